@@ -1,0 +1,132 @@
+#include "ProgramEntry.h"
+
+#include "AppData.h"
+#include "Log.h"
+#include "Prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace brantel {
+
+using Vantorel::Log;
+
+namespace {
+
+bool isSwitch(const QString& argument, const char* name) {
+    const QString longForm = QStringLiteral("--") + QLatin1String(name);
+    const QString shortForm = QStringLiteral("-") + QLatin1String(name);
+    return argument.compare(longForm, Qt::CaseInsensitive) == 0 ||
+           argument.compare(shortForm, Qt::CaseInsensitive) == 0;
+}
+
+QString temporaryLogFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/Brantel");
+}
+
+void printUtf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+FirstRunSwitches readFirstRunSwitches(const QStringList& arguments) {
+    FirstRunSwitches switches;
+    for (const QString& argument : arguments) {
+        if (isSwitch(argument, "show-first-run-dialogs") || isSwitch(argument, "show-onboarding-dialogs")) {
+            switches.showLicense = true;
+            switches.showCredentials = true;
+        } else if (isSwitch(argument, "show-license-dialog")) {
+            switches.showLicense = true;
+        } else if (isSwitch(argument, "show-credentials-dialog")) {
+            switches.showCredentials = true;
+        } else if (isSwitch(argument, "continue-after-first-run-dialogs")) {
+            switches.continueAfter = true;
+        }
+    }
+    return switches;
+}
+
+CommandLineEffects realCommandLineEffects() {
+    CommandLineEffects effects;
+    effects.setPath = [](const QString& folder) {
+        QDir::setCurrent(folder);
+        std::printf("setpath to %s\n", folder.toUtf8().constData());
+    };
+    effects.showDebug = [] {
+        prompts().information(nullptr, QStringLiteral("Debug"), QStringLiteral("Brantel debug activated"));
+    };
+    return effects;
+}
+
+StartupOptions readCommandLine(const QStringList& arguments, const CommandLineEffects& effects) {
+    StartupOptions options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool hasNext = i + 1 < arguments.size();
+        if (argument.compare(QStringLiteral("--project-root"), Qt::CaseInsensitive) == 0) {
+            if (hasNext) {
+                options.projectRoot = arguments[++i].trimmed();
+                options.restoreSession = false;
+            } else {
+                Log::errorf("--project-root requires an absolute repository path.\n");
+            }
+            continue;
+        }
+        // These tests run on every argument in this order; "-setpath" leaves its folder to be
+        // examined as an option itself, "-command" consumes its text.
+        if (argument == QLatin1String("-setpath") && hasNext && effects.setPath)
+            effects.setPath(arguments[i + 1]);
+        if (argument == QLatin1String("-nosession") ||
+            argument.compare(QStringLiteral("--nosession"), Qt::CaseInsensitive) == 0)
+            options.restoreSession = false;
+        if (argument == QLatin1String("-command") && hasNext) {
+            options.commands.append(arguments[++i].trimmed());
+            continue;
+        }
+        if (argument == QLatin1String("-exitaftercommands"))
+            options.exitAfterCommands = true;
+        if (argument == QLatin1String("-debug") && effects.showDebug)
+            effects.showDebug();
+    }
+    return options;
+}
+
+Str chooseLogFolder() {
+    QString folder = QString::fromUtf8(appDataFolder().c_str());
+    if (folder.isEmpty())
+        folder = temporaryLogFolder();
+    if (!QDir().mkpath(folder)) {
+        folder = temporaryLogFolder();
+        QDir().mkpath(folder);
+    }
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return Str(QDir::toNativeSeparators(folder).toUtf8().constData());
+}
+
+void runStartupCommands(const QStringList& commands, const StartupConsole& console) {
+    const auto pageText = [&console] { return console.infoPageText ? console.infoPageText() : QString(); };
+    QString previous = pageText();
+    for (const QString& command : commands) {
+        if (command.trimmed().isEmpty())
+            continue;
+        printUtf8(QStringLiteral(">>> ") + command + QLatin1Char('\n'));
+        if (console.execute)
+            console.execute(Str(command.toUtf8().constData()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const QString current = pageText();
+        const QString added = current.startsWith(previous) ? current.mid(previous.length()).trimmed()
+                                                           : current.trimmed();
+        if (!added.isEmpty())
+            printUtf8(added + QLatin1Char('\n'));
+        previous = current;
+    }
+}
+
+} // namespace brantel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "Str.h"
+
+namespace brantel {
+
+using Vantorel::Str;
+
+// The first-run switches, looked up anywhere on the command line, letter case ignored.
+struct FirstRunSwitches {
+    bool showLicense = false;
+    bool showCredentials = false;
+    bool continueAfter = false;
+
+    bool any() const { return showLicense || showCredentials; }
+};
+
+FirstRunSwitches readFirstRunSwitches(const QStringList& arguments);
+
+// What the command line asks of the start-up.
+struct StartupOptions {
+    bool restoreSession = true;
+    QString projectRoot;
+    QStringList commands;
+    bool exitAfterCommands = false;
+};
+
+// The options that act while they are read; replaced in tests.
+struct CommandLineEffects {
+    std::function<void(const QString& folder)> setPath;
+    std::function<void()> showDebug;
+};
+
+CommandLineEffects realCommandLineEffects();
+
+// Reads the options from the second argument on. Arguments that match nothing are ignored.
+StartupOptions readCommandLine(const QStringList& arguments, const CommandLineEffects& effects);
+
+// The folder the five log files go to, ending in '/'.
+Str chooseLogFolder();
+
+// Where start-up commands are run and their output read back.
+struct StartupConsole {
+    std::function<void(const Str& command)> execute;
+    std::function<QString()> infoPageText;
+};
+
+// Runs the -command entries in order, echoing each and printing the console output it added;
+// returns after the last one. The caller quits afterwards when asked to.
+void runStartupCommands(const QStringList& commands, const StartupConsole& console);
+
+} // namespace brantel

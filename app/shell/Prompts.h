@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+namespace brantel {
+
+// Every modal interaction of the program goes through this interface, so that tests can answer
+// questions and record what the user would have seen. Widget code never calls the QMessageBox,
+// QInputDialog or QFileDialog statics itself.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                                const QString& text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
+    virtual QString text(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echo,
+                         const QString& initial, bool* ok) = 0;
+    virtual QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                         int current, bool editable, bool* ok) = 0;
+    virtual int integer(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+                        int maximum, int step, bool* ok) = 0;
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter) = 0;
+    virtual QString existingFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
+    // Runs a dialog modally and returns its result code.
+    virtual int exec(QDialog* dialog) = 0;
+
+    // Convenience forms of message().
+    QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text);
+    QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text);
+    QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text);
+    QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+};
+
+// The program's prompts: the real Qt dialogs unless a test installed its own.
+Prompts& prompts();
+// Installs a replacement (not owned); null restores the real dialogs.
+void setPrompts(Prompts* replacement);
+
+} // namespace brantel

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+#include "Str.h"
+
+namespace Vantorel {
+
+// Replaces a file's contents in one step: the bytes go to a temporary file in the same
+// folder, which is flushed to disk and then renamed over the target, so a crash or a full
+// disk never leaves a half-written file behind. An existing file keeps its mode (and must be
+// writable, as it would have to be for an in-place write); a symbolic link is followed and
+// its target replaced. ownerOnly gives the file mode 0600 whatever it had before.
+class AtomicFile {
+public:
+    static bool write(const Str& path, const char* data, size_t size, bool ownerOnly = false);
+};
+
+} // namespace Vantorel

@@ -1,0 +1,71 @@
+#include "Array.h"
+#include "File.h"
+#include "List.h"
+#include "Log.h"
+
+#include <climits>
+
+namespace Vantorel::detail {
+
+void listBoundsError(int index, int count)
+{
+    Log::errorf("List bounds erros\n");
+    Log::errorf("List [%d] out of bounds 0->%d\n", index, count);
+}
+
+void listRemoveRangeError(int index, int count)
+{
+    Log::errorf("remove(%d) index out of range 0->%d\n", index, count);
+}
+
+void listRemoveNullError(int index)
+{
+    Log::errorf("List remove node cant delete null node at index %d\n", index);
+}
+
+void arrayBoundsError(int index, int numElements, int maxSize)
+{
+    Log::debugf("Array [%d] out of bounds : num elements %d max size %d\n", index, numElements, maxSize);
+    Log::errorf("Array out of bounds intercepted\n");
+}
+
+void arrayStoredSizeError(int numElements, int maxSize)
+{
+    Log::errorf("Array read refused: %d elements stored with a size of %d\n", numElements, maxSize);
+}
+
+void arrayElementTypeError()
+{
+    Log::errorf("Array binary form refused: element type is not trivially copyable\n");
+}
+
+// File's transfers take an int count; large blocks go through in chunks.
+bool arrayReadBytes(File& file, void* buffer, std::int64_t bytes)
+{
+    char* p = static_cast<char*>(buffer);
+    while (bytes > 0) {
+        int chunk = bytes > INT_MAX ? INT_MAX : int(bytes);
+        int got = file.read(p, chunk);
+        if (got != chunk)
+            return false;
+        p += chunk;
+        bytes -= chunk;
+    }
+    return true;
+}
+
+bool arrayWriteBytes(File& file, const void* buffer, std::int64_t bytes)
+{
+    const char* p = static_cast<const char*>(buffer);
+    while (bytes > 0) {
+        int chunk = bytes > INT_MAX ? INT_MAX : int(bytes);
+        int put = file.write(p, chunk);
+        if (put != chunk)
+            return false;
+        p += chunk;
+        bytes -= chunk;
+    }
+    return true;
+}
+
+} // namespace Vantorel::detail

@@ -1,0 +1,258 @@
+#pragma once
+
+#include <utility>
+
+namespace Vantorel {
+
+namespace detail {
+// Out of line so that this header stays free of Log.h and each instantiation stays small.
+void listBoundsError(int index, int count);
+void listRemoveRangeError(int index, int count);
+void listRemoveNullError(int index);
+} // namespace detail
+
+// Doubly linked list with a lazily rebuilt index of node pointers. Appends only add behind
+// the entries already indexed and remove lowers lastIndexed below the removed position, so
+// a rebuild resumes at lastIndexed instead of walking the whole chain again.
+// Not locked: a list belongs to one thread at a time.
+template <class T>
+class List {
+public:
+    struct Node {
+        T value;
+        Node* next;
+        Node* prev;
+    };
+
+    List() = default;
+    List(const List& other) { appendAll(other); }
+    List(List&& other) noexcept { steal(other); }
+    List& operator=(const List& other)
+    {
+        if (this != &other) {
+            clear();
+            appendAll(other);
+        }
+        return *this;
+    }
+    List& operator=(List&& other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            steal(other);
+        }
+        return *this;
+    }
+    ~List() { clear(); }
+
+    void append(const T& value) { link(new Node{value, nullptr, tail}); }
+    void append(T&& value) { link(new Node{std::move(value), nullptr, tail}); }
+
+    T& appendEmpty()
+    {
+        link(new Node{T{}, nullptr, tail});
+        return tail->value;
+    }
+
+    T& get(int i)
+    {
+        if (i < 0 || i >= count) {
+            detail::listBoundsError(i, count);
+            return defaultElement();
+        }
+        return at(i);
+    }
+    const T& get(int i) const
+    {
+        if (i < 0 || i >= count) {
+            detail::listBoundsError(i, count);
+            return defaultElement();
+        }
+        return at(i);
+    }
+
+    T& getLinear(int i)
+    {
+        if (i < 0 || i >= count) {
+            detail::listBoundsError(i, count);
+            return defaultElement();
+        }
+        Node* node = head;
+        while (i-- > 0)
+            node = node->next;
+        return node->value;
+    }
+
+    // Unchecked: the caller guarantees 0 <= i < count.
+    T& at(int i)
+    {
+        if (dirty)
+            reindex();
+        return index[i]->value;
+    }
+    const T& at(int i) const
+    {
+        if (dirty)
+            reindex();
+        return index[i]->value;
+    }
+
+    bool remove(int i)
+    {
+        if (i < 0 || i >= count) {
+            detail::listRemoveRangeError(i, count);
+            return false;
+        }
+        // Entries below lastIndexed are still right even when the chain has changed.
+        if (dirty && i >= lastIndexed)
+            reindex();
+        Node* node = index[i];
+        if (!node) {
+            detail::listRemoveNullError(i);
+            return false;
+        }
+        if (node->prev)
+            node->prev->next = node->next;
+        else
+            head = node->next;
+        if (node->next)
+            node->next->prev = node->prev;
+        else
+            tail = node->prev;
+        delete node;
+        --count;
+        dirty = true;
+        if (lastIndexed > i - 1)
+            lastIndexed = i - 1;
+        return true;
+    }
+
+    void clear()
+    {
+        Node* node = head;
+        while (node) {
+            Node* next = node->next;
+            delete node;
+            node = next;
+        }
+        delete[] index;
+        count = 0;
+        head = tail = nullptr;
+        index = nullptr;
+        indexCapacity = 0;
+        dirty = false;
+        lastIndexed = 0;
+    }
+
+    // The index is a cache: rebuilding it is allowed on a const list.
+    bool reindex() const
+    {
+        if (count > 0 && count > indexCapacity) {
+            // Grows geometrically: appending and reading the new tail by index in turn would
+            // otherwise copy the whole index on every step.
+            int capacity = indexCapacity + indexCapacity / 2;
+            if (capacity < count)
+                capacity = count;
+            Node** grown = new Node*[capacity];
+            for (int k = 0; k < indexCapacity && k < count; ++k)
+                grown[k] = index[k];
+            delete[] index;
+            index = grown;
+            indexCapacity = capacity;
+        }
+        int position = 0;
+        Node* node = head;
+        if (lastIndexed >= 1 && lastIndexed < count) {
+            position = lastIndexed;
+            node = index[lastIndexed];
+        }
+        for (; node && position < count; node = node->next)
+            index[position++] = node;
+        lastIndexed = position - 1;
+        dirty = false;
+        return true;
+    }
+
+    int getCount() const { return count; }
+    bool isEmpty() const { return count == 0; }
+
+    // Walking the chain directly; the index is not touched.
+    template <class V, class N>
+    class Iterator {
+    public:
+        explicit Iterator(N* n) : node(n) {}
+        V& operator*() const { return node->value; }
+        V* operator->() const { return &node->value; }
+        Iterator& operator++()
+        {
+            node = node->next;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return node == o.node; }
+        bool operator!=(const Iterator& o) const { return node != o.node; }
+
+    private:
+        N* node;
+    };
+    using iterator = Iterator<T, Node>;
+    using const_iterator = Iterator<const T, const Node>;
+    iterator begin() { return iterator(head); }
+    iterator end() { return iterator(nullptr); }
+    const_iterator begin() const { return const_iterator(head); }
+    const_iterator end() const { return const_iterator(nullptr); }
+
+private:
+    static T& defaultElement()
+    {
+        static T value{};
+        return value;
+    }
+
+    void link(Node* node)
+    {
+        if (tail)
+            tail->next = node;
+        else
+            head = node;
+        tail = node;
+        ++count;
+        dirty = true;
+    }
+
+    void appendAll(const List& other)
+    {
+        for (const Node* n = other.head; n; n = n->next)
+            append(n->value);
+    }
+
+    void steal(List& other)
+    {
+        count = other.count;
+        head = other.head;
+        tail = other.tail;
+        index = other.index;
+        indexCapacity = other.indexCapacity;
+        dirty = other.dirty;
+        lastIndexed = other.lastIndexed;
+        other.count = 0;
+        other.head = other.tail = nullptr;
+        other.index = nullptr;
+        other.indexCapacity = 0;
+        other.dirty = false;
+        other.lastIndexed = 0;
+    }
+
+public:
+    // Read directly by callers; only the list itself changes it.
+    int count = 0;
+
+private:
+    Node* head = nullptr;
+    Node* tail = nullptr;
+    mutable Node** index = nullptr;
+    mutable int indexCapacity = 0;
+    mutable bool dirty = false;
+    mutable int lastIndexed = 0;
+};
+
+} // namespace Vantorel

@@ -1,0 +1,548 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Array.h"
+#include "BitSet.h"
+#include "File.h"
+#include "List.h"
+#include "Log.h"
+#include "Str.h"
+#include "StrPair.h"
+#include "Vector3D.h"
+
+using namespace Vantorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex logMutex;
+std::vector<std::string> errorLines;
+std::vector<std::string> debugLines;
+
+void onError(Str message)
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    errorLines.emplace_back(message.c_str() ? message.c_str() : "");
+}
+
+void onDebug(Str message)
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    debugLines.emplace_back(message.c_str() ? message.c_str() : "");
+}
+
+// Records what the error and debug channels receive while a test runs.
+class LogCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearLog();
+        Log::registerCallback(onError, Log::Error);
+        Log::registerCallback(onDebug, Log::Debug);
+    }
+    void TearDown() override
+    {
+        Log::registerCallback(nullptr, Log::Error);
+        Log::registerCallback(nullptr, Log::Debug);
+    }
+    static void clearLog()
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        errorLines.clear();
+        debugLines.clear();
+    }
+    static std::vector<std::string> errors()
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        return errorLines;
+    }
+    static std::vector<std::string> debugs()
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        return debugLines;
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+template <class T>
+std::vector<T> contents(const List<T>& list)
+{
+    std::vector<T> out;
+    for (int i = 0; i < list.getCount(); ++i)
+        out.push_back(list.get(i));
+    return out;
+}
+
+template <class T>
+std::vector<T> walked(const List<T>& list)
+{
+    std::vector<T> out;
+    for (const T& v : list)
+        out.push_back(v);
+    return out;
+}
+
+List<int> listOf(std::initializer_list<int> values)
+{
+    List<int> list;
+    for (int v : values)
+        list.append(v);
+    return list;
+}
+
+// ---- List
+
+class ListTest : public LogCapture {};
+
+// Appends, removals and reads interleaved at random against a std::vector: catches an index
+// that resumes at the wrong place, a stale entry after a removal, or broken head/tail links.
+TEST_F(ListTest, InterleavedChangesMatchAVector)
+{
+    std::mt19937 random(12345);
+    List<int> list;
+    std::vector<int> model;
+    for (int step = 0; step < 20000; ++step) {
+        int op = int(random() % 10);
+        if (op < 5 || model.empty()) {
+            list.append(step);
+            model.push_back(step);
+        } else if (op < 7) {
+            int at = int(random() % model.size());
+            ASSERT_TRUE(list.remove(at));
+            model.erase(model.begin() + at);
+        } else {
+            int at = int(random() % model.size());
+            ASSERT_EQ(list.get(at), model[size_t(at)]) << "step " << step;
+        }
+        ASSERT_EQ(list.count, int(model.size()));
+    }
+    EXPECT_EQ(contents(list), model);
+    EXPECT_EQ(walked(list), model);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(ListTest, BadIndexLogsAndGivesTheDefaultElement)
+{
+    List<int> list;
+    for (int i = 0; i < 1000; ++i)
+        list.append(i + 1);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(list.get(i), i + 1);
+    ASSERT_TRUE(errors().empty());
+
+    int& fallback = list.get(1000);
+    EXPECT_EQ(fallback, 0);
+    EXPECT_EQ(errors(), (Lines{"List bounds erros\n", "List [1000] out of bounds 0->1000\n"}));
+
+    // Writing through the default changes only the default, never the list.
+    fallback = 77;
+    EXPECT_EQ(list.get(999), 1000);
+    EXPECT_EQ(list.count, 1000);
+
+    clearLog();
+    list.getLinear(-1);
+    EXPECT_EQ(errors(), (Lines{"List bounds erros\n", "List [-1] out of bounds 0->1000\n"}));
+    EXPECT_EQ(list.getLinear(500), 501);
+
+    List<Str*> pointers;
+    EXPECT_EQ(pointers.get(0), nullptr);
+}
+
+TEST_F(ListTest, RemoveAtTheEdgesKeepsTheOthersInOrder)
+{
+    struct Case {
+        int index;
+        std::vector<int> left;
+    };
+    const std::vector<Case> cases = {{0, {20, 30}}, {1, {10, 30}}, {2, {10, 20}}};
+    for (const Case& c : cases) {
+        List<int> list = listOf({10, 20, 30});
+        list.get(2); // indexed before the removal, so remove works on a clean index
+        ASSERT_TRUE(list.remove(c.index));
+        EXPECT_EQ(contents(list), c.left) << "remove(" << c.index << ")";
+        // The chain's ends follow: appending after removing the tail links behind the new tail.
+        list.append(40);
+        std::vector<int> expected = c.left;
+        expected.push_back(40);
+        EXPECT_EQ(walked(list), expected);
+        EXPECT_EQ(contents(list), expected);
+    }
+    EXPECT_TRUE(errors().empty());
+
+    List<int> list = listOf({10, 20, 30});
+    EXPECT_FALSE(list.remove(3));
+    EXPECT_FALSE(list.remove(-1));
+    EXPECT_EQ(errors(),
+              (Lines{"remove(3) index out of range 0->3\n", "remove(-1) index out of range 0->3\n"}));
+    EXPECT_EQ(contents(list), (std::vector<int>{10, 20, 30}));
+
+    // Removing everything from the front, then refilling.
+    while (list.count > 0)
+        ASSERT_TRUE(list.remove(0));
+    EXPECT_TRUE(list.begin() == list.end());
+    list.append(5);
+    EXPECT_EQ(contents(list), (std::vector<int>{5}));
+}
+
+TEST_F(ListTest, ClearThenAppendReadsTheNewElement)
+{
+    List<Str> list;
+    list.append(Str("a"));
+    list.append(Str("b"));
+    list.get(1);
+    list.clear();
+    EXPECT_EQ(list.count, 0);
+    EXPECT_TRUE(list.begin() == list.end());
+    list.append(Str("c"));
+    EXPECT_TRUE(list.get(0) == "c");
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(ListTest, AppendEmptyGivesTheNewTailToFill)
+{
+    List<StrPair> rows;
+    rows.appendEmpty().first = "name";
+    StrPair& second = rows.appendEmpty();
+    second.first = "key";
+    second.second = "value";
+    ASSERT_EQ(rows.count, 2);
+    EXPECT_TRUE(rows.get(0).first == "name");
+    EXPECT_TRUE(rows.get(0).second.isEmpty());
+    EXPECT_TRUE(rows.getLinear(1).second == "value");
+}
+
+// Nested lists stand for settings nodes that own child lists: copies must be deep.
+TEST_F(ListTest, CopiesAreDeep)
+{
+    List<List<int>> tree;
+    tree.append(listOf({1, 2}));
+    tree.appendEmpty().append(3);
+
+    List<List<int>> copy(tree);
+    copy.get(0).append(9);
+    copy.get(1).get(0) = 30;
+    EXPECT_EQ(contents(tree.get(0)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(contents(tree.get(1)), (std::vector<int>{3}));
+
+    List<List<int>> assigned;
+    assigned.append(listOf({7}));
+    assigned = tree;
+    ASSERT_EQ(assigned.count, 2);
+    EXPECT_EQ(contents(assigned.get(0)), (std::vector<int>{1, 2}));
+    assigned = assigned;
+    EXPECT_EQ(assigned.count, 2);
+    EXPECT_EQ(contents(copy.get(0)), (std::vector<int>{1, 2, 9}));
+}
+
+// ---- Array
+
+class ArrayTest : public LogCapture {
+protected:
+    void SetUp() override
+    {
+        LogCapture::SetUp();
+        char pattern[] = "/tmp/brantel-array-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+        LogCapture::TearDown();
+    }
+
+    std::string path(const char* name) const { return (dir / name).string(); }
+
+    template <class T>
+    bool writeTo(const std::string& file, const Array<T>& array)
+    {
+        File out(std::fopen(file.c_str(), "wb"));
+        return array.write(out);
+    }
+
+    template <class T>
+    bool readFrom(const std::string& file, Array<T>& array)
+    {
+        File in(std::fopen(file.c_str(), "rb"));
+        return array.read(in);
+    }
+
+    std::vector<std::uint8_t> bytesOf(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    void writeBytes(const std::string& file, const std::vector<std::int32_t>& words)
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ArrayTest, GrowthFollowsTheStep)
+{
+    struct Case {
+        int growBy;
+        std::vector<int> sizes; // maxSize after each append
+    };
+    const std::vector<Case> cases = {
+        {0, {1, 2, 3, 4, 5, 7, 7, 9, 9, 12, 12, 12}}, // 40 % of the size, at least 1
+        {-4, {1, 2, 3, 4, 5, 7}},                     // a negative step counts as none
+        {3, {3, 3, 3, 6, 6, 6, 9}},
+        {1, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        Array<int> array;
+        array.setGrowBy(c.growBy);
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            array.append(int(i) * 10);
+            ASSERT_EQ(array.getMaxSize(), c.sizes[i]) << "growBy " << c.growBy << " append " << i;
+            ASSERT_EQ(array.getNumElements(), int(i) + 1);
+        }
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            EXPECT_EQ(array.get(int(i)), int(i) * 10);
+    }
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(ArrayTest, AppendingAnOwnElementSurvivesTheGrowth)
+{
+    Array<Str> array;
+    array.append(Str("first"));
+    array.append(array.get(0)); // full: the block the value lives in is replaced
+    ASSERT_EQ(array.getNumElements(), 2);
+    EXPECT_TRUE(array.get(1) == "first");
+}
+
+TEST_F(ArrayTest, GetIsBoundedByTheCapacity)
+{
+    Array<int> array;
+    array.resize(8);
+    array.append(1);
+    array.append(2);
+    array.get(4) = 44;
+    EXPECT_EQ(array.get(4), 44);
+    EXPECT_TRUE(errors().empty());
+
+    int& fallback = array.get(8);
+    EXPECT_EQ(fallback, 0);
+    EXPECT_EQ(debugs(), (Lines{"Array [8] out of bounds : num elements 2 max size 8\n"}));
+    EXPECT_EQ(errors(), (Lines{"Array out of bounds intercepted\n"}));
+    fallback = 5;
+    EXPECT_EQ(array.get(7), 0);
+
+    clearLog();
+    Array<Vector3D> empty;
+    EXPECT_EQ(empty.get(0), Vector3D());
+    EXPECT_EQ(empty.get(-1), Vector3D());
+    EXPECT_EQ(debugs(), (Lines{"Array [0] out of bounds : num elements 0 max size 0\n",
+                               "Array [-1] out of bounds : num elements 0 max size 0\n"}));
+    EXPECT_EQ(errors().size(), 2u);
+}
+
+TEST_F(ArrayTest, ResizeKeepsWhatFits)
+{
+    struct Case {
+        int size;
+        int maxSize;
+        int numElements;
+        std::vector<int> kept;
+    };
+    const std::vector<Case> cases = {
+        {6, 6, 6, {1, 2, 3, 4, 5, 6}}, // same size: untouched
+        {10, 10, 6, {1, 2, 3, 4, 5, 6, 0, 0, 0, 0}},
+        {3, 3, 3, {1, 2, 3}},
+        {0, 0, 0, {}},
+        {-2, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Array<int> array;
+        for (int v = 1; v <= 6; ++v)
+            array.append(v);
+        ASSERT_EQ(array.getMaxSize(), 7);
+        array.resize(6);
+        const int* before = array.getData();
+        array.resize(c.size);
+        EXPECT_EQ(array.getMaxSize(), c.maxSize) << "resize " << c.size;
+        EXPECT_EQ(array.getNumElements(), c.numElements) << "resize " << c.size;
+        if (c.size == 6) {
+            EXPECT_EQ(array.getData(), before);
+        }
+        if (c.maxSize == 0) {
+            EXPECT_EQ(array.getData(), nullptr);
+        }
+        std::vector<int> seen(array.getData(), array.getData() + array.getMaxSize());
+        EXPECT_EQ(seen, c.kept) << "resize " << c.size;
+    }
+}
+
+TEST_F(ArrayTest, CopiesOwnTheirBlock)
+{
+    Array<int> array;
+    array.setGrowBy(4);
+    array.append(1);
+    array.append(2);
+    Array<int> copy(array);
+    EXPECT_NE(copy.getData(), array.getData());
+    EXPECT_EQ(copy.getMaxSize(), 4);
+    EXPECT_EQ(copy.getGrowBy(), 4);
+    EXPECT_EQ(copy.getNumElements(), 2);
+    copy.get(0) = 100;
+    EXPECT_EQ(array.get(0), 1);
+
+    Array<int> assigned;
+    assigned.append(9);
+    assigned = array;
+    EXPECT_EQ(assigned.getNumElements(), 2);
+    EXPECT_EQ(assigned.get(1), 2);
+    EXPECT_NE(assigned.getData(), array.getData());
+}
+
+TEST_F(ArrayTest, BinaryFormRoundTrip)
+{
+    Array<Vector3D> points;
+    points.setGrowBy(5);
+    points.append({1.0f, 2.0f, 3.0f});
+    points.append({-4.5f, 0.0f, 6.25f});
+    const std::string file = path("points.bin");
+    ASSERT_TRUE(writeTo(file, points));
+
+    std::vector<std::uint8_t> expected(12 + 2 * 12);
+    const std::int32_t header[3] = {2, 5, 5};
+    std::memcpy(expected.data(), header, 12);
+    std::memcpy(expected.data() + 12, points.getData(), 24);
+    EXPECT_EQ(bytesOf(file), expected);
+
+    Array<Vector3D> back;
+    back.append({9.0f, 9.0f, 9.0f}); // replaced, not added to
+    ASSERT_TRUE(readFrom(file, back));
+    EXPECT_EQ(back.getNumElements(), 2);
+    EXPECT_EQ(back.getMaxSize(), 5);
+    EXPECT_EQ(back.getGrowBy(), 5);
+    EXPECT_EQ(back.get(0), Vector3D(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(back.get(1), Vector3D(-4.5f, 0.0f, 6.25f));
+    EXPECT_EQ(back.get(4), Vector3D());
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(ArrayTest, EmptyArrayWritesTheCountAlone)
+{
+    Array<int> empty;
+    empty.setGrowBy(3);
+    const std::string file = path("empty.bin");
+    ASSERT_TRUE(writeTo(file, empty));
+    EXPECT_EQ(bytesOf(file), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+
+    Array<int> back;
+    back.append(1);
+    ASSERT_TRUE(readFrom(file, back));
+    EXPECT_EQ(back.getNumElements(), 0);
+    EXPECT_EQ(back.getMaxSize(), 0);
+    EXPECT_EQ(back.getData(), nullptr);
+
+    writeBytes(file, {-3});
+    back.append(1);
+    ASSERT_TRUE(readFrom(file, back));
+    EXPECT_EQ(back.getNumElements(), 0);
+}
+
+TEST_F(ArrayTest, BadStreamsLeaveTheArrayEmpty)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> words;
+        bool refusedSize;
+    };
+    const std::vector<Case> cases = {
+        {"nothing at all", {}, false},
+        {"count without header", {2}, false},
+        {"count and maxSize only", {2, 4}, false},
+        {"one element of three", {3, 4, 0, 11}, false},
+        {"size below count", {3, 1, 0, 11, 12, 13}, true},
+        {"zero size", {2, 0, 0, 11, 12}, true},
+    };
+    for (const Case& c : cases) {
+        clearLog();
+        const std::string file = path("bad.bin");
+        writeBytes(file, c.words);
+        Array<int> array;
+        array.append(1);
+        EXPECT_FALSE(readFrom(file, array)) << c.what;
+        EXPECT_EQ(array.getNumElements(), 0) << c.what;
+        EXPECT_EQ(array.getMaxSize(), 0) << c.what;
+        EXPECT_EQ(array.getData(), nullptr) << c.what;
+        EXPECT_EQ(errors().size(), c.refusedSize ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(ArrayTest, ElementsWithoutARawFormAreRefused)
+{
+    Array<Str> texts;
+    texts.append(Str("a"));
+    const std::string file = path("texts.bin");
+    EXPECT_FALSE(writeTo(file, texts));
+    EXPECT_EQ(errors().size(), 1u);
+    writeBytes(file, {1, 1, 0, 0});
+    EXPECT_FALSE(readFrom(file, texts));
+    EXPECT_EQ(texts.getNumElements(), 0);
+}
+
+// ---- BitSet
+
+class BitSetTest : public LogCapture {};
+
+TEST_F(BitSetTest, MembersZeroToThirtyOne)
+{
+    BitSet set;
+    for (int i = 0; i < 32; ++i)
+        ASSERT_FALSE(set.isSet(i)) << i;
+    set.setBit(31);
+    set.setBit(0);
+    set.setBit(5);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(set.isSet(i), i == 0 || i == 5 || i == 31) << i;
+    set.clearBit(5);
+    set.clearBit(6);
+    EXPECT_FALSE(set.isSet(5));
+    EXPECT_TRUE(set.isSet(31));
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(BitSetTest, OutsideMembersLogAndChangeNothing)
+{
+    BitSet set;
+    set.setBit(3);
+    set.setBit(32);
+    set.setBit(-1);
+    set.clearBit(32);
+    set.clearBit(-1);
+    EXPECT_FALSE(set.isSet(32));
+    EXPECT_FALSE(set.isSet(-1));
+    EXPECT_EQ(errors(), (Lines{
+                            "BitSet::setBit(32) invalid member, expecting value between 0 and 31\n",
+                            "BitSet::setBit(-1) invalid member, expecting value between 0 and 31\n",
+                            "BitSet::clearBit(32) invalid member, expecting value between 0 and 31\n",
+                            "BitSet::clearBit(-1) invalid member, expecting value between 0 and 31\n",
+                            "BitSet [32] invalid member, expecting value between 0 and 31\n",
+                            "BitSet [-1] invalid member, expecting value between 0 and 31\n",
+                        }));
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(set.isSet(i), i == 3) << i;
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FileTestSupport.h"
+#include "XmlDocument.h"
+
+using namespace Vantorel;
+using namespace filetest;
+
+namespace {
+
+struct TagView {
+    std::string raw;
+    std::string tagText;
+    std::string name;
+    std::string content;
+    bool operator==(const TagView& o) const
+    {
+        return raw == o.raw && tagText == o.tagText && name == o.name && content == o.content;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const TagView& t)
+{
+    return out << "{raw '" << t.raw << "' tag '" << t.tagText << "' name '" << t.name << "' content '" << t.content
+               << "'}";
+}
+
+std::vector<TagView> viewOf(XmlDocument& doc)
+{
+    std::vector<TagView> result;
+    for (int i = 0; i < doc.getTagCount(); ++i) {
+        XmlTag& t = doc.getTag(i);
+        result.push_back({text(t.getRaw()), text(t.getTagText()), text(t.getName()), text(t.getContent())});
+    }
+    return result;
+}
+
+class XmlDocumentTest : public ::testing::Test {
+protected:
+    // Parses bytes as a file would give them.
+    std::vector<TagView> parse(const std::string& bytes)
+    {
+        std::string path = dir / "doc.xml";
+        writeBytes(path, bytes);
+        doc.clear();
+        EXPECT_TRUE(doc.load(path.c_str())) << text(doc.getError());
+        return viewOf(doc);
+    }
+
+    TempFolder dir;
+    LogCapture log;
+    XmlDocument doc;
+};
+
+const char* const treeCache = "<Root>\n"
+                              "\t<Name>projects</Name>\n"
+                              "\t<Path>/home/u/projects</Path>\n"
+                              "\t<Repo>\n"
+                              "\t\t<Name>repo one</Name>\n"
+                              "\t\t<Remote>https://example.org/one.git</Remote>\n"
+                              "\t\t<Expanded>1</Expanded>\n"
+                              "\t</Repo>\n"
+                              "</Root>\n";
+
+} // namespace
+
+TEST_F(XmlDocumentTest, ReadsATreeCacheFile)
+{
+    std::vector<TagView> tags = parse(treeCache);
+    ASSERT_EQ(tags.size(), 14u);
+    EXPECT_EQ(tags[0], (TagView{"<Root>", "<Root>", "Root", ""}));
+    EXPECT_EQ(tags[1], (TagView{"<Name>", "<Name>", "Name", "projects"}));
+    EXPECT_EQ(tags[2], (TagView{"</Name>", "</Name>", "/Name", ""}));
+    EXPECT_EQ(tags[5], (TagView{"<Repo>", "<Repo>", "Repo", ""}));
+    EXPECT_EQ(tags[6], (TagView{"<Name>", "<Name>", "Name", "repo one"}));
+    EXPECT_EQ(tags[8], (TagView{"<Remote>", "<Remote>", "Remote", "https://example.org/one.git"}));
+    EXPECT_EQ(tags[13], (TagView{"</Root>", "</Root>", "/Root", ""}));
+    for (int i = 0; i < doc.getTagCount(); ++i)
+        EXPECT_EQ(doc.getTag(i).getStandalone(), 1);
+    EXPECT_EQ(text(doc.getPath()), dir / "doc.xml");
+    EXPECT_TRUE(log.empty()) << "indentation before a tag is skipped silently";
+
+    // The way the tree's readers walk it: by tag text, value from the content.
+    std::vector<std::string> repoNames;
+    for (int i = 0; i < doc.getTagCount(); ++i)
+        if (doc.getTag(i).getTagText() == "<Name>")
+            repoNames.push_back(text(doc.getTag(i).getContent()));
+    EXPECT_EQ(repoNames, (std::vector<std::string>{"projects", "repo one"}));
+}
+
+namespace {
+
+struct LineCase {
+    const char* label;
+    std::string bytes;
+    std::vector<TagView> tags;
+};
+
+class XmlLines : public XmlDocumentTest, public ::testing::WithParamInterface<LineCase> {};
+
+} // namespace
+
+TEST_P(XmlLines, ParsesTags)
+{
+    EXPECT_EQ(parse(GetParam().bytes), GetParam().tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlLines,
+    ::testing::Values(
+        LineCase{"ElementWithText",
+                 "<Name>repo one</Name>\n",
+                 {{"<Name>", "<Name>", "Name", "repo one"}, {"</Name>", "</Name>", "/Name", ""}}},
+        LineCase{"ContentIsUntrimmed", "<Size> 12 </Size>", {{"<Size>", "<Size>", "Size", " 12 "}, {"</Size>", "</Size>", "/Size", ""}}},
+        LineCase{"NameEndsAtFirstSpace",
+                 "<item a=\"1\" b=\"x y\">",
+                 {{"<item a=\"1\" b=\"x y\">", "<item a=\"1\" b=\"x y\">", "item", ""}}},
+        LineCase{"TrailingSpacesLeaveTheName", "<Name  >x", {{"<Name  >", "<Name  >", "Name", "x"}}},
+        LineCase{"KeyAttributeNamesTheTag",
+                 "<Repo id=\"7\" Key=\"main one \">",
+                 {{"<Repo id=\"7\" Key=\"main one \">", "<Repo id=\"7\" Key=\"main one \">", "main one", ""}}},
+        LineCase{"CData", "<![CDATA[some text]]>", {{"<![CDATA[some text]]>", "", "", "some text"}}},
+        LineCase{"CommentHasNoName", "<!-- note -->after", {{"<!-- note -->", "", "", "after"}}},
+        LineCase{"SplitOverTwoLines",
+                 "<Name\nmore>v<X>w\n",
+                 {{"<Name\nmore>", "<Name\nmore>", "Name\nmore", "v"}, {"<X>", "<X>", "X", "w"}}},
+        LineCase{"CrLfLines", "<A>1</A>\r\n<B>2\r\n",
+                 {{"<A>", "<A>", "A", "1"}, {"</A>", "</A>", "/A", ""}, {"<B>", "<B>", "B", "2"}}},
+        LineCase{"UnclosedAtEndOfFile", "<A>x\n<Name", {{"<A>", "<A>", "A", "x"}, {"<Name\n", "", "", ""}}},
+        LineCase{"EmptyBrackets", "<>", {{"<>", "<>", "", ""}}},
+        LineCase{"NestedOpening", "<a<b>c", {{"<a<b>", "<a<b>", "a<b", "c"}}},
+        LineCase{"BareKey", "<K Key=>", {{"<K Key=>", "<K Key=>", "", ""}}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.label; });
+
+TEST_F(XmlDocumentTest, TextWithoutTagIsLoggedAndSkipped)
+{
+    std::vector<TagView> tags = parse("<A>\nplain text\n\n<B> tail\nx > y\n");
+    EXPECT_EQ(tags, (std::vector<TagView>{{"<A>", "<A>", "A", ""}, {"<B>", "<B>", "B", " tail"}}));
+    // Text after the last tag of a line is its content and then, as the rest of the line
+    // holds no tag, also gives the message.
+    std::vector<std::string> expected{"Empty tag found line 1, skipping line\n",
+                                      "Empty tag found line 3, skipping line\n",
+                                      "Empty tag found line 4, skipping line\n"};
+    EXPECT_EQ(log.infos(), expected);
+    EXPECT_EQ(log.debugs(), expected);
+}
+
+TEST_F(XmlDocumentTest, LineCountGrowsAcrossSplitTags)
+{
+    parse("<A\nb>\nstray\n");
+    EXPECT_EQ(log.infos(), (std::vector<std::string>{"Empty tag found line 2, skipping line\n"}));
+}
+
+TEST_F(XmlDocumentTest, AttributesSplitAtSpacesOutsideQuotes)
+{
+    parse("<item a=\"1\" b=\"x y\" flag c=>\n<plain>\n");
+    ASSERT_TRUE(doc.parseAttributes(false));
+    XmlTag& item = doc.getTag(0);
+    ASSERT_EQ(item.getAttributes().getCount(), 3);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const GameVar& v : item.getAttributes()) {
+        got.emplace_back(text(v.getName()), text(v.getValue()));
+        EXPECT_EQ(v.getType(), 0);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "x y"}, {"c", ""}}));
+    EXPECT_EQ(doc.getTag(1).getAttributes().getCount(), 0);
+
+    EXPECT_EQ(item.parseAttributes(true), 3) << "a second run replaces the list";
+    EXPECT_EQ(text(item.getAttributes().get(1).getName()), "B");
+    EXPECT_FALSE(item.addAttribute("word", false));
+    EXPECT_TRUE(item.addAttribute("k=v=w", false));
+    EXPECT_EQ(text(item.getAttributes().get(3).getValue()), "v=w");
+}
+
+TEST_F(XmlDocumentTest, WritesTheTreeCacheAndReadsItBack)
+{
+    // Built as the tree builds it: blocks on lines of their own, fields with their text.
+    doc.addTag(XmlTag("<Root>", "", 1));
+    doc.addTag(XmlTag("\t<Name>", "projects"));
+    doc.addTag(XmlTag("\t<Repo>", "", 1));
+    doc.addTag(XmlTag("\t\t<Name>", "repo one"));
+    doc.addTag(XmlTag("\t\t<Remote>", ""));
+    doc.addTag(XmlTag("\t</Repo>", "", 1));
+    doc.addTag(XmlTag("</Root>", "", 1));
+    std::string path = dir / ".gitree";
+    ASSERT_TRUE(doc.save(path.c_str()));
+    EXPECT_EQ(readBytes(path), "<Root>\n"
+                               "\t<Name>projects</Name>\n"
+                               "\t<Repo>\n"
+                               "\t\t<Name>repo one</Name>\n"
+                               "\t\t<Remote></Remote>\n"
+                               "\t</Repo>\n"
+                               "</Root>\n");
+
+    XmlDocument back;
+    ASSERT_TRUE(back.load(path.c_str()));
+    std::vector<TagView> tags = viewOf(back);
+    ASSERT_EQ(tags.size(), 10u);
+    EXPECT_EQ(tags[1], (TagView{"<Name>", "<Name>", "Name", "projects"}));
+    EXPECT_EQ(tags[4], (TagView{"<Name>", "<Name>", "Name", "repo one"}));
+    EXPECT_EQ(tags[6], (TagView{"<Remote>", "<Remote>", "Remote", ""}));
+    EXPECT_EQ(tags[8], (TagView{"</Repo>", "</Repo>", "/Repo", ""}));
+}
+
+TEST_F(XmlDocumentTest, SaveWritesClosingTagsFromTheOpeningTag)
+{
+    doc.addTag(XmlTag("<Name>", ""));
+    doc.addTag(XmlTag("</Skipped>", "not written"));
+    doc.addTag(XmlTag("  <Repo id=\"1\">  ", "x"));
+    doc.addTag(XmlTag("</Kept>", "", 1));
+    std::string path = dir / "out.xml";
+    ASSERT_TRUE(doc.save(path.c_str()));
+    EXPECT_EQ(readBytes(path), "<Name></Name>\n"
+                               "  <Repo id=\"1\">  x</Repo>\n"
+                               "</Kept>\n");
+}
+
+TEST_F(XmlDocumentTest, SavingAReadDocumentPutsEachTagOnItsOwnLine)
+{
+    parse("<Name>repo one</Name>\n");
+    std::string path = dir / "again.xml";
+    ASSERT_TRUE(doc.save(path.c_str()));
+    EXPECT_EQ(readBytes(path), "<Name>\nrepo one</Name>\n");
+}
+
+TEST_F(XmlDocumentTest, FailuresLeaveReasons)
+{
+    std::string missing = dir / "missing.xml";
+    EXPECT_FALSE(doc.load(missing.c_str()));
+    EXPECT_EQ(text(doc.getError()), "No such file or directory " + missing + "\n");
+    EXPECT_EQ(text(doc.getPath()), missing);
+    EXPECT_EQ(doc.getTagCount(), 0);
+
+    std::string empty = dir / "empty.xml";
+    writeBytes(empty, "");
+    EXPECT_FALSE(doc.load(empty.c_str()));
+    EXPECT_EQ(text(doc.getError()), "file " + empty + " is empty\n");
+
+    doc.addTag(XmlTag("<A>", "1"));
+    EXPECT_FALSE(doc.save((dir / "no/such/out.xml").c_str()));
+
+    doc.clear();
+    EXPECT_EQ(doc.getTagCount(), 0);
+    EXPECT_TRUE(doc.getPath().isEmpty());
+    EXPECT_TRUE(doc.getError().isEmpty());
+    EXPECT_TRUE(doc.getTag(0).getRaw().isEmpty()) << "a bad index gives the default tag";
+}
+
+TEST_F(XmlDocumentTest, ParseAppendsAndTakesTheFileNameWhenItHasNoPath)
+{
+    char bytes[] = "<A>1</A>";
+    FileData data("mem.xml", 8, bytes, false);
+    doc.addTag(XmlTag("<Old>", "x"));
+    ASSERT_TRUE(doc.parse(data));
+    EXPECT_EQ(doc.getTagCount(), 3);
+    EXPECT_EQ(text(doc.getPath()), "mem.xml");
+    EXPECT_EQ(text(doc.getTag(1).getContent()), "1");
+}

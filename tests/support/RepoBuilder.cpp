@@ -1,0 +1,126 @@
+#include "RepoBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <atomic>
+
+namespace brantel::test {
+namespace {
+
+std::atomic<int> commitClock{0};
+
+QProcessEnvironment gitEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString when = QStringLiteral("@%1 +0000").arg(1700000000 + 60 * commitClock.load());
+    env.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Test Author"));
+    env.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("author@example.com"));
+    env.insert(QStringLiteral("GIT_AUTHOR_DATE"), when);
+    env.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Test Author"));
+    env.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("author@example.com"));
+    env.insert(QStringLiteral("GIT_COMMITTER_DATE"), when);
+    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    if (!env.contains(QStringLiteral("GIT_CONFIG_GLOBAL")))
+        env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
+    env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    return env;
+}
+
+} // namespace
+
+GitOutput runGit(const QString& folder, const QStringList& arguments) {
+    QProcess git;
+    git.setWorkingDirectory(folder);
+    git.setProcessEnvironment(gitEnvironment());
+    git.start(QStringLiteral("git"), arguments);
+    GitOutput result;
+    if (!git.waitForStarted(10000)) {
+        result.err = QStringLiteral("git did not start");
+        return result;
+    }
+    git.closeWriteChannel();
+    if (!git.waitForFinished(120000)) {
+        git.kill();
+        git.waitForFinished(5000);
+        result.err = QStringLiteral("git timed out");
+        return result;
+    }
+    result.exitCode = git.exitStatus() == QProcess::NormalExit ? git.exitCode() : -1;
+    result.out = QString::fromUtf8(git.readAllStandardOutput());
+    result.err = QString::fromUtf8(git.readAllStandardError());
+    return result;
+}
+
+RepoBuilder::RepoBuilder(const QString& folder, bool bare) : root(folder) {
+    QDir().mkpath(folder);
+    QStringList init{QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main"), QStringLiteral("init"),
+                     QStringLiteral("-q")};
+    if (bare)
+        init << QStringLiteral("--bare");
+    git(init);
+}
+
+RepoBuilder& RepoBuilder::file(const QString& relativePath, const QByteArray& content) {
+    const QString full = root + QLatin1Char('/') + relativePath;
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile out(full);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) != content.size())
+        ADD_FAILURE() << "cannot write " << full.toStdString();
+    return *this;
+}
+
+RepoBuilder& RepoBuilder::remove(const QString& relativePath) {
+    if (!QFile::remove(root + QLatin1Char('/') + relativePath))
+        ADD_FAILURE() << "cannot remove " << relativePath.toStdString();
+    return *this;
+}
+
+RepoBuilder& RepoBuilder::stage(const QStringList& paths) {
+    git(QStringList{QStringLiteral("add")} + paths);
+    return *this;
+}
+
+RepoBuilder& RepoBuilder::commit(const QString& message) {
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+         message});
+    ++commitClock;
+    return *this;
+}
+
+RepoBuilder& RepoBuilder::commitAll(const QString& message) {
+    return stage().commit(message);
+}
+
+RepoBuilder& RepoBuilder::branch(const QString& name) {
+    git({QStringLiteral("branch"), name});
+    return *this;
+}
+
+RepoBuilder& RepoBuilder::checkout(const QString& name) {
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), name});
+    return *this;
+}
+
+RepoBuilder& RepoBuilder::tag(const QString& name) {
+    git({QStringLiteral("tag"), name});
+    return *this;
+}
+
+RepoBuilder& RepoBuilder::remote(const QString& name, const QString& url) {
+    git({QStringLiteral("remote"), QStringLiteral("add"), name, url});
+    return *this;
+}
+
+QString RepoBuilder::git(const QStringList& arguments) const {
+    const GitOutput result = runGit(root, arguments);
+    if (result.exitCode != 0)
+        ADD_FAILURE() << "git " << arguments.join(QLatin1Char(' ')).toStdString() << " failed ("
+                      << result.exitCode << "): " << result.err.toStdString();
+    return result.out.trimmed();
+}
+
+} // namespace brantel::test

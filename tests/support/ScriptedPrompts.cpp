@@ -1,0 +1,99 @@
+#include "ScriptedPrompts.h"
+
+#include <QDialog>
+
+namespace brantel::test {
+
+void ScriptedPrompts::record(const QString& kind, const QString& title, const QString& text, QMessageBox::Icon icon,
+                             QMessageBox::StandardButtons buttons) {
+    Shown entry;
+    entry.kind = kind;
+    entry.title = title;
+    entry.text = text;
+    entry.icon = icon;
+    entry.buttons = buttons;
+    shown.append(entry);
+}
+
+bool ScriptedPrompts::next(QVariant& value) {
+    if (answers.empty())
+        return false;
+    value = answers.front();
+    answers.pop_front();
+    return true;
+}
+
+QMessageBox::StandardButton ScriptedPrompts::message(QWidget*, QMessageBox::Icon icon, const QString& title,
+                                                     const QString& text, QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton) {
+    record(QStringLiteral("message"), title, text, icon, buttons);
+    QVariant value;
+    if (next(value))
+        return static_cast<QMessageBox::StandardButton>(value.toInt());
+    if (defaultButton != QMessageBox::NoButton)
+        return defaultButton;
+    for (int bit = 0; bit < 32; ++bit) {
+        const auto button = static_cast<QMessageBox::StandardButton>(1u << bit);
+        if (buttons.testFlag(button))
+            return button;
+    }
+    return QMessageBox::NoButton;
+}
+
+QString ScriptedPrompts::text(QWidget*, const QString& title, const QString& label, QLineEdit::EchoMode,
+                              const QString& initial, bool* ok) {
+    record(QStringLiteral("text"), title, label);
+    QVariant value;
+    const bool answered = next(value);
+    if (ok)
+        *ok = answered;
+    return answered ? value.toString() : initial;
+}
+
+QString ScriptedPrompts::item(QWidget*, const QString& title, const QString& label, const QStringList& items,
+                              int current, bool, bool* ok) {
+    record(QStringLiteral("item"), title, label);
+    QVariant value;
+    const bool answered = next(value);
+    if (ok)
+        *ok = answered;
+    if (answered)
+        return value.toString();
+    return current >= 0 && current < items.size() ? items[current] : QString();
+}
+
+int ScriptedPrompts::integer(QWidget*, const QString& title, const QString& label, int initial, int, int, int,
+                             bool* ok) {
+    record(QStringLiteral("integer"), title, label);
+    QVariant value;
+    const bool answered = next(value);
+    if (ok)
+        *ok = answered;
+    return answered ? value.toInt() : initial;
+}
+
+QString ScriptedPrompts::openFileName(QWidget*, const QString& caption, const QString&, const QString&) {
+    record(QStringLiteral("open"), caption, QString());
+    QVariant value;
+    return next(value) ? value.toString() : QString();
+}
+
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& caption, const QString&, const QString&) {
+    record(QStringLiteral("save"), caption, QString());
+    QVariant value;
+    return next(value) ? value.toString() : QString();
+}
+
+QString ScriptedPrompts::existingFolder(QWidget*, const QString& caption, const QString&) {
+    record(QStringLiteral("folder"), caption, QString());
+    QVariant value;
+    return next(value) ? value.toString() : QString();
+}
+
+int ScriptedPrompts::exec(QDialog* dialog) {
+    record(QStringLiteral("exec"), dialog->windowTitle(), dialog->objectName());
+    QVariant value;
+    return next(value) ? value.toInt() : QDialog::Rejected;
+}
+
+} // namespace brantel::test

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Prompts.h"
+
+#include <QList>
+#include <QVariant>
+
+#include <deque>
+
+namespace brantel::test {
+
+// A prompts layer for tests: records every interaction and answers from a script. Unscripted
+// questions get the default button (else the first button), empty texts and cancelled pickers.
+class ScriptedPrompts final : public Prompts {
+public:
+    struct Shown {
+        QString kind; // "message", "text", "item", "integer", "open", "save", "folder", "exec"
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    ScriptedPrompts() { setPrompts(this); }
+    ~ScriptedPrompts() override { setPrompts(nullptr); }
+
+    // Queues the next answer: a QMessageBox::StandardButton, a QString, an int, or for exec a
+    // dialog result code.
+    void answer(const QVariant& value) { answers.push_back(value); }
+
+    QList<Shown> shown;
+
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    QString text(QWidget*, const QString& title, const QString& label, QLineEdit::EchoMode, const QString& initial,
+                 bool* ok) override;
+    QString item(QWidget*, const QString& title, const QString& label, const QStringList& items, int current, bool,
+                 bool* ok) override;
+    int integer(QWidget*, const QString& title, const QString& label, int value, int, int, int, bool* ok) override;
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
+    QString existingFolder(QWidget*, const QString& caption, const QString&) override;
+    int exec(QDialog* dialog) override;
+
+private:
+    void record(const QString& kind, const QString& title, const QString& text,
+                QMessageBox::Icon icon = QMessageBox::NoIcon, QMessageBox::StandardButtons buttons = {});
+    bool next(QVariant& value);
+    std::deque<QVariant> answers;
+};
+
+} // namespace brantel::test
