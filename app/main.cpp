@@ -1,6 +1,8 @@
 #include "Log.h"
 #include "ProgramEntry.h"
 #include "Prompts.h"
+#include "SettingsStores.h"
+#include "Themes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,11 +39,16 @@ int main(int argc, char** argv) {
     Log::infof("log path %s\n", logFolder.c_str());
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon_256x256.png")));
+    applyDarkXTheme();
 
     const QStringList arguments = QCoreApplication::arguments();
     const FirstRunSwitches firstRun = readFirstRunSwitches(arguments);
-    if (firstRun.any() && !firstRun.continueAfter)
-        return 0;
+    if (firstRun.any()) {
+        loadSettingsStores();
+        // The agreement window and the credentials dialog join here.
+        if (!firstRun.continueAfter)
+            return 0;
+    }
 
     const StartupOptions options = readCommandLine(arguments, realCommandLineEffects());
 
@@ -49,13 +56,19 @@ int main(int argc, char** argv) {
     const QByteArray dirPath = QCoreApplication::applicationDirPath().toUtf8();
     const QByteArray version = QCoreApplication::applicationVersion().toUtf8();
     const QByteArray cwd = QDir::currentPath().toUtf8();
+
+    Log::infof("Setting up tree...\n");
+    Log::infof("Setting up Globals...\n");
+    loadSettingsStores();
+    // The runtime context, the main window and the console join here; until the console does,
+    // start-up commands are echoed and produce no output.
+    const StartupConsole console;
+
     Log::infof("app file path %s\n", filePath.constData());
     Log::infof("app dir path %s\n", dirPath.constData());
     Log::infof("app version %s\n", version.constData());
     Log::infof("cwd %s\n", cwd.constData());
 
-    // The console joins here; until it does, start-up commands are echoed and produce no output.
-    const StartupConsole console;
     if (!options.commands.isEmpty() || options.exitAfterCommands) {
         QTimer::singleShot(0, &app, [console, commands = options.commands, exit = options.exitAfterCommands] {
             runStartupCommands(commands, console);

@@ -51,5 +51,11 @@ TEST(ProgramStart, EchoesEachCommandBeforeQuitting) {
     brantel::test::TempHome home;
     const ProgramRun run = startProgram({"-command", "a", "-command", " ", "-command", "b", "-exitaftercommands"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, ">>> a\n>>> b\nthats all folks\n");
+    // Other start-up lines (the theme's notices) may stand between; the echoes keep their order.
+    QStringList echoes;
+    for (const QString& line : run.out.split('\n'))
+        if (line.startsWith(">>> "))
+            echoes << line;
+    EXPECT_EQ(echoes, QStringList({">>> a", ">>> b"})) << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith(">>> b\nthats all folks\n")) << run.out.toStdString();
 }

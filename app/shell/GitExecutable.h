@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace brantel {
+
+// The git program to start, chosen from the "git_select", "git_path" and "custom_git_path"
+// settings with fixed fallbacks; never empty (at worst "git", left to the PATH search).
+// Safe on any thread: off the GUI thread it reads a copy of the git settings that the GUI
+// thread keeps current, never the settings document itself.
+QString resolveGitExecutable();
+
+// The git shipped beside the program.
+QString shippedGitPath();
+
+// Not empty, exists, is a file and is executable.
+bool isExecutableFile(const QString& path);
+
+// Logs the text (info, then print channel) once per process; empty texts are ignored.
+void logGitNoticeOnce(const QString& text);
+
+// Copies the git settings from settingsDocument for worker-thread resolves. Call on the GUI
+// thread after changing or reloading them; loadSettingsStores does.
+void refreshGitSettingsSnapshot();
+
+} // namespace brantel

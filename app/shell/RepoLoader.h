@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class QProgressBar;
+
+namespace brantel {
+
+// The thin progress strip shown while a repository loads: counts in thousandths, or runs in
+// busy mode with a manual tick for loops that wait without an event loop.
+class RepoLoader : public QWidget {
+public:
+    RepoLoader(QWidget* parent, int height, int barHeight, bool showLabel);
+
+    void setProgress(int value);
+    void startBusy();
+    void tick();
+
+    QProgressBar* bar() const { return progressBar; }
+
+private:
+    QProgressBar* progressBar = nullptr;
+    int tickValue = 0;
+    int embeddedHeight = 0; // not `height`: that would hide QWidget::height()
+    int barHeight = 0;
+    bool showLabel = false;
+};
+
+} // namespace brantel

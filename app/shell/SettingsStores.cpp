@@ -1,0 +1,103 @@
+#include "SettingsStores.h"
+
+#include "AppData.h"
+#include "DicVar.h"
+#include "GitExecutable.h"
+#include "Log.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <string>
+
+namespace brantel {
+
+using Vantorel::Log;
+
+DicDocument settingsDocument;
+DicDocument credentialsDocument;
+DicDocument credentialsManagerDocument;
+DicDocument accountSettings;
+DicDocument serversDocument;
+DicDocument sessionDocument;
+DicDocument integrationsDocument;
+DicDocument recentPathsDocument;
+
+Str homeFolder;
+Str sshPublicKeyPath;
+Str sshPrivateKeyPath;
+
+const char* const defaultCollaborationServerBaseUrl = "https://collab.brantel.app";
+Str collaborationServerBaseUrl(defaultCollaborationServerBaseUrl);
+
+namespace {
+
+Str toStr(const QString& text) {
+    return Str(text.toUtf8().constData());
+}
+
+Str fileIn(const Str& folder, const char* name) {
+    std::string path = folder.c_str() ? folder.c_str() : "";
+    path += name;
+    return Str(path.c_str());
+}
+
+void loadCollaborationServerBaseUrl() {
+    QString url = QString::fromUtf8(
+        settingsDocument.getString("collaboration_server_url", Str(defaultCollaborationServerBaseUrl)).c_str())
+                      .trimmed();
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    collaborationServerBaseUrl = toStr(url.isEmpty() ? QString::fromUtf8(defaultCollaborationServerBaseUrl) : url);
+}
+
+} // namespace
+
+void loadSettingsStores() {
+    const Str folder = appDataFolder();
+
+    settingsDocument.load(fileIn(folder, "settings.json"));
+    if (!settingsDocument.has("git_select")) {
+        Vantorel::DicVar* select = settingsDocument.getVar("git_select");
+        select->reset();
+        select->setValueAndType(Str("Bundled"), Vantorel::GameVar::TypeStr);
+        settingsDocument.setString("git_path", toStr(shippedGitPath()));
+        settingsDocument.save();
+        Log::infof("Initializing Git: Defaulting to bundled Git. You can change this setting in the menu under "
+                   "Settings > Git Select.");
+    }
+    if (settingsDocument.getString("git_select", Str()) == "Custom" && !settingsDocument.has("custom_git_path") &&
+        settingsDocument.has("git_path")) {
+        settingsDocument.setString("custom_git_path", settingsDocument.getString("git_path", Str()));
+        settingsDocument.save();
+    }
+    if (!settingsDocument.has("git_path")) {
+        const QString git = resolveGitExecutable();
+        settingsDocument.setString("git_path", toStr(git));
+        settingsDocument.save();
+    }
+    loadCollaborationServerBaseUrl();
+    refreshGitSettingsSnapshot();
+
+    // Files that hold secrets are written owner-only whoever saves them later.
+    credentialsDocument.setOwnerOnly(true);
+    credentialsManagerDocument.setOwnerOnly(true);
+    accountSettings.setOwnerOnly(true);
+    serversDocument.setOwnerOnly(true);
+    integrationsDocument.setOwnerOnly(true);
+
+    credentialsDocument.load(fileIn(folder, "credentials.json"));
+    credentialsManagerDocument.load(fileIn(folder, "credentials_manager.json"));
+    accountSettings.load(fileIn(folder, "account.json"));
+    serversDocument.load(fileIn(folder, "servers.json"));
+    sessionDocument.load(fileIn(folder, "session.json"));
+    integrationsDocument.load(fileIn(folder, "integrations.json"));
+    recentPathsDocument.load(fileIn(folder, "recent_paths.json"));
+
+    homeFolder = toStr(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    std::string home = homeFolder.c_str() ? homeFolder.c_str() : "";
+    sshPublicKeyPath = Str((home + "/.ssh/id_rsa.pub").c_str());
+    sshPrivateKeyPath = Str((home + "/.ssh/id_rsa").c_str());
+}
+
+} // namespace brantel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "DicDocument.h"
+#include "Str.h"
+
+namespace brantel {
+
+using Vantorel::DicDocument;
+using Vantorel::Str;
+
+// The process-wide settings documents, one per file in the application-data folder. Any part
+// reads and changes them directly and saves with DicDocument::save. They carry no lock: one
+// thread at a time (worker threads read the git selection through resolveGitExecutable).
+extern DicDocument settingsDocument;           // "settings.json"
+extern DicDocument credentialsDocument;        // "credentials.json" (owner-only)
+extern DicDocument credentialsManagerDocument; // "credentials_manager.json" (owner-only)
+extern DicDocument accountSettings;            // "account.json" (owner-only): "email", "name", "activation_code"
+extern DicDocument serversDocument;            // "servers.json" (owner-only)
+extern DicDocument sessionDocument;            // "session.json"
+extern DicDocument integrationsDocument;       // "integrations.json" (owner-only)
+extern DicDocument recentPathsDocument;        // "recent_paths.json"
+
+// The user's home folder and the default SSH key pair under it (UTF-8), set by
+// loadSettingsStores.
+extern Str homeFolder;
+extern Str sshPublicKeyPath;
+extern Str sshPrivateKeyPath;
+
+// The collaboration server's base address (scheme and host, no trailing "/"); request paths
+// such as "/generate_commit_message" are appended to it. Taken from "settings.json"
+// ("collaboration_server_url") by loadSettingsStores, else the built-in default.
+extern Str collaborationServerBaseUrl;
+extern const char* const defaultCollaborationServerBaseUrl;
+
+// (Re)loads every document from the application-data folder, dropping unsaved in-memory
+// changes, and fills the git defaults of "settings.json" (the only document it may save).
+void loadSettingsStores();
+
+} // namespace brantel

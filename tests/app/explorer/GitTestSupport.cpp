@@ -1,0 +1,102 @@
+#include "GitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+#include <mutex>
+
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "TempHome.h"
+
+namespace brantel::explorer::test {
+namespace {
+
+std::mutex captureLock;
+LogCapture* activeCapture = nullptr;
+
+void add(std::vector<std::string> LogCapture::*channel, const Vantorel::Str& message)
+{
+    std::lock_guard<std::mutex> guard(captureLock);
+    if (activeCapture)
+        (activeCapture->*channel).push_back(text(message));
+}
+void onInfo(Vantorel::Str message) { add(&LogCapture::info, message); }
+void onWarning(Vantorel::Str message) { add(&LogCapture::warning, message); }
+void onError(Vantorel::Str message) { add(&LogCapture::error, message); }
+
+// One temporary home for the whole test program, set before libgit2 first looks for the
+// user's configuration, so that neither the real HOME nor /etc/gitconfig takes part.
+class GitHomeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        home = std::make_unique<brantel::test::TempHome>();
+        ensureLibgit2Initialized();
+        const QByteArray folder = home->path().toUtf8();
+        for (int level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL,
+                          GIT_CONFIG_LEVEL_PROGRAMDATA})
+            git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, folder.constData());
+    }
+    void TearDown() override { home.reset(); }
+
+private:
+    std::unique_ptr<brantel::test::TempHome> home;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new GitHomeEnvironment);
+
+} // namespace
+
+Argv::Argv(std::initializer_list<std::string> elements) : texts(elements) {}
+
+Argv& Argv::operator<<(const std::string& element)
+{
+    texts.push_back(element);
+    return *this;
+}
+
+const char* const* Argv::values()
+{
+    pointers.clear();
+    for (const std::string& element : texts)
+        pointers.push_back(element.c_str());
+    return pointers.data();
+}
+
+LogCapture::LogCapture()
+{
+    std::lock_guard<std::mutex> guard(captureLock);
+    activeCapture = this;
+    Vantorel::Log::registerCallback(onInfo, Vantorel::Log::Info);
+    Vantorel::Log::registerCallback(onWarning, Vantorel::Log::Warning);
+    Vantorel::Log::registerCallback(onError, Vantorel::Log::Error);
+}
+
+LogCapture::~LogCapture()
+{
+    Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Info);
+    Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Warning);
+    Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Error);
+    std::lock_guard<std::mutex> guard(captureLock);
+    activeCapture = nullptr;
+}
+
+std::string readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::string();
+    return file.readAll().toStdString();
+}
+
+bool fileExists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+} // namespace brantel::explorer::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+#include "Str.h"
+
+namespace brantel::explorer::test {
+
+// An argument vector in the form the command functions take ("Corvane" first), owning its
+// texts; deliberately not null-terminated.
+class Argv {
+public:
+    Argv(std::initializer_list<std::string> elements);
+    Argv& operator<<(const std::string& element);
+    Argv& operator<<(const QString& element) { return *this << element.toStdString(); }
+    Argv& operator<<(const char* element) { return *this << std::string(element); }
+    int count() const { return static_cast<int>(texts.size()); }
+    const char* const* values();
+
+private:
+    std::vector<std::string> texts;
+    std::vector<const char*> pointers;
+};
+
+inline std::string text(const Vantorel::Str& value)
+{
+    return value.c_str() ? std::string(value.c_str(), static_cast<size_t>(value.length())) : std::string();
+}
+inline Vantorel::Str str(const QString& value)
+{
+    return Vantorel::Str(value.toUtf8().constData());
+}
+
+// Lines of the log channels while alive (callbacks are process-wide; one capture at a time).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> info, warning, error;
+};
+
+// Reads a file of a repository as bytes.
+std::string readFile(const QString& path);
+bool fileExists(const QString& path);
+
+} // namespace brantel::explorer::test

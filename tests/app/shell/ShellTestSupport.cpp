@@ -1,0 +1,82 @@
+#include "ShellTestSupport.h"
+
+#include "Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace brantel::test {
+
+EnvGuard::EnvGuard(const char* name, const QByteArray& value)
+    : name(name), wasSet(qEnvironmentVariableIsSet(name)), previous(qgetenv(name)) {
+    qputenv(name, value);
+}
+
+EnvGuard::~EnvGuard() {
+    if (wasSet)
+        qputenv(name.constData(), previous);
+    else
+        qunsetenv(name.constData());
+}
+
+namespace {
+int appArgc = 1;
+char appName[] = "brantel_app_shell_tests";
+char* appArgv[] = {appName, nullptr};
+} // namespace
+
+OffscreenApp::OffscreenApp(const QByteArray& scaleFactor) : platform("QT_QPA_PLATFORM", "offscreen") {
+    if (!scaleFactor.isEmpty())
+        scale = std::make_unique<EnvGuard>("QT_SCALE_FACTOR", scaleFactor);
+    app = std::make_unique<QApplication>(appArgc, appArgv);
+}
+
+OffscreenApp::~OffscreenApp() {
+    app.reset();
+}
+
+std::mutex InfoLogCapture::mutex;
+QStringList* InfoLogCapture::received = nullptr;
+
+InfoLogCapture::InfoLogCapture() {
+    std::lock_guard<std::mutex> guard(mutex);
+    received = new QStringList();
+    Vantorel::Log::registerCallback(&InfoLogCapture::receive, Vantorel::Log::Info);
+}
+
+InfoLogCapture::~InfoLogCapture() {
+    Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Info);
+    std::lock_guard<std::mutex> guard(mutex);
+    delete received;
+    received = nullptr;
+}
+
+void InfoLogCapture::receive(Vantorel::Str message) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (received)
+        received->append(QString::fromUtf8(message.c_str()));
+}
+
+QStringList InfoLogCapture::lines() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return *received;
+}
+
+int InfoLogCapture::count(const QString& text) const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return static_cast<int>(received->count(text));
+}
+
+QString writeExecutable(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("#!/bin/sh\necho \"$0\"\n");
+        file.close();
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace brantel::test
