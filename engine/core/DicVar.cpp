@@ -1,5 +1,6 @@
 #include "DicVar.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "AtomicFile.h"
@@ -29,6 +30,37 @@ bool startsEscape(const char* p, int left) {
            ((p[4] == '2' && p[5] == '2') || (p[4] == '5' && p[5] == 'c'));
 }
 
+// A value that is not a string is written bare; a bare text the reader cannot read back as
+// the same token (a password given to an untyped entry, say) would be lost or fail the whole
+// file on the next load, so such a text is written as a string instead.
+bool readsBackBare(const Str& value) {
+    const char* text = value.c_str();
+    if (!text || !*text)
+        return true;
+    if (std::strcmp(text, "true") == 0 || std::strcmp(text, "false") == 0)
+        return true;
+    const char* at = text;
+    if (*at == '-')
+        ++at;
+    if (!std::isdigit(static_cast<unsigned char>(*at)))
+        return false;
+    while (std::isdigit(static_cast<unsigned char>(*at)))
+        ++at;
+    if (*at == '.') {
+        ++at;
+        while (std::isdigit(static_cast<unsigned char>(*at)))
+            ++at;
+    }
+    return *at == '\0';
+}
+
+void appendValue(std::string& out, const DicVar& child) {
+    if (child.getType() == GameVar::TypeStr || !readsBackBare(child.getValue()))
+        appendQuoted(out, child.getValue());
+    else
+        appendRaw(out, child.getValue());
+}
+
 bool writeFile(const Str& path, const std::string& text) {
     if (AtomicFile::write(path, text.data(), text.size()))
         return true;
@@ -44,10 +76,7 @@ void appendCompact(std::string& out, const List<DicVar>& children) {
         case DicVar::KindValue:
             appendQuoted(out, child.getName());
             out += ':';
-            if (child.getType() == GameVar::TypeStr)
-                appendQuoted(out, child.getValue());
-            else
-                appendRaw(out, child.getValue());
+            appendValue(out, child);
             out += separator;
             break;
         case DicVar::KindArray:
@@ -203,10 +232,7 @@ void DicVar::writeChildren(std::string& out, int depth) const {
             out += indent;
             appendQuoted(out, child.getName());
             out += ": ";
-            if (child.getType() == TypeStr)
-                appendQuoted(out, child.getValue());
-            else
-                appendRaw(out, child.getValue());
+            appendValue(out, child);
             out += separator;
             break;
         case KindArray:

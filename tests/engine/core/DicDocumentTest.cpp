@@ -418,3 +418,25 @@ TEST_F(DicDocumentTest, SaveFailuresAreReportedAndLeaveTheTreeAlone) {
         EXPECT_EQ(log.errors(), std::vector<std::string>{"Unable to create file " + readOnly + "\n"});
     }
 }
+
+TEST_F(DicDocumentTest, UntypedValuesThatCannotStandBareAreWrittenAsStrings) {
+    const std::string path = dir / "credentials.json";
+    DicDocument doc;
+    doc.load(path.c_str());
+    // Set on entries that getVar created: they keep the untyped kind, and the bare forms of
+    // these texts would fail the next load ("f...") or lose the value (other words).
+    doc.getVar("password")->setValue(Str("fab secret"));
+    doc.getVar("token")->setValue(Str("abc"));
+    doc.getVar("count")->setValue(Str("-12"));
+    doc.getVar("ratio")->setValue(Str("1.50"));
+    doc.getVar("flag")->setValue(Str("true"));
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(readBytes(path), "{\t\"password\": \"fab secret\",\n\t\"token\": \"abc\",\n\t\"count\": -12,\n"
+                               "\t\"ratio\": 1.50,\n\t\"flag\": true\n}\n");
+
+    DicDocument again;
+    ASSERT_TRUE(again.load(path.c_str()));
+    EXPECT_EQ(text(again.getString("password", "")), "fab secret");
+    EXPECT_EQ(text(again.getString("token", "")), "abc");
+    EXPECT_EQ(again.getInt("count", 0), -12);
+}
