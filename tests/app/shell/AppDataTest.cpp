@@ -1,6 +1,5 @@
 #include "AppData.h"
-#include "SharedLlamaModel.h"
-#include "ShellTestSupport.h"
+#include "AppTestSupport.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -95,16 +94,5 @@ TEST_F(AppDataPaths, AppRelativePathIsUnderTheProgramsFolder) {
               QCoreApplication::applicationDirPath() + "/Resources/git/bin/git");
 }
 
-TEST(SharedLlamaModel, FailedLoadLeavesNoModelAndIsTriedAgain) {
-    test::TempHome home;
-    test::OffscreenApp app;
-    test::InfoLogCapture log;
-    EXPECT_EQ(loadSharedLlamaModel(), nullptr);
-    EXPECT_EQ(sharedLlamaModel, nullptr);
-    EXPECT_EQ(loadSharedLlamaModel(), nullptr);
-    EXPECT_EQ(log.count("Error loading AI Llama model"), 2);
-    // Each attempt starts from a new model, which reports why it could not load.
-    EXPECT_EQ(log.lines().filter("inference library is not available").size(), 2);
-}
 
 } // namespace

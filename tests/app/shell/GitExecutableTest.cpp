@@ -1,7 +1,7 @@
 #include "GitExecutable.h"
 #include "GuiEvents.h"
 #include "SettingsStores.h"
-#include "ShellTestSupport.h"
+#include "AppTestSupport.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "RepoLoader.h"
-#include "ShellTestSupport.h"
+#include "AppTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "DicVar.h"
 #include "GitExecutable.h"
 #include "SettingsStores.h"
-#include "ShellTestSupport.h"
+#include "AppTestSupport.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>

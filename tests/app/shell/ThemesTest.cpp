@@ -1,5 +1,5 @@
 #include "Themes.h"
-#include "ShellTestSupport.h"
+#include "AppTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,90 @@
+#include "ClientManager.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include "Log.h"
+#include "SettingsStores.h"
+
+namespace brantel::collab {
+
+namespace {
+
+QString accountText(const char* key)
+{
+    return QString::fromUtf8(accountSettings.getString(key, Vantorel::Str()).c_str());
+}
+
+// Qt's error texts name the request's URL; the base address may carry user-info, which stays
+// out of every log line.
+QString replyErrorText(QNetworkReply* reply)
+{
+    QString text = reply->errorString();
+    const QUrl url = reply->request().url();
+    if (!url.userInfo().isEmpty()) {
+        for (QUrl::FormattingOptions form : {QUrl::FormattingOptions(QUrl::PrettyDecoded),
+                                              QUrl::FormattingOptions(QUrl::FullyEncoded)})
+            text.replace(url.toString(form), url.toString(form | QUrl::RemoveUserInfo));
+        text.replace(url.userInfo(QUrl::PrettyDecoded) + QLatin1Char('@'), QString());
+        text.replace(url.userInfo(QUrl::FullyEncoded) + QLatin1Char('@'), QString());
+    }
+    return text;
+}
+
+} // namespace
+
+ClientManager::ClientManager(QObject* parent, bool registerNow)
+    : QObject(parent), network(new QNetworkAccessManager(this)), syncTimer(new QTimer(this))
+{
+    connect(syncTimer, &QTimer::timeout, this, &ClientManager::syncUpdates);
+    apiBase = QString::fromUtf8(collaborationServerBaseUrl.c_str()) + QLatin1String("/api/");
+    if (registerNow)
+        registerClient();
+}
+
+void ClientManager::registerClient()
+{
+    // The identity is read when the request is built, never cached.
+    QJsonObject body;
+    body.insert(QLatin1String("email"), accountText("email"));
+    body.insert(QLatin1String("activation_code"), accountText("activation_code"));
+
+    QNetworkRequest request(QUrl(apiBase + QLatin1String("client/register")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onRegistrationFinished(reply); });
+}
+
+void ClientManager::onRegistrationFinished(QNetworkReply* reply)
+{
+    if (reply->error() != QNetworkReply::NoError) {
+        qDebug() << "Error registering client:" << replyErrorText(reply);
+    } else {
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        const QString id = answer.value(QLatin1String("client_instance_uuid")).toString();
+        if (answer.value(QLatin1String("status")).toString() != QLatin1String("success")) {
+            qDebug() << "Error registering client:" << answer;
+        } else if (id.isEmpty()) {
+            qDebug() << "Error missing client_instance_uuid in server respose.";
+        } else {
+            clientInstanceId = id;
+            qDebug() << "Client registered successfully. Client UUID:" << id;
+            Vantorel::Log::infof("Client registered successfully. Client UUID: %s\n", id.toUtf8().constData());
+        }
+    }
+    reply->deleteLater();
+}
+
+void ClientManager::syncUpdates()
+{
+    // Asking for the channels' state ("client/sync") is not built yet; the timer never starts
+    // before then.
+}
+
+} // namespace brantel::collab

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+namespace brantel::collab {
+
+// Registers this desktop client with the collaboration server, reports which commits of the open
+// repository it shows and, while polling, asks for the state of their discussion channels.
+// GUI thread only; requests never block.
+class ClientManager : public QObject {
+    Q_OBJECT
+public:
+    // With registerNow set, the client registers with the server at once.
+    explicit ClientManager(QObject* parent = nullptr, bool registerNow = true);
+
+    void registerClient();
+
+signals:
+    void channelUpdated(QString commitSha, bool hasNewMessages, int newCount, bool shared);
+
+private:
+    void onRegistrationFinished(QNetworkReply* reply);
+    void syncUpdates();
+
+    QNetworkAccessManager* network = nullptr;
+    QString apiBase;          // the server's base address followed by "/api/"
+    QString clientInstanceId; // empty until the registration reply arrives
+    QString repositoryName;
+    QTimer* syncTimer = nullptr;
+    int syncInterval = 10000;
+};
+
+} // namespace brantel::collab

@@ -1,0 +1,303 @@
+#include "Corvane.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFrame>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+#include "ClientManager.h"
+#include "CorvaneForm.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+
+using brantel::collab::ChatJobManager;
+using brantel::collab::ClientManager;
+using brantel::explorer::CorvaneForm;
+using brantel::explorer::FileTreeState;
+using Vantorel::Log;
+
+Corvane::Corvane(QWidget* parent, bool registerWithServer)
+    : QDialog(parent),
+      ui(new CorvaneForm),
+      registerWithServer(registerWithServer),
+      clientManager(new ClientManager(this, registerWithServer)),
+      chatJobManager(clientManager, nullptr)
+{
+    fileTreeState.setShownCommit(fileTreeState.shownCommit);
+
+    const QString homeLocation = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).path();
+    const QString homeDisplay = QStandardPaths::displayName(QStandardPaths::HomeLocation);
+    const QByteArray home = homeLocation.toUtf8();
+    const QByteArray display = homeDisplay.toUtf8();
+    Log::infof("home location : %s\n", home.constData());
+    Log::infof("home display  : %s\n", display.constData());
+    std::printf("home location : %s\n", home.constData());
+    std::printf("home display  : %s\n", display.constData());
+
+    brantel::explorer::ensureLibgit2Initialized();
+    int major = 0, minor = 0, revision = 0;
+    git_libgit2_version(&major, &minor, &revision);
+
+    ui->setupUi(this);
+
+    setWindowTitle(QString::asprintf("Vantorel::Corvane 2016 (using libgit2 %d.%d.%d)", major, minor, revision));
+    std::printf("libgit2 version : major %d minor %d rev %d", major, minor, revision);
+
+    hierarchic = true;
+    showSha = false;
+    ui->previewFrame->hide();
+    comboRemotes.append(ui->comboRemotes);
+
+    connect(ui->toolButtonUpdate, SIGNAL(clicked()), this, SLOT(update()));
+    connect(ui->toolButtonPush, SIGNAL(clicked()), this, SLOT(push()));
+    connect(ui->toolButtonPull, SIGNAL(clicked()), this, SLOT(pull()));
+    connect(ui->toolButtonAdd, SIGNAL(clicked()), this, SLOT(add()));
+    connect(ui->toolButtonCommit, SIGNAL(clicked()), this, SLOT(commit()));
+    connect(ui->toolButtonLog, SIGNAL(clicked()), this, SLOT(log()));
+    connect(ui->toolButtonStatus, SIGNAL(clicked()), this, SLOT(status()));
+    connect(ui->toolButtonFetch, SIGNAL(clicked()), this, SLOT(fetch()));
+    connect(ui->toolButtonCheckout, SIGNAL(clicked()), this, SLOT(checkout()));
+    connect(ui->toolButtonRevert, SIGNAL(clicked()), this, SLOT(revert()));
+    connect(ui->toolButtonResetHard, SIGNAL(clicked()), this, SLOT(resetHard()));
+    connect(ui->toolButtonBranch, SIGNAL(clicked()), this, SLOT(branch()));
+    connect(ui->toolButtonDiff, SIGNAL(clicked()), this, SLOT(diff()));
+    connect(ui->toolButtonKeys, SIGNAL(clicked()), this, SLOT(keys()));
+    connect(ui->toolButtonSelectPath, SIGNAL(clicked()), this, SLOT(selectPath()));
+    connect(ui->toolButtonConfig, SIGNAL(clicked()), this, SLOT(selectConfig()));
+    connect(ui->treeWidget, SIGNAL(itemDoubleClicked(QTreeWidgetItem*,int)), this,
+            SLOT(showBlob(QTreeWidgetItem*,int)));
+
+    QTreeWidget* tree = ui->treeWidget;
+    tree->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree->header(), SIGNAL(customContextMenuRequested(const QPoint&)), this,
+            SLOT(onHeaderContextMenuRequested(const QPoint&)));
+    connect(tree, SIGNAL(customContextMenuRequested(const QPoint&)), this,
+            SLOT(onItemContextMenuRequested(const QPoint&)));
+
+    if (tree->columnCount() < 10)
+        tree->setColumnCount(10);
+    QTreeWidgetItem* header = tree->headerItem();
+    header->setText(7, QStringLiteral("Added"));
+    header->setText(8, QStringLiteral("Removed"));
+    header->setText(9, QStringLiteral("Tag"));
+    tree->setColumnWidth(5, 25);
+    tree->setColumnWidth(7, 56);
+    tree->setColumnWidth(8, 72);
+    tree->setColumnWidth(9, 100);
+
+    connect(tree, SIGNAL(itemExpanded(QTreeWidgetItem *)), this, SLOT(handleExpanded(QTreeWidgetItem*)));
+    connect(tree->selectionModel(), SIGNAL(currentChanged(const QModelIndex &, const QModelIndex &)), this,
+            SLOT(selectionChanged(const QModelIndex&, const QModelIndex&)));
+    connect(this, SIGNAL(signedTransaction()), this, SLOT(publishTransaction()));
+
+    // The first handler runs once now and sets "Diff List"; later changes run it before the
+    // refreshing handler.
+    connect(ui->comboBoxFileViewMode, SIGNAL(currentIndexChanged(int)), this, SLOT(onComboBoxFilesChanged(int)));
+    ui->comboBoxFileViewMode->setCurrentIndex(1);
+    connect(ui->comboBoxFileViewMode, SIGNAL(currentIndexChanged(int)), this, SLOT(onFileViewModeChanged(int)));
+
+    if (auto* previewMode = findChild<QComboBox*>(QStringLiteral("comboBoxPreviewMode"))) {
+        connect(previewMode, SIGNAL(currentIndexChanged(int)), this, SLOT(onPreviewModeChanged(int)));
+        previewMode->setCurrentIndex(0);
+    }
+    connect(ui->checkBoxConflictStages, SIGNAL(toggled(bool)), this, SLOT(onCheckBoxConflictStagesToggled(bool)));
+
+    fileTreeState.viewMode = FileTreeState::viewModeFromText(ui->comboBoxFileViewMode->currentText());
+
+    connect(&jobManager, &JobManager::jobAnalysis, this, &Corvane::aiAnalysis);
+    connect(&chatJobManager, &ChatJobManager::channelUpdated, this, &Corvane::chatUpdated);
+    connect(clientManager, &ClientManager::channelUpdated, this, &Corvane::chatUpdated);
+    connect(this, &Corvane::diffProcessingFinished, this, [this] {
+        if (diffThread && diffThread->joinable())
+            diffThread->join();
+        diffThread.reset();
+        updateIndexPost();
+    });
+
+    ui->listWidget->hide();
+    ui->tableWidget->hide();
+    tree->hideColumn(4);
+
+    sidePanel = brantel::explorer::createSidePanel();
+    if (sidePanel.widget) {
+        sidePanel.setExplorer(this);
+        ui->splitter->insertWidget(0, sidePanel.widget);
+        sidePanel.widget->show();
+    }
+    ui->splitter->setSizes({150, 500, 500});
+
+    Log::debugf("libgit2 version : major %d minor %d rev %d", major, minor, revision);
+}
+
+Corvane::~Corvane()
+{
+    delete ui;
+    ui = nullptr;
+    if (diffThread && diffThread->joinable())
+        diffThread->join();
+    diffThread.reset();
+    // Repository handles are left alone: every operation closes what it opened.
+}
+
+void Corvane::hideButtonBox()
+{
+    std::printf("hide button box\n");
+    ui->buttonBox->hide();
+}
+
+void Corvane::hideToolsBars()
+{
+    ui->frame_git_urls->hide();
+    ui->frame_git_tools->hide();
+}
+
+void Corvane::setMainWindow(QMainWindow* window)
+{
+    mainWindow = window;
+}
+
+void Corvane::setCommitInspector(brantel::ai::CommitInspectorWidget* inspector)
+{
+    commitInspector = inspector;
+}
+
+brantel::ai::CommitInspectorWidget* Corvane::inspector() const
+{
+    return commitInspector;
+}
+
+bool Corvane::isUpdateInProgress() const
+{
+    return updateInProgress;
+}
+
+bool Corvane::getRemoteMode() const
+{
+    return isRemoteMode;
+}
+
+// File-view controls. Choosing a view mode runs onComboBoxFilesChanged first, then
+// onFileViewModeChanged, which shows the files again in the new mode.
+
+void Corvane::onComboBoxFilesChanged(int index)
+{
+    const QString text = ui->comboBoxFileViewMode->itemText(index);
+    qDebug() << "Selected item changed to:" << text;
+    Log::infof("onComboBoxFilesChanged View mode %s\n", text.toUtf8().constData());
+    fileTreeState.viewMode = FileTreeState::viewModeFromText(text);
+}
+
+void Corvane::onFileViewModeChanged(int index)
+{
+    const QString text = ui->comboBoxFileViewMode->itemText(index);
+    qDebug() << "Selected item changed to:" << text;
+    Log::infof("onFilesViewModeChanged View mode %s\n", text.toUtf8().constData());
+    fileTreeState.viewMode = FileTreeState::viewModeFromText(text);
+    refreshShownFiles();
+}
+
+void Corvane::onCheckBoxConflictStagesToggled(bool checked)
+{
+    fileTreeState.conflictStagesShown = checked;
+    refreshShownFiles();
+}
+
+void Corvane::onPreviewModeChanged(int)
+{
+    if (QItemSelectionModel* selection = ui->treeWidget->selectionModel())
+        selectionChanged(selection->currentIndex(), QModelIndex());
+}
+
+void Corvane::refreshShownFiles()
+{
+    if (fileTreeState.workingTreeShown)
+        updateIndex();
+    else
+        displayChangedFilesForCommit(fileTreeState.shownCommit.constData());
+}
+
+// Not built yet: the operations below come with the index refresh, the views, the remote
+// operations, the revision graph, the AI features and publishing. Until then they do nothing.
+
+bool Corvane::updateIndex()
+{
+    return false;
+}
+
+bool Corvane::updateIndexPost()
+{
+    return true;
+}
+
+bool Corvane::displayChangedFilesForCommit(const char*)
+{
+    return false;
+}
+
+bool Corvane::update()
+{
+    return false;
+}
+
+void Corvane::askToResumeClone(QWidget*, const QString&) {}
+void Corvane::handleNewFile(const QString&, bool, bool) {}
+void Corvane::selectPath() {}
+void Corvane::selectAdd() {}
+void Corvane::selectConfig() {}
+void Corvane::clone() {}
+void Corvane::push() {}
+void Corvane::pull() {}
+void Corvane::add() {}
+void Corvane::addFromFTP() {}
+void Corvane::review() {}
+void Corvane::commit() {}
+void Corvane::merge() {}
+void Corvane::log() {}
+void Corvane::status() {}
+void Corvane::status(bool) {}
+void Corvane::stash() {}
+void Corvane::updateStashMessage(int, const QString&) {}
+void Corvane::popStash() {}
+void Corvane::lsremote() {}
+void Corvane::fetch() {}
+void Corvane::checkout() {}
+// The revert tool button has no behaviour.
+void Corvane::revert() {}
+void Corvane::resetHard() {}
+void Corvane::branch() {}
+void Corvane::diff() {}
+void Corvane::keys() {}
+void Corvane::addRemote() {}
+void Corvane::veritome(Vantorel::Str) {}
+void Corvane::remoteSelected(const QString&) {}
+void Corvane::branchChanged(int) {}
+void Corvane::commitMessage(const QString&, const QString&, const QString&) {}
+void Corvane::ammendMessage(const QString&, const QString&, const QString&) {}
+void Corvane::aiAnalysis(QString, QJsonObject) {}
+void Corvane::aiPrivacyAnalysis() {}
+void Corvane::aiCodeCheck() {}
+void Corvane::chatUpdated(const QString&, bool, int, bool) {}
+void Corvane::showBlob(QTreeWidgetItem*, int) {}
+void Corvane::onHeaderContextMenuRequested(const QPoint&) {}
+void Corvane::onItemContextMenuRequested(const QPoint&) {}
+void Corvane::handleExpanded(QTreeWidgetItem*) {}
+void Corvane::flatView() {}
+void Corvane::hierarchicView() {}
+void Corvane::shaView() {}
+void Corvane::expandView() {}
+void Corvane::collapseView() {}
+void Corvane::selectionChanged(const QModelIndex&, const QModelIndex&) {}
+void Corvane::onfinish(QNetworkReply*) {}
+void Corvane::publishTransaction() {}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QModelIndex>
+#include <QPoint>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "ChatJobManager.h"
+#include "DicDocument.h"
+#include "FileTreeState.h"
+#include "JobManager.h"
+#include "List.h"
+#include "SidePanel.h"
+#include "SkellanRepo.h"
+#include "Str.h"
+#include "StrPair.h"
+
+class QComboBox;
+class QLineEdit;
+class QMainWindow;
+class QNetworkReply;
+class QTextEdit;
+class QTreeWidgetItem;
+struct git_index;
+struct git_repository;
+
+namespace brantel::ai {
+class CommitInspectorWidget;
+}
+namespace brantel::collab {
+class ClientManager;
+}
+namespace brantel::console {
+class ConsoleDialog;
+}
+namespace brantel::explorer {
+struct CorvaneForm;
+}
+
+// The repository explorer: one dialog that holds one repository (named by the text of its path
+// field), the libgit2 handles opened on it, the file tree of its working tree and every local
+// repository operation. A GUI-thread object: its worker threads touch only the fields their
+// operations name.
+class Corvane : public QDialog {
+    Q_OBJECT
+    Q_MOC_INCLUDE(<QNetworkReply>)
+    Q_MOC_INCLUDE(<QTreeWidgetItem>)
+public:
+    explicit Corvane(QWidget* parent = nullptr, bool registerWithServer = true);
+    ~Corvane() override;
+
+    // Embedding in a main window.
+    void hideButtonBox();
+    void hideToolsBars();
+
+    void setMainWindow(QMainWindow* window);
+    void setCommitInspector(brantel::ai::CommitInspectorWidget* inspector);
+    brantel::ai::CommitInspectorWidget* inspector() const;
+    bool isUpdateInProgress() const;
+    bool getRemoteMode() const;
+
+    // The index refresh and the views' commit listing; not built yet (false, nothing shown).
+    bool updateIndex();
+    bool updateIndexPost();
+    bool displayChangedFilesForCommit(const char* commit);
+
+signals:
+    void updateRepoSignal(char* path);
+    void repoClonedSignal(char* path);
+    void signedTransaction();
+    void diffProcessingFinished();
+
+public slots:
+    bool update();
+    void askToResumeClone(QWidget* parent, const QString& path);
+    void handleNewFile(const QString& fileName, bool enableTracking, bool openInQuickEdit);
+    void selectPath();
+    void selectAdd();
+    void selectConfig();
+    void clone();
+    void push();
+    void pull();
+    void add();
+    void addFromFTP();
+    void review();
+    void commit();
+    void merge();
+    void log();
+    void status();
+    void status(bool graphOnly);
+    void stash();
+    void updateStashMessage(int index, const QString& message);
+    void popStash();
+    void lsremote();
+    void fetch();
+    void checkout();
+    void revert();
+    void resetHard();
+    void branch();
+    void diff();
+    void keys();
+    void addRemote();
+    void veritome(Vantorel::Str remote);
+    void remoteSelected(const QString& text);
+    void onComboBoxFilesChanged(int index);
+    void onFileViewModeChanged(int index);
+    void onPreviewModeChanged(int index);
+    void onCheckBoxConflictStagesToggled(bool checked);
+    void branchChanged(int index);
+    void commitMessage(const QString& message, const QString& author, const QString& email);
+    void ammendMessage(const QString& message, const QString& author, const QString& email);
+    void aiAnalysis(QString sha, QJsonObject analysis);
+    void aiPrivacyAnalysis();
+    void aiCodeCheck();
+    void chatUpdated(const QString& commitSha, bool hasNewMessages, int newCount, bool shared);
+    void showBlob(QTreeWidgetItem* item, int column);
+    void onHeaderContextMenuRequested(const QPoint& position);
+    void onItemContextMenuRequested(const QPoint& position);
+    void handleExpanded(QTreeWidgetItem* item);
+    void flatView();
+    void hierarchicView();
+    void shaView();
+    void expandView();
+    void collapseView();
+    void selectionChanged(const QModelIndex& current, const QModelIndex& previous);
+    void onfinish(QNetworkReply* reply);
+    void publishTransaction();
+
+public:
+    // The fields below are shared with the operations of the explorer that other subsystems
+    // build (views, remote operations, revision graph, publishing); pointers to other objects
+    // are not owned unless said so.
+
+    brantel::explorer::CorvaneForm* ui = nullptr; // owned; the widgets are the dialog's children
+
+    // Handle stack: the one open repository and the depth of nested opens on it.
+    git_repository* repository = nullptr;
+    int repoDepth = 0;
+    // The second handle and the index of the index refresh.
+    git_repository* threadRepository = nullptr;
+    git_index* indexHandle = nullptr;
+
+    // The views' background diff, owned.
+    std::unique_ptr<std::thread> diffThread;
+    QWidget* diffProgressWindow = nullptr;
+    std::atomic<bool> diffCancelled{false};
+
+    QMainWindow* mainWindow = nullptr;
+    brantel::ai::CommitInspectorWidget* commitInspector = nullptr;
+    // No console exists yet when an explorer is built; the runtime context hands it in later.
+    brantel::console::ConsoleDialog* consoleWindow = nullptr;
+    brantel::explorer::SidePanel sidePanel; // its widget is owned through the splitter
+    QTextEdit* textView = nullptr;
+
+    bool hierarchic = true;
+    bool showSha = false;
+    bool updateInProgress = false;
+    bool automaticRemoteAccess = true;
+    bool registerWithServer = true;
+    bool isRemoteMode = false;
+    bool remoteUnavailable = true;
+
+    Vantorel::Str targetRemote{"origin"};
+    Vantorel::Str targetTreeBranch{""};
+    Vantorel::Str currentRemoteUrl{""};
+    Vantorel::Str clonePath{""};
+    Vantorel::Str cloneFolder{""};
+    brantel::explorer::SkellanRepo currentRepo;
+
+    // Changes of the bound Skellan repository.
+    Vantorel::List<Vantorel::Str> skellanNewFiles;
+    Vantorel::List<Vantorel::Str> skellanModifiedFiles;
+    Vantorel::List<Vantorel::Str> skellanRenamedFiles;
+    Vantorel::List<Vantorel::Str> skellanDeletedFiles;
+    Vantorel::List<Vantorel::Str> skellanUntrackedFiles;
+
+    // Reference name and target, filled by the status refresh's worker.
+    Vantorel::List<Vantorel::StrPair> remoteReferences;
+    Vantorel::List<Vantorel::StrPair> localReferences;
+
+    // Every box and field that shows the same remote, branch, URL or path; the form's remote box
+    // first, the others registered by the main window.
+    Vantorel::List<QComboBox*> comboRemotes;
+    Vantorel::List<QComboBox*> comboBranches;
+    Vantorel::List<QLineEdit*> lineEditUrls;
+    Vantorel::List<QLineEdit*> lineEditPaths;
+
+    brantel::explorer::FileTreeState fileTreeState;
+    // The last signed transaction of the publishing service.
+    Vantorel::DicDocument transactionDocument;
+
+    JobManager jobManager;
+    brantel::collab::ClientManager* clientManager = nullptr; // owned through its Qt parent, the explorer
+    brantel::collab::ChatJobManager chatJobManager;
+
+private:
+    // Shows the files of what is shown again: the working tree or the shown commit.
+    void refreshShownFiles();
+};
