@@ -1,3 +1,6 @@
+#include "ConsoleExecutor.h"
+#include "ConsoleStartupRunner.h"
+#include "ConsoleWindowSetup.h"
 #include "Log.h"
 #include "ProgramEntry.h"
 #include "Prompts.h"
@@ -60,20 +63,22 @@ int main(int argc, char** argv) {
     Log::infof("Setting up tree...\n");
     Log::infof("Setting up Globals...\n");
     loadSettingsStores();
-    // The runtime context, the main window and the console join here; until the console does,
-    // start-up commands are echoed and produce no output.
-    const StartupConsole console;
+    // The runtime context and the main window join here; the console becomes the main window's
+    // child then.
+    console::ConsoleExecutor executor(&app);
+    console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(nullptr, executor);
 
     Log::infof("app file path %s\n", filePath.constData());
     Log::infof("app dir path %s\n", dirPath.constData());
     Log::infof("app version %s\n", version.constData());
     Log::infof("cwd %s\n", cwd.constData());
 
+    // An exit request without commands quits too: there is nothing left to wait for.
     if (!options.commands.isEmpty() || options.exitAfterCommands) {
-        QTimer::singleShot(0, &app, [console, commands = options.commands, exit = options.exitAfterCommands] {
-            runStartupCommands(commands, console);
-            if (exit)
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, &app, [&executor, consoleWindow, options] {
+            console::runConsoleStartupCommands(
+                [&executor](const Str& line) { return executor.executeConsoleCommand(line); }, consoleWindow,
+                options.commands, options.exitAfterCommands);
         });
     }
 

@@ -4,7 +4,6 @@
 #include "Log.h"
 #include "Prompts.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -27,11 +26,6 @@ QString temporaryLogFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/Brantel");
 }
 
-void printUtf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 } // namespace
 
@@ -108,25 +102,6 @@ Str chooseLogFolder() {
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     return Str(QDir::toNativeSeparators(folder).toUtf8().constData());
-}
-
-void runStartupCommands(const QStringList& commands, const StartupConsole& console) {
-    const auto pageText = [&console] { return console.infoPageText ? console.infoPageText() : QString(); };
-    QString previous = pageText();
-    for (const QString& command : commands) {
-        if (command.trimmed().isEmpty())
-            continue;
-        printUtf8(QStringLiteral(">>> ") + command + QLatin1Char('\n'));
-        if (console.execute)
-            console.execute(Str(command.toUtf8().constData()));
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const QString current = pageText();
-        const QString added = current.startsWith(previous) ? current.mid(previous.length()).trimmed()
-                                                           : current.trimmed();
-        if (!added.isEmpty())
-            printUtf8(added + QLatin1Char('\n'));
-        previous = current;
-    }
 }
 
 } // namespace brantel

@@ -44,14 +44,4 @@ StartupOptions readCommandLine(const QStringList& arguments, const CommandLineEf
 // The folder the five log files go to, ending in '/'.
 Str chooseLogFolder();
 
-// Where start-up commands are run and their output read back.
-struct StartupConsole {
-    std::function<void(const Str& command)> execute;
-    std::function<QString()> infoPageText;
-};
-
-// Runs the -command entries in order, echoing each and printing the console output it added;
-// returns after the last one. The caller quits afterwards when asked to.
-void runStartupCommands(const QStringList& commands, const StartupConsole& console);
-
 } // namespace brantel

@@ -125,19 +125,3 @@ TEST(ProgramEntry, LogFolderFallsBackToTheTemporaryFolder) {
     const QString folder = QString::fromUtf8(chooseLogFolder().c_str());
     EXPECT_TRUE(folder.endsWith("/Brantel/")) << folder.toStdString();
 }
-
-TEST(ProgramEntry, StartupCommandsEchoAndPrintNewConsoleOutput) {
-    QString page = "old line\n";
-    QStringList ran;
-    StartupConsole console{[&](const Str& command) {
-                               ran << QString::fromUtf8(command.c_str());
-                               if (ran.last() == "a")
-                                   page += "output of a\n";
-                           },
-                           [&] { return page; }};
-    testing::internal::CaptureStdout();
-    runStartupCommands({"a", "  ", "b"}, console);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ran, QStringList({"a", "b"}));
-    EXPECT_EQ(out, ">>> a\noutput of a\n>>> b\n");
-}

@@ -47,15 +47,19 @@ TEST(ProgramStart, ExitsAfterCommandsLeavingTheFiveLogFiles) {
     EXPECT_TRUE(info.readAll().startsWith(("log path " + logs + "/\n").toUtf8()));
 }
 
-TEST(ProgramStart, EchoesEachCommandBeforeQuitting) {
+TEST(ProgramStart, RunsEachCommandThroughTheConsoleBeforeQuitting) {
     brantel::test::TempHome home;
-    const ProgramRun run = startProgram({"-command", "a", "-command", " ", "-command", "b", "-exitaftercommands"});
+    const ProgramRun run = startProgram({"-command", "help --format json", "-command", " ", "-command",
+                                         "search privacy --json", "-exitaftercommands"});
     EXPECT_EQ(run.exitCode, 0);
-    // Other start-up lines (the theme's notices) may stand between; the echoes keep their order.
+    // Other start-up lines (the theme's notices) may stand between; the echoes keep their order
+    // and the blank command is skipped.
     QStringList echoes;
     for (const QString& line : run.out.split('\n'))
         if (line.startsWith(">>> "))
             echoes << line;
-    EXPECT_EQ(echoes, QStringList({">>> a", ">>> b"})) << run.out.toStdString();
-    EXPECT_TRUE(run.out.endsWith(">>> b\nthats all folks\n")) << run.out.toStdString();
+    EXPECT_EQ(echoes, QStringList({">>> help --format json", ">>> search privacy --json"})) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\"command\": \"help\"")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\"match_count\": 3")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith("}\nthats all folks\n")) << run.out.toStdString();
 }

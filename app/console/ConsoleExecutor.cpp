@@ -1,0 +1,183 @@
+#include "ConsoleExecutor.h"
+
+#include <QComboBox>
+#include <QJsonObject>
+
+#include "ConsoleDialog.h"
+#include "ConsoleHelp.h"
+#include "Log.h"
+
+namespace brantel::console {
+
+namespace {
+
+QString joinedArguments(const ConsoleInvocation& invocation) {
+    return invocation.arguments.join(QLatin1Char(' ')).trimmed();
+}
+
+} // namespace
+
+ConsoleExecutor::ConsoleExecutor(QObject* parent) : QObject(parent) {
+    setHandler(QStringLiteral("help"), [this](const ConsoleCommandCall& call) { return runHelp(call); });
+    setHandler(QStringLiteral("commands"),
+               [this](const ConsoleCommandCall& call) { return runCommands(call); });
+    setHandler(QStringLiteral("search"), [this](const ConsoleCommandCall& call) { return runSearch(call); });
+}
+
+void ConsoleExecutor::setHandler(const QString& commandName, Handler handler) {
+    handlers.insert(commandName, std::move(handler));
+}
+
+bool ConsoleExecutor::hasHandler(const QString& commandName) const {
+    return handlers.contains(commandName);
+}
+
+void ConsoleExecutor::setPromptHandler(PromptHandler handler) {
+    promptHandler = std::move(handler);
+}
+
+void ConsoleExecutor::connectConsole(ConsoleDialog* dialog) {
+    console = dialog;
+    if (!dialog)
+        return;
+    connect(dialog->inputBox(), &QComboBox::activated, this, &ConsoleExecutor::consoleCommandActivated);
+    connect(dialog, &ConsoleDialog::commandSubmitted, this, &ConsoleExecutor::consoleCommand);
+}
+
+void ConsoleExecutor::consoleCommand(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    if (executeConsoleCommand(Vantorel::Str(bytes.constData())) && console)
+        console->inputBox()->setCurrentText(QString());
+}
+
+void ConsoleExecutor::consoleCommandActivated(int) {
+    if (!console)
+        return;
+    const QByteArray bytes = console->inputBox()->currentText().toUtf8();
+    executeConsoleCommand(Vantorel::Str(bytes.constData()));
+}
+
+bool ConsoleExecutor::executeConsoleCommand(const Vantorel::Str& line) {
+    const QString received = QString::fromUtf8(line.c_str());
+    const QString trimmed = received.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+
+    const QByteArray echo = (withoutUrlUserInfo(received) + QLatin1Char('\n')).toUtf8();
+    Vantorel::Log::info(Vantorel::Str(echo.constData()));
+
+    const ConsoleInvocation invocation = parseConsoleInput(trimmed);
+    const ConsoleCommandSpec* spec =
+        invocation.matched ? findConsoleCommand(invocation.commandName) : nullptr;
+
+    ConsoleOutputContext output;
+    output.format = invocation.format;
+    if (spec && output.format == QLatin1String("json") && !spec->supports_json) {
+        printConsoleText(
+            QStringLiteral("Command `%1` does not support `--format json` yet. Falling back to human "
+                           "output.")
+                .arg(spec->name));
+        output.format = QStringLiteral("human");
+    }
+    output.timer.start();
+
+    if (!spec) {
+        runPrompt(received);
+        return true;
+    }
+    if (spec->name == QLatin1String("llama")) {
+        runPrompt(joinedArguments(invocation));
+        return true;
+    }
+
+    const ConsoleCommandCall call{invocation, *spec, output, line};
+    bool result = true;
+    const auto handler = handlers.constFind(spec->name);
+    if (handler != handlers.constEnd() && *handler)
+        result = (*handler)(call);
+    else
+        reportNotAvailable(call);
+
+    if (spec->name == QLatin1String("test"))
+        runPrompt(received);
+    return result;
+}
+
+void ConsoleExecutor::reportNotAvailable(const ConsoleCommandCall& call) {
+    QJsonObject data;
+    data.insert(QStringLiteral("available"), false);
+    emitConsoleResult(
+        call.output, call.spec.name, consoleScopeText(call.spec.scope), QString(), data, QString(), {},
+        {QStringLiteral("Command `%1` is not available in this build yet.").arg(call.spec.name)}, false);
+}
+
+void ConsoleExecutor::runPrompt(const QString& prompt) {
+    if (promptHandler) {
+        promptHandler(prompt);
+        return;
+    }
+    printConsoleText(QStringLiteral("The local AI prompt path is not available in this build yet."));
+}
+
+bool ConsoleExecutor::runHelp(const ConsoleCommandCall& call) {
+    const QString scope = consoleScopeText(call.spec.scope);
+    const bool json = call.output.format == QLatin1String("json");
+    const QString topic = joinedArguments(call.invocation);
+    if (topic.isEmpty()) {
+        if (json)
+            printConsoleJson(consoleEnvelopeJson(call.spec.name, scope, QString(), commandCatalogJson(), {},
+                                                 {}, call.output.timer.elapsed(), true));
+        else
+            printConsoleText(renderCommandGuide());
+        return true;
+    }
+    const ConsoleCommandSpec* found = findConsoleCommand(topic);
+    if (found) {
+        if (json) {
+            QJsonObject data = commandHelpJson(*found);
+            data.insert(QStringLiteral("topic"), found->name);
+            printConsoleJson(consoleEnvelopeJson(call.spec.name, scope, QString(), data, {}, {},
+                                                 call.output.timer.elapsed(), true));
+        } else {
+            printConsoleText(renderCommandHelp(*found));
+        }
+        return true;
+    }
+    if (json) {
+        QJsonObject data;
+        data.insert(QStringLiteral("topic"), topic);
+        printConsoleJson(consoleEnvelopeJson(call.spec.name, scope, QString(), data, {},
+                                             {helpTopicNotFoundError(topic)}, call.output.timer.elapsed(),
+                                             false));
+    } else {
+        printConsoleText(helpTopicNotFoundText(topic));
+    }
+    return true;
+}
+
+bool ConsoleExecutor::runCommands(const ConsoleCommandCall& call) {
+    if (call.output.format == QLatin1String("json")) {
+        printConsoleJson(consoleEnvelopeJson(call.spec.name, consoleScopeText(call.spec.scope), QString(),
+                                             commandCatalogJson(), {}, {}, call.output.timer.elapsed(),
+                                             true));
+        return true;
+    }
+    printConsoleText(call.invocation.hasFlag(QStringLiteral("verbose")) ? renderCommandGuide()
+                                                                        : renderCommandList());
+    return true;
+}
+
+bool ConsoleExecutor::runSearch(const ConsoleCommandCall& call) {
+    const QString term = joinedArguments(call.invocation);
+    const QList<ConsoleCommandSpec> matches = searchConsoleCommands(term);
+    if (call.output.format == QLatin1String("json")) {
+        printConsoleJson(consoleEnvelopeJson(call.spec.name, consoleScopeText(call.spec.scope), QString(),
+                                             commandSearchJson(term, matches), {}, {},
+                                             call.output.timer.elapsed(), true));
+        return true;
+    }
+    printConsoleText(renderCommandSearch(term, matches));
+    return true;
+}
+
+} // namespace brantel::console

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "ConsoleCommand.h"
+#include "ConsoleInput.h"
+#include "ConsoleResult.h"
+#include "Str.h"
+
+namespace brantel::console {
+
+class ConsoleDialog;
+
+// Everything a command handler gets for one call. `input` is the line exactly as received.
+struct ConsoleCommandCall {
+    const ConsoleInvocation& invocation;
+    const ConsoleCommandSpec& spec;
+    const ConsoleOutputContext& output;
+    const Vantorel::Str& input;
+};
+
+// Runs one console line: echo, parse, look up, format fallback, dispatch, print. The
+// main window owns one and forwards its console slots here; command families register
+// their handlers as they are built. A record without a handler answers "not available".
+// GUI thread only.
+class ConsoleExecutor : public QObject {
+    Q_OBJECT
+
+public:
+    // Returns false only where a handler cannot reach what it needs; every other line
+    // (unknown, failed, empty) gives true.
+    using Handler = std::function<bool(const ConsoleCommandCall& call)>;
+    // The local AI prompt path: unknown input, "llama", and what follows "test".
+    using PromptHandler = std::function<void(const QString& prompt)>;
+
+    explicit ConsoleExecutor(QObject* parent = nullptr);
+
+    bool executeConsoleCommand(const Vantorel::Str& line);
+
+    // Replaces the handler of the canonical command name.
+    void setHandler(const QString& commandName, Handler handler);
+    bool hasHandler(const QString& commandName) const;
+    void setPromptHandler(PromptHandler handler);
+
+    // Binds the window's input box activation and submitted commands to the slots below.
+    void connectConsole(ConsoleDialog* console);
+
+    // The answer of a command whose family is not part of this build yet.
+    static void reportNotAvailable(const ConsoleCommandCall& call);
+
+public slots:
+    void consoleCommand(const QString& text);
+    void consoleCommandActivated(int index);
+
+private:
+    bool runHelp(const ConsoleCommandCall& call);
+    bool runCommands(const ConsoleCommandCall& call);
+    bool runSearch(const ConsoleCommandCall& call);
+    void runPrompt(const QString& prompt);
+
+    QHash<QString, Handler> handlers;
+    PromptHandler promptHandler;
+    QPointer<ConsoleDialog> console;
+};
+
+} // namespace brantel::console

@@ -1,0 +1,106 @@
+#include "ConsoleResult.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "Log.h"
+#include "Str.h"
+
+namespace brantel::console {
+
+QJsonValue jsonStringOrNull(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    return QJsonValue(text);
+}
+
+QJsonObject consoleEnvelopeJson(const QString& command, const QString& scope, const QString& repoPath,
+                                const QJsonObject& data, const QStringList& warnings,
+                                const QStringList& errors, qint64 elapsedMs, bool ok) {
+    QJsonObject envelope;
+    envelope.insert(QStringLiteral("ok"), ok);
+    envelope.insert(QStringLiteral("command"), command);
+    envelope.insert(QStringLiteral("scope"), scope);
+    envelope.insert(QStringLiteral("repo"), jsonStringOrNull(repoPath));
+    envelope.insert(QStringLiteral("data"), data);
+    envelope.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
+    envelope.insert(QStringLiteral("errors"), QJsonArray::fromStringList(errors));
+    envelope.insert(QStringLiteral("duration_ms"), elapsedMs);
+    return envelope;
+}
+
+void printConsoleText(const QString& text) {
+    QString message = withoutUrlUserInfo(text);
+    if (!message.endsWith(QLatin1Char('\n')))
+        message.append(QLatin1Char('\n'));
+    const QByteArray bytes = message.toUtf8();
+    Vantorel::Log::info(Vantorel::Str(bytes.constData()));
+}
+
+void printConsoleJson(const QJsonObject& object) {
+    // QJsonDocument's indented form uses four spaces and one member per line.
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    printConsoleText(QString::fromUtf8(bytes).trimmed());
+}
+
+QString consoleResultText(const QString& text, const QStringList& warnings, const QStringList& errors) {
+    QStringList lines;
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty())
+        lines.append(trimmed);
+    const auto block = [&lines](const QString& title, const QStringList& items) {
+        if (items.isEmpty())
+            return;
+        if (!lines.isEmpty())
+            lines.append(QString());
+        lines.append(title);
+        for (const QString& item : items)
+            lines.append(QStringLiteral("- %1").arg(item));
+    };
+    block(QStringLiteral("Warnings:"), warnings);
+    block(QStringLiteral("Errors:"), errors);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void emitConsoleResult(const ConsoleOutputContext& context, const QString& command, const QString& scope,
+                       const QString& repoPath, const QJsonObject& data, const QString& humanText,
+                       const QStringList& warnings, const QStringList& errors, bool ok) {
+    if (context.format == QLatin1String("json")) {
+        const qint64 elapsed = context.timer.isValid() ? context.timer.elapsed() : 0;
+        printConsoleJson(consoleEnvelopeJson(command, scope, repoPath, data, warnings, errors, elapsed, ok));
+        return;
+    }
+    printConsoleText(consoleResultText(humanText, warnings, errors));
+}
+
+QString withoutUrlUserInfo(const QString& text) {
+    const QLatin1String marker("://");
+    if (!text.contains(marker))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype position = 0;
+    while (position < text.size()) {
+        const qsizetype scheme = text.indexOf(marker, position);
+        if (scheme < 0)
+            break;
+        const qsizetype authority = scheme + 3;
+        // The authority ends at the first '/', '?', '#', quote or white space; the last '@'
+        // before that ends the user-info, as passwords may hold an unescaped '@'.
+        qsizetype end = authority;
+        while (end < text.size()) {
+            const QChar c = text.at(end);
+            if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') ||
+                c == QLatin1Char('"') || c == QLatin1Char('\'') || c.isSpace())
+                break;
+            ++end;
+        }
+        const qsizetype at = text.mid(authority, end - authority).lastIndexOf(QLatin1Char('@'));
+        result.append(QStringView(text).mid(position, authority - position));
+        position = at < 0 ? authority : authority + at + 1;
+    }
+    result.append(QStringView(text).mid(position));
+    return result;
+}
+
+} // namespace brantel::console

@@ -1,0 +1,43 @@
+#include "ConsoleStartupRunner.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "ConsoleDialog.h"
+#include "ConsoleResult.h"
+#include "GuiEvents.h"
+
+namespace brantel::console {
+
+void runConsoleStartupCommands(const std::function<bool(const Vantorel::Str&)>& execute,
+                               ConsoleDialog* console, const QStringList& commands, bool exitAfterCommands,
+                               std::FILE* out) {
+    for (const QString& command : commands) {
+        if (command.trimmed().isEmpty())
+            continue;
+        const QByteArray echo = withoutUrlUserInfo(command).toUtf8();
+        std::fprintf(out, ">>> %s\n", echo.constData());
+        std::fflush(out);
+
+        // The messages are collected as they reach the Info page instead of comparing the
+        // page's text: the page drops its oldest blocks once full, which would make the
+        // whole page look new.
+        if (console)
+            console->beginInfoCapture();
+        const QByteArray bytes = command.toUtf8();
+        execute(Vantorel::Str(bytes.constData()));
+        processGuiEvents();
+        if (!console)
+            continue;
+        const QByteArray added = withoutUrlUserInfo(console->takeInfoCapture().trimmed()).toUtf8();
+        if (!added.isEmpty()) {
+            std::fprintf(out, "%s\n", added.constData());
+            std::fflush(out);
+        }
+    }
+    if (exitAfterCommands)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+}
+
+} // namespace brantel::console

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+
+#include "Str.h"
+
+namespace brantel::console {
+
+class ConsoleDialog;
+
+// The start-up `-command` runner: runs each non-blank command in order, writing ">>> %s\n"
+// before it and, after pending events have run once, the Info-page messages logged during
+// the command (trimmed, only when not empty) to `out`. With exitAfterCommands the
+// application's quit is queued after the last command. The caller starts it from a
+// zero-delay timer once the main window is shown.
+void runConsoleStartupCommands(const std::function<bool(const Vantorel::Str&)>& execute,
+                               ConsoleDialog* console, const QStringList& commands, bool exitAfterCommands,
+                               std::FILE* out = stdout);
+
+} // namespace brantel::console
