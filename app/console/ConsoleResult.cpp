@@ -73,34 +73,5 @@ void emitConsoleResult(const ConsoleOutputContext& context, const QString& comma
     printConsoleText(consoleResultText(humanText, warnings, errors));
 }
 
-QString withoutUrlUserInfo(const QString& text) {
-    const QLatin1String marker("://");
-    if (!text.contains(marker))
-        return text;
-    QString result;
-    result.reserve(text.size());
-    qsizetype position = 0;
-    while (position < text.size()) {
-        const qsizetype scheme = text.indexOf(marker, position);
-        if (scheme < 0)
-            break;
-        const qsizetype authority = scheme + 3;
-        // The authority ends at the first '/', '?', '#', quote or white space; the last '@'
-        // before that ends the user-info, as passwords may hold an unescaped '@'.
-        qsizetype end = authority;
-        while (end < text.size()) {
-            const QChar c = text.at(end);
-            if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') ||
-                c == QLatin1Char('"') || c == QLatin1Char('\'') || c.isSpace())
-                break;
-            ++end;
-        }
-        const qsizetype at = text.mid(authority, end - authority).lastIndexOf(QLatin1Char('@'));
-        result.append(QStringView(text).mid(position, authority - position));
-        position = at < 0 ? authority : authority + at + 1;
-    }
-    result.append(QStringView(text).mid(position));
-    return result;
-}
 
 } // namespace brantel::console

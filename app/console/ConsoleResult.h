@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UrlText.h"
+
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -40,7 +42,5 @@ void emitConsoleResult(const ConsoleOutputContext& context, const QString& comma
                        const QString& repoPath, const QJsonObject& data, const QString& humanText,
                        const QStringList& warnings, const QStringList& errors, bool ok);
 
-// text with the user-info of every URL removed ("https://u:p@host/x" gives "https://host/x").
-QString withoutUrlUserInfo(const QString& text);
 
 } // namespace brantel::console

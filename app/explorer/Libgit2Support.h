@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UrlText.h"
+
 #include <git2.h>
 
 #include <memory>
@@ -24,9 +26,6 @@ int lastGitErrorClass(); // GIT_ERROR_NONE when there is none
 enum class CheckoutMode { Safe, Force };
 git_checkout_options makeCheckoutOptions(CheckoutMode mode = CheckoutMode::Safe, unsigned int extraFlags = 0);
 
-// text with the user-info of every URL in it removed ("https://u:p@host/x" gives
-// "https://host/x"), for log lines and error texts.
-std::string withoutUrlUserInfo(std::string_view text);
 
 // Owning handles for libgit2 objects.
 template <typename T, void (*Free)(T*)>

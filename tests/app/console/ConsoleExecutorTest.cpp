@@ -216,7 +216,7 @@ TEST_F(ConsoleExecutorTest, UrlUserInfoNeverReachesTheLog) {
         {"mail me@host.org, see http://host/@x", "mail me@host.org, see http://host/@x"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(withoutUrlUserInfo(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+        EXPECT_EQ(brantel::withoutUrlUserInfo(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
 }
 
 struct ResultTextCase {

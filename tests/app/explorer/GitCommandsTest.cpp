@@ -443,7 +443,7 @@ TEST(Libgit2Support, UrlUserInfoIsRemoved)
         {"'https://u:p@h'", "'https://h'"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(withoutUrlUserInfo(in), out) << in;
+        EXPECT_EQ(withoutUrlUserInfo(std::string_view(in)), out) << in;
 }
 
 class BranchHelpers : public ::testing::Test {
