@@ -231,60 +231,28 @@ void Corvane::refreshShownFiles()
 // Not built yet: the operations below come with the index refresh, the views, the remote
 // operations, the revision graph, the AI features and publishing. Until then they do nothing.
 
-bool Corvane::updateIndex()
-{
-    return false;
-}
-
-bool Corvane::updateIndexPost()
-{
-    return true;
-}
-
 bool Corvane::displayChangedFilesForCommit(const char*)
-{
-    return false;
-}
-
-bool Corvane::update()
 {
     return false;
 }
 
 void Corvane::askToResumeClone(QWidget*, const QString&) {}
 void Corvane::handleNewFile(const QString&, bool, bool) {}
-void Corvane::selectPath() {}
 void Corvane::selectAdd() {}
-void Corvane::selectConfig() {}
 void Corvane::clone() {}
 void Corvane::push() {}
 void Corvane::pull() {}
 void Corvane::add() {}
 void Corvane::addFromFTP() {}
 void Corvane::review() {}
-void Corvane::commit() {}
-void Corvane::merge() {}
-void Corvane::log() {}
-void Corvane::status() {}
-void Corvane::status(bool) {}
-void Corvane::stash() {}
-void Corvane::updateStashMessage(int, const QString&) {}
-void Corvane::popStash() {}
 void Corvane::lsremote() {}
 void Corvane::fetch() {}
-void Corvane::checkout() {}
 // The revert tool button has no behaviour.
 void Corvane::revert() {}
-void Corvane::resetHard() {}
-void Corvane::branch() {}
 void Corvane::diff() {}
-void Corvane::keys() {}
 void Corvane::addRemote() {}
 void Corvane::veritome(Vantorel::Str) {}
 void Corvane::remoteSelected(const QString&) {}
-void Corvane::branchChanged(int) {}
-void Corvane::commitMessage(const QString&, const QString&, const QString&) {}
-void Corvane::ammendMessage(const QString&, const QString&, const QString&) {}
 void Corvane::aiAnalysis(QString, QJsonObject) {}
 void Corvane::aiPrivacyAnalysis() {}
 void Corvane::aiCodeCheck() {}
@@ -292,12 +260,6 @@ void Corvane::chatUpdated(const QString&, bool, int, bool) {}
 void Corvane::showBlob(QTreeWidgetItem*, int) {}
 void Corvane::onHeaderContextMenuRequested(const QPoint&) {}
 void Corvane::onItemContextMenuRequested(const QPoint&) {}
-void Corvane::handleExpanded(QTreeWidgetItem*) {}
-void Corvane::flatView() {}
-void Corvane::hierarchicView() {}
-void Corvane::shaView() {}
-void Corvane::expandView() {}
-void Corvane::collapseView() {}
 void Corvane::selectionChanged(const QModelIndex&, const QModelIndex&) {}
 void Corvane::onfinish(QNetworkReply*) {}
 void Corvane::publishTransaction() {}

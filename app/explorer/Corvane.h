@@ -4,7 +4,9 @@
 #include <QJsonObject>
 #include <QModelIndex>
 #include <QPoint>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -15,6 +17,8 @@
 #include "FileTreeState.h"
 #include "JobManager.h"
 #include "List.h"
+#include "RefNode.h"
+#include "RevNode.h"
 #include "SidePanel.h"
 #include "SkellanRepo.h"
 #include "Str.h"
@@ -68,6 +72,60 @@ public:
     bool updateIndex();
     bool updateIndexPost();
     bool displayChangedFilesForCommit(const char* commit);
+
+    // index: the file tree's per-item status, and the files it shows with a status word.
+    unsigned int updateFileStatus(QTreeWidgetItem* item, Vantorel::Str path, Vantorel::Str id, git_repository* repo);
+    QStringList collectFilesByStatus(const QString& status);
+    void collectFilesByStatusRecursive(QTreeWidgetItem* item, const QString& status, const QString& parentPath,
+                                       QSet<QString>& paths);
+
+    // cycle: handle stack, path and identity. Every operation that needs the repository calls
+    // openRepo first, gives up when it fails, and calls closeRepo once before it returns; nested
+    // operations share the one handle through the depth counter.
+    bool openRepo();
+    bool closeRepo();
+    bool openThreadRepo();
+    bool closeThreadRepo();
+    void setLocalPath(const Vantorel::Str& path);
+    Vantorel::Str repoPath() const;
+    Vantorel::Str getRepoName() const;
+    Vantorel::Str& getLog();
+    void clear();
+    // cycle: the revision graph's loading screen around a refresh.
+    void startLaoading();
+    void doneLoading();
+    static QWidget* revisionGraphWidget();
+
+    // branches: references for the side panels, branch switching, checkouts, the target branch,
+    // and the explorer's state in the debug log.
+    Vantorel::List<brantel::explorer::RefNode>& ls_branches();
+    void createBranch();
+    void checkoutFile(Vantorel::Str path);
+    QString switchBranch();
+    bool switchBranch(QString name);
+    Vantorel::Str targetBranch();
+    void setTargetBranch(Vantorel::Str branch);
+    void guessTargetBranch(char* path);
+    void printInfo();
+
+    // commit: the inspector's and the side panel's commits, the HEAD summary and the inspector's
+    // staged list. The Str path lists are ';'-separated (their outside form); inside the program
+    // paths travel as lists.
+    void commit(Vantorel::Str stageFiles, Vantorel::Str removeFiles, Vantorel::Str name, Vantorel::Str email,
+                Vantorel::Str message);
+    bool commit(git_repository* repo, Vantorel::Str stageFiles, Vantorel::Str removeFiles, Vantorel::Str name,
+                Vantorel::Str email, Vantorel::Str message);
+    bool commit(git_repository* repo, const QStringList& stageFiles, const QStringList& removeFiles,
+                const QString& name, const QString& email, const QString& message, QString* error = nullptr);
+    static Vantorel::Str commitHead(git_repository* repo, RevNode* node);
+    Vantorel::Str commitHead(RevNode* node);
+    void syncCommitInspectorStagedAddedFiles();
+    void clearCommitInspectorStagedAddedFiles();
+
+    // amendstash: amend of HEAD with a message box for the outcome, and the tree's unstage action
+    // for an item (its tree path, whether it belongs to the local working tree, whether a folder).
+    bool amendCommit(const Vantorel::Str& author, const Vantorel::Str& email, const Vantorel::Str& message);
+    void unstageTreeItem(const QString& treePath, bool localWorkingTree, bool folder);
 
 signals:
     void updateRepoSignal(char* path);
@@ -130,6 +188,8 @@ public slots:
     void selectionChanged(const QModelIndex& current, const QModelIndex& previous);
     void onfinish(QNetworkReply* reply);
     void publishTransaction();
+    // amendstash: the inspector's undo request.
+    void undoCommit();
 
 public:
     // The fields below are shared with the operations of the explorer that other subsystems
@@ -201,4 +261,11 @@ public:
 private:
     // Shows the files of what is shown again: the working tree or the shown commit.
     void refreshShownFiles();
+
+    // index: hands the commit inspector the pending commit after an index refresh.
+    void handInspectorPendingCommit();
+    bool indexRefreshRunning = false;
+
+    // cycle: the status refresh that update, the Status button and the graph run.
+    void status(bool quiet, Vantorel::Str branch);
 };

@@ -1,0 +1,176 @@
+#include "BranchSwitch.h"
+
+#include <QProgressBar>
+
+#include <git2.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "FetchCallbacks.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "Prompts.h"
+#include "UrlText.h"
+
+namespace brantel::explorer {
+
+using Vantorel::Log;
+
+namespace {
+
+// libgit2's last error for a log line; fetch errors may name the remote's URL with its user-info.
+std::string errorText()
+{
+    return hasLastGitError() ? brantel::withoutUrlUserInfo(std::string_view(lastGitErrorMessage()))
+                             : std::string("Unknown error");
+}
+
+void reportOnThreeOutputs(const char* label)
+{
+    const std::string line = std::string(label) + errorText() + "\n";
+    Log::info(Vantorel::Str(line.c_str()));
+    Log::error(Vantorel::Str(line.c_str()));
+    std::fputs(line.c_str(), stderr);
+}
+
+void appendBranches(git_repository* repo, git_branch_t kind, QStringList& names)
+{
+    git_branch_iterator* rawIterator = nullptr;
+    if (git_branch_iterator_new(&rawIterator, repo, kind) != 0)
+        return;
+    BranchIteratorHandle iterator(rawIterator);
+    git_reference* rawReference = nullptr;
+    git_branch_t type;
+    while (git_branch_next(&rawReference, &type, iterator.get()) == 0) {
+        ReferenceHandle reference(rawReference);
+        const char* shortName = nullptr;
+        if (git_branch_name(&shortName, rawReference) != 0 || !shortName)
+            continue;
+        QString name = QString::fromUtf8(shortName);
+        if (kind == GIT_BRANCH_REMOTE) {
+            const qsizetype slash = name.indexOf(QLatin1Char('/'));
+            name = slash >= 0 ? name.mid(slash + 1) : name;
+            if (names.contains(name))
+                continue;
+        }
+        names.append(name);
+    }
+}
+
+} // namespace
+
+QStringList localBranchNames(git_repository* repo)
+{
+    QStringList names;
+    appendBranches(repo, GIT_BRANCH_LOCAL, names);
+    appendBranches(repo, GIT_BRANCH_REMOTE, names);
+    return names;
+}
+
+QString switchBranchDialog(git_repository* repo, QWidget* parent)
+{
+    const QStringList names = localBranchNames(repo);
+    if (names.isEmpty()) {
+        brantel::prompts().warning(parent, QStringLiteral("No Branches"),
+                                   QStringLiteral("No branches available in the repository."));
+        return QString();
+    }
+    bool ok = false;
+    const QString name = brantel::prompts().item(parent, QStringLiteral("Switch Branch"),
+                                                 QStringLiteral("Select a branch to switch to:"), names, 0, false, &ok);
+    if (!ok)
+        return QString();
+    if (!name.isEmpty()) {
+        if (switchToBranch(repo, name))
+            brantel::prompts().information(parent, QStringLiteral("Branch Switch"),
+                                           QStringLiteral("Successfully switched to branch: ") + name);
+        else
+            brantel::prompts().critical(parent, QStringLiteral("Branch Switch Failed"),
+                                        QStringLiteral("Failed to switch to branch: ") + name);
+    }
+    return name;
+}
+
+bool switchToBranch(git_repository* repo, const QString& name)
+{
+    const std::string branch = name.toStdString();
+    const std::string localName = "refs/heads/" + branch;
+    const std::string trackingName = "refs/remotes/origin/" + branch;
+    // The name comes from outside (dialog, main window): it becomes a reference, a refspec and a
+    // path under .git, so only a valid branch name goes on.
+    int branchValid = 0, referenceValid = 0;
+    if (branch.empty() || git_branch_name_is_valid(&branchValid, branch.c_str()) != 0 || !branchValid ||
+        git_reference_name_is_valid(&referenceValid, localName.c_str()) != 0 || !referenceValid) {
+        std::fprintf(stderr, "Failed to switch branch: invalid branch name '%s'\n", branch.c_str());
+        Log::errorf("Failed to switch branch: invalid branch name '%s'\n", branch.c_str());
+        return false;
+    }
+
+    git_reference* rawLocal = nullptr;
+    const int lookup = git_reference_lookup(&rawLocal, repo, localName.c_str());
+
+    QProgressBar progress;
+    progress.setWindowTitle(QStringLiteral("Switching Branch"));
+    progress.setRange(0, 100);
+    progress.setValue(0);
+    progress.setTextVisible(true);
+    progress.show();
+
+    if (lookup == GIT_ENOTFOUND) {
+        git_remote* rawRemote = nullptr;
+        if (git_remote_lookup(&rawRemote, repo, "origin") != 0) {
+            Log::info("Failed to lookup remote origin\n");
+            Log::error("Failed to lookup remote origin\n");
+            return false;
+        }
+        RemoteHandle remote(rawRemote);
+        git_fetch_options options;
+        git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
+        options.callbacks.credentials = brantel::remote::credentialAcquireCallback;
+        options.callbacks.transfer_progress = brantel::remote::fetchTransferProgressCallback;
+        options.callbacks.update_tips = brantel::remote::fetchUpdateTipsCallback;
+        // No destination: libgit2 updates refs/remotes/origin/<name> through the configured
+        // fetch refspecs.
+        char* refspec = const_cast<char*>(localName.c_str());
+        git_strarray refspecs{&refspec, 1};
+        const int fetched = git_remote_fetch(rawRemote, &refspecs, &options, nullptr);
+        remote.reset();
+        if (fetched != 0) {
+            reportOnThreeOutputs("Error fetching branch: ");
+            return false;
+        }
+        git_reference* rawTracking = nullptr;
+        git_commit* rawCommit = nullptr;
+        git_reference* rawCreated = nullptr;
+        const std::string upstream = "origin/" + branch;
+        bool created = git_reference_lookup(&rawTracking, repo, trackingName.c_str()) == 0;
+        ReferenceHandle tracking(rawTracking);
+        created = created && git_commit_lookup(&rawCommit, repo, git_reference_target(rawTracking)) == 0;
+        CommitHandle commit(rawCommit);
+        created = created && git_branch_create(&rawCreated, repo, branch.c_str(), rawCommit, 0) == 0;
+        ReferenceHandle createdBranch(rawCreated);
+        created = created && git_branch_set_upstream(rawCreated, upstream.c_str()) == 0;
+        if (!created) {
+            reportOnThreeOutputs("Error creating local branch tracking: ");
+            return false;
+        }
+    } else if (lookup == 0) {
+        git_reference_free(rawLocal);
+    }
+
+    git_object* rawTarget = nullptr;
+    if (git_revparse_single(&rawTarget, repo, localName.c_str()) != 0) {
+        std::fprintf(stderr, "Failed to switch branch: %s\n", errorText().c_str());
+        return false;
+    }
+    ObjectHandle target(rawTarget);
+    // Safe, set explicitly: a zero strategy is a dry run in libgit2 1.5.
+    const git_checkout_options checkout = makeCheckoutOptions(CheckoutMode::Safe);
+    if (git_checkout_tree(repo, rawTarget, &checkout) != 0)
+        return false;
+    return git_repository_set_head(repo, localName.c_str()) == 0;
+}
+
+} // namespace brantel::explorer

@@ -1,0 +1,196 @@
+#include "CommitWorker.h"
+
+#include <QSet>
+
+#include <git2.h>
+
+#include <vector>
+
+#include "Libgit2Support.h"
+#include "Log.h"
+
+namespace brantel::explorer {
+
+using Vantorel::Log;
+
+namespace {
+
+// ": " and libgit2's last message, or nothing when libgit2 has none.
+QString lastErrorSuffix()
+{
+    return hasLastGitError() ? QStringLiteral(": ") + QString::fromUtf8(lastGitErrorMessage()) : QString();
+}
+
+bool fail(CommitResult& result, const QString& text)
+{
+    result.ok = false;
+    result.error = text;
+    return false;
+}
+
+int collectMergeHead(const git_oid* id, void* payload)
+{
+    static_cast<std::vector<git_oid>*>(payload)->push_back(*id);
+    return 0;
+}
+
+} // namespace
+
+bool commitWorker(git_repository* repo, const QStringList& stage, const QStringList& remove, const QString& name,
+                  const QString& email, const QString& message, CommitResult& result,
+                  const CommitStatusCallback& status)
+{
+    result.reset();
+    const auto report = [&status](const char* text) {
+        if (status)
+            status(QString::fromUtf8(text));
+    };
+
+    if (!repo)
+        return fail(result, QStringLiteral("Repository is not available."));
+    if (message.trimmed().isEmpty())
+        return fail(result, QStringLiteral("Commit message is empty."));
+
+    report("Preparing commit signature...");
+    git_signature* rawSignature = nullptr;
+    if (git_signature_now(&rawSignature, name.toUtf8().constData(), email.toUtf8().constData()) != 0 ||
+        !rawSignature)
+        return fail(result, QStringLiteral("Unable to create a commit signature. Please verify author name and email."));
+    SignatureHandle signature(rawSignature);
+
+    git_index* rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, repo) != 0 || !rawIndex)
+        return fail(result, QStringLiteral("Could not open repository index."));
+    IndexHandle index(rawIndex);
+
+    report("Staging deleted files...");
+    QSet<QString> removed;
+    removed.reserve(remove.size());
+    for (const QString& path : remove) {
+        const QByteArray bytes = path.toUtf8();
+        Log::info((std::string("Commit: deleting file ") + bytes.constData()).c_str());
+        // A path the index does not hold is no error.
+        git_index_remove_bypath(index.get(), bytes.constData());
+        removed.insert(path);
+    }
+    if (git_index_write(index.get()) != 0)
+        return fail(result, QStringLiteral("Unable to write index after removing deleted files."));
+
+    report("Staging selected files...");
+    for (const QString& path : stage) {
+        if (removed.contains(path))
+            continue;
+        const QByteArray bytes = path.toUtf8();
+        Log::info((std::string("Commit: modified file ") + bytes.constData()).c_str());
+        if (git_index_add_bypath(index.get(), bytes.constData()) != 0) {
+            const QString suffix = lastErrorSuffix();
+            // Drop the in-memory additions so that the index on disk keeps only the removals.
+            git_index_read(index.get(), 1);
+            return fail(result, QStringLiteral("Unable to stage %1%2").arg(path, suffix));
+        }
+    }
+    if (git_index_write(index.get()) != 0)
+        return fail(result, QStringLiteral("Unable to write updated index."));
+
+    report("Writing tree...");
+    git_oid treeId;
+    if (git_index_write_tree(&treeId, index.get()) != 0)
+        return fail(result, QStringLiteral("Unable to write commit tree from index."));
+    git_tree* rawTree = nullptr;
+    if (git_tree_lookup(&rawTree, repo, &treeId) != 0 || !rawTree)
+        return fail(result, QStringLiteral("Unable to look up commit tree."));
+    TreeHandle tree(rawTree);
+
+    // HEAD first; a repository without commits gets no parent.
+    std::vector<CommitHandle> parents;
+    git_oid headId;
+    if (git_reference_name_to_id(&headId, repo, "HEAD") == 0) {
+        git_commit* parent = nullptr;
+        if (git_commit_lookup(&parent, repo, &headId) == 0 && parent)
+            parents.emplace_back(parent);
+    }
+    // A merge in progress: its heads are the further parents, or the merge would be lost from
+    // history.
+    std::vector<git_oid> mergeHeads;
+    if (git_repository_state(repo) == GIT_REPOSITORY_STATE_MERGE)
+        git_repository_mergehead_foreach(repo, collectMergeHead, &mergeHeads);
+    for (const git_oid& id : mergeHeads) {
+        git_commit* parent = nullptr;
+        if (git_commit_lookup(&parent, repo, &id) != 0 || !parent)
+            return fail(result, QStringLiteral("Failed to create commit%1").arg(lastErrorSuffix()));
+        parents.emplace_back(parent);
+    }
+    std::vector<const git_commit*> parentPointers;
+    parentPointers.reserve(parents.size());
+    for (const CommitHandle& parent : parents)
+        parentPointers.push_back(parent.get());
+
+    report("Creating commit object...");
+    git_oid commitId;
+    const QByteArray messageBytes = message.toUtf8();
+    if (git_commit_create(&commitId, repo, "HEAD", signature.get(), signature.get(), "UTF-8",
+                          messageBytes.constData(), tree.get(), parentPointers.size(),
+                          parentPointers.empty() ? nullptr : parentPointers.data()) != 0)
+        return fail(result, QStringLiteral("Failed to create commit%1").arg(lastErrorSuffix()));
+
+    if (!mergeHeads.empty() && git_repository_state_cleanup(repo) != 0)
+        Log::warning((std::string("Commit: could not clean up the merge state") +
+                      lastErrorSuffix().toUtf8().constData() + "\n").c_str());
+
+    char hex[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(hex, sizeof hex, &commitId);
+    result.commitId = QString::fromLatin1(hex);
+    result.ok = true;
+    Log::info((std::string("Commit: new commit ") + hex).c_str());
+    return true;
+}
+
+QStringList splitPathList(const Vantorel::Str& list)
+{
+    QStringList paths;
+    const QString text = QString::fromUtf8(list.c_str() ? list.c_str() : "", list.length());
+    for (const QString& entry : text.split(QLatin1Char(';'))) {
+        const QString path = entry.trimmed();
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return paths;
+}
+
+bool listCommitCandidates(git_repository* repo, CommitCandidates& candidates)
+{
+    candidates = {};
+    if (!repo)
+        return false;
+    // The same listing as the status command's long report.
+    git_status_options options;
+    git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
+    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                    GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_SORT_CASE_SENSITIVELY;
+    git_status_list* rawStatus = nullptr;
+    if (git_status_list_new(&rawStatus, repo, &options) != 0 || !rawStatus)
+        return false;
+    StatusListHandle status(rawStatus);
+
+    const size_t count = git_status_list_entrycount(status.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_status_entry* entry = git_status_byindex(status.get(), i);
+        if (!entry || (entry->status & GIT_STATUS_IGNORED))
+            continue;
+        const git_diff_delta* workdir = entry->index_to_workdir;
+        const char* oldPath = workdir ? (workdir->old_file.path ? workdir->old_file.path : workdir->new_file.path)
+                                      : nullptr;
+        if (entry->status == GIT_STATUS_WT_NEW || entry->status == GIT_STATUS_INDEX_NEW)
+            continue;
+        if (entry->status == GIT_STATUS_WT_DELETED) {
+            if (oldPath)
+                candidates.deleted.append(QString::fromUtf8(oldPath));
+        } else if (oldPath) {
+            candidates.changed.append(QString::fromUtf8(oldPath));
+        }
+    }
+    return true;
+}
+
+} // namespace brantel::explorer

@@ -1,0 +1,194 @@
+#include "Corvane.h"
+
+#include <QLineEdit>
+
+#include <git2.h>
+
+#include <cstdio>
+#include <string>
+
+#include "BranchSwitch.h"
+#include "CorvaneForm.h"
+#include "GitCommands.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "NewBranchDialog.h"
+#include "Prompts.h"
+#include "RefNode.h"
+
+using brantel::explorer::CheckoutMode;
+using brantel::explorer::RefNode;
+using brantel::explorer::refNodes;
+using Vantorel::List;
+using Vantorel::Str;
+
+namespace brantel::explorer {
+
+List<RefNode>& refNodes()
+{
+    static List<RefNode> nodes;
+    return nodes;
+}
+
+} // namespace brantel::explorer
+
+namespace {
+
+int checkoutNotify(git_checkout_notify_t why, const char* path, const git_diff_file*, const git_diff_file*,
+                   const git_diff_file*, void*)
+{
+    std::printf("checkout_notify_cb\n");
+    const char* kind = "";
+    switch (why) {
+    case GIT_CHECKOUT_NOTIFY_CONFLICT: kind = "conflict\n"; break;
+    case GIT_CHECKOUT_NOTIFY_DIRTY: kind = "dirty\n"; break;
+    case GIT_CHECKOUT_NOTIFY_UPDATED: kind = "updated\n"; break;
+    case GIT_CHECKOUT_NOTIFY_UNTRACKED: kind = "untracked\n"; break;
+    case GIT_CHECKOUT_NOTIFY_IGNORED: kind = "ignored\n"; break;
+    default: break;
+    }
+    std::printf("path '%s' - %s", path ? path : "", kind);
+    return 0;
+}
+
+void checkoutProgress(const char* path, size_t completed, size_t total, void*)
+{
+    if (total != 0)
+        std::printf("checkout: %3d%% - %s\n", static_cast<int>(completed * 100 / total), path ? path : "");
+    else
+        std::printf("checkout: current %d total %d - %s\n", static_cast<int>(completed), static_cast<int>(total),
+                    path ? path : "");
+}
+
+} // namespace
+
+void Corvane::branch()
+{
+    List<RefNode>& nodes = refNodes();
+    nodes.clear();
+    std::printf("GitBranch !\n");
+    if (!openRepo())
+        return;
+    git_reference_iterator* rawIterator = nullptr;
+    if (git_reference_iterator_new(&rawIterator, repository) == 0) {
+        git_reference* reference = nullptr;
+        while (git_reference_next(&reference, rawIterator) == 0) {
+            const char* name = git_reference_name(reference);
+            std::printf("ref -> %s\n", name);
+            nodes.append(RefNode{Str(name), 0});
+            git_reference_free(reference);
+        }
+        git_reference_iterator_free(rawIterator);
+    }
+    closeRepo();
+}
+
+List<RefNode>& Corvane::ls_branches()
+{
+    branch();
+    return refNodes();
+}
+
+void Corvane::branchChanged(int) {}
+
+void Corvane::createBranch()
+{
+    if (!openRepo())
+        return;
+    brantel::explorer::NewBranchDialog dialog(repository, this);
+    // The refresh runs while the repository is still open, so it shares the handle.
+    if (brantel::prompts().exec(&dialog) == QDialog::Accepted)
+        update();
+    closeRepo();
+}
+
+void Corvane::checkout()
+{
+    std::printf("checkout\n");
+    if (!openRepo())
+        return;
+    git_checkout_options options = brantel::explorer::makeCheckoutOptions(CheckoutMode::Force);
+    options.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT | GIT_CHECKOUT_NOTIFY_DIRTY | GIT_CHECKOUT_NOTIFY_UPDATED |
+                           GIT_CHECKOUT_NOTIFY_UNTRACKED | GIT_CHECKOUT_NOTIFY_IGNORED;
+    options.notify_cb = checkoutNotify;
+    options.progress_cb = checkoutProgress;
+    git_checkout_head(repository, &options);
+    closeRepo();
+    update();
+}
+
+void Corvane::checkoutFile(Str path)
+{
+    if (!openRepo())
+        return;
+    // The path is taken literally: a file name with '*' or '?' must not match other files.
+    git_checkout_options options = brantel::explorer::makeCheckoutOptions(
+        CheckoutMode::Force, GIT_CHECKOUT_ALLOW_CONFLICTS | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH);
+    char* paths[] = {const_cast<char*>(path.c_str() ? path.c_str() : "")};
+    options.paths = {paths, 1};
+    options.progress_cb = checkoutProgress;
+    git_checkout_index(repository, nullptr, &options);
+    closeRepo();
+}
+
+QString Corvane::switchBranch()
+{
+    if (!openRepo())
+        return QString();
+    const QString chosen = brantel::explorer::switchBranchDialog(repository, this);
+    closeRepo();
+    return chosen;
+}
+
+bool Corvane::switchBranch(QString name)
+{
+    if (!openRepo())
+        return false;
+    const bool switched = brantel::explorer::switchToBranch(repository, name);
+    closeRepo();
+    return switched;
+}
+
+Str Corvane::targetBranch()
+{
+    if (isRemoteMode)
+        return currentRepo.branch;
+    const QByteArray path = ui->lineEditPath->text().toUtf8();
+    if (path.isEmpty())
+        return Str("");
+    return brantel::explorer::currentBranchName(Str(path.constData()));
+}
+
+void Corvane::setTargetBranch(Str branch)
+{
+    targetTreeBranch = branch;
+}
+
+void Corvane::guessTargetBranch(char* path)
+{
+    const Str branches = brantel::explorer::listBranches(Str(path ? path : ""));
+    std::printf("remotes : %s\n", branches.c_str() ? branches.c_str() : "");
+    // The finding is not used yet: nobody reads it after a clone or a chosen path.
+    const std::string text = branches.c_str() ? branches.c_str() : "";
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(':', start), text.size());
+        const std::string entry = text.substr(start, end - start);
+        const size_t slash = entry.find('/');
+        if (slash != std::string::npos) {
+            const size_t next = entry.find('/', slash + 1);
+            const std::string field = entry.substr(slash + 1, next == std::string::npos ? next : next - slash - 1);
+            if (field == "main" || field == "master")
+                break;
+        }
+        start = end + 1;
+    }
+}
+
+void Corvane::merge()
+{
+    if (!openRepo())
+        return;
+    closeRepo();
+    update();
+}

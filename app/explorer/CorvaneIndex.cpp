@@ -1,0 +1,293 @@
+// The index refresh: the working-tree diff on a worker thread, then the file tree rebuilt from
+// libgit2's status list on the GUI thread.
+#include "Corvane.h"
+
+#include <QFont>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QList>
+#include <QThread>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <git2.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ArtifactRules.h"
+#include "CommitInspectorWidget.h"
+#include "CorvaneForm.h"
+#include "DiffWorkdir.h"
+#include "FileTreeItems.h"
+#include "Folder.h"
+#include "GitCommands.h"
+#include "GuiEvents.h"
+#include "Log.h"
+#include "RepoHandles.h"
+#include "RepoLoader.h"
+#include "SettingsStores.h"
+
+using namespace brantel::explorer;
+
+namespace {
+
+bool lastComponentIs(const Vantorel::Str& path, const char* name) {
+    const char* text = path.c_str();
+    if (!text)
+        return false;
+    const char* slash = std::strrchr(text, '/');
+    return std::strcmp(slash ? slash + 1 : text, name) == 0;
+}
+
+// credentials.json "Credentials"/key; empty and "(null)" both mean unset.
+QString credentialText(const char* key) {
+    Vantorel::DicVar* group = brantel::credentialsDocument.getVar("Credentials");
+    Vantorel::DicVar* value = group ? group->get(key) : nullptr;
+    if (!value)
+        return QString();
+    const Vantorel::Str& text = value->getValue();
+    const QString result = QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
+    return result == QLatin1String("(null)") ? QString() : result;
+}
+
+void releaseThreadRepository(git_repository*& repository) {
+    if (repository)
+        git_repository_free(repository);
+    repository = nullptr;
+}
+
+} // namespace
+
+bool Corvane::updateIndex() {
+    if (isRemoteMode) {
+        // The Skellan diff belongs to the remote operations, which are not here yet.
+        ui->treeWidget->clear();
+        const struct {
+            const Vantorel::List<Vantorel::Str>* files;
+            const char* word;
+        } lists[] = {{&skellanNewFiles, "new"},
+                     {&skellanModifiedFiles, "modified"},
+                     {&skellanDeletedFiles, "deleted"},
+                     {&skellanRenamedFiles, "renamed"},
+                     {&skellanUntrackedFiles, "untracked"}};
+        QList<QTreeWidgetItem*> items;
+        for (const auto& list : lists) {
+            for (int i = 0; i < list.files->getCount(); ++i) {
+                auto* item = new QTreeWidgetItem;
+                item->setText(0, QString::fromUtf8(list.files->get(i).c_str()));
+                item->setText(6, QString::fromLatin1(list.word));
+                items.append(item);
+            }
+        }
+        ui->treeWidget->addTopLevelItems(items);
+        return true;
+    }
+
+    // A nested refresh (from an event delivered while this one waits) would hand the worker's
+    // repository handle to a second worker and release it under the first.
+    if (indexRefreshRunning) {
+        Vantorel::Log::warningf("updateIndex: a refresh is already running\n");
+        return false;
+    }
+
+    if (!openThreadRepo())
+        return false;
+
+    if (!repositoryHasHead(threadRepository)) {
+        releaseThreadRepository(threadRepository);
+        return false;
+    }
+
+    const Vantorel::Str path = repoPath();
+    {
+        Vantorel::Folder folder(path, Vantorel::Str("*"), true);
+        folder.scanEntries(false);
+        int files = folder.getFileCount();
+        int folders = folder.getFolderCount();
+        if (folders == 1 && folder.getFolders().getCount() == 1 &&
+            lastComponentIs(folder.getFolders().get(0).getPath(), ".git"))
+            folders = 0;
+        if (files == 1 && folder.getFiles().getCount() == 1 &&
+            lastComponentIs(folder.getFiles().get(0).getPath(), ".gitree"))
+            files = 0;
+        if (files == 0 && folders <= 1) {
+            releaseThreadRepository(threadRepository);
+            return false;
+        }
+        brantel::processGuiEvents();
+    }
+
+    indexHandle = nullptr;
+    if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
+        // No index means no diff; the tree is still rebuilt from the status list.
+        indexHandle = nullptr;
+    } else {
+        git_index_read(indexHandle, 1);
+    }
+    const int entryCount = indexHandle ? static_cast<int>(git_index_entrycount(indexHandle)) : 0;
+
+    ui->labelCommit->setText(QStringLiteral("0000"));
+    ui->labelCommit->setToolTip(QStringLiteral("00000000"));
+    ui->treeWidget->clear();
+    fileTreeState.setShownCommit("00000000");
+    fileTreeState.workingTreeShown = true;
+
+    indexRefreshRunning = true;
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> done{false};
+    std::atomic<bool> cancel{false};
+    // The worker owns the thread handle and the index until it sets `done`; the GUI thread reads
+    // the state it writes only after the join.
+    std::thread worker([this, &progress, &done, &cancel] {
+        brantel::views::DiffWorkdirResult result =
+            brantel::views::diffWorkdirToText(threadRepository, indexHandle, &progress, &cancel);
+        fileTreeState.lineCounts = std::move(result.lineCounts);
+        fileTreeState.diffText = std::move(result.diffText);
+        done.store(true);
+    });
+
+    auto* loader = new brantel::RepoLoader(ui->treeWidget, 24, 20, false);
+    loader->setWindowModality(Qt::WindowModal);
+    loader->show();
+    loader->raise();
+    brantel::processGuiEvents();
+    while (!done.load()) {
+        brantel::processGuiEvents();
+        QThread::msleep(10);
+        loader->setProgress(static_cast<int>(progress.load(std::memory_order_relaxed) * 10.0f));
+    }
+    worker.join();
+    // The diff dropped the reference behind this handle.
+    indexHandle = nullptr;
+    loader->close();
+    delete loader;
+
+    updateIndexPost();
+    indexRefreshRunning = false;
+
+    handInspectorPendingCommit();
+
+    std::printf("updateIndex: ecount = %d\n", entryCount);
+    return true;
+}
+
+bool Corvane::updateIndexPost() {
+    QFont fixedFont(QStringLiteral("Consolas"));
+    fixedFont.setStyleHint(QFont::Monospace);
+
+    QTreeWidget* tree = ui->treeWidget;
+    const int mode = fileTreeState.viewMode;
+    const bool hierarchical = mode == FileTreeState::DiffTree || mode == FileTreeState::FileTree;
+
+    git_status_options options = GIT_STATUS_OPTIONS_INIT;
+    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    options.flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
+                    GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR | GIT_STATUS_OPT_INCLUDE_UNREADABLE;
+    if (mode == FileTreeState::FileTree || mode == FileTreeState::FileList)
+        options.flags |= GIT_STATUS_OPT_INCLUDE_UNMODIFIED;
+
+    git_status_list* statusList = nullptr;
+    if (!threadRepository || git_status_list_new(&statusList, threadRepository, &options) != 0)
+        statusList = nullptr;
+
+    const QString repositoryPath = QString::fromUtf8(repoPath().c_str());
+    const QSet<QString> artifacts = readArtifactRules(repositoryPath);
+    const QString artifactTag = QStringLiteral("artifact");
+
+    // Items are built detached and inserted at top level once: a tree attached to its view
+    // would pay for a model update per row.
+    QHash<QString, QTreeWidgetItem*> folders;
+    QList<QTreeWidgetItem*> topLevel;
+
+    const size_t count = statusList ? git_status_list_entrycount(statusList) : 0;
+    for (size_t i = 0; i < count; ++i) {
+        const git_status_entry* entry = git_status_byindex(statusList, i);
+        if (!entry)
+            continue;
+        const FileStatusWord status = fileStatusWord(*entry);
+        const QString path = QString::fromUtf8(status.path);
+        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+
+        QTreeWidgetItem* parent = nullptr;
+        if (hierarchical) {
+            QString folderPath;
+            for (qsizetype p = 0; p + 1 < parts.size(); ++p) {
+                folderPath += parts[p];
+                folderPath += QLatin1Char('/');
+                QTreeWidgetItem*& folderItem = folders[folderPath];
+                if (!folderItem) {
+                    folderItem = new QTreeWidgetItem;
+                    folderItem->setText(0, parts[p]);
+                    folderItem->setText(9, isArtifactPath(artifacts, folderPath) ? artifactTag : QString());
+                    if (parent)
+                        parent->addChild(folderItem);
+                    else
+                        topLevel.append(folderItem);
+                }
+                parent = folderItem;
+            }
+        }
+
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, hierarchical ? parts.last() : path);
+        git_off_t size = 0;
+        if (entry->index_to_workdir && entry->index_to_workdir->status != GIT_DELTA_DELETED)
+            size = entry->index_to_workdir->new_file.size;
+        else if (entry->head_to_index && entry->head_to_index->status != GIT_DELTA_DELETED)
+            size = entry->head_to_index->new_file.size;
+        item->setText(1, QString::number(size));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        applyFileInfoToItem(item, repositoryPath, path);
+        applyLineStatsToItem(item, fileTreeState, path);
+        item->setText(6, status.word);
+        item->setText(9, isArtifactPath(artifacts, path) ? artifactTag : QString());
+
+        if (status.blobId.isEmpty() || parent) {
+            if (parent)
+                parent->addChild(item);
+            else
+                topLevel.append(item);
+            continue;
+        }
+        item->setText(4, QString::fromLatin1(status.blobId));
+        item->setText(5, QString::fromLatin1(status.blobId.left(4)) + QLatin1Char(' '));
+        item->setFont(4, fixedFont);
+        item->setFont(5, fixedFont);
+        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        updateFileStatus(item, Vantorel::Str(status.path.constData()),
+                         Vantorel::Str(status.blobId.constData()), threadRepository);
+        topLevel.append(item);
+    }
+    tree->addTopLevelItems(topLevel);
+
+    git_status_list_free(statusList);
+    releaseThreadRepository(threadRepository);
+
+    if (mode == FileTreeState::DiffTree)
+        tree->expandAll();
+    for (int column = 0; column < tree->columnCount(); ++column)
+        tree->resizeColumnToContents(column);
+    return true;
+}
+
+void Corvane::handInspectorPendingCommit() {
+    if (!commitInspector)
+        return;
+    commitInspector->clear();
+    const QString name = credentialText("name");
+    const QString email = credentialText("email");
+    const Vantorel::Str path = repoPath();
+    const QString repositoryPath = QString::fromUtf8(path.c_str() ? path.c_str() : "");
+    const int conflicts = indexHasConflicts(path);
+    const QString workingTree = QStringLiteral("00000000");
+    commitInspector->setCommitDetails(repositoryPath, workingTree, workingTree, name, email, QString(),
+                                      QStringList(), conflicts);
+    commitInspector->repositoryPath = repositoryPath;
+    commitInspector->showCommitEditor(true);
+    syncCommitInspectorStagedAddedFiles();
+    commitInspector->setDiffText(QString::fromUtf8(fileTreeState.diffText), repositoryPath);
+}

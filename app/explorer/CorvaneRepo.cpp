@@ -1,0 +1,297 @@
+#include "Corvane.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <git2.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "CommitInspectorWidget.h"
+#include "CorvaneForm.h"
+#include "GitCommands.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "Prompts.h"
+#include "RepoHandles.h"
+#include "RevisionGraph.h"
+#include "SettingsStores.h"
+#include "TerminalLauncher.h"
+
+using brantel::explorer::openRepository;
+using Vantorel::Log;
+using Vantorel::Str;
+
+bool Corvane::openRepo()
+{
+    if (repoDepth > 0) {
+        if (repository) {
+            ++repoDepth;
+            return true;
+        }
+        Log::warningf("openRepo: repository stack had depth %d without an open repository; resetting before open.\n",
+                      repoDepth);
+        repoDepth = 0;
+    }
+    const QByteArray path = ui->lineEditPath->text().toUtf8();
+    if (path.isEmpty()) {
+        Log::warning("Repository path is empty\n");
+        repository = nullptr;
+        repoDepth = 0;
+        return false;
+    }
+    if (repository) {
+        repoDepth = 1;
+        return true;
+    }
+    brantel::explorer::ensureLibgit2Initialized();
+    git_repository* opened = nullptr;
+    const int result = git_repository_open_ext(&opened, path.constData(), 0, nullptr);
+    if (result != 0 || !opened) {
+        Log::errorf("Error %d: Fail to open repo \"%s\"\n", result, path.constData());
+        if (opened)
+            git_repository_free(opened);
+        repository = nullptr;
+        repoDepth = 0;
+        return false;
+    }
+    repository = opened;
+    repoDepth = 1;
+    return true;
+}
+
+bool Corvane::closeRepo()
+{
+    if (repoDepth > 1) {
+        --repoDepth;
+        return true;
+    }
+    if (repoDepth == 1) {
+        if (repository)
+            git_repository_free(repository);
+        else
+            Log::warning("closeRepo: repository stack expected an open repository, but the handle was null.\n");
+        repository = nullptr;
+        repoDepth = 0;
+        return true;
+    }
+    Log::warning("closeRepo: repository stack was already closed; ignoring stale close request.\n");
+    if (repository) {
+        git_repository_free(repository);
+        repository = nullptr;
+        Log::warning("closeRepo: freed stale repository handle while recovering stack state.\n");
+    }
+    repoDepth = 0;
+    return false;
+}
+
+bool Corvane::openThreadRepo()
+{
+    const QByteArray path = ui->lineEditPath->text().toUtf8();
+    if (path.isEmpty()) {
+        Log::warning("Repository path is empty\n");
+        threadRepository = nullptr;
+        return false;
+    }
+    if (threadRepository) {
+        Log::infof("Thread repo already loaded! %s\n", path.constData());
+        return true;
+    }
+    brantel::explorer::ensureLibgit2Initialized();
+    git_repository* opened = nullptr;
+    const int result = git_repository_open_ext(&opened, path.constData(), 0, nullptr);
+    if (result != 0 || !opened) {
+        Log::errorf("Error %d: Fail to open thread repo \"%s\"\n", result, path.constData());
+        if (opened)
+            git_repository_free(opened);
+        threadRepository = nullptr;
+        return false;
+    }
+    threadRepository = opened;
+    return true;
+}
+
+bool Corvane::closeThreadRepo()
+{
+    if (threadRepository)
+        git_repository_free(threadRepository);
+    threadRepository = nullptr;
+    return true;
+}
+
+void Corvane::setLocalPath(const Str& path)
+{
+    const QString text = QString::fromUtf8(path.c_str());
+    ui->lineEditPath->setText(text);
+    for (QLineEdit* field : lineEditPaths)
+        if (field)
+            field->setText(text);
+}
+
+Str Corvane::repoPath() const
+{
+    return Str(ui->lineEditPath->text().toUtf8().constData());
+}
+
+Str Corvane::getRepoName() const
+{
+    return Str(ui->lineEditPath->text().toLatin1().constData());
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Refresh steps log their duration to the info log and again to the print log.
+void logElapsed(const char* label, Clock::time_point start)
+{
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() / 1000000;
+    Log::infof("%s%lld ms\n", label, ms);
+    Log::printf("%s%lld ms\n", label, ms);
+}
+
+} // namespace
+
+bool Corvane::update()
+{
+    if (updateInProgress) {
+        brantel::prompts().warning(this, QStringLiteral("Pending Action"),
+                                   QStringLiteral("A pending action is in progress in the currently opened repository.\n"
+                                                  "Please wait until it completes before proceeding."));
+        return false;
+    }
+    const Clock::time_point total = Clock::now();
+    const Str path = repoPath();
+    if (path.isEmpty() || path == "(null)") {
+        Log::warning("Repository path is empty\n");
+        updateInProgress = false;
+        return false;
+    }
+
+    updateInProgress = true;
+    startLaoading();
+    ui->treeWidget->clear();
+
+    Clock::time_point step = Clock::now();
+    updateIndex();
+    logElapsed("updateIndex() took ", step);
+
+    // The remote operations' remoteUrl and updateRemotes steps belong here; they are not built yet.
+    step = Clock::now();
+    if (isRemoteMode) {
+        const Str branch = currentRepo.branch;
+        status(true, branch);
+        QByteArray name(currentRepo.repoName.c_str());
+        emit updateRepoSignal(name.data());
+        logElapsed("update Remotes() and status took ", step);
+    } else {
+        const Str branch = targetBranch();
+        status(true, branch);
+        logElapsed("status() took ", step);
+        QByteArray signalPath(path.c_str());
+        emit updateRepoSignal(signalPath.data());
+        step = Clock::now();
+        if (sidePanel.updateRefs)
+            sidePanel.updateRefs();
+        logElapsed("solution->updateRefs() took ", step);
+    }
+
+    doneLoading();
+    updateInProgress = false;
+    logElapsed("Total update() took ", total);
+    return true;
+}
+
+Str& Corvane::getLog()
+{
+    static Str logText;
+    logText = "";
+    update();
+    const QByteArray path = ui->lineEditPath->text().toUtf8();
+    const char* argv[] = {"Corvane", "--git-dir", path.constData()};
+    logText = brantel::explorer::runLogCommand(3, argv);
+    return logText;
+}
+
+void Corvane::selectPath()
+{
+    std::printf("select path");
+    const QString folder = brantel::prompts().existingFolder(this, tr("Open Directory"), QString());
+    if (folder.isEmpty())
+        return;
+    clear();
+    setLocalPath(Str(folder.toUtf8().constData()));
+    QByteArray chosen = folder.toUtf8();
+    guessTargetBranch(chosen.data());
+    update();
+}
+
+void Corvane::selectConfig()
+{
+    if (!openRepo())
+        return;
+    // The work tree comes from libgit2: cutting ".git/" out of the git folder's text would also
+    // mangle folders such as "/srv/a.git/w/.git/".
+    const char* workdir = git_repository_workdir(repository);
+    const char* gitFolder = git_repository_path(repository);
+    const QString folder = QString::fromUtf8(workdir ? workdir : gitFolder);
+    Log::infof("Windows project path %s\n", gitFolder ? gitFolder : "");
+    closeRepo();
+    brantel::explorer::terminalLauncher()(folder);
+}
+
+void Corvane::keys()
+{
+    std::printf("keys");
+    const QString file = brantel::prompts().openFileName(nullptr, QStringLiteral("public key (ex id_rsa.pub)"),
+                                                         QString::fromLatin1(brantel::sshPublicKeyPath.c_str()), QString());
+    if (file.isEmpty())
+        return;
+    const QByteArray latin = file.toLatin1();
+    brantel::sshPublicKeyPath = latin.constData();
+    const int dot = latin.lastIndexOf('.');
+    brantel::sshPrivateKeyPath = dot > 0 ? latin.left(dot).constData() : "";
+}
+
+void Corvane::clear()
+{
+    if (commitInspector)
+        commitInspector->clear();
+    ui->lineEditPath->clear();
+    for (QLineEdit* field : lineEditPaths)
+        if (field)
+            field->clear();
+    ui->lineEditUrl->clear();
+    for (QLineEdit* field : lineEditUrls)
+        if (field)
+            field->clear();
+    ui->treeWidget->clear();
+    ui->listWidget->clear();
+    ui->tableWidget->clear();
+    if (sidePanel.clear)
+        sidePanel.clear();
+    targetRemote = "";
+}
+
+void Corvane::startLaoading()
+{
+    brantel::graph::startLoading(ui->lineEditPath->text());
+}
+
+void Corvane::doneLoading()
+{
+    brantel::graph::doneLoading();
+}
+
+QWidget* Corvane::revisionGraphWidget()
+{
+    return brantel::graph::revisionGraphWidget();
+}

@@ -1,0 +1,78 @@
+#include "Corvane.h"
+
+#include <QDebug>
+#include <QLineEdit>
+
+#include <git2.h>
+
+#include <string>
+
+#include "CorvaneForm.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "Stash.h"
+
+using brantel::explorer::CommitHandle;
+using brantel::explorer::ReferenceHandle;
+using Vantorel::Log;
+using Vantorel::Str;
+
+void Corvane::stash()
+{
+    const QByteArray path = ui->lineEditPath->text().toUtf8();
+    if (!openRepo())
+        return;
+    git_reference* rawHead = nullptr;
+    if (git_repository_head(&rawHead, repository) != 0) {
+        qDebug().noquote() << "Error: Unable to retrieve HEAD reference";
+        closeRepo();
+        return;
+    }
+    ReferenceHandle head(rawHead);
+    git_commit* rawCommit = nullptr;
+    const git_oid* target = git_reference_target(head.get());
+    if (!target || git_commit_lookup(&rawCommit, repository, target) != 0) {
+        qDebug().noquote() << "Error: Unable to lookup HEAD commit";
+        head.reset();
+        closeRepo();
+        return;
+    }
+    CommitHandle commit(rawCommit);
+    char shortId[9] = {};
+    git_oid_tostr(shortId, sizeof shortId, git_commit_id(commit.get()));
+    const char* commitMessage = git_commit_message(commit.get());
+    // Built in std::string: Str's formatter cuts long texts.
+    const std::string message = std::string("WIP on ") + shortId + ": " + (commitMessage ? commitMessage : "");
+    commit.reset();
+    head.reset();
+    closeRepo();
+
+    if (brantel::explorer::createStash(Str(path.constData()), Str(message.c_str()))) {
+        Log::infof("Created stash for repository: %s\n", path.constData());
+        update();
+    }
+}
+
+void Corvane::popStash()
+{
+    brantel::explorer::popStashAt(Str(ui->lineEditPath->text().toUtf8().constData()), 0);
+}
+
+void Corvane::updateStashMessage(int index, const QString& message)
+{
+    const QString path = ui->lineEditPath->text();
+    if (path.isEmpty()) {
+        Log::warning("Cannot update stash message; repository path is empty.\n");
+        return;
+    }
+    const QString trimmed = message.trimmed();
+    if (trimmed.isEmpty()) {
+        Log::warning("Cannot update stash message; message is empty.\n");
+        return;
+    }
+    if (brantel::explorer::rewriteStashMessage(Str(path.toUtf8().constData()), index,
+                                               Str(trimmed.toUtf8().constData())))
+        update();
+    else
+        Log::warningf("Failed to update stash message for stash %d\n", index);
+}

@@ -1,0 +1,249 @@
+#include "Corvane.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <git2.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "CorvaneForm.h"
+#include "Folder.h"
+#include "GitCommands.h"
+#include "GuiEvents.h"
+#include "HistoryWalk.h"
+#include "Libgit2Support.h"
+#include "LoadingScreen.h"
+#include "Log.h"
+#include "RemoteRefs.h"
+#include "RepoHandles.h"
+#include "RepoLoader.h"
+#include "RevisionGraph.h"
+#include "SettingsStores.h"
+#include "Themes.h"
+#include "UrlText.h"
+
+using brantel::explorer::ConflictIteratorHandle;
+using brantel::explorer::IndexHandle;
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long elapsedMs(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() / 1000000;
+}
+
+void logElapsed(const char* label, Clock::time_point start)
+{
+    const long long ms = elapsedMs(start);
+    Log::infof("%s%lld ms\n", label, ms);
+    Log::printf("%s%lld ms\n", label, ms);
+}
+
+void reportLoadingStep(const QString& text, bool repaint)
+{
+    brantel::graph::LoadingScreen* screen = brantel::graph::loadingScreen();
+    if (!screen)
+        return;
+    screen->updateStep(2, text);
+    if (repaint) {
+        if (QWidget* widget = brantel::graph::revisionGraphWidget())
+            widget->update();
+        brantel::processGuiEvents();
+    }
+}
+
+// Only every 1000th entry reaches the screen, so that large working trees stay fast.
+void statusSummaryProgress(int done, int total, void*)
+{
+    if (total == 0 || done % 1000 != 0)
+        return;
+    reportLoadingStep(QString::asprintf("Process count: %d / %d (%f)", done, total, double(done) / total * 100.0),
+                      true);
+}
+
+// Paths with conflict entries in the index, each counted once.
+int conflictedPathCount(git_repository* repo)
+{
+    git_index* rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, repo) != 0)
+        return 0;
+    IndexHandle index(rawIndex);
+    git_index_conflict_iterator* rawIterator = nullptr;
+    if (git_index_conflict_iterator_new(&rawIterator, index.get()) != 0)
+        return 0;
+    ConflictIteratorHandle iterator(rawIterator);
+    int count = 0;
+    const git_index_entry* ancestor = nullptr;
+    const git_index_entry* ours = nullptr;
+    const git_index_entry* theirs = nullptr;
+    while (git_index_conflict_next(&ancestor, &ours, &theirs, iterator.get()) == 0)
+        ++count;
+    return count;
+}
+
+// What the status refresh's worker shares with the GUI thread. The GUI thread reads the code
+// and the explorer's reference lists only after it saw done set.
+struct RefListing {
+    std::atomic<bool> done{false};
+    int failure = 0;
+    bool automaticRemoteAccess = true;
+    Str remoteName;
+    Str path;
+};
+
+} // namespace
+
+void Corvane::status()
+{
+    status(false, targetBranch());
+}
+
+void Corvane::status(bool quiet)
+{
+    status(quiet, targetBranch());
+}
+
+void Corvane::status(bool quiet, Str branch)
+{
+    const Str path = repoPath();
+    Log::debug("Corvane::status Begin\n");
+
+    if (isRemoteMode) {
+        brantel::graph::revisionGUI(nullptr, nullptr, nullptr, currentRepo.branch, localReferences, remoteReferences,
+                                    true, currentRepo.serverUrl, currentRepo.localPath, false);
+        brantel::graph::setCurrentExplorer(this);
+        Log::debug("Corvane::status return\n");
+        return;
+    }
+    if (!Vantorel::fileExists(path)) {
+        brantel::graph::revisionGUI(nullptr, nullptr, nullptr, Str(""), localReferences, remoteReferences,
+                                    isRemoteMode, currentRepo.serverUrl, currentRepo.localPath, remoteUnavailable);
+        brantel::graph::setCurrentExplorer(this);
+        Log::debug("Corvane::status return\n");
+        return;
+    }
+
+    Clock::time_point step = Clock::now();
+    int32_t untracked = 0, changed = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
+    const char* argv[] = {"Corvane", "--git-dir", path.c_str()};
+    Str statusText = brantel::explorer::runStatusSummary(3, argv, true, &untracked, &changed, &deleted, &modified,
+                                                         &added, &renamed, nullptr, statusSummaryProgress, nullptr);
+    logElapsed("gitStatus() took ", step);
+
+    std::string summary;
+    bool conflicts = false;
+    if (brantel::explorer::indexHasConflicts(path) > 0) {
+        int count = 0;
+        if (git_repository* repo = brantel::explorer::openRepository(path)) {
+            count = conflictedPathCount(repo);
+            git_repository_free(repo);
+        }
+        summary = QString::asprintf("Unmerged path, %d confict(s)", count).toStdString();
+        conflicts = true;
+    }
+    if (deleted != 0 || modified != 0 || added != 0) {
+        if (conflicts)
+            summary += ", ";
+        summary += "Uncommitted (";
+        if (modified != 0)
+            summary += std::to_string(modified) + " modified ";
+        if (deleted != 0)
+            summary += std::to_string(deleted) + " deleted ";
+        if (added != 0)
+            summary += std::to_string(added) + " added ";
+        if (renamed != 0)
+            summary += std::to_string(renamed) + " renamed ";
+        summary += "files)";
+        std::printf("summary = %s\n", summary.c_str());
+    }
+
+    if (!openRepo()) {
+        brantel::graph::revisionGUI(nullptr, nullptr, nullptr, Str(""), localReferences, remoteReferences,
+                                    isRemoteMode, targetRemote, Str(""), true);
+    } else {
+        auto* loader = new brantel::RepoLoader(brantel::graph::revisionGraphWidget(), 100, 25, true);
+        loader->setWindowModality(Qt::WindowModal);
+        loader->show();
+        loader->raise();
+        brantel::processGuiEvents();
+        loader->startBusy();
+
+        auto listing = std::make_shared<RefListing>();
+        listing->automaticRemoteAccess = automaticRemoteAccess;
+        listing->remoteName = targetRemote;
+        listing->path = path;
+        git_repository* handle = repository;
+        // Detached, as the refresh wants, but the record is shared so that it outlives either
+        // side; the GUI thread leaves the handle alone until done is set.
+        std::thread([listing, handle, this] {
+            listing->failure = listing->automaticRemoteAccess
+                                   ? brantel::remote::fetch_remote_refs(handle, listing->remoteName.c_str(),
+                                                                        remoteReferences)
+                                   : -1;
+            brantel::remote::fetch_local_refs(handle, listing->path.c_str(), localReferences);
+            listing->done.store(true);
+        }).detach();
+
+        while (!listing->done.load()) {
+            loader->tick();
+            brantel::processGuiEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+
+        if (listing->failure != 0) {
+            const std::string remote = brantel::withoutUrlUserInfo(std::string(targetRemote.c_str()));
+            Log::warningf("Remote '%s' references are unavailable for '%s'; rendering local graph only.\n",
+                          remote.c_str(), path.c_str());
+        }
+        remoteUnavailable = listing->failure != 0;
+        loader->close();
+        delete loader;
+
+        brantel::graph::revisionGUI(repository, path.c_str(), summary.c_str(), branch, localReferences,
+                                    remoteReferences, isRemoteMode, targetRemote, Str(""), remoteUnavailable);
+        brantel::graph::setCurrentExplorer(this);
+        statusText += brantel::explorer::repositoryStateName(repository);
+
+        const std::vector<brantel::explorer::CommitRecord> commits =
+            brantel::explorer::walkCommits(repository, 200, true);
+
+        step = Clock::now();
+        // The collaboration managers' channel registration is not built yet; the per-commit
+        // diffs that feed it run as they will then.
+        if (registerWithServer && brantel::settingsDocument.getString("ai_security_analysis", "") == "Enable") {
+            for (auto it = commits.rbegin(); it != commits.rend(); ++it) {
+                brantel::explorer::diffCommitWithParent(
+                    repository, QString::fromStdString(it->hash), [](int file, int fileCount) {
+                        reportLoadingStep(QString::asprintf("Processing diff: %d / %d files", file, fileCount),
+                                          false);
+                    });
+            }
+        }
+        logElapsed("status processing commit jobs took ", step);
+        closeRepo();
+    }
+
+    brantel::graph::setCurrentExplorer(this);
+    if (quiet) {
+        Log::debug("Corvane::status return\n");
+        return;
+    }
+    auto* window = new QPlainTextEdit;
+    window->setLineWrapMode(QPlainTextEdit::NoWrap);
+    window->setPlainText(QString::fromUtf8(statusText.c_str()));
+    window->setWindowTitle(QStringLiteral("Git Status"));
+    window->resize(800, 600);
+    brantel::resizeForDpi(window, 96.0f);
+    window->show();
+    Log::debug("Corvane::status End\n");
+}

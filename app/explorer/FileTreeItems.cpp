@@ -1,0 +1,185 @@
+#include "FileTreeItems.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidgetItem>
+
+#include <git2.h>
+
+#include "Log.h"
+#include "RepoPaths.h"
+
+using Vantorel::Log;
+
+namespace brantel::explorer {
+
+namespace {
+
+const git_diff_file* newOrOld(const git_diff_delta* delta, bool old) {
+    if (!delta)
+        return nullptr;
+    return old ? &delta->old_file : &delta->new_file;
+}
+
+// The index side (HEAD to index), or the working side when the entry has no index side.
+const git_diff_file* indexSide(const git_status_entry& entry, bool old) {
+    return newOrOld(entry.head_to_index ? entry.head_to_index : entry.index_to_workdir, old);
+}
+
+const git_diff_file* workingSide(const git_status_entry& entry, bool old) {
+    return newOrOld(entry.index_to_workdir ? entry.index_to_workdir : entry.head_to_index, old);
+}
+
+} // namespace
+
+FileStatusWord fileStatusWord(const git_status_entry& entry) {
+    const unsigned int flags = entry.status;
+    FileStatusWord result;
+    const git_diff_file* file = nullptr;
+    switch (flags) {
+    case GIT_STATUS_WT_NEW:
+        result.word = QStringLiteral("new");
+        file = workingSide(entry, false);
+        break;
+    case GIT_STATUS_WT_MODIFIED:
+        result.word = QStringLiteral("modified");
+        file = workingSide(entry, false);
+        if (entry.index_to_workdir) {
+            char hex[GIT_OID_HEXSZ + 1] = {};
+            git_oid_tostr(hex, sizeof hex, &entry.index_to_workdir->old_file.id);
+            result.blobId = QByteArray(hex);
+        }
+        break;
+    case GIT_STATUS_WT_DELETED:
+        result.word = QStringLiteral("deleted");
+        file = workingSide(entry, true);
+        break;
+    case GIT_STATUS_WT_TYPECHANGE:
+        result.word = QStringLiteral("type change");
+        file = workingSide(entry, false);
+        break;
+    case GIT_STATUS_WT_RENAMED:
+        result.word = QStringLiteral("renamed");
+        file = workingSide(entry, false);
+        break;
+    case GIT_STATUS_WT_UNREADABLE:
+        result.word = QStringLiteral("unreadable");
+        file = workingSide(entry, false);
+        break;
+    default:
+        if (flags & GIT_STATUS_INDEX_NEW) {
+            result.word = QStringLiteral("staged for addition");
+            file = indexSide(entry, false);
+        } else if (flags & GIT_STATUS_INDEX_MODIFIED) {
+            result.word = QStringLiteral("staged for modification");
+            file = indexSide(entry, false);
+        } else if (!(flags & GIT_STATUS_INDEX_DELETED)) {
+            if (flags == GIT_STATUS_INDEX_RENAMED)
+                result.word = QStringLiteral("staged for rename");
+            else if (flags == GIT_STATUS_INDEX_TYPECHANGE)
+                result.word = QStringLiteral("staged for type change");
+            else if (flags == GIT_STATUS_IGNORED)
+                result.word = QStringLiteral("ignored");
+            else if (flags == GIT_STATUS_CONFLICTED)
+                result.word = QStringLiteral("conflicted");
+            else if (flags == GIT_STATUS_CURRENT)
+                result.word = QStringLiteral("current");
+            else
+                result.word = QStringLiteral("undefined");
+            file = flags == GIT_STATUS_IGNORED ? workingSide(entry, false) : indexSide(entry, false);
+        } else {
+            result.word = (flags & GIT_STATUS_WT_DELETED) ? QStringLiteral("staged for deletion")
+                                                          : QStringLiteral("tracking removed");
+            file = indexSide(entry, true);
+        }
+        break;
+    }
+    if (file && file->path)
+        result.path = QByteArray(file->path);
+    return result;
+}
+
+void applyLineStatsToItem(QTreeWidgetItem* item, const FileTreeState& state, const QString& path) {
+    if (!item || path.isEmpty())
+        return;
+    const auto found = state.lineCounts.find(normalizeRelativePath(path).toUtf8());
+    if (found == state.lineCounts.end())
+        return;
+    const int added = found->second.first;
+    const int removed = found->second.second;
+    if (added > 0) {
+        item->setText(7, QStringLiteral("+%1").arg(added));
+        item->setForeground(7, QBrush(QColor(80, 220, 110)));
+    }
+    if (removed > 0) {
+        item->setText(8, QStringLiteral("-%1").arg(removed));
+        item->setForeground(8, QBrush(QColor(255, 95, 95)));
+    }
+    item->setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(8, Qt::AlignRight | Qt::AlignVCenter);
+    if (added > 0 || removed > 0) {
+        item->setToolTip(7, QStringLiteral("%1 added line(s)").arg(added));
+        item->setToolTip(8, QStringLiteral("%1 removed line(s)").arg(removed));
+    }
+}
+
+void applyFileInfoToItem(QTreeWidgetItem* item, const QString& repositoryPath, const QString& relativePath) {
+    if (!item || repositoryPath.isEmpty() || relativePath.isEmpty())
+        return;
+    const QFileInfo info(QDir(repositoryPath).filePath(QDir::fromNativeSeparators(relativePath)));
+    if (!info.exists() || info.isDir())
+        return;
+    item->setText(1, QString::number(info.size()));
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(2,
+                  formatFileTime(info.birthTime().isValid() ? info.birthTime() : info.metadataChangeTime()));
+    item->setText(3, formatFileTime(info.lastModified()));
+}
+
+QString formatFileTime(const QDateTime& time) {
+    if (!time.isValid())
+        return QString();
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool isArtifactPath(const QSet<QString>& artifacts, const QString& path) {
+    const QString normal = normalizeRelativePath(path);
+    if (normal.isEmpty())
+        return false;
+    for (const QString& entry : artifacts) {
+        if (entry.isEmpty())
+            continue;
+        if (entry.endsWith(QLatin1Char('/'))) {
+            if (normal == entry.chopped(1) || normal.startsWith(entry))
+                return true;
+        } else if (normal == entry) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray conflictStageName(const FileTreeState& state, const QByteArray& id) {
+    Log::infof("Contents of stageConflicts, searching for: %s", id.constData());
+    for (const auto& [sha, stage] : state.stageConflicts)
+        Log::infof("SHA: %s -> Stage: %d", sha.constData(), stage);
+    const auto found = state.stageConflicts.find(id);
+    if (found == state.stageConflicts.end())
+        return QByteArray();
+    switch (found->second) {
+    case 0:
+        return "Base";
+    case 1:
+        return "Ours";
+    case 2:
+        return "Theirs";
+    case 3:
+        return "Unresolved";
+    default:
+        return "Unknown Stage";
+    }
+}
+
+} // namespace brantel::explorer

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <git2.h>
+
+#include "FileTreeState.h"
+
+class QTreeWidgetItem;
+
+namespace brantel::explorer {
+
+// The file tree's status word of one status entry and the path it is shown under; `blobId` is
+// the index blob id (40 hex) of a "modified" entry and empty for every other word.
+struct FileStatusWord {
+    QString word;
+    QByteArray path;
+    QByteArray blobId;
+};
+FileStatusWord fileStatusWord(const git_status_entry& entry);
+
+// Columns 7 and 8: the line counts of the last working-tree diff for the path.
+void applyLineStatsToItem(QTreeWidgetItem* item, const FileTreeState& state, const QString& path);
+// Columns 1 to 3 from the file on disk, when it exists and is no folder.
+void applyFileInfoToItem(QTreeWidgetItem* item, const QString& repositoryPath, const QString& relativePath);
+QString formatFileTime(const QDateTime& time);
+// Folder entries end with '/' and match the folder and everything under it.
+bool isArtifactPath(const QSet<QString>& artifacts, const QString& path);
+QByteArray conflictStageName(const FileTreeState& state, const QByteArray& id);
+
+} // namespace brantel::explorer

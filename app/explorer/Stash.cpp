@@ -1,0 +1,330 @@
+#include "Stash.h"
+
+#include <QSaveFile>
+
+#include <git2.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "Libgit2Support.h"
+#include "Log.h"
+
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace brantel::explorer {
+namespace {
+
+std::string text(const Str& value)
+{
+    return value.c_str() ? std::string(value.c_str(), static_cast<size_t>(value.length())) : std::string();
+}
+
+std::string oidText(const git_oid* oid)
+{
+    char hex[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(hex, sizeof hex, oid);
+    return hex;
+}
+
+RepositoryHandle openAt(const Str& path)
+{
+    ensureLibgit2Initialized();
+    git_repository* repo = nullptr;
+    if (git_repository_open_ext(&repo, path.c_str() ? path.c_str() : "", 0, nullptr) != 0) {
+        if (repo)
+            git_repository_free(repo);
+        return nullptr;
+    }
+    return RepositoryHandle(repo);
+}
+
+struct ListContext {
+    git_repository* repo;
+    std::vector<Stash>* list;
+};
+
+int collectStash(size_t index, const char* message, const git_oid* stashId, void* payload)
+{
+    auto* context = static_cast<ListContext*>(payload);
+    try {
+        Stash entry;
+        entry.index = static_cast<int32_t>(index);
+        entry.message = message ? message : "";
+        entry.stashId = oidText(stashId);
+        git_commit* raw = nullptr;
+        if (git_commit_lookup(&raw, context->repo, stashId) == 0) {
+            CommitHandle commit(raw);
+            entry.commitId = oidText(git_commit_id(commit.get()));
+            const char* commitMessage = git_commit_message(commit.get());
+            entry.commitMessage = commitMessage ? commitMessage : "";
+            if (const git_signature* committer = git_commit_committer(commit.get())) {
+                entry.committerName = committer->name ? committer->name : "";
+                entry.committerEmail = committer->email ? committer->email : "";
+            }
+            if (const git_oid* parent = git_commit_parent_id(commit.get(), 0))
+                entry.parentCommitId = oidText(parent);
+        }
+        context->list->push_back(std::move(entry));
+        return 0;
+    } catch (...) {
+        // No exception may unwind through libgit2's C frames.
+        return GIT_EUSER;
+    }
+}
+
+std::string cleanMessage(std::string message)
+{
+    for (char& c : message)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    const char* blanks = " \t\v\f";
+    const size_t first = message.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    const size_t last = message.find_last_not_of(blanks);
+    return message.substr(first, last - first + 1);
+}
+
+} // namespace
+
+std::vector<Stash> listStashes(git_repository* repo)
+{
+    std::vector<Stash> list;
+    ListContext context{repo, &list};
+    if (git_stash_foreach(repo, collectStash, &context) != 0)
+        throw std::runtime_error("Failed to list stashes");
+    return list;
+}
+
+std::vector<Stash> readStashList(const Str& path)
+{
+    RepositoryHandle repo = openAt(path);
+    if (!repo) {
+        std::cerr << "Failed to open repository." << '\n';
+        return {};
+    }
+    std::vector<Stash> list;
+    try {
+        list = listStashes(repo.get());
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return {};
+    }
+    for (const Stash& entry : list) {
+        std::string message;
+        message += "Stash Index: " + std::to_string(entry.index) + "\n";
+        message += entry.message + "\n";
+        message += "Stash ID: " + entry.stashId + "\n";
+        message += "Commit ID: " + entry.commitId + "\n";
+        message += "Head Commit ID: " + entry.parentCommitId + "\n";
+        message += "Commit Message: " + entry.commitMessage + "\n";
+        message += "Committer Name: " + entry.committerName + "\n";
+        message += "Committer Email: " + entry.committerEmail + "\n";
+        message += std::string(29, '-') + "\n";
+        Log::info(Str(message.c_str()));
+    }
+    return list;
+}
+
+bool createStash(const Str& path, const Str& message)
+{
+    RepositoryHandle repo = openAt(path);
+    if (!repo) {
+        std::cerr << "Failed to open the repository" << '\n';
+        return false;
+    }
+    git_signature* rawSignature = nullptr;
+    if (git_signature_default(&rawSignature, repo.get()) != 0) {
+        std::cerr << "Failed to get signature" << '\n';
+        return false;
+    }
+    SignatureHandle signature(rawSignature);
+    git_oid stashId;
+    if (git_stash_save(&stashId, repo.get(), signature.get(), message.c_str(), GIT_STASH_DEFAULT) != 0) {
+        std::cerr << "Failed to create stash" << '\n';
+        return false;
+    }
+    std::cout << "Stash created with message: " << text(message) << '\n';
+    return true;
+}
+
+namespace {
+
+bool applyAt(git_repository* repo, int index)
+{
+    git_stash_apply_options options;
+    if (git_stash_apply_options_init(&options, GIT_STASH_APPLY_OPTIONS_VERSION) != 0) {
+        std::cerr << "Failed to initialize stash apply options" << '\n';
+        return false;
+    }
+    // libgit2 1.5 may leave the strategy 0, which is a dry run, not the safe checkout meant here.
+    options.checkout_options = makeCheckoutOptions(CheckoutMode::Safe);
+    return git_stash_apply(repo, static_cast<size_t>(index), &options) == 0;
+}
+
+} // namespace
+
+bool applyStash(const Str& path, int index)
+{
+    RepositoryHandle repo = openAt(path);
+    if (!repo) {
+        std::cerr << "Failed to open repository at path: " << text(path) << '\n';
+        return false;
+    }
+    const bool applied = index >= 0 && applyAt(repo.get(), index);
+    if (applied)
+        std::cout << "Successfully applied stash at index: " << index << '\n';
+    else
+        std::cerr << "Failed to apply stash at index: " << index << '\n';
+    return applied;
+}
+
+bool dropStash(const Str& path, int index)
+{
+    RepositoryHandle repo = openAt(path);
+    if (!repo) {
+        std::cerr << "Failed to open repository at path: " << text(path) << '\n';
+        return false;
+    }
+    const bool dropped = index >= 0 && git_stash_drop(repo.get(), static_cast<size_t>(index)) == 0;
+    if (dropped)
+        std::cout << "Successfully deleted stash at index: " << index << '\n';
+    else
+        std::cerr << "Failed to delete stash at index: " << index << '\n';
+    return dropped;
+}
+
+void popStashAt(const Str& path, int index)
+{
+    RepositoryHandle repo = openAt(path);
+    if (!repo) {
+        std::cerr << "Failed to open the repository" << '\n';
+        return;
+    }
+    if (index < 0 || !applyAt(repo.get(), index)) {
+        std::cerr << "Failed to apply stash" << '\n';
+        return;
+    }
+    std::cout << "Stash at index " << index << " applied successfully." << '\n';
+    if (git_stash_drop(repo.get(), static_cast<size_t>(index)) != 0) {
+        std::cerr << "Failed to drop stash" << '\n';
+        return;
+    }
+    std::cout << "Stash at index " << index << " dropped successfully." << '\n';
+}
+
+bool rewriteStashMessage(const Str& path, int index, const Str& message)
+{
+    if (path.isNullOrEmpty() || message.isNullOrEmpty() || index < 0) {
+        Log::warning("Invalid stash message update request.\n");
+        return false;
+    }
+    const std::string cleaned = cleanMessage(text(message));
+    if (cleaned.empty()) {
+        Log::warning("Refusing to update stash with an empty message.\n");
+        return false;
+    }
+
+    std::string stashId;
+    std::string reflogPath;
+    {
+        RepositoryHandle repo = openAt(path);
+        if (!repo) {
+            Log::warningf("Failed to open repository for stash message update: %s\n", path.c_str());
+            return false;
+        }
+        std::vector<Stash> stashes;
+        try {
+            stashes = listStashes(repo.get());
+        } catch (const std::exception& error) {
+            Log::warningf("Failed to list stashes before message update: %s\n", error.what());
+            return false;
+        }
+        if (static_cast<size_t>(index) >= stashes.size()) {
+            Log::warningf("Cannot update stash message; stash index is out of range: %d\n", index);
+            return false;
+        }
+        stashId = stashes[static_cast<size_t>(index)].stashId;
+        const char* common = git_repository_commondir(repo.get());
+        reflogPath = common && common[0] ? common : git_repository_path(repo.get());
+        if (!reflogPath.empty() && reflogPath.back() != '/')
+            reflogPath += '/';
+        reflogPath += "logs/refs/stash";
+    }
+
+    std::string content;
+    {
+        std::ifstream in(reflogPath, std::ios::binary);
+        if (!in) {
+            Log::warningf("Cannot open stash reflog for message update: %s\n", reflogPath.c_str());
+            return false;
+        }
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const bool endsWithLineFeed = !content.empty() && content.back() == '\n';
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= content.size()) {
+        const size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(content.substr(start));
+            break;
+        }
+        lines.push_back(content.substr(start, end - start));
+        start = end + 1;
+    }
+    if (endsWithLineFeed && !lines.empty() && lines.back().empty())
+        lines.pop_back();
+
+    // The reflog runs oldest first; stash 0 is its last line.
+    if (static_cast<size_t>(index) >= lines.size()) {
+        Log::warningf("Cannot update stash message; stash reflog index is out of range: %d\n", index);
+        return false;
+    }
+    std::string& line = lines[lines.size() - 1 - static_cast<size_t>(index)];
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) {
+        Log::warning("Cannot update stash message; stash reflog entry has no message field.\n");
+        return false;
+    }
+    {
+        std::istringstream fields(line.substr(0, tab));
+        std::string oldId, newId;
+        if ((fields >> oldId >> newId) && newId != stashId)
+            Log::warning("Stash reflog oid mismatch while updating message; continuing with selected index.\n");
+    }
+    line = line.substr(0, tab + 1) + cleaned;
+
+    std::string rewritten;
+    rewritten.reserve(content.size() + cleaned.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            rewritten += '\n';
+        rewritten += lines[i];
+    }
+    if (endsWithLineFeed)
+        rewritten += '\n';
+
+    // Written beside the reflog and renamed over it, so that a failed write leaves the old file.
+    QSaveFile out(QString::fromStdString(reflogPath));
+    if (!out.open(QIODevice::WriteOnly)) {
+        Log::warningf("Cannot write stash reflog for message update: %s\n", reflogPath.c_str());
+        return false;
+    }
+    const qint64 written = out.write(rewritten.data(), static_cast<qint64>(rewritten.size()));
+    if (written != static_cast<qint64>(rewritten.size()) || !out.commit()) {
+        out.cancelWriting();
+        Log::warning("Failed to write complete stash reflog during message update.\n");
+        return false;
+    }
+    Log::infof("Updated stash message for stash %d: %s\n", index, cleaned.c_str());
+    return true;
+}
+
+} // namespace brantel::explorer

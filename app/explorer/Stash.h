@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Str.h"
+
+struct git_repository;
+
+namespace brantel::explorer {
+
+// One stash entry; lists run in libgit2's order, most recent first (index 0).
+struct Stash {
+    int32_t index = 0;
+    std::string message;        // as the stash reflog holds it
+    std::string stashId;        // 40 hex digits
+    std::string commitId;       // the stash commit as looked up; empty when the lookup failed
+    std::string commitMessage;
+    std::string committerName;
+    std::string committerEmail;
+    std::string parentCommitId; // HEAD at the time of stashing; empty when unreadable
+};
+
+// Throws std::runtime_error("Failed to list stashes") when the iteration fails; the callers
+// catch it.
+std::vector<Stash> listStashes(git_repository* repo);
+// Also writes every entry to the info log; errors go to standard error and give an empty list.
+std::vector<Stash> readStashList(const Vantorel::Str& path);
+
+// Stashes staged and unstaged changes of tracked files with the configured identity.
+bool createStash(const Vantorel::Str& path, const Vantorel::Str& message);
+bool applyStash(const Vantorel::Str& path, int index);
+bool dropStash(const Vantorel::Str& path, int index);
+// Applies, then drops; a stash that does not apply stays in the list.
+void popStashAt(const Vantorel::Str& path, int index);
+
+// Replaces the message of the stash at index in the stash reflog (UTF-8; line breaks become
+// spaces). Edits the file without git's lock: it must not run while another process writes the
+// stash reflog. The file is replaced atomically, so a failure leaves it as it was.
+bool rewriteStashMessage(const Vantorel::Str& path, int index, const Vantorel::Str& message);
+
+} // namespace brantel::explorer

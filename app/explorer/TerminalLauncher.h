@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace brantel::explorer {
+
+// Opens a console in a working folder; true when it could be started. The console command of
+// the explorer goes through it so that tests (and other desktops) can replace the program.
+using TerminalLauncher = std::function<bool(const QString& workingFolder)>;
+
+// The desktop's terminal ("x-terminal-emulator", Debian's alternative), started with an
+// argument vector (never a shell line) in the folder, waited for until it returns.
+bool launchDesktopTerminal(const QString& workingFolder);
+
+const TerminalLauncher& terminalLauncher();
+// Null restores the desktop terminal.
+void setTerminalLauncher(TerminalLauncher launcher);
+
+} // namespace brantel::explorer

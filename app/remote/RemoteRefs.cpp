@@ -1,0 +1,253 @@
+#include "RemoteRefs.h"
+
+#include <git2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "FetchCallbacks.h"
+#include "Log.h"
+#include "UrlText.h"
+
+namespace brantel::remote {
+
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+std::atomic<bool> offlineMode{false};
+
+// git_error_last() is NULL in libgit2 1.5 when nothing was set.
+const char* lastErrorText()
+{
+    const git_error* error = git_error_last();
+    return error && error->message ? error->message : "";
+}
+
+void initialiseOnce()
+{
+    // Counted init, never shut down: a shutdown here could unload libgit2 under other callers.
+    static const bool initialised = git_libgit2_init() > 0;
+    (void)initialised;
+}
+
+struct RepositoryFree {
+    void operator()(git_repository* repo) const { git_repository_free(repo); }
+};
+struct RemoteFree {
+    void operator()(git_remote* remote) const { git_remote_free(remote); }
+};
+struct ReferenceFree {
+    void operator()(git_reference* reference) const { git_reference_free(reference); }
+};
+struct ObjectFree {
+    void operator()(git_object* object) const { git_object_free(object); }
+};
+using Repository = std::unique_ptr<git_repository, RepositoryFree>;
+
+Repository openAt(const char* path)
+{
+    initialiseOnce();
+    git_repository* raw = nullptr;
+    if (!path || !*path || git_repository_open_ext(&raw, path, 0, nullptr) != 0) {
+        Log::infof("Unable to open repository at %s: %s\n", path ? path : "", lastErrorText());
+        return Repository();
+    }
+    return Repository(raw);
+}
+
+Str oidText(const git_oid* id)
+{
+    char hex[GIT_OID_HEXSZ + 1] = {};
+    if (id)
+        git_oid_tostr(hex, sizeof hex, id);
+    return Str(hex);
+}
+
+// The target of the first entry named exactly `name`, or "".
+Str findRefTarget(const RefList& refs, const std::string& name)
+{
+    for (const Vantorel::StrPair& entry : refs)
+        if (entry.second == name.c_str())
+            return entry.first;
+    return Str("");
+}
+
+bool pathExists(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    std::string text(path);
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::u8path(text), error);
+}
+
+} // namespace
+
+bool remoteOfflineMode()
+{
+    return offlineMode.load();
+}
+
+void setRemoteOfflineMode(bool offline)
+{
+    offlineMode.store(offline);
+}
+
+int fetch_local_refs(git_repository* repo, const char*, RefList& refs)
+{
+    refs.clear();
+    git_strarray names{};
+    if (const int error = git_reference_list(&names, repo); error != 0) {
+        Log::error("Unable to get local references\n");
+        return error;
+    }
+    int result = 0;
+    for (size_t i = 0; i < names.count; ++i) {
+        const char* name = names.strings[i];
+        git_reference* raw = nullptr;
+        if (const int error = git_reference_lookup(&raw, repo, name); error != 0) {
+            Log::errorf("Unable to get local references lookup for '%s'\n", name);
+            result = error;
+            break;
+        }
+        std::unique_ptr<git_reference, ReferenceFree> reference(raw);
+        Str target;
+        if (git_reference_type(raw) == GIT_REFERENCE_SYMBOLIC) {
+            target = (std::string("Symbolic:") + git_reference_symbolic_target(raw)).c_str();
+        } else {
+            git_object* peeled = nullptr;
+            if (git_reference_peel(&peeled, raw, GIT_OBJECT_COMMIT) == 0) {
+                std::unique_ptr<git_object, ObjectFree> commit(peeled);
+                target = oidText(git_object_id(peeled));
+            } else {
+                // A tag of a tree or blob: keep the reference's own target.
+                target = git_reference_target(raw) ? oidText(git_reference_target(raw)) : Str("");
+            }
+        }
+        refs.append(Vantorel::StrPair{target, Str(name)});
+    }
+    git_strarray_dispose(&names);
+    return result;
+}
+
+int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs)
+{
+    refs.clear();
+    git_strarray remotes{};
+    if (git_remote_list(&remotes, repo) != 0) {
+        Log::infof("Error listing remotes: %s\n", lastErrorText());
+        Log::info("Repository is local only, no remotes defined.\n");
+        return -1;
+    }
+    const size_t remoteCount = remotes.count;
+    git_strarray_dispose(&remotes);
+    if (remoteCount == 0) {
+        Log::info("Repository is local only, no remotes defined.\n");
+        return -1;
+    }
+    if (!remoteName) {
+        Log::info("Repository remote name is null.\n");
+        return -1;
+    }
+    if (remoteOfflineMode())
+        return -1;
+
+    git_remote* raw = nullptr;
+    if (git_remote_lookup(&raw, repo, remoteName) != 0) {
+        Log::warningf("Unable to look up remote '%s': %s\n", remoteName,
+                      withoutUrlUserInfo(std::string_view(lastErrorText())).c_str());
+        return -1;
+    }
+    std::unique_ptr<git_remote, RemoteFree> remote(raw);
+
+    git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
+    callbacks.credentials = credentialAcquireCallback;
+    if (git_remote_connect(raw, GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr) != 0) {
+        // URLs and transport errors may carry a user name or token: never log them as they are.
+        const char* url = git_remote_url(raw);
+        Log::warningf("Unable to connect to remote '%s' at %s: %s\n", remoteName,
+                      withoutUrlUserInfo(std::string_view(url ? url : "")).c_str(),
+                      withoutUrlUserInfo(std::string_view(lastErrorText())).c_str());
+        return -1;
+    }
+
+    refs.clear();
+    const git_remote_head** heads = nullptr;
+    size_t headCount = 0;
+    if (git_remote_ls(&heads, &headCount, raw) != 0) {
+        Log::info("FAILED in fetch_remote_refs git_remote_ls\n");
+        Log::warning("FAILED in fetch_remote_refs git_remote_ls\n");
+        git_remote_disconnect(raw);
+        return -1;
+    }
+    for (size_t i = 0; i < headCount; ++i)
+        refs.append(Vantorel::StrPair{oidText(&heads[i]->oid), Str(heads[i]->name)});
+    git_remote_disconnect(raw);
+    return 0;
+}
+
+Str ls_remote_head(const char* path, const char* remoteName, const char* branch)
+{
+    if (!pathExists(path))
+        return Str("");
+    Repository repo = openAt(path);
+    if (!repo)
+        return Str("");
+    const std::string remote = remoteName ? remoteName : "";
+    const std::string branchName = branch ? branch : "";
+
+    RefList refs;
+    if (fetch_remote_refs(repo.get(), remoteName, refs) != 0) {
+        Log::infof("Unable to use remote references (%s), falling back to local\n", remote.c_str());
+        Log::debugf("Unable to use remote references (%s), falling back to local\n", remote.c_str());
+        Log::warningf("Unable to use remote references (%s), falling back to local\n", remote.c_str());
+    } else {
+        if (!branchName.empty()) {
+            Str id = findRefTarget(refs, "refs/heads/" + branchName);
+            if (!id.isEmpty())
+                return id;
+        }
+        Log::infof("Remote branch '%s/%s' was not found in live refs, falling back to local tracking refs\n",
+                   remote.c_str(), branchName.c_str());
+    }
+
+    if (branchName.empty() || fetch_local_refs(repo.get(), path, refs) != 0)
+        return Str("");
+    return findRefTarget(refs, "refs/remotes/" + remote + "/" + branchName);
+}
+
+Str getAheadBehind(const char* path, const char* localId, const char* upstreamId, int& ahead, int& behind)
+{
+    Repository repo = openAt(path);
+    if (!repo)
+        return Str("");
+    ahead = -1;
+    behind = -1;
+    git_oid local, upstream;
+    size_t aheadCount = 0, behindCount = 0;
+    if (localId && upstreamId && git_oid_fromstr(&local, localId) == 0 && git_oid_fromstr(&upstream, upstreamId) == 0 &&
+        git_graph_ahead_behind(&aheadCount, &behindCount, repo.get(), &local, &upstream) == 0) {
+        ahead = static_cast<int>(aheadCount);
+        behind = static_cast<int>(behindCount);
+    }
+    Str text;
+    if (ahead < 0 || behind < 0)
+        text = "(fetch for more info)";
+    else if (ahead > 0 && behind > 0)
+        text.format("ahead %d, behind %d", ahead, behind);
+    else if (ahead > 0)
+        text.format("ahead %d", ahead);
+    else if (behind > 0)
+        text.format("behind %d", behind);
+    else
+        text = "";
+    return text;
+}
+
+} // namespace brantel::remote

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "List.h"
+#include "Str.h"
+#include "StrPair.h"
+
+struct git_repository;
+
+namespace brantel::remote {
+
+// One entry per reference: first the target (40 hex digits, or "Symbolic:" and the target name
+// of a symbolic local reference), second the full reference name (refs/heads/main, HEAD, ...).
+using RefList = Vantorel::List<Vantorel::StrPair>;
+
+// Every local reference of repo into refs (emptied first), direct ones peeled to their commit.
+// 0, or libgit2's error code (the entries added so far stay). path is not used.
+int fetch_local_refs(git_repository* repo, const char* path, RefList& refs);
+
+// The references the remote advertises, listed live (contacts the network; may take seconds).
+// -1 when the repository has no remotes, the name is null, the program is offline, or the
+// remote cannot be reached or listed; else 0. Call only with a handle no other thread uses.
+int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs);
+
+// The commit id of <remote>/<branch>: from the live listing, else from the remote-tracking
+// reference. Opens and frees its own handle, so any thread may call it. Empty when the path
+// does not exist, cannot be opened, or neither source knows the branch.
+Vantorel::Str ls_remote_head(const char* path, const char* remoteName, const char* branch);
+
+// How far localId is ahead of and behind upstreamId (40-hex ids): "ahead %d", "behind %d",
+// "ahead %d, behind %d", "" when equal, "(fetch for more info)" with both counts -1 when they
+// cannot be computed (an id unknown to the repository). Opens its own handle; when the
+// repository cannot be opened the result is "" and the counts are left unchanged.
+Vantorel::Str getAheadBehind(const char* path, const char* localId, const char* upstreamId, int& ahead, int& behind);
+
+// The program's offline mode: live listings are refused while it is on. Safe on any thread.
+bool remoteOfflineMode();
+void setRemoteOfflineMode(bool offline);
+
+} // namespace brantel::remote

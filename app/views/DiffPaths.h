@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace brantel::views {
+
+// One path token of a "diff --git" header in repository-relative form: trimmed, unquoted,
+// without its "a/" or "b/" side prefix, with \" and \\ unescaped, then normalised like every
+// other repository-relative path ('/' separators, "." and ".." resolved, no leading "./" or '/').
+QString normalizeDiffPath(const QString& token);
+
+} // namespace brantel::views

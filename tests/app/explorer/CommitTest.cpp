@@ -1,0 +1,459 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <git2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommitDialog.h"
+#include "CommitInspectorWidget.h"
+#include "CommitWorker.h"
+#include "Corvane.h"
+#include "CorvaneForm.h"
+#include "DiffHeaders.h"
+#include "GitTestSupport.h"
+#include "Libgit2Support.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "TempHome.h"
+
+namespace {
+
+using brantel::ai::CommitInspectorWidget;
+using brantel::explorer::CommitResult;
+using brantel::explorer::commitWorker;
+using brantel::explorer::RepositoryHandle;
+using brantel::explorer::test::LogCapture;
+using brantel::explorer::test::text;
+using brantel::test::RepoBuilder;
+using brantel::test::runGit;
+using brantel::test::ScriptedPrompts;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Delegates to the scripted answerer but runs a hook on the dialog in place of exec, the way a
+// user fills the commit dialog before accepting it.
+class DialogPrompts final : public brantel::Prompts {
+public:
+    explicit DialogPrompts(ScriptedPrompts& scripted) : scripted(scripted) { brantel::setPrompts(this); }
+    ~DialogPrompts() override { brantel::setPrompts(&scripted); }
+
+    std::function<int(QDialog*)> onExec;
+
+    QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override
+    {
+        return scripted.message(parent, icon, title, text, buttons, defaultButton);
+    }
+    QString text(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echo,
+                 const QString& initial, bool* ok) override
+    {
+        return scripted.text(parent, title, label, echo, initial, ok);
+    }
+    QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items, int current,
+                 bool editable, bool* ok) override
+    {
+        return scripted.item(parent, title, label, items, current, editable, ok);
+    }
+    int integer(QWidget* parent, const QString& title, const QString& label, int value, int minimum, int maximum,
+                int step, bool* ok) override
+    {
+        return scripted.integer(parent, title, label, value, minimum, maximum, step, ok);
+    }
+    QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
+                         const QString& filter) override
+    {
+        return scripted.openFileName(parent, caption, folder, filter);
+    }
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                         const QString& filter) override
+    {
+        return scripted.saveFileName(parent, caption, folder, filter);
+    }
+    QString existingFolder(QWidget* parent, const QString& caption, const QString& folder) override
+    {
+        return scripted.existingFolder(parent, caption, folder);
+    }
+    int exec(QDialog* dialog) override
+    {
+        scripted.exec(dialog);
+        return onExec ? onExec(dialog) : QDialog::Rejected;
+    }
+
+private:
+    ScriptedPrompts& scripted;
+};
+
+class CommitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // The commit dialog asks the collaboration server for a message: never the real one.
+        savedBaseUrl = text(brantel::collaborationServerBaseUrl);
+        brantel::collaborationServerBaseUrl = Vantorel::Str("http://127.0.0.1:1");
+        repo = std::make_unique<RepoBuilder>(dir.path() + QStringLiteral("/repo"));
+        explorer = std::make_unique<Corvane>(nullptr, false);
+        explorer->ui->lineEditPath->setText(repo->path());
+    }
+    void TearDown() override
+    {
+        explorer.reset();
+        brantel::collaborationServerBaseUrl = Vantorel::Str(savedBaseUrl.c_str());
+    }
+
+    QString git(const QStringList& arguments) const { return repo->git(arguments); }
+    QString lastCommit(const QString& format) const { return git({"log", "-1", "--format=" + format}); }
+    void expectFsckClean() const
+    {
+        const brantel::test::GitOutput fsck = runGit(repo->path(), {"fsck", "--strict", "--no-dangling"});
+        EXPECT_EQ(fsck.exitCode, 0) << fsck.err.toStdString();
+        EXPECT_TRUE(fsck.out.trimmed().isEmpty()) << fsck.out.toStdString();
+    }
+
+    // Fills the inspector's form and clicks its commit button, wired as the main window wires it.
+    void commitFromInspector(const QString& message, const QString& name, const QString& email)
+    {
+        CommitInspectorWidget inspector;
+        QObject::connect(&inspector, &CommitInspectorWidget::commitMessageReady, explorer.get(),
+                         &Corvane::commitMessage);
+        inspector.findChild<QPlainTextEdit*>("textEditMessage")->setPlainText(message);
+        inspector.findChild<QLineEdit*>("lineEditName")->setText(name);
+        inspector.findChild<QLineEdit*>("lineEditEmail")->setText(email);
+        QTest::mouseClick(inspector.findChild<QPushButton*>("pushButtonCommit"), Qt::LeftButton);
+    }
+
+    // A conflicted merge of the branch "other" into main on a.txt.
+    void makeConflict()
+    {
+        repo->file("a.txt", "base\n").commitAll("base").branch("other").checkout("other");
+        repo->file("a.txt", "theirs\n").commitAll("theirs").checkout("main");
+        repo->file("a.txt", "ours\n").commitAll("ours");
+        ASSERT_NE(runGit(repo->path(), {"merge", "other"}).exitCode, 0);
+        ASSERT_FALSE(git({"ls-files", "-u"}).isEmpty());
+    }
+
+    brantel::test::TempHome home;
+    QTemporaryDir dir;
+    std::string savedBaseUrl;
+    std::unique_ptr<RepoBuilder> repo;
+    std::unique_ptr<Corvane> explorer;
+    ScriptedPrompts prompts;
+};
+
+TEST_F(CommitTest, InspectorCommitStagesEveryTrackedChangeAndRemovesDeletedFiles)
+{
+    repo->file("a.txt", "one\n").file("b.txt", "gone soon\n").file("semi;colon.txt", "x\n").commitAll("first");
+    repo->file("a.txt", "two\n").file("semi;colon.txt", "y\n").remove("b.txt").file("c.txt", "untracked\n");
+
+    commitFromInspector("Second commit\n\nWith a body.", "Ada Lovelace", "ada@example.com");
+
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(lastCommit("%B").trimmed(), "Second commit\n\nWith a body.");
+    EXPECT_EQ(lastCommit("%an|%ae|%cn|%ce"), "Ada Lovelace|ada@example.com|Ada Lovelace|ada@example.com");
+    EXPECT_EQ(git({"rev-list", "--count", "HEAD"}), "2");
+    // A file name holding ';' is committed as one path.
+    EXPECT_EQ(git({"show", "--format=", "--name-status", "HEAD"}), "M\ta.txt\nD\tb.txt\nM\tsemi;colon.txt");
+    EXPECT_EQ(git({"status", "--porcelain"}), "?? c.txt");
+    expectFsckClean();
+    EXPECT_EQ(explorer->repoDepth, 0);
+    EXPECT_EQ(explorer->repository, nullptr);
+}
+
+TEST_F(CommitTest, InspectorRefusesIncompleteRequestsWithoutCommitting)
+{
+    repo->file("a.txt", "one\n").commitAll("first");
+    repo->file("a.txt", "two\n");
+    const QString head = repo->head();
+    struct Case {
+        const char* label;
+        QString message, author, email;
+        std::string info, warning;
+    };
+    const std::vector<Case> cases = {
+        {"empty message", "", "Ada", "ada@example.com", "Commit message is empty\n", "Commit message is empty\n"},
+        {"null author", "msg", "(null)", "ada@example.com", "Author name is empty\n", "Authore name is empty\n"},
+        {"empty email", "msg", "Ada", "", "Email is empty\n", "Email is empty\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LogCapture capture;
+        explorer->commitMessage(c.message, c.author, c.email);
+        EXPECT_THAT(capture.info, Contains(c.info));
+        EXPECT_THAT(capture.warning, Contains(c.warning));
+        EXPECT_EQ(repo->head(), head);
+        EXPECT_EQ(git({"status", "--porcelain"}), "M a.txt");
+    }
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(CommitTest, InspectorShowsACommitFailureToTheUser)
+{
+    repo->file("a.txt", "one\n").commitAll("first");
+    repo->file("a.txt", "two\n");
+    const QString head = repo->head();
+    // Another git holds the index lock: the index cannot be written.
+    QFile lock(repo->path() + "/.git/index.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    LogCapture capture;
+    commitFromInspector("msg", "Ada", "ada@example.com");
+
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Commit Changes");
+    EXPECT_EQ(prompts.shown[0].text, "Unable to write index after removing deleted files.");
+    EXPECT_EQ(prompts.shown[0].icon, QMessageBox::Warning);
+    EXPECT_THAT(capture.warning, Contains("Commit failed: Unable to write index after removing deleted files."));
+    EXPECT_EQ(repo->head(), head);
+    QFile::remove(lock.fileName());
+}
+
+TEST_F(CommitTest, BothPathsRefuseAConflictedIndexWithAnInformationBox)
+{
+    makeConflict();
+    const QString head = repo->head();
+    const QString conflicted = git({"ls-files", "-u"});
+
+    commitFromInspector("resolve", "Ada", "ada@example.com");
+    explorer->commit();
+
+    ASSERT_EQ(prompts.shown.size(), 2);
+    const QString text =
+        "Merge commit with conflict is WIP!\nOnly one conflict can be resolved in UI\nUse the command line.";
+    EXPECT_EQ(prompts.shown[0].title, "Merge commit with multiple conflicts");
+    EXPECT_EQ(prompts.shown[1].title, "Merge commit");
+    for (const auto& shown : prompts.shown) {
+        EXPECT_EQ(shown.kind, "message");
+        EXPECT_EQ(shown.icon, QMessageBox::Information);
+        EXPECT_EQ(shown.text, text);
+    }
+    EXPECT_EQ(repo->head(), head);
+    EXPECT_EQ(git({"ls-files", "-u"}), conflicted);
+}
+
+TEST_F(CommitTest, MergeInProgressIsCommittedWithBothParentsAndItsStateCleanedUp)
+{
+    repo->file("a.txt", "base\n").commitAll("base").branch("other").checkout("other");
+    repo->file("b.txt", "theirs\n").commitAll("theirs").checkout("main");
+    repo->file("c.txt", "ours\n").commitAll("ours");
+    const QString ours = repo->head();
+    const QString theirs = git({"rev-parse", "other"});
+    ASSERT_EQ(runGit(repo->path(), {"merge", "--no-commit", "--no-ff", "other"}).exitCode, 0);
+    ASSERT_TRUE(QFile::exists(repo->path() + "/.git/MERGE_HEAD"));
+
+    commitFromInspector("Merge branch 'other'", "Ada", "ada@example.com");
+
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(git({"rev-list", "--parents", "-1", "HEAD"}).split(' ').mid(1), QStringList({ours, theirs}));
+    EXPECT_FALSE(QFile::exists(repo->path() + "/.git/MERGE_HEAD"));
+    EXPECT_FALSE(QFile::exists(repo->path() + "/.git/MERGE_MSG"));
+    EXPECT_EQ(git({"ls-tree", "--name-only", "HEAD"}), "a.txt\nb.txt\nc.txt");
+    EXPECT_TRUE(git({"status", "--porcelain"}).isEmpty());
+    expectFsckClean();
+}
+
+TEST_F(CommitTest, CommitButtonCommitsTheCheckedFilesOnItsWorker)
+{
+    repo->file("a.txt", "one\n").file("b.txt", "one\n").file("d.txt", "doomed\n").commitAll("first");
+    repo->file("a.txt", "two\n").file("b.txt", "two\n").remove("d.txt");
+    Vantorel::DicVar* credentials = brantel::credentialsDocument.getVar("Credentials");
+    credentials->get("name")->setValue("Grace Hopper");
+    credentials->get("email")->setValue("grace@example.com");
+
+    DialogPrompts dialogPrompts(prompts);
+    QStringList listed;
+    QString title;
+    dialogPrompts.onExec = [&](QDialog* shown) {
+        auto* dialog = qobject_cast<brantel::views::CommitDialog*>(shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        title = dialog->windowTitle();
+        auto* files = dialog->findChild<QTreeWidget*>("treeWidget_Cherry");
+        for (int i = 0; i < files->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = files->topLevelItem(i);
+            listed << item->text(0);
+            if (item->text(0) == "b.txt")
+                item->setCheckState(0, Qt::Unchecked);
+        }
+        dialog->setMessage("From the dialog");
+        return int(QDialog::Accepted);
+    };
+
+    LogCapture capture;
+    explorer->commit();
+
+    EXPECT_EQ(title, "Commit Changes - repo (main)");
+    EXPECT_EQ(listed, QStringList({"a.txt", "b.txt", "d.txt"}));
+    ASSERT_EQ(prompts.shown.size(), 1) << prompts.shown.last().text.toStdString();
+    EXPECT_EQ(prompts.shown[0].kind, "exec");
+    EXPECT_EQ(lastCommit("%B").trimmed(), "From the dialog");
+    EXPECT_EQ(lastCommit("%an|%ae"), "Grace Hopper|grace@example.com");
+    EXPECT_EQ(git({"show", "--format=", "--name-status", "HEAD"}), "M\ta.txt\nD\td.txt");
+    EXPECT_EQ(git({"status", "--porcelain"}), "M b.txt");
+    EXPECT_THAT(capture.info, Contains(StartsWith("Commit dialog created commit " + repo->head().toStdString())));
+    expectFsckClean();
+    EXPECT_EQ(explorer->repoDepth, 0);
+    EXPECT_EQ(explorer->repository, nullptr);
+}
+
+TEST_F(CommitTest, CommitButtonShowsAWorkerFailureAndACancelCommitsNothing)
+{
+    repo->file("a.txt", "one\n").commitAll("first");
+    repo->file("a.txt", "two\n");
+    const QString head = repo->head();
+
+    DialogPrompts dialogPrompts(prompts);
+    explorer->commit(); // no hook: the dialog is cancelled
+    EXPECT_EQ(repo->head(), head);
+
+    dialogPrompts.onExec = [](QDialog* shown) {
+        static_cast<brantel::views::CommitDialog*>(shown)->setMessage("  \n ");
+        return int(QDialog::Accepted);
+    };
+    explorer->commit();
+
+    ASSERT_EQ(prompts.shown.size(), 3);
+    EXPECT_EQ(prompts.shown[2].title, "Commit Changes");
+    EXPECT_EQ(prompts.shown[2].text, "Commit message is empty.");
+    EXPECT_EQ(prompts.shown[2].icon, QMessageBox::Warning);
+    EXPECT_EQ(repo->head(), head);
+    EXPECT_EQ(git({"status", "--porcelain"}), "M a.txt");
+    EXPECT_EQ(explorer->repoDepth, 0);
+}
+
+// commitWorker on its own, on a handle of the test's.
+class CommitWorkerTest : public CommitTest {
+protected:
+    RepositoryHandle open() const
+    {
+        git_repository* raw = nullptr;
+        EXPECT_EQ(git_repository_open(&raw, repo->path().toUtf8().constData()), 0)
+            << brantel::explorer::lastGitErrorMessage();
+        return RepositoryHandle(raw);
+    }
+};
+
+TEST_F(CommitWorkerTest, ReportsStepsAndCommitsWithoutParentInAnEmptyRepository)
+{
+    repo->file("a.txt", "one\n");
+    RepositoryHandle handle = open();
+    CommitResult result;
+    QStringList steps;
+    ASSERT_TRUE(commitWorker(handle.get(), {"a.txt"}, {}, "Ada", "ada@example.com", "  first \n", result,
+                             [&steps](const QString& step) { steps << step; }))
+        << result.error.toStdString();
+    EXPECT_THAT(steps, ElementsAre("Preparing commit signature...", "Staging deleted files...",
+                                   "Staging selected files...", "Writing tree...", "Creating commit object..."));
+    EXPECT_EQ(result.commitId, repo->head());
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_EQ(git({"rev-list", "--parents", "HEAD"}), repo->head());
+    // The message is kept untrimmed.
+    EXPECT_EQ(runGit(repo->path(), {"cat-file", "-p", "HEAD"}).out.section("\n\n", 1), "  first \n");
+}
+
+TEST_F(CommitWorkerTest, FailuresLeaveHeadAndReportTheirText)
+{
+    repo->file("a.txt", "one\n").file("b.txt", "two\n").commitAll("first");
+    const QString head = repo->head();
+    struct Case {
+        const char* label;
+        QStringList stage, remove;
+        QString name, message;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"blank message", {"a.txt"}, {}, "Ada", " \n\t", "Commit message is empty."},
+        {"no name", {"a.txt"}, {}, "", "msg",
+         "Unable to create a commit signature. Please verify author name and email."},
+        {"missing file", {"missing.txt"}, {"b.txt"}, "Ada", "msg", "Unable to stage missing.txt: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RepositoryHandle handle = open();
+        CommitResult result;
+        EXPECT_FALSE(commitWorker(handle.get(), c.stage, c.remove, c.name, "ada@example.com", c.message, result));
+        EXPECT_FALSE(result.ok);
+        EXPECT_THAT(result.error.toStdString(), StartsWith(c.error));
+        EXPECT_TRUE(result.commitId.isEmpty());
+        EXPECT_EQ(repo->head(), head);
+    }
+    // The removals of the failed run stay written to the index, the additions do not.
+    EXPECT_EQ(git({"status", "--porcelain"}), "D  b.txt\n?? b.txt");
+
+    CommitResult result;
+    EXPECT_FALSE(commitWorker(nullptr, {}, {}, "Ada", "a@b", "m", result));
+    EXPECT_EQ(result.error, "Repository is not available.");
+}
+
+TEST_F(CommitWorkerTest, APathInBothListsIsOnlyRemovedAndUnknownRemovalsPassSilently)
+{
+    repo->file("a.txt", "one\n").file("b.txt", "two\n").commitAll("first");
+    repo->file("a.txt", "changed\n").file("b.txt", "changed\n");
+    RepositoryHandle handle = open();
+    CommitResult result;
+    ASSERT_TRUE(commitWorker(handle.get(), {"a.txt", "b.txt"}, {"b.txt", "never-there.txt"}, "Ada",
+                             "ada@example.com", "second", result))
+        << result.error.toStdString();
+    EXPECT_EQ(git({"show", "--format=", "--name-status", "HEAD"}), "M\ta.txt\nD\tb.txt");
+    expectFsckClean();
+}
+
+TEST_F(CommitTest, CommitHeadFillsTheNodeFromHead)
+{
+    RevNode empty;
+    EXPECT_EQ(text(explorer->commitHead(&empty)), "");
+    EXPECT_EQ(text(empty.id), "");
+
+    repo->file("a.txt", "one\n").commitAll("first message");
+    RevNode node;
+    EXPECT_EQ(text(explorer->commitHead(nullptr)), repo->head().toStdString());
+    EXPECT_EQ(text(explorer->commitHead(&node)), repo->head().toStdString());
+    EXPECT_EQ(text(node.id), repo->head().toStdString());
+    EXPECT_EQ(text(node.message), "first message\n");
+    EXPECT_EQ(text(node.authorName), lastCommit("%an").toStdString());
+    EXPECT_EQ(text(node.authorEmail), lastCommit("%ae").toStdString());
+    EXPECT_EQ(text(node.date),
+              git({"log", "-1", "--date=format-local:%Y-%m-%d %H:%M:%S", "--format=%cd"}).toStdString());
+    EXPECT_EQ(node.date.length(), 19);
+    EXPECT_EQ(explorer->repoDepth, 0);
+}
+
+TEST(DiffFilePaths, ListsEachHeaderPathOnceUnquotedAndWithoutSidePrefix)
+{
+    const QString patch = "diff --git a/src/x.cpp b/src/x.cpp\n"
+                          "index 1..2\n"
+                          "diff --git \"a/my file.txt\" \"b/my file.txt\"\n"
+                          "diff --git a/old.txt b/new.txt\n"
+                          "diff --git a/src/x.cpp b/src/x.cpp\n"
+                          "not a diff --git line\n";
+    const Vantorel::List<Vantorel::Str> paths = brantel::explorer::diffFilePaths(patch);
+    std::vector<std::string> texts;
+    for (int i = 0; i < paths.getCount(); ++i)
+        texts.push_back(text(paths.get(i)));
+    EXPECT_THAT(texts, ElementsAre("src/x.cpp", "my file.txt", "new.txt"));
+
+    QString oldPath = "stale", newPath = "stale";
+    EXPECT_FALSE(brantel::explorer::parseDiffGitHeader("diff --git onlyone", oldPath, newPath));
+    EXPECT_TRUE(oldPath.isEmpty());
+    EXPECT_TRUE(newPath.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,494 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <git2.h>
+
+#include <string>
+#include <vector>
+
+#include "Corvane.h"
+#include "CorvaneForm.h"
+#include "GitTestSupport.h"
+#include "LoadingScreen.h"
+#include "RemoteRefs.h"
+#include "RepoBuilder.h"
+#include "RepoHandles.h"
+#include "RevisionGraph.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "TempHome.h"
+#include "TerminalLauncher.h"
+
+namespace {
+
+using brantel::explorer::test::LogCapture;
+using brantel::explorer::test::str;
+using brantel::explorer::test::text;
+using brantel::test::RepoBuilder;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+bool anyContains(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (const std::string& line : lines)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The summary the status refresh hands the graph, worked out from real git's porcelain view:
+// worktree-modified, worktree-deleted, index-added and index-renamed entries, conflicts apart.
+std::string summaryFromGit(const RepoBuilder& repo)
+{
+    // Untrimmed: the first line may start with a blank index column.
+    const brantel::test::GitOutput status =
+        brantel::test::runGit(repo.path(), {"status", "--porcelain=v1", "--untracked-files=all"});
+    EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
+    const QString porcelain = status.out;
+    static const QSet<QString> unmerged = {"DD", "AU", "UD", "UA", "DU", "AA", "UU"};
+    int modified = 0, deleted = 0, added = 0, renamed = 0;
+    QSet<QString> conflicted;
+    for (const QString& line : porcelain.split('\n', Qt::SkipEmptyParts)) {
+        const QString xy = line.left(2);
+        if (unmerged.contains(xy)) {
+            conflicted.insert(line.mid(3));
+            continue;
+        }
+        if (xy[1] == 'M')
+            ++modified;
+        if (xy[1] == 'D')
+            ++deleted;
+        if (xy[0] == 'A')
+            ++added;
+        if (xy[0] == 'R')
+            ++renamed;
+    }
+    std::string summary;
+    if (!conflicted.isEmpty())
+        summary = "Unmerged path, " + std::to_string(conflicted.size()) + " confict(s)";
+    if (modified || deleted || added) {
+        if (!conflicted.isEmpty())
+            summary += ", ";
+        summary += "Uncommitted (";
+        if (modified)
+            summary += std::to_string(modified) + " modified ";
+        if (deleted)
+            summary += std::to_string(deleted) + " deleted ";
+        if (added)
+            summary += std::to_string(added) + " added ";
+        if (renamed)
+            summary += std::to_string(renamed) + " renamed ";
+        summary += "files)";
+    }
+    return summary;
+}
+
+class CorvaneCycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { brantel::remote::setRemoteOfflineMode(false); }
+    void TearDown() override { brantel::explorer::setTerminalLauncher(nullptr); }
+
+    QString folder(const QString& name) const { return home.folder(name); }
+
+    void usePath(Corvane& explorer, const QString& path) { explorer.setLocalPath(str(path)); }
+
+    brantel::test::TempHome home;
+};
+
+TEST_F(CorvaneCycleTest, NestedOpensShareOneHandle)
+{
+    RepoBuilder repo(folder("nested"));
+    repo.file("a.txt", "a\n").commitAll("first");
+    Corvane explorer(nullptr, false);
+    usePath(explorer, repo.path());
+
+    ASSERT_TRUE(explorer.openRepo());
+    git_repository* handle = explorer.repository;
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(explorer.repoDepth, 1);
+    ASSERT_TRUE(explorer.openRepo());
+    EXPECT_EQ(explorer.repoDepth, 2);
+    EXPECT_EQ(explorer.repository, handle);
+    EXPECT_TRUE(explorer.closeRepo());
+    EXPECT_EQ(explorer.repoDepth, 1);
+    EXPECT_EQ(explorer.repository, handle);
+    EXPECT_TRUE(explorer.closeRepo());
+    EXPECT_EQ(explorer.repoDepth, 0);
+    EXPECT_EQ(explorer.repository, nullptr);
+
+    // A stale close is refused and repaired, also when a handle was left behind.
+    {
+        LogCapture log;
+        EXPECT_FALSE(explorer.closeRepo());
+        EXPECT_THAT(log.warning, Contains(HasSubstr("repository stack was already closed")));
+        EXPECT_THAT(log.warning, Not(Contains(HasSubstr("freed stale repository handle"))));
+    }
+    {
+        explorer.repository = brantel::explorer::openRepository(str(repo.path()));
+        LogCapture log;
+        EXPECT_FALSE(explorer.closeRepo());
+        EXPECT_EQ(explorer.repository, nullptr);
+        EXPECT_EQ(explorer.repoDepth, 0);
+        EXPECT_THAT(log.warning, Contains(HasSubstr("freed stale repository handle while recovering stack state")));
+    }
+    {
+        // Depth without a handle: reset with the depth named, then opened afresh at depth 1.
+        explorer.repoDepth = 2;
+        LogCapture log;
+        ASSERT_TRUE(explorer.openRepo());
+        EXPECT_EQ(explorer.repoDepth, 1);
+        EXPECT_NE(explorer.repository, nullptr);
+        EXPECT_THAT(log.warning, Contains("openRepo: repository stack had depth 2 without an open repository; "
+                                          "resetting before open.\n"));
+        EXPECT_TRUE(explorer.closeRepo());
+    }
+    {
+        // A handle left over at depth 0 is reused; closing at depth 1 with a null handle warns.
+        git_repository* leftover = brantel::explorer::openRepository(str(repo.path()));
+        explorer.repository = leftover;
+        ASSERT_TRUE(explorer.openRepo());
+        EXPECT_EQ(explorer.repository, leftover);
+        EXPECT_EQ(explorer.repoDepth, 1);
+        EXPECT_TRUE(explorer.closeRepo());
+        explorer.repoDepth = 1;
+        LogCapture log;
+        EXPECT_TRUE(explorer.closeRepo());
+        EXPECT_EQ(explorer.repoDepth, 0);
+        EXPECT_THAT(log.warning, Contains(HasSubstr("expected an open repository, but the handle was null")));
+    }
+}
+
+TEST_F(CorvaneCycleTest, OpenFindsTheEnclosingRepositoryAndReportsFailures)
+{
+    RepoBuilder repo(folder("enclosing"));
+    repo.file("sub/deep/a.txt", "a\n").commitAll("first");
+    Corvane explorer(nullptr, false);
+
+    usePath(explorer, repo.path() + "/sub/deep");
+    ASSERT_TRUE(explorer.openRepo());
+    EXPECT_EQ(QDir(QString::fromUtf8(git_repository_workdir(explorer.repository))).canonicalPath(),
+              QDir(repo.path()).canonicalPath());
+    EXPECT_TRUE(explorer.closeRepo());
+
+    {
+        usePath(explorer, "");
+        LogCapture log;
+        EXPECT_FALSE(explorer.openRepo());
+        EXPECT_FALSE(explorer.openThreadRepo());
+        EXPECT_THAT(log.warning, Contains("Repository path is empty\n"));
+        EXPECT_EQ(explorer.repoDepth, 0);
+    }
+    {
+        const QString plain = folder("not-a-repo");
+        usePath(explorer, plain);
+        LogCapture log;
+        EXPECT_FALSE(explorer.openRepo());
+        EXPECT_EQ(explorer.repository, nullptr);
+        EXPECT_EQ(explorer.repoDepth, 0);
+        EXPECT_THAT(log.error, Contains(HasSubstr("Fail to open repo \"" + plain.toStdString() + "\"")));
+        EXPECT_EQ(brantel::explorer::indexHasConflicts(str(plain)), -1);
+    }
+    usePath(explorer, repo.path());
+    EXPECT_TRUE(explorer.openThreadRepo());
+    git_repository* thread = explorer.threadRepository;
+    EXPECT_TRUE(explorer.openThreadRepo());
+    EXPECT_EQ(explorer.threadRepository, thread);
+    EXPECT_EQ(explorer.repoDepth, 0);
+    EXPECT_TRUE(explorer.closeThreadRepo());
+    EXPECT_EQ(explorer.threadRepository, nullptr);
+}
+
+// Working trees as real git builds them, and the summary the refresh gives the graph.
+struct SummaryCase {
+    const char* name;
+    void (*build)(RepoBuilder& repo, const QString& home);
+    const char* expected; // also checked against git's own view
+};
+
+void commitBase(RepoBuilder& repo)
+{
+    repo.file("keep.txt", "keep\n").file("edit.txt", "one\n").file("gone.txt", "gone\n");
+    repo.file("move.txt", "a longer text so that git sees the rename\nline two\nline three\n");
+    repo.commitAll("base");
+}
+
+void conflict(RepoBuilder& repo)
+{
+    repo.file("c1.txt", "base\n").file("c2.txt", "base\n").file("plain.txt", "p\n").commitAll("base");
+    repo.branch("other");
+    repo.file("c1.txt", "ours\n").file("c2.txt", "ours\n").commitAll("ours");
+    repo.checkout("other");
+    repo.file("c1.txt", "theirs\n").file("c2.txt", "theirs\n").commitAll("theirs");
+    repo.checkout("main");
+    EXPECT_NE(brantel::test::runGit(repo.path(), {"merge", "other"}).exitCode, 0);
+    repo.file("plain.txt", "changed\n");
+}
+
+const std::vector<SummaryCase> summaryCases = {
+    {"Mixed",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.file("edit.txt", "two\n").remove("gone.txt").file("new.txt", "n\n");
+         repo.stage({"new.txt"});
+         repo.git({"mv", "move.txt", "moved.txt"});
+         repo.file("untracked.txt", "u\n");
+     },
+     "Uncommitted (1 modified 1 deleted 1 added 1 renamed files)"},
+    {"ConflictsAndOneModified", [](RepoBuilder& repo, const QString&) { conflict(repo); },
+     "Unmerged path, 2 confict(s), Uncommitted (1 modified files)"},
+    {"OnlyRenamed",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.git({"mv", "move.txt", "moved.txt"});
+     },
+     ""},
+    {"OnlyUntracked",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.file("u.txt", "u\n");
+     },
+     ""},
+    {"DetachedHeadWithEdit",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.file("keep.txt", "k2\n").commitAll("second");
+         repo.git({"checkout", "--detach", "HEAD~1"});
+         repo.file("edit.txt", "changed\n");
+     },
+     "Uncommitted (1 modified files)"},
+    {"Unborn",
+     [](RepoBuilder& repo, const QString&) {
+         repo.file("first.txt", "f\n").stage({"first.txt"});
+     },
+     "Uncommitted (1 added files)"},
+    {"WithOrigin",
+     [](RepoBuilder& repo, const QString& home) {
+         commitBase(repo);
+         RepoBuilder origin(home + "/origin.git", true);
+         repo.remote("origin", origin.path());
+         repo.git({"push", "origin", "main", "main:remote-only"});
+         repo.remove("keep.txt");
+     },
+     "Uncommitted (1 deleted files)"},
+};
+
+class StatusSummaryTest : public CorvaneCycleTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+TEST_P(StatusSummaryTest, SummaryMatchesGit)
+{
+    const SummaryCase& c = GetParam();
+    RepoBuilder repo(folder(QString::fromLatin1(c.name)));
+    c.build(repo, home.path());
+    EXPECT_EQ(summaryFromGit(repo), c.expected) << "git's view of the fixture";
+
+    Corvane explorer(nullptr, false);
+    usePath(explorer, repo.path());
+    explorer.automaticRemoteAccess = false;
+    explorer.status(true);
+
+    const brantel::graph::PreparedGraph& graph = brantel::graph::preparedGraph();
+    EXPECT_TRUE(graph.hasRepository);
+    EXPECT_EQ(text(graph.summary), c.expected);
+    EXPECT_EQ(text(graph.path), repo.path().toStdString());
+    EXPECT_EQ(explorer.repoDepth, 0);
+    EXPECT_EQ(explorer.repository, nullptr);
+    EXPECT_EQ(brantel::graph::currentExplorer(), &explorer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, StatusSummaryTest, ::testing::ValuesIn(summaryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CorvaneCycleTest, RefreshListsRemoteOnlyBranchOrMarksRemoteUnavailable)
+{
+    RepoBuilder repo(folder("work"));
+    commitBase(repo);
+    RepoBuilder origin(folder("origin.git"), true);
+    repo.remote("origin", origin.path());
+    repo.git({"push", "origin", "main", "main:remote-only"});
+    Corvane explorer(nullptr, false);
+    usePath(explorer, repo.path());
+
+    {
+        LogCapture log;
+        explorer.status(true);
+        EXPECT_FALSE(explorer.remoteUnavailable);
+        EXPECT_FALSE(anyContains(log.warning, "references are unavailable"));
+        bool remoteOnly = false;
+        for (const Vantorel::StrPair& ref : explorer.remoteReferences)
+            remoteOnly = remoteOnly || text(ref.second) == "refs/heads/remote-only";
+        EXPECT_TRUE(remoteOnly);
+        bool localMain = false;
+        for (const Vantorel::StrPair& ref : explorer.localReferences)
+            localMain = localMain || text(ref.second) == "refs/heads/main";
+        EXPECT_TRUE(localMain);
+        EXPECT_FALSE(brantel::graph::preparedGraph().remoteUnavailable);
+    }
+    {
+        explorer.automaticRemoteAccess = false;
+        LogCapture log;
+        explorer.status(true);
+        EXPECT_TRUE(explorer.remoteUnavailable);
+        EXPECT_TRUE(brantel::graph::preparedGraph().remoteUnavailable);
+        EXPECT_THAT(log.warning, Contains("Remote 'origin' references are unavailable for '" + repo.path().toStdString() +
+                                          "'; rendering local graph only.\n"));
+    }
+    {
+        // A remote given as a URL reaches the log without its user-info.
+        explorer.targetRemote = "https://someone:s3cret@127.0.0.1:9/x.git";
+        LogCapture log;
+        explorer.status(true);
+        EXPECT_TRUE(anyContains(log.warning, "Remote 'https://127.0.0.1:9/x.git' references are unavailable"));
+        EXPECT_FALSE(anyContains(log.warning, "s3cret"));
+    }
+}
+
+TEST_F(CorvaneCycleTest, StatusWindowEndsWithTheMergeState)
+{
+    RepoBuilder repo(folder("merging"));
+    conflict(repo);
+    Corvane explorer(nullptr, false);
+    usePath(explorer, repo.path());
+    explorer.automaticRemoteAccess = false;
+    explorer.status(false);
+
+    QPlainTextEdit* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget); edit && edit->windowTitle() == "Git Status")
+            window = edit;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->toPlainText().endsWith("GIT_REPOSITORY_STATE_MERGE"));
+    EXPECT_EQ(window->lineWrapMode(), QPlainTextEdit::NoWrap);
+    delete window;
+}
+
+TEST_F(CorvaneCycleTest, UpdateIsRefusedWhileARefreshRuns)
+{
+    RepoBuilder repo(folder("busy"));
+    commitBase(repo);
+    Corvane explorer(nullptr, false);
+    usePath(explorer, repo.path());
+    explorer.automaticRemoteAccess = false;
+    brantel::test::ScriptedPrompts prompts;
+
+    // The refresh pumps timers while it waits for its worker; this one arrives then.
+    int nestedCalls = 0;
+    bool nestedResult = true;
+    bool busyDuringNested = false;
+    QTimer::singleShot(0, &explorer, [&] {
+        ++nestedCalls;
+        busyDuringNested = explorer.isUpdateInProgress();
+        nestedResult = explorer.update();
+    });
+    EXPECT_TRUE(explorer.update());
+
+    EXPECT_EQ(nestedCalls, 1);
+    EXPECT_TRUE(busyDuringNested);
+    EXPECT_FALSE(nestedResult);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Pending Action");
+    EXPECT_EQ(prompts.shown[0].text, "A pending action is in progress in the currently opened repository.\n"
+                                     "Please wait until it completes before proceeding.");
+    EXPECT_FALSE(explorer.isUpdateInProgress());
+    EXPECT_EQ(explorer.repoDepth, 0);
+
+    // Once it is over the next update runs; a "(null)" path is refused without a prompt.
+    EXPECT_TRUE(explorer.update());
+    usePath(explorer, "(null)");
+    EXPECT_FALSE(explorer.update());
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_FALSE(explorer.isUpdateInProgress());
+}
+
+TEST_F(CorvaneCycleTest, UpdateReportsOnTheGraphLoadingScreen)
+{
+    RepoBuilder repo(folder("graphed"));
+    commitBase(repo);
+    repo.file("edit.txt", "changed\n");
+    Corvane explorer(nullptr, false);
+    usePath(explorer, repo.path());
+    explorer.automaticRemoteAccess = false;
+    QWidget graph;
+    brantel::graph::setRevisionGraphWidget(&graph);
+
+    EXPECT_TRUE(explorer.update());
+    brantel::graph::LoadingScreen* screen = brantel::graph::loadingScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->stepText(2), "Process count: 0 / 1 (0.000000)");
+    ASSERT_NE(brantel::graph::screenSwitcher(), nullptr);
+    EXPECT_NE(brantel::graph::screenSwitcher()->currentWidget(), screen);
+    EXPECT_EQ(text(brantel::graph::preparedGraph().summary), "Uncommitted (1 modified files)");
+    brantel::graph::setRevisionGraphWidget(nullptr);
+}
+
+TEST_F(CorvaneCycleTest, ConsoleOpensInTheWorkTreeFromLibgit2)
+{
+    // ".git" inside the path: cutting every ".git/" out of the git folder's text would break it.
+    RepoBuilder repo(folder("a.git") + "/w");
+    commitBase(repo);
+    Corvane explorer(nullptr, false);
+    usePath(explorer, repo.path() + "/");
+
+    QStringList opened;
+    brantel::explorer::setTerminalLauncher([&](const QString& workingFolder) {
+        opened << workingFolder;
+        return true;
+    });
+    const QString before = QDir::currentPath();
+    explorer.selectConfig();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QDir(opened[0]).canonicalPath(), QDir(repo.path()).canonicalPath());
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+TEST_F(CorvaneCycleTest, SelectPathClearsThenLoadsTheChosenFolder)
+{
+    RepoBuilder repo(folder("chosen"));
+    commitBase(repo);
+    repo.remove("gone.txt");
+    Corvane explorer(nullptr, false);
+    QLineEdit secondPath, url;
+    explorer.lineEditPaths.append(&secondPath);
+    explorer.lineEditUrls.append(&url);
+    url.setText("https://host/x.git");
+    explorer.automaticRemoteAccess = false;
+    brantel::test::ScriptedPrompts prompts;
+
+    prompts.answer(repo.path());
+    explorer.selectPath();
+    EXPECT_EQ(explorer.ui->lineEditPath->text(), repo.path());
+    EXPECT_EQ(secondPath.text(), repo.path());
+    EXPECT_TRUE(url.text().isEmpty());
+    EXPECT_EQ(explorer.targetRemote, "");
+    EXPECT_EQ(text(brantel::graph::preparedGraph().path), repo.path().toStdString());
+    EXPECT_EQ(text(brantel::graph::preparedGraph().summary), "Uncommitted (1 deleted files)");
+
+    // A cancelled dialog changes nothing.
+    explorer.selectPath();
+    EXPECT_EQ(explorer.ui->lineEditPath->text(), repo.path());
+}
+
+TEST_F(CorvaneCycleTest, KeysDerivesThePrivateKeyPath)
+{
+    Corvane explorer(nullptr, false);
+    brantel::test::ScriptedPrompts prompts;
+    const Vantorel::Str savedPublic = brantel::sshPublicKeyPath;
+    const Vantorel::Str savedPrivate = brantel::sshPrivateKeyPath;
+    prompts.answer(QStringLiteral("/keys/id_rsa.pub"));
+    explorer.keys();
+    EXPECT_EQ(text(brantel::sshPublicKeyPath), "/keys/id_rsa.pub");
+    EXPECT_EQ(text(brantel::sshPrivateKeyPath), "/keys/id_rsa");
+    brantel::sshPublicKeyPath = savedPublic;
+    brantel::sshPrivateKeyPath = savedPrivate;
+}
+
+} // namespace

@@ -1,0 +1,425 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <git2.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ArtifactRules.h"
+#include "CommitInspectorWidget.h"
+#include "Corvane.h"
+#include "CorvaneForm.h"
+#include "FileTreeItems.h"
+#include "GitTestSupport.h"
+#include "RepoBuilder.h"
+#include "TempHome.h"
+
+namespace {
+
+using brantel::explorer::FileStatusWord;
+using brantel::explorer::fileStatusWord;
+using brantel::explorer::FileTreeState;
+using brantel::explorer::test::str;
+using brantel::test::RepoBuilder;
+using brantel::test::runGit;
+
+// Every item of the tree by its repository path (column-0 texts of it and its ancestors joined).
+std::map<QString, QTreeWidgetItem*> itemsByPath(QTreeWidget* tree) {
+    std::map<QString, QTreeWidgetItem*> items;
+    std::vector<std::pair<QTreeWidgetItem*, QString>> pending;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        pending.push_back({tree->topLevelItem(i), QString()});
+    while (!pending.empty()) {
+        auto [item, parent] = pending.back();
+        pending.pop_back();
+        const QString path = parent.isEmpty() ? item->text(0) : parent + '/' + item->text(0);
+        items[path] = item;
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.push_back({item->child(i), path});
+    }
+    return items;
+}
+
+std::map<QString, QTreeWidgetItem*> filesOf(QTreeWidget* tree) {
+    std::map<QString, QTreeWidgetItem*> files;
+    for (const auto& [path, item] : itemsByPath(tree))
+        if (item->childCount() == 0)
+            files[path] = item;
+    return files;
+}
+
+// The tree's word for each tracked change that `git status --porcelain=v2` reports.
+std::map<QString, QString> wordsFromGitStatus(const RepoBuilder& repo) {
+    std::map<QString, QString> words;
+    for (const QString& line : repo.git({"status", "--porcelain=v2"}).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(' ');
+        const QString kind = fields.value(0);
+        const QString xy = fields.value(1);
+        if (kind == "u") {
+            words[fields.value(10)] = "conflicted";
+        } else if (kind == "2") {
+            words[fields.value(9).section('\t', 0, 0)] = xy == "R." ? "staged for rename" : "undefined";
+        } else if (kind == "1") {
+            const QString path = fields.value(8);
+            if (xy == ".M")
+                words[path] = "modified";
+            else if (xy == ".D")
+                words[path] = "deleted";
+            else if (xy == ".T")
+                words[path] = "type change";
+            else if (xy[0] == 'A')
+                words[path] = "staged for addition";
+            else if (xy[0] == 'M')
+                words[path] = "staged for modification";
+            else if (xy == "D.")
+                words[path] = "tracking removed";
+            else if (xy == "T.")
+                words[path] = "staged for type change";
+            else
+                words[path] = "undefined";
+        }
+    }
+    return words;
+}
+
+std::map<QString, std::pair<QString, QString>> columnsFromGitNumstat(const RepoBuilder& repo) {
+    std::map<QString, std::pair<QString, QString>> columns;
+    for (const QString& line : repo.git({"diff", "--numstat"}).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        const int added = fields.value(0).toInt();
+        const int removed = fields.value(1).toInt();
+        columns[fields.value(2)] = {added > 0 ? QStringLiteral("+%1").arg(added) : QString(),
+                                    removed > 0 ? QStringLiteral("-%1").arg(removed) : QString()};
+    }
+    return columns;
+}
+
+class CorvaneIndexTest : public ::testing::Test {
+protected:
+    QString folder(const QString& name) const { return home.folder(name); }
+
+    // Chooses the view mode as the user does; the box's handlers refresh the tree.
+    void chooseMode(Corvane& explorer, int mode) {
+        explorer.ui->comboBoxFileViewMode->setCurrentIndex(mode);
+        ASSERT_EQ(explorer.fileTreeState.viewMode, mode);
+    }
+
+    brantel::test::TempHome home;
+};
+
+TEST_F(CorvaneIndexTest, StatusWordsAndLineCountsMatchGit) {
+    RepoBuilder repo(folder("mixed"));
+    repo.file("a.txt", "one\ntwo\nthree\n")
+        .file("dir/sub/c.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n")
+        .file("gone.txt", "x\ny\n")
+        .file("old.txt", "rename me\nplease\n")
+        .file("both.txt", "b\n")
+        .file("removed.txt", "r\n")
+        .file("conflict.txt", "base\n")
+        .commitAll("first");
+    repo.branch("other").checkout("other").file("conflict.txt", "theirs\n").commitAll("theirs");
+    repo.checkout("main").file("conflict.txt", "ours\n").commitAll("ours");
+    ASSERT_NE(runGit(repo.path(), {"merge", "other"}).exitCode, 0);
+
+    repo.file("a.txt", "one\ntwo\nthree\nfour\nfive\nsix\n")
+        .file("dir/sub/c.txt", "1\n2\nTHREE\n4\n5\n6\n7\n8\nNINE\n10\n")
+        .remove("gone.txt");
+    repo.git({"mv", "old.txt", "new.txt"});
+    repo.file("both.txt", "b\nstaged\n").stage({"both.txt"}).file("both.txt", "b\nstaged\nand not\n");
+    repo.git({"rm", "-q", "removed.txt"});
+    repo.file("added.txt", "added\n").stage({"added.txt"}).file("untracked.txt", "u\n");
+
+    Corvane explorer(nullptr, false);
+    explorer.setLocalPath(str(repo.path()));
+    ASSERT_EQ(explorer.fileTreeState.viewMode, FileTreeState::DiffList);
+    ASSERT_TRUE(explorer.updateIndex());
+    EXPECT_EQ(explorer.threadRepository, nullptr);
+    EXPECT_EQ(explorer.indexHandle, nullptr);
+    EXPECT_TRUE(explorer.fileTreeState.workingTreeShown);
+    EXPECT_EQ(explorer.fileTreeState.shownCommit, "00000000");
+    EXPECT_EQ(explorer.ui->labelCommit->text(), "0000");
+
+    const auto files = filesOf(explorer.ui->treeWidget);
+    std::map<QString, QString> shown;
+    for (const auto& [path, item] : files)
+        shown[path] = item->text(6);
+    const std::map<QString, QString> expected = wordsFromGitStatus(repo);
+    EXPECT_EQ(shown, expected);
+    // The fixture reaches every word that git can produce here.
+    EXPECT_EQ(expected.size(), 8u);
+    EXPECT_EQ(expected.at("conflict.txt"), "conflicted");
+    EXPECT_EQ(expected.at("new.txt"), "staged for rename");
+
+    const auto numstat = columnsFromGitNumstat(repo);
+    for (const auto& [path, item] : files) {
+        SCOPED_TRACE(path.toStdString());
+        const auto found = numstat.find(path);
+        const std::pair<QString, QString> want =
+            found == numstat.end() ? std::pair<QString, QString>() : found->second;
+        if (path == "conflict.txt")
+            continue; // git prints a combined diff for an unmerged path; libgit2 diffs the index's stages
+                      // away
+        EXPECT_EQ(item->text(7), want.first);
+        EXPECT_EQ(item->text(8), want.second);
+    }
+
+    QTreeWidgetItem* modified = files.at("a.txt");
+    EXPECT_EQ(modified->text(7), "+3");
+    EXPECT_EQ(modified->text(8), "");
+    EXPECT_EQ(modified->foreground(7).color(), QColor(80, 220, 110));
+    EXPECT_EQ(modified->toolTip(7), "3 added line(s)");
+    EXPECT_EQ(modified->toolTip(8), "0 removed line(s)");
+    const QString blob = repo.git({"rev-parse", ":a.txt"});
+    EXPECT_EQ(modified->text(4), blob);
+    EXPECT_EQ(modified->text(5), blob.left(4) + ' ');
+    EXPECT_EQ(modified->text(1), QString::number(QFile(repo.path() + "/a.txt").size()));
+    EXPECT_FALSE(modified->text(3).isEmpty());
+    EXPECT_EQ(files.at("dir/sub/c.txt")->foreground(8).color(), QColor(255, 95, 95));
+    EXPECT_TRUE(files.at("gone.txt")->text(3).isEmpty());
+}
+
+TEST_F(CorvaneIndexTest, TheFourViewModes) {
+    RepoBuilder repo(folder("modes"));
+    repo.file("a/b/c.txt", "c\n").file("a/keep.txt", "k\n").file("top.txt", "t\n").commitAll("first");
+    repo.file("a/b/c.txt", "c\nmore\n");
+    QString error;
+    ASSERT_TRUE(brantel::explorer::writeArtifactRules(repo.path(), {"a/b/"}, &error)) << error.toStdString();
+
+    Corvane explorer(nullptr, false);
+    explorer.setLocalPath(str(repo.path()));
+    ASSERT_TRUE(explorer.updateIndex());
+    QTreeWidget* tree = explorer.ui->treeWidget;
+    const QString blob = repo.git({"rev-parse", ":a/b/c.txt"});
+
+    struct Mode {
+        int mode;
+        std::vector<QString> topLevel;
+        std::map<QString, QString> words; // files and their words
+        bool expanded;
+    };
+    const std::vector<Mode> modes = {
+        {FileTreeState::DiffTree, {"a"}, {{"a/b/c.txt", "modified"}}, true},
+        {FileTreeState::DiffList, {"a/b/c.txt"}, {{"a/b/c.txt", "modified"}}, false},
+        {FileTreeState::FileTree,
+         {"a", "top.txt"},
+         {{"a/b/c.txt", "modified"}, {"a/keep.txt", "current"}, {"top.txt", "current"}},
+         false},
+        {FileTreeState::FileList,
+         {"a/b/c.txt", "a/keep.txt", "top.txt"},
+         {{"a/b/c.txt", "modified"}, {"a/keep.txt", "current"}, {"top.txt", "current"}},
+         false},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.mode);
+        chooseMode(explorer, m.mode);
+        std::vector<QString> topLevel;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            topLevel.push_back(tree->topLevelItem(i)->text(0));
+        std::sort(topLevel.begin(), topLevel.end());
+        EXPECT_EQ(topLevel, m.topLevel);
+
+        const auto files = filesOf(tree);
+        std::map<QString, QString> words;
+        for (const auto& [path, item] : files)
+            words[path] = item->text(6);
+        EXPECT_EQ(words, m.words);
+
+        const auto items = itemsByPath(tree);
+        QTreeWidgetItem* changed = items.at("a/b/c.txt");
+        const bool hierarchical = m.mode == FileTreeState::DiffTree || m.mode == FileTreeState::FileTree;
+        // The SHA columns belong to top-level modified files only.
+        EXPECT_EQ(changed->text(4), hierarchical ? QString() : blob);
+        EXPECT_EQ(changed->text(9), "artifact");
+        EXPECT_EQ(changed->text(7), "+1");
+        if (hierarchical) {
+            EXPECT_EQ(items.at("a/b")->text(9), "artifact");
+            EXPECT_EQ(items.at("a")->text(9), "");
+            EXPECT_EQ(items.at("a")->isExpanded(), m.expanded);
+            EXPECT_EQ(items.at("a/b")->isExpanded(), m.expanded);
+        }
+        if (m.words.count("a/keep.txt")) {
+            EXPECT_EQ(items.at("a/keep.txt")->text(9), "");
+        }
+    }
+
+    // "staged for addition" paths, each once, case-insensitively sorted, through the folders.
+    repo.file("B.txt", "b\n")
+        .file("a/new.txt", "n\n")
+        .file("c.txt", "c\n")
+        .stage({"B.txt", "a/new.txt", "c.txt"});
+    chooseMode(explorer, FileTreeState::DiffTree);
+    EXPECT_EQ(explorer.collectFilesByStatus("staged for addition"),
+              (QStringList{"a/new.txt", "B.txt", "c.txt"}));
+    chooseMode(explorer, FileTreeState::DiffList);
+    EXPECT_EQ(explorer.collectFilesByStatus("staged for addition"),
+              (QStringList{"a/new.txt", "B.txt", "c.txt"}));
+}
+
+TEST_F(CorvaneIndexTest, RefusesUnbornAndEmptyWorkingFolders) {
+    RepoBuilder unborn(folder("unborn"));
+    unborn.file("a.txt", "a\n").stage();
+    RepoBuilder onlyGitree(folder("gitree"));
+    onlyGitree.file(".gitree", "x\n").commitAll("first");
+
+    for (const QString& path : {unborn.path(), onlyGitree.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        Corvane explorer(nullptr, false);
+        auto* kept = new QTreeWidgetItem(QStringList{"kept"});
+        explorer.ui->treeWidget->addTopLevelItem(kept);
+        explorer.setLocalPath(str(path));
+        EXPECT_FALSE(explorer.updateIndex());
+        EXPECT_EQ(explorer.threadRepository, nullptr);
+        ASSERT_EQ(explorer.ui->treeWidget->topLevelItemCount(), 1);
+        EXPECT_EQ(explorer.ui->treeWidget->topLevelItem(0), kept);
+    }
+}
+
+TEST_F(CorvaneIndexTest, HandsTheInspectorThePendingCommit) {
+    RepoBuilder repo(folder("inspector"));
+    repo.file("a.txt", "a\n").commitAll("first");
+    repo.file("a.txt", "a\nb\n").file("new.txt", "n\n").stage({"new.txt"});
+
+    Corvane explorer(nullptr, false);
+    brantel::ai::CommitInspectorWidget inspector;
+    explorer.setCommitInspector(&inspector);
+    explorer.setLocalPath(str(repo.path()));
+    ASSERT_TRUE(explorer.updateIndex());
+    EXPECT_EQ(inspector.repositoryPath, repo.path());
+    EXPECT_EQ(inspector.stagedFiles(), QStringList{"new.txt"});
+    EXPECT_EQ(inspector.diffText(), repo.git({"diff"}) + '\n');
+    EXPECT_EQ(inspector.conflictCount(), 0);
+}
+
+TEST_F(CorvaneIndexTest, ShaViewTogglesTheIdColumn) {
+    Corvane explorer(nullptr, false);
+    QTreeWidget* tree = explorer.ui->treeWidget;
+    ASSERT_TRUE(tree->isColumnHidden(4));
+    explorer.shaView();
+    EXPECT_FALSE(tree->isColumnHidden(4));
+    explorer.shaView();
+    EXPECT_TRUE(tree->isColumnHidden(4));
+}
+
+TEST(FileStatusWord, FlagCombinationsGiveTheirWords) {
+    git_diff_delta indexSide{};
+    indexSide.old_file.path = "old/path.txt";
+    indexSide.new_file.path = "index/path.txt";
+    git_diff_delta workingSide{};
+    workingSide.old_file.path = "work/old.txt";
+    workingSide.new_file.path = "work/new.txt";
+
+    struct Case {
+        unsigned int flags;
+        const char* word;
+        const char* path;
+    };
+    const std::vector<Case> cases = {
+        {GIT_STATUS_WT_NEW, "new", "work/new.txt"},
+        {GIT_STATUS_WT_DELETED, "deleted", "work/old.txt"},
+        {GIT_STATUS_WT_TYPECHANGE, "type change", "work/new.txt"},
+        {GIT_STATUS_WT_RENAMED, "renamed", "work/new.txt"},
+        {GIT_STATUS_WT_UNREADABLE, "unreadable", "work/new.txt"},
+        {GIT_STATUS_INDEX_NEW | GIT_STATUS_WT_MODIFIED, "staged for addition", "index/path.txt"},
+        {GIT_STATUS_INDEX_MODIFIED | GIT_STATUS_WT_DELETED, "staged for modification", "index/path.txt"},
+        {GIT_STATUS_INDEX_RENAMED, "staged for rename", "index/path.txt"},
+        {GIT_STATUS_INDEX_TYPECHANGE, "staged for type change", "index/path.txt"},
+        {GIT_STATUS_IGNORED, "ignored", "work/new.txt"},
+        {GIT_STATUS_CONFLICTED, "conflicted", "index/path.txt"},
+        {GIT_STATUS_CURRENT, "current", "index/path.txt"},
+        {GIT_STATUS_INDEX_RENAMED | GIT_STATUS_WT_MODIFIED, "undefined", "index/path.txt"},
+        {GIT_STATUS_INDEX_DELETED | GIT_STATUS_WT_DELETED, "staged for deletion", "old/path.txt"},
+        {GIT_STATUS_INDEX_DELETED, "tracking removed", "old/path.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        git_status_entry entry{};
+        entry.status = static_cast<git_status_t>(c.flags);
+        entry.head_to_index = &indexSide;
+        entry.index_to_workdir = &workingSide;
+        const FileStatusWord word = fileStatusWord(entry);
+        EXPECT_EQ(word.word.toStdString(), c.word);
+        EXPECT_EQ(word.path.toStdString(), c.path);
+        EXPECT_TRUE(word.blobId.isEmpty());
+    }
+
+    // Without an index side the working side names the path; a modified file carries its index blob.
+    git_status_entry entry{};
+    entry.status = GIT_STATUS_CONFLICTED;
+    entry.index_to_workdir = &workingSide;
+    EXPECT_EQ(fileStatusWord(entry).path, "work/new.txt");
+    git_oid_fromstr(&workingSide.old_file.id, "0123456789abcdef0123456789abcdef01234567");
+    entry.status = GIT_STATUS_WT_MODIFIED;
+    EXPECT_EQ(fileStatusWord(entry).blobId, "0123456789abcdef0123456789abcdef01234567");
+}
+
+TEST(FileTreeItems, ArtifactPathsMatchFoldersAndExactFiles) {
+    const QSet<QString> rules = {"build/", "notes.txt", ""};
+    struct Case {
+        const char* path;
+        bool artifact;
+    };
+    const std::vector<Case> cases = {
+        {"build", true},       {"build/", true},    {"build/out/x.o", true}, {"./build/x.o", true},
+        {"builds/x.o", false}, {"notes.txt", true}, {"a/notes.txt", false},  {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(brantel::explorer::isArtifactPath(rules, c.path), c.artifact) << c.path;
+}
+
+TEST(FileTreeItems, ConflictStageNames) {
+    FileTreeState state;
+    state.stageConflicts = {{"aa", 0}, {"bb", 1}, {"cc", 2}, {"dd", 3}, {"ee", 7}};
+    EXPECT_EQ(brantel::explorer::conflictStageName(state, "aa"), "Base");
+    EXPECT_EQ(brantel::explorer::conflictStageName(state, "bb"), "Ours");
+    EXPECT_EQ(brantel::explorer::conflictStageName(state, "cc"), "Theirs");
+    EXPECT_EQ(brantel::explorer::conflictStageName(state, "dd"), "Unresolved");
+    EXPECT_EQ(brantel::explorer::conflictStageName(state, "ee"), "Unknown Stage");
+    EXPECT_EQ(brantel::explorer::conflictStageName(state, "ff"), "");
+}
+
+// Builds a repository of `count` files in folders of 50, modifies every fourth one and times
+// one refresh of the given mode.
+qint64 refreshMilliseconds(const QString& path, int count, int mode) {
+    RepoBuilder repo(path);
+    for (int i = 0; i < count; ++i)
+        repo.file(QStringLiteral("d%1/e%2/f%3.txt").arg(i / 500).arg(i / 50).arg(i),
+                  QByteArray::number(i) + "\n");
+    repo.commitAll("many");
+    for (int i = 0; i < count; i += 4)
+        repo.file(QStringLiteral("d%1/e%2/f%3.txt").arg(i / 500).arg(i / 50).arg(i), "changed\n");
+
+    Corvane explorer(nullptr, false);
+    explorer.fileTreeState.viewMode = mode;
+    explorer.setLocalPath(str(path));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(explorer.updateIndex());
+    const qint64 elapsed = clock.elapsed();
+    const bool listsAll = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
+    EXPECT_EQ(static_cast<int>(filesOf(explorer.ui->treeWidget).size()), listsAll ? count : (count + 3) / 4);
+    return elapsed;
+}
+
+TEST_F(CorvaneIndexTest, RefreshGrowsLinearlyWithTheNumberOfFiles) {
+    for (int mode : {int(FileTreeState::FileTree), int(FileTreeState::DiffList)}) {
+        SCOPED_TRACE(mode);
+        const qint64 small = refreshMilliseconds(folder(QStringLiteral("small%1").arg(mode)), 1000, mode);
+        const qint64 large = refreshMilliseconds(folder(QStringLiteral("large%1").arg(mode)), 4000, mode);
+        std::printf("refresh of mode %d: 1000 files %lld ms, 4000 files %lld ms\n", mode,
+                    static_cast<long long>(small), static_cast<long long>(large));
+        // Four times the files: linear work takes about four times as long, quadratic sixteen.
+        EXPECT_LT(large, 9 * std::max<qint64>(small, 20));
+    }
+}
+
+} // namespace
