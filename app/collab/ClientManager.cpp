@@ -81,6 +81,46 @@ void ClientManager::onRegistrationFinished(QNetworkReply* reply)
     reply->deleteLater();
 }
 
+void ClientManager::startPolling()
+{
+    if (!syncTimer->isActive())
+        syncTimer->start(syncInterval);
+}
+
+void ClientManager::stopPolling()
+{
+    syncTimer->stop();
+}
+
+void ClientManager::updateClient(const QString& name, const QJsonObject& state)
+{
+    repositoryName = name;
+    // Sent before the registration reply arrives, the id is an empty text.
+    QJsonObject body;
+    body.insert(QLatin1String("client_instance_uuid"), clientInstanceId);
+    body.insert(QLatin1String("email"), accountText("email"));
+    body.insert(QLatin1String("activation_code"), accountText("activation_code"));
+    body.insert(QLatin1String("state"), state);
+    body.insert(QLatin1String("repository_name"), repositoryName);
+
+    QNetworkRequest request(QUrl(apiBase + QLatin1String("client/update")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onUpdateFinished(reply); });
+}
+
+void ClientManager::onUpdateFinished(QNetworkReply* reply)
+{
+    if (reply->error() != QNetworkReply::NoError) {
+        qDebug() << "Error updating client state:" << replyErrorText(reply);
+    } else {
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        if (answer.value(QLatin1String("status")).toString() == QLatin1String("success"))
+            Vantorel::Log::info("Client updated successfully.\n");
+    }
+    reply->deleteLater();
+}
+
 void ClientManager::syncUpdates()
 {
     // Asking for the channels' state ("client/sync") is not built yet; the timer never starts

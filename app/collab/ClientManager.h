@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -19,12 +20,16 @@ public:
     explicit ClientManager(QObject* parent = nullptr, bool registerNow = true);
 
     void registerClient();
+    void startPolling(); // keeps a running timer's schedule
+    void stopPolling();
+    void updateClient(const QString& repositoryName, const QJsonObject& state);
 
 signals:
     void channelUpdated(QString commitSha, bool hasNewMessages, int newCount, bool shared);
 
 private:
     void onRegistrationFinished(QNetworkReply* reply);
+    void onUpdateFinished(QNetworkReply* reply);
     void syncUpdates();
 
     QNetworkAccessManager* network = nullptr;

@@ -190,6 +190,9 @@ public slots:
     void publishTransaction();
     // amendstash: the inspector's undo request.
     void undoCommit();
+    // remotes: the URL field and the remote and branch boxes that update refills.
+    void remoteUrl(Vantorel::Str branch);
+    void updateRemotes(Vantorel::Str path, Vantorel::Str branch);
 
 public:
     // The fields below are shared with the operations of the explorer that other subsystems

@@ -184,16 +184,23 @@ bool Corvane::update()
     updateIndex();
     logElapsed("updateIndex() took ", step);
 
-    // The remote operations' remoteUrl and updateRemotes steps belong here; they are not built yet.
     step = Clock::now();
     if (isRemoteMode) {
         const Str branch = currentRepo.branch;
+        remoteUrl(branch);
+        updateRemotes(path, branch);
         status(true, branch);
         QByteArray name(currentRepo.repoName.c_str());
         emit updateRepoSignal(name.data());
         logElapsed("update Remotes() and status took ", step);
     } else {
         const Str branch = targetBranch();
+        remoteUrl(branch);
+        logElapsed("remoteUrl() took ", step);
+        step = Clock::now();
+        updateRemotes(path, branch);
+        logElapsed("updateRemotes() took ", step);
+        step = Clock::now();
         status(true, branch);
         logElapsed("status() took ", step);
         QByteArray signalPath(path.c_str());

@@ -1,5 +1,7 @@
 #include "Corvane.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "ClientManager.h"
 #include "CorvaneForm.h"
 #include "Folder.h"
 #include "GitCommands.h"
@@ -217,19 +220,35 @@ void Corvane::status(bool quiet, Str branch)
         const std::vector<brantel::explorer::CommitRecord> commits =
             brantel::explorer::walkCommits(repository, 200, true);
 
+        // A backslash is a legal file-name character here, so only '/' ends the name.
+        const QString fieldPath = QString::fromUtf8(path.c_str());
+        const QString repositoryName = fieldPath.mid(fieldPath.lastIndexOf(QLatin1Char('/')) + 1);
+        if (registerWithServer) {
+            chatJobManager.stopPolling();
+            chatJobManager.clearChannels();
+            chatJobManager.setRepositoryName(repositoryName);
+            clientManager->stopPolling();
+        }
+
         step = Clock::now();
-        // The collaboration managers' channel registration is not built yet; the per-commit
-        // diffs that feed it run as they will then.
+        QJsonArray channelList;
         if (registerWithServer && brantel::settingsDocument.getString("ai_security_analysis", "") == "Enable") {
             for (auto it = commits.rbegin(); it != commits.rend(); ++it) {
-                brantel::explorer::diffCommitWithParent(
-                    repository, QString::fromStdString(it->hash), [](int file, int fileCount) {
-                        reportLoadingStep(QString::asprintf("Processing diff: %d / %d files", file, fileCount),
-                                          false);
-                    });
+                const QString id = QString::fromStdString(it->hash);
+                brantel::explorer::diffCommitWithParent(repository, id, [](int file, int fileCount) {
+                    reportLoadingStep(QString::asprintf("Processing diff: %d / %d files", file, fileCount), false);
+                });
+                // Cleared at once, so that each pull asks about the one channel just added.
+                chatJobManager.addChannel(id, repositoryName, -1);
+                chatJobManager.clearChannels();
+                channelList.append(id);
             }
         }
         logElapsed("status processing commit jobs took ", step);
+        if (registerWithServer) {
+            clientManager->startPolling();
+            clientManager->updateClient(repositoryName, QJsonObject{{QStringLiteral("commit_channels"), channelList}});
+        }
         closeRepo();
     }
 

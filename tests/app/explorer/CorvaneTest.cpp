@@ -6,9 +6,11 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -28,6 +30,7 @@
 #include "Corvane.h"
 #include "GitSolution.h"
 #include "GitTestSupport.h"
+#include "RepoBuilder.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
 
@@ -363,6 +366,108 @@ TEST_F(CorvaneTest, ARunningDiffThreadIsJoinedWhenItFinishesAndOnDestruction)
     explorer->diffThread = std::make_unique<std::thread>(slowDiff);
     explorer.reset();
     EXPECT_TRUE(finished);
+}
+
+struct RefreshCase {
+    const char* name;
+    bool registerWithServer;
+    const char* securityAnalysis;
+};
+
+// The status refresh reports the walked commits as discussion channels: one pull per commit,
+// newest first, then the client state; an explorer that does not register sends nothing.
+TEST_F(CorvaneTest, StatusRefreshReportsCommitChannelsOnlyWhenRegistering)
+{
+    brantel::test::RepoBuilder repo(home.folder("work-repo"));
+    repo.file("a.txt", "a\n").commitAll("first");
+    const QString oldest = repo.head().trimmed();
+    repo.file("b.txt", "b\n").commitAll("second");
+    const QString newest = repo.head().trimmed();
+    server.reply = R"({"status": "success", "client_instance_uuid": "client-42",
+                       "channels": [{"commit_sha": "abc", "new_count": 3, "has_new_messages": true}]})";
+
+    const std::vector<RefreshCase> cases = {
+        {"register, analysis on", true, "Enable"},
+        {"register, analysis off", true, "Disable"},
+        {"no registration", false, "Enable"},
+    };
+    for (const RefreshCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.requests.clear();
+        brantel::settingsDocument.setString("ai_security_analysis", c.securityAnalysis);
+        LogCapture capture;
+        Corvane explorer(nullptr, c.registerWithServer);
+        explorer.setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
+        explorer.automaticRemoteAccess = false;
+        size_t registration = 0;
+        if (c.registerWithServer) {
+            // The client state carries the id only once the registration reply is in.
+            const std::string registered = "Client registered successfully. Client UUID: client-42\n";
+            QElapsedTimer clock;
+            clock.start();
+            while (std::find(capture.info.begin(), capture.info.end(), registered) == capture.info.end() &&
+                   clock.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ASSERT_THAT(capture.info, Contains(registered));
+            registration = 1;
+        }
+        QSignalSpy updates(&explorer.chatJobManager, &brantel::collab::ChatJobManager::channelUpdated);
+        explorer.status(true);
+
+        if (!c.registerWithServer) {
+            EXPECT_FALSE(server.waitForRequests(1, 300));
+            EXPECT_TRUE(server.requests.empty());
+            continue;
+        }
+        const bool analysis = std::string(c.securityAnalysis) == "Enable";
+        const QStringList channels = analysis ? QStringList{newest, oldest} : QStringList{};
+        const size_t expected = registration + size_t(channels.size()) + 1;
+        ASSERT_TRUE(server.waitForRequests(expected));
+        server.waitForRequests(expected + 1, 200);
+        ASSERT_EQ(server.requests.size(), expected);
+
+        // Each request has a connection of its own, so they may arrive in any order.
+        std::vector<QJsonObject> pulls, states;
+        for (const auto& request : server.requests) {
+            EXPECT_EQ(request.contentType, "application/json");
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (request.path == "/api/chat/updates")
+                pulls.push_back(body);
+            else if (request.path == "/api/client/update")
+                states.push_back(body);
+            else
+                EXPECT_EQ(request.path, "/api/client/register");
+        }
+        ASSERT_EQ(pulls.size(), size_t(channels.size()));
+        for (const QString& id : channels) {
+            const QJsonObject pull{{"email", "dev@example.com"},
+                                   {"activation_code", "CODE-7"},
+                                   {"repository_name", "work-repo"},
+                                   {"channels", QJsonArray{QJsonObject{{id, -1}}}}};
+            EXPECT_THAT(pulls, Contains(pull)) << id.toStdString();
+        }
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_EQ(states.front(),
+                  (QJsonObject{{"client_instance_uuid", "client-42"},
+                               {"email", "dev@example.com"},
+                               {"activation_code", "CODE-7"},
+                               {"state", QJsonObject{{"commit_channels", QJsonArray::fromStringList(channels)}}},
+                               {"repository_name", "work-repo"}}));
+
+        const std::string updated = "Client updated successfully.\n";
+        QElapsedTimer clock;
+        clock.start();
+        while ((std::find(capture.info.begin(), capture.info.end(), updated) == capture.info.end() ||
+                updates.size() < channels.size()) &&
+               clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_THAT(capture.info, Contains(updated));
+        // Each pull's reply is announced; a missing "is_shared" reads as false.
+        ASSERT_EQ(updates.size(), channels.size());
+        for (const QList<QVariant>& arguments : updates)
+            EXPECT_EQ(arguments, (QList<QVariant>{QStringLiteral("abc"), true, 3, false}));
+    }
+    brantel::settingsDocument.setString("ai_security_analysis", "");
 }
 
 } // namespace

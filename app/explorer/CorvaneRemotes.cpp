@@ -1,0 +1,200 @@
+#include "Corvane.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStringList>
+
+#include <git2.h>
+
+#include <string>
+#include <vector>
+
+#include "CorvaneForm.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "RepoHandles.h"
+#include "UrlText.h"
+
+using brantel::explorer::BranchIteratorHandle;
+using brantel::explorer::ReferenceHandle;
+using brantel::explorer::RemoteHandle;
+using brantel::explorer::RepositoryHandle;
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+QString qtext(const Str& value)
+{
+    return QString::fromUtf8(value.c_str() ? value.c_str() : "", value.c_str() ? value.length() : 0);
+}
+
+std::string stdText(const Str& value)
+{
+    return value.c_str() ? std::string(value.c_str(), static_cast<size_t>(value.length())) : std::string();
+}
+
+// The configured URL of a remote, or "" when the remote does not exist or has none.
+std::string urlOfRemote(git_repository* repo, const std::string& name)
+{
+    if (name.empty())
+        return {};
+    git_remote* rawRemote = nullptr;
+    if (git_remote_lookup(&rawRemote, repo, name.c_str()) != 0 || !rawRemote)
+        return {};
+    RemoteHandle remote(rawRemote);
+    const char* url = git_remote_url(remote.get());
+    return url ? url : "";
+}
+
+// The remote that the local branch's upstream names, read from the branch's configuration
+// (so remote names that contain '/' come out whole), or "" when it has no upstream.
+std::string upstreamRemoteOf(git_repository* repo, const std::string& branch)
+{
+    if (branch.empty())
+        return {};
+    const std::string refName = "refs/heads/" + branch;
+    git_buf remote = GIT_BUF_INIT;
+    std::string name;
+    if (git_branch_upstream_remote(&remote, repo, refName.c_str()) == 0 && remote.ptr)
+        name.assign(remote.ptr, remote.size);
+    git_buf_dispose(&remote);
+    return name;
+}
+
+QStringList remoteNames(git_repository* repo)
+{
+    QStringList names;
+    git_strarray list{};
+    if (git_remote_list(&list, repo) != 0) {
+        Log::warningf("Error listing remotes: %s\n", brantel::explorer::lastGitErrorMessage());
+        return names;
+    }
+    for (size_t i = 0; i < list.count; ++i)
+        names << QString::fromUtf8(list.strings[i]);
+    git_strarray_dispose(&list);
+    return names;
+}
+
+QStringList localBranchNames(git_repository* repo)
+{
+    QStringList names;
+    git_branch_iterator* rawIterator = nullptr;
+    if (git_branch_iterator_new(&rawIterator, repo, GIT_BRANCH_LOCAL) != 0) {
+        Log::warningf("Unable to list branches: %s\n", brantel::explorer::lastGitErrorMessage());
+        return names;
+    }
+    BranchIteratorHandle iterator(rawIterator);
+    git_reference* rawBranch = nullptr;
+    git_branch_t type;
+    while (git_branch_next(&rawBranch, &type, iterator.get()) == 0) {
+        ReferenceHandle branch(rawBranch);
+        const char* name = nullptr;
+        if (git_branch_name(&name, branch.get()) == 0 && name)
+            names << QString::fromUtf8(name);
+    }
+    return names;
+}
+
+// Seam: the remote and branch lists of a repository bound to a Skellan server come from the
+// server's branch and remote listings, which are not built yet; the boxes are left as they are.
+bool fillBoxesFromSkellanServer(Corvane&, const Str&)
+{
+    return false;
+}
+
+void fillBox(QComboBox* box, const QStringList& names, const QStringList& commands, const QString& current)
+{
+    if (!box)
+        return;
+    box->clear();
+    box->addItems(names);
+    box->addItems(commands);
+    const int index = current.isEmpty() ? -1 : static_cast<int>(names.indexOf(current));
+    if (index >= 0)
+        box->setCurrentIndex(index);
+}
+
+} // namespace
+
+void Corvane::remoteUrl(Str branch)
+{
+    std::string url;
+    if (isRemoteMode) {
+        url = stdText(currentRepo.remote);
+    } else if (openRepo()) {
+        url = urlOfRemote(repository, upstreamRemoteOf(repository, stdText(branch)));
+        if (url.empty())
+            url = urlOfRemote(repository, stdText(targetRemote));
+        closeRepo();
+    }
+    Log::infof("remote url %s\n", brantel::withoutUrlUserInfo(url).c_str());
+
+    // The URL is the user's own and is shown as configured, user-info included.
+    const QString shown = QString::fromStdString(url);
+    ui->lineEditUrl->setText(shown);
+    for (QLineEdit* field : lineEditUrls)
+        if (field)
+            field->setText(shown);
+}
+
+void Corvane::updateRemotes(Str path, Str branch)
+{
+    Log::info("***** Corvane::updateRemotes BEGIN\n");
+    printInfo();
+
+    // Refilling moves the boxes' current entries; their listeners (checkout, upstream
+    // selection) must not take that for a user's choice.
+    std::vector<QSignalBlocker> blockers;
+    blockers.reserve(static_cast<size_t>(comboRemotes.getCount() + comboBranches.getCount()) + 2);
+    blockers.emplace_back(ui->comboRemotes);
+    blockers.emplace_back(ui->comboBranches);
+    for (QComboBox* box : comboRemotes)
+        if (box)
+            blockers.emplace_back(box);
+    for (QComboBox* box : comboBranches)
+        if (box)
+            blockers.emplace_back(box);
+
+    if (isRemoteMode) {
+        fillBoxesFromSkellanServer(*this, branch);
+    } else {
+        QStringList remotes;
+        QStringList branches;
+        // The path field's repository goes through the shared handle; any other path gets its own.
+        const bool pathFieldRepository = path == repoPath();
+        RepositoryHandle ownRepository;
+        git_repository* repo = nullptr;
+        if (pathFieldRepository) {
+            if (openRepo())
+                repo = repository;
+        } else {
+            ownRepository.reset(brantel::explorer::openRepository(path));
+            repo = ownRepository.get();
+        }
+        if (repo) {
+            remotes = remoteNames(repo);
+            branches = localBranchNames(repo);
+            if (pathFieldRepository)
+                closeRepo();
+        }
+
+        const QStringList remoteCommands = {QStringLiteral("Add Remote"), QStringLiteral("Create Remote")};
+        const QStringList branchCommands = {QStringLiteral("Add Branch")};
+        const QString currentRemote = qtext(targetRemote);
+        const QString currentBranch = qtext(branch);
+        fillBox(ui->comboRemotes, remotes, remoteCommands, currentRemote);
+        for (QComboBox* box : comboRemotes)
+            if (box != ui->comboRemotes)
+                fillBox(box, remotes, remoteCommands, currentRemote);
+        fillBox(ui->comboBranches, branches, branchCommands, currentBranch);
+        for (QComboBox* box : comboBranches)
+            if (box != ui->comboBranches)
+                fillBox(box, branches, branchCommands, currentBranch);
+    }
+
+    blockers.clear();
+    Log::info("***** Corvane::updateRemotes END\n");
+    printInfo();
+}
