@@ -10,6 +10,7 @@
 
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "GitHome.h"
 #include "TempHome.h"
 
 namespace brantel::explorer::test {
@@ -28,27 +29,9 @@ void onInfo(Vantorel::Str message) { add(&LogCapture::info, message); }
 void onWarning(Vantorel::Str message) { add(&LogCapture::warning, message); }
 void onError(Vantorel::Str message) { add(&LogCapture::error, message); }
 
-// One temporary home for the whole test program, set before libgit2 first looks for the
-// user's configuration, so that neither the real HOME nor /etc/gitconfig takes part.
-class GitHomeEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        home = std::make_unique<brantel::test::TempHome>();
-        ensureLibgit2Initialized();
-        const QByteArray folder = home->path().toUtf8();
-        for (int level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL,
-                          GIT_CONFIG_LEVEL_PROGRAMDATA})
-            git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, folder.constData());
-    }
-    void TearDown() override { home.reset(); }
-
-private:
-    std::unique_ptr<brantel::test::TempHome> home;
-};
-
+// One temporary home that libgit2 reads its configuration from, for the whole program.
 [[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new GitHomeEnvironment);
+    ::testing::AddGlobalTestEnvironment(new brantel::test::GitHomeEnvironment);
 
 } // namespace
 

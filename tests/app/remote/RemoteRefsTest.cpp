@@ -16,6 +16,7 @@
 #include "Log.h"
 #include "RemoteRefs.h"
 #include "RepoBuilder.h"
+#include "GitHome.h"
 #include "TempHome.h"
 
 namespace {
@@ -27,25 +28,8 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// One home for the program, set before libgit2 first reads a user configuration.
-class GitHomeEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        home = std::make_unique<brantel::test::TempHome>();
-        git_libgit2_init();
-        const QByteArray folder = home->path().toUtf8();
-        for (int level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL,
-                          GIT_CONFIG_LEVEL_PROGRAMDATA})
-            git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, folder.constData());
-    }
-    void TearDown() override { home.reset(); }
-
-private:
-    std::unique_ptr<brantel::test::TempHome> home;
-};
 [[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new GitHomeEnvironment);
+    ::testing::AddGlobalTestEnvironment(new brantel::test::GitHomeEnvironment);
 
 // The info, debug and warning lines while alive.
 class LogLines {
