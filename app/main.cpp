@@ -1,15 +1,25 @@
+#include "AgreementRecord.h"
+#include "ConsoleDialog.h"
 #include "ConsoleExecutor.h"
 #include "ConsoleStartupRunner.h"
 #include "ConsoleWindowSetup.h"
+#include "GitCredentials.h"
+#include "GitMainWindow.h"
+#include "GitRuntimeContext.h"
+#include "LicenseAgreementWindow.h"
 #include "Log.h"
 #include "ProgramEntry.h"
 #include "Prompts.h"
 #include "SettingsStores.h"
 #include "Themes.h"
+#include "WindowConsoleCommands.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -20,7 +30,8 @@ using Vantorel::Log;
 namespace {
 
 // Start-up log boxes (until the event loop runs) go through the prompts layer.
-void installLogMessageBoxes() {
+void installLogMessageBoxes()
+{
     Log::setMessageBoxHandler([](const char* title, const char* text) {
         prompts().message(nullptr, QString::fromUtf8(title) == QLatin1String("Error") ? QMessageBox::Critical
                                                                                      : QMessageBox::Warning,
@@ -28,13 +39,66 @@ void installLogMessageBoxes() {
     });
 }
 
+void showFirstRunWindows(const FirstRunSwitches& firstRun)
+{
+    loadSettingsStores();
+    if (firstRun.showLicense) {
+        Log::infof("Showing first-run EULA dialog from command line preview mode.\n");
+        LicenseAgreementWindow window(nullptr, false, true);
+        prompts().exec(&window);
+    }
+    if (firstRun.showCredentials) {
+        Log::infof("Showing first-run credentials dialog from command line.\n");
+        remote::GitCredentials dialog(true);
+        if (prompts().exec(&dialog) == QDialog::Accepted) {
+            dialog.save();
+            credentialsDocument = dialog.document();
+            Log::infof("First-run credentials dialog accepted and saved.\n");
+        } else {
+            Log::infof("First-run credentials dialog closed without saving.\n");
+        }
+    }
+}
+
+// The program goes on only once the agreement is accepted; a decline ends the process inside
+// the window, and any other way out of it ends the start here.
+bool ensureAgreementAccepted()
+{
+    if (agreementAccepted())
+        return true;
+    LicenseAgreementWindow window(nullptr, false, false);
+    prompts().exec(&window);
+    if (!window.accepted)
+        return false;
+    recordAgreementAccepted();
+    return true;
+}
+
+GitRuntimeOptions entryRuntimeOptions(bool restoreSession)
+{
+    GitRuntimeOptions options;
+    options.restoreSession = restoreSession;
+    options.runSettingsBootstrap = false; // the entry has just run it
+    options.hideTreeButtonBox = true;
+    options.hideTreeToolBars = true;
+    options.hideExplorerButtonBox = true;
+    options.hideExplorerToolBars = true;
+    options.automaticRemoteAccess = true;
+    options.liveRemoteRefs = true;
+    options.automaticAiAllowed = true;
+    options.registerClientNow = true;
+    return options;
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
     QApplication app(argc, argv);
     installLogMessageBoxes();
+    registerGitWorkspaceWidgetType();
 
     const Str logFolder = chooseLogFolder();
     Log::enableFiles(logFolder);
@@ -47,11 +111,13 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments();
     const FirstRunSwitches firstRun = readFirstRunSwitches(arguments);
     if (firstRun.any()) {
-        loadSettingsStores();
-        // The agreement window and the credentials dialog join here.
+        showFirstRunWindows(firstRun);
         if (!firstRun.continueAfter)
             return 0;
     }
+
+    if (!ensureAgreementAccepted())
+        return 0;
 
     const StartupOptions options = readCommandLine(arguments, realCommandLineEffects());
 
@@ -63,27 +129,59 @@ int main(int argc, char** argv) {
     Log::infof("Setting up tree...\n");
     Log::infof("Setting up Globals...\n");
     loadSettingsStores();
-    // The runtime context and the main window join here; the console becomes the main window's
-    // child then.
-    console::ConsoleExecutor executor(&app);
-    console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(nullptr, executor);
+    Log::infof("Setting up reusable Git runtime...\n");
+    auto* runtime = new GitRuntimeContext(entryRuntimeOptions(options.restoreSession), &app);
+    tree::GitTree* tree = runtime->tree();
+
+    Log::infof("Setting up main window...\n");
+    // Closing the window ends the process; it is deleted only after the event loop has ended.
+    auto* window = new GitMainWindow();
+    if (settingsDocument.has("screen"))
+        window->moveToScreen(settingsDocument.getString("screen", Str("")).toInt());
+    runtime->setMainWindow(window);
+    window->attachTree(tree);
+    window->hideGitUrls();
+    installWindowConsoleCommands(window);
+
+    console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(window, window->consoleExecutor());
+    runtime->setConsole(consoleWindow);
 
     Log::infof("app file path %s\n", filePath.constData());
     Log::infof("app dir path %s\n", dirPath.constData());
     Log::infof("app version %s\n", version.constData());
     Log::infof("cwd %s\n", cwd.constData());
 
+    resizeForDpi(window, 140);
+    window->showMaximized();
+
+    if (!options.projectRoot.isEmpty()) {
+        QTimer::singleShot(0, window, [runtime = QPointer<GitRuntimeContext>(runtime), window,
+                                       root = options.projectRoot] {
+            QString error;
+            if (runtime && runtime->openProjectRoot(root, &error))
+                return;
+            if (!runtime)
+                error = QStringLiteral("Git runtime is not initialized.");
+            Log::errorf("Unable to open --project-root: %s\n", error.toUtf8().constData());
+            prompts().message(window, QMessageBox::Critical, QObject::tr("Unable to open repository"), error);
+        });
+    }
     // An exit request without commands quits too: there is nothing left to wait for.
     if (!options.commands.isEmpty() || options.exitAfterCommands) {
-        QTimer::singleShot(0, &app, [&executor, consoleWindow, options] {
+        QTimer::singleShot(0, window, [window, consoleWindow, options] {
             console::runConsoleStartupCommands(
-                [&executor](const Str& line) { return executor.executeConsoleCommand(line); }, consoleWindow,
+                [window](const Str& line) { return window->executeConsoleCommand(line); }, consoleWindow,
                 options.commands, options.exitAfterCommands);
         });
     }
 
+    // The title-bar colour is a window-manager feature of another platform; nothing to do here.
     Log::disableMessageBoxes();
     app.exec();
+    // Widgets cannot outlive the application object: the window (whose destructor stops and
+    // joins its threads) and the context go while it still exists.
+    delete window;
+    delete runtime;
     std::printf("thats all folks\n");
     std::fflush(stdout);
     return 0;

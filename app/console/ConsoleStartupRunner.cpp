@@ -35,9 +35,11 @@ void runConsoleStartupCommands(const std::function<bool(const Vantorel::Str&)>& 
             std::fflush(out);
         }
     }
+    // exit, not quit: a GUI application's quit first closes every window, and closing the main
+    // window ends the process at once, before the entry function can finish.
     if (exitAfterCommands)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace brantel::console

@@ -64,6 +64,15 @@ public:
 
     void setMainWindow(QMainWindow* window);
     void setCommitInspector(brantel::ai::CommitInspectorWidget* inspector);
+    // window: what a main window or runtime context hands the explorer. The shared context
+    // widget is class-wide: every graph window shares its OpenGL context.
+    static void setSharedContextWidget(QWidget* widget);
+    static QWidget* sharedContextWidget();
+    void setAutomaticRemoteAccess(bool enabled);
+    void setConsole(brantel::console::ConsoleDialog* console);
+    // window: the revision graph of this explorer's repository in the process-wide graph widget
+    // (made when there is none yet).
+    void showRevisionGUI();
     brantel::ai::CommitInspectorWidget* inspector() const;
     bool isUpdateInProgress() const;
     bool getRemoteMode() const;
@@ -188,6 +197,10 @@ public slots:
     void selectionChanged(const QModelIndex& current, const QModelIndex& previous);
     void onfinish(QNetworkReply* reply);
     void publishTransaction();
+    // window: the graph and statistics windows and the integrity checker; not built yet.
+    void newGraphWindow();
+    void devStats();
+    void gitFsck();
     // amendstash: the inspector's undo request.
     void undoCommit();
     // remotes: the URL field and the remote and branch boxes that update refills.

@@ -79,4 +79,23 @@ QString writeExecutable(const QString& path) {
     return path;
 }
 
+QApplicationEnvironment::QApplicationEnvironment(const char* programName, bool useDisplay)
+    : programName(programName), useDisplay(useDisplay) {}
+
+void QApplicationEnvironment::SetUp() {
+    if (!useDisplay || qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // QApplication keeps references to argc and argv for its whole life.
+    static int argc = 1;
+    static QByteArray name;
+    static char* argv[] = {nullptr, nullptr};
+    name = programName;
+    argv[0] = name.data();
+    application = std::make_unique<QApplication>(argc, argv);
+}
+
+void QApplicationEnvironment::TearDown() {
+    application.reset();
+}
+
 } // namespace brantel::test

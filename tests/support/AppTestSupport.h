@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <mutex>
 
@@ -37,6 +39,21 @@ private:
     EnvGuard platform;
     std::unique_ptr<EnvGuard> scale;
     std::unique_ptr<QApplication> app;
+};
+
+// One QApplication for a whole test binary, named like the binary so its application-data
+// folder is predictable. Offscreen unless the binary may use the suite's X display.
+// Register once: ::testing::AddGlobalTestEnvironment(new QApplicationEnvironment("name")).
+class QApplicationEnvironment : public ::testing::Environment {
+public:
+    explicit QApplicationEnvironment(const char* programName, bool useDisplay = false);
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    QByteArray programName;
+    bool useDisplay;
+    std::unique_ptr<QApplication> application;
 };
 
 // Records what the engine log's info channel receives while it lives.

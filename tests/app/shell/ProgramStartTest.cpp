@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "RepoBuilder.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,14 @@ struct ProgramRun {
     int exitCode = -1;
     QString out;
 };
+
+// A home in which the agreement was accepted earlier, so the start does not wait at it.
+void acceptAgreement(const brantel::test::TempHome& home) {
+    QDir().mkpath(home.appData("Brantel"));
+    QFile record(home.appData("Brantel") + "/eula_acceptance.json");
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write("{\"eula_accepted\": true}");
+}
 
 ProgramRun startProgram(const QStringList& arguments) {
     QProcess program;
@@ -36,6 +45,7 @@ ProgramRun startProgram(const QStringList& arguments) {
 
 TEST(ProgramStart, ExitsAfterCommandsLeavingTheFiveLogFiles) {
     brantel::test::TempHome home;
+    acceptAgreement(home);
     const ProgramRun run = startProgram({"-nosession", "--no-such-switch", "-exitaftercommands"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.endsWith("thats all folks\n")) << run.out.toStdString();
@@ -49,6 +59,7 @@ TEST(ProgramStart, ExitsAfterCommandsLeavingTheFiveLogFiles) {
 
 TEST(ProgramStart, RunsEachCommandThroughTheConsoleBeforeQuitting) {
     brantel::test::TempHome home;
+    acceptAgreement(home);
     const ProgramRun run = startProgram({"-command", "help --format json", "-command", " ", "-command",
                                          "search privacy --json", "-exitaftercommands"});
     EXPECT_EQ(run.exitCode, 0);
@@ -62,4 +73,26 @@ TEST(ProgramStart, RunsEachCommandThroughTheConsoleBeforeQuitting) {
     EXPECT_TRUE(run.out.contains("\"command\": \"help\"")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("\"match_count\": 3")) << run.out.toStdString();
     EXPECT_TRUE(run.out.endsWith("}\nthats all folks\n")) << run.out.toStdString();
+}
+
+TEST(ProgramStart, OpensTheProjectRootBeforeTheFirstCommand) {
+    brantel::test::TempHome home;
+    acceptAgreement(home);
+    const QString repo = home.folder("fixture");
+    ASSERT_EQ(brantel::test::runGit(repo, {"init", "-q", "-b", "main"}).exitCode, 0);
+    QFile file(repo + "/untracked.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const ProgramRun run = startProgram(
+        {"--project-root", repo, "-command", "x", "-command", "repo status --json", "-exitaftercommands"});
+    EXPECT_EQ(run.exitCode, 0);
+    const QStringList lines = run.out.split('\n');
+    EXPECT_TRUE(lines.contains(">>> x")) << run.out.toStdString();
+    // The root was open by the time the commands ran: without --repo the status command reads
+    // the explorer's repository.
+    EXPECT_TRUE(run.out.contains("\"repo_path\": \"" + QFileInfo(repo).canonicalFilePath() + "\""))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\"working_tree_clean\": false")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith("thats all folks\n")) << run.out.toStdString();
 }

@@ -1,0 +1,42 @@
+#include "DiscussionChatWidget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brantel::collab {
+
+DiscussionChatWidget::DiscussionChatWidget(QWidget* parent, const QString& commitId, const QString& repoPath)
+    : QWidget(parent), commit(commitId), repoPath(repoPath) {
+    setObjectName(QStringLiteral("DiscussionChatWidget"));
+    const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(repoPath.trimmed()));
+    repoName = repoPath.trimmed().isEmpty() ? QString() : QFileInfo(cleaned).fileName();
+
+    auto* layout = new QVBoxLayout(this);
+    header = new QLabel(this);
+    messages = new QListWidget(this);
+    auto* row = new QHBoxLayout();
+    input = new QLineEdit(this);
+    sendButton = new QPushButton(tr("Send"), this);
+    row->addWidget(input, 1);
+    row->addWidget(sendButton);
+    layout->addWidget(header);
+    layout->addWidget(messages, 1);
+    layout->addLayout(row);
+    startSession();
+}
+
+void DiscussionChatWidget::startSession() {
+    // The conversation with the collaboration server starts once a commit is chosen.
+    header->setText(commit.isEmpty() ? tr("Discussion") : tr("Discussion of %1").arg(commit.left(8)));
+    const bool open = !commit.isEmpty();
+    input->setEnabled(open);
+    sendButton->setEnabled(open);
+}
+
+} // namespace brantel::collab

@@ -1,0 +1,152 @@
+#include "ConsoleRepoSupport.h"
+
+#include <QJsonValue>
+
+#include "ConsoleResult.h"
+#include "GitCommands.h"
+
+namespace brantel::console {
+
+namespace {
+
+const int branchListTimeoutSec = 10;
+
+Vantorel::Str engineText(const QString& text) {
+    return Vantorel::Str(text.toUtf8().constData());
+}
+
+} // namespace
+
+void ConsoleRepositoryContext::refresh(const QString& repoPath) const {
+    if (refreshRepositoryInPlace)
+        refreshRepositoryInPlace(repoPath);
+}
+
+QString fleetRootPath(const ConsoleRepositoryContext& context) {
+    if (!context.hasTree() || !context.treeRootPath)
+        return QString();
+    return cleanConsolePath(context.treeRootPath());
+}
+
+void emitCommandResult(const ConsoleCommandCall& call, const QString& repoPath, const QJsonObject& data,
+                       const QString& humanText, const QStringList& warnings, const QStringList& errors,
+                       bool ok) {
+    emitConsoleResult(call.output, call.spec.name, consoleScopeText(call.spec.scope), repoPath, data,
+                      humanText, warnings, errors, ok);
+}
+
+QString dashNameError(const QString& what, const QString& name) {
+    if (!name.startsWith(QLatin1Char('-')))
+        return QString();
+    return QStringLiteral("The %1 `%2` begins with `-` and is refused.").arg(what, name);
+}
+
+QJsonObject gitProcessResultToJson(const GitProcessResult& result) {
+    QJsonObject json;
+    json.insert(QStringLiteral("ok"), result.ok);
+    json.insert(QStringLiteral("timed_out"), result.timedOut);
+    json.insert(QStringLiteral("exit_code"), result.exitCode);
+    json.insert(QStringLiteral("duration_ms"), static_cast<qint64>(result.durationMs));
+    json.insert(QStringLiteral("git_executable"), result.gitExecutable);
+    json.insert(QStringLiteral("command_line"), gitCommandLineText(result.gitExecutable, result.arguments));
+    json.insert(QStringLiteral("stdout"), result.stdoutText);
+    json.insert(QStringLiteral("stderr"), result.stderrText);
+    json.insert(QStringLiteral("error"), jsonStringOrNull(result.error));
+    return json;
+}
+
+QString withGitOutputBlock(const QString& page, const GitProcessResult& result, bool verbose) {
+    const QString out = result.stdoutText.trimmed();
+    const QString err = result.stderrText.trimmed();
+    if (!verbose && out.isEmpty() && err.isEmpty())
+        return page;
+    QStringList lines{page};
+    if (!out.isEmpty())
+        lines << QString() << QStringLiteral("STDOUT:") << out;
+    if (!err.isEmpty())
+        lines << QString() << QStringLiteral("STDERR:") << err;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<ConsoleBranchEntry> listBranchesWithGit(const QString& repoPath, const QString& currentBranch,
+                                              QStringList& warnings) {
+    QList<ConsoleBranchEntry> branches;
+    const GitProcessResult formatted =
+        runGitProcess(repoPath,
+                      {QStringLiteral("branch"), QStringLiteral("--list"),
+                       QStringLiteral("--format=%(HEAD)|%(refname:short)|%(upstream:short)")},
+                      branchListTimeoutSec, QString());
+    if (formatted.ok) {
+        const QStringList lines = formatted.stdoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QStringList parts = line.split(QLatin1Char('|'));
+            if (parts.size() <= 2)
+                continue;
+            ConsoleBranchEntry entry;
+            entry.current = parts.at(0).trimmed().contains(QLatin1Char('*'));
+            entry.name = parts.at(1).trimmed();
+            entry.upstream = parts.at(2).trimmed();
+            if (!entry.name.isEmpty())
+                branches.append(entry);
+        }
+        return branches;
+    }
+
+    warnings.append(
+        QStringLiteral("Falling back to basic branch parsing because formatted branch output failed."));
+    const GitProcessResult plain = runGitProcess(
+        repoPath, {QStringLiteral("branch"), QStringLiteral("--list")}, branchListTimeoutSec, QString());
+    if (!plain.ok)
+        return branches;
+    const QStringList lines = plain.stdoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        ConsoleBranchEntry entry;
+        const bool starred = line.startsWith(QLatin1Char('*'));
+        entry.name = (starred ? line.mid(1) : line).trimmed();
+        entry.current = starred || entry.name == currentBranch;
+        if (!entry.name.isEmpty())
+            branches.append(entry);
+    }
+    return branches;
+}
+
+QList<ConsoleRemoteEntry> collectRemoteEntries(const RepoStatusSnapshot& snapshot) {
+    QList<ConsoleRemoteEntry> remotes;
+    remotes.reserve(snapshot.remotes.size());
+    const Vantorel::Str path = engineText(snapshot.repo_path);
+    for (const QString& name : snapshot.remotes) {
+        ConsoleRemoteEntry entry;
+        entry.name = name;
+        entry.url = QString::fromUtf8(explorer::git_branch_url(path, engineText(name)).c_str()).trimmed();
+        entry.isDefault =
+            !snapshot.remote_name.isEmpty() && snapshot.remote_name.compare(name, Qt::CaseInsensitive) == 0;
+        remotes.append(entry);
+    }
+    return remotes;
+}
+
+QJsonArray branchesToJson(const QList<ConsoleBranchEntry>& branches) {
+    QJsonArray array;
+    for (const ConsoleBranchEntry& entry : branches) {
+        QJsonObject json;
+        json.insert(QStringLiteral("name"), entry.name);
+        json.insert(QStringLiteral("current"), entry.current);
+        json.insert(QStringLiteral("upstream"), jsonStringOrNull(entry.upstream.trimmed()));
+        array.append(json);
+    }
+    return array;
+}
+
+QJsonArray remotesToJson(const QList<ConsoleRemoteEntry>& remotes) {
+    QJsonArray array;
+    for (const ConsoleRemoteEntry& entry : remotes) {
+        QJsonObject json;
+        json.insert(QStringLiteral("name"), entry.name);
+        json.insert(QStringLiteral("url"), jsonStringOrNull(entry.url.trimmed()));
+        json.insert(QStringLiteral("default"), entry.isDefault);
+        array.append(json);
+    }
+    return array;
+}
+
+} // namespace brantel::console

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "ConsoleExecutor.h"
+#include "ConsoleRepoTarget.h"
+#include "GitProcessRunner.h"
+#include "RepoListReports.h"
+#include "RepoStatusSnapshot.h"
+
+namespace brantel::console {
+
+// What the main window lends the repository, rescue and fleet commands. Every member may stay
+// empty: the commands then run headless (no selected repository, no tree, nothing to refresh).
+struct ConsoleRepositoryContext {
+    ConsoleRepositorySources sources;
+    // The tree's root folder field as typed; only read while the tree exists.
+    std::function<QString()> treeRootPath;
+    // Shows a change made by git in the tree row and, for the same repository, the explorer.
+    std::function<void(const QString& repoPath)> refreshRepositoryInPlace;
+
+    bool hasTree() const { return static_cast<bool>(sources.treeRepositories); }
+    void refresh(const QString& repoPath) const;
+};
+
+// The tree's root cleaned, or "" without a tree.
+QString fleetRootPath(const ConsoleRepositoryContext& context);
+
+// Prints one command result in the call's format with the record's name and scope.
+void emitCommandResult(const ConsoleCommandCall& call, const QString& repoPath, const QJsonObject& data,
+                       const QString& humanText, const QStringList& warnings, const QStringList& errors,
+                       bool ok);
+
+// git takes an operand that begins with "-" for an option ("-f" would force a checkout), so
+// such names from the user or the repository are refused. The error text, or "" when the name
+// may be used.
+QString dashNameError(const QString& what, const QString& name);
+
+QJsonObject gitProcessResultToJson(const GitProcessResult& result);
+
+// The page, followed by git's trimmed standard output and error in "STDOUT:" / "STDERR:"
+// sections after blank lines, when verbose or when git printed anything.
+QString withGitOutputBlock(const QString& page, const GitProcessResult& result, bool verbose);
+
+// The local branches through "git branch --list"; a failing formatted listing falls back to
+// the plain one with a warning. Empty when both fail.
+QList<ConsoleBranchEntry> listBranchesWithGit(const QString& repoPath, const QString& currentBranch,
+                                              QStringList& warnings);
+// One entry per remote of the snapshot, in its order, with the URL read from the repository.
+QList<ConsoleRemoteEntry> collectRemoteEntries(const RepoStatusSnapshot& snapshot);
+
+QJsonArray branchesToJson(const QList<ConsoleBranchEntry>& branches);
+QJsonArray remotesToJson(const QList<ConsoleRemoteEntry>& remotes);
+
+} // namespace brantel::console

@@ -1,0 +1,180 @@
+#include "GitProcessRunner.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+
+#include "GitExecutable.h"
+#include "Log.h"
+#include "SettingsStores.h"
+#include "UrlText.h"
+
+namespace brantel::console {
+
+namespace {
+
+using Vantorel::DicVar;
+using Vantorel::Log;
+using Vantorel::Str;
+
+QString fromStr(const Str& text)
+{
+    return QString::fromUtf8(text.c_str() ? text.c_str() : "");
+}
+
+// A member lookup that creates nothing, for entries that must be tested before they are read.
+const DicVar* childNamed(const DicVar& node, const char* name)
+{
+    const auto& children = node.getChildren();
+    for (int i = 0; i < node.getChildCount(); ++i) {
+        if (children.get(i).getName() == name)
+            return &children.get(i);
+    }
+    return nullptr;
+}
+
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+QString lastNonBlankLine(const QString& text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = it->trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString shellSingleQuoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString sshKeyForRepository(const QString& repoPath, const QString& remoteName)
+{
+    // Reading through getVar adds a missing group or member to the document in memory, as
+    // every reader of the credentials does.
+    const QString defaultKey =
+        fromStr(credentialsDocument.getVar("Credentials")->get("ssh_key")->getValue()).trimmed();
+    if (repoPath.isEmpty() || remoteName.isEmpty())
+        return defaultKey;
+    const DicVar* keys = childNamed(credentialsManagerDocument.getRoot(), "ssh_keys");
+    if (!keys)
+        return defaultKey;
+    const QByteArray repoBytes = repoPath.toUtf8();
+    const QByteArray remoteBytes = remoteName.toUtf8();
+    const auto& entries = keys->getChildren();
+    for (int i = 0; i < keys->getChildCount(); ++i) {
+        const DicVar& entry = entries.get(i);
+        const DicVar* entryRepo = childNamed(entry, "repo_path");
+        const DicVar* entryRemote = childNamed(entry, "remote");
+        const DicVar* entryKey = childNamed(entry, "key");
+        if (!entryRepo || !entryRemote || !entryKey)
+            continue;
+        const char* storedRepo = entryRepo->getValue().c_str();
+        const char* storedRemote = entryRemote->getValue().c_str();
+        if (repoBytes != QByteArray(storedRepo ? storedRepo : "") ||
+            remoteBytes != QByteArray(storedRemote ? storedRemote : ""))
+            continue;
+        return fromStr(entryKey->getValue()).trimmed();
+    }
+    return defaultKey;
+}
+
+QProcessEnvironment gitProcessEnvironment(const QString& repoPath, const QString& remoteName)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString key = sshKeyForRepository(repoPath, remoteName).trimmed();
+    if (key.endsWith(QStringLiteral(".pub")))
+        key.chop(4);
+    if (key.isEmpty())
+        return environment;
+    // A line break or other control character in the key path could end or split the shell
+    // command that git builds from this value; such a path is no usable key file anyway.
+    if (hasControlCharacter(key)) {
+        Log::infof("Ignoring the SSH key path for %s: it contains control characters.\n",
+                   repoPath.toUtf8().constData());
+        return environment;
+    }
+    environment.insert(QStringLiteral("GIT_SSH_COMMAND"),
+                       QStringLiteral("ssh -i %1 -o IdentitiesOnly=yes").arg(shellSingleQuoted(key)));
+    return environment;
+}
+
+QString gitCommandLineText(const QString& program, const QStringList& arguments)
+{
+    QStringList parts;
+    parts.reserve(arguments.size() + 1);
+    parts.append(program);
+    for (const QString& argument : arguments)
+        parts.append(argument.contains(QLatin1Char(' ')) ? QLatin1Char('"') + argument + QLatin1Char('"') : argument);
+    return parts.join(QLatin1Char(' '));
+}
+
+GitProcessResult runGitProcess(const QString& repoPath, const QStringList& arguments, int timeoutSec,
+                               const QString& remoteName)
+{
+    GitProcessResult result;
+    result.repoPath = repoPath;
+    result.gitExecutable = resolveGitExecutable();
+    if (!repoPath.isEmpty())
+        result.arguments << QStringLiteral("-C") << repoPath;
+    result.arguments << arguments;
+
+    QProcess process;
+    process.setProcessEnvironment(gitProcessEnvironment(repoPath, remoteName));
+    QElapsedTimer timer;
+    timer.start();
+    process.start(result.gitExecutable, result.arguments, QIODevice::ReadWrite);
+    if (!process.waitForStarted(3000)) {
+        result.durationMs = timer.elapsed();
+        result.error = QStringLiteral("The Git executable could not be started.");
+        return result;
+    }
+
+    const int limitSeconds = timeoutSec > 0 ? std::min(timeoutSec, maxGitTimeoutSeconds) : 30;
+    if (!process.waitForFinished(limitSeconds * 1000)) {
+        result.timedOut = true;
+        process.kill();
+        process.waitForFinished(1000);
+        result.durationMs = timer.elapsed();
+        result.stdoutText = QString::fromUtf8(process.readAllStandardOutput());
+        result.stderrText = QString::fromUtf8(process.readAllStandardError());
+        result.error = QStringLiteral("The Git command timed out after %1 seconds.").arg(limitSeconds);
+        Log::infof("git timed out after %d seconds: %s\n", limitSeconds,
+                   withoutUrlUserInfo(gitCommandLineText(result.gitExecutable, result.arguments)).toUtf8().constData());
+        return result;
+    }
+
+    result.durationMs = timer.elapsed();
+    result.exitCode = process.exitCode();
+    result.stdoutText = QString::fromUtf8(process.readAllStandardOutput());
+    result.stderrText = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitStatus() == QProcess::NormalExit && result.exitCode == 0) {
+        result.ok = true;
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        // QProcess has no error of its own for a normal non-zero exit ("Unknown error"); git's
+        // last words on standard error say what went wrong.
+        const QString reason = lastNonBlankLine(result.stderrText);
+        result.error = reason.isEmpty() ? QStringLiteral("git exited with code %1").arg(result.exitCode)
+                                        : QStringLiteral("git exited with code %1: %2").arg(QString::number(result.exitCode), reason);
+    } else {
+        result.error = process.errorString();
+    }
+    return result;
+}
+
+} // namespace brantel::console

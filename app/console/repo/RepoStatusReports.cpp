@@ -1,0 +1,125 @@
+#include "RepoStatusReports.h"
+
+#include "ConsoleResult.h"
+#include "UrlText.h"
+
+namespace brantel::console {
+
+QString textOrDash(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("-") : trimmed;
+}
+
+QString shortCommitId(const QString& id)
+{
+    const QString trimmed = id.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("-") : trimmed.left(8);
+}
+
+QStringList workingTreeChanges(const RepoStatusSnapshot& snapshot)
+{
+    const std::pair<int32_t, const char*> counts[] = {
+        {snapshot.modified, "%1 modified"}, {snapshot.added, "%1 added"},         {snapshot.deleted, "%1 deleted"},
+        {snapshot.renamed, "%1 renamed"},   {snapshot.untracked, "%1 untracked"}, {snapshot.conflicts, "%1 conflicts"},
+    };
+    QStringList phrases;
+    for (const auto& [count, format] : counts) {
+        if (count > 0)
+            phrases.append(QString::fromLatin1(format).arg(count));
+    }
+    return phrases;
+}
+
+QString workingTreeSummary(const RepoStatusSnapshot& snapshot)
+{
+    const QStringList phrases = workingTreeChanges(snapshot);
+    return phrases.isEmpty() ? QStringLiteral("clean") : phrases.join(QStringLiteral(", "));
+}
+
+QJsonObject repoStatusToJson(const RepoStatusSnapshot& snapshot)
+{
+    QJsonObject counts;
+    counts.insert(QStringLiteral("tracked"), snapshot.tracked);
+    counts.insert(QStringLiteral("modified"), snapshot.modified);
+    counts.insert(QStringLiteral("added"), snapshot.added);
+    counts.insert(QStringLiteral("deleted"), snapshot.deleted);
+    counts.insert(QStringLiteral("renamed"), snapshot.renamed);
+    counts.insert(QStringLiteral("untracked"), snapshot.untracked);
+    counts.insert(QStringLiteral("conflicts"), snapshot.conflicts);
+
+    QJsonObject object;
+    object.insert(QStringLiteral("repo_path"), snapshot.repo_path);
+    object.insert(QStringLiteral("repo_name"), snapshot.repo_name);
+    object.insert(QStringLiteral("branch"), jsonStringOrNull(snapshot.branch));
+    object.insert(QStringLiteral("remote_name"), jsonStringOrNull(snapshot.remote_name));
+    object.insert(QStringLiteral("remote_url"), jsonStringOrNull(snapshot.remote_url));
+    object.insert(QStringLiteral("head"), jsonStringOrNull(snapshot.head));
+    object.insert(QStringLiteral("remote_head"), jsonStringOrNull(snapshot.remote_head));
+    object.insert(QStringLiteral("remote_configured"), snapshot.remote_configured);
+    object.insert(QStringLiteral("remote_head_available"), snapshot.remote_head_available);
+    object.insert(QStringLiteral("live_remote_accessible"), snapshot.live_remote_accessible);
+    object.insert(QStringLiteral("ahead"), snapshot.ahead);
+    object.insert(QStringLiteral("behind"), snapshot.behind);
+    object.insert(QStringLiteral("sync_state"), snapshot.sync_state);
+    object.insert(QStringLiteral("sync_detail"), jsonStringOrNull(snapshot.sync_detail));
+    object.insert(QStringLiteral("working_tree_clean"), workingTreeChanges(snapshot).isEmpty());
+    object.insert(QStringLiteral("working_tree_summary"), workingTreeSummary(snapshot));
+    object.insert(QStringLiteral("status_counts"), counts);
+    object.insert(QStringLiteral("total_bytes"), static_cast<qint64>(snapshot.total_bytes));
+    return object;
+}
+
+QString repoStatusText(const RepoStatusSnapshot& snapshot, bool verbose)
+{
+    QStringList lines{
+        QStringLiteral("Repo Status"),
+        QStringLiteral("==========="),
+        QStringLiteral("Repo      : ") + textOrDash(snapshot.repo_name),
+        QStringLiteral("Path      : ") + textOrDash(snapshot.repo_path),
+        QStringLiteral("Branch    : ") + textOrDash(snapshot.branch),
+        QStringLiteral("Remote    : ") + textOrDash(snapshot.remote_name),
+        QStringLiteral("Remote URL: ") + textOrDash(withoutUrlUserInfo(snapshot.remote_url)),
+        QStringLiteral("Sync      : ") + textOrDash(snapshot.sync_state),
+    };
+    if (!snapshot.sync_detail.isEmpty())
+        lines.append(QStringLiteral("Detail    : ") + snapshot.sync_detail);
+    lines.append(QStringLiteral("Working   : ") +
+                 (workingTreeChanges(snapshot).isEmpty() ? QStringLiteral("clean") : QStringLiteral("dirty")));
+    lines.append(QStringLiteral("Changes   : ") + workingTreeSummary(snapshot));
+    if (verbose) {
+        lines.append(QStringLiteral("HEAD      : ") + textOrDash(snapshot.head));
+        lines.append(QStringLiteral("RemoteHEAD: ") + textOrDash(snapshot.remote_head));
+        lines.append(QStringLiteral("Ahead     : ") + QString::number(snapshot.ahead));
+        lines.append(QStringLiteral("Behind    : ") + QString::number(snapshot.behind));
+        lines.append(QStringLiteral("Bytes     : ") + QString::number(snapshot.total_bytes));
+        lines.append(QStringLiteral("RemoteLive: ") +
+                     (snapshot.live_remote_accessible ? QStringLiteral("yes") : QStringLiteral("no")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString syncStatusText(const RepoStatusSnapshot& snapshot)
+{
+    QStringList lines{
+        QStringLiteral("Sync Status"),
+        QStringLiteral("==========="),
+        QStringLiteral("Repo       : ") + textOrDash(snapshot.repo_name),
+        QStringLiteral("Path       : ") + textOrDash(snapshot.repo_path),
+        QStringLiteral("Branch     : ") + textOrDash(snapshot.branch),
+        QStringLiteral("Remote     : ") + textOrDash(snapshot.remote_name),
+        QStringLiteral("Remote URL : ") + textOrDash(withoutUrlUserInfo(snapshot.remote_url)),
+        QStringLiteral("State      : ") + textOrDash(snapshot.sync_state),
+    };
+    if (!snapshot.sync_detail.isEmpty())
+        lines.append(QStringLiteral("Detail     : ") + snapshot.sync_detail);
+    lines.append(QStringLiteral("Ahead      : ") + QString::number(snapshot.ahead));
+    lines.append(QStringLiteral("Behind     : ") + QString::number(snapshot.behind));
+    lines.append(QStringLiteral("HEAD       : ") + shortCommitId(snapshot.head));
+    lines.append(QStringLiteral("Remote HEAD: ") + shortCommitId(snapshot.remote_head));
+    lines.append(QStringLiteral("Remote Live: ") +
+                 (snapshot.live_remote_accessible ? QStringLiteral("yes") : QStringLiteral("no")));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace brantel::console

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include "RepoStatusSnapshot.h"
+
+namespace brantel::console {
+
+// The trimmed text, or "-" when it is blank.
+QString textOrDash(const QString& text);
+// The first 8 characters of the trimmed id (all of a shorter one), or "-" when blank.
+QString shortCommitId(const QString& id);
+
+// "%1 modified", "%1 added", "%1 deleted", "%1 renamed", "%1 untracked", "%1 conflicts" for
+// the counts above 0, in that order. Empty means clean; the one rule for "dirty".
+QStringList workingTreeChanges(const RepoStatusSnapshot& snapshot);
+// The phrases joined by ", ", or "clean".
+QString workingTreeSummary(const RepoStatusSnapshot& snapshot);
+
+QJsonObject repoStatusToJson(const RepoStatusSnapshot& snapshot);
+// "Repo Status" page; verbose adds HEAD, RemoteHEAD, Ahead, Behind, Bytes and RemoteLive.
+QString repoStatusText(const RepoStatusSnapshot& snapshot, bool verbose);
+// "Sync Status" page.
+QString syncStatusText(const RepoStatusSnapshot& snapshot);
+
+} // namespace brantel::console

@@ -1,0 +1,197 @@
+#include "RepoStatusSnapshot.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <git2.h>
+
+#include "GitCommands.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "RemoteRefs.h"
+#include "RepoHandles.h"
+
+namespace brantel::console {
+
+namespace {
+
+using Vantorel::Log;
+using Vantorel::Str;
+
+QString fromStr(const Str& text)
+{
+    return QString::fromUtf8(text.c_str() ? text.c_str() : "");
+}
+
+Str toStr(const QString& text)
+{
+    return Str(text.toUtf8().constData());
+}
+
+bool isNamedBranch(const QString& branch)
+{
+    return !branch.isEmpty() && branch != QStringLiteral("No commits yet") &&
+           !branch.contains(QStringLiteral("detached"), Qt::CaseInsensitive);
+}
+
+QStringList remoteNames(git_repository* repo)
+{
+    QStringList names;
+    git_strarray list{};
+    if (git_remote_list(&list, repo) != 0)
+        return names;
+    for (size_t i = 0; i < list.count; ++i)
+        names.append(QString::fromUtf8(list.strings[i]));
+    git_strarray_dispose(&list);
+    return names;
+}
+
+// The branch's id on the remote: from the live listing when the remote answers and has it,
+// else from the local remote-tracking reference. live tells whether the listing succeeded.
+QString remoteBranchHead(const QString& path, const QString& remote, const QString& branch, bool& live)
+{
+    live = false;
+    git_repository* raw = nullptr;
+    if (git_repository_open_ext(&raw, path.toUtf8().constData(), 0, nullptr) != 0)
+        return QString();
+    explorer::RepositoryHandle repo(raw);
+    const QByteArray remoteBytes = remote.toUtf8();
+    const QByteArray branchBytes = branch.toUtf8();
+
+    remote::RefList refs;
+    if (remote::fetch_remote_refs(repo.get(), remoteBytes.constData(), refs) == 0) {
+        live = true;
+        const QByteArray wanted = "refs/heads/" + branchBytes;
+        for (int i = 0; i < refs.getCount(); ++i) {
+            const Vantorel::StrPair& ref = refs.get(i);
+            if (ref.second == wanted.constData())
+                return fromStr(ref.first);
+        }
+        Log::infof("Remote branch '%s/%s' was not found in live refs, falling back to local tracking refs\n",
+                   remoteBytes.constData(), branchBytes.constData());
+    }
+    git_oid id;
+    const QByteArray tracking = "refs/remotes/" + remoteBytes + '/' + branchBytes;
+    if (git_reference_name_to_id(&id, repo.get(), tracking.constData()) != 0)
+        return QString();
+    char hex[GIT_OID_HEXSZ + 1];
+    git_oid_tostr(hex, sizeof hex, &id);
+    return QString::fromLatin1(hex);
+}
+
+} // namespace
+
+QString cleanConsolePath(const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir::fromNativeSeparators(trimmed));
+}
+
+QString consolePathName(const QString& cleanedPath)
+{
+    return QFileInfo(cleanedPath).fileName();
+}
+
+void RepoStatusSnapshot::computeSyncState()
+{
+    sync_detail.clear();
+    if (branch.isEmpty()) {
+        sync_state = QStringLiteral("Unknown branch");
+    } else if (branch == QStringLiteral("No commits yet")) {
+        sync_state = QStringLiteral("No commits yet");
+    } else if (branch.contains(QStringLiteral("detached"), Qt::CaseInsensitive)) {
+        sync_state = QStringLiteral("Detached HEAD");
+    } else if (!remote_configured) {
+        sync_state = QStringLiteral("No upstream remote");
+    } else if (!remote_head_available) {
+        sync_state = live_remote_accessible ? QStringLiteral("Remote branch not found")
+                                            : QStringLiteral("Remote unavailable");
+    } else if (!live_remote_accessible) {
+        sync_state = QStringLiteral("Remote unavailable");
+        sync_detail = QStringLiteral("Using local tracking ref %1/%2.").arg(remote_name, branch);
+    } else if (ahead == 0 && behind == 0) {
+        sync_state = QStringLiteral("Already up-to-date");
+    } else if (ahead == 0 && behind > 0) {
+        sync_state = QStringLiteral("Behind by %1").arg(behind);
+    } else if (ahead > 0 && behind == 0) {
+        sync_state = QStringLiteral("Ahead by %1").arg(ahead);
+    } else {
+        sync_state = QStringLiteral("Diverged");
+        sync_detail = QStringLiteral("Ahead %1, behind %2.").arg(ahead).arg(behind);
+    }
+}
+
+bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStringList& warnings,
+                             QStringList& errors)
+{
+    out = RepoStatusSnapshot();
+    out.repo_path = cleanConsolePath(path);
+    out.repo_name = consolePathName(out.repo_path);
+    explorer::ensureLibgit2Initialized();
+
+    const QByteArray pathBytes = out.repo_path.toUtf8();
+    bool unborn = false;
+    {
+        // An empty path would make libgit2 search from the process's current folder.
+        git_repository* raw = nullptr;
+        if (pathBytes.isEmpty() || git_repository_open_ext(&raw, pathBytes.constData(), 0, nullptr) != 0) {
+            QString error = QStringLiteral("Could not open repository `%1`.").arg(out.repo_path);
+            const QString reason = QString::fromUtf8(explorer::lastGitErrorMessage()).trimmed();
+            if (!pathBytes.isEmpty() && !reason.isEmpty())
+                error += QLatin1Char(' ') + reason;
+            errors.append(error);
+            return false;
+        }
+        explorer::RepositoryHandle repo(raw);
+        unborn = git_repository_head_unborn(repo.get()) == 1;
+        out.remotes = remoteNames(repo.get());
+    }
+
+    const Str pathStr(pathBytes.constData());
+    // The explorer names an unborn branch after the reference HEAD points at; the console
+    // reports a repository without commits as such.
+    out.branch = unborn ? QStringLiteral("No commits yet") : fromStr(explorer::currentBranchName(pathStr)).trimmed();
+    out.head = fromStr(explorer::headShaAtPath(pathStr)).trimmed();
+    out.conflicts = explorer::indexHasConflicts(pathStr);
+
+    const char* argv[] = {"console", "--git-dir", pathBytes.constData()};
+    const QString summary =
+        fromStr(explorer::runStatusSummary(3, argv, true, &out.untracked, &out.tracked, &out.deleted, &out.modified,
+                                           &out.added, &out.renamed, &out.total_bytes))
+            .trimmed();
+    if (!summary.isEmpty() && !summary.contains(QStringLiteral("Could not open repository"), Qt::CaseInsensitive))
+        warnings.append(summary);
+
+    const bool namedBranch = isNamedBranch(out.branch);
+    if (namedBranch)
+        out.remote_name = fromStr(explorer::branchUpstreamRemote(pathStr, toStr(out.branch))).trimmed();
+    if (out.remote_name.isEmpty() && !out.remotes.isEmpty())
+        out.remote_name = out.remotes.first();
+
+    out.remote_configured = !out.remote_name.isEmpty();
+    if (out.remote_configured) {
+        out.remote_url = fromStr(explorer::git_branch_url(pathStr, toStr(out.remote_name))).trimmed();
+        if (namedBranch) {
+            out.remote_head = remoteBranchHead(out.repo_path, out.remote_name, out.branch, out.live_remote_accessible)
+                                  .trimmed();
+            out.remote_head_available = !out.remote_head.isEmpty();
+        }
+        if (!out.remote_head.isEmpty() && !out.head.isEmpty()) {
+            int ahead = 0;
+            int behind = 0;
+            remote::getAheadBehind(pathBytes.constData(), out.head.toLatin1().constData(),
+                                   out.remote_head.toLatin1().constData(), ahead, behind);
+            out.ahead = ahead;
+            out.behind = behind;
+        }
+    }
+
+    out.computeSyncState();
+    if (out.remote_configured && !out.live_remote_accessible)
+        warnings.append(QStringLiteral("Live remote lookup is unavailable for `%1`.").arg(out.remote_name));
+    return true;
+}
+
+} // namespace brantel::console

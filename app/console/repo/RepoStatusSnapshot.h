@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace brantel::console {
+
+// The console's status record of one repository. Every text starts empty, every number 0 and
+// every flag false; collectRepositoryStatus fills it.
+struct RepoStatusSnapshot {
+    QString repo_path; // trimmed, "/" separators, cleaned
+    QString repo_name; // last component of repo_path
+    QString branch;    // short name; "No commits yet"; "HEAD detached at 1a2b3c4"
+    QString remote_name;
+    QString remote_url;
+    QString head;        // 40 hex digits, empty without commits
+    QString remote_head; // the branch on remote_name: live listing, else the tracking ref
+    QStringList remotes; // every remote, in libgit2's order
+    int32_t ahead = 0;   // -1 when not countable
+    int32_t behind = 0;
+    int32_t untracked = 0;
+    int32_t tracked = 0;
+    int32_t deleted = 0;
+    int32_t modified = 0;
+    int32_t added = 0;
+    int32_t renamed = 0;
+    int32_t conflicts = 0; // a flag: 1 conflicted, 0 not or unreadable, -1 repository did not open
+    int64_t total_bytes = 0;
+    bool remote_configured = false;
+    bool remote_head_available = false;
+    bool live_remote_accessible = false;
+    QString sync_state;
+    QString sync_detail;
+
+    // Sets sync_state and sync_detail from branch, the remote flags, ahead and behind. Call it
+    // after all of those are filled.
+    void computeSyncState();
+};
+
+// Trimmed, "/" separators (a backslash stays: it is a file-name character here), cleaned.
+QString cleanConsolePath(const QString& path);
+// The last component of a cleaned path.
+QString consolePathName(const QString& cleanedPath);
+
+// Resets out and fills it for the repository at path (or the one enclosing it). Appends to the
+// lists, never clears them: the status summary line and a live-lookup note go to warnings,
+// "Could not open repository `%1`." (with libgit2's message) to errors. False when the
+// repository does not open; then only repo_path and repo_name are set. Blocks for the live
+// listing of the default remote's heads (network). Any thread; changes nothing.
+bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStringList& warnings,
+                             QStringList& errors);
+
+} // namespace brantel::console

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace brantel::console {
+
+// Interrupted git operations of one repository. Every text empty and every flag false until
+// collectRescueState fills it.
+struct RescueState {
+    QString repo_path; // trimmed, "/" separators, cleaned
+    QString repo_name;
+    QString git_dir; // absolute, cleaned
+    QString orig_head;
+    QString merge_head;
+    QString cherry_pick_head;
+    QString revert_head;
+    bool orig_head_available = false;
+    bool merge_in_progress = false;
+    bool rebase_in_progress = false; // "rebase-merge" or "rebase-apply" in git_dir
+    bool cherry_pick_in_progress = false;
+    bool revert_in_progress = false;
+};
+
+// Resets out and fills it through the git program (10 s per run). Errors: the repository does
+// not open, or "rev-parse --git-dir" fails (then false). Warns "No active Git rescue state was
+// detected." when nothing is in progress and ORIG_HEAD does not resolve. Changes nothing.
+bool collectRescueState(const QString& path, RescueState& out, QStringList& warnings, QStringList& errors);
+
+// The trimmed output of "git rev-parse --verify <revision>" in the repository, or "" when the
+// run fails. A revision beginning with "-" is refused (""): it would be read as an option.
+QString resolveRevision(const QString& repoPath, const QString& revision, int timeoutSec);
+
+} // namespace brantel::console

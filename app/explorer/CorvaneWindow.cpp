@@ -1,0 +1,63 @@
+// The explorer's side of being embedded in a main window: what the window and the runtime
+// context hand it, and the graph and statistics entry points of its menus.
+#include "Corvane.h"
+
+#include <QPointer>
+
+#include "Log.h"
+#include "RevisionGraph.h"
+
+namespace {
+
+QPointer<QWidget> sharedContext;
+
+} // namespace
+
+void Corvane::setSharedContextWidget(QWidget* widget)
+{
+    sharedContext = widget;
+}
+
+QWidget* Corvane::sharedContextWidget()
+{
+    return sharedContext.data();
+}
+
+void Corvane::setAutomaticRemoteAccess(bool enabled)
+{
+    automaticRemoteAccess = enabled;
+}
+
+void Corvane::setConsole(brantel::console::ConsoleDialog* console)
+{
+    consoleWindow = console;
+}
+
+void Corvane::showRevisionGUI()
+{
+    // The OpenGL graph is not part of this build; a plain widget hosts the loading screen and
+    // the prepared summary so the window's graph pane shows the repository's state.
+    if (!brantel::graph::revisionGraphWidget()) {
+        auto* widget = new QWidget();
+        widget->setObjectName(QStringLiteral("revisionGraphWidget"));
+        widget->setMinimumSize(200, 120);
+        brantel::graph::setRevisionGraphWidget(widget);
+    }
+    if (!repoPath().isEmpty())
+        status(true);
+}
+
+void Corvane::newGraphWindow()
+{
+    Vantorel::Log::info("The 3D graph window is not available in this build.\n");
+}
+
+void Corvane::devStats()
+{
+    Vantorel::Log::info("The commit statistics window is not available in this build.\n");
+}
+
+void Corvane::gitFsck()
+{
+    Vantorel::Log::info("The integrity checker is not available in this build.\n");
+}

@@ -1,0 +1,357 @@
+#include "SSHExec.h"
+
+#include <libssh2.h>
+
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "ConsoleDialog.h"
+#include "GuiEvents.h"
+#include "Log.h"
+#include "Prompts.h"
+
+namespace brantel::hosting {
+
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+const int readBlockSize = 16384;
+const int socketWaitSeconds = 10;
+
+enum Channel { E = 1, O = 2, W = 4, I = 8 };
+
+// One diagnostic line to the channels that the line names (E standard error, O standard
+// output, W warning log, I info log).
+void report(int channels, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void report(int channels, const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (channels & E)
+        std::fprintf(stderr, "%s", text);
+    if (channels & O)
+        std::fprintf(stdout, "%s", text);
+    if (channels & W)
+        Log::warningf("%s", text);
+    if (channels & I)
+        Log::infof("%s", text);
+}
+
+void waitForSocket(int socket, LIBSSH2_SESSION* session) {
+    timeval timeout{socketWaitSeconds, 0};
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(socket, &fds);
+    const int directions = libssh2_session_block_directions(session);
+    fd_set* readFds = (directions & LIBSSH2_SESSION_BLOCK_INBOUND) ? &fds : nullptr;
+    fd_set* writeFds = (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND) ? &fds : nullptr;
+    select(socket + 1, readFds, writeFds, nullptr, &timeout);
+}
+
+QString knownHostsPath() {
+    return QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
+}
+
+int knownHostKeyType(int hostKeyType) {
+    switch (hostKeyType) {
+    case LIBSSH2_HOSTKEY_TYPE_RSA:
+        return LIBSSH2_KNOWNHOST_KEY_SSHRSA;
+    case LIBSSH2_HOSTKEY_TYPE_DSS:
+        return LIBSSH2_KNOWNHOST_KEY_SSHDSS;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256:
+        return LIBSSH2_KNOWNHOST_KEY_ECDSA_256;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384:
+        return LIBSSH2_KNOWNHOST_KEY_ECDSA_384;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521:
+        return LIBSSH2_KNOWNHOST_KEY_ECDSA_521;
+    case LIBSSH2_HOSTKEY_TYPE_ED25519:
+        return LIBSSH2_KNOWNHOST_KEY_ED25519;
+    default:
+        return LIBSSH2_KNOWNHOST_KEY_UNKNOWN;
+    }
+}
+
+// OpenSSH's way of naming a host on a port other than 22.
+std::string knownHostName(const char* host, int port) {
+    return port == 22 ? std::string(host) : "[" + std::string(host) + "]:" + std::to_string(port);
+}
+
+// An unknown host is trusted only when the user accepts its fingerprint; the accepted key is
+// appended to known_hosts as one line, so entries libssh2 cannot parse are never rewritten.
+bool acceptUnknownHost(LIBSSH2_SESSION* session, LIBSSH2_KNOWNHOSTS* hosts, const char* host, int port,
+                       const char* key, size_t keyLength, int hostKeyType) {
+    const char* hash = libssh2_hostkey_hash(session, LIBSSH2_HOSTKEY_HASH_SHA256);
+    const QByteArray fingerprint =
+        hash ? QByteArray(hash, 32).toBase64(QByteArray::OmitTrailingEquals) : QByteArray("?");
+    const QString name = QString::fromStdString(knownHostName(host, port));
+    const auto answer = prompts().question(
+        nullptr, QStringLiteral("Unknown SSH Host"),
+        QStringLiteral("The host %1 is not in your known hosts.\nIts key fingerprint is SHA256:%2.\n\n"
+                       "Connect and remember this host?")
+            .arg(name, QString::fromLatin1(fingerprint)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+
+    const int type = knownHostKeyType(hostKeyType);
+    if (type == LIBSSH2_KNOWNHOST_KEY_UNKNOWN)
+        return true; // accepted for this connection; the key cannot be written in OpenSSH form
+    libssh2_knownhost* entry = nullptr;
+    const std::string stored = knownHostName(host, port);
+    if (libssh2_knownhost_addc(hosts, stored.c_str(), nullptr, key, keyLength, nullptr, 0,
+                               LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW | type,
+                               &entry) != 0) {
+        report(W | I, "known host could not be added for %s\n", stored.c_str());
+        return true;
+    }
+    char line[8192];
+    size_t length = 0;
+    if (libssh2_knownhost_writeline(hosts, entry, line, sizeof line, &length,
+                                    LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0)
+        return true;
+    const QString path = knownHostsPath();
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/.ssh"));
+    QFile::setPermissions(QDir::homePath() + QStringLiteral("/.ssh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile file(path);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::Append)) {
+        report(W | I, "known_hosts could not be opened for appending\n");
+        return true;
+    }
+    file.write(line, qint64(length));
+    file.close();
+    if (!existed)
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+// Checks the server's key; false when the connection must not go on.
+int checkHostKey(LIBSSH2_SESSION* session, const char* host, int port) {
+    LIBSSH2_KNOWNHOSTS* hosts = libssh2_knownhost_init(session);
+    if (!hosts) {
+        report(O | W | I, "knownhost failed !\n");
+        return SshExecKnownHostsFailed;
+    }
+    // A missing file leaves the collection empty.
+    libssh2_knownhost_readfile(hosts, QFile::encodeName(knownHostsPath()).constData(),
+                               LIBSSH2_KNOWNHOST_FILE_OPENSSH);
+    size_t length = 0;
+    int type = 0;
+    const char* key = libssh2_session_hostkey(session, &length, &type);
+    if (!key) {
+        report(O | W | I, "no fingerprint found for host\n");
+        libssh2_knownhost_free(hosts);
+        return SshExecHostKeyRefused;
+    }
+    report(O | I, "host key has fingerprint\n");
+    libssh2_knownhost* found = nullptr;
+    const int check = libssh2_knownhost_checkp(
+        hosts, host, port, key, length, LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW, &found);
+    report(E | W | I, "Host check: %d, key: %s\n", check,
+           (check <= LIBSSH2_KNOWNHOST_CHECK_MISMATCH && found) ? found->key : "<none>");
+    int result = SshExecDone;
+    if (check == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
+        report(E | W | I, "host key of %s does not match known_hosts; connection refused\n", host);
+        result = SshExecHostKeyRefused;
+    } else if (check == LIBSSH2_KNOWNHOST_CHECK_FAILURE) {
+        report(E | W | I, "host key of %s could not be checked; connection refused\n", host);
+        result = SshExecHostKeyRefused;
+    } else if (check == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND &&
+               !acceptUnknownHost(session, hosts, host, port, key, length, type)) {
+        report(E | W | I, "host %s is not known and was not accepted\n", host);
+        result = SshExecHostKeyRefused;
+    }
+    libssh2_knownhost_free(hosts);
+    return result;
+}
+
+void shutDown(LIBSSH2_SESSION* session, int socket) {
+    while (libssh2_session_disconnect_ex(session, SSH_DISCONNECT_BY_APPLICATION,
+                                         "Normal Shutdown, Thank you for playing",
+                                         "") == LIBSSH2_ERROR_EAGAIN)
+        waitForSocket(socket, session);
+    libssh2_session_free(session);
+    close(socket);
+    report(E | I, "all done\n");
+    libssh2_exit();
+}
+
+// Streams the channel's standard output into the info log, a line at a time.
+int readOutput(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel, int socket) {
+    console::setConsoleInfoTextColor(QColor(Qt::green));
+    // Remote output would flood the main window's status bar.
+    console::setConsoleStatusMirror(false);
+    std::string block(readBlockSize, '\0');
+    int byteCount = 0;
+    int lineCount = 0;
+    for (;;) {
+        const ssize_t n = libssh2_channel_read(channel, block.data(), block.size());
+        if (n == LIBSSH2_ERROR_EAGAIN) {
+            waitForSocket(socket, session);
+            continue;
+        }
+        if (n <= 0) {
+            report(E | W | I, "libssh2_channel_read returned %d\n", int(n));
+            break;
+        }
+        Log::infof("We read:\n");
+        std::string line;
+        for (ssize_t i = 0; i < n; ++i) {
+            line += block[size_t(i)];
+            if (block[size_t(i)] != '\n')
+                continue;
+            Log::infof("%s", line.c_str());
+            line.clear();
+            if (lineCount++ % 10 == 0)
+                processGuiEvents();
+        }
+        if (!line.empty())
+            Log::infof("%s", line.c_str());
+        Log::infof("\n");
+        if (console::ConsoleDialog* dialog = console::currentConsoleDialog())
+            dialog->update();
+        processGuiEvents();
+        byteCount += int(n);
+    }
+    return byteCount;
+}
+
+} // namespace
+
+Str libssh2VersionText() {
+    Str text;
+    text.format("libssh2 version: %s", libssh2_version(0));
+    return text;
+}
+
+int SSHExec(Str host, int port, Str user, Str command) {
+    const char* hostName = host.c_str() ? host.c_str() : "";
+    const int initError = libssh2_init(0);
+    if (initError != 0) {
+        report(E | W | I, "libssh2 initialization failed (%d)\n", initError);
+        return SshExecSetupFailed;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* addresses = nullptr;
+    const int resolveError = getaddrinfo(hostName, nullptr, &hints, &addresses);
+    if (resolveError != 0 || !addresses) {
+        report(I | W, "getaddrinfo error: %s\n", gai_strerror(resolveError));
+        libssh2_exit();
+        return SshExecConnectFailed;
+    }
+    sockaddr_in address = *reinterpret_cast<sockaddr_in*>(addresses->ai_addr);
+    freeaddrinfo(addresses);
+    address.sin_port = htons(uint16_t(port));
+    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0 || connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        report(E | W | I, "failed to connect!\n");
+        if (sock >= 0)
+            close(sock);
+        libssh2_exit();
+        return SshExecConnectFailed;
+    }
+    report(O | I, "connection established to host %s\n", hostName);
+
+    LIBSSH2_SESSION* session = libssh2_session_init();
+    if (!session) {
+        close(sock);
+        libssh2_exit();
+        return SshExecConnectFailed;
+    }
+    libssh2_session_set_blocking(session, 0);
+    int rc;
+    while ((rc = libssh2_session_handshake(session, sock)) == LIBSSH2_ERROR_EAGAIN)
+        waitForSocket(sock, session);
+    if (rc != 0) {
+        report(E | W | I, "Failure establishing SSH session: %d\n", rc);
+        libssh2_session_free(session);
+        close(sock);
+        libssh2_exit();
+        return SshExecConnectFailed;
+    }
+    report(O | I, "Handshake establishing for SSH session: %d\n", rc);
+
+    const int hostCheck = checkHostKey(session, hostName, port);
+    if (hostCheck != SshExecDone) {
+        shutDown(session, sock);
+        return hostCheck;
+    }
+
+    report(O | I, "Authenticating with public key\n");
+    const QByteArray publicKey = QFile::encodeName(QDir::homePath() + QStringLiteral("/.ssh/id_rsa.pub"));
+    const QByteArray privateKey = QFile::encodeName(QDir::homePath() + QStringLiteral("/.ssh/id_rsa"));
+    const char* userName = user.c_str() ? user.c_str() : "";
+    while ((rc = libssh2_userauth_publickey_fromfile(session, userName, publicKey.constData(),
+                                                     privateKey.constData(), "")) == LIBSSH2_ERROR_EAGAIN)
+        waitForSocket(sock, session);
+    if (rc != 0) {
+        report(E | W | I, "\tAuthentication by public key failed (%d)\n", rc);
+        shutDown(session, sock);
+        return SshExecAuthFailed;
+    }
+
+    LIBSSH2_CHANNEL* channel;
+    while (!(channel = libssh2_channel_open_session(session)) &&
+           libssh2_session_last_error(session, nullptr, nullptr, 0) == LIBSSH2_ERROR_EAGAIN)
+        waitForSocket(sock, session);
+    if (!channel) {
+        report(E | W | I, "libssh2_channel_open_session Error\n");
+        shutDown(session, sock);
+        return SshExecSetupFailed;
+    }
+    // Standard error is not read; ignoring it keeps its data from filling the channel window
+    // and stalling the standard output behind it.
+    libssh2_channel_handle_extended_data2(channel, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE);
+    const char* commandText = command.c_str() ? command.c_str() : "";
+    while ((rc = libssh2_channel_exec(channel, commandText)) == LIBSSH2_ERROR_EAGAIN)
+        waitForSocket(sock, session);
+    if (rc != 0) {
+        report(E | W | I, "libssh2_channel_exec Error\n");
+        libssh2_channel_free(channel);
+        shutDown(session, sock);
+        return SshExecSetupFailed;
+    }
+
+    const int byteCount = readOutput(session, channel, sock);
+
+    while ((rc = libssh2_channel_close(channel)) == LIBSSH2_ERROR_EAGAIN)
+        waitForSocket(sock, session);
+    int exitCode = 127;
+    char* exitSignal = nullptr;
+    bool closeFailed = rc != 0;
+    if (!closeFailed) {
+        exitCode = libssh2_channel_get_exit_status(channel);
+        libssh2_channel_get_exit_signal(channel, &exitSignal, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (closeFailed || exitSignal)
+        report(E | W | I, "\nGot signal: %s\n", exitSignal ? exitSignal : "none");
+    else
+        report(E | I, "\nEXIT: %d bytecount: %d\n", exitCode, byteCount);
+    if (exitSignal)
+        libssh2_free(session, exitSignal);
+    libssh2_channel_free(channel);
+    shutDown(session, sock);
+    return SshExecDone;
+}
+
+} // namespace brantel::hosting

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Str.h"
+
+namespace brantel::hosting {
+
+// Result codes of SSHExec.
+enum SshExecResult : int {
+    SshExecDone = 0,             // the command ran and its output was read to the end
+    SshExecSetupFailed = 1,      // libssh2, the channel or the command could not be started
+    SshExecKnownHostsFailed = 2, // the known-hosts collection could not be made
+    SshExecHostKeyRefused = 3,   // no host key, a changed key, or an unknown host not accepted
+    SshExecAuthFailed = 4,       // public-key authentication failed; nothing was run
+    SshExecConnectFailed = -1,   // name resolution, TCP connection, session or handshake failed
+};
+
+// Runs one command on an SSH server and streams its standard output, line by line, into the
+// info log and the console window. Blocks the calling thread (the GUI thread keeps painting
+// through event processing between blocks). The server's key is checked against
+// ~/.ssh/known_hosts: a changed key is refused; an unknown host is added only when the user
+// accepts it. Authenticates as user with ~/.ssh/id_rsa.pub and ~/.ssh/id_rsa.
+int SSHExec(Vantorel::Str host, int port, Vantorel::Str user, Vantorel::Str command);
+
+// "libssh2 version: " and the library's run-time version.
+Vantorel::Str libssh2VersionText();
+
+} // namespace brantel::hosting

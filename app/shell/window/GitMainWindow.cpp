@@ -1,0 +1,406 @@
+#include "GitMainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFont>
+#include <QIcon>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <atomic>
+
+#include "ConsoleExecutor.h"
+#include "DicDocument.h"
+#include "DiscussionChatWidget.h"
+#include "GameThread.h"
+#include "GitTree.h"
+#include "IconFont.h"
+#include "KanbanView.h"
+#include "LicenseAgreementWindow.h"
+#include "Log.h"
+#include "MainWindowForm.h"
+#include "ProcessEnd.h"
+#include "ProfilePopup.h"
+#include "Prompts.h"
+#include "SettingsStores.h"
+#include "SlackIntegrationDialog.h"
+#include "XmlDocument.h"
+
+#include "Corvane.h"
+#include "CommitInspectorWidget.h"
+
+using Vantorel::GameThread;
+using Vantorel::Log;
+using Vantorel::Str;
+
+QPointer<QSystemTrayIcon> GitMainWindow::trayIcon;
+
+namespace {
+
+// Written by tests before they build a window, read by the constructor on the same thread.
+GitMainWindow::Intervals& configuredIntervals()
+{
+    static GitMainWindow::Intervals intervals;
+    return intervals;
+}
+
+// Frame k of 64: k "=" then bullets while k climbs to 32, then bullets then "=" back down.
+QStringList buildProgressFrames()
+{
+    const QChar bullet(0x2022);
+    QStringList frames;
+    frames.reserve(64);
+    for (int k = 0; k < 64; ++k) {
+        QString frame(QStringLiteral("["));
+        if (k <= 32) {
+            frame += QString(k, QLatin1Char('='));
+            frame += QString(32 - k, bullet);
+        } else {
+            frame += QString(k - 32, bullet);
+            frame += QString(64 - k, QLatin1Char('='));
+        }
+        frame += QLatin1Char(']');
+        frames.append(frame);
+    }
+    return frames;
+}
+
+struct PullMode {
+    const char* text;
+    const char* value;
+};
+
+constexpr PullMode pullModes[] = {
+    {"Default (Fast-forward if possible)", "default"},
+    {"Fast-forward Only", "fast-forward"},
+    {"Rebase", "rebase"},
+    {"Legacy (Fetch + Merge)", "legacy"},
+    {"Display Differences Before Pull", "display"},
+    {"Dry Run (Preview Pull)", "dry-run"},
+};
+
+// Missing key hides the actions; a present key enables them only when it reads exactly "Enable".
+void applyGate(const char* key, std::initializer_list<QAction*> actions)
+{
+    if (!brantel::settingsDocument.has(key)) {
+        for (QAction* action : actions)
+            action->setVisible(false);
+        return;
+    }
+    const bool enabled = brantel::settingsDocument.getString(key, Str()) == "Enable";
+    for (QAction* action : actions)
+        action->setEnabled(enabled);
+}
+
+bool gateEnabled(const char* key)
+{
+    return brantel::settingsDocument.has(key) && brantel::settingsDocument.getString(key, Str()) == "Enable";
+}
+
+} // namespace
+
+void GitMainWindow::setIntervalsForTesting(const Intervals& intervals)
+{
+    configuredIntervals() = intervals;
+}
+
+GitMainWindow::GitMainWindow()
+    : QMainWindow(nullptr), ui(new brantel::MainWindowForm), executor(std::make_unique<brantel::console::ConsoleExecutor>()),
+      intervals(configuredIntervals())
+{
+    qRegisterMetaType<QScreen*>("QScreen*");
+    progressFrames = buildProgressFrames();
+
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Brantel 2026"));
+
+    auto* recentMenu = new QMenu(tr("Open Recent"), this);
+    ui->actionOpen_Recent->setMenu(recentMenu);
+    connect(recentMenu, &QMenu::aboutToShow, this, &GitMainWindow::populateRecentMenu);
+
+    tree = nullptr;
+
+    createTrayActions();
+    createTrayIcon();
+
+    auto* deferred = new QTimer(this);
+    deferred->setSingleShot(true);
+    connect(deferred, &QTimer::timeout, this, &GitMainWindow::updateConfig);
+    deferred->start(intervals.deferredConfiguration);
+
+    const bool discussion = gateEnabled("experimental_features");
+    if (discussion)
+        ui->splitter_2->addWidget(new brantel::collab::DiscussionChatWidget(this, QString(), QString()));
+    ui->splitter_2->setSizes(discussion ? QList<int>{300, 1500, 0} : QList<int>{300, 1500});
+    ui->splitter->setSizes({1000, 150});
+
+    connectFormActions();
+
+    ui->menuFile->removeAction(ui->actionNew_Explorer_Window);
+
+    updateThread = new GameThread(&GitMainWindow::updateThreadMain, this);
+    updateThread->run();
+    watchdogThread = new GameThread(&GitMainWindow::watchdogThreadMain, this);
+    watchdogThread->run();
+
+    QFont iconFont = brantel::loadFontAwesomeFont();
+    iconFont.setPointSize(14);
+    ui->toolButtonPullOptions->setFont(iconFont);
+    ui->toolButtonPullOptions->setIcon(QIcon());
+    ui->toolButtonPullOptions->setStyleSheet(QStringLiteral("border: none; padding: 0;  text-align: left; "));
+    ui->toolButtonPullOptions->setText(QString(QChar(0xF0D7)));
+    ui->toolButtonPull->setStyleSheet(
+        QStringLiteral("border: none; padding: 0;  text-align: right; padding-right: 0px;"));
+
+    buildPullModeMenu();
+
+    brantel::setButtonGlyphIcon(ui->toolButtonStash, 0xF187);
+    brantel::setButtonGlyphIcon(ui->toolButtonPop, 0xF01C);
+    brantel::setButtonGlyphIcon(ui->toolButtonKanban, 0xF0DB);
+
+    connect(ui->toolButtonStash, &QToolButton::clicked, this, [this] {
+        if (Corvane* e = explorer())
+            e->stash();
+    });
+    connect(ui->toolButtonPop, &QToolButton::clicked, this, [this] {
+        if (Corvane* e = explorer())
+            e->popStash();
+    });
+    connect(ui->toolButtonKanban, &QToolButton::clicked, this, &GitMainWindow::showKanbanWindow);
+    connect(ui->toolButtonProfile, &QToolButton::clicked, this, &GitMainWindow::showProfilePopup);
+    connect(ui->toolButtonPullOptions, &QToolButton::clicked, this, &GitMainWindow::showPullModeMenu);
+
+    applyFeatureGates();
+
+    if (QWindow* handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &GitMainWindow::onScreenChanged);
+}
+
+GitMainWindow::~GitMainWindow()
+{
+    // The threads read this window's snapshot and state: they end before anything else goes.
+    updateThread->stop();
+    watchdogThread->stop();
+    delete updateThread;
+    delete watchdogThread;
+    updateThread = nullptr;
+    watchdogThread = nullptr;
+    delete ui;
+    ui = nullptr;
+}
+
+brantel::tree::GitTree* GitMainWindow::attachedTree() const
+{
+    return tree.data();
+}
+
+brantel::console::ConsoleExecutor& GitMainWindow::consoleExecutor()
+{
+    return *executor;
+}
+
+bool GitMainWindow::executeConsoleCommand(const Str& line)
+{
+    return executor->executeConsoleCommand(line);
+}
+
+void GitMainWindow::connectFormActions()
+{
+    brantel::MainWindowForm& f = *ui;
+    auto on = [this](QAction* action, void (GitMainWindow::*slot)()) {
+        connect(action, &QAction::triggered, this, slot);
+    };
+
+    on(f.actionOpen, &GitMainWindow::open);
+    on(f.actionOpen_Remote, &GitMainWindow::openRemote);
+    on(f.actionClone, &GitMainWindow::clone);
+    on(f.actionInit, &GitMainWindow::init);
+    on(f.actionCreate_Repo, &GitMainWindow::selectAdd);
+    on(f.actionSFTP, &GitMainWindow::addFromFTP);
+    on(f.actionRemotes, &GitMainWindow::lsremote);
+    on(f.actionEditConfig, &GitMainWindow::editConfig);
+    on(f.actionEditIgnored, &GitMainWindow::editIgnored);
+    on(f.actionAdd_Remote, &GitMainWindow::addRemote);
+    on(f.actionPrimary_Remote, &GitMainWindow::setPrimaryRemote);
+    on(f.actionCreate_Branch, &GitMainWindow::createBranch);
+    on(f.actionMerge_Branch, &GitMainWindow::mergeBranch);
+    on(f.actionSwitch_Branch, &GitMainWindow::switchBranch);
+    on(f.actionPrimary_Branch, &GitMainWindow::setPrimaryBranch);
+    on(f.actionCompile_on_Server, &GitMainWindow::compileOnServer);
+    on(f.actionInstall_on_Server, &GitMainWindow::installOnServer);
+    on(f.actionUpdate_DB, &GitMainWindow::updateDatabase);
+    on(f.actionUpdate_DB_All_Repos, &GitMainWindow::updateDatabaseAll);
+    on(f.actionNew_Explorer_Window, &GitMainWindow::newWindow);
+    on(f.actionQuit, &GitMainWindow::quit);
+
+    on(f.actionGit_Fsck, &GitMainWindow::showGitFsck);
+    on(f.actionGraph, &GitMainWindow::graph);
+    on(f.actionDev_Stats, &GitMainWindow::devStats);
+    auto* review = new QAction(tr("History Publishing Review..."), this);
+    review->setToolTip(tr("Review and safely rewrite local history before publishing a repository."));
+    f.menuWindows->insertAction(f.actionScheduler, review);
+    on(review, &GitMainWindow::showHistoryPublishingReview);
+    on(f.actionScheduler, &GitMainWindow::showScheduler);
+
+    on(f.actionWhite, &GitMainWindow::setWhiteTheme);
+    on(f.actionDark, &GitMainWindow::setDarkTheme);
+    on(f.actionDarkX, &GitMainWindow::setDarkXTheme);
+    on(f.actionBlack, &GitMainWindow::setBlackTheme);
+    on(f.actionCredentials, &GitMainWindow::editSettings);
+    on(f.actionGit_Options, &GitMainWindow::editGitOptions);
+    on(f.actionGit_Select, &GitMainWindow::editGitSelect);
+    on(f.actionCredentials_Manager, &GitMainWindow::editCredentialsManager);
+
+    on(f.actionSlack_Webhooks, &GitMainWindow::showSlackDialog);
+    on(f.actionGitLab_Settings, &GitMainWindow::editGitLabSetting);
+    on(f.actionGitHub_Settings, &GitMainWindow::editGitHubSetting);
+    on(f.actionBitbucket_Settings, &GitMainWindow::editBitbucketSetting);
+    on(f.actionSkellan_Settings, &GitMainWindow::editSkellanSetting);
+    on(f.actionGitGuardian_Settings, &GitMainWindow::editGitGuardianSetting);
+
+    on(f.actionManage_Projects, &GitMainWindow::projectDashboard);
+    on(f.actionKanban_Task_Manager, &GitMainWindow::viewKaban);
+    QAction* ask = f.menuProjects_and_Tasks->addAction(tr("Ask this Repository..."));
+    on(ask, &GitMainWindow::showAgentChat);
+    auto* automation = new QMenu(tr("Automation"), this);
+    on(automation->addAction(tr("Open Automation in EzFlow...")), &GitMainWindow::openAutomationInEzFlow);
+    on(automation->addAction(tr("Export Definition to EzFlow...")), &GitMainWindow::exportAutomationToEzFlow);
+    on(automation->addAction(tr("Import EzFlow File...")), &GitMainWindow::importAutomationFromEzFlow);
+    automation->addSeparator();
+    on(automation->addAction(tr("Show EzFlow")), &GitMainWindow::launchEzFlow);
+    const QList<QAction*> projectActions = f.menuProjects_and_Tasks->actions();
+    if (projectActions.isEmpty())
+        f.menuProjects_and_Tasks->addMenu(automation);
+    else
+        f.menuProjects_and_Tasks->insertMenu(projectActions.last(), automation);
+
+    on(f.actionPublish, &GitMainWindow::veritome);
+
+    on(f.actionFeedback, &GitMainWindow::feedback);
+    on(f.actionSupport, &GitMainWindow::support);
+    on(f.actionTwitter, &GitMainWindow::twitter);
+    on(f.actionInstagram, &GitMainWindow::instagram);
+    on(f.actionFacebook, &GitMainWindow::facebook);
+    on(f.actionQuick_Start_Guide, &GitMainWindow::showUserGuide);
+    on(f.actionAcknowledgments, &GitMainWindow::acknowledgments);
+    on(f.actionEULA, &GitMainWindow::showAgreementWindow);
+    on(f.actionAbout, &GitMainWindow::about);
+    on(f.actionLog, &GitMainWindow::showLog);
+}
+
+void GitMainWindow::buildPullModeMenu()
+{
+    pullOptionsMenu = new QMenu(this);
+    pullModeGroup = new QActionGroup(this);
+    pullModeGroup->setExclusive(true);
+    for (const PullMode& mode : pullModes) {
+        QAction* action = pullOptionsMenu->addAction(tr(mode.text));
+        action->setCheckable(true);
+        pullModeGroup->addAction(action);
+        const char* value = mode.value;
+        connect(action, &QAction::triggered, this, [this, value] { storePullMode(value); });
+    }
+    pullOptionsMenu->actions().first()->setChecked(true);
+}
+
+void GitMainWindow::storePullMode(const char* value)
+{
+    Vantorel::DicVar* mode = brantel::settingsDocument.getVar("pull_mode");
+    mode->reset();
+    mode->setValue(Str(value));
+    mode->setType(Vantorel::GameVar::TypeStr);
+    brantel::settingsDocument.save();
+}
+
+void GitMainWindow::showPullModeMenu()
+{
+    QToolButton* button = ui->toolButtonPullOptions;
+    pullOptionsMenu->exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void GitMainWindow::applyFeatureGates()
+{
+    const brantel::MainWindowForm& f = *ui;
+    applyGate("experimental_features", {f.actionOpen_Remote, f.actionExecute_Pipeline_Script});
+    applyGate("preview_features",
+              {f.actionSFTP, f.actionCompile_on_Server, f.actionInstall_on_Server, f.actionUpdate_DB,
+               f.actionUpdate_DB_All_Repos, f.actionGitGuardian_Settings, f.actionGitButler_Settings, f.actionOpenAI,
+               f.actionTwitter, f.actionInstagram, f.actionFacebook, f.actionPost_Commit_Review});
+}
+
+void GitMainWindow::showKanbanWindow()
+{
+    auto* kanban = new brantel::collab::KanbanView(nullptr);
+    kanban->setWindowTitle(tr("Kanban Task Manager"));
+    kanban->resize(1400, 800);
+    kanban->show();
+}
+
+void GitMainWindow::viewKaban()
+{
+    showKanbanWindow();
+}
+
+void GitMainWindow::showProfilePopup()
+{
+    auto* popup = new brantel::collab::ProfilePopup(this);
+    brantel::collab::positionPopupBelow(popup, ui->toolButtonProfile);
+    connect(popup, &brantel::collab::ProfilePopup::updateCurrentProfile, this, [this] {
+        if (Corvane* e = explorer())
+            if (brantel::ai::CommitInspectorWidget* inspector = e->inspector())
+                inspector->reloadIdentity();
+    });
+}
+
+void GitMainWindow::showAgreementWindow()
+{
+    brantel::LicenseAgreementWindow window(nullptr, true, false);
+    brantel::prompts().exec(&window);
+}
+
+void GitMainWindow::showSlackDialog()
+{
+    brantel::collab::SlackIntegrationDialog dialog(this);
+    brantel::prompts().exec(&dialog);
+}
+
+void GitMainWindow::populateRecentMenu()
+{
+    QMenu* menu = ui->actionOpen_Recent->menu();
+    if (!menu)
+        return;
+    menu->clear();
+    // The actions belong to the menu, so that clear() frees the previous ones on the next show.
+    for (Vantorel::DicVar& entry : brantel::recentPathsDocument.getRoot().getChildren()) {
+        const QString path = QString::fromUtf8(entry.get("repo_path")->getValue().c_str());
+        auto* action = new QAction(path, menu);
+        action->setData(path);
+        connect(action, &QAction::triggered, this, &GitMainWindow::onRecentFileClicked);
+        menu->addAction(action);
+    }
+    menu->addSeparator();
+    const QString list = QStringLiteral("Recent Project List...");
+    auto* action = new QAction(list, menu);
+    action->setData(list);
+    connect(action, &QAction::triggered, this, &GitMainWindow::onRecentFileClicked);
+    menu->addAction(action);
+}
+
+void GitMainWindow::quit()
+{
+    brantel::endProcess(0);
+}
+
+void GitMainWindow::closeEvent(QCloseEvent* event)
+{
+    brantel::endProcess(0);
+    event->accept();
+}
+
+Corvane* GitMainWindow::explorer() const
+{
+    return tree ? tree->explorer() : nullptr;
+}

@@ -1,0 +1,281 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
+
+#include <memory>
+#include <mutex>
+
+#include "Str.h"
+
+class Corvane;
+class QAction;
+class QActionGroup;
+class QCloseEvent;
+class QDialog;
+class QDockWidget;
+class QMenu;
+class QScreen;
+class QSplitter;
+class QTextEdit;
+class QTimer;
+
+namespace Vantorel {
+class GameThread;
+class XmlDocument;
+}
+namespace brantel {
+struct MainWindowForm;
+}
+namespace Agentic {
+class AgentChatWidget;
+}
+namespace brantel::automation {
+class EzFlowPanel;
+class SchedulerDialog;
+struct DiscoveredAutomationDefinition;
+struct EzFlowHost;
+}
+namespace brantel::console {
+class ConsoleExecutor;
+}
+namespace brantel::publish {
+class HistoryPublishingReviewDialog;
+}
+namespace brantel::tree {
+class GitTree;
+}
+
+// The program's main window. It is built without a repository; attachTree places the tree, the
+// explorer and the commit inspector into it. Every slot runs on the GUI thread; the two engine
+// threads it starts read nothing of the GUI but the snapshot below. Global namespace: the
+// window's meta-object class name is "GitMainWindow".
+class GitMainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The product's intervals. Tests shorten them with setIntervalsForTesting, never by editing
+    // these.
+    static constexpr int deferredConfigurationMilliseconds = 2500;
+    static constexpr int updateWaitMilliseconds = 25000;
+    static constexpr int snapshotRefreshMilliseconds = 25000;
+    static constexpr int watchdogWaitMilliseconds = 100000;
+
+    struct Intervals {
+        int deferredConfiguration = deferredConfigurationMilliseconds;
+        int updateWait = updateWaitMilliseconds;
+        int snapshotRefresh = snapshotRefreshMilliseconds;
+        int watchdogWait = watchdogWaitMilliseconds;
+    };
+    // Test-only: windows built afterwards use these; the default record restores the product's.
+    static void setIntervalsForTesting(const Intervals& intervals);
+
+    // Settings keys of the remote build (settings.json).
+    static constexpr const char* buildServerHostKey = "build_server_host";
+    static constexpr const char* buildServerUserKey = "build_server_user";
+    static constexpr const char* buildServerFolderKey = "build_server_folder";
+    static constexpr int buildServerPort = 2222;
+
+    GitMainWindow();
+    ~GitMainWindow() override;
+
+    void attachTree(brantel::tree::GitTree* tree);
+    bool ensureAgentChatDock();
+    bool ensureEzFlowDock();
+    void moveToScreen(int screenIndex);
+    void populateRecentMenu();
+
+    // Console lines go to the window's executor; command families register their handlers on it.
+    bool executeConsoleCommand(const Vantorel::Str& line);
+    brantel::console::ConsoleExecutor& consoleExecutor();
+    void refreshRepositoryInPlace(const QString& path);
+    // The review dialog, or null when none was opened (the reason was shown).
+    brantel::publish::HistoryPublishingReviewDialog* openHistoryPublishingReview();
+
+    brantel::MainWindowForm* form() const { return ui; }
+    brantel::tree::GitTree* attachedTree() const;
+    QMenu* pullModeMenu() const { return pullOptionsMenu; }
+    const QStringList& processingFrames() const { return progressFrames; }
+    int processingFrameIndex() const { return animationFrameIndex; }
+
+    // The remote build's shell line for a server build folder; empty when the folder holds a
+    // control character (it is quoted for the shell otherwise).
+    static Vantorel::Str remoteBuildCommand(const Vantorel::Str& buildFolder);
+    // "%1 (%2) [%3]" for the automation source chooser.
+    static QString automationDefinitionLabel(const brantel::automation::DiscoveredAutomationDefinition& discovered);
+
+    // The last window that built its tray icon sets it.
+    static QPointer<QSystemTrayIcon> trayIcon;
+
+public slots:
+    void open();
+    void openRemote();
+    void clone();
+    void init();
+    void editConfig();
+    void editIgnored();
+    void saveConfig();
+    void saveIgnored();
+    void addRemote();
+    void compileOnServer();
+    void installOnServer();
+    void updateDatabase();
+    void updateDatabaseAll();
+    void newWindow();
+    void quit();
+    void setWhiteTheme();
+    void setDarkTheme();
+    void setDarkXTheme();
+    void setBlackTheme();
+    void feedback();
+    void support();
+    void twitter();
+    void instagram();
+    void facebook();
+    void showLog();
+    void acknowledgments();
+    void about();
+    void consoleCommand(QString text);
+    void consoleCommandActivated(int index);
+    void hideGitUrls();
+    void updateConfig();
+    void editSettings();
+    void editCredentialsManager();
+    void editGitOptions();
+    void editGitSelect();
+    void editGitLabSetting();
+    void editGitHubSetting();
+    void editBitbucketSetting();
+    void editGitGuardianSetting();
+    void editSkellanSetting();
+    void veritome();
+    void projectDashboard();
+    void viewKaban();
+    void exportAutomationToEzFlow();
+    void importAutomationFromEzFlow();
+    void openAutomationInEzFlow();
+    void launchEzFlow();
+    void showAgentChat();
+    void graph();
+    void devStats();
+    void showHistoryPublishingReview();
+    void showUserGuide();
+    void closeUserGuide();
+    void remoteSelectedChanged(int index);
+    void branchChanged(int index);
+    void showScheduler();
+    void showGitFsck();
+    void onScreenChanged(QScreen* screen);
+    void startProcessingAnimation();
+    void updateAnimationFrame();
+    void stopProcessingAnimation();
+    void showMessage();
+    void messageClicked();
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void update();
+    void selectAdd();
+    void addFromFTP();
+    void lsremote();
+    void showConsoleLog();
+    void showGitLog();
+    void setPrimaryRemote();
+    void setPrimaryBranch();
+    void switchBranch();
+    void createBranch();
+    void mergeBranch();
+    void push();
+    void stash();
+    void popStash();
+    void onRecentFileClicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // What the update thread may know of the tree; written by the GUI thread under the mutex.
+    struct TreeSnapshot {
+        bool hasTree = false;
+        bool autoUpdateEnabled = false;
+        Vantorel::Str cacheFilePath;
+        bool cacheHasTags = false;
+        Vantorel::Str primaryRemote;
+        Vantorel::Str primaryBranch;
+    };
+    // Kept from one pass of the update thread to the next; the thread's alone.
+    struct UpdateThreadState {
+        unsigned int passCounter = 0;
+        std::unique_ptr<Vantorel::XmlDocument> cacheDocument;
+        int tagCursor = 0;
+        Vantorel::Str name;
+        Vantorel::Str remote;
+        Vantorel::Str path;
+    };
+
+    static bool updateThreadMain(void* data);
+    static bool watchdogThreadMain(void* data);
+    void updateThreadPass();
+    void checkRepository(const TreeSnapshot& snapshot);
+    brantel::automation::EzFlowHost ezFlowHost();
+    void refreshTreeSnapshot();
+    TreeSnapshot treeSnapshot() const;
+
+    void createTrayActions();
+    void createTrayIcon();
+    void connectFormActions();
+    void buildPullModeMenu();
+    void applyFeatureGates();
+    void storePullMode(const char* value);
+    void showPullModeMenu();
+    void showKanbanWindow();
+    void showProfilePopup();
+    void showAgreementWindow();
+    void showSlackDialog();
+    Corvane* explorer() const;
+    QString explorerRepositoryPath() const;
+
+    // Seams: calls into parts of the program that are not built yet.
+    void pushToRemote(Corvane* explorer, const Vantorel::Str& remote);
+    QString selectAddRepository(Corvane* explorer);
+    QWidget* createUserGuideWindow();
+    void showRecentProjectsWindow();
+
+    brantel::MainWindowForm* ui = nullptr; // owned; the widgets belong to their Qt parents
+    QPointer<brantel::tree::GitTree> tree; // not owned
+    QMenu* trayIconMenu = nullptr;
+    QAction* minimizeAction = nullptr;
+    QAction* maximizeAction = nullptr;
+    QAction* restoreAction = nullptr;
+    QAction* quitAction = nullptr;
+    Vantorel::Str configFilePath;
+    Vantorel::Str ignoreFilePath;
+    QWidget* configEditorWindow = nullptr;
+    QTextEdit* configEditorText = nullptr;
+    QWidget* ignoreEditorWindow = nullptr;
+    QTextEdit* ignoreEditorText = nullptr;
+    Vantorel::GameThread* updateThread = nullptr; // owned
+    Vantorel::GameThread* watchdogThread = nullptr; // owned
+    QWidget* userGuideWindow = nullptr;
+    brantel::automation::SchedulerDialog* schedulerDialog = nullptr;
+    QDockWidget* ezFlowDock = nullptr;
+    brantel::automation::EzFlowPanel* ezFlowPanel = nullptr;
+    QDockWidget* agentChatDock = nullptr;
+    Agentic::AgentChatWidget* agentChatWidget = nullptr;
+    QPointer<brantel::publish::HistoryPublishingReviewDialog> reviewDialog;
+    QTimer* animationTimer = nullptr;
+    int animationFrameIndex = 0;
+    QStringList progressFrames;
+
+    QMenu* pullOptionsMenu = nullptr;
+    QActionGroup* pullModeGroup = nullptr;
+    QSplitter* inspectorSplitter = nullptr;
+    QTimer* snapshotTimer = nullptr;
+    std::unique_ptr<brantel::console::ConsoleExecutor> executor;
+    Intervals intervals;
+
+    mutable std::mutex snapshotMutex;
+    TreeSnapshot snapshot;
+    UpdateThreadState updateState; // the update thread's alone
+};

@@ -1,0 +1,129 @@
+#include "ExplorerBinding.h"
+
+#include <git2.h>
+
+#include <string>
+
+#include "Corvane.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "RemoteRefs.h"
+#include "RepoHandles.h"
+
+namespace brantel::tree {
+
+using brantel::explorer::RemoteHandle;
+using brantel::explorer::RepositoryHandle;
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+const char* text(const Str& value) {
+    return value.c_str() ? value.c_str() : "";
+}
+
+RepositoryHandle openQuietly(const Str& path) {
+    if (path.isEmpty() || !brantel::explorer::ensureLibgit2Initialized())
+        return RepositoryHandle();
+    git_repository* raw = nullptr;
+    if (git_repository_open(&raw, text(path)) != 0)
+        return RepositoryHandle();
+    return RepositoryHandle(raw);
+}
+
+int firstUrl(const git_config_entry* entry, void* payload) {
+    *static_cast<std::string*>(payload) = entry->value ? entry->value : "";
+    return 1; // stop at the first
+}
+
+} // namespace
+
+void setExplorerTargetRemote(Corvane& explorer, const Str& remote) {
+    explorer.targetRemote = remote;
+}
+
+void setExplorerClonePath(Corvane& explorer, const Str& path) {
+    explorer.clonePath = path;
+}
+
+void setExplorerRemoteMode(Corvane& explorer, bool remote) {
+    explorer.isRemoteMode = remote;
+}
+
+Str explorerRemoteHead(Corvane& explorer, const Str& branch) {
+    Str head;
+    Str branchId;
+    const Str branchRef = Str("refs/heads/") + branch;
+    for (const Vantorel::StrPair& entry : explorer.remoteReferences) {
+        if (entry.second == "HEAD" && head.isEmpty())
+            head = entry.first;
+        else if (entry.second == branchRef && branchId.isEmpty())
+            branchId = entry.first;
+    }
+    if (!branchId.isEmpty() && branchId == head)
+        return branchId;
+    return Str("");
+}
+
+bool explorerRemoteUnavailable(const Corvane& explorer) {
+    return explorer.remoteUnavailable;
+}
+
+Str configFileUrl(const Str& path) {
+    if (path.isEmpty() || !brantel::explorer::ensureLibgit2Initialized())
+        return Str("");
+    std::string base = text(path);
+    std::string file = base + "/.git/config";
+    git_config* config = nullptr;
+    if (git_config_open_ondisk(&config, file.c_str()) != 0) {
+        file = base + "/config";
+        if (git_config_open_ondisk(&config, file.c_str()) != 0)
+            return Str("");
+    }
+    std::string url;
+    git_config_foreach_match(config, "\\.url$", firstUrl, &url);
+    git_config_free(config);
+    return Str(url.c_str());
+}
+
+QStringList listRepositoryRemotes(const Str& path) {
+    QStringList names;
+    RepositoryHandle repo = openQuietly(path);
+    if (!repo)
+        return names;
+    git_strarray list = {nullptr, 0};
+    if (git_remote_list(&list, repo.get()) == 0) {
+        for (size_t i = 0; i < list.count; ++i)
+            names.append(QString::fromUtf8(list.strings[i]));
+        git_strarray_dispose(&list);
+    }
+    return names;
+}
+
+Str remoteHeadId(const Str& path, const Str& remote, const Str& branch, bool& liveUsed) {
+    liveUsed = false;
+    RepositoryHandle repo = openQuietly(path);
+    if (!repo || remote.isEmpty())
+        return Str("");
+    const Str branchRef = Str("refs/heads/") + branch;
+    brantel::remote::RefList refs;
+    if (brantel::remote::fetch_remote_refs(repo.get(), text(remote), refs) == 0) {
+        liveUsed = true;
+        for (const Vantorel::StrPair& entry : refs)
+            if (entry.second == branchRef)
+                return entry.first;
+    } else {
+        Log::infof("Unable to use remote references (%s), falling back to local\n",
+                   brantel::explorer::lastGitErrorMessage());
+    }
+    const std::string tracking = std::string("refs/remotes/") + text(remote) + "/" + text(branch);
+    git_oid id;
+    if (git_reference_name_to_id(&id, repo.get(), tracking.c_str()) != 0)
+        return Str("");
+    char hex[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(hex, sizeof hex, &id);
+    return Str(hex);
+}
+
+} // namespace brantel::tree

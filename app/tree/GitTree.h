@@ -1,0 +1,195 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+#include "Str.h"
+#include "XmlDocument.h"
+
+class Corvane;
+class QCloseEvent;
+class QThread;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace brantel::tree {
+
+class DeepScanWorker;
+
+// The tree of repositories below one root folder. It drives one explorer: the repository the
+// user picks becomes the explorer's repository. Embedded as a panel. GUI thread only, except
+// autoUpdateEnabled, primaryRemote and primaryBranch, which the main window's update thread
+// calls.
+class GitTree : public QDialog {
+    Q_OBJECT
+public:
+    explicit GitTree(QWidget* parent = nullptr);
+    ~GitTree() override;
+
+    // Embedding in a main window.
+    void hideButtonBox();
+    void hideToolsBars();
+
+    void setExplorer(Corvane* explorer);
+    Corvane* explorer() const;
+
+    void setSessionEnabled(bool enabled);
+    void setLiveRemoteRefs(bool live);
+    bool isAutoUpdateChecked() const;
+    // An atomic copy of the "Auto Update" box; any thread.
+    bool autoUpdateEnabled() const;
+
+    // Switches to another root folder; false with the reason in `error` (may be null) when
+    // refused.
+    bool switchRoot(const QString& root, QString* error);
+    // Like switchRoot, but shows a refusal in a warning box.
+    void switchRootWithWarning(const QString& path);
+    void openRootPath(const QString& path);
+    // Selects the remembered (else the first) repository row of the root after a scan.
+    bool restoreSelection(bool updateExplorer);
+
+    void addRepository(const QString& path);
+    // Repository, submodule and bare rows, depth first in display order; cleaned '/' paths,
+    // each once (exact comparison: file names are case-sensitive here).
+    QStringList repositoryPaths() const;
+    QString rootPathText() const;
+    QString cacheFilePath() const;
+    Vantorel::XmlDocument& cacheDocument();
+    // Copies taken under the settings mutex; any thread.
+    Vantorel::Str primaryRemote() const;
+    Vantorel::Str primaryBranch() const;
+    void setRepoBranch(const QString& repoPath, const QString& branch);
+
+    void setShowStarredOnly(bool on);
+    bool showStarredOnly() const { return starredOnly; }
+    void applyStarredFilter();
+    bool disableStarredFilterIfNoneStarred(const char* reason);
+    void applyDefaultColumnLayout();
+
+    // Rows (all on the GUI thread).
+    void decorateRow(QTreeWidgetItem* row);
+    void setActionCell(QTreeWidgetItem* row, const Vantorel::Str& action);
+    void normalizeWatchCell(QTreeWidgetItem* row);
+    QString rowKey(QTreeWidgetItem* row) const;
+    void rememberRowStates(QTreeWidgetItem* row);
+    bool restoreRowState(QTreeWidgetItem* row);
+    void collectRepositoryPaths(QTreeWidgetItem* row, QStringList& paths) const;
+    void countRepositories(QTreeWidgetItem* row, int& repositories, int& starred) const;
+    void sortTree();
+
+    // The tree file.
+    void writeTreeRows(QTreeWidgetItem* row, Vantorel::Str indentation);
+    void saveTreeFile();
+    QTreeWidgetItem* addFoundRepositoryRow(const QString& path, const QString& kind);
+    QTreeWidgetItem* ensureFolderRows(const QString& folder);
+
+    // The deep scan.
+    void startDeepScan();
+    void cancelDeepScan();
+    void finishDeepScan();
+    bool isDeepScanRunning() const { return deepScanRunning; }
+
+    // One row's status on the GUI thread.
+    void refreshRepoRow(QTreeWidgetItem* row, const Vantorel::Str& path, const QString& preferredRemote);
+    bool refreshRowByPath(const QString& path, bool makeCurrent, const QString& preferredRemote);
+    QTreeWidgetItem* rowForPath(const QString& path, QTreeWidgetItem* row) const;
+    int countRowsWithPath(QTreeWidgetItem* row) const;
+
+    QTreeWidget* treeWidget() const;
+
+public slots:
+    void selectPath();
+    void showRecentRootsMenu();
+    void showColumnVisibilityMenu();
+    void slectRemote();
+    void updateRepo(char* path);
+    void updateRepo(int count);
+    void refreshRepoStatusByPath(const QString& repoPath);
+    void refreshRepoStatusByPathForRemote(const QString& repoPath, const QString& preferredRemote);
+    void repoCloned(char* path);
+    void setPrimaryRemote();
+    void setPrimaryBranch();
+    void saveSession(Vantorel::Str root, Vantorel::Str repoPath);
+    void loadSession();
+    void scanTree();
+    void scanRoot();
+    void update();
+    void scanXML(QTreeWidgetItem* parent, int& index);
+    void onTreeItemExpansionChanged(QTreeWidgetItem* item);
+    void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void onTreeContextMenuRequested(QPoint position);
+    void openTreeProject();
+    void saveTreeProject();
+    void cloneTreeProject();
+    void slotDoubleClicked(QTreeWidgetItem* item, int column);
+    void slotClicked(QTreeWidgetItem* item, int column);
+
+private slots:
+    void processIncrementalDeepScan();
+    void onDeepScanRepoFound(qulonglong generation, QString repoPath, QString type);
+    void onDeepScanProgress(qulonglong generation, int processedFolders, int repoCount, int bareRepoCount,
+                            QString currentPath);
+    void onDeepScanFinished(qulonglong generation);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Form;
+
+    // Not built here: the recent-roots file and the server list keep their place.
+    void recordRecentRoot(const QString& root, const QString& repoPath);
+    void connectSkellanServer(const QString& server);
+    QString rememberedRepository(const QString& root) const;
+    void collectNewRepositoryPaths(QTreeWidgetItem* row, QStringList& paths, QSet<QString>& listed) const;
+    void resizeColumnsKeepingRootName();
+    void restoreDeepScanButton();
+
+    Form* form = nullptr;               // owned; the widgets are the dialog's children
+    Corvane* explorerPointer = nullptr; // not owned
+    Vantorel::XmlDocument treeDocument;
+    Vantorel::Str rootPath;
+
+    mutable std::mutex settingsMutex; // guards the two names below
+    Vantorel::Str primaryRemoteName{"origin"};
+    Vantorel::Str primaryBranchName{"master"};
+    std::atomic<bool> autoUpdate{false};
+
+    bool sessionEnabled = true;
+    bool liveRemoteRefs = true;
+    bool opening = false;
+    bool remoteMode = false;
+    bool suppress = false;
+    bool starredOnly = false;
+    bool expandedStatesRead = false;
+
+    // Row state remembered across a rebuild, by row key, and the path index of the scan.
+    QHash<QString, bool> rememberedExpanded;
+    QHash<QString, QString> rememberedWatch;
+    QSet<QString> starredKeys;
+    QHash<QString, QTreeWidgetItem*> pathIndex;
+
+    // Deep scan.
+    QString deepScanButtonText;
+    bool deepScanRunning = false;
+    bool refreshingAfterDeepScan = false;
+    qulonglong scanGeneration = 0;
+    QThread* scanThread = nullptr;
+    DeepScanWorker* scanWorker = nullptr;           // deletes itself once finished: never dereferenced here
+    QList<QMetaObject::Connection> scanConnections; // worker to tree, dropped on a cancel
+    int processedFolderCount = 0;
+    int repositoryCount = 0;
+    int bareCount = 0;
+    int refreshedCount = 0;
+    int refreshTotal = 0;
+};
+
+} // namespace brantel::tree

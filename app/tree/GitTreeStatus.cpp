@@ -1,0 +1,309 @@
+#include "GitTree.h"
+
+#include <QFileInfo>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+
+#include "Corvane.h"
+#include "ExplorerBinding.h"
+#include "GitCommands.h"
+#include "GuiEvents.h"
+#include "RemoteRefs.h"
+#include "RepoHandles.h"
+#include "TreeRows.h"
+
+namespace brantel::tree {
+
+using Vantorel::Str;
+
+namespace {
+
+const QColor commitColour(255, 140, 70);
+const QColor upToDateColour(55, 255, 55);
+const QColor syncColour(252, 255, 0);
+const QColor mergeColour(252, 55, 55);
+const QColor noUrlColour(245, 70, 171);
+
+struct StatusOutcome {
+    QString status;
+    QStringList actions; // in the order the rules choose them
+    QColor colours[3];
+};
+
+// The rules that turn counts and head ids into the status text, the action and the colours.
+StatusOutcome applyStatusRules(const Str& path, const QString& remote, int deleted, int modified, int added,
+                               int renamed, const Str& local, const Str& upstream, bool urlFound,
+                               const QString& pullAction) {
+    StatusOutcome outcome;
+    bool headsEqual = false;
+    int ahead = -1;
+    int behind = -1;
+    const QString l = fromStr(local);
+    const QString h = fromStr(upstream);
+    const bool uncommitted = deleted > 0 || modified > 0 || added > 0;
+    if (!l.isEmpty() && !h.isEmpty()) {
+        const Str text =
+            brantel::remote::getAheadBehind(path.c_str(), local.c_str(), upstream.c_str(), ahead, behind);
+        const QString relation = ahead > 0 && behind == 0   ? QStringLiteral(" >= ")
+                                 : ahead == 0 && behind > 0 ? QStringLiteral(" <= ")
+                                                            : QStringLiteral(" != ");
+        if (l == h) {
+            headsEqual = true;
+            outcome.status = QStringLiteral("HEAD ") + l.left(6) +
+                             (uncommitted ? QStringLiteral(" += ") : QStringLiteral(" == ")) + remote;
+        } else {
+            outcome.status = QStringLiteral("HEAD ") + l.left(6) + relation + remote + QLatin1Char(' ') +
+                             h.left(6) + QStringLiteral(", ") + fromStr(text);
+        }
+    }
+    auto setColours = [&](const QColor& colour) {
+        for (QColor& c : outcome.colours)
+            c = colour;
+    };
+    if (uncommitted) {
+        if (!outcome.status.isEmpty())
+            outcome.status += QStringLiteral(", ");
+        outcome.status += QStringLiteral("Uncommitted (");
+        if (modified > 0)
+            outcome.status += QStringLiteral("%1 modified ").arg(modified);
+        if (deleted > 0)
+            outcome.status += QStringLiteral("%1 deleted ").arg(deleted);
+        if (added > 0)
+            outcome.status += QStringLiteral("%1 added ").arg(added);
+        if (renamed > 0)
+            outcome.status += QStringLiteral("%1 renamed ").arg(renamed);
+        outcome.status += QStringLiteral("files)");
+        outcome.actions << QStringLiteral("Commit");
+        setColours(commitColour);
+    } else if (headsEqual) {
+        outcome.actions << QStringLiteral("Already up-to-date");
+        setColours(upToDateColour);
+    } else {
+        outcome.actions << (ahead > 0 && behind == 0 ? QStringLiteral("Ready to push") : pullAction);
+        setColours(syncColour);
+    }
+    const int conflicts = std::max(0, brantel::explorer::indexHasConflicts(path));
+    if (conflicts > 0) {
+        if (!outcome.status.isEmpty())
+            outcome.status += QStringLiteral(", ");
+        outcome.status += conflicts == 1 ? QStringLiteral("%1 file conflict").arg(conflicts)
+                                         : QStringLiteral("%1 file conflicts").arg(conflicts);
+        outcome.actions << QStringLiteral("Merge");
+        setColours(mergeColour);
+    }
+    if (!urlFound)
+        outcome.colours[2] = noUrlColour;
+    return outcome;
+}
+
+QString sizeText(int64_t bytes) {
+    const double value = static_cast<double>(bytes);
+    if (value / (1LL << 30) >= 1)
+        return QString::asprintf("%.2f GB", value / (1LL << 30));
+    if (value / (1LL << 20) >= 1)
+        return QString::asprintf("%.2f MB", value / (1LL << 20));
+    if (value / (1LL << 10) >= 1)
+        return QString::asprintf("%.2f KB", value / (1LL << 10));
+    return QString::asprintf("%ld bytes", static_cast<long>(bytes));
+}
+
+QTreeWidgetItem* findExact(QTreeWidgetItem* row, const QString& path) {
+    if (row->text(ColumnPath) == path)
+        return row;
+    for (int i = 0; i < row->childCount(); ++i)
+        if (QTreeWidgetItem* found = findExact(row->child(i), path))
+            return found;
+    return nullptr;
+}
+
+int countWithPath(QTreeWidgetItem* row) {
+    int count = 0;
+    for (int i = 0; i < row->childCount(); ++i) {
+        QTreeWidgetItem* child = row->child(i);
+        count += (child->text(ColumnPath).isEmpty() ? 0 : 1) + countWithPath(child);
+    }
+    return count;
+}
+
+} // namespace
+
+void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QString& preferredRemote) {
+    if (!row)
+        return;
+    const QString kind = row->text(ColumnType);
+    if (kind == QLatin1String("Root") || kind == QLatin1String("Remote"))
+        return;
+    const char* const argv[] = {"Corvane", "--git-dir", path.c_str() ? path.c_str() : ""};
+    int32_t untracked = 0, tracked = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
+    int64_t indexSize = 0;
+    brantel::explorer::runStatusSummary(3, argv, true, &untracked, &tracked, &deleted, &modified, &added,
+                                        &renamed, &indexSize);
+    const Str branch = brantel::explorer::currentBranchName(path);
+    row->setText(ColumnBranches, fromStr(branch));
+
+    QString remote = preferredRemote.trimmed();
+    if (remote.isEmpty())
+        remote = fromStr(brantel::explorer::branchUpstreamRemote(path, branch));
+    bool remoteKnown = !remote.isEmpty();
+    if (remote.isEmpty()) {
+        const QStringList remotes = listRepositoryRemotes(path);
+        if (!remotes.isEmpty()) {
+            remote = remotes.first();
+            remoteKnown = true;
+        }
+    }
+    Str url = brantel::explorer::git_branch_url(path, toStr(remote));
+    const bool urlFound = !url.isEmpty();
+    if (urlFound) {
+        remoteKnown = true;
+    } else {
+        remote = QStringLiteral("origin");
+        url = brantel::explorer::git_branch_url(path, Str("origin"));
+        if (!url.isEmpty())
+            remoteKnown = true;
+        else if (explorerPointer)
+            url = configFileUrl(path);
+    }
+
+    row->setText(ColumnRemoteUrl, fromStr(url));
+    row->setForeground(ColumnAction, upToDateColour);
+    row->setText(ColumnRemote, remote);
+    row->setText(ColumnPath, fromStr(path));
+    row->setForeground(ColumnPath, upToDateColour);
+    const QFileInfo gitEntry(fromStr(path) + QStringLiteral("/.git"));
+    if (gitEntry.exists())
+        row->setText(ColumnType, gitEntry.isDir() ? QStringLiteral("Repo") : QStringLiteral("Submodule"));
+    normalizeWatchCell(row);
+
+    Str upstream;
+    bool unreachable = false;
+    if ((remoteKnown || !url.isEmpty()) && !remote.isEmpty()) {
+        if (explorerPointer && explorerPointer->repoPath() == path) {
+            upstream = explorerRemoteHead(*explorerPointer, branch);
+            unreachable = explorerRemoteUnavailable(*explorerPointer);
+        } else {
+            bool liveUsed = false;
+            upstream = remoteHeadId(path, toStr(remote), branch, liveUsed);
+            unreachable = !liveUsed;
+        }
+    }
+    row->setData(ColumnName, AttentionRole, unreachable);
+    row->setToolTip(ColumnName, unreachable ? QStringLiteral("Configured remote is not currently accessible.")
+                                            : QString());
+
+    const Str local = brantel::explorer::headShaAtPath(path);
+    row->setText(ColumnBranch, fromStr(branch));
+    row->setText(ColumnSize, sizeText(indexSize));
+    QFont fixed(QStringLiteral("Consolas"));
+    fixed.setFixedPitch(true);
+    row->setFont(ColumnStatus, fixed);
+    row->setTextAlignment(ColumnSize, Qt::AlignRight | Qt::AlignVCenter);
+
+    const StatusOutcome outcome = applyStatusRules(path, remote, deleted, modified, added, renamed, local,
+                                                   upstream, urlFound, QStringLiteral("**Ready to pull"));
+    row->setText(ColumnStatus, outcome.status);
+    for (int column = 0; column < 3; ++column)
+        row->setForeground(column, outcome.colours[column]);
+    for (const QString& action : outcome.actions) {
+        setActionCell(row, toStr(action));
+        if (action == QLatin1String("Commit")) {
+            const Str summary = toStr(outcome.status);
+            std::printf("summary = %s\n", summary.c_str() ? summary.c_str() : "");
+        }
+    }
+    decorateRow(row);
+    brantel::processGuiEvents();
+}
+
+// The path is compared exactly as given: no trimming, cleaning or case folding.
+bool GitTree::refreshRowByPath(const QString& path, bool makeCurrent, const QString& preferredRemote) {
+    QTreeWidget* tree = treeWidget();
+    if (opening || path.trimmed().isEmpty() || !tree)
+        return false;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = rowForPath(path, tree->topLevelItem(i));
+        if (!row)
+            continue;
+        refreshRepoRow(row, toStr(path), preferredRemote);
+        // The refresh ends by handling pending events, which may have rebuilt the rows.
+        row = rowForPath(path, nullptr);
+        if (row && makeCurrent && tree->currentItem() != row)
+            tree->setCurrentItem(row);
+        tree->viewport()->update();
+        return true;
+    }
+    return false;
+}
+
+QTreeWidgetItem* GitTree::rowForPath(const QString& path, QTreeWidgetItem* row) const {
+    if (row)
+        return findExact(row, path);
+    QTreeWidget* tree = treeWidget();
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* found = findExact(tree->topLevelItem(i), path))
+            return found;
+    return nullptr;
+}
+
+int GitTree::countRowsWithPath(QTreeWidgetItem* row) const {
+    if (row)
+        return countWithPath(row);
+    QTreeWidget* tree = treeWidget();
+    int count = 0;
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tree->topLevelItem(i);
+        count += (top->text(ColumnPath).isEmpty() ? 0 : 1) + countWithPath(top);
+    }
+    return count;
+}
+
+void GitTree::updateRepo(char* path) {
+    if (!path)
+        return;
+    refreshRowByPath(QString::fromUtf8(path), true, QString());
+}
+
+void GitTree::refreshRepoStatusByPath(const QString& repoPath) {
+    refreshRowByPath(repoPath, false, QString());
+}
+
+void GitTree::refreshRepoStatusByPathForRemote(const QString& repoPath, const QString& preferredRemote) {
+    refreshRowByPath(repoPath, false, preferredRemote);
+}
+
+void GitTree::updateRepo(int count) {
+    std::printf("GitTree::updateRepo(%d)\n", count);
+    const int rows = countRowsWithPath(nullptr);
+    std::printf("tree count = %d\n", rows);
+    const int chosen = count % (rows + 1);
+    if (chosen <= 0)
+        return;
+    QTreeWidget* tree = treeWidget();
+    int number = 0;
+    QTreeWidgetItem* found = nullptr;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* row) {
+        if (found)
+            return;
+        if (!row->text(ColumnPath).isEmpty() && ++number == chosen) {
+            found = row;
+            return;
+        }
+        for (int i = 0; i < row->childCount() && !found; ++i)
+            walk(row->child(i));
+    };
+    for (int i = 0; tree && i < tree->topLevelItemCount() && !found; ++i)
+        walk(tree->topLevelItem(i));
+    if (!found)
+        return;
+    const Str name = toStr(found->text(ColumnName));
+    if (!found->parent()) {
+        std::printf("updateRepo (top-level) id %d, %s", chosen, name.c_str() ? name.c_str() : "");
+        return;
+    }
+    std::printf("updateRepo id %d, %s", chosen, name.c_str() ? name.c_str() : "");
+    refreshRepoRow(found, toStr(found->text(ColumnPath)), QString());
+}
+
+} // namespace brantel::tree

@@ -1,0 +1,194 @@
+#include "MergeBranchDialog.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "GitExecutable.h"
+#include "Log.h"
+#include "Prompts.h"
+
+namespace brantel::views {
+
+using Vantorel::Log;
+
+namespace {
+
+const int listingTimeoutMs = 30000;
+const char* const noBranchText = "Please select a branch to merge.";
+const char* const conflictText = "Merge conflicts detected. Please resolve them.";
+
+// Runs one listing command; whatever standard output arrived within the time-out is used.
+QString gitOutput(const QStringList& arguments) {
+    QProcess git;
+    git.start(resolveGitExecutable(), arguments);
+    git.waitForFinished(listingTimeoutMs);
+    const QString out = QString::fromUtf8(git.readAllStandardOutput());
+    if (git.state() != QProcess::NotRunning) {
+        git.kill();
+        git.waitForFinished(1000);
+    }
+    return out;
+}
+
+QString defaultMessage(const QString& branch) {
+    return QStringLiteral("Merge branch '") + branch + QLatin1Char('\'');
+}
+
+} // namespace
+
+MergeBranchDialog::MergeBranchDialog(const QString& path, QWidget* parent) : QDialog(parent), repoPath(path) {
+    setObjectName(QStringLiteral("MergeBranchDialog"));
+    setWindowTitle(tr("Merge Branch"));
+    resize(700, 520);
+    auto* layout = new QVBoxLayout(this);
+    strategyGroup = new QButtonGroup(this);
+    branches = new QComboBox(this);
+    defaultStrategy = new QRadioButton(tr("Default (Fast-Forward if Possible)"), this);
+    defaultStrategy->setToolTip(
+        tr("Default Git behavior: fast-forward if possible, otherwise create a merge commit."));
+    defaultStrategy->setChecked(true);
+    noFastForward = new QRadioButton(tr("No Fast-Forward (--no-ff)"), this);
+    noFastForward->setToolTip(tr("Always create a merge commit, even if a fast-forward merge is possible."));
+    squash = new QRadioButton(tr("Squash (--squash)"), this);
+    squash->setToolTip(tr("Combine all commits from the branch being merged into a single commit."));
+    for (QRadioButton* button : {defaultStrategy, noFastForward, squash})
+        strategyGroup->addButton(button);
+    output = new QPlainTextEdit(this);
+    output->setReadOnly(true);
+    message = new QPlainTextEdit(this);
+    preview = new QLabel(this);
+    preview->setWordWrap(true);
+    preview->setStyleSheet(QStringLiteral("QLabel { background-color: black; padding: 4px; }"));
+    mergeButton = new QPushButton(tr("Merge"), this);
+    mergeButton->setFixedHeight(50);
+    mergeButton->setStyleSheet(QStringLiteral(
+        "QPushButton {    background-color: transparent;    border: 1px solid lightblue;    color: white;    "
+        "padding: 10px;}QPushButton:hover {    background-color: #1e90ff;}QPushButton:pressed {    "
+        "background-color: #0077cc;}"));
+    process = new QProcess(this);
+
+    layout->addWidget(new QLabel(tr("Select Branch to Merge:"), this));
+    layout->addWidget(branches);
+    layout->addWidget(new QLabel(tr("Custom Commit Message:"), this));
+    layout->addWidget(message);
+    layout->addWidget(new QLabel(tr("Merge Strategy:"), this));
+    layout->addWidget(defaultStrategy);
+    layout->addWidget(noFastForward);
+    layout->addWidget(squash);
+    layout->addWidget(new QLabel(tr("Preview Git Command:"), this));
+    layout->addWidget(preview);
+    layout->addWidget(new QLabel(tr("Merge Output:"), this));
+    layout->addWidget(output);
+    layout->addWidget(mergeButton);
+
+    connect(mergeButton, &QPushButton::clicked, this, &MergeBranchDialog::onMergeClicked);
+    connect(process, &QProcess::readyReadStandardOutput, this, &MergeBranchDialog::onProcessOutput);
+    connect(process, &QProcess::readyReadStandardError, this, &MergeBranchDialog::onProcessError);
+    connect(message, &QPlainTextEdit::textChanged, this, &MergeBranchDialog::updatePreviewCommand);
+    connect(strategyGroup, &QButtonGroup::idClicked, this, &MergeBranchDialog::updatePreviewCommand);
+    connect(branches, &QComboBox::currentTextChanged, this, &MergeBranchDialog::branchSelected);
+
+    loadBranches();
+    updatePreviewCommand();
+}
+
+QString MergeBranchDialog::currentBranch() const {
+    return gitOutput({QStringLiteral("-C"), repoPath, QStringLiteral("rev-parse"),
+                      QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")})
+        .trimmed();
+}
+
+void MergeBranchDialog::loadBranches() {
+    const QString listing =
+        gitOutput({QStringLiteral("-C"), repoPath, QStringLiteral("branch"), QStringLiteral("--list")});
+    const QString current = currentBranch();
+    for (const QString& part : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString name = part.trimmed();
+        if (name.startsWith(QLatin1Char('*')))
+            name = name.mid(2).trimmed();
+        if (name == current)
+            continue;
+        branches->addItem(name);
+    }
+    if (!branches->currentText().isEmpty())
+        branches->setCurrentIndex(0);
+}
+
+void MergeBranchDialog::branchSelected(const QString& branch) {
+    if (branch.isEmpty())
+        preview->setText(tr(noBranchText));
+    else
+        message->setPlainText(defaultMessage(branch));
+    updatePreviewCommand();
+}
+
+QString MergeBranchDialog::effectiveMessage(const QString& branch) const {
+    const QString typed = message->toPlainText().trimmed();
+    return typed.isEmpty() ? defaultMessage(branch) : typed;
+}
+
+void MergeBranchDialog::updatePreviewCommand() {
+    const QString branch = branches->currentText();
+    if (branch.isEmpty()) {
+        preview->setText(tr(noBranchText));
+        return;
+    }
+    QString line =
+        resolveGitExecutable() + QStringLiteral(" -C ") + repoPath + QStringLiteral(" merge ") + branch;
+    if (noFastForward->isChecked())
+        line += QStringLiteral(" --no-ff");
+    else if (squash->isChecked())
+        line += QStringLiteral(" --squash");
+    line += QStringLiteral(" -m \"") + effectiveMessage(branch) + QLatin1Char('"');
+    preview->setText(line);
+}
+
+void MergeBranchDialog::onMergeClicked() {
+    const QString branch = branches->currentText();
+    if (branch.isEmpty()) {
+        prompts().warning(this, tr("Error"), tr(noBranchText));
+        return;
+    }
+    // One argument per element, no shell: the message and branch reach git unchanged.
+    QStringList arguments{QStringLiteral("-C"), repoPath, QStringLiteral("merge"), branch};
+    if (noFastForward->isChecked())
+        arguments << QStringLiteral("--no-ff");
+    else if (squash->isChecked())
+        arguments << QStringLiteral("--squash");
+    arguments << QStringLiteral("-m") << effectiveMessage(branch);
+    const QString git = resolveGitExecutable();
+    output->appendPlainText(QStringLiteral("Executing: ") + git + QLatin1Char(' ') +
+                            arguments.join(QLatin1Char(' ')));
+    Log::infof("%s\n", arguments.join(QLatin1Char(' ')).toUtf8().constData());
+    process->start(git, arguments, QIODevice::ReadWrite);
+    started = true;
+}
+
+void MergeBranchDialog::showChunk(const QString& chunk, bool fromErrorStream) {
+    output->appendPlainText(chunk);
+    Log::infof("%s\n", chunk.toUtf8().constData());
+    if (!chunk.contains(QLatin1String("CONFLICT")))
+        return;
+    if (fromErrorStream) {
+        prompts().critical(this, tr("Merge Conflict"), tr(conflictText));
+    } else {
+        prompts().warning(this, tr("Merge Conflict"), tr(conflictText));
+        Log::infof("%s\n", conflictText);
+    }
+}
+
+void MergeBranchDialog::onProcessOutput() {
+    showChunk(QString::fromUtf8(process->readAllStandardOutput()), false);
+}
+
+void MergeBranchDialog::onProcessError() {
+    showChunk(QString::fromUtf8(process->readAllStandardError()), true);
+}
+
+} // namespace brantel::views

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QProcess;
+class QPushButton;
+class QRadioButton;
+
+namespace brantel::views {
+
+// Merges one local branch into the checked-out branch by running git; the dialog never touches
+// libgit2. The constructor blocks while git lists the branches (at most 30 s per command).
+class MergeBranchDialog : public QDialog {
+    Q_OBJECT
+public:
+    MergeBranchDialog(const QString& repoPath, QWidget* parent = nullptr);
+
+    // True from the first Merge click with a branch selected, whatever git then did.
+    bool mergeStarted() const { return started; }
+
+    QComboBox* branchBox() const { return branches; }
+    QLabel* previewLabel() const { return preview; }
+    QPlainTextEdit* outputPane() const { return output; }
+    QPlainTextEdit* messageEditor() const { return message; }
+    QProcess* mergeProcess() const { return process; }
+
+public slots:
+    void onMergeClicked();
+    void onProcessOutput();
+    void onProcessError();
+    void updatePreviewCommand();
+
+private:
+    void loadBranches();
+    QString currentBranch() const;
+    QString effectiveMessage(const QString& branch) const;
+    void branchSelected(const QString& branch);
+    void showChunk(const QString& chunk, bool fromErrorStream);
+
+    QButtonGroup* strategyGroup = nullptr;
+    QComboBox* branches = nullptr;
+    QRadioButton* defaultStrategy = nullptr;
+    QRadioButton* noFastForward = nullptr;
+    QRadioButton* squash = nullptr;
+    QPlainTextEdit* output = nullptr;
+    QPlainTextEdit* message = nullptr;
+    QLabel* preview = nullptr;
+    QPushButton* mergeButton = nullptr;
+    QProcess* process = nullptr;
+    QString repoPath;
+    bool started = false;
+};
+
+} // namespace brantel::views

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include "QtTestPrint.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+
+#include "RepoBuilder.h"
+#include "RepoStatusSnapshot.h"
+#include "RescueState.h"
+
+namespace brantel::console {
+namespace {
+
+using test::RepoBuilder;
+
+// Repositories with a bare "origin" reached by file path, and the conflicts the rescue
+// commands are about, all made with real git.
+class RepoFixture : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path();
+    }
+
+    QString at(const QString& name) const { return root + QLatin1Char('/') + name; }
+
+    // Starts over in a new sub-folder, for one row of a table.
+    void fresh(const QString& name)
+    {
+        root = dir.path() + QLatin1Char('/') + name;
+        QDir().mkpath(root);
+        repo.reset();
+    }
+
+    RepoBuilder& work()
+    {
+        if (!repo)
+            repo.emplace(at(QStringLiteral("work")));
+        return *repo;
+    }
+
+    // work with one commit pushed to origin, main tracking origin/main.
+    RepoBuilder& published()
+    {
+        RepoBuilder origin(at(QStringLiteral("origin.git")), true);
+        work().file(QStringLiteral("a.txt"), "a\n").commitAll(QStringLiteral("first"));
+        work().remote(QStringLiteral("origin"), origin.path());
+        work().git({"push", "-q", "-u", "origin", "main"});
+        return work();
+    }
+
+    // main and topic both change c.txt, so that merging, picking or rebasing stops.
+    RepoBuilder& diverging()
+    {
+        work().file(QStringLiteral("c.txt"), "base\n").commitAll(QStringLiteral("base"));
+        work().branch(QStringLiteral("topic")).checkout(QStringLiteral("topic"));
+        work().file(QStringLiteral("c.txt"), "topic\n").commitAll(QStringLiteral("topic"));
+        work().checkout(QStringLiteral("main"));
+        work().file(QStringLiteral("c.txt"), "main\n").commitAll(QStringLiteral("main"));
+        return work();
+    }
+
+    // A git run expected to stop with a conflict (non-zero exit).
+    void conflicting(const QStringList& arguments)
+    {
+        const test::GitOutput run = test::runGit(work().path(), arguments);
+        ASSERT_NE(run.exitCode, 0) << "expected a conflict from git " << arguments.join(' ').toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    std::optional<RepoBuilder> repo;
+};
+
+struct StatusCase {
+    const char* name;
+    std::function<void(RepoFixture&)> setup;
+    QString branch;
+    QString syncState;
+    QString syncDetail;
+    QString remoteName;
+    bool remoteHead; // remote_head filled
+    bool live;
+    int ahead;
+    int behind;
+    int modified;
+    int untracked;
+    int conflicts;
+    bool liveWarning;
+};
+
+class StatusScenarios : public RepoFixture {
+public:
+    void check(const StatusCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        c.setup(*this);
+        RepoStatusSnapshot s;
+        QStringList warnings, errors;
+        ASSERT_TRUE(collectRepositoryStatus(work().path(), s, warnings, errors)) << errors.join('\n').toStdString();
+        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_EQ(s.repo_path, work().path());
+        EXPECT_EQ(s.repo_name, QStringLiteral("work"));
+        // An empty expectation stands for the detached form, which names the commit.
+        const QString branch = c.branch.isEmpty() ? QStringLiteral("HEAD detached at ") + work().head().left(7) : c.branch;
+        EXPECT_EQ(s.branch, branch);
+        EXPECT_EQ(s.sync_state, c.syncState);
+        EXPECT_EQ(s.sync_detail, c.syncDetail);
+        EXPECT_EQ(s.remote_name, c.remoteName);
+        EXPECT_EQ(s.remote_configured, !c.remoteName.isEmpty());
+        EXPECT_EQ(s.remote_url.isEmpty(), c.remoteName.isEmpty());
+        EXPECT_EQ(s.remote_head_available, c.remoteHead);
+        EXPECT_EQ(s.remote_head.size(), c.remoteHead ? 40 : 0);
+        EXPECT_EQ(s.live_remote_accessible, c.live);
+        EXPECT_EQ(s.ahead, c.ahead);
+        EXPECT_EQ(s.behind, c.behind);
+        EXPECT_EQ(s.modified, c.modified);
+        EXPECT_EQ(s.untracked, c.untracked);
+        EXPECT_EQ(s.conflicts, c.conflicts);
+        EXPECT_EQ(s.head.size(), c.branch == QStringLiteral("No commits yet") ? 0 : 40);
+        // The status walk's summary comes first, the live-lookup note last.
+        ASSERT_FALSE(warnings.isEmpty());
+        EXPECT_TRUE(warnings.first().contains(QStringLiteral("Tracked "))) << warnings.first().toStdString();
+        const QString note = QStringLiteral("Live remote lookup is unavailable for `%1`.").arg(c.remoteName);
+        EXPECT_EQ(warnings.contains(note), c.liveWarning);
+        EXPECT_EQ(warnings.size(), c.liveWarning ? 2 : 1) << warnings.join('\n').toStdString();
+    }
+};
+
+TEST_F(StatusScenarios, FillsTheSnapshotFromRealRepositories)
+{
+    const QList<StatusCase> cases{
+        {"modified and untracked, no remote",
+         [](RepoFixture& f) {
+             f.work().file("a.txt", "a\n").commitAll("first");
+             f.work().file("a.txt", "changed\n").file("new.txt", "n\n");
+         },
+         "main", "No upstream remote", "", "", false, false, 0, 0, 1, 1, 0, false},
+        {"in sync with origin", [](RepoFixture& f) { f.published(); }, "main", "Already up-to-date", "", "origin", true,
+         true, 0, 0, 0, 0, 0, false},
+        {"one local commit ahead",
+         [](RepoFixture& f) { f.published().file("b.txt", "b\n").commitAll("second"); }, "main", "Ahead by 1", "",
+         "origin", true, true, 1, 0, 0, 0, 0, false},
+        {"one commit behind",
+         [](RepoFixture& f) {
+             f.published().file("b.txt", "b\n").commitAll("second").git({"push", "-q", "origin", "main"});
+             f.work().git({"reset", "-q", "--hard", "HEAD~1"});
+         },
+         "main", "Behind by 1", "", "origin", true, true, 0, 1, 0, 0, 0, false},
+        {"unreachable remote falls back to the tracking ref",
+         [](RepoFixture& f) { f.published().git({"remote", "set-url", "origin", f.at("missing.git")}); }, "main",
+         "Remote unavailable", "Using local tracking ref origin/main.", "origin", true, false, 0, 0, 0, 0, 0, true},
+        {"remote without the branch",
+         [](RepoFixture& f) {
+             RepoBuilder empty(f.at("empty.git"), true);
+             f.work().file("a.txt", "a\n").commitAll("first").remote("upstream", empty.path());
+         },
+         "main", "Remote branch not found", "", "upstream", false, true, 0, 0, 0, 0, 0, false},
+        {"detached HEAD takes the first remote without lookup",
+         [](RepoFixture& f) { f.published().git({"checkout", "-q", "--detach"}); },
+         "", "Detached HEAD", "", "origin", false, false, 0, 0, 0, 0, 0, true},
+        {"no commits yet", [](RepoFixture& f) { f.work(); }, "No commits yet", "No commits yet", "", "", false, false, 0,
+         0, 0, 0, 0, false},
+        {"conflicted merge is one conflict",
+         [](RepoFixture& f) {
+             f.diverging();
+             f.conflicting({"merge", "-q", "topic"});
+         },
+         "main", "No upstream remote", "", "", false, false, 0, 0, 0, 0, 1, false},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        fresh(QString::number(i));
+        check(cases[i]);
+    }
+}
+
+TEST_F(RepoFixture, StatusCleansThePathAndReportsWhatDoesNotOpen)
+{
+    work().file("a.txt", "a\n").commitAll("first");
+    RepoStatusSnapshot s;
+    QStringList warnings, errors;
+    ASSERT_TRUE(collectRepositoryStatus("  " + work().path() + "/./sub/../ ", s, warnings, errors));
+    EXPECT_EQ(s.repo_path, work().path());
+    EXPECT_EQ(s.repo_name, QStringLiteral("work"));
+
+    const QString missing = at("not-a-repo");
+    QDir().mkpath(missing);
+    s.branch = QStringLiteral("stale");
+    warnings.clear();
+    ASSERT_FALSE(collectRepositoryStatus(missing + "/", s, warnings, errors));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Could not open repository `%1`.").arg(missing)))
+        << errors[0].toStdString();
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(s.repo_path, missing);
+    EXPECT_EQ(s.repo_name, QStringLiteral("not-a-repo"));
+    EXPECT_TRUE(s.branch.isEmpty());
+    EXPECT_TRUE(s.sync_state.isEmpty());
+
+    errors.clear();
+    EXPECT_FALSE(collectRepositoryStatus("   ", s, warnings, errors));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not open repository ``.")});
+}
+
+struct RescueCase {
+    const char* name;
+    std::function<void(RepoFixture&)> setup;
+    bool merge;
+    bool rebase;
+    bool cherryPick;
+    bool revert;
+    bool origHead;
+};
+
+TEST_F(RepoFixture, RescueStateOfInterruptedOperations)
+{
+    const QList<RescueCase> cases{
+        {"nothing in progress", [](RepoFixture& f) { f.work().file("a.txt", "a\n").commitAll("first"); }, false, false,
+         false, false, false},
+        {"conflicted merge",
+         [](RepoFixture& f) {
+             f.diverging();
+             f.conflicting({"merge", "-q", "topic"});
+         },
+         true, false, false, false, true},
+        {"conflicted cherry-pick",
+         [](RepoFixture& f) {
+             f.diverging();
+             f.conflicting({"cherry-pick", "topic"});
+         },
+         false, false, true, false, false},
+        {"conflicted rebase",
+         [](RepoFixture& f) {
+             f.diverging();
+             f.conflicting({"rebase", "-q", "topic"});
+         },
+         false, true, false, false, true},
+        {"conflicted revert",
+         [](RepoFixture& f) {
+             f.diverging().file("c.txt", "later\n").commitAll("later");
+             f.conflicting({"revert", "--no-edit", "HEAD~1"});
+         },
+         false, false, false, true, false},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const RescueCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        fresh(QString::number(i));
+        c.setup(*this);
+
+        RescueState state;
+        QStringList warnings, errors;
+        ASSERT_TRUE(collectRescueState(work().path() + "/", state, warnings, errors)) << errors.join('\n').toStdString();
+        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_EQ(state.repo_path, work().path());
+        EXPECT_EQ(state.repo_name, QStringLiteral("work"));
+        EXPECT_EQ(state.git_dir, work().path() + QStringLiteral("/.git"));
+        EXPECT_EQ(state.merge_in_progress, c.merge);
+        EXPECT_EQ(state.rebase_in_progress, c.rebase);
+        EXPECT_EQ(state.cherry_pick_in_progress, c.cherryPick);
+        EXPECT_EQ(state.revert_in_progress, c.revert);
+        EXPECT_EQ(state.orig_head_available, c.origHead);
+        EXPECT_EQ(state.merge_head.size(), c.merge ? 40 : 0);
+        EXPECT_EQ(state.cherry_pick_head.size(), c.cherryPick ? 40 : 0);
+        EXPECT_EQ(state.revert_head.size(), c.revert ? 40 : 0);
+        EXPECT_EQ(state.orig_head.size(), c.origHead ? 40 : 0);
+        const bool idle = !c.merge && !c.rebase && !c.cherryPick && !c.revert && !c.origHead;
+        EXPECT_EQ(warnings, idle ? QStringList{QStringLiteral("No active Git rescue state was detected.")}
+                                 : QStringList{});
+    }
+}
+
+TEST_F(RepoFixture, RescueStateFailures)
+{
+    const QString missing = at("plain");
+    QDir().mkpath(missing);
+    RescueState state;
+    QStringList warnings, errors;
+    EXPECT_FALSE(collectRescueState(missing, state, warnings, errors));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Could not open repository `%1`.").arg(missing)));
+    EXPECT_EQ(state.repo_name, QStringLiteral("plain"));
+    EXPECT_TRUE(state.git_dir.isEmpty());
+
+    // A revision that looks like an option is not handed to git.
+    work().file("a.txt", "a\n").commitAll("first");
+    EXPECT_EQ(resolveRevision(work().path(), QStringLiteral("HEAD"), 10), work().head());
+    EXPECT_TRUE(resolveRevision(work().path(), QStringLiteral("--git-dir"), 10).isEmpty());
+    EXPECT_TRUE(resolveRevision(work().path(), QStringLiteral("no-such"), 10).isEmpty());
+}
+
+} // namespace
+} // namespace brantel::console

@@ -1,0 +1,298 @@
+#include "SSHExec.h"
+
+#include "AppTestSupport.h"
+#include "ScriptedPrompts.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <libssh2.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace brantel;
+using hosting::SSHExec;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool keygen(const QString& type, const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("ssh-keygen"), {"-q", "-t", type, "-N", "", "-C", "test", "-f", path});
+    return process.waitForFinished(30000) && process.exitCode() == 0;
+}
+
+int freeLoopbackPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// OpenSSH's sshd on a loopback port, with its own host key and an authorized_keys file holding
+// the temporary home's public key. Runs as the current user.
+class SshServer {
+public:
+    bool start(const QString& folder, const QByteArray& authorizedKey) {
+        root = folder;
+        hostKey = root + QStringLiteral("/host_ed25519");
+        if (!keygen(QStringLiteral("ed25519"), hostKey) ||
+            !writeFile(root + "/authorized_keys", authorizedKey))
+            return false;
+        // The privilege-separation folder sshd insists on when it runs as root.
+        if (geteuid() == 0 && !QDir(QStringLiteral("/run/sshd")).exists())
+            QDir().mkpath(QStringLiteral("/run/sshd"));
+        port = freeLoopbackPort();
+        const QByteArray config =
+            QStringLiteral(
+                "Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
+                "AuthorizedKeysFile %3/authorized_keys\nPidFile %3/sshd.pid\n"
+                "StrictModes no\nUsePAM no\nPasswordAuthentication no\n"
+                "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                "PermitRootLogin prohibit-password\nPubkeyAcceptedAlgorithms +ssh-rsa\nLogLevel ERROR\n")
+                .arg(port)
+                .arg(hostKey, root)
+                .toUtf8();
+        if (!writeFile(root + "/sshd_config", config))
+            return false;
+        process.start(QStringLiteral("/usr/sbin/sshd"), {"-D", "-e", "-f", root + "/sshd_config"});
+        if (!process.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+            if (probe.waitForConnected(200))
+                return true;
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    ~SshServer() {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QByteArray hostPublicKey() const { return readFile(hostKey + ".pub").trimmed(); }
+    QByteArray errors() { return process.readAllStandardError(); }
+
+    QString root;
+    QString hostKey;
+    int port = 0;
+    QProcess process;
+};
+
+QString currentUser() {
+    const passwd* entry = getpwuid(getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+Vantorel::Str str(const QString& text) {
+    return Vantorel::Str(text.toUtf8().constData());
+}
+
+enum class KnownHosts { Missing, Matching, Changed };
+
+struct Case {
+    const char* name;
+    KnownHosts knownHosts;
+    int answer;          // scripted answer to the unknown-host question, 0 for none
+    bool withKey;        // the user's key pair exists
+    const char* command; // {marker} is replaced by a file the command creates
+    int expectedResult;
+    bool expectRan;
+    bool expectQuestion;
+    QStringList expectedLog; // consecutive info lines expected, in order
+};
+
+class SshFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/.ssh"));
+        ASSERT_TRUE(keygen(QStringLiteral("rsa"), home.path() + "/.ssh/id_rsa"));
+        ASSERT_TRUE(server.start(home.folder("server"), readFile(home.path() + "/.ssh/id_rsa.pub")))
+            << server.errors().constData();
+    }
+
+    QString knownHostsPath() const { return home.path() + "/.ssh/known_hosts"; }
+    QByteArray hostName() const { return QStringLiteral("[127.0.0.1]:%1").arg(server.port).toUtf8(); }
+
+    test::OffscreenApp app;
+    test::TempHome home;
+    SshServer server;
+};
+
+class SSHExecTest : public SshFixture, public ::testing::WithParamInterface<Case> {};
+
+// Lines from the first occurrence of expected.front() on must follow one another.
+bool containsRun(const QStringList& lines, const QStringList& expected) {
+    for (int start = 0; start + expected.size() <= lines.size(); ++start) {
+        bool all = true;
+        for (int i = 0; i < expected.size() && all; ++i)
+            all = lines[start + i] == expected[i];
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+TEST_P(SSHExecTest, RunsTheCommandOnlyAgainstATrustedHost) {
+    const Case& c = GetParam();
+    if (c.knownHosts != KnownHosts::Missing) {
+        QByteArray key = server.hostPublicKey();
+        if (c.knownHosts == KnownHosts::Changed) {
+            ASSERT_TRUE(keygen(QStringLiteral("ed25519"), home.path() + "/other"));
+            key = readFile(home.path() + "/other.pub").trimmed();
+        }
+        ASSERT_TRUE(writeFile(knownHostsPath(), hostName() + ' ' + key + '\n'));
+    }
+    if (!c.withKey) {
+        QFile::remove(home.path() + "/.ssh/id_rsa");
+        QFile::remove(home.path() + "/.ssh/id_rsa.pub");
+    }
+    const QString marker = home.path() + "/ran";
+    const QString command = QString::fromUtf8(c.command).replace(QStringLiteral("{marker}"), marker);
+
+    test::ScriptedPrompts prompts;
+    if (c.answer)
+        prompts.answer(c.answer);
+    test::InfoLogCapture log;
+    const int result = SSHExec(Vantorel::Str("127.0.0.1"), server.port, str(currentUser()), str(command));
+
+    EXPECT_EQ(result, c.expectedResult) << log.lines().join("").toStdString() << server.errors().constData();
+    EXPECT_EQ(QFile::exists(marker), c.expectRan);
+    EXPECT_EQ(prompts.shown.size(), c.expectQuestion ? 1 : 0);
+    if (c.expectQuestion) {
+        EXPECT_EQ(prompts.shown.first().title, QStringLiteral("Unknown SSH Host"));
+        EXPECT_TRUE(prompts.shown.first().text.contains(QString::fromUtf8(hostName())));
+    }
+    if (!c.expectedLog.isEmpty()) {
+        EXPECT_TRUE(containsRun(log.lines(), c.expectedLog)) << log.lines().join("|").toStdString();
+    }
+}
+
+const Case cases[] = {
+    {"UnknownHostAcceptedRunsAndStreamsLines",
+     KnownHosts::Missing,
+     QMessageBox::Yes,
+     true,
+     "touch {marker}; printf 'a\\nb\\nc\\n'",
+     0,
+     true,
+     true,
+     {"We read:\n", "a\n", "b\n", "c\n", "\n", "libssh2_channel_read returned 0\n",
+      "\nEXIT: 0 bytecount: 6\n", "all done\n"}},
+    {"UnknownHostDeclinedRunsNothing",
+     KnownHosts::Missing,
+     QMessageBox::No,
+     true,
+     "touch {marker}",
+     3,
+     false,
+     true,
+     {}},
+    {"UnknownHostUnansweredRunsNothing", KnownHosts::Missing, 0, true, "touch {marker}", 3, false, true, {}},
+    {"ChangedHostKeyIsRefusedWithoutAsking",
+     KnownHosts::Changed,
+     QMessageBox::Yes,
+     true,
+     "touch {marker}",
+     3,
+     false,
+     false,
+     {}},
+    {"KnownHostRunsWithoutAsking",
+     KnownHosts::Matching,
+     0,
+     true,
+     "touch {marker}; printf 'x'",
+     0,
+     true,
+     false,
+     {"We read:\n", "x", "\n"}},
+    {"FailingCommandStillSucceedsAndLogsItsStatus",
+     KnownHosts::Matching,
+     0,
+     true,
+     "touch {marker}; exit 2",
+     0,
+     true,
+     false,
+     {"\nEXIT: 2 bytecount: 0\n"}},
+    {"MissingKeyPairFailsAuthentication",
+     KnownHosts::Matching,
+     0,
+     false,
+     "touch {marker}",
+     4,
+     false,
+     false,
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, SSHExecTest, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(SshFixture, AcceptedHostIsRememberedInKnownHosts) {
+    {
+        test::ScriptedPrompts prompts;
+        prompts.answer(QMessageBox::Yes);
+        ASSERT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port, str(currentUser()), Vantorel::Str("true")),
+                  0);
+    }
+    const QByteArray stored = readFile(knownHostsPath());
+    const QList<QByteArray> hostKey = server.hostPublicKey().split(' ');
+    ASSERT_GE(hostKey.size(), 2);
+    EXPECT_EQ(stored, hostName() + ' ' + hostKey[0] + ' ' + hostKey[1] + '\n');
+    EXPECT_EQ(QFile::permissions(knownHostsPath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    test::ScriptedPrompts second;
+    EXPECT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port, str(currentUser()), Vantorel::Str("true")), 0);
+    EXPECT_TRUE(second.shown.isEmpty());
+}
+
+TEST(SSHExecFailures, UnreachableServerAndUnknownNameFailToConnect) {
+    test::TempHome home;
+    test::ScriptedPrompts prompts;
+    const int closedPort = freeLoopbackPort();
+    EXPECT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), closedPort, Vantorel::Str("nobody"), Vantorel::Str("true")),
+              -1);
+    EXPECT_EQ(
+        SSHExec(Vantorel::Str("no-such-host.invalid"), 22, Vantorel::Str("nobody"), Vantorel::Str("true")),
+        -1);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST(SSHExecVersion, NamesTheRunTimeLibrary) {
+    EXPECT_STREQ(hosting::libssh2VersionText().c_str(),
+                 (std::string("libssh2 version: ") + libssh2_version(0)).c_str());
+}
+
+} // namespace

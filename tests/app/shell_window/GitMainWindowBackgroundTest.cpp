@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "AppData.h"
+#include "Corvane.h"
+#include "DicDocument.h"
+#include "GitMainWindow.h"
+#include "GitTree.h"
+#include "RepoBuilder.h"
+#include "SchedulerDialog.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "XmlDocument.h"
+
+using brantel::test::RepoBuilder;
+using brantel::test::ScriptedPrompts;
+
+namespace {
+
+// Sends the process's standard output (the engine threads print there) to a file while it
+// lives. Assertions run only after restore(), so that their messages reach the real output.
+class StdoutCapture {
+public:
+    explicit StdoutCapture(const QString& path) : file(path)
+    {
+        std::fflush(stdout);
+        saved = ::dup(STDOUT_FILENO);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    ~StdoutCapture() { restore(); }
+
+    QString text() const
+    {
+        std::fflush(stdout);
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    }
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        saved = -1;
+    }
+
+private:
+    QString file;
+    int saved = -1;
+};
+
+// Processes events until the condition holds or the deadline passes.
+bool waitFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QStringList linesMatching(const QString& text, const QString& prefix)
+{
+    QStringList result;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (line.startsWith(prefix))
+            result << line;
+    return result;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+QByteArray cacheEntry(const QString& name, const QString& remote, const QString& path)
+{
+    QByteArray entry("<Repo>\n");
+    entry += "\t<Name>" + name.toUtf8() + "</Name>\n";
+    if (!remote.isEmpty())
+        entry += "\t<Remote>" + remote.toUtf8() + "</Remote>\n";
+    entry += "\t<Path>" + path.toUtf8() + "</Path>\n";
+    entry += "</Repo>\n";
+    return entry;
+}
+
+class BackgroundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString folder = QString::fromUtf8(brantel::appDataFolder().c_str());
+        for (const char* name : {"settings.json", "session.json", "credentials.json", "account.json"})
+            QFile::remove(folder + QLatin1String(name));
+        brantel::loadSettingsStores();
+    }
+    void TearDown() override { GitMainWindow::setIntervalsForTesting(GitMainWindow::Intervals()); }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+};
+
+// One repository per wake-up, in cache order, passing over "(null)" and empty paths; a root
+// change starts over on the new cache; destroying the window stops and joins both threads.
+TEST_F(BackgroundTest, UpdateThreadChecksOneCachedRepositoryPerWakeUp)
+{
+    GitMainWindow::Intervals intervals;
+    intervals.deferredConfiguration = 3600 * 1000;
+    intervals.updateWait = 40;
+    intervals.snapshotRefresh = 20;
+    GitMainWindow::setIntervalsForTesting(intervals);
+
+    const QString root = dir.filePath(QStringLiteral("root"));
+    RepoBuilder alpha(root + QStringLiteral("/alpha"));
+    alpha.file(QStringLiteral("a.txt"), "a\n").commitAll(QStringLiteral("first"));
+    RepoBuilder origin(dir.filePath(QStringLiteral("origin.git")), true);
+    RepoBuilder beta(root + QStringLiteral("/beta"));
+    beta.file(QStringLiteral("b.txt"), "b\n").commitAll(QStringLiteral("first")).remote(QStringLiteral("origin"), origin.path());
+    beta.git({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("main:master")});
+    beta.file(QStringLiteral("b.txt"), "b2\n").commitAll(QStringLiteral("second"));
+    const QString otherRoot = dir.filePath(QStringLiteral("other"));
+    RepoBuilder gamma(otherRoot + QStringLiteral("/gamma"));
+    gamma.file(QStringLiteral("g.txt"), "g\n").commitAll(QStringLiteral("first"));
+
+    const QByteArray cache = cacheEntry(QStringLiteral("alpha"), QStringLiteral("origin"), alpha.path()) +
+                             cacheEntry(QStringLiteral("ghost"), QString(), QStringLiteral("(null)")) +
+                             cacheEntry(QStringLiteral("beta"), QStringLiteral("origin"), beta.path()) +
+                             cacheEntry(QStringLiteral("empty"), QString(), QString());
+    const QByteArray otherCache = cacheEntry(QStringLiteral("gamma"), QString(), gamma.path());
+    writeFile(root + QStringLiteral("/.gitree"), cache);
+    writeFile(otherRoot + QStringLiteral("/.gitree"), otherCache);
+
+    StdoutCapture capture(dir.filePath(QStringLiteral("stdout.txt")));
+    auto window = std::make_unique<GitMainWindow>();
+    auto* explorer = new Corvane(nullptr, false);
+    explorer->setAutomaticRemoteAccess(false);
+    auto* tree = new brantel::tree::GitTree();
+    tree->setExplorer(explorer);
+    window->attachTree(tree);
+    QString error;
+    const bool switched = tree->switchRoot(root, &error);
+    // The tree may have rewritten its cache in its own layout: the thread is to read ours.
+    writeFile(root + QStringLiteral("/.gitree"), cache);
+    if (tree->cacheDocument().getTagCount() == 0)
+        tree->cacheDocument().addTag(Vantorel::XmlTag(Vantorel::Str("<Root>"), Vantorel::Str("")));
+
+    // Switched off: the thread passes without a word.
+    waitFor([] { return false; }, 300);
+    const QString whileOff = capture.text();
+
+    auto* autoUpdate = tree->findChild<QCheckBox*>(QStringLiteral("autoUpdate"));
+    const bool haveCheckBox = autoUpdate != nullptr;
+    if (autoUpdate)
+        autoUpdate->setChecked(true);
+    const bool fourChecks =
+        waitFor([&] { return linesMatching(capture.text(), QStringLiteral("Found repo")).size() >= 4; }, 20000);
+
+    QString rootError;
+    const bool switchedAgain = tree->switchRoot(otherRoot, &rootError);
+    writeFile(otherRoot + QStringLiteral("/.gitree"), otherCache);
+    if (tree->cacheDocument().getTagCount() == 0)
+        tree->cacheDocument().addTag(Vantorel::XmlTag(Vantorel::Str("<Root>"), Vantorel::Str("")));
+    const bool gammaChecked = waitFor([&] { return capture.text().contains(QStringLiteral("Found repo gamma")); }, 20000);
+
+    QElapsedTimer stopping;
+    stopping.start();
+    window.reset();
+    const qint64 stopMilliseconds = stopping.elapsed();
+    const int linesAtStop = linesMatching(capture.text(), QStringLiteral("updateThread ")).size();
+    QThread::msleep(200);
+    const QString output = capture.text();
+    capture.restore();
+
+    ASSERT_TRUE(switched) << error.toStdString();
+    ASSERT_TRUE(haveCheckBox);
+    EXPECT_TRUE(linesMatching(whileOff, QStringLiteral("updateThread")).isEmpty()) << whileOff.toStdString();
+    EXPECT_TRUE(linesMatching(whileOff, QStringLiteral("watdogThread 0")).size() == 1) << whileOff.toStdString();
+    ASSERT_TRUE(fourChecks) << output.toStdString();
+    ASSERT_TRUE(switchedAgain) << rootError.toStdString();
+    ASSERT_TRUE(gammaChecked) << output.toStdString();
+
+    const QStringList passes = linesMatching(output, QStringLiteral("updateThread "));
+    ASSERT_GE(passes.size(), 5);
+    EXPECT_EQ(passes[0], QStringLiteral("updateThread 0"));
+    EXPECT_EQ(passes[4], QStringLiteral("updateThread 4"));
+
+    const QStringList found = linesMatching(output, QStringLiteral("Found repo"));
+    ASSERT_GE(found.size(), 5);
+    const QString alphaLine = QStringLiteral("Found repo alpha with remote origin at path ") + alpha.path();
+    const QString betaLine = QStringLiteral("Found repo beta with remote origin at path ") + beta.path();
+    EXPECT_EQ(found.mid(0, 4), QStringList({alphaLine, betaLine, alphaLine, betaLine}));
+    EXPECT_TRUE(found.last().startsWith(QStringLiteral("Found repo gamma"))) << found.last().toStdString();
+
+    // The third pass met only the empty path and ended there.
+    const int third = output.indexOf(QStringLiteral("updateThread 2\n"));
+    const int fourth = output.indexOf(QStringLiteral("updateThread 3\n"));
+    ASSERT_TRUE(third >= 0 && fourth > third);
+    EXPECT_FALSE(output.mid(third, fourth - third).contains(QStringLiteral("Found repo")));
+
+    EXPECT_TRUE(output.contains(QStringLiteral("----> ab ahead 1 ahead 1, behind 0"))) << output.toStdString();
+    const int changed = output.indexOf(QStringLiteral("repository has changed"), output.indexOf(betaLine));
+    EXPECT_GT(changed, 0);
+
+    EXPECT_LT(stopMilliseconds, 5000);
+    EXPECT_EQ(linesMatching(output, QStringLiteral("updateThread ")).size(), linesAtStop);
+}
+
+// The deferred configuration fills an empty identity from the account and asks for it once;
+// a skipped dialog leaves out the guide flag and the scheduler for this run.
+TEST_F(BackgroundTest, DeferredConfigurationFillsAnEmptyIdentityFromTheAccount)
+{
+    struct Case {
+        const char* name;
+        QByteArray account;
+        QByteArray credentials; // empty: no file
+        int answer;             // the credentials dialog's result
+        bool asked;
+        const char* storedName;
+        const char* storedEmail;
+        bool guideFlag;
+        bool scheduler;
+    };
+    const std::vector<Case> cases = {
+        {"name from the e-mail address", "{\n\t\"email\" : \"ada@example.org\"\n}\n", "", 1, true, "ada",
+         "ada@example.org", true, true},
+        {"address starting with the at sign", "{\n\t\"email\" : \"@example.org\"\n}\n", "", 1, true, "",
+         "@example.org", true, true},
+        {"account name kept", "{\n\t\"email\" : \"g@example.org\",\n\t\"name\" : \"Grace\"\n}\n", "", 1, true,
+         "Grace", "g@example.org", true, true},
+        {"skipped", "{\n\t\"email\" : \"plain\"\n}\n", "", 0, true, "", "plain", false, false},
+        {"identity complete", "{\n\t\"email\" : \"x@example.org\"\n}\n",
+         "{\n\t\"Credentials\" : {\n\t\t\"name\" : \"Kim\",\n\t\t\"email\" : \"kim@example.org\"\n\t}\n}\n", 0, false,
+         "Kim", "kim@example.org", true, true},
+    };
+    const QString folder = QString::fromUtf8(brantel::appDataFolder().c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        writeFile(folder + QStringLiteral("account.json"), c.account);
+        if (!c.credentials.isEmpty())
+            writeFile(folder + QStringLiteral("credentials.json"), c.credentials);
+        prompts.shown.clear();
+        prompts.answer(c.answer);
+
+        GitMainWindow::Intervals intervals;
+        intervals.deferredConfiguration = 20;
+        GitMainWindow::setIntervalsForTesting(intervals);
+        GitMainWindow window;
+        const bool ran = waitFor(
+            [&] {
+                return window.findChild<brantel::automation::SchedulerDialog*>() ||
+                       std::any_of(prompts.shown.begin(), prompts.shown.end(),
+                                   [](const ScriptedPrompts::Shown& s) { return s.kind == QLatin1String("exec"); });
+            },
+            5000);
+        waitFor([] { return false; }, 50);
+        ASSERT_TRUE(ran);
+
+        EXPECT_EQ(prompts.shown.size(), c.asked ? 1 : 0);
+        Vantorel::DicDocument stored;
+        ASSERT_TRUE(stored.load(Vantorel::Str((folder + QStringLiteral("credentials.json")).toUtf8().constData())));
+        Vantorel::DicVar* identity = stored.getVar("Credentials");
+        EXPECT_EQ(QString::fromUtf8(identity->get("name")->getValue().c_str()), QString::fromUtf8(c.storedName));
+        EXPECT_EQ(QString::fromUtf8(identity->get("email")->getValue().c_str()), QString::fromUtf8(c.storedEmail));
+
+        const bool flag = brantel::sessionDocument.has("quick_guide_displayed") &&
+                          brantel::sessionDocument.getVar("quick_guide_displayed")->toBool();
+        EXPECT_EQ(flag, c.guideFlag);
+        EXPECT_EQ(window.findChild<brantel::automation::SchedulerDialog*>() != nullptr, c.scheduler);
+        if (c.guideFlag) {
+            Vantorel::DicDocument session;
+            ASSERT_TRUE(session.load(Vantorel::Str((folder + QStringLiteral("session.json")).toUtf8().constData())));
+            EXPECT_EQ(QString::fromUtf8(session.getString("quick_guide_displayed", Vantorel::Str()).c_str()),
+                      QStringLiteral("true"));
+            EXPECT_EQ(QString::fromUtf8(
+                          brantel::credentialsDocument.getVar("Credentials")->get("name")->getValue().c_str()),
+                      QString::fromUtf8(c.storedName));
+        }
+    }
+}
+
+} // namespace

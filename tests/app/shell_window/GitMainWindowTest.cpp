@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+#include "AppData.h"
+#include "AutomationDefinition.h"
+#include "CommitInspectorWidget.h"
+#include "Corvane.h"
+#include "DicDocument.h"
+#include "GitMainWindow.h"
+#include "GitTree.h"
+#include "HistoryPublishingReviewDialog.h"
+#include "MainWindowForm.h"
+#include "ProcessEnd.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+
+using brantel::test::RepoBuilder;
+using brantel::test::ScriptedPrompts;
+
+namespace {
+
+void removeSettingsFiles()
+{
+    const QString folder = QString::fromUtf8(brantel::appDataFolder().c_str());
+    for (const char* name : {"settings.json", "session.json", "credentials.json", "account.json", "recent_paths.json"})
+        QFile::remove(folder + QLatin1String(name));
+}
+
+void writeSettingsFile(const char* name, const QByteArray& content)
+{
+    QFile file(QString::fromUtf8(brantel::appDataFolder().c_str()) + QLatin1String(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// A missing value removes the key.
+void setGate(const char* key, const char* value)
+{
+    if (value)
+        brantel::settingsDocument.setString(key, Vantorel::Str(value));
+    else
+        brantel::settingsDocument.remove(Vantorel::Str(key));
+}
+
+QStringList menuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GitMainWindow::Intervals intervals;
+        intervals.deferredConfiguration = 3600 * 1000; // never during these tests
+        GitMainWindow::setIntervalsForTesting(intervals);
+        brantel::setProcessEndHook([this](int status) { ended.push_back(status); });
+        removeSettingsFiles();
+        brantel::loadSettingsStores();
+    }
+    void TearDown() override
+    {
+        GitMainWindow::setIntervalsForTesting(GitMainWindow::Intervals());
+        brantel::setProcessEndHook({});
+    }
+
+    ScriptedPrompts prompts;
+    std::vector<int> ended;
+};
+
+TEST_F(MainWindowTest, MetaObjectDeclaresTheSlotsInOrderAndNoSignals)
+{
+    const QStringList expected = {
+        "open()", "openRemote()", "clone()", "init()", "editConfig()", "editIgnored()", "saveConfig()",
+        "saveIgnored()", "addRemote()", "compileOnServer()", "installOnServer()", "updateDatabase()",
+        "updateDatabaseAll()", "newWindow()", "quit()", "setWhiteTheme()", "setDarkTheme()", "setDarkXTheme()",
+        "setBlackTheme()", "feedback()", "support()", "twitter()", "instagram()", "facebook()", "showLog()",
+        "acknowledgments()", "about()", "consoleCommand(QString)", "consoleCommandActivated(int)", "hideGitUrls()",
+        "updateConfig()", "editSettings()", "editCredentialsManager()", "editGitOptions()", "editGitSelect()",
+        "editGitLabSetting()", "editGitHubSetting()", "editBitbucketSetting()", "editGitGuardianSetting()",
+        "editSkellanSetting()", "veritome()", "projectDashboard()", "viewKaban()", "exportAutomationToEzFlow()",
+        "importAutomationFromEzFlow()", "openAutomationInEzFlow()", "launchEzFlow()", "showAgentChat()", "graph()",
+        "devStats()", "showHistoryPublishingReview()", "showUserGuide()", "closeUserGuide()",
+        "remoteSelectedChanged(int)", "branchChanged(int)", "showScheduler()", "showGitFsck()",
+        "onScreenChanged(QScreen*)", "startProcessingAnimation()", "updateAnimationFrame()",
+        "stopProcessingAnimation()", "showMessage()", "messageClicked()",
+        "iconActivated(QSystemTrayIcon::ActivationReason)", "update()", "selectAdd()", "addFromFTP()", "lsremote()",
+        "showConsoleLog()", "showGitLog()", "setPrimaryRemote()", "setPrimaryBranch()", "switchBranch()",
+        "createBranch()", "mergeBranch()", "push()", "stash()", "popStash()", "onRecentFileClicked()"};
+    ASSERT_EQ(expected.size(), 79);
+
+    const QMetaObject& meta = GitMainWindow::staticMetaObject;
+    EXPECT_STREQ(meta.className(), "GitMainWindow");
+    QStringList actual;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        EXPECT_EQ(method.methodType(), QMetaMethod::Slot) << method.methodSignature().constData();
+        actual << QString::fromLatin1(method.methodSignature());
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+TEST_F(MainWindowTest, FreshWindowHasItsTitleDefaultPullModeAndInsertedMenus)
+{
+    brantel::settingsDocument.setString("pull_mode", Vantorel::Str("rebase"));
+    GitMainWindow window;
+    brantel::MainWindowForm& form = *window.form();
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Brantel 2026"));
+    EXPECT_EQ(window.objectName(), QStringLiteral("GitMainWindow"));
+
+    const QList<QAction*> modes = window.pullModeMenu()->actions();
+    ASSERT_EQ(modes.size(), 6);
+    for (int i = 0; i < modes.size(); ++i)
+        EXPECT_EQ(modes[i]->isChecked(), i == 0) << modes[i]->text().toStdString();
+    EXPECT_EQ(modes[0]->text(), QStringLiteral("Default (Fast-forward if possible)"));
+
+    EXPECT_FALSE(form.menuFile->actions().contains(form.actionNew_Explorer_Window));
+
+    const QStringList windowMenu = menuTexts(form.menuWindows);
+    const int scheduler = windowMenu.indexOf(QStringLiteral("Scheduler..."));
+    ASSERT_GT(scheduler, 0);
+    EXPECT_EQ(windowMenu[scheduler - 1], QStringLiteral("History Publishing Review..."));
+
+    const QList<QAction*> projects = form.menuProjects_and_Tasks->actions();
+    ASSERT_GE(projects.size(), 2);
+    EXPECT_EQ(projects.last()->text(), QStringLiteral("Ask this Repository..."));
+    QMenu* automation = projects[projects.size() - 2]->menu();
+    ASSERT_NE(automation, nullptr);
+    EXPECT_EQ(automation->title(), QStringLiteral("Automation"));
+    EXPECT_EQ(menuTexts(automation),
+              QStringList({"Open Automation in EzFlow...", "Export Definition to EzFlow...", "Import EzFlow File...",
+                           "—", "Show EzFlow"}));
+
+    EXPECT_EQ(form.toolButtonPullOptions->text(), QString(QChar(0xF0D7)));
+}
+
+// "Enable" exactly enables; any other value disables; a missing key hides.
+TEST_F(MainWindowTest, FeatureGatesHideOrDisableTheirActions)
+{
+    struct Case {
+        const char* value;
+        bool visible;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, false, false}, // Qt reports a hidden action as disabled
+        {"Enable", true, true},
+        {"Disable", true, false},
+        {"enable", true, false},
+        {"", true, false},
+    };
+    for (const char* gate : {"experimental_features", "preview_features"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(gate) + " = " + (c.value ? c.value : "(missing)"));
+            setGate("experimental_features", nullptr);
+            setGate("preview_features", nullptr);
+            setGate(gate, c.value);
+            GitMainWindow window;
+            brantel::MainWindowForm& f = *window.form();
+            const bool experimental = std::string(gate) == "experimental_features";
+            const std::vector<QAction*> gated =
+                experimental ? std::vector<QAction*>{f.actionOpen_Remote, f.actionExecute_Pipeline_Script}
+                             : std::vector<QAction*>{f.actionSFTP, f.actionCompile_on_Server,
+                                                     f.actionInstall_on_Server, f.actionUpdate_DB,
+                                                     f.actionUpdate_DB_All_Repos, f.actionGitGuardian_Settings,
+                                                     f.actionGitButler_Settings, f.actionOpenAI, f.actionTwitter,
+                                                     f.actionInstagram, f.actionFacebook, f.actionPost_Commit_Review};
+            for (QAction* action : gated) {
+                EXPECT_EQ(action->isVisible(), c.visible) << action->objectName().toStdString();
+                EXPECT_EQ(action->isEnabled(), c.enabled) << action->objectName().toStdString();
+            }
+            const bool discussion = experimental && c.value && std::string(c.value) == "Enable";
+            EXPECT_EQ(f.splitter_2->count(), discussion ? 3 : 2);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ChoosingAPullModeStoresItOnDisk)
+{
+    GitMainWindow window;
+    const QList<QAction*> modes = window.pullModeMenu()->actions();
+    ASSERT_EQ(modes.size(), 6);
+    modes[2]->trigger();
+
+    for (int i = 0; i < modes.size(); ++i)
+        EXPECT_EQ(modes[i]->isChecked(), i == 2);
+    Vantorel::DicDocument onDisk;
+    ASSERT_TRUE(onDisk.load(brantel::settingsDocument.getPath()));
+    EXPECT_EQ(QString::fromUtf8(onDisk.getString("pull_mode", Vantorel::Str()).c_str()), QStringLiteral("rebase"));
+
+    modes[5]->trigger();
+    ASSERT_TRUE(onDisk.load(brantel::settingsDocument.getPath()));
+    EXPECT_EQ(QString::fromUtf8(onDisk.getString("pull_mode", Vantorel::Str()).c_str()), QStringLiteral("dry-run"));
+}
+
+TEST_F(MainWindowTest, OpenRecentMenuListsTheRecentPathsThenTheProjectList)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList entries;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "{\n}\n", {"—", "Recent Project List..."}},
+        {"two entries, one without a path",
+         "{\n\t\"a\" : {\n\t\t\"repo_path\" : \"/work/alpha\"\n\t},\n\t\"b\" : {\n\t\t\"starred\" : \"true\"\n\t}\n}\n",
+         {"/work/alpha", "", "—", "Recent Project List..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettingsFile("recent_paths.json", c.file);
+        brantel::loadSettingsStores();
+        GitMainWindow window;
+        window.populateRecentMenu();
+        window.populateRecentMenu(); // the second show replaces the first one's entries
+        QMenu* menu = window.form()->actionOpen_Recent->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menuTexts(menu), c.entries);
+        EXPECT_EQ(menu->actions().last()->data().toString(), QStringLiteral("Recent Project List..."));
+    }
+}
+
+TEST_F(MainWindowTest, ProcessingAnimationTurnsThroughItsFramesAndStops)
+{
+    GitMainWindow window;
+    const QStringList& frames = window.processingFrames();
+    ASSERT_EQ(frames.size(), 64);
+    const QString bullets = QString(32, QChar(0x2022));
+    const QString equals = QString(32, QLatin1Char('='));
+    EXPECT_EQ(frames[0], "[" + bullets + "]");
+    EXPECT_EQ(frames[32], "[" + equals + "]");
+    EXPECT_EQ(frames[33], "[" + QString(QChar(0x2022)) + QString(31, QLatin1Char('=')) + "]");
+    EXPECT_EQ(frames[63], "[" + QString(31, QChar(0x2022)) + "=]");
+
+    window.stopProcessingAnimation(); // without a start
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Processing completed"));
+
+    window.startProcessingAnimation();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Processing " + frames[0]);
+    for (int i = 0; i < 5; ++i)
+        window.updateAnimationFrame();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Processing " + frames[5]);
+    EXPECT_EQ(window.statusBar()->styleSheet(), QColor::fromHsv(25, 255, 255).name().prepend("color: ") + ";");
+    for (int i = 5; i < 64; ++i)
+        window.updateAnimationFrame();
+    EXPECT_EQ(window.processingFrameIndex(), 0);
+
+    window.stopProcessingAnimation();
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Processing completed"));
+    EXPECT_TRUE(window.statusBar()->styleSheet().isEmpty());
+}
+
+TEST_F(MainWindowTest, QuitAndClosingEndTheProcessThroughTheHook)
+{
+    GitMainWindow window;
+    window.quit();
+    EXPECT_EQ(ended, std::vector<int>{0});
+    window.show();
+    window.close();
+    EXPECT_EQ(ended, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST(RemoteBuildCommandTest, QuotesTheFolderAndRefusesControlCharacters)
+{
+    struct Case {
+        const char* folder;
+        const char* quoted; // null: refused
+    };
+    const std::vector<Case> cases = {
+        {"/srv/build", "'/srv/build'"},
+        {"/srv/it's here", "'/srv/it'\\''s here'"},
+        {"$(touch /tmp/x); `id`", "'$(touch /tmp/x); `id`'"},
+        {"-rf", "'-rf'"},
+        {"/srv/a\nmake install", nullptr},
+        {"/srv/a\tb", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const Vantorel::Str built = GitMainWindow::remoteBuildCommand(Vantorel::Str(c.folder));
+        const std::string command = built.c_str() ? built.c_str() : "";
+        if (!c.quoted) {
+            EXPECT_TRUE(command.empty());
+            continue;
+        }
+        EXPECT_EQ(command, std::string("whoami; export COMPILER=LinuxGCC; cd ~; source .bashrc; pwd; cd -- ") +
+                               c.quoted + " && pwd && ls && export BUILD_FLAGS=-g && cd LinuxGCC && make");
+    }
+}
+
+TEST(AutomationLabelTest, NamesTheDefinitionWithDashesForMissingFields)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* id;
+        const char* backend;
+        const char* label;
+    };
+    const std::vector<Case> cases = {
+        {"/r/.brantel/automation/build.automation.json", " Build all ", "build", "ez", "Build all (build) [ez]"},
+        {"/r/.brantel/automation/build.automation.json", "  ", " ", "", "build.automation.json (-) [-]"},
+    };
+    for (const Case& c : cases) {
+        brantel::automation::DiscoveredAutomationDefinition discovered;
+        discovered.path = QString::fromUtf8(c.path);
+        discovered.definition.name = QString::fromUtf8(c.name);
+        discovered.definition.id = QString::fromUtf8(c.id);
+        discovered.definition.authoringBackend = QString::fromUtf8(c.backend);
+        EXPECT_EQ(GitMainWindow::automationDefinitionLabel(discovered), QString::fromUtf8(c.label));
+    }
+}
+
+// A window with a tree and explorer attached on a repository with the branches main and feature.
+class AttachedWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        repo = std::make_unique<RepoBuilder>(dir.filePath(QStringLiteral("repo")));
+        repo->file(QStringLiteral("a.txt"), "a\n").commitAll(QStringLiteral("first")).branch(QStringLiteral("feature"));
+        window = std::make_unique<GitMainWindow>();
+        explorer = new Corvane(nullptr, false);
+        explorer->setAutomaticRemoteAccess(false);
+        tree = new brantel::tree::GitTree();
+        tree->setExplorer(explorer);
+        window->attachTree(tree);
+        explorer->setLocalPath(Vantorel::Str(repo->path().toUtf8().constData()));
+        prompts.shown.clear();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RepoBuilder> repo;
+    std::unique_ptr<GitMainWindow> window; // owns the tree and the explorer once attached
+    Corvane* explorer = nullptr;
+    brantel::tree::GitTree* tree = nullptr;
+};
+
+TEST_F(AttachedWindowTest, AttachTreePlacesTheTreeExplorerAndInspector)
+{
+    brantel::MainWindowForm& f = *window->form();
+    EXPECT_EQ(tree->parentWidget(), f.frame_tree);
+    EXPECT_EQ(explorer->parentWidget(), f.frame_repo);
+    EXPECT_TRUE(f.widget->isHidden());
+    EXPECT_TRUE(f.widget_2->isHidden());
+    EXPECT_TRUE(f.lineEditPath_3->isHidden());
+    EXPECT_NE(explorer->inspector(), nullptr);
+    auto* splitter = qobject_cast<QSplitter*>(explorer->inspector()->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->parentWidget(), f.frame_graph);
+    EXPECT_EQ(splitter->widget(splitter->count() - 1), explorer->inspector());
+    EXPECT_TRUE(explorer->comboBranches.getCount() > 0);
+}
+
+// The tree is told of a branch only when the switch happened; the tree (which has no row for
+// this repository) answers with its "Error" box, which shows that it was asked.
+TEST_F(AttachedWindowTest, BranchChoiceUpdatesTheTreeOnlyAfterASuccessfulSwitch)
+{
+    struct Case {
+        const char* text;
+        QStringList titles;
+        const char* head; // the branch checked out afterwards
+    };
+    const std::vector<Case> cases = {
+        {"nosuch", {"Branch Switch Failed"}, "main"},
+        {"", {}, "main"},
+        {"feature", {"Branch Switch", "Error"}, "feature"},
+        {"Create Branch ...", {"Create New Branch"}, "feature"},
+    };
+    QComboBox* box = window->form()->comboBranches_3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        prompts.shown.clear();
+        box->blockSignals(true);
+        box->clear();
+        box->addItem(QString::fromUtf8(c.text));
+        box->blockSignals(false);
+        window->branchChanged(0);
+
+        QStringList titles;
+        for (const ScriptedPrompts::Shown& shown : prompts.shown)
+            titles << shown.title;
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(repo->git({QStringLiteral("branch"), QStringLiteral("--show-current")}), QString::fromUtf8(c.head));
+    }
+}
+
+TEST_F(MainWindowTest, ReviewAndAnalystWithoutARepositorySayWhatIsMissing)
+{
+    GitMainWindow window;
+    EXPECT_EQ(window.openHistoryPublishingReview(), nullptr);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("No repository selected"));
+
+    window.showAgentChat();
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              QStringLiteral("Select a repository before asking the repository analyst."));
+    auto* dock = window.findChild<QDockWidget*>(QStringLiteral("AgentChatDock"));
+    ASSERT_NE(dock, nullptr);
+    window.showAgentChat();
+    EXPECT_EQ(window.findChildren<QDockWidget*>(QStringLiteral("AgentChatDock")).size(), 1);
+}
+
+// One review dialog at a time: the same repository brings it back; another one waits while the
+// running preflight refuses to close.
+TEST_F(AttachedWindowTest, ReviewDialogIsKeptPerRepository)
+{
+    brantel::publish::HistoryPublishingReviewDialog* first = window->openHistoryPublishingReview();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->property("repositoryPath").toString(), repo->path());
+    EXPECT_EQ(window->openHistoryPublishingReview(), first);
+
+    RepoBuilder other(dir.filePath(QStringLiteral("other")));
+    other.file(QStringLiteral("o.txt"), "o\n").commitAll(QStringLiteral("first"));
+    first->setOperationStateForTesting(true, false);
+    explorer->setLocalPath(Vantorel::Str(other.path().toUtf8().constData()));
+    prompts.shown.clear();
+    EXPECT_EQ(window->openHistoryPublishingReview(), nullptr);
+    QStringList titles;
+    for (const ScriptedPrompts::Shown& shown : prompts.shown)
+        titles << shown.title;
+    EXPECT_TRUE(titles.contains(QStringLiteral("Security preflight is stopping")));
+    EXPECT_EQ(first->property("repositoryPath").toString(), repo->path());
+
+    first->setOperationStateForTesting(false, false);
+    brantel::publish::HistoryPublishingReviewDialog* second = window->openHistoryPublishingReview();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->property("repositoryPath").toString(), other.path());
+
+    window->showAgentChat();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Opened repository analyst for ") + other.path());
+}
+
+} // namespace

@@ -1,0 +1,519 @@
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include "Corvane.h"
+#include "DicDocument.h"
+#include "GitHome.h"
+#include "GitTree.h"
+#include "Log.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "TempHome.h"
+
+namespace {
+
+using brantel::test::RepoBuilder;
+using brantel::tree::GitTree;
+
+const auto* const gitHome = ::testing::AddGlobalTestEnvironment(new brantel::test::GitHomeEnvironment);
+const auto* const application = ::testing::AddGlobalTestEnvironment(new brantel::test::QApplicationEnvironment("brantel_app_tree_tests"));
+
+constexpr int pathColumn = 5;
+constexpr int typeColumn = 7;
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+// Every row as "kind path", pre-order, children indented by two spaces per depth.
+QStringList rowOutline(QTreeWidget* tree, const QString& root) {
+    QStringList lines;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* row, int depth) {
+        QString path = row->text(pathColumn);
+        if (path.startsWith(root))
+            path = QStringLiteral("~") + path.mid(root.size());
+        lines << QString(depth * 2, QLatin1Char(' ')) + row->text(typeColumn) + QLatin1Char(' ') + path;
+        for (int i = 0; i < row->childCount(); ++i)
+            walk(row->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return lines;
+}
+
+// Lines of the error channel while alive (the callback is process-wide: one capture at a time).
+class ErrorLogCapture {
+public:
+    ErrorLogCapture() {
+        lines = &received;
+        Vantorel::Log::registerCallback(&ErrorLogCapture::receive, Vantorel::Log::Error);
+    }
+    ~ErrorLogCapture() {
+        Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Error);
+        lines = nullptr;
+    }
+    bool contains(const QString& text) const {
+        for (const QString& line : received)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+private:
+    static void receive(Vantorel::Str message) {
+        if (lines)
+            lines->append(QString::fromUtf8(message.c_str()));
+    }
+    static inline QStringList* lines = nullptr;
+    QStringList received;
+};
+
+class GitTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Explorers built here never register with the collaboration server; nothing listens
+        // on this port should anything still try.
+        savedBaseUrl = brantel::collaborationServerBaseUrl;
+        brantel::collaborationServerBaseUrl = "http://127.0.0.1:9";
+        appData = home.appData(QStringLiteral("brantel_app_tree_tests"));
+        brantel::recentPathsDocument.load(
+            Vantorel::Str((appData + "/recent_paths.json").toUtf8().constData()));
+        brantel::settingsDocument.load(Vantorel::Str((appData + "/settings.json").toUtf8().constData()));
+        root = QDir(home.folder(QStringLiteral("work"))).canonicalPath();
+    }
+    void TearDown() override {
+        brantel::collaborationServerBaseUrl = savedBaseUrl;
+        brantel::recentPathsDocument.clear();
+        brantel::settingsDocument.clear();
+    }
+
+    std::unique_ptr<Corvane> makeExplorer() { return std::make_unique<Corvane>(nullptr, false); }
+
+    // Switches the tree to the root and waits for the deep scan and its end to finish.
+    void scan(GitTree& tree, const QString& folder) {
+        QString error;
+        ASSERT_TRUE(tree.switchRoot(folder, &error)) << error.toStdString();
+        auto* button = tree.findChild<QPushButton*>(QStringLiteral("pushButton"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isDeepScanRunning() && button->isEnabled(); }, 20000))
+            << button->text().toStdString();
+    }
+
+    QTreeWidgetItem* rowOf(GitTree& tree, const QString& path) {
+        QTreeWidgetItem* found = nullptr;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* row) {
+            if (!found && row->text(pathColumn) == path)
+                found = row;
+            for (int i = 0; i < row->childCount(); ++i)
+                walk(row->child(i));
+        };
+        QTreeWidget* widget = tree.treeWidget();
+        for (int i = 0; i < widget->topLevelItemCount(); ++i)
+            walk(widget->topLevelItem(i));
+        return found;
+    }
+
+    brantel::test::TempHome home;
+    brantel::test::ScriptedPrompts prompts;
+    Vantorel::Str savedBaseUrl;
+    QString appData;
+    QString root;
+};
+
+TEST_F(GitTreeTest, RootScanFindsRepositoriesAndWritesATreeFileThatReadsBackTheSame) {
+    RepoBuilder(root + "/alpha").file("a.txt", "a\n").commitAll("first");
+    RepoBuilder(root + "/alpha/nested").file("n.txt", "n\n").commitAll("first");
+    RepoBuilder(root + "/group/beta").file("b.txt", "b\n").commitAll("first");
+    RepoBuilder(root + "/store.git", true);
+    writeText(root + "/linked/.git", "gitdir: ../alpha/.git\n");
+    writeText(root + "/plain/notes.txt", "no repository here\n");
+    writeText(root + "/plain/deeper/more.txt", "none here either\n");
+
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    scan(tree, root);
+
+    const QStringList expected = {
+        "Root ",
+        "  Repo ~/alpha",
+        "    Repo ~/alpha/nested",
+        "  Dir ~/group",
+        "    Repo ~/group/beta",
+        "  Submodule ~/linked",
+        "  Bare ~/store.git",
+    };
+    EXPECT_EQ(rowOutline(tree.treeWidget(), root), expected);
+    EXPECT_EQ(tree.treeWidget()->topLevelItem(0)->text(0), root);
+    EXPECT_EQ(tree.repositoryPaths(),
+              QStringList({root + "/alpha", root + "/alpha/nested", root + "/group/beta", root + "/linked",
+                           root + "/store.git"}));
+
+    const QStringList lines = readText(root + "/.gitree").split('\n');
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_EQ(lines.first(), "<Root>");
+    EXPECT_EQ(lines[1], "\t<Name>" + root + "</Name>");
+    EXPECT_TRUE(lines.contains("\t<Repo>"));
+    EXPECT_TRUE(lines.contains("\t\t<Path>" + root + "/alpha</Path>"));
+    EXPECT_TRUE(lines.contains("\t\t<Repo>"));
+    EXPECT_TRUE(lines.contains("\t\t\t<Type>Repo</Type>"));
+    EXPECT_TRUE(lines.contains("\t<Bare>"));
+    EXPECT_TRUE(lines.contains("\t\t<Type>Bare</Type>"));
+    EXPECT_TRUE(lines.contains("\t\t<Expanded>1</Expanded>"));
+    EXPECT_EQ(lines.count(QString()), 1) << "only the final line feed";
+    EXPECT_EQ(lines[lines.size() - 2], "</Root>");
+    EXPECT_EQ(lines.last(), "");
+
+    // A second tree on the same root reads the file instead of scanning.
+    auto otherExplorer = makeExplorer();
+    GitTree reread;
+    reread.setExplorer(otherExplorer.get());
+    QString error;
+    ASSERT_TRUE(reread.switchRoot(root, &error));
+    EXPECT_FALSE(reread.isDeepScanRunning());
+    EXPECT_EQ(rowOutline(reread.treeWidget(), root), expected);
+    EXPECT_EQ(reread.repositoryPaths(), tree.repositoryPaths());
+    EXPECT_GT(reread.cacheDocument().getTagCount(), 0);
+
+    // Opening the same root again while its scan still runs starts over instead of filling
+    // rows that the rescan removed.
+    ASSERT_TRUE(QFile::remove(root + "/.gitree"));
+    auto thirdExplorer = makeExplorer();
+    GitTree again;
+    again.setExplorer(thirdExplorer.get());
+    ASSERT_TRUE(again.switchRoot(root, &error));
+    ASSERT_TRUE(again.isDeepScanRunning());
+    scan(again, root);
+    EXPECT_EQ(rowOutline(again.treeWidget(), root), expected);
+}
+
+TEST_F(GitTreeTest, TreeFileReaderAcceptsWhatTheWriterAndOlderFilesHold) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList outline; // "kind name expanded watch"
+        bool errorLogged;
+    };
+    const QByteArray repoFields = "<Name>app</Name><Path>/w/app</Path><Type>Repo</Type>";
+    const std::vector<Case> cases = {
+        {"written form",
+         "<Root>\n\t<Name>/w</Name>\n\t<Path>/w</Path>\n\t<Type>Root</Type>\n\t<Expanded>1</Expanded>\n"
+         "\t<Repo>\n\t\t<Name>app</Name>\n\t\t<Path>/w/app</Path>\n\t\t<Type>Repo</Type>\n"
+         "\t\t<Expanded>0</Expanded>\n\t\t<Watch>\u2605</Watch>\n\t</Repo>\n</Root>\n",
+         {"Root /w 1 ", "  Repo app 0 \u2605"},
+         false},
+        {"expanded True, yes; watch padded, mixed, empty",
+         "<Root>\n<Name>/w</Name><Expanded>True</Expanded>\n"
+         "<Repo>\n" +
+             repoFields +
+             "<Expanded>yes</Expanded><Watch>  \u2605 </Watch>\n</Repo>\n"
+             "<Repo>\n<Name>b</Name><Type>Repo</Type><Watch>x\u2605</Watch>\n</Repo>\n"
+             "<Repo>\n<Name>c</Name><Type>Repo</Type><Watch></Watch>\n</Repo>\n</Root>\n",
+         {"Root /w 1 ", "  Repo app 0 \u2605", "  Repo b 0 \u2605", "  Repo c 0 \u2606"},
+         false},
+        {"no root block",
+         "<Repo>\n" + repoFields + "<Expanded>1</Expanded>\n</Repo>\n",
+         {"Repo app 1 \u2606"},
+         false},
+        {"unknown tag is skipped",
+         "<Root>\n  <name>x</name>\n  <Name>/w</Name>\n</Root>\n",
+         {"Root /w 1 "},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = home.folder(QString("reader-%1").arg(&c - cases.data()));
+        writeText(folder + "/.gitree", QString::fromUtf8(c.file).toUtf8());
+        auto explorer = makeExplorer();
+        GitTree tree;
+        tree.setExplorer(explorer.get());
+        ErrorLogCapture log;
+        QString error;
+        ASSERT_TRUE(tree.switchRoot(folder, &error));
+        EXPECT_FALSE(tree.isDeepScanRunning());
+        QStringList outline;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* row, int depth) {
+            outline << QString(depth * 2, ' ') + row->text(typeColumn) + ' ' + row->text(0) + ' ' +
+                           (row->isExpanded() ? "1" : "0") + ' ' + row->text(22);
+            for (int i = 0; i < row->childCount(); ++i)
+                walk(row->child(i), depth + 1);
+        };
+        for (int i = 0; i < tree.treeWidget()->topLevelItemCount(); ++i)
+            walk(tree.treeWidget()->topLevelItem(i), 0);
+        EXPECT_EQ(outline, c.outline);
+        EXPECT_EQ(log.contains("cash file XML Tag not recognized <name>"), c.errorLogged);
+    }
+
+    // A tree file without a single tag is no tree: the root is scanned.
+    const QString empty = home.folder("reader-empty");
+    writeText(empty + "/.gitree", "no tags here\n");
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    QString error;
+    ASSERT_TRUE(tree.switchRoot(empty, &error));
+    EXPECT_TRUE(tree.isDeepScanRunning());
+    scan(tree, empty);
+}
+
+TEST_F(GitTreeTest, AddedRepositoryGetsItsFolderRowsAndBecomesCurrent) {
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    scan(tree, root);
+    RepoBuilder(root + "/a/b/new");
+    tree.addRepository(root + "/a/b/new");
+    EXPECT_EQ(rowOutline(tree.treeWidget(), root),
+              QStringList({"Root ", "  Dir ~/a", "    Dir ~/a/b", "      Repo ~/a/b/new"}));
+
+    const QString outside = QDir(home.folder("elsewhere")).canonicalPath();
+    RepoBuilder(outside + "/solo");
+    tree.addRepository(outside + "/solo");
+    ASSERT_EQ(tree.treeWidget()->topLevelItemCount(), 2);
+    QTreeWidgetItem* current = tree.treeWidget()->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(pathColumn), outside + "/solo");
+    EXPECT_EQ(current->parent()->text(typeColumn), "Root");
+    EXPECT_EQ(current->parent()->text(0), outside);
+    EXPECT_TRUE(readText(root + "/.gitree").contains("\t\t\t\t<Path>" + root + "/a/b/new</Path>"));
+}
+
+TEST_F(GitTreeTest, RepositoryPathsAreCleanedDepthFirstAndListedOnce) {
+    GitTree tree;
+    EXPECT_TRUE(tree.repositoryPaths().isEmpty());
+
+    struct Row {
+        int depth;
+        const char* kind;
+        const char* path;
+    };
+    const std::vector<Row> rows = {
+        {0, "Root", "/w"},
+        {1, "Repo", "/w/App"},
+        {2, "Submodule", "/w/App/lib/"},
+        {2, "Dir", "/w/App/docs"},
+        {3, "Bare", " /w/App/docs/../store.git "},
+        {1, " Repo ", "/w//App"},      // the same repository again, written another way
+        {1, "Repo", "/w/app"},         // another folder: names are case-sensitive
+        {1, "Repo", "   "},            // no path
+        {1, "repo", "/w/lower-kind"},  // not a repository kind
+        {1, "Repo", "/w/back\\slash"}, // a backslash is part of the name
+        {0, "Bare", "/x/top.git"},
+    };
+    std::vector<QTreeWidgetItem*> parents;
+    for (const Row& row : rows) {
+        auto* item = row.depth == 0 ? new QTreeWidgetItem(tree.treeWidget())
+                                    : new QTreeWidgetItem(parents[row.depth - 1]);
+        item->setText(typeColumn, row.kind);
+        item->setText(pathColumn, row.path);
+        parents.resize(row.depth);
+        parents.push_back(item);
+    }
+    EXPECT_EQ(tree.repositoryPaths(), QStringList({"/w/App", "/w/App/lib", "/w/App/store.git", "/w/app",
+                                                   "/w/back\\slash", "/x/top.git"}));
+}
+
+TEST_F(GitTreeTest, SwitchRootRefusesWithItsReasonAndChangesNothing) {
+    const QString pending = "A pending action is in progress in the currently opened repository.\n"
+                            "Please wait until it completes before proceeding.";
+    struct Case {
+        const char* name;
+        bool withExplorer;
+        bool busy;
+        QString path;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"no explorer", false, false, root, "Corvane is not initialized."},
+        {"explorer busy", true, true, root, pending},
+        {"blank path", true, false, "  \t", "Repository path is empty."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto explorer = makeExplorer();
+        GitTree tree;
+        if (c.withExplorer)
+            tree.setExplorer(explorer.get());
+        explorer->updateInProgress = c.busy;
+        QString error = "stale";
+        EXPECT_FALSE(tree.switchRoot(c.path, &error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_FALSE(tree.switchRoot(c.path, nullptr));
+        EXPECT_TRUE(tree.rootPathText().isEmpty());
+        EXPECT_EQ(tree.treeWidget()->topLevelItemCount(), 0);
+
+        prompts.shown.clear();
+        tree.openRootPath(c.path);
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].title, "Pending Action");
+        EXPECT_EQ(prompts.shown[0].text, c.reason);
+        explorer->updateInProgress = false;
+    }
+
+    // Cancelling the folder dialog hands the guard an empty path.
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    prompts.shown.clear();
+    tree.selectPath();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[0].kind, "folder");
+    EXPECT_EQ(prompts.shown[0].title, "Open Directory");
+    EXPECT_EQ(prompts.shown[1].title, "Pending Action");
+    EXPECT_EQ(prompts.shown[1].text, "Repository path is empty.");
+}
+
+TEST_F(GitTreeTest, SessionRestoresTheRootAndTheRepositoryTheUserSelected) {
+    RepoBuilder(root + "/a").file("a.txt", "a\n").commitAll("first");
+    RepoBuilder(root + "/b").file("b.txt", "b\n").commitAll("first");
+    {
+        auto explorer = makeExplorer();
+        GitTree tree;
+        tree.setExplorer(explorer.get());
+        scan(tree, root);
+        QTreeWidgetItem* b = rowOf(tree, root + "/b");
+        ASSERT_NE(b, nullptr);
+        tree.treeWidget()->setCurrentItem(b);
+    }
+    Vantorel::DicDocument session;
+    ASSERT_TRUE(session.load(Vantorel::Str((appData + "/session.json").toUtf8().constData())));
+    EXPECT_EQ(QString::fromUtf8(session.getString("root", "").c_str()), root);
+    EXPECT_EQ(QString::fromUtf8(session.getString("repoPath", "").c_str()), root + "/b");
+
+    auto explorer = makeExplorer();
+    GitTree restored;
+    restored.setExplorer(explorer.get());
+    restored.loadSession();
+    EXPECT_EQ(restored.rootPathText(), root);
+    ASSERT_NE(restored.treeWidget()->currentItem(), nullptr);
+    EXPECT_EQ(restored.treeWidget()->currentItem()->text(pathColumn), root + "/b");
+    EXPECT_EQ(QString::fromUtf8(explorer->repoPath().c_str()), root + "/b");
+
+    // Without its switch the session is neither read nor written.
+    GitTree disabled;
+    disabled.setExplorer(explorer.get());
+    disabled.setSessionEnabled(false);
+    disabled.loadSession();
+    EXPECT_TRUE(disabled.rootPathText().isEmpty());
+
+    // Saving one repository path three times leaves one recent-paths entry counted three times.
+    const QString recentFile = appData + "/recent_paths.json";
+    brantel::recentPathsDocument.load(Vantorel::Str(recentFile.toUtf8().constData()));
+    const Vantorel::Str rootText(root.toUtf8().constData());
+    const Vantorel::Str repoText((root + "/c").toUtf8().constData());
+    for (int i = 0; i < 3; ++i)
+        restored.saveSession(rootText, repoText);
+    Vantorel::DicDocument recent;
+    ASSERT_TRUE(recent.load(Vantorel::Str(recentFile.toUtf8().constData())));
+    int matches = 0;
+    for (Vantorel::DicVar& entry : recent.getRoot().getChildren()) {
+        if (entry.get("repo_path")->getValue() == repoText) {
+            ++matches;
+            EXPECT_EQ(entry.get("times_opened")->getInt(), 3);
+            EXPECT_EQ(entry.get("root")->getValue(), rootText);
+        }
+    }
+    EXPECT_EQ(matches, 1);
+}
+
+TEST_F(GitTreeTest, ScanEndingWhileTheExplorerIsBusyLeavesTheExplorerAlone) {
+    RepoBuilder(root + "/a").file("a.txt", "a\n").commitAll("first");
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    QString error;
+    ASSERT_TRUE(tree.switchRoot(root, &error));
+    ASSERT_TRUE(tree.isDeepScanRunning());
+    explorer->setLocalPath("/elsewhere");
+    explorer->updateInProgress = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isDeepScanRunning(); }, 20000));
+    explorer->updateInProgress = false;
+
+    EXPECT_EQ(QString::fromUtf8(explorer->repoPath().c_str()), "/elsewhere");
+    for (const auto& shown : prompts.shown)
+        ADD_FAILURE() << "shown: " << shown.title.toStdString() << ": " << shown.text.toStdString();
+    ASSERT_NE(tree.treeWidget()->currentItem(), nullptr);
+    EXPECT_EQ(tree.treeWidget()->currentItem()->text(pathColumn), root + "/a");
+    EXPECT_TRUE(QFile::exists(root + "/.gitree"));
+}
+
+TEST_F(GitTreeTest, RefreshByPathShowsTheBranchAndStateOfTheRepository) {
+    const QString origin = home.folder("origin.git");
+    RepoBuilder(origin, true);
+    // The explorer opens the first repository of the tree; "work" is refreshed by path only.
+    RepoBuilder(root + "/a-first").file("a.txt", "a\n").commitAll("first");
+    RepoBuilder work(root + "/work");
+    work.file("w.txt", "w\n").commitAll("first").remote("origin", origin);
+    work.git({"push", "-q", "-u", "origin", "main"});
+
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    scan(tree, root);
+    const QString path = root + "/work";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QString branch;
+        QString action;
+        QString statusStart;
+    };
+    const std::vector<Case> cases = {
+        {"in step with origin", [] {}, "main", "Already up-to-date", "HEAD "},
+        {"two commits ahead",
+         [&] { work.file("w.txt", "w2\n").commitAll("second").file("w.txt", "w3\n").commitAll("third"); },
+         "main", "Ready to push", "HEAD "},
+        {"uncommitted change", [&] { work.file("w.txt", "changed\n"); }, "main", "Commit", "HEAD "},
+        {"another branch",
+         [&] {
+             work.git({"checkout", "-q", "-b", "feature"});
+         },
+         "feature", "Commit", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        tree.refreshRepoStatusByPath(path);
+        QTreeWidgetItem* row = rowOf(tree, path);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(3), c.branch);
+        EXPECT_EQ(row->text(8), c.branch);
+        EXPECT_EQ(row->text(1), c.action);
+        EXPECT_EQ(row->text(21), "origin");
+        EXPECT_EQ(row->text(4), origin);
+        EXPECT_TRUE(row->text(2).startsWith(c.statusStart)) << row->text(2).toStdString();
+    }
+    QTreeWidgetItem* row = rowOf(tree, path);
+    EXPECT_TRUE(row->text(2).contains("Uncommitted (1 modified files)")) << row->text(2).toStdString();
+
+    // Paths are compared exactly: another spelling finds no row and changes nothing.
+    row->setText(1, "untouched");
+    tree.refreshRepoStatusByPath(path + "/");
+    tree.refreshRepoStatusByPath(path.toUpper());
+    EXPECT_EQ(row->text(1), "untouched");
+}
+
+} // namespace

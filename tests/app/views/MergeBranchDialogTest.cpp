@@ -1,0 +1,109 @@
+#include "MergeBranchDialog.h"
+
+#include "AppTestSupport.h"
+#include "GitExecutable.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+using namespace brantel;
+using brantel::test::RepoBuilder;
+using brantel::views::MergeBranchDialog;
+
+namespace {
+
+class MergeBranchDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile config(home.path() + "/.gitconfig");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[user]\n\tname = Tester\n\temail = tester@example.test\n");
+    }
+
+    QStringList branchNames(const MergeBranchDialog& dialog) const {
+        QStringList names;
+        for (int i = 0; i < dialog.branchBox()->count(); ++i)
+            names << dialog.branchBox()->itemText(i);
+        return names;
+    }
+
+    bool runMerge(MergeBranchDialog& dialog) {
+        QSignalSpy finished(dialog.mergeProcess(), &QProcess::finished);
+        dialog.onMergeClicked();
+        return finished.wait(20000);
+    }
+
+    test::TempHome home;
+    test::OffscreenApp app;
+};
+
+TEST_F(MergeBranchDialogTest, ListsOtherBranchesAndPreviewsTheExactCommand) {
+    RepoBuilder repo(home.folder("repo"));
+    repo.file("a.txt", "a\n").commitAll("first").branch("feature").branch("zeta");
+    MergeBranchDialog dialog(repo.path());
+    EXPECT_EQ(branchNames(dialog), QStringList({"feature", "zeta"}));
+    EXPECT_EQ(dialog.messageEditor()->toPlainText(), "Merge branch 'feature'");
+    const QString start = resolveGitExecutable() + " -C " + repo.path() + " merge feature";
+    EXPECT_EQ(dialog.previewLabel()->text(), start + " -m \"Merge branch 'feature'\"");
+
+    dialog.findChildren<QRadioButton*>().at(2)->click(); // squash
+    dialog.messageEditor()->setPlainText("  Take \"feature\"  ");
+    EXPECT_EQ(dialog.previewLabel()->text(), start + " --squash -m \"Take \"feature\"\"");
+    dialog.branchBox()->setCurrentIndex(1);
+    EXPECT_EQ(dialog.messageEditor()->toPlainText(), "Merge branch 'zeta'");
+    EXPECT_FALSE(dialog.mergeStarted());
+}
+
+TEST_F(MergeBranchDialogTest, MergeRunsGitAndReportsConflicts) {
+    RepoBuilder repo(home.folder("repo"));
+    repo.file("a.txt", "base\n").commitAll("base").branch("clean").branch("clash");
+    repo.checkout("clean").file("b.txt", "b\n").commitAll("clean change");
+    repo.checkout("clash").file("a.txt", "theirs\n").commitAll("their change");
+    repo.checkout("main").file("a.txt", "ours\n").commitAll("our change");
+
+    test::ScriptedPrompts prompts;
+    MergeBranchDialog dialog(repo.path());
+    dialog.findChildren<QRadioButton*>().at(1)->click(); // --no-ff
+    dialog.branchBox()->setCurrentText("clean");
+    ASSERT_TRUE(runMerge(dialog));
+    EXPECT_TRUE(dialog.mergeStarted());
+    EXPECT_TRUE(dialog.outputPane()->toPlainText().startsWith("Executing: " + resolveGitExecutable() +
+                                                              " -C " + repo.path() +
+                                                              " merge clean --no-ff -m Merge branch"));
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge branch 'clean'");
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    dialog.branchBox()->setCurrentText("clash");
+    ASSERT_TRUE(runMerge(dialog));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Merge Conflict");
+    EXPECT_EQ(prompts.shown[0].text, "Merge conflicts detected. Please resolve them.");
+    EXPECT_EQ(prompts.shown[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(QFile::exists(repo.path() + "/.git/MERGE_HEAD"));
+}
+
+TEST_F(MergeBranchDialogTest, NothingToMergeRunsNothing) {
+    RepoBuilder repo(home.folder("repo"));
+    repo.file("a.txt", "a\n").commitAll("first");
+    test::ScriptedPrompts prompts;
+    MergeBranchDialog dialog(repo.path());
+    EXPECT_TRUE(branchNames(dialog).isEmpty());
+    EXPECT_EQ(dialog.previewLabel()->text(), "Please select a branch to merge.");
+    dialog.onMergeClicked();
+    EXPECT_FALSE(dialog.mergeStarted());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Error");
+    EXPECT_EQ(prompts.shown[0].text, "Please select a branch to merge.");
+}
+
+} // namespace
