@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <atomic>
 
 #include "ConsoleExecutor.h"
 #include "DicDocument.h"

@@ -169,7 +169,9 @@ void GitMainWindow::createTrayActions()
     restoreAction = new QAction(QCoreApplication::translate("GitMainWindow", "&Restore"), this);
     connect(restoreAction, &QAction::triggered, this, &QWidget::showNormal);
     quitAction = new QAction(QCoreApplication::translate("GitMainWindow", "&Quit"), this);
-    connect(quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // exit, not quit: a GUI application's quit closes every window first, and the main
+    // window's close ends the process before the entry function returns.
+    connect(quitAction, &QAction::triggered, qApp, [] { QCoreApplication::exit(0); });
 }
 
 void GitMainWindow::createTrayIcon()

@@ -1,0 +1,49 @@
+#include "GitAddWorker.h"
+
+#include <git2.h>
+
+namespace brantel::explorer {
+namespace {
+
+QString textOf(const Vantorel::Str& text)
+{
+    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
+}
+
+} // namespace
+
+GitAddWorker::GitAddWorker(git_index* indexHandle, const Vantorel::Str& path, const Vantorel::GameScript& list)
+    : index(indexHandle), repositoryPath(path), candidates(list), total(list.getVarCount())
+{
+}
+
+void GitAddWorker::processFiles()
+{
+    int step = 0;
+    int added = 0;
+    for (int i = 0; i < candidates.getVarCount(); ++i) {
+        Vantorel::GameVar* candidate = candidates.getVar(i);
+        const Vantorel::Str& name = candidate->getName();
+        const QString path = textOf(name);
+        if (path.isEmpty()) {
+            emit progressMessage(QStringLiteral("Skipping empty file: %1").arg(path));
+            continue;
+        }
+        if (candidate->getValue() == "ADD") {
+            if (path.endsWith(QLatin1Char('/'))) {
+                emit progressMessage(QStringLiteral("Adding folder: %1").arg(path));
+            } else if (git_index_add_bypath(index, name.c_str()) != 0) {
+                emit progressMessage(QStringLiteral("Error adding file: %1").arg(path));
+            } else {
+                // Written at once, so that an interrupted add keeps what was staged before.
+                git_index_write(index);
+                emit progressUpdated(path, total > 0 ? step / total : 0);
+                ++added;
+            }
+        }
+        step += 100;
+    }
+    emit finished(added);
+}
+
+} // namespace brantel::explorer

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace brantel::views {
+
+// The modal new-file dialog. It creates nothing itself: confirming emits the name and the two
+// choices for the receiver to act on.
+class NewFileDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit NewFileDialog(QWidget* parent = nullptr);
+
+    QLineEdit* nameField() const { return name; }
+    QCheckBox* trackingBox() const { return tracking; }
+    QCheckBox* quickEditBox() const { return quickEdit; }
+
+signals:
+    void newFileName(QString fileName, bool enableTracking, bool openInQuickEdit);
+
+public slots:
+    void accept() override;
+
+private:
+    QLineEdit* name = nullptr;
+    QCheckBox* tracking = nullptr;
+    QCheckBox* quickEdit = nullptr;
+};
+
+} // namespace brantel::views

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "AgreementRecord.h"
+#include "Corvane.h"
+#include "CorvaneForm.h"
+#include "GitMainWindow.h"
+#include "GitRuntimeContext.h"
+#include "GitTree.h"
+#include "GuiEvents.h"
+#include "ProcessEnd.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "TestPaths.h"
+#include "TimeUnit.h"
+
+namespace {
+
+QStringList fileTreeTexts(QTreeWidget* tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        texts << (*it)->text(0);
+    return texts;
+}
+
+// Builds the window as the program entry does, opens a repository with one modified and one
+// untracked file, and keeps a picture of the window in the build folder.
+TEST(MainWindowScreenshot, ShowsTheOpenedRepository)
+{
+    brantel::test::ScriptedPrompts prompts;
+    brantel::setProcessEndHook([](int) {});
+    GitMainWindow::Intervals intervals;
+    intervals.deferredConfiguration = 3600 * 1000;
+    GitMainWindow::setIntervalsForTesting(intervals);
+    brantel::loadSettingsStores();
+
+    QTemporaryDir dir;
+    const QString repo = dir.filePath(QStringLiteral("demo"));
+    brantel::test::RepoBuilder(repo)
+        .file(QStringLiteral("README.md"), "# Demo\n")
+        .file(QStringLiteral("src/main.cpp"), "int main() { return 0; }\n")
+        .commitAll(QStringLiteral("First commit"))
+        .file(QStringLiteral("src/main.cpp"), "int main() { return 1; }\n")
+        .file(QStringLiteral("notes.txt"), "todo\n");
+
+    brantel::GitRuntimeOptions options;
+    options.runSettingsBootstrap = false;
+    options.registerClientNow = false;
+    options.automaticRemoteAccess = false;
+    options.hideExplorerToolBars = true;
+    auto* runtime = new brantel::GitRuntimeContext(options, qApp);
+    auto* window = new GitMainWindow();
+    runtime->setMainWindow(window);
+    window->attachTree(runtime->tree());
+    window->hideGitUrls();
+    window->resize(1400, 900);
+    window->show();
+
+    QString error;
+    ASSERT_TRUE(runtime->openProjectRoot(repo, &error)) << error.toStdString();
+    // Let the refresh's queued work and the tree's scan settle.
+    for (int i = 0; i < 50; ++i) {
+        brantel::processGuiEvents();
+        Vantorel::TimeUnit::sleep(10000);
+    }
+
+    const QStringList files = fileTreeTexts(runtime->explorer()->ui->treeWidget);
+    EXPECT_TRUE(files.join('\n').contains(QStringLiteral("main.cpp"))) << files.join(',').toStdString();
+    // The diff list shows changes of tracked files; the graph pane shows the status summary.
+    QWidget* graph = Corvane::revisionGraphWidget();
+    ASSERT_NE(graph, nullptr);
+    bool summaryShown = false;
+    for (const QLabel* label : graph->findChildren<QLabel*>())
+        summaryShown = summaryShown || label->text().contains(QStringLiteral("1 modified"));
+    EXPECT_TRUE(summaryShown);
+
+    const QImage picture = window->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + QStringLiteral("/main-window.png")));
+
+    delete window;
+    delete runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
+} // namespace
