@@ -14,21 +14,6 @@
 
 namespace brantel::ai {
 
-namespace {
-
-// The value of credentials.json "Credentials"/key, creating the entry empty when missing.
-QString credential(const char* key)
-{
-    Vantorel::DicVar* group = brantel::credentialsDocument.getVar("Credentials");
-    Vantorel::DicVar* value = group ? group->get(key) : nullptr;
-    if (!value)
-        return QString();
-    const Vantorel::Str& text = value->getValue();
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-}
-
-} // namespace
-
 CommitInspectorWidget::CommitInspectorWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CommitInspectorWidget"));
@@ -90,8 +75,8 @@ void CommitInspectorWidget::reloadIdentity()
 {
     if (emailEdit->isReadOnly())
         return;
-    emailEdit->setText(credential("email"));
-    nameEdit->setText(credential("name"));
+    emailEdit->setText(credentialText("email"));
+    nameEdit->setText(credentialText("name"));
 }
 
 void CommitInspectorWidget::setAutomaticAiAllowed(bool allowed)

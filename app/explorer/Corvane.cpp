@@ -237,12 +237,9 @@ bool Corvane::displayChangedFilesForCommit(const char*)
 }
 
 void Corvane::askToResumeClone(QWidget*, const QString&) {}
-void Corvane::handleNewFile(const QString&, bool, bool) {}
-void Corvane::selectAdd() {}
 void Corvane::clone() {}
 void Corvane::push() {}
 void Corvane::pull() {}
-void Corvane::add() {}
 void Corvane::addFromFTP() {}
 void Corvane::review() {}
 void Corvane::lsremote() {}
@@ -258,8 +255,6 @@ void Corvane::aiPrivacyAnalysis() {}
 void Corvane::aiCodeCheck() {}
 void Corvane::chatUpdated(const QString&, bool, int, bool) {}
 void Corvane::showBlob(QTreeWidgetItem*, int) {}
-void Corvane::onHeaderContextMenuRequested(const QPoint&) {}
-void Corvane::onItemContextMenuRequested(const QPoint&) {}
 void Corvane::selectionChanged(const QModelIndex&, const QModelIndex&) {}
 void Corvane::onfinish(QNetworkReply*) {}
 void Corvane::publishTransaction() {}

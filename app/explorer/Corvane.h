@@ -27,6 +27,7 @@
 class QComboBox;
 class QLineEdit;
 class QMainWindow;
+class QMenu;
 class QNetworkReply;
 class QTextEdit;
 class QTreeWidgetItem;
@@ -44,6 +45,7 @@ class ConsoleDialog;
 }
 namespace brantel::explorer {
 struct CorvaneForm;
+class GitAddProgressDialog;
 }
 
 // The repository explorer: one dialog that holds one repository (named by the text of its path
@@ -136,6 +138,23 @@ public:
     bool amendCommit(const Vantorel::Str& author, const Vantorel::Str& email, const Vantorel::Str& message);
     void unstageTreeItem(const QString& treePath, bool localWorkingTree, bool folder);
 
+    // add: staging by repository-relative path, into the explorer's repository or an open index
+    // (the window, when given, gets a line per file), and the Skellan server's add.
+    bool addFile(Vantorel::Str path);
+    bool addFile(git_index* index, Vantorel::Str path, brantel::explorer::GitAddProgressDialog* window);
+    int addFolder(git_index* index, Vantorel::Str root, Vantorel::Str folder,
+                  brantel::explorer::GitAddProgressDialog* window);
+    bool add_file_remote(const QString& path, QString& message);
+
+    // contextmenu: the file tree's menus. The builders return a menu owned by the caller; the
+    // show functions run one modally at a point in screen coordinates.
+    void showItemContextMenu(QTreeWidgetItem* item, const QPoint& position);
+    void showHeaderContextMenu(QTreeWidgetItem* item, const QPoint& position);
+    QMenu* createItemContextMenu(QTreeWidgetItem* item);
+    QMenu* createHeaderContextMenu();
+    QMenu* createBackgroundContextMenu();
+    void newFileAction(const QString& entryText);
+
 signals:
     void updateRepoSignal(char* path);
     void repoClonedSignal(char* path);
@@ -147,7 +166,7 @@ public slots:
     void askToResumeClone(QWidget* parent, const QString& path);
     void handleNewFile(const QString& fileName, bool enableTracking, bool openInQuickEdit);
     void selectPath();
-    void selectAdd();
+    QString selectAdd();
     void selectConfig();
     void clone();
     void push();

@@ -56,8 +56,3 @@ void Corvane::devStats()
 {
     Vantorel::Log::info("The commit statistics window is not available in this build.\n");
 }
-
-void Corvane::gitFsck()
-{
-    Vantorel::Log::info("The integrity checker is not available in this build.\n");
-}

@@ -12,8 +12,7 @@
 namespace brantel::explorer {
 namespace {
 
-QString textOf(const Vantorel::Str& text)
-{
+QString textOf(const Vantorel::Str& text) {
     return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
 }
 
@@ -21,13 +20,14 @@ QString textOf(const Vantorel::Str& text)
 
 GitAddProgressDialog::GitAddProgressDialog(const Vantorel::Str& branch, const Vantorel::Str& repositoryPath,
                                            QWidget* parent, int processedCount, int totalCount)
-    : QDialog(parent), processed(processedCount), total(totalCount)
-{
+    : QDialog(parent), processed(processedCount), total(totalCount) {
     setObjectName(QStringLiteral("GitAddProgressDialog"));
     auto* layout = new QVBoxLayout(this);
     heading = new QLabel(QStringLiteral("<h1>Git Add Progress</h1>"), this);
-    pathLabel = new QLabel(QStringLiteral("Repo Path: <b>%1</b>").arg(textOf(repositoryPath).toHtmlEscaped()), this);
-    branchLabel = new QLabel(QStringLiteral("Current branch: <b>%1</b>").arg(textOf(branch).toHtmlEscaped()), this);
+    pathLabel =
+        new QLabel(QStringLiteral("Repo Path: <b>%1</b>").arg(textOf(repositoryPath).toHtmlEscaped()), this);
+    branchLabel =
+        new QLabel(QStringLiteral("Current branch: <b>%1</b>").arg(textOf(branch).toHtmlEscaped()), this);
     bar = new QProgressBar(this);
     bar->setRange(0, 100);
     bar->setValue(0);
@@ -38,10 +38,10 @@ GitAddProgressDialog::GitAddProgressDialog(const Vantorel::Str& branch, const Va
     status->setTextFormat(Qt::PlainText);
     close = new QPushButton(QStringLiteral("Close"), this);
     close->setEnabled(false);
-    for (QWidget* widget : {static_cast<QWidget*>(heading), static_cast<QWidget*>(pathLabel),
-                            static_cast<QWidget*>(branchLabel), static_cast<QWidget*>(bar),
-                            static_cast<QWidget*>(details), static_cast<QWidget*>(elapsed),
-                            static_cast<QWidget*>(status), static_cast<QWidget*>(close)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(heading), static_cast<QWidget*>(pathLabel),
+          static_cast<QWidget*>(branchLabel), static_cast<QWidget*>(bar), static_cast<QWidget*>(details),
+          static_cast<QWidget*>(elapsed), static_cast<QWidget*>(status), static_cast<QWidget*>(close)})
         layout->addWidget(widget);
     resize(850, 550);
 
@@ -52,13 +52,11 @@ GitAddProgressDialog::GitAddProgressDialog(const Vantorel::Str& branch, const Va
     stopwatch.start();
 }
 
-void GitAddProgressDialog::setProgressValue(int value)
-{
+void GitAddProgressDialog::setProgressValue(int value) {
     bar->setValue(value);
 }
 
-void GitAddProgressDialog::updateProgressSignal(QString fileName, int progress)
-{
+void GitAddProgressDialog::updateProgressSignal(QString fileName, int progress) {
     ++processed;
     bar->setValue(progress);
     appendDetailMessage(QStringLiteral("Processed file: %1").arg(fileName));
@@ -66,8 +64,7 @@ void GitAddProgressDialog::updateProgressSignal(QString fileName, int progress)
     updateElapsedTime();
 }
 
-void GitAddProgressDialog::appendDetailMessage(QString message)
-{
+void GitAddProgressDialog::appendDetailMessage(QString message) {
     // Plain text: file names are not markup.
     QTextCursor cursor(details->document());
     cursor.movePosition(QTextCursor::End);
@@ -76,24 +73,20 @@ void GitAddProgressDialog::appendDetailMessage(QString message)
     cursor.insertText(message);
 }
 
-void GitAddProgressDialog::setStatusMessage(QString message)
-{
+void GitAddProgressDialog::setStatusMessage(QString message) {
     status->setText(QStringLiteral("Status: %1").arg(message));
 }
 
-void GitAddProgressDialog::enableCloseButton()
-{
+void GitAddProgressDialog::enableCloseButton() {
     close->setEnabled(true);
     timer->stop();
 }
 
-void GitAddProgressDialog::onCloseClicked()
-{
+void GitAddProgressDialog::onCloseClicked() {
     QDialog::close();
 }
 
-void GitAddProgressDialog::updateElapsedTime()
-{
+void GitAddProgressDialog::updateElapsedTime() {
     const double seconds = static_cast<double>(stopwatch.elapsed()) / 1000.0;
     elapsed->setText(QStringLiteral("Elapsed time: %1 seconds").arg(seconds, 0, 'f', 1));
 }

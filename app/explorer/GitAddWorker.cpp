@@ -5,20 +5,17 @@
 namespace brantel::explorer {
 namespace {
 
-QString textOf(const Vantorel::Str& text)
-{
+QString textOf(const Vantorel::Str& text) {
     return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
 }
 
 } // namespace
 
-GitAddWorker::GitAddWorker(git_index* indexHandle, const Vantorel::Str& path, const Vantorel::GameScript& list)
-    : index(indexHandle), repositoryPath(path), candidates(list), total(list.getVarCount())
-{
-}
+GitAddWorker::GitAddWorker(git_index* indexHandle, const Vantorel::Str& path,
+                           const Vantorel::GameScript& list)
+    : index(indexHandle), repositoryPath(path), candidates(list), total(list.getVarCount()) {}
 
-void GitAddWorker::processFiles()
-{
+void GitAddWorker::processFiles() {
     int step = 0;
     int added = 0;
     for (int i = 0; i < candidates.getVarCount(); ++i) {

@@ -15,7 +15,8 @@ namespace brantel::explorer {
 class GitAddWorker : public QObject {
     Q_OBJECT
 public:
-    GitAddWorker(git_index* index, const Vantorel::Str& repositoryPath, const Vantorel::GameScript& candidates);
+    GitAddWorker(git_index* index, const Vantorel::Str& repositoryPath,
+                 const Vantorel::GameScript& candidates);
 
 signals:
     void progressMessage(QString message);

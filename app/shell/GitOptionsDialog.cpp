@@ -36,13 +36,12 @@ constexpr char16_t glyphShow = 0xF078;
 constexpr char16_t glyphHide = 0xF077;
 
 const char* const gitKeys[] = {
-    "core.compression", "pack.window",         "pack.threads",          "brantel.bufferSize",
-    "pack.window",      "pack.depth",          "pack.windowMemory",     "pack.deltaCacheSize",
+    "core.compression",     "pack.window",     "pack.threads",          "brantel.bufferSize",
+    "pack.window",          "pack.depth",      "pack.windowMemory",     "pack.deltaCacheSize",
     "pack.deltaCacheLimit", "pack.useBitmaps", "pack.bigFileThreshold",
 };
 
-int clampedInt(std::int64_t value)
-{
+int clampedInt(std::int64_t value) {
     if (value > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();
     if (value < std::numeric_limits<int>::min())
@@ -50,8 +49,7 @@ int clampedInt(std::int64_t value)
     return static_cast<int>(value);
 }
 
-QSpinBox* spinBox(int minimum, int maximum)
-{
+QSpinBox* spinBox(int minimum, int maximum) {
     auto* box = new QSpinBox;
     box->setRange(minimum, maximum);
     return box;
@@ -59,8 +57,7 @@ QSpinBox* spinBox(int minimum, int maximum)
 
 struct ConfigHandle {
     ConfigHandle() { git_libgit2_init(); }
-    ~ConfigHandle()
-    {
+    ~ConfigHandle() {
         git_config_free(config);
         git_libgit2_shutdown();
     }
@@ -72,9 +69,7 @@ struct ConfigHandle {
 
 } // namespace
 
-GitOptionsDialog::GitOptionsDialog(QWidget* parent)
-    : QDialog(parent)
-{
+GitOptionsDialog::GitOptionsDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Git Options"));
     auto* mainLayout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -162,15 +157,13 @@ GitOptionsDialog::GitOptionsDialog(QWidget* parent)
     resize(550, 425);
 }
 
-Vantorel::Str GitOptionsDialog::settingsFilePath()
-{
+Vantorel::Str GitOptionsDialog::settingsFilePath() {
     std::string path = appDataFolder().c_str() ? appDataFolder().c_str() : "";
     path += "brantel_git_settings.json";
     return Vantorel::Str(path.c_str());
 }
 
-void GitOptionsDialog::loadSettings()
-{
+void GitOptionsDialog::loadSettings() {
     const Vantorel::Str path = settingsFilePath();
     if (Vantorel::fileExists(path)) {
         std::unique_ptr<Vantorel::FileData> data(Vantorel::FileData::open(path));
@@ -187,14 +180,13 @@ void GitOptionsDialog::loadSettings()
     engine->setCurrentText(QString::fromUtf8(document.getString("engine", Vantorel::Str("Git")).c_str()));
 
     if (settingsDocument.has("experimental_features"))
-        experimentalFeatures->setChecked(settingsDocument.getString("experimental_features", Vantorel::Str()) ==
-                                         "Enable");
+        experimentalFeatures->setChecked(
+            settingsDocument.getString("experimental_features", Vantorel::Str()) == "Enable");
 
     loadGitConfig();
 }
 
-void GitOptionsDialog::loadGitConfig()
-{
+void GitOptionsDialog::loadGitConfig() {
     ConfigHandle handle;
     if (!handle.open()) {
         prompts().warning(this, tr("Error"), tr("Failed to load Git config."));
@@ -232,8 +224,7 @@ void GitOptionsDialog::loadGitConfig()
     apply(PackBigFileThreshold, [this](std::int64_t v) { bigFileThreshold->setValue(clampedInt(v / mib)); });
 }
 
-void GitOptionsDialog::watchUserChanges()
-{
+void GitOptionsDialog::watchUserChanges() {
     auto mark = [this](int which) { return [this, which] { userChanged[which] = true; }; };
     connect(compressionEnabled, &QCheckBox::toggled, this, mark(CoreCompression));
     connect(deltaCompression, &QCheckBox::toggled, this, mark(DeltaCompressionWindow));
@@ -248,8 +239,7 @@ void GitOptionsDialog::watchUserChanges()
     connect(bigFileThreshold, &QSpinBox::valueChanged, this, mark(PackBigFileThreshold));
 }
 
-std::int64_t GitOptionsDialog::widgetValue(int which) const
-{
+std::int64_t GitOptionsDialog::widgetValue(int which) const {
     switch (which) {
     case CoreCompression:
         return compressionEnabled->isChecked() ? -1 : 0;
@@ -278,25 +268,21 @@ std::int64_t GitOptionsDialog::widgetValue(int which) const
     }
 }
 
-void GitOptionsDialog::toggleAdvancedSettings(bool checked)
-{
+void GitOptionsDialog::toggleAdvancedSettings(bool checked) {
     advancedScrollArea->setVisible(checked);
     advancedButton->setText(QString(QChar(checked ? glyphHide : glyphShow)));
 }
 
-void GitOptionsDialog::onSaveClicked()
-{
+void GitOptionsDialog::onSaveClicked() {
     saveSettings();
     accept();
 }
 
-void GitOptionsDialog::onCancelClicked()
-{
+void GitOptionsDialog::onCancelClicked() {
     reject();
 }
 
-void GitOptionsDialog::saveSettings()
-{
+void GitOptionsDialog::saveSettings() {
     document.setBool("compressionEnabled", compressionEnabled->isChecked());
     document.setBool("deltaCompression", deltaCompression->isChecked());
     document.setInt("threads", threads->value());
@@ -318,8 +304,7 @@ void GitOptionsDialog::saveSettings()
     saveGitConfig();
 }
 
-void GitOptionsDialog::saveGitConfig()
-{
+void GitOptionsDialog::saveGitConfig() {
     ConfigHandle handle;
     if (!handle.open()) {
         prompts().warning(this, tr("Error"), tr("Failed to save Git config."));

@@ -100,4 +100,14 @@ void loadSettingsStores() {
     sshPrivateKeyPath = Str((home + "/.ssh/id_rsa").c_str());
 }
 
+QString credentialText(const char* key)
+{
+    Vantorel::DicVar* group = credentialsDocument.getVar("Credentials");
+    Vantorel::DicVar* value = group ? group->get(key) : nullptr;
+    if (!value)
+        return QString();
+    const Vantorel::Str& text = value->getValue();
+    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
+}
+
 } // namespace brantel

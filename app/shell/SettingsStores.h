@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "DicDocument.h"
 #include "Str.h"
 
@@ -35,5 +37,9 @@ extern const char* const defaultCollaborationServerBaseUrl;
 // (Re)loads every document from the application-data folder, dropping unsaved in-memory
 // changes, and fills the git defaults of "settings.json" (the only document it may save).
 void loadSettingsStores();
+
+// The text of credentials.json "Credentials"/key (the identity fields), created empty in
+// memory when missing.
+QString credentialText(const char* key);
 
 } // namespace brantel

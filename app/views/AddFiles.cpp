@@ -16,15 +16,14 @@ namespace {
 constexpr int variableRole = Qt::UserRole + 1;
 const char* const addValue = "ADD";
 
-QString textOf(const Vantorel::Str& text)
-{
+QString textOf(const Vantorel::Str& text) {
     return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
 }
 
 } // namespace
 
-AddFiles::AddFiles(Vantorel::GameScript* candidateList, QWidget* parent) : QDialog(parent), candidates(candidateList)
-{
+AddFiles::AddFiles(Vantorel::GameScript* candidateList, QWidget* parent)
+    : QDialog(parent), candidates(candidateList) {
     setObjectName(QStringLiteral("AddFiles"));
     setWindowTitle(tr("Add Files"));
     setAcceptDrops(true);
@@ -57,8 +56,7 @@ AddFiles::AddFiles(Vantorel::GameScript* candidateList, QWidget* parent) : QDial
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void AddFiles::addRow(int variableIndex)
-{
+void AddFiles::addRow(int variableIndex) {
     Vantorel::GameVar* variable = candidates->getVar(variableIndex);
     auto* item = new QListWidgetItem(textOf(variable->getName()));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -67,44 +65,39 @@ void AddFiles::addRow(int variableIndex)
     list->addItem(item);
 }
 
-void AddFiles::onItemChanged(QListWidgetItem* item)
-{
+void AddFiles::onItemChanged(QListWidgetItem* item) {
     const int index = item->data(variableRole).toInt();
     if (!candidates || index < 0 || index >= candidates->getVarCount())
         return;
     candidates->getVar(index)->setValue(Vantorel::Str(item->checkState() == Qt::Checked ? addValue : ""));
 }
 
-void AddFiles::applyFilter(const QString& text)
-{
+void AddFiles::applyFilter(const QString& text) {
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
         item->setHidden(!text.isEmpty() && !item->text().contains(text, Qt::CaseInsensitive));
     }
 }
 
-void AddFiles::selectAll()
-{
+void AddFiles::selectAll() {
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setCheckState(Qt::Checked);
 }
 
-void AddFiles::dragEnterEvent(QDragEnterEvent* event)
-{
+void AddFiles::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void AddFiles::dropEvent(QDropEvent* event)
-{
+void AddFiles::dropEvent(QDropEvent* event) {
     if (!candidates)
         return;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (!url.isLocalFile())
             continue;
         const QByteArray path = url.toLocalFile().toUtf8();
-        candidates->addVar(Vantorel::GameVar::TypeStr, Vantorel::Str(path.constData()), Vantorel::Str(addValue),
-                           false);
+        candidates->addVar(Vantorel::GameVar::TypeStr, Vantorel::Str(path.constData()),
+                           Vantorel::Str(addValue), false);
         addRow(candidates->getVarCount() - 1);
     }
     event->acceptProposedAction();

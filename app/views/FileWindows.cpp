@@ -13,8 +13,7 @@
 namespace brantel::views {
 namespace {
 
-QWidget* showTextWindow(QWidget* parent, const QString& title, const QString& text, bool wrap)
-{
+QWidget* showTextWindow(QWidget* parent, const QString& title, const QString& text, bool wrap) {
     auto* window = new QPlainTextEdit(parent);
     window->setWindowFlag(Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -30,23 +29,23 @@ QWidget* showTextWindow(QWidget* parent, const QString& title, const QString& te
 
 } // namespace
 
-QWidget* viewFileWindow(QWidget* parent, const QString& fullPath, const QString& treePath)
-{
+QWidget* viewFileWindow(QWidget* parent, const QString& fullPath, const QString& treePath) {
     QFile file(fullPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        prompts().warning(parent, QStringLiteral("View failed"), QStringLiteral("Failed to open %1").arg(fullPath));
+        prompts().warning(parent, QStringLiteral("View failed"),
+                          QStringLiteral("Failed to open %1").arg(fullPath));
         return nullptr;
     }
-    return showTextWindow(parent, QStringLiteral("View: ") + treePath, QString::fromUtf8(file.readAll()), true);
+    return showTextWindow(parent, QStringLiteral("View: ") + treePath, QString::fromUtf8(file.readAll()),
+                          true);
 }
 
-QWidget* showFileHistoryWindow(QWidget* parent, const QString& treePath, const QString& historyText)
-{
+QWidget* showFileHistoryWindow(QWidget* parent, const QString& treePath, const QString& historyText) {
     return showTextWindow(parent, QStringLiteral("History: ") + treePath, historyText, true);
 }
 
-QWidget* showFileBlameWindow(QWidget* parent, const QString& treePath, const QString& blameText, const QString& error)
-{
+QWidget* showFileBlameWindow(QWidget* parent, const QString& treePath, const QString& blameText,
+                             const QString& error) {
     if (!error.isEmpty()) {
         prompts().warning(parent, QStringLiteral("Blame failed"), error);
         return nullptr;
@@ -56,8 +55,7 @@ QWidget* showFileBlameWindow(QWidget* parent, const QString& treePath, const QSt
     return window;
 }
 
-bool openInCodeEditor(const QString& fullPath)
-{
+bool openInCodeEditor(const QString& fullPath) {
     // An absolute path after "--" can never be taken for an option of the editor.
     const QString path = QFileInfo(fullPath).absoluteFilePath();
     const bool started = QProcess::startDetached(QStringLiteral("code"), {QStringLiteral("--"), path});

@@ -8,8 +8,7 @@
 
 namespace brantel::views {
 
-NewFileDialog::NewFileDialog(QWidget* parent) : QDialog(parent)
-{
+NewFileDialog::NewFileDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("NewFileDialog"));
     setWindowTitle(QStringLiteral("New File"));
     auto* layout = new QVBoxLayout(this);
@@ -29,8 +28,7 @@ NewFileDialog::NewFileDialog(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void NewFileDialog::accept()
-{
+void NewFileDialog::accept() {
     emit newFileName(name->text().trimmed(), tracking->isChecked(), quickEdit->isChecked());
     QDialog::accept();
 }

@@ -7,8 +7,7 @@
 
 namespace brantel::views {
 
-QuickEditWidget::QuickEditWidget(QWidget* parent) : QWidget(parent, Qt::Window)
-{
+QuickEditWidget::QuickEditWidget(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("QuickEditWidget"));
     auto* layout = new QVBoxLayout(this);
     edit = new QPlainTextEdit(this);
@@ -17,8 +16,7 @@ QuickEditWidget::QuickEditWidget(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(800, 600);
 }
 
-bool QuickEditWidget::openFile(const QString& filePath)
-{
+bool QuickEditWidget::openFile(const QString& filePath) {
     path = filePath;
     setWindowTitle(QStringLiteral("Quick Edit: ") + QFileInfo(filePath).fileName());
     QFile file(filePath);

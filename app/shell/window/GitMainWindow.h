@@ -235,6 +235,8 @@ private:
     void showSlackDialog();
     Corvane* explorer() const;
     QString explorerRepositoryPath() const;
+    // Registers or updates one repository in the shared database; blocks while it is reached.
+    void registerRepository(const Vantorel::Str& name, const Vantorel::Str& path);
 
     // Seams: calls into parts of the program that are not built yet.
     void pushToRemote(Corvane* explorer, const Vantorel::Str& remote);

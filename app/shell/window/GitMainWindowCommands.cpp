@@ -14,6 +14,7 @@
 #include "CertificateManager.h"
 #include "ConsoleDialog.h"
 #include "Corvane.h"
+#include "FirstLoginDialog.h"
 #include "GitCredentials.h"
 #include "GitTree.h"
 #include "HistoryPublishingReviewDialog.h"
@@ -543,101 +544,10 @@ void GitMainWindow::pushToRemote(Corvane* e, const Str& remote)
 
 QString GitMainWindow::selectAddRepository(Corvane* e)
 {
-    // The explorer's selectAdd does not report the new repository's path yet.
-    e->selectAdd();
-    return QString();
+    return e->selectAdd();
 }
 
 QWidget* GitMainWindow::createUserGuideWindow()
 {
-    // The quick-start guide window is not part of this build yet.
-    Log::info("The quick-start guide is not available in this build.\n");
-    return nullptr;
-}
-
-// Configuration editors, about and the repository registry: built by a later change.
-
-void GitMainWindow::editConfig()
-{
-    // Seam: the repository configuration editor.
-}
-
-void GitMainWindow::editIgnored()
-{
-    // Seam: the ignore-file editor.
-}
-
-void GitMainWindow::saveConfig()
-{
-    // Seam: saves the configuration editor's text.
-}
-
-void GitMainWindow::saveIgnored()
-{
-    // Seam: saves the ignore-file editor's text.
-}
-
-void GitMainWindow::editSettings()
-{
-    // Seam: the shared Global Settings dialog.
-}
-
-void GitMainWindow::editCredentialsManager()
-{
-    // Seam: the credential manager dialog.
-}
-
-void GitMainWindow::editGitOptions()
-{
-    // Seam: the git options dialog.
-}
-
-void GitMainWindow::editGitSelect()
-{
-    // Seam: the git setup dialog.
-}
-
-void GitMainWindow::editGitLabSetting()
-{
-    // Seam: the GitLab setup dialog.
-}
-
-void GitMainWindow::editGitHubSetting()
-{
-    // Seam: the GitHub setup dialog.
-}
-
-void GitMainWindow::editBitbucketSetting()
-{
-    // Seam: the Bitbucket setup dialog.
-}
-
-void GitMainWindow::editGitGuardianSetting()
-{
-    // Does nothing: GitGuardian has no settings dialog.
-}
-
-void GitMainWindow::editSkellanSetting()
-{
-    // Seam: the Skellan setup dialog.
-}
-
-void GitMainWindow::acknowledgments()
-{
-    // Seam: the acknowledgements window.
-}
-
-void GitMainWindow::about()
-{
-    // Seam: the about box with the library versions.
-}
-
-void GitMainWindow::updateDatabase()
-{
-    // Seam: registers the current repository in the shared database.
-}
-
-void GitMainWindow::updateDatabaseAll()
-{
-    // Seam: registers every repository of the tree's cache in the shared database.
+    return new brantel::FirstLoginDialog(nullptr);
 }

@@ -20,21 +20,16 @@
 #include "EzFlowRun.h"
 #include "GitTree.h"
 #include "GlobalSettingsDialog.h"
+#include "GlobalSettingsDialogInstance.h"
 #include "Log.h"
 #include "MainWindowForm.h"
+#include "RecentProjectsWindow.h"
 #include "Themes.h"
 
 using Vantorel::Log;
 using Vantorel::Str;
 
 namespace {
-
-// Shared with the settings editor of the Settings menu: one dialog for the whole process.
-QPointer<brantel::settings::GlobalSettingsDialog>& globalSettingsDialog()
-{
-    static QPointer<brantel::settings::GlobalSettingsDialog> dialog;
-    return dialog;
-}
 
 QString cleanedPath(const QString& path)
 {
@@ -333,13 +328,7 @@ void GitMainWindow::update()
     static std::atomic<int> calls{0};
     if (firstCall) {
         firstCall = false;
-        QPointer<brantel::settings::GlobalSettingsDialog>& dialog = globalSettingsDialog();
-        if (!dialog)
-            dialog = new brantel::settings::GlobalSettingsDialog(nullptr);
-        dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
+        editSettings(); // the one shared Global Settings dialog
     }
     const int count = ++calls;
     std::printf("GitMainWindow::update %d\n", count);
@@ -366,6 +355,9 @@ QString GitMainWindow::explorerRepositoryPath() const
 
 void GitMainWindow::showRecentProjectsWindow()
 {
-    // Seam: the recent projects window is not part of this build yet.
-    Log::info("The recent projects window is not available in this build.\n");
+    // A top-level window of its own, left to live after it closes.
+    auto* window = new brantel::RecentProjectsWindow(nullptr);
+    window->resize(1000, 900);
+    window->show();
+    window->raise();
 }

@@ -1,0 +1,286 @@
+// The file tree's menus: the item menu with every per-file command, the header menu that
+// switches the tree's view, and the background menu with the new-file entries.
+#include "Corvane.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <cstdio>
+#include <memory>
+
+#include "ArtifactRules.h"
+#include "CorvaneForm.h"
+#include "FileBlame.h"
+#include "FileTreeCommands.h"
+#include "FileWindows.h"
+#include "GitCommands.h"
+#include "Log.h"
+#include "NewFileDialog.h"
+#include "Prompts.h"
+#include "QuickEditWidget.h"
+#include "RepoPaths.h"
+
+using Vantorel::Log;
+
+namespace {
+
+struct ItemFacts {
+    QString treePath;
+    QString fullPath;
+    bool folder = false;
+    bool local = false;
+    bool stagedForAddition = false;
+};
+
+QString textOf(const Vantorel::Str& text) {
+    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
+}
+
+Vantorel::Str strOf(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return Vantorel::Str(bytes.constData());
+}
+
+// The AI back-ends' file actions are not built yet; their entries are offered and do nothing.
+void runAiFileAction(const QString& entry, const QString& fullPath, const QString& treePath) {
+    (void)entry;
+    (void)fullPath;
+    (void)treePath;
+}
+
+const char* const aiEntries[] = {"Executive Summary",        "Summarize File",
+                                 "Generate Comments",        "Refactor Code",
+                                 "Generate Documentation",   "Explain Code in Plain English",
+                                 "Security Audit",           "Code Style & Formatting Fix",
+                                 "Code Complexity Analysis", "Who Edited This Last? (Git Blame AI)"};
+
+} // namespace
+
+static ItemFacts describeItem(Corvane& explorer, QTreeWidgetItem* item) {
+    ItemFacts facts;
+    QString path = item->text(0);
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+        path.prepend(parent->text(0) + QLatin1Char('/'));
+    facts.treePath = path;
+    facts.fullPath = explorer.ui->lineEditPath->text() + QLatin1Char('/') + path;
+    facts.folder = item->childCount() > 0 || QFileInfo(facts.fullPath).isDir();
+    facts.local = !explorer.isRemoteMode && explorer.fileTreeState.workingTreeShown;
+    facts.stagedForAddition = item->text(6).trimmed() == QLatin1String("staged for addition");
+    return facts;
+}
+
+void Corvane::onHeaderContextMenuRequested(const QPoint& position) {
+    std::printf("hi\n");
+    QTreeWidget* tree = ui->treeWidget;
+    showHeaderContextMenu(tree->itemAt(position), tree->header()->viewport()->mapToGlobal(position));
+}
+
+void Corvane::onItemContextMenuRequested(const QPoint& position) {
+    std::printf("hi custom item\n");
+    QTreeWidget* tree = ui->treeWidget;
+    const QPoint global = tree->viewport()->mapToGlobal(position);
+    if (QTreeWidgetItem* item = tree->itemAt(position)) {
+        showItemContextMenu(item, global);
+        return;
+    }
+    std::unique_ptr<QMenu> menu(createBackgroundContextMenu());
+    menu->exec(global);
+}
+
+QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
+    const ItemFacts facts = describeItem(*this, item);
+    const QString repositoryPath = ui->lineEditPath->text();
+    auto* menu = new QMenu(this);
+
+    QMenu* ai = menu->addMenu(QStringLiteral("AI Tools"));
+    for (const char* entry : aiEntries) {
+        const QString text = QString::fromLatin1(entry);
+        connect(ai->addAction(text), &QAction::triggered, this,
+                [text, facts] { runAiFileAction(text, facts.fullPath, facts.treePath); });
+    }
+    if (facts.fullPath.endsWith(QLatin1String(".hs"))) {
+        QMenu* translation = menu->addMenu(QStringLiteral("AI Code Translation"));
+        for (const char* entry : {"Convert to Python", "Convert to C++"}) {
+            const QString text = QString::fromLatin1(entry);
+            connect(translation->addAction(text), &QAction::triggered, this,
+                    [text, facts] { runAiFileAction(text, facts.fullPath, facts.treePath); });
+        }
+    }
+
+    QAction* copy = menu->addAction(QStringLiteral("Copy File Path"));
+    copy->setEnabled(!facts.treePath.isEmpty());
+    connect(copy, &QAction::triggered, this, [facts] {
+        const QString absolute = QDir::toNativeSeparators(QFileInfo(facts.fullPath).absoluteFilePath());
+        QGuiApplication::clipboard()->setText(absolute);
+        Log::infof("Copied file path to clipboard: %s", absolute.toUtf8().constData());
+    });
+
+    QAction* code = menu->addAction(QStringLiteral("Open With Code"));
+    code->setEnabled(!isRemoteMode);
+    connect(code, &QAction::triggered, this, [facts] { brantel::views::openInCodeEditor(facts.fullPath); });
+
+    QAction* unstage = menu->addAction(QStringLiteral("Unstage"));
+    unstage->setEnabled(facts.local && facts.stagedForAddition && !facts.folder);
+    connect(unstage, &QAction::triggered, this,
+            [this, facts] { unstageTreeItem(facts.treePath, facts.local, facts.folder); });
+
+    connect(
+        menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, [this, facts, repositoryPath] {
+            if (!facts.local) {
+                brantel::prompts().information(
+                    this, QStringLiteral("Delete unavailable"),
+                    QStringLiteral("Delete is only available for local working tree items."));
+                return;
+            }
+            const QString text =
+                QStringLiteral("Delete this %1 from disk and stage the removal?\n\n%2")
+                    .arg(facts.folder ? QStringLiteral("folder") : QStringLiteral("file"), facts.treePath);
+            if (brantel::prompts().question(this, QStringLiteral("Delete"), text,
+                                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                return;
+            QString error;
+            if (brantel::explorer::deletePathAndStageRemoval(repositoryPath, facts.treePath, facts.folder,
+                                                             error))
+                updateIndex();
+            else
+                brantel::prompts().message(this, QMessageBox::Critical, QStringLiteral("Delete failed"),
+                                           error, QMessageBox::Ok);
+        });
+
+    QAction* view = menu->addAction(QStringLiteral("View"));
+    view->setEnabled(!facts.folder && !isRemoteMode);
+    connect(view, &QAction::triggered, this,
+            [this, facts] { brantel::views::viewFileWindow(this, facts.fullPath, facts.treePath); });
+
+    QAction* history = menu->addAction(QStringLiteral("History"));
+    history->setEnabled(!isRemoteMode);
+    connect(history, &QAction::triggered, this, [this, facts, repositoryPath] {
+        const Vantorel::Str text =
+            brantel::explorer::runFileLogCommand(strOf(repositoryPath), strOf(facts.treePath));
+        brantel::views::showFileHistoryWindow(this, facts.treePath, textOf(text));
+    });
+
+    QAction* quickEdit = menu->addAction(QStringLiteral("Quick Edit..."));
+    quickEdit->setEnabled(!facts.folder && facts.local);
+    connect(quickEdit, &QAction::triggered, this, [facts] {
+        auto* editor = new brantel::views::QuickEditWidget(nullptr);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->openFile(facts.fullPath);
+        editor->show();
+    });
+
+    QAction* blame = menu->addAction(QStringLiteral("Blame"));
+    blame->setEnabled(!facts.folder && !isRemoteMode);
+    connect(blame, &QAction::triggered, this, [this, facts, repositoryPath] {
+        QString error;
+        const QString text = brantel::explorer::fileBlameText(repositoryPath, facts.treePath, error);
+        brantel::views::showFileBlameWindow(this, facts.treePath, text, error);
+    });
+
+    // Carried out by showItemContextMenu once the menu has closed.
+    menu->addAction(QStringLiteral("Checkout"))->setEnabled(facts.local);
+
+    if (facts.local) {
+        QString rulePath = brantel::explorer::normalizeRelativePath(facts.treePath);
+        if (facts.folder && !rulePath.isEmpty() && !rulePath.endsWith(QLatin1Char('/')))
+            rulePath += QLatin1Char('/');
+        const bool marked =
+            !rulePath.isEmpty() && brantel::explorer::readArtifactRules(repositoryPath).contains(rulePath);
+        QAction* artifact = menu->addAction(marked ? QStringLiteral("Unmark Build Artifact")
+                                                   : QStringLiteral("Mark as Build Artifact"));
+        connect(artifact, &QAction::triggered, this, [this, facts, repositoryPath, rulePath, marked] {
+            QString error;
+            if (brantel::explorer::setArtifactRule(repositoryPath, rulePath, facts.folder, !marked, &error))
+                updateIndex();
+            else
+                brantel::prompts().message(this, QMessageBox::Critical,
+                                           QStringLiteral("Artifact rule failed"), error, QMessageBox::Ok);
+        });
+
+        connect(menu->addAction(QStringLiteral("Ignore (rm --cached)")), &QAction::triggered, this,
+                [this, facts, repositoryPath] {
+                    const QString path = QDir::fromNativeSeparators(facts.treePath);
+                    QString error;
+                    if (brantel::explorer::ignorePath(repositoryPath, path, facts.folder, error)) {
+                        Log::infof("Ignored path and removed from index: %s", path.toUtf8().constData());
+                        updateIndex();
+                    } else {
+                        brantel::prompts().message(this, QMessageBox::Critical,
+                                                   QStringLiteral("Ignore failed"), error, QMessageBox::Ok);
+                    }
+                });
+    }
+    return menu;
+}
+
+void Corvane::showItemContextMenu(QTreeWidgetItem* item, const QPoint& position) {
+    if (!item)
+        return;
+    const QString treePath = describeItem(*this, item).treePath;
+    std::unique_ptr<QMenu> menu(createItemContextMenu(item));
+    QAction* chosen = menu->exec(position);
+    if (!chosen)
+        return;
+    std::printf("triggered action %s\n", chosen->text().toUtf8().constData());
+    if (chosen->text() == QLatin1String("Checkout")) {
+        checkoutFile(strOf(treePath));
+        update();
+    }
+}
+
+QMenu* Corvane::createHeaderContextMenu() {
+    auto* menu = new QMenu(this);
+    auto entry = [this, menu](const char* text, bool checkable, bool checked, void (Corvane::*slot)()) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setCheckable(checkable);
+        action->setChecked(checked);
+        if (slot)
+            connect(action, &QAction::triggered, this, slot);
+    };
+    entry("Flat view", true, !hierarchic, &Corvane::flatView);
+    entry("Hierarchic View", true, hierarchic, &Corvane::hierarchicView);
+    entry("Expand all", false, false, &Corvane::expandView);
+    entry("Collapse all", false, false, &Corvane::collapseView);
+    entry("Size", true, true, nullptr);
+    entry("Created on", true, true, nullptr);
+    entry("Modified on", true, true, nullptr);
+    entry("SHA", true, showSha, &Corvane::shaView);
+    entry("Author", true, false, nullptr);
+    entry("Key words", true, false, nullptr);
+    entry("Title", true, false, nullptr);
+    return menu;
+}
+
+void Corvane::showHeaderContextMenu(QTreeWidgetItem*, const QPoint& position) {
+    std::unique_ptr<QMenu> menu(createHeaderContextMenu());
+    menu->exec(position);
+}
+
+QMenu* Corvane::createBackgroundContextMenu() {
+    auto* menu = new QMenu(this);
+    QMenu* newFile = menu->addMenu(QStringLiteral("New File"));
+    for (const char* entry :
+         {"Text File (.txt)", "Markdown File (.md)", "JSON File (.json)", "Config File (.conf)"}) {
+        const QString text = QString::fromLatin1(entry);
+        connect(newFile->addAction(text), &QAction::triggered, this, [this, text] { newFileAction(text); });
+    }
+    menu->addAction(QStringLiteral("Stach Workspace"));
+    return menu;
+}
+
+void Corvane::newFileAction(const QString& entryText) {
+    // The kind's extension in the entry's parentheses is not passed on: the dialog is the same
+    // for every kind.
+    (void)entryText;
+    brantel::views::NewFileDialog dialog(nullptr);
+    connect(&dialog, &brantel::views::NewFileDialog::newFileName, this, &Corvane::handleNewFile);
+    brantel::prompts().exec(&dialog);
+}

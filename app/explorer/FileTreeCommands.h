@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace brantel::explorer {
+
+// The file tree's own commands on the working tree. Each opens a repository handle of its own at
+// repositoryPath and releases it before returning; GUI thread. treePath is repository-relative;
+// a path that is empty, absolute, climbs out with "..", or reaches outside the repository through
+// a linked folder is refused. errorText is set on every failure.
+
+// Deletes the file or folder from disk (a missing one is no error), then removes it from the
+// index (a folder with every entry below it) and writes the index.
+bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& treePath, bool folder,
+                               QString& errorText);
+
+// Lists the path in the top ".gitignore" (once), removes it from the index, stages ".gitignore"
+// and writes the index. The file or folder stays on disk.
+bool ignorePath(const QString& repositoryPath, const QString& treePath, bool folder, QString& errorText);
+
+// Appends entry as a line of the ignore file unless a line, trimmed, already equals it; creates
+// the file when it is missing.
+bool appendIgnoreEntry(const QString& ignoreFilePath, const QString& entry, QString& errorText);
+
+} // namespace brantel::explorer

@@ -1,0 +1,28 @@
+#include "DatabaseSettings.h"
+
+#include "SettingsStores.h"
+
+namespace brantel {
+
+DatabaseConnectionSettings registryDatabaseSettings()
+{
+    DatabaseConnectionSettings settings;
+    settings.host = credentialsDocument.getString(registryDatabaseHostKey, Str(""));
+    settings.port = credentialsDocument.getInt(registryDatabasePortKey, 0);
+    settings.database = credentialsDocument.getString(registryDatabaseNameKey, Str(defaultRegistryDatabaseName));
+    settings.user = credentialsDocument.getString(registryDatabaseUserKey, Str(""));
+    settings.password = credentialsDocument.getString(registryDatabasePasswordKey, Str(""));
+    return settings;
+}
+
+DatabaseConnectionSettings auditDatabaseSettings()
+{
+    DatabaseConnectionSettings settings;
+    settings.host = credentialsDocument.getString(auditDatabaseHostKey, Str(""));
+    settings.database = Str(auditDatabaseName);
+    settings.user = credentialsDocument.getString(auditDatabaseUserKey, Str(""));
+    settings.password = credentialsDocument.getString(auditDatabasePasswordKey, Str(""));
+    return settings;
+}
+
+} // namespace brantel

@@ -1,0 +1,155 @@
+#include "RecentProjectsWindow.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "Prompts.h"
+
+namespace brantel {
+
+namespace {
+
+// Relative on purpose: the list belongs to the current folder, which "-setpath" changes.
+const QString projectsFileName = QStringLiteral("recent_projects.json");
+
+} // namespace
+
+RecentProjectsWindow::RecentProjectsWindow(QWidget* parent) : QWidget(parent) {
+    buildUi();
+    loadProjects();
+    refreshList();
+}
+
+void RecentProjectsWindow::buildUi() {
+    auto* layout = new QVBoxLayout(this);
+    projectTree = new QTreeWidget(this);
+    projectTree->setObjectName(QStringLiteral("treeProjects"));
+    projectTree->setHeaderLabels({QStringLiteral("Repository Path"), QStringLiteral("Last Opened"),
+                                  QStringLiteral("Stars"), QStringLiteral("Pinned")});
+    projectTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    projectTree->setRootIsDecorated(false);
+    layout->addWidget(projectTree);
+
+    openButton = new QPushButton(QStringLiteral("Open"), this);
+    removeButton = new QPushButton(QStringLiteral("Remove"), this);
+    clearAllButton = new QPushButton(QStringLiteral("Clear All"), this);
+    pinButton = new QPushButton(QStringLiteral("Pin"), this);
+    sortByStarsButton = new QPushButton(QStringLiteral("Sort by Stars"), this);
+    auto* buttons = new QHBoxLayout();
+    for (QPushButton* button : {openButton, removeButton, pinButton, sortByStarsButton, clearAllButton})
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+
+    connect(openButton, &QPushButton::clicked, this, &RecentProjectsWindow::onOpenClicked);
+    connect(removeButton, &QPushButton::clicked, this, &RecentProjectsWindow::onRemoveClicked);
+    connect(clearAllButton, &QPushButton::clicked, this, &RecentProjectsWindow::onClearAllClicked);
+    connect(pinButton, &QPushButton::clicked, this, &RecentProjectsWindow::onPinClicked);
+    connect(sortByStarsButton, &QPushButton::clicked, this, &RecentProjectsWindow::onSortByStars);
+}
+
+void RecentProjectsWindow::loadProjects() {
+    projects = QJsonArray();
+    QFile file(projectsFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    projects = QJsonDocument::fromJson(file.readAll()).array();
+}
+
+void RecentProjectsWindow::refreshList() {
+    projectTree->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(projects.size());
+    for (const QJsonValue& value : projects) {
+        const QJsonObject project = value.toObject();
+        auto* row = new QTreeWidgetItem();
+        row->setText(0, project.value(QLatin1String("repoPath")).toString());
+        row->setText(1, project.value(QLatin1String("lastOpened")).toString());
+        row->setText(2, QString::number(project.value(QLatin1String("starLevel")).toInt()));
+        row->setCheckState(3,
+                           project.value(QLatin1String("isPinned")).toBool() ? Qt::Checked : Qt::Unchecked);
+        rows << row;
+    }
+    projectTree->addTopLevelItems(rows);
+}
+
+void RecentProjectsWindow::saveProjects() {
+    QFile file(projectsFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(QJsonDocument(projects).toJson(QJsonDocument::Indented));
+}
+
+int RecentProjectsWindow::indexOf(const QString& repoPath) const {
+    for (qsizetype i = 0; i < projects.size(); ++i)
+        if (projects.at(i).toObject().value(QLatin1String("repoPath")).toString() == repoPath)
+            return int(i);
+    return -1;
+}
+
+bool RecentProjectsWindow::currentPath(QString& path) const {
+    const QTreeWidgetItem* row = projectTree->currentItem();
+    if (!row)
+        return false;
+    path = row->text(0);
+    return true;
+}
+
+void RecentProjectsWindow::touchProject(QString repoPath) {
+    const int index = indexOf(repoPath);
+    if (index >= 0) {
+        QJsonObject project = projects.at(index).toObject();
+        project.insert(QLatin1String("lastOpened"), QDateTime::currentDateTime().toString(Qt::ISODate));
+        project.insert(QLatin1String("timesOpened"), project.value(QLatin1String("timesOpened")).toInt() + 1);
+        projects.replace(index, project);
+    }
+    saveProjects();
+}
+
+void RecentProjectsWindow::onOpenClicked() {
+    QString path;
+    if (!currentPath(path))
+        return;
+    touchProject(path);
+    prompts().information(this, QStringLiteral("Open Project"), QStringLiteral("Opening project: ") + path);
+}
+
+void RecentProjectsWindow::onRemoveClicked() {
+    QString path;
+    if (!currentPath(path))
+        return;
+    const int index = indexOf(path);
+    if (index >= 0)
+        projects.removeAt(index);
+    saveProjects();
+    refreshList();
+}
+
+void RecentProjectsWindow::onPinClicked() {
+    QString path;
+    if (!currentPath(path))
+        return;
+    const int index = indexOf(path);
+    if (index >= 0) {
+        QJsonObject project = projects.at(index).toObject();
+        project.insert(QLatin1String("isPinned"), !project.value(QLatin1String("isPinned")).toBool());
+        projects.replace(index, project);
+    }
+    saveProjects();
+    refreshList();
+}
+
+void RecentProjectsWindow::onClearAllClicked() {
+    projects = QJsonArray();
+    saveProjects();
+    refreshList();
+}
+
+void RecentProjectsWindow::onSortByStars() {}
+
+} // namespace brantel
