@@ -192,8 +192,10 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     return 0;
 }
 
-Str ls_remote_head(const char* path, const char* remoteName, const char* branch)
+Str ls_remote_head(const char* path, const char* remoteName, const char* branch, bool* liveListed)
 {
+    if (liveListed)
+        *liveListed = false;
     if (!pathExists(path))
         return Str("");
     Repository repo = openAt(path);
@@ -208,6 +210,8 @@ Str ls_remote_head(const char* path, const char* remoteName, const char* branch)
         Log::debugf("Unable to use remote references (%s), falling back to local\n", remote.c_str());
         Log::warningf("Unable to use remote references (%s), falling back to local\n", remote.c_str());
     } else {
+        if (liveListed)
+            *liveListed = true;
         if (!branchName.empty()) {
             Str id = findRefTarget(refs, "refs/heads/" + branchName);
             if (!id.isEmpty())

@@ -24,7 +24,9 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
 // The commit id of <remote>/<branch>: from the live listing, else from the remote-tracking
 // reference. Opens and frees its own handle, so any thread may call it. Empty when the path
 // does not exist, cannot be opened, or neither source knows the branch.
-Vantorel::Str ls_remote_head(const char* path, const char* remoteName, const char* branch);
+// liveListed, when given, tells whether the live listing succeeded.
+Vantorel::Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
+                             bool* liveListed = nullptr);
 
 // How far localId is ahead of and behind upstreamId (40-hex ids): "ahead %d", "behind %d",
 // "ahead %d, behind %d", "" when equal, "(fetch for more info)" with both counts -1 when they

@@ -103,27 +103,9 @@ QStringList listRepositoryRemotes(const Str& path) {
 
 Str remoteHeadId(const Str& path, const Str& remote, const Str& branch, bool& liveUsed) {
     liveUsed = false;
-    RepositoryHandle repo = openQuietly(path);
-    if (!repo || remote.isEmpty())
+    if (remote.isEmpty())
         return Str("");
-    const Str branchRef = Str("refs/heads/") + branch;
-    brantel::remote::RefList refs;
-    if (brantel::remote::fetch_remote_refs(repo.get(), text(remote), refs) == 0) {
-        liveUsed = true;
-        for (const Vantorel::StrPair& entry : refs)
-            if (entry.second == branchRef)
-                return entry.first;
-    } else {
-        Log::infof("Unable to use remote references (%s), falling back to local\n",
-                   brantel::explorer::lastGitErrorMessage());
-    }
-    const std::string tracking = std::string("refs/remotes/") + text(remote) + "/" + text(branch);
-    git_oid id;
-    if (git_reference_name_to_id(&id, repo.get(), tracking.c_str()) != 0)
-        return Str("");
-    char hex[GIT_OID_HEXSZ + 1] = {};
-    git_oid_tostr(hex, sizeof hex, &id);
-    return Str(hex);
+    return brantel::remote::ls_remote_head(text(path), text(remote), text(branch), &liveUsed);
 }
 
 } // namespace brantel::tree

@@ -50,33 +50,8 @@ QStringList remoteNames(git_repository* repo)
 // else from the local remote-tracking reference. live tells whether the listing succeeded.
 QString remoteBranchHead(const QString& path, const QString& remote, const QString& branch, bool& live)
 {
-    live = false;
-    git_repository* raw = nullptr;
-    if (git_repository_open_ext(&raw, path.toUtf8().constData(), 0, nullptr) != 0)
-        return QString();
-    explorer::RepositoryHandle repo(raw);
-    const QByteArray remoteBytes = remote.toUtf8();
-    const QByteArray branchBytes = branch.toUtf8();
-
-    remote::RefList refs;
-    if (remote::fetch_remote_refs(repo.get(), remoteBytes.constData(), refs) == 0) {
-        live = true;
-        const QByteArray wanted = "refs/heads/" + branchBytes;
-        for (int i = 0; i < refs.getCount(); ++i) {
-            const Vantorel::StrPair& ref = refs.get(i);
-            if (ref.second == wanted.constData())
-                return fromStr(ref.first);
-        }
-        Log::infof("Remote branch '%s/%s' was not found in live refs, falling back to local tracking refs\n",
-                   remoteBytes.constData(), branchBytes.constData());
-    }
-    git_oid id;
-    const QByteArray tracking = "refs/remotes/" + remoteBytes + '/' + branchBytes;
-    if (git_reference_name_to_id(&id, repo.get(), tracking.constData()) != 0)
-        return QString();
-    char hex[GIT_OID_HEXSZ + 1];
-    git_oid_tostr(hex, sizeof hex, &id);
-    return QString::fromLatin1(hex);
+    return fromStr(remote::ls_remote_head(path.toUtf8().constData(), remote.toUtf8().constData(),
+                                          branch.toUtf8().constData(), &live));
 }
 
 } // namespace
