@@ -250,6 +250,14 @@ bool DatabaseClient::settingsPresent(bool blobMessages) const
     return true;
 }
 
+st_mysql* DatabaseClient::connectWithAccount(bool blobMessages)
+{
+    if (!settingsPresent(blobMessages))
+        return nullptr;
+    printAccount();
+    return connect();
+}
+
 void DatabaseClient::printAccount() const
 {
     std::printf("dbuser = '%s'\n", text(user));
@@ -305,10 +313,7 @@ bool DatabaseClient::select(const Str& table, const Str& keyColumn, const List<S
 
 bool DatabaseClient::selectColumns(const Str& table, const List<Str>& columns, List<Str>& values)
 {
-    if (!settingsPresent(false))
-        return false;
-    printAccount();
-    Connection connection(connect());
+    Connection connection(connectWithAccount(false));
     if (!connection)
         return false;
 
@@ -342,10 +347,7 @@ bool DatabaseClient::selectColumns(const Str& table, const List<Str>& columns, L
 
 bool DatabaseClient::insertRow(const Str& table, GameScript& row, unsigned* id)
 {
-    if (!settingsPresent(false))
-        return false;
-    printAccount();
-    Connection connection(connect());
+    Connection connection(connectWithAccount(false));
     if (!connection)
         return false;
 
@@ -385,10 +387,7 @@ bool DatabaseClient::insertRow(const Str& table, GameScript& row, unsigned* id)
 bool DatabaseClient::updateRow(const Str& table, unsigned id, GameScript& row)
 {
     std::fputs("Database update row:\n", stdout);
-    if (!settingsPresent(false))
-        return false;
-    printAccount();
-    Connection connection(connect());
+    Connection connection(connectWithAccount(false));
     if (!connection)
         return false;
 
@@ -425,10 +424,7 @@ bool DatabaseClient::updateRow(const Str& table, unsigned id, GameScript& row)
 bool DatabaseClient::updateBlob(const Str& table, unsigned id, const Str& column, const Str& data)
 {
     std::fputs("Database update blob:\n", stdout);
-    if (!settingsPresent(true))
-        return false;
-    printAccount();
-    Connection connection(connect());
+    Connection connection(connectWithAccount(true));
     if (!connection)
         return false;
 

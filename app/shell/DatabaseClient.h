@@ -44,6 +44,8 @@ public:
 private:
     bool settingsPresent(bool blobMessages) const;
     void printAccount() const;
+    // The settings check, the account lines and a connection: null when any of them fails.
+    st_mysql* connectWithAccount(bool blobMessages);
 
     Str host;
     Str database;
