@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -92,11 +93,13 @@ QStringList linesMatching(const QString& text, const QString& prefix)
     return result;
 }
 
+// Replaced in one rename: the update thread may read the file at any moment.
 void writeFile(const QString& path, const QByteArray& content)
 {
-    QFile file(path);
+    QSaveFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(content);
+    ASSERT_TRUE(file.commit()) << path.toStdString();
 }
 
 QByteArray cacheEntry(const QString& name, const QString& remote, const QString& path)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileTestSupport.h"
@@ -224,6 +227,39 @@ TEST_F(XmlDocumentTest, SavingAReadDocumentPutsEachTagOnItsOwnLine)
     std::string path = dir / "again.xml";
     ASSERT_TRUE(doc.save(path.c_str()));
     EXPECT_EQ(readBytes(path), "<Name>\nrepo one</Name>\n");
+}
+
+TEST_F(XmlDocumentTest, ReadersSeeTheOldOrTheNewFileWhileItIsSaved)
+{
+    for (int i = 0; i < 200; ++i)
+        doc.addTag(XmlTag("\t<Path>", "/home/u/projects/repository"));
+    std::string path = dir / ".gitree";
+    ASSERT_TRUE(doc.save(path.c_str()));
+    XmlDocument first;
+    ASSERT_TRUE(first.load(path.c_str()));
+    const int fullCount = first.getTagCount();
+
+    std::atomic<bool> saving{true};
+    std::atomic<int> partialReads{0};
+    std::thread reader([&] {
+        while (saving) {
+            XmlDocument seen;
+            if (!seen.load(path.c_str()) || seen.getTagCount() != fullCount)
+                ++partialReads;
+        }
+    });
+    bool allSaved = true;
+    for (int i = 0; i < 300; ++i)
+        allSaved = doc.save(path.c_str()) && allSaved;
+    saving = false;
+    reader.join();
+
+    EXPECT_TRUE(allSaved);
+    EXPECT_EQ(partialReads.load(), 0);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1) << "no file of a finished save stays behind";
 }
 
 TEST_F(XmlDocumentTest, FailuresLeaveReasons)
