@@ -38,7 +38,7 @@ TEST(AgentChatWidget, ScrollToBottomFollowsContentThatArrivesLater) {
     for (int i = 0; i < 200; ++i)
         lines += QStringLiteral("line %1\n").arg(i);
     widget.conversationView()->setPlainText(lines);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 10000));
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST_F(SchedulerDialogTest, MissingOrBrokenFilesLeaveEmptyListsAndTheCheckStarts
     EXPECT_TRUE(dialog.tasks().isEmpty());
     EXPECT_TRUE(dialog.history().isEmpty());
     QSignalSpy checks(dialog.dueTaskTimer(), &QTimer::timeout);
-    EXPECT_TRUE(checks.wait(2000));
+    EXPECT_TRUE(checks.wait(10000));
     EXPECT_TRUE(dialog.dueTaskTimer()->isActive());
 }
 

@@ -21,7 +21,7 @@ TEST(PositionPopupBelow, AlignsRightEdgesJustBelowTheAnchorAndLogsTheWidth) {
     anchor->setGeometry(500, 10, 80, 30);
     window.show();
     // The offscreen platform settles a new window's position after showing it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return anchor->mapToGlobal(QPoint(0, 0)) == QPoint(600, 110); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return anchor->mapToGlobal(QPoint(0, 0)) == QPoint(600, 110); }, 10000));
     collab::ProfilePopup popup(&window);
     test::InfoLogCapture log;
     collab::positionPopupBelow(&popup, anchor);

@@ -201,7 +201,8 @@ const Case cases[] = {
      KnownHosts::Missing,
      QMessageBox::Yes,
      true,
-     "touch {marker}; printf 'a\\nb\\nc\\n'",
+     // cat sends the three lines in one write, so they arrive as one block.
+     "touch {marker}; printf 'a\\nb\\nc\\n' > {marker}.out; cat {marker}.out",
      0,
      true,
      true,

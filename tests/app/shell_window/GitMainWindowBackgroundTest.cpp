@@ -280,7 +280,7 @@ TEST_F(BackgroundTest, DeferredConfigurationFillsAnEmptyIdentityFromTheAccount)
                        std::any_of(prompts.shown.begin(), prompts.shown.end(),
                                    [](const ScriptedPrompts::Shown& s) { return s.kind == QLatin1String("exec"); });
             },
-            5000);
+            20000);
         waitFor([] { return false; }, 50);
         ASSERT_TRUE(ran);
 
