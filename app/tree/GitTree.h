@@ -149,6 +149,8 @@ private:
     void recordRecentRoot(const QString& root, const QString& repoPath);
     void connectSkellanServer(const QString& server);
     QString rememberedRepository(const QString& root) const;
+    QTreeWidgetItem* rowToRestore() const;
+    void selectRowQuietly(QTreeWidgetItem* row);
     void collectNewRepositoryPaths(QTreeWidgetItem* row, QStringList& paths, QSet<QString>& listed) const;
     void resizeColumnsKeepingRootName();
     void restoreDeepScanButton();

@@ -153,25 +153,8 @@ void GitTree::scanRoot() {
     applyStarredFilter();
     resizeColumnsKeepingRootName();
 
-    QTreeWidgetItem* chosen = nullptr;
-    const QString remembered = rememberedRepository(fromStr(rootPath));
-    if (!remembered.isEmpty()) {
-        QTreeWidgetItem* row = findRowByPath(toStr(remembered), tree);
-        if (row && !row->isHidden())
-            chosen = row;
-    }
-    for (int i = 0; !chosen && i < tree->topLevelItemCount(); ++i)
-        chosen = firstVisibleRowWithPath(tree->topLevelItem(i));
-    if (chosen) {
-        suppress = true;
-        tree->setCurrentItem(chosen);
-        bool ancestorsExpanded = true;
-        for (QTreeWidgetItem* parent = chosen->parent(); parent; parent = parent->parent())
-            ancestorsExpanded = ancestorsExpanded && parent->isExpanded();
-        if (ancestorsExpanded)
-            tree->scrollToItem(chosen);
-        suppress = false;
-    }
+    if (QTreeWidgetItem* chosen = rowToRestore())
+        selectRowQuietly(chosen);
     if (rewrite)
         saveTreeFile();
 }

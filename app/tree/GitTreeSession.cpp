@@ -205,19 +205,42 @@ void GitTree::loadSession() {
     }
 }
 
-bool GitTree::restoreSelection(bool updateExplorer) {
+// The repository remembered for this root when its row is shown, else the first shown row with a path.
+QTreeWidgetItem* GitTree::rowToRestore() const {
     QTreeWidget* tree = treeWidget();
-    if (remoteMode || rootPath.isEmpty() || !tree)
-        return false;
-    QTreeWidgetItem* chosen = nullptr;
+    if (!tree)
+        return nullptr;
     const QString remembered = rememberedRepository(fromStr(rootPath));
     if (!remembered.isEmpty()) {
         QTreeWidgetItem* row = findRowByPath(toStr(remembered), tree);
         if (row && !row->isHidden())
-            chosen = row;
+            return row;
     }
-    for (int i = 0; !chosen && i < tree->topLevelItemCount(); ++i)
-        chosen = firstVisibleRowWithPath(tree->topLevelItem(i));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* row = firstVisibleRowWithPath(tree->topLevelItem(i)))
+            return row;
+    return nullptr;
+}
+
+// Makes the row current without the selection handlers running, and scrolls to it only when it
+// is visible (every ancestor expanded), so restoring never unfolds the tree.
+void GitTree::selectRowQuietly(QTreeWidgetItem* row) {
+    QTreeWidget* tree = treeWidget();
+    suppress = true;
+    tree->setCurrentItem(row);
+    bool ancestorsExpanded = true;
+    for (QTreeWidgetItem* parent = row->parent(); parent; parent = parent->parent())
+        ancestorsExpanded = ancestorsExpanded && parent->isExpanded();
+    if (ancestorsExpanded)
+        tree->scrollToItem(row);
+    suppress = false;
+}
+
+bool GitTree::restoreSelection(bool updateExplorer) {
+    QTreeWidget* tree = treeWidget();
+    if (remoteMode || rootPath.isEmpty() || !tree)
+        return false;
+    QTreeWidgetItem* chosen = rowToRestore();
     // The end of a scan can arrive while the explorer's own update processes events; clearing
     // or updating it then would cut into that update, so a busy explorer is left alone.
     Corvane* idleExplorer =
@@ -232,14 +255,7 @@ bool GitTree::restoreSelection(bool updateExplorer) {
         return false;
     }
     const Str path = toStr(chosen->text(ColumnPath));
-    suppress = true;
-    tree->setCurrentItem(chosen);
-    bool ancestorsExpanded = true;
-    for (QTreeWidgetItem* parent = chosen->parent(); parent; parent = parent->parent())
-        ancestorsExpanded = ancestorsExpanded && parent->isExpanded();
-    if (ancestorsExpanded)
-        tree->scrollToItem(chosen);
-    suppress = false;
+    selectRowQuietly(chosen);
     saveSession(rootPath, path);
     recordRecentRoot(fromStr(rootPath), fromStr(path));
     rememberSelectedRepository(rootPath, path);
