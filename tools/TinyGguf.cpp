@@ -1,5 +1,6 @@
 #include "TinyGguf.h"
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -11,10 +12,7 @@ namespace brantel::tools {
 
 namespace {
 
-constexpr int embedding = 64;
 constexpr int heads = 4;
-constexpr int feedForward = 128;
-constexpr int layers = 2;
 constexpr int trainedContext = 4096;
 
 // Token types of the llama vocabulary.
@@ -81,13 +79,22 @@ void fillConstant(ggml_tensor* t, float value) {
 } // namespace
 
 bool writeTinyGguf(const std::string& path, const TinyGgufOptions& options, std::string* error) {
+    const int embedding = options.embedding;
+    const int feedForward = 2 * embedding;
+    const int layers = options.layers;
+    if (embedding < heads || embedding % heads != 0 || layers < 1) {
+        if (error)
+            *error = "the embedding must be a positive multiple of 4 and there must be a layer";
+        return false;
+    }
     const Vocabulary vocab = makeVocabulary();
     const auto vocabSize = static_cast<int64_t>(vocab.tokens.size());
 
     const size_t tensorCount = 2 + 1 + static_cast<size_t>(layers) * 9;
-    const size_t dataBytes = sizeof(float) * static_cast<size_t>(2 * embedding * vocabSize + embedding +
-                                                                 layers * (2 * embedding + 4 * embedding * embedding +
-                                                                           3 * embedding * feedForward));
+    const auto e = static_cast<size_t>(embedding);
+    const size_t dataBytes =
+        sizeof(float) * (2 * e * static_cast<size_t>(vocabSize) + e +
+                         static_cast<size_t>(layers) * (2 * e + 4 * e * e + 3 * e * static_cast<size_t>(feedForward)));
     ggml_init_params params{};
     params.mem_size = dataBytes + tensorCount * (ggml_tensor_overhead() + 64) + 1024 * 1024;
     params.mem_buffer = nullptr;
@@ -99,6 +106,9 @@ bool writeTinyGguf(const std::string& path, const TinyGgufOptions& options, std:
         return false;
     }
     std::mt19937 rng(options.seed);
+    // Deviations are chosen for an embedding of 64 and shrink with the root of its size, so that
+    // every size keeps the same magnitudes and so the same ending behaviour.
+    const float scale = std::sqrt(64.0f / static_cast<float>(embedding));
 
     // Dimension 0 of every embedding is 1, so after the final norm it dominates the hidden state
     // and the output rows' weight on it decides how likely each token is whatever came before.
@@ -110,7 +120,7 @@ bool writeTinyGguf(const std::string& path, const TinyGgufOptions& options, std:
     ggml_tensor* outputNorm = tensor(ctx, "output_norm.weight", embedding, 0);
     fillConstant(outputNorm, 1.0f);
     ggml_tensor* output = tensor(ctx, "output.weight", embedding, vocabSize);
-    fill(output, rng, 0.25f);
+    fill(output, rng, 0.25f * scale);
     const int firstWord = 5 + 256;
     for (int64_t row = 0; row < vocabSize; ++row) {
         float& bias = static_cast<float*>(output->data)[row * embedding];
@@ -130,7 +140,7 @@ bool writeTinyGguf(const std::string& path, const TinyGgufOptions& options, std:
         const auto add = [&](const char* name, int64_t columns, int64_t rows, float deviation) {
             ggml_tensor* t = tensor(ctx, (prefix + name).c_str(), columns, rows);
             if (deviation > 0)
-                fill(t, rng, deviation);
+                fill(t, rng, deviation * scale);
             else
                 fillConstant(t, 1.0f);
             all.push_back(t);

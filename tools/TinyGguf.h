@@ -14,6 +14,9 @@ struct TinyGgufOptions {
     // Writes the name also under the key "model_name" (always under "general.name").
     bool withModelNameKey = true;
     unsigned seed = 1234;
+    // Sizes; the defaults keep test models at about half a megabyte.
+    int embedding = 64;
+    int layers = 2;
 };
 
 // Writes a tiny llama-architecture model (random weights, a vocabulary of a few hundred tokens,
