@@ -69,7 +69,10 @@ TEST(TessmerExports, SessionsAreCreatedClearedAndDeletedById) {
     EXPECT_TRUE(logged("[ERROR] Session already exists: 0"));
     EXPECT_FALSE(deleteSession(5));
     EXPECT_TRUE(logged("[ERROR] Session not found: 5"));
-    EXPECT_FALSE(runTurn(9, "hello").result);
+    const Turn unknown = runTurn(9, "hello");
+    EXPECT_FALSE(unknown.result);
+    EXPECT_TRUE(unknown.pieces.empty());
+    EXPECT_TRUE(unknown.completions.empty());
     EXPECT_TRUE(logged("[ERROR] Error: Session is invalid."));
 
     ASSERT_TRUE(createSession(1));
