@@ -236,6 +236,7 @@ private:
 
     // Skellan server list.
     QString remoteServerUrl;
+    QString connectedServerName; // the saved server the rows came from; a rescan reconnects it
     QList<brantel::explorer::SkellanRepo> serverRepositories;
 };
 

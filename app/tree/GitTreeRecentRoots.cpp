@@ -18,7 +18,8 @@ namespace brantel::tree {
 int GitTree::countPathRows(QTreeWidgetItem* row) const {
     if (!row)
         return 0;
-    int count = row->text(ColumnPath).trimmed().isEmpty() ? 0 : 1;
+    // Repository rows only: folder rows carry paths too, and would inflate the count.
+    int count = isRepositoryRow(row) && !row->text(ColumnPath).trimmed().isEmpty() ? 1 : 0;
     for (int i = 0; i < row->childCount(); ++i)
         count += countPathRows(row->child(i));
     return count;

@@ -241,7 +241,12 @@ void GitTree::slectRemote() {
     brantel::prompts().exec(&dialog);
 }
 
-bool GitTree::connectSkellanServer(const QString& serverName) {
+bool GitTree::connectSkellanServer(const QString& requested) {
+    // In remote mode the root field shows the server's address, not its name: a rescan or a
+    // refresh passes that text, and then means the server already connected.
+    const QString serverName =
+        remoteMode && requested == remoteServerUrl && !connectedServerName.isEmpty() ? connectedServerName : requested;
+    connectedServerName = serverName;
     remoteServerUrl = serverText(serverName, "server_url");
     form->lineEdit->setText(remoteServerUrl);
     resetRowsForRebuild();

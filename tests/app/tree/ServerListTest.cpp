@@ -245,6 +245,24 @@ TEST_F(ServerListTest, DialogSavesANewServerProtectedAndNeverShowsTheSavedKey) {
     tree.slectRemote();
     ASSERT_EQ(fake->requests().size(), 2);
     EXPECT_EQ(fake->requests()[1].headers.value("x-api-key"), "new-key");
+
+    // In remote mode a refresh reconnects the server shown; a click binds the row's repository.
+    tree.update();
+    ASSERT_EQ(fake->requests().size(), 3);
+    EXPECT_TRUE(tree.isRemoteMode());
+    QTreeWidgetItem* alpha = tree.treeWidget()->topLevelItem(0)->child(0);
+    ASSERT_EQ(alpha->text(ColumnName), "alpha");
+    tree.slotClicked(alpha, ColumnName);
+    EXPECT_EQ(fromStr(explorer->currentRepo.repoName), "alpha");
+
+    // The next start reconnects the server from the session and opens no folder.
+    auto nextExplorer = makeExplorer();
+    GitTree next;
+    next.setExplorer(nextExplorer.get());
+    next.loadSession();
+    EXPECT_EQ(fake->requests().size(), 4);
+    EXPECT_TRUE(next.isRemoteMode());
+    EXPECT_EQ(next.rootPathText(), fake->baseUrl());
 }
 
 } // namespace
