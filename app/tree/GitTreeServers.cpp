@@ -39,6 +39,7 @@
 #include "ProtectedValue.h"
 #include "SettingsStores.h"
 #include "TreeRows.h"
+#include "UrlText.h"
 
 namespace brantel::tree {
 
@@ -262,7 +263,8 @@ bool GitTree::connectSkellanServer(const QString& requested) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     QString apiKey = serverText(serverName, "api_key");
-    Log::infof("Connecting to Skellan server %s at %s\n", toStr(serverName).c_str(), toStr(remoteServerUrl).c_str());
+    Log::infof("Connecting to Skellan server %s at %s\n", toStr(serverName).c_str(),
+               toStr(brantel::withoutUrlUserInfo(remoteServerUrl)).c_str());
     if (!apiKey.isEmpty() && !isProtectedValue(apiKey)) {
         // An older file holds the key in plain text: it is stored protected from now on.
         saveServer(serverName, remoteServerUrl, apiKey);
@@ -293,7 +295,7 @@ bool GitTree::fetchServerRepositories(const QString& serverName, const QString& 
         finished = true;
         const QByteArray body = reply->readAll();
         if (reply->error() != QNetworkReply::NoError) {
-            QString text = reply->errorString();
+            QString text = brantel::withoutUrlUserInfo(reply->errorString());
             const QJsonDocument json = QJsonDocument::fromJson(body);
             if (json.isObject() && json.object().value(QLatin1String("error")).isString())
                 text = json.object().value(QLatin1String("error")).toString();
@@ -359,7 +361,7 @@ bool GitTree::fetchServerRepositories(const QString& serverName, const QString& 
             QThread::msleep(1);
     }
     if (!finished) {
-        const QString error = reply ? reply->errorString() : QString();
+        const QString error = reply ? brantel::withoutUrlUserInfo(reply->errorString()) : QString();
         if (reply) {
             disconnect(reply, nullptr, this, nullptr);
             reply->abort();
