@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -15,6 +16,8 @@
 #include "DicDocument.h"
 #include "GitTree.h"
 #include "HttpFake.h"
+#include "ProtectedValue.h"
+#include "RepoBuilder.h"
 #include "SettingsStores.h"
 #include "TestCa.h"
 #include "TreeRows.h"
@@ -263,6 +266,52 @@ TEST_F(ServerListTest, DialogSavesANewServerProtectedAndNeverShowsTheSavedKey) {
     EXPECT_EQ(fake->requests().size(), 4);
     EXPECT_TRUE(next.isRemoteMode());
     EXPECT_EQ(next.rootPathText(), fake->baseUrl());
+}
+
+} // namespace
+
+namespace {
+
+class ProtectedValueTest : public brantel::test::TreeTest {};
+
+TEST_F(ProtectedValueTest, RoundTripsUnderAnOwnerOnlyKeyAndRefusesADamagedText) {
+    const QString stored = protectValue("s3cret key");
+    ASSERT_TRUE(isProtectedValue(stored));
+    EXPECT_FALSE(stored.contains("s3cret"));
+    EXPECT_NE(protectValue("s3cret key"), stored); // a fresh nonce each time
+    EXPECT_EQ(unprotectValue(stored), "s3cret key");
+    EXPECT_EQ(unprotectValue("plain old key"), "plain old key");
+    QString damaged = stored;
+    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    EXPECT_EQ(unprotectValue(damaged), "");
+    const QFileInfo key(appData + "/protected_values.key");
+    ASSERT_TRUE(key.exists());
+    EXPECT_EQ(key.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                   QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
+
+class SchedulerListTest : public brantel::test::TreeTest {};
+
+TEST_F(SchedulerListTest, OffersRepositoryRowsWhoseFolderHoldsGitAndMarksTopRowsRoot) {
+    brantel::test::RepoBuilder(root + "/a").file("a.txt", "a\n").commitAll("first");
+    brantel::test::RepoBuilder(root + "/d/b").file("b.txt", "b\n").commitAll("first");
+    brantel::test::RepoBuilder(root + "/plain.git", true);
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    scan(tree, root);
+    QTreeWidget target;
+    target.setColumnCount(4);
+    tree.collectSchedulerRepositories(&target);
+    QStringList offered;
+    for (int i = 0; i < target.topLevelItemCount(); ++i) {
+        EXPECT_EQ(target.topLevelItem(i)->checkState(0), Qt::Checked);
+        offered << target.topLevelItem(i)->text(1);
+    }
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({root + "/a", root + "/d/b"}));
+    EXPECT_EQ(tree.treeWidget()->topLevelItem(0)->text(ColumnType), "Root");
 }
 
 } // namespace
