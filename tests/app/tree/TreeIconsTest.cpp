@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -92,8 +93,12 @@ TEST_F(TreeScreenshotTest, EveryRowKindShowsItsIcon) {
     remote->setText(ColumnType, QStringLiteral("Remote"));
     tree.decorateRow(remote);
     made.append(remote);
-    made.first()->setData(ColumnName, AttentionRole, true);
-    tree.decorateRow(made.first());
+    // The attention badge on a repository whose remote is unreachable.
+    made[3]->setData(ColumnName, AttentionRole, true);
+    tree.decorateRow(made[3]);
+    QFile style(QStringLiteral(":/qdarkstyle/style.qss"));
+    if (style.open(QIODevice::ReadOnly))
+        tree.setStyleSheet(QString::fromUtf8(style.readAll()));
     widget->expandAll();
     tree.resize(900, 420);
     tree.show();
