@@ -44,6 +44,11 @@ inline QString fromStr(const Vantorel::Str& text) {
     return QString::fromUtf8(text.c_str());
 }
 
+// Values of the tree file: '&', '<', '>' and line breaks are written as character references,
+// so a status such as " <= " survives a write and a read; older files without them still read.
+QString escapeTreeValue(const QString& value);
+QString unescapeTreeValue(const QString& value);
+
 bool isRepositoryKind(const QString& kind);
 bool isRepositoryRow(const QTreeWidgetItem* row);
 // First row in pre-order whose path column equals path byte for byte.
