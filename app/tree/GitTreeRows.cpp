@@ -152,6 +152,10 @@ QString unescapeTreeValue(const QString& value) {
     return out;
 }
 
+Vantorel::Str treeValue(const Vantorel::XmlTag& tag) {
+    return toStr(unescapeTreeValue(fromStr(tag.getContent())));
+}
+
 QString cleanedPath(const QString& path) {
     const QString trimmed = QDir::fromNativeSeparators(path.trimmed());
     return trimmed.isEmpty() ? QString() : QDir::cleanPath(trimmed);

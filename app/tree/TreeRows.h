@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "Str.h"
+#include "XmlTag.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -48,6 +49,8 @@ inline QString fromStr(const Vantorel::Str& text) {
 // so a status such as " <= " survives a write and a read; older files without them still read.
 QString escapeTreeValue(const QString& value);
 QString unescapeTreeValue(const QString& value);
+// The unescaped content of a tree-file tag, for every reader of the file.
+Vantorel::Str treeValue(const Vantorel::XmlTag& tag);
 
 bool isRepositoryKind(const QString& kind);
 bool isRepositoryRow(const QTreeWidgetItem* row);
