@@ -1,0 +1,118 @@
+#include "GraphicsDevice.h"
+#include "IndexBuffer.h"
+#include "VertexBuffer.h"
+
+#include <cstdint>
+
+namespace Vantorel {
+
+VertexBuffer::~VertexBuffer() {
+    if (name != 0)
+        if (GraphicsDevice* device = GraphicsDevice::current())
+            device->deleteBufferObject(name);
+    name = 0;
+}
+
+bool VertexBuffer::create(int elementSize, int n, const void* data) {
+    if (name != 0)
+        return true;
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device)
+        return false;
+    device->genBufferObject(name);
+    if (name == 0)
+        return false;
+    count = unsigned(n);
+    device->bindVertexBuffer(name);
+    device->uploadVertexBuffer(elementSize * n, data);
+    device->bindVertexBuffer(0);
+    return true;
+}
+
+void VertexBuffer::bind() {
+    if (GraphicsDevice* device = GraphicsDevice::current())
+        device->bindVertexBuffer(name);
+}
+
+void VertexBuffer::unbind() {
+    if (GraphicsDevice* device = GraphicsDevice::current())
+        device->bindVertexBuffer(0);
+}
+
+IndexBuffer::~IndexBuffer() {
+    if (name != 0)
+        if (GraphicsDevice* device = GraphicsDevice::current())
+            device->deleteBufferObject(name);
+    name = 0;
+}
+
+bool IndexBuffer::create(int vertexStride, int bytes, const void* indices, RasterPipeline kind) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device)
+        return false;
+    device->genBufferObject(name);
+    if (name == 0)
+        return false;
+    device->bindIndexBuffer(name);
+    stride = vertexStride;
+    device->uploadIndexBuffer(bytes, indices);
+    device->bindIndexBuffer(0);
+    pipeline = kind;
+    return true;
+}
+
+bool IndexBuffer::create16(int vertexStride, unsigned n, const unsigned short* indices, RasterPipeline kind) {
+    if (name != 0)
+        return true;
+    if (!create(vertexStride, int(n * 2), indices, kind))
+        return false;
+    count16 = n;
+    return true;
+}
+
+bool IndexBuffer::create32(int vertexStride, unsigned n, const unsigned* indices, RasterPipeline kind) {
+    if (name != 0)
+        return true;
+    if (!create(vertexStride, int(n * 4), indices, kind))
+        return false;
+    count32 = n;
+    return true;
+}
+
+namespace {
+const void* offsetPointer(unsigned offset) {
+    return reinterpret_cast<const void*>(std::uintptr_t(offset));
+}
+} // namespace
+
+void IndexBuffer::bind() {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device)
+        return;
+    device->enableVertexPointer(stride, offsetPointer(positionOffset));
+    device->enableNormalPointer(stride, offsetPointer(normalOffset));
+    device->enableTexCoordPointer(0, stride, offsetPointer(texCoordOffset));
+    device->bindIndexBuffer(name);
+}
+
+void IndexBuffer::draw16(RasterPipeline kind, int n) {
+    if (GraphicsDevice* device = GraphicsDevice::current())
+        device->drawIndexedUShort(kind, n);
+}
+
+void IndexBuffer::draw32(RasterPipeline kind, int n) {
+    if (GraphicsDevice* device = GraphicsDevice::current())
+        device->drawIndexedUInt(kind, n);
+}
+
+void IndexBuffer::unbind() {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device)
+        return;
+    device->bindIndexBuffer(0);
+    device->disableTexCoordPointer(0);
+    device->disableNormalPointer();
+    device->disableVertexPointer();
+}
+
+} // namespace Vantorel
