@@ -98,17 +98,21 @@ bool decodeImage(JpegState* state, jpeg_decompress_struct* info, const unsigned 
     JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                                 info->output_width * JDIMENSION(components), 1);
     int target = state->height - 1;
+    // Three components are the texture's own bytes: the scanline goes straight into its row.
+    if (components == 3) {
+        while (info->output_scanline < info->output_height) {
+            JSAMPROW into = state->texture->pixels() + size_t(target--) * size_t(state->width) * 3;
+            jpeg_read_scanlines(info, &into, 1);
+        }
+        jpeg_finish_decompress(info);
+        return true;
+    }
     while (info->output_scanline < info->output_height) {
         jpeg_read_scanlines(info, row, 1);
         const unsigned char* in = row[0];
-        for (int x = 0; x < state->width; ++x) {
-            if (components == 1) {
-                state->packed[x] = in[x] * 0x010101u;
-            } else {
-                const unsigned char* p = in + x * components;
-                state->packed[x] = p[0] | p[1] << 8 | p[2] << 16;
-            }
-        }
+        std::uint32_t* packed = state->packed;
+        for (int x = 0; x < state->width; ++x)
+            packed[x] = in[x] * 0x010101u;
         state->texture->setRow(target--, state->packed);
     }
     jpeg_finish_decompress(info);

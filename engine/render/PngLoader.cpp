@@ -34,6 +34,10 @@ struct PngState {
     png_bytep* rows = nullptr;
     png_colorp palette = nullptr;
     int paletteSize = 0;
+    // RGB and RGBA rows are read straight into the texture, bottom row last.
+    TextureData* texture = nullptr;
+    bool direct = false;
+    bool outOfMemory = false;
 };
 
 void readFromMemory(png_structp png, png_bytep out, png_size_t n) {
@@ -52,6 +56,33 @@ void onError(png_structp png, png_const_charp text) {
 }
 
 void onWarning(png_structp, png_const_charp) {}
+
+int channelsOf(int colorType);
+
+// Sets up the rows libpng reads into: the texture's own for RGB and RGBA, else one buffer
+// that packRow converts afterwards.
+bool prepareRows(PngState* state) {
+    const int channels = channelsOf(state->colorType);
+    state->direct = (state->colorType == PNG_COLOR_TYPE_RGB || state->colorType == PNG_COLOR_TYPE_RGB_ALPHA) &&
+                    state->rowBytes == size_t(state->width) * size_t(channels);
+    state->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (state->height + 1)));
+    if (!state->rows)
+        return false;
+    if (state->direct) {
+        state->texture = new (std::nothrow) TextureData(int(state->width), int(state->height), channels, 0u);
+        if (!state->texture || !state->texture->hasPixels())
+            return false;
+        for (png_uint_32 y = 0; y < state->height; ++y)
+            state->rows[y] = state->texture->pixels() + size_t(state->height - 1 - y) * state->rowBytes;
+        return true;
+    }
+    state->image = static_cast<unsigned char*>(std::malloc(state->rowBytes * state->height + 1));
+    if (!state->image)
+        return false;
+    for (png_uint_32 y = 0; y < state->height; ++y)
+        state->rows[y] = state->image + y * state->rowBytes;
+    return true;
+}
 
 int channelsOf(int colorType) {
     switch (colorType) {
@@ -96,14 +127,12 @@ bool readImage(PngState* state) {
                       unsigned(state->width), unsigned(state->height));
         return false;
     }
-    state->image = static_cast<unsigned char*>(std::malloc(state->rowBytes * state->height + 1));
-    state->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (state->height + 1)));
-    if (!state->image || !state->rows) {
-        std::snprintf(state->error, sizeof state->error, "out of memory");
+    if (!prepareRows(state)) {
+        state->outOfMemory = true;
+        std::snprintf(state->error, sizeof state->error, "no memory for an image of %u x %u",
+                      unsigned(state->width), unsigned(state->height));
         return false;
     }
-    for (png_uint_32 y = 0; y < state->height; ++y)
-        state->rows[y] = state->image + y * state->rowBytes;
     png_read_image(state->png, state->rows);
     png_read_end(state->png, state->endInfo);
     return true;
@@ -116,20 +145,12 @@ void releaseState(PngState& state) {
     std::free(state.rows);
 }
 
-// Packs one image row into words (byte 0 is channel 0); false at a palette index past the
-// palette.
+// Packs one palette or grey image row into words (byte 0 is channel 0); false at a palette
+// index past the palette.
 bool packRow(const PngState& state, const unsigned char* in, const std::uint32_t* ramp, std::uint32_t* out,
              int& badIndex) {
     const png_uint_32 width = state.width;
     switch (state.colorType) {
-    case PNG_COLOR_TYPE_RGB:
-        for (png_uint_32 x = 0; x < width; ++x, in += 3)
-            out[x] = in[0] | in[1] << 8 | in[2] << 16;
-        return true;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        for (png_uint_32 x = 0; x < width; ++x, in += 4)
-            out[x] = in[0] | in[1] << 8 | in[2] << 16 | std::uint32_t(in[3]) << 24;
-        return true;
     case PNG_COLOR_TYPE_PALETTE:
         for (png_uint_32 x = 0; x < width; ++x) {
             const int index = in[x];
@@ -178,8 +199,13 @@ TextureData* PngLoader::decode(FileData& file) {
         return fail("libpng could not start reading file %s\n", fileNameText());
     }
     if (!readImage(&state)) {
+        delete state.texture;
         releaseState(state);
         return fail("file %s is not a readable PNG image: %s\n", fileNameText(), state.error);
+    }
+    if (state.direct) {
+        releaseState(state);
+        return state.texture;
     }
 
     TextureData* texture = new (std::nothrow) TextureData(int(state.width), int(state.height),

@@ -130,10 +130,16 @@ void TextureData::setRow(int row, const std::uint32_t* packed) {
         std::memcpy(out, packed, size_t(widthValue) * 4);
         return;
     }
-    for (int x = 0; x < widthValue; ++x) {
+    if (channelsValue == 1) {
+        for (int x = 0; x < widthValue; ++x)
+            out[x] = static_cast<unsigned char>(packed[x]);
+        return;
+    }
+    for (int x = 0; x < widthValue; ++x, out += 3) {
         const std::uint32_t word = packed[x];
-        for (int c = 0; c < channelsValue; ++c)
-            *out++ = static_cast<unsigned char>(word >> (8 * c));
+        out[0] = static_cast<unsigned char>(word);
+        out[1] = static_cast<unsigned char>(word >> 8);
+        out[2] = static_cast<unsigned char>(word >> 16);
     }
 }
 
