@@ -6,11 +6,20 @@
 
 namespace Vantorel {
 
-VertexBuffer::~VertexBuffer() {
+namespace {
+
+// Buffers are deleted through the current device; a name of 0 makes no call.
+void releaseBuffer(unsigned& name) {
     if (name != 0)
         if (GraphicsDevice* device = GraphicsDevice::current())
             device->deleteBufferObject(name);
     name = 0;
+}
+
+} // namespace
+
+VertexBuffer::~VertexBuffer() {
+    releaseBuffer(name);
 }
 
 bool VertexBuffer::create(int elementSize, int n, const void* data) {
@@ -40,10 +49,7 @@ void VertexBuffer::unbind() {
 }
 
 IndexBuffer::~IndexBuffer() {
-    if (name != 0)
-        if (GraphicsDevice* device = GraphicsDevice::current())
-            device->deleteBufferObject(name);
-    name = 0;
+    releaseBuffer(name);
 }
 
 bool IndexBuffer::create(int vertexStride, int bytes, const void* indices, RasterPipeline kind) {

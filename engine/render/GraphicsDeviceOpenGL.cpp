@@ -424,40 +424,34 @@ void GraphicsDeviceOpenGL::getMatrixStack(int stack, Matrix4D& out) {
     glGetFloatv(matrixReads[stack], out.m);
 }
 
-void GraphicsDeviceOpenGL::setMatrixStack(int stack, const Matrix4D& matrix) {
-    if (stack == ColorStack && !imagingOffered()) {
+namespace {
+
+// Runs one matrix operation on the stack of the code given, keeping the current matrix mode.
+// The colour stack is a logged no-op where the driver lacks the imaging subset.
+template <class Operation> void onMatrixStack(int stack, Operation operation) {
+    if (stack == GraphicsDevice::ColorStack && !imagingOffered()) {
         Log::debugf("GD OGL colour matrix not supported by the driver\n");
         return;
     }
     glPushAttrib(GL_TRANSFORM_BIT);
     if (validStack(stack))
         glMatrixMode(matrixModes[stack]);
-    glLoadMatrixf(matrix.m);
+    operation();
     glPopAttrib();
+}
+
+} // namespace
+
+void GraphicsDeviceOpenGL::setMatrixStack(int stack, const Matrix4D& matrix) {
+    onMatrixStack(stack, [&] { glLoadMatrixf(matrix.m); });
 }
 
 void GraphicsDeviceOpenGL::pushMatrixStack(int stack) {
-    if (stack == ColorStack && !imagingOffered()) {
-        Log::debugf("GD OGL colour matrix not supported by the driver\n");
-        return;
-    }
-    glPushAttrib(GL_TRANSFORM_BIT);
-    if (validStack(stack))
-        glMatrixMode(matrixModes[stack]);
-    glPushMatrix();
-    glPopAttrib();
+    onMatrixStack(stack, [] { glPushMatrix(); });
 }
 
 void GraphicsDeviceOpenGL::popMatrixStack(int stack) {
-    if (stack == ColorStack && !imagingOffered()) {
-        Log::debugf("GD OGL colour matrix not supported by the driver\n");
-        return;
-    }
-    glPushAttrib(GL_TRANSFORM_BIT);
-    if (validStack(stack))
-        glMatrixMode(matrixModes[stack]);
-    glPopMatrix();
-    glPopAttrib();
+    onMatrixStack(stack, [] { glPopMatrix(); });
 }
 
 void GraphicsDeviceOpenGL::setCurrentMatrix(int stack) {

@@ -251,6 +251,11 @@ private:
     unsigned primitiveOr(RasterPipeline pipeline, unsigned fallback) const;
     template <class T> void drawIndexArray(RasterPipeline pipeline, const Array<T>& indices, unsigned type,
                                            bool bufferDraw);
+    // The 3D quad and frame: one shape, filled or outlined.
+    void drawQuadShape(unsigned primitive, const Vector3D& corner0, const Vector3D& corner1, const Color& color,
+                       Texture* texture, RasterMode mode);
+    // The OpenGL format of a raw upload's code; an unknown code leaves its message and gives 0.
+    unsigned rawUploadFormat(int pixelFormat);
     bool checkFrameBuffer();
     // Appends one line per queued OpenGL error to the message; true when there was one.
     bool drainErrors(const Str& fileName);

@@ -125,35 +125,34 @@ void GraphicsDeviceOpenGL::drawTrianglesUShort(int count) {
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
 }
 
-unsigned GraphicsDeviceOpenGL::createBufferObject(unsigned target, int bytes, const void* data) {
-    std::printf("Creating Buffer Object (%d bytes)...\n", bytes);
+namespace {
+
+unsigned createFilled(GLenum target, int bytes, const void* data, GLenum usage, bool unbind) {
     if (!buffersOffered())
         return 0;
     const unsigned name = generate();
     bindOn(target, name);
-    fill(target, bytes, data, GL_STATIC_DRAW);
-    bindOn(target, 0);
+    fill(target, bytes, data, usage);
+    if (unbind)
+        bindOn(target, 0);
     return name;
+}
+
+} // namespace
+
+unsigned GraphicsDeviceOpenGL::createBufferObject(unsigned target, int bytes, const void* data) {
+    std::printf("Creating Buffer Object (%d bytes)...\n", bytes);
+    return createFilled(target, bytes, data, GL_STATIC_DRAW, true);
 }
 
 unsigned GraphicsDeviceOpenGL::createVertexArrayBuffer(int bytes, const void* data) {
     std::printf("Creating Vertex Array Buffer (%d bytes)...\n", bytes);
-    if (!buffersOffered())
-        return 0;
-    const unsigned name = generate();
-    bindOn(GL_ARRAY_BUFFER, name);
-    fill(GL_ARRAY_BUFFER, bytes, data, GL_DYNAMIC_DRAW);
-    bindOn(GL_ARRAY_BUFFER, 0);
-    return name;
+    return createFilled(GL_ARRAY_BUFFER, bytes, data, GL_DYNAMIC_DRAW, true);
 }
 
+// The index buffer stays bound.
 unsigned GraphicsDeviceOpenGL::createIndexArrayBuffer(int bytes, const void* data) {
-    if (!buffersOffered())
-        return 0;
-    const unsigned name = generate();
-    bindOn(GL_ELEMENT_ARRAY_BUFFER, name);
-    fill(GL_ELEMENT_ARRAY_BUFFER, bytes, data, GL_STATIC_DRAW);
-    return name;
+    return createFilled(GL_ELEMENT_ARRAY_BUFFER, bytes, data, GL_STATIC_DRAW, false);
 }
 
 void GraphicsDeviceOpenGL::enableNormalPointer(int stride, const void* pointer) {

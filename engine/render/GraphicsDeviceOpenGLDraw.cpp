@@ -231,20 +231,7 @@ void GraphicsDeviceOpenGL::DrawQuad(const Vector2D& c0, const Vector2D& c1, cons
 
 void GraphicsDeviceOpenGL::DrawQuad(const Vector3D& c0, const Vector3D& c1, const Color& color, Texture* texture,
                                     RasterMode mode) {
-    glColor4fv(color.data());
-    pushRasterMode(mode);
-    if (texture)
-        texture->enable(0);
-    glBegin(GL_QUADS);
-    quadCorners(c0, c1);
-    glEnd();
-    if (texture)
-        texture->disable(0);
-    stats.objects += 1;
-    stats.quads += 1;
-    stats.polygons += 1;
-    stats.vertices += 4;
-    popRasterMode();
+    drawQuadShape(GL_QUADS, c0, c1, color, texture, mode);
 }
 
 void GraphicsDeviceOpenGL::DrawFrame(const Vector2D& p, const Vector2D& size, const Color& color, float w) {
@@ -264,11 +251,16 @@ void GraphicsDeviceOpenGL::DrawFrame(const Vector2D& p, const Vector2D& size, co
 
 void GraphicsDeviceOpenGL::DrawFrame(const Vector3D& c0, const Vector3D& c1, const Color& color,
                                      Texture* texture, RasterMode mode) {
+    drawQuadShape(GL_LINE_LOOP, c0, c1, color, texture, mode);
+}
+
+void GraphicsDeviceOpenGL::drawQuadShape(unsigned primitive, const Vector3D& c0, const Vector3D& c1,
+                                         const Color& color, Texture* texture, RasterMode mode) {
     glColor4fv(color.data());
     pushRasterMode(mode);
     if (texture)
         texture->enable(0);
-    glBegin(GL_LINE_LOOP);
+    glBegin(primitive);
     quadCorners(c0, c1);
     glEnd();
     if (texture)

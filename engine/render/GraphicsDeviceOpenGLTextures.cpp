@@ -245,6 +245,14 @@ bool GraphicsDeviceOpenGL::upload(Texture& texture) {
     return true;
 }
 
+unsigned GraphicsDeviceOpenGL::rawUploadFormat(int pixelFormat) {
+    if (rawFormatAccepted(pixelFormat))
+        return glFormatOf(pixelFormat);
+    message.format("Unkown pixel format %d\n", pixelFormat);
+    Log::error(message);
+    return 0;
+}
+
 unsigned GraphicsDeviceOpenGL::upload(const void* pixels, int pixelFormat, int w, int h, bool mipmaps) {
     // An error left by someone else must not fail this upload.
     drainGlErrors();
@@ -255,11 +263,7 @@ unsigned GraphicsDeviceOpenGL::upload(const void* pixels, int pixelFormat, int w
         return 0;
     }
     glBindTexture(GL_TEXTURE_2D, id);
-    if (!rawFormatAccepted(pixelFormat)) {
-        message.format("Unkown pixel format %d\n", pixelFormat);
-        Log::error(message);
-    }
-    const GLenum f = rawFormatAccepted(pixelFormat) ? glFormatOf(pixelFormat) : 0;
+    const GLenum f = rawUploadFormat(pixelFormat);
     if (mipmaps && mipmapEnabled) {
         glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, -0.5f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -286,11 +290,7 @@ unsigned GraphicsDeviceOpenGL::upload(const void* pixels, int pixelFormat, int w
 
 void GraphicsDeviceOpenGL::upload(unsigned name, const void* pixels, int pixelFormat, int w, int h, bool mipmaps) {
     glBindTexture(GL_TEXTURE_2D, name);
-    if (!rawFormatAccepted(pixelFormat)) {
-        message.format("Unkown pixel format %d\n", pixelFormat);
-        Log::error(message);
-    }
-    const GLenum f = rawFormatAccepted(pixelFormat) ? glFormatOf(pixelFormat) : 0;
+    const GLenum f = rawUploadFormat(pixelFormat);
     const GLint c = pixelFormatChannels(pixelFormat);
     if (mipmaps) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
