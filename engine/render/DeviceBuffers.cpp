@@ -16,6 +16,27 @@ void releaseBuffer(unsigned& name) {
     name = 0;
 }
 
+// Generates a buffer name on the current device and uploads the bytes into it, leaving
+// nothing bound; false when the device hands out no name.
+bool fillNewBuffer(unsigned& name, bool indices, int bytes, const void* data) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device)
+        return false;
+    device->genBufferObject(name);
+    if (name == 0)
+        return false;
+    if (indices) {
+        device->bindIndexBuffer(name);
+        device->uploadIndexBuffer(bytes, data);
+        device->bindIndexBuffer(0);
+    } else {
+        device->bindVertexBuffer(name);
+        device->uploadVertexBuffer(bytes, data);
+        device->bindVertexBuffer(0);
+    }
+    return true;
+}
+
 } // namespace
 
 VertexBuffer::~VertexBuffer() {
@@ -25,16 +46,9 @@ VertexBuffer::~VertexBuffer() {
 bool VertexBuffer::create(int elementSize, int n, const void* data) {
     if (name != 0)
         return true;
-    GraphicsDevice* device = GraphicsDevice::current();
-    if (!device)
-        return false;
-    device->genBufferObject(name);
-    if (name == 0)
+    if (!fillNewBuffer(name, false, elementSize * n, data))
         return false;
     count = unsigned(n);
-    device->bindVertexBuffer(name);
-    device->uploadVertexBuffer(elementSize * n, data);
-    device->bindVertexBuffer(0);
     return true;
 }
 
@@ -53,16 +67,9 @@ IndexBuffer::~IndexBuffer() {
 }
 
 bool IndexBuffer::create(int vertexStride, int bytes, const void* indices, RasterPipeline kind) {
-    GraphicsDevice* device = GraphicsDevice::current();
-    if (!device)
+    if (!fillNewBuffer(name, true, bytes, indices))
         return false;
-    device->genBufferObject(name);
-    if (name == 0)
-        return false;
-    device->bindIndexBuffer(name);
     stride = vertexStride;
-    device->uploadIndexBuffer(bytes, indices);
-    device->bindIndexBuffer(0);
     pipeline = kind;
     return true;
 }
