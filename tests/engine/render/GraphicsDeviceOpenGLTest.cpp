@@ -260,3 +260,53 @@ TEST_F(OpenGLDeviceTest, ClipPlanesAndMatrixScratch) {
     EXPECT_NEAR(p.m[14], -3.0f, 1e-5);
     EXPECT_EQ(p.m[11], -1.0f);
 }
+
+TEST_F(OpenGLDeviceTest, TextureUploadsCountOnceAndWarnOnlyForOddHeights) {
+    struct Upload {
+        int width, height;
+        bool mipmaps;
+        bool warns;
+    };
+    const std::vector<Upload> uploads = {
+        {300, 256, true, false},
+        {256, 300, true, true},
+        {300, 256, false, false},
+    };
+    std::uint32_t bytes = 0;
+    for (const Upload& u : uploads) {
+        SCOPED_TRACE(std::to_string(u.width) + "x" + std::to_string(u.height));
+        ErrorLog log;
+        TextureData* data = new TextureData(u.width, u.height, 3, 0u);
+        std::fill(data->pixels(), data->pixels() + data->getSize(), 128);
+        data->setMipmaps(u.mipmaps);
+        Texture texture(data, false);
+        const std::uint32_t uploadsBefore = device->statistics().textureUploads;
+        ASSERT_TRUE(device->upload(texture));
+        const unsigned id = data->deviceTextureId();
+        EXPECT_NE(id, 0u);
+        EXPECT_TRUE(device->upload(texture));
+        EXPECT_EQ(data->deviceTextureId(), id);
+        EXPECT_EQ(device->statistics().textureUploads, uploadsBefore + 1) << "a named texture uploads once";
+        EXPECT_EQ(log.contains("with non standard resolution"), u.warns);
+        texture.enable(0);
+        texture.enable(0);
+        texture.disable(0);
+        bytes += std::uint32_t(u.width * u.height * 3);
+        auto* record = dynamic_cast<GDTextureDataGL*>(data->deviceTextureData());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->mipmapResult, 0);
+        EXPECT_EQ(record->wrap, GLenum(GL_MIRRORED_REPEAT));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    EXPECT_EQ(device->statistics().textureBinds, 6u);
+    EXPECT_EQ(device->statistics().textureBytes, bytes) << "only first binds count their bytes";
+
+    // A raw upload succeeds although an earlier call left an error unread.
+    glEnable(0xFFFF);
+    const unsigned char rgba[16] = {255};
+    const unsigned name = device->upload(rgba, 2, 2, 2, false);
+    EXPECT_NE(name, 0u);
+    EXPECT_NE(name, 0xFFFFFFFFu);
+    device->deleteTexture(name);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
