@@ -1,5 +1,6 @@
 #include "GLTestSupport.h"
 #include "IndexBuffer.h"
+#include "RecordingDevice.h"
 #include "VertexBuffer.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +110,50 @@ TEST_F(DeviceBuffersTest, ArraysDrawTheirCountAndBuffersReleaseTheirNames) {
     EXPECT_EQ(device->statistics().polygons, 5u);
     EXPECT_EQ(device->statistics().arrayDraws, 1u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(DeviceBuffersCallsTest, BuffersMakeTheirDeviceCallsInOrder) {
+    RecordingDevice device;
+    GraphicsDevice::setCurrent(&device);
+    {
+        IndexBuffer unused;
+    }
+    EXPECT_TRUE(device.calls.empty()) << "a buffer without a name makes no call";
+    {
+        const unsigned short indices[3] = {0, 1, 2};
+        VertexBuffer vertices;
+        ASSERT_TRUE(vertices.create(80, 3, indices));
+        EXPECT_TRUE(vertices.create(80, 3, indices));
+        IndexBuffer triangles;
+        ASSERT_TRUE(triangles.create16(80, 3, indices, 5));
+        vertices.bind();
+        triangles.bind();
+        triangles.draw16(triangles.pipeline, int(triangles.count16));
+        triangles.unbind();
+        vertices.unbind();
+    }
+    expectCalls(device.calls, {
+                                  {"genBufferObject", {1}},
+                                  {"bindVertexBuffer", {1}},
+                                  {"uploadVertexBuffer", {240}},
+                                  {"bindVertexBuffer", {0}},
+                                  {"genBufferObject", {2}},
+                                  {"bindIndexBuffer", {2}},
+                                  {"uploadIndexBuffer", {6}},
+                                  {"bindIndexBuffer", {0}},
+                                  {"bindVertexBuffer", {1}},
+                                  {"enableVertexPointer", {80, 0}},
+                                  {"enableNormalPointer", {80, 12}},
+                                  {"enableTexCoordPointer", {0, 80, 48}},
+                                  {"bindIndexBuffer", {2}},
+                                  {"drawIndexedUShort", {5, 3}},
+                                  {"bindIndexBuffer", {0}},
+                                  {"disableTexCoordPointer", {0}},
+                                  {"disableNormalPointer", {}},
+                                  {"disableVertexPointer", {}},
+                                  {"bindVertexBuffer", {0}},
+                                  {"deleteBufferObject", {2}},
+                                  {"deleteBufferObject", {1}},
+                              });
+    GraphicsDevice::setCurrent(nullptr);
 }
