@@ -8,8 +8,11 @@ namespace Vantorel {
 FrameBuffer::FrameBuffer(int width, int height, int format) : width(width), height(height), format(format) {}
 
 FrameBuffer::~FrameBuffer() {
-    if (GraphicsDevice* device = GraphicsDevice::current())
-        device->deleteBuffer(*this);
+    const bool holdsObjects = frameBufferName || resolveFrameBufferName || depthBufferName || secondBufferName ||
+                              colorBufferName || colorTextureName;
+    if (holdsObjects)
+        if (GraphicsDevice* device = GraphicsDevice::current())
+            device->deleteBuffer(*this);
 }
 
 bool FrameBuffer::create() {

@@ -3,6 +3,7 @@
 #include "FileData.h"
 #include "TextureData.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
