@@ -158,6 +158,10 @@ TEST_F(OpenGLDeviceTest, PrimitivesCoverTheirRegionsOnly) {
     device->DrawCube({8, 8, -8}, {16, 16, 16}, {1, 1, 1}, green);
     device->setColor(blue);
     device->DrawSphere({44, 20, 0}, 10, 16, storeIntPair(1, 1));
+    const Color white(1, 1, 1, 1), yellow(1, 1, 0, 1);
+    device->DrawCubeCentered({52, 44, 0}, 8, white);
+    device->DrawCubeCentered({52, 44, 0}, 8, white);
+    device->DrawCube({28, 2, 0}, {6, 6, 0}, {1, 1}, {1, 1}, yellow);
     struct Region {
         int x, y;
         Color colour;
@@ -168,13 +172,16 @@ TEST_F(OpenGLDeviceTest, PrimitivesCoverTheirRegionsOnly) {
         {16, 16, green, "inside the cube"}, {26, 26, background, "past the cube"},
         {44, 20, blue, "sphere centre"},  {44, 33, background, "above the sphere"},
         {32, 40, background, "open ground"},
+        {52, 44, white, "centred cube"},  {52, 37, background, "below the centred cube"},
+        {30, 4, yellow, "flat cube face"}, {36, 4, background, "beside the flat cube"},
     };
     for (const Region& r : regions)
         expectColour(probe(r.x, r.y), r.colour, r.what);
     const GraphicStats& stats = device->statistics();
-    EXPECT_EQ(stats.objects, 3u);
-    EXPECT_EQ(stats.quads, 6u + 128u);
-    EXPECT_EQ(stats.vertices, 2u + 24u + 272u);
+    EXPECT_EQ(stats.objects, 5u);
+    EXPECT_EQ(stats.quads, 6u + 128u + 12u);
+    EXPECT_EQ(stats.vertices, 2u + 24u + 272u + 48u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(OpenGLDeviceTest, TexturedQuadShowsEachTexel) {
