@@ -1,27 +1,59 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QThread>
+
+#include <functional>
+
+#include "LlamaClient.h"
 
 namespace brantel::ai {
 
 // The program's one front to the local language model (one shared instance, see
-// loadSharedLlamaModel in the shell).
+// loadSharedLlamaModel). Never started: every operation runs on the caller's thread, and a
+// generation blocks it for the whole turn. The binding and the library's model are program-wide
+// and outlive any one object.
 class LlamaModel : public QThread {
     Q_OBJECT
 public:
+    using Handler = std::function<void(const QString&)>;
+
     explicit LlamaModel(QObject* parent = nullptr);
+    ~LlamaModel() override;
 
     // Binds the inference library when needed, then loads the model named in the AI settings.
-    // True when a model is loaded.
+    // The argument is not used.
     bool loadModelFromSettings(const QString& backend);
+    // A binding for the current back-end setting that holds a model; rebinds after a change.
+    bool ensureModelLoaded();
 
-    bool isLoaded() const { return loaded; }
+    // One turn; the reply reaches the caller only through the handlers. Returns
+    // "Error: Model not loaded." (no handler called) when there is no model, else an empty text.
+    QString generateResponse(const QString& prompt, Handler onToken, Handler onDone);
+    QString generateResponseInSession(int sessionId, const QString& prompt, Handler onToken, Handler onDone);
 
-private:
-    bool bindLibrary();
+    bool createSession(int sessionId);
+    bool clearSession(int sessionId);
+    bool deleteSession(int sessionId);
+    QString getContextInfo();
+    GgufMetadataMap parseGGUF(const std::string& path);
 
-    bool loaded = false;
+    // The fenced code blocks of a reply as (language, code) pairs; an unclosed block is dropped.
+    static QList<QPair<QString, QString>> extractCodeBlocks(const QString& reply);
+
+    // What the last load request asked for (shown by the settings dialog).
+    float temperature = 0;
+    float contextSize = 0;
+    float topK = 0;
+    float repetitionPenalty = 0;
+
+signals:
+    void responseGenerated(QString piece);
+
+protected:
+    void run() override {}
 };
 
 } // namespace brantel::ai

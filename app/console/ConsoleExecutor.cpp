@@ -5,6 +5,7 @@
 
 #include "ConsoleDialog.h"
 #include "ConsoleHelp.h"
+#include "ConsoleLlamaPrompt.h"
 #include "Log.h"
 
 namespace brantel::console {
@@ -86,7 +87,8 @@ bool ConsoleExecutor::executeConsoleCommand(const Vantorel::Str& line) {
         return true;
     }
     if (spec->name == QLatin1String("llama")) {
-        runPrompt(joinedArguments(invocation));
+        const QString words = joinedArguments(invocation);
+        runPrompt(words.isEmpty() ? QString::fromLatin1(llamaGreeting) : words);
         return true;
     }
 
@@ -112,11 +114,13 @@ void ConsoleExecutor::reportNotAvailable(const ConsoleCommandCall& call) {
 }
 
 void ConsoleExecutor::runPrompt(const QString& prompt) {
-    if (promptHandler) {
+    if (promptHandler)
         promptHandler(prompt);
-        return;
-    }
-    printConsoleText(QStringLiteral("The local AI prompt path is not available in this build yet."));
+    else
+        runLocalModelPrompt(prompt);
+    // The command history goes after every prompt, answered or not.
+    if (console)
+        console->inputBox()->clear();
 }
 
 bool ConsoleExecutor::runHelp(const ConsoleCommandCall& call) {

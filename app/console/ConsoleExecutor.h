@@ -35,7 +35,8 @@ public:
     // Returns false only where a handler cannot reach what it needs; every other line
     // (unknown, failed, empty) gives true.
     using Handler = std::function<bool(const ConsoleCommandCall& call)>;
-    // The local AI prompt path: unknown input, "llama", and what follows "test".
+    // The local AI prompt path: unknown input, "llama", and what follows "test". A handler set
+    // here answers in place of the shared local model.
     using PromptHandler = std::function<void(const QString& prompt)>;
 
     explicit ConsoleExecutor(QObject* parent = nullptr);

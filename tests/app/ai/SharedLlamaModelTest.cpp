@@ -15,8 +15,10 @@ TEST(SharedLlamaModel, FailedLoadLeavesNoModelAndIsTriedAgain) {
     EXPECT_EQ(sharedLlamaModel, nullptr);
     EXPECT_EQ(loadSharedLlamaModel(), nullptr);
     EXPECT_EQ(log.count("Error loading AI Llama model"), 2);
-    // Each attempt starts from a new model, which reports why it could not load.
-    EXPECT_EQ(log.lines().filter("inference library is not available").size(), 2);
+    // Each attempt starts from a new model, which reports why it could not load: the default
+    // back-end's library folder does not exist here.
+    EXPECT_EQ(log.lines().filter("File does not exist: ").size(), 2);
+    EXPECT_EQ(log.lines().filter("Unloading LlamaModel").size(), 2);
 }
 
 } // namespace

@@ -183,19 +183,23 @@ TEST_F(ConsoleExecutorTest, PromptPathGetsUnknownInputLlamaArgumentsAndTheTestLi
     EXPECT_TRUE(result);
     run("llama   tell me ");
     const QStringList testLogged = run("test  one");
-    EXPECT_EQ(prompts, (QStringList{"  what is  --json", "tell me", "test  one"}));
+    run("llama");
+    run("llama    ");
+    EXPECT_EQ(prompts, (QStringList{"  what is  --json", "tell me", "test  one", "Hello, how are you?",
+                                    "Hello, how are you?"}));
     EXPECT_EQ(testLogged.value(1), "Errors:\n- Command `test` is not available in this build yet.\n");
 
     EXPECT_TRUE(run("   ", &result).isEmpty());
     EXPECT_TRUE(result);
-    EXPECT_EQ(prompts.size(), 3);
+    EXPECT_EQ(prompts.size(), 5);
 
+    // Without a handler the shared local model answers; none can be loaded here.
     ConsoleExecutor plain;
     ConsoleLogCapture::clear();
-    plain.executeConsoleCommand(Vantorel::Str("hello there"));
-    EXPECT_EQ(
-        ConsoleLogCapture::messages(),
-        (QStringList{"hello there\n", "The local AI prompt path is not available in this build yet.\n"}));
+    EXPECT_TRUE(plain.executeConsoleCommand(Vantorel::Str("hello there")));
+    const QStringList logged = ConsoleLogCapture::messages();
+    EXPECT_EQ(logged.mid(0, 2), (QStringList{"hello there\n", "Prompt: hello there\n"}));
+    EXPECT_EQ(logged.count("Error loading AI Llama model\n"), 1);
 }
 
 TEST_F(ConsoleExecutorTest, UrlUserInfoNeverReachesTheLog) {

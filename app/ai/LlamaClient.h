@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "TessmerApi.h"
+
+namespace brantel::ai {
+
+// The program's copy of one GGUF metadata value: type 1 an unsigned 32-bit integer, 2 a text,
+// 0 a "model_name" the file did not have.
+struct GgufMetadataEntry {
+    int32_t type = 0;
+    uint32_t u32 = 0;
+    std::string text;
+};
+using GgufMetadataMap = QHash<QString, GgufMetadataEntry>;
+
+// Holds the one process-wide lock of the inference library. The library takes no locks and is
+// called from the GUI thread and from workers; every wrapper below takes this lock, and a caller
+// that needs several calls as one unit (create a session, run a turn, clear it) holds one across
+// them. Re-entrant on the holding thread; a call from inside a library callback is refused.
+class LibraryLock {
+public:
+    LibraryLock();
+    ~LibraryLock();
+    LibraryLock(const LibraryLock&) = delete;
+    LibraryLock& operator=(const LibraryLock&) = delete;
+};
+
+// The run-time binding to the inference library: loaded with dlopen by absolute path from the
+// back-end folder, exports resolved by name. Never linked.
+class LlamaClient {
+public:
+    // Binds at once; throws std::runtime_error with the reason when that fails.
+    LlamaClient(const std::string& backendFolder, const std::string& libraryPath);
+    ~LlamaClient();
+    LlamaClient(const LlamaClient&) = delete;
+    LlamaClient& operator=(const LlamaClient&) = delete;
+
+    bool loadModel(const std::string& path, const ModelParameter* params, size_t count, LogCallback log);
+    bool isModelLoaded() const { return modelLoaded; }
+    bool generateResponse(int sessionId, const std::string& prompt, TokenCallback onToken, DoneCallback onDone,
+                          void* userData);
+    std::string getContextInfo();
+    bool createSession(int sessionId);
+    bool clearSession(int sessionId);
+    bool deleteSession(int sessionId);
+    GgufMetadataMap parseGGUF(const std::string& path, LogCallback log);
+    std::string backendFolder() const { return folder; }
+    const std::string& libraryPath() const { return path; }
+
+private:
+    void bindLibrary(const std::string& libraryPath);
+    bool callSession(SessionFunction function, int sessionId);
+
+    void* module = nullptr;
+    LoadModelFunction loadModelFn = nullptr;
+    void* loadClipModelFn = nullptr;
+    GenerateResponseFunction generateResponseFn = nullptr;
+    void* generateResponseWithImageFileFn = nullptr;
+    ParseGgufFunction parseGgufFn = nullptr;
+    GetContextInfoFunction getContextInfoFn = nullptr;
+    SessionFunction createSessionFn = nullptr;
+    SessionFunction clearSessionFn = nullptr;
+    SessionFunction deleteSessionFn = nullptr;
+    std::string folder;
+    std::string path;
+    bool modelLoaded = false;
+};
+
+// The value of settings.json "local_llama"."backend"; a missing one is written (default) and saved.
+QString readComputeBackendSetting();
+// "cuda", "vulkan", "metal" or "cpu" for a back-end setting (case-sensitive; unknown gives "cuda").
+QString computeBackendFolder(const QString& backend);
+// The library file inside a back-end folder (libTessmer.so, libTessmerd.so in a debug build).
+QString llamaLibraryPath(const QString& backendFolder);
+
+// The program-wide binding: null until loadLlamaClient succeeds. Hold a LibraryLock while using it.
+LlamaClient* llamaClient();
+// Makes the binding for the back-end in the settings; false (logged) when that fails.
+bool loadLlamaClient();
+// Releases the binding and with it the library and its model.
+void releaseLlamaClient();
+// A binding, or null with the reason kept as lastLlamaClientError.
+std::unique_ptr<LlamaClient> createLlamaClient(const std::string& backendFolder, const std::string& libraryPath);
+std::string lastLlamaClientError();
+
+} // namespace brantel::ai
