@@ -86,7 +86,7 @@ bool VM::require(const EzCODE& code, size_t count, const char* mnemonic)
     if (stack.size() >= count)
         return true;
     Str message;
-    message.format("value stack underflow: %s needs %zu values, the stack holds %zu", mnemonic, count,
+    message.format("%s: value stack underflow (needs %zu, holds %zu)", mnemonic, count,
                    stack.size());
     runtimeError(code.instructionText, message, mnemonic);
     return false;
