@@ -92,14 +92,17 @@ bool scopeInRange(int32_t scope)
 }
 
 // Scope and register numbers are checked by the assembler; objects built otherwise fail here.
-bool checkScope(VM& vm, const EzCODE& code, int32_t scope, const char* mnemonic)
+[[gnu::cold, gnu::noinline]] bool badScope(VM& vm, const EzCODE& code, int32_t scope, const char* mnemonic)
 {
-    if (scopeInRange(scope))
-        return true;
     Str message;
     message.format("scope index %d outside S0 to S9", scope);
     vm.runtimeError(code.instructionText, message, mnemonic);
     return false;
+}
+
+inline bool checkScope(VM& vm, const EzCODE& code, int32_t scope, const char* mnemonic)
+{
+    return scopeInRange(scope) || badScope(vm, code, scope, mnemonic);
 }
 
 bool checkRegister(VM& vm, const EzCODE& code, int32_t d, const char* mnemonic)
@@ -112,7 +115,7 @@ bool checkRegister(VM& vm, const EzCODE& code, int32_t d, const char* mnemonic)
     return false;
 }
 
-bool scopedAddress(VM& vm, const EzCODE& code, int32_t scope, int32_t offset, const char* mnemonic, int32_t& out)
+inline bool scopedAddress(VM& vm, const EzCODE& code, int32_t scope, int32_t offset, const char* mnemonic, int32_t& out)
 {
     if (!checkScope(vm, code, scope, mnemonic))
         return false;
@@ -291,22 +294,22 @@ Str EzJMP::argumentsText() const
 void EzPUSH::execute(VM& vm)
 {
     if (checkScope(vm, *this, scopeIndex, "PUSH"))
-        vm.push(*this, EzValue::ofInt(vm.scopeBases[scopeIndex]), "PUSH");
+        vm.pushInt(*this, vm.scopeBases[scopeIndex], "PUSH");
 }
 
 void EzPUSHI::execute(VM& vm)
 {
-    vm.push(*this, EzValue::ofInt(value), "PUSHI");
+    vm.pushInt(*this, value, "PUSHI");
 }
 
 void EzPUSHB::execute(VM& vm)
 {
-    vm.push(*this, EzValue::ofInt(value), "PUSHB");
+    vm.pushInt(*this, value, "PUSHB");
 }
 
 void EzPUSHR::execute(VM& vm)
 {
-    vm.push(*this, EzValue::ofReal(value), "PUSHR");
+    vm.pushReal(*this, value, "PUSHR");
 }
 
 EzPUSHS::EzPUSHS(const Str& t) : text(t)
@@ -320,7 +323,7 @@ void EzPUSHS::execute(VM& vm)
         vm.runtimeError(instructionText, Str("PUSHS: text memory exhausted"), Str("PUSHS"));
         return;
     }
-    vm.push(*this, EzValue(constant), "PUSHS");
+    vm.push(*this, constant, "PUSHS");
 }
 
 void EzPUSHA::execute(VM& vm)
@@ -330,20 +333,25 @@ void EzPUSHA::execute(VM& vm)
         return;
     const EzValue* cell = vm.cellAt(address);
     if (!cell) {
-        Str text;
-        text.format("Runtime error : uninitialized address in memory %s\nPUSHA A%d(S%d) at vic %d, counter %lld\n",
-                    instructionText.c_str() ? instructionText.c_str() : "", offset, scopeIndex,
-                    vm.instructionCounter, static_cast<long long>(vm.executedCounter));
-        vm.stopWithError(text, instructionText);
+        uninitialised(vm);
         return;
     }
-    vm.push(*this, EzValue(*cell), "PUSHA");
+    vm.push(*this, *cell, "PUSHA");
+}
+
+void EzPUSHA::uninitialised(VM& vm) const
+{
+    Str text;
+    text.format("Runtime error : uninitialized address in memory %s\nPUSHA A%d(S%d) at vic %d, counter %lld\n",
+                instructionText.c_str() ? instructionText.c_str() : "", offset, scopeIndex, vm.instructionCounter,
+                static_cast<long long>(vm.executedCounter));
+    vm.stopWithError(text, instructionText);
 }
 
 void EzPUSHAA::execute(VM& vm)
 {
     if (checkScope(vm, *this, scopeIndex, "PUSHAA"))
-        vm.push(*this, EzValue::ofInt(wrapAdd(vm.scopeBases[scopeIndex], offset)), "PUSHAA");
+        vm.pushInt(*this, wrapAdd(vm.scopeBases[scopeIndex], offset), "PUSHAA");
 }
 
 void EzPUSHD::execute(VM& vm)
@@ -355,7 +363,7 @@ void EzPUSHD::execute(VM& vm)
         vm.runtimeError(instructionText, Str().format("data register D%d is empty", registerNumber), Str("PUSHD"));
         return;
     }
-    vm.push(*this, EzValue(value), "PUSHD");
+    vm.push(*this, value, "PUSHD");
 }
 
 void EzPUSHDP::execute(VM& vm)
@@ -383,7 +391,7 @@ void EzPUSHDP::execute(VM& vm)
         vm.stopWithError(text, instructionText);
         return;
     }
-    vm.push(*this, EzValue(*cell), "PUSHDP");
+    vm.push(*this, *cell, "PUSHDP");
 }
 
 // ---- pops ----
@@ -729,18 +737,23 @@ EzBranchInstruction::EzBranchInstruction(const Str& target) : targetText(target)
 
 void EzBranchInstruction::branch(VM& vm, const char* mnemonic)
 {
-    if (codeIndex < 0) {
-        const int32_t resolved = vm.program.resolveLabel(targetText, labelNumber);
-        if (resolved < 0) {
-            Str message;
-            message.format("%s failed unresolved codeIndex for label %s", mnemonic,
-                           targetText.c_str() ? targetText.c_str() : "");
-            vm.runtimeError(instructionText, message, Str(mnemonic));
-            return;
-        }
-        codeIndex = resolved;
-    }
+    if (codeIndex < 0 && !resolve(vm, mnemonic))
+        return;
     vm.instructionCounter = codeIndex - 1;
+}
+
+bool EzBranchInstruction::resolve(VM& vm, const char* mnemonic)
+{
+    const int32_t resolved = vm.program.resolveLabel(targetText, labelNumber);
+    if (resolved < 0) {
+        Str message;
+        message.format("%s failed unresolved codeIndex for label %s", mnemonic,
+                       targetText.c_str() ? targetText.c_str() : "");
+        vm.runtimeError(instructionText, message, Str(mnemonic));
+        return false;
+    }
+    codeIndex = resolved;
+    return true;
 }
 
 void EzBOZ::execute(VM& vm)

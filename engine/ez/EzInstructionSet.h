@@ -186,6 +186,9 @@ public:
     using EzAddressInstruction::EzAddressInstruction;
     void execute(VM& vm) override;
     int opcodeKind() const override { return 1; }
+
+private:
+    [[gnu::cold, gnu::noinline]] void uninitialised(VM& vm) const;
 };
 
 class EzPUSHAA : public EzAddressInstruction {
@@ -234,6 +237,9 @@ public:
 
 protected:
     void branch(VM& vm, const char* mnemonic);
+
+private:
+    [[gnu::cold, gnu::noinline]] bool resolve(VM& vm, const char* mnemonic);
 };
 
 class EzBOZ : public EzBranchInstruction {

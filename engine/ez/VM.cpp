@@ -33,19 +33,9 @@ const char* textOf(const Str& s)
 
 VM::VM(const EzProgram& program) : program(program), traceSink(defaultTrace) {}
 
-EzValue* VM::cellAt(int64_t address)
+void VM::growMemory(int32_t address)
 {
-    if (address < 0 || address >= static_cast<int64_t>(memory.size()))
-        return nullptr;
-    EzValue& cell = memory[static_cast<size_t>(address)];
-    return cell.isNull() ? nullptr : &cell;
-}
-
-EzValue& VM::cellForWrite(int32_t address)
-{
-    if (static_cast<size_t>(address) >= memory.size())
-        memory.resize(static_cast<size_t>(address) + 1);
-    return memory[static_cast<size_t>(address)];
+    memory.resize(static_cast<size_t>(address) + 1);
 }
 
 void VM::stopWithError(const Str& text, const Str& instructionText)
@@ -81,35 +71,24 @@ int32_t VM::lineFromText(const Str& text)
     return -1;
 }
 
-bool VM::require(const EzCODE& code, size_t count, const char* mnemonic)
+bool VM::underflow(const EzCODE& code, size_t count, const char* mnemonic)
 {
-    if (stack.size() >= count)
-        return true;
     Str message;
-    message.format("%s: value stack underflow (needs %zu, holds %zu)", mnemonic, count,
-                   stack.size());
+    message.format("%s: value stack underflow (needs %zu, holds %zu)", mnemonic, count, stack.size());
     runtimeError(code.instructionText, message, mnemonic);
     return false;
 }
 
-bool VM::push(const EzCODE& code, EzValue&& value, const char* mnemonic)
+bool VM::overflow(const EzCODE& code, const char* mnemonic)
 {
-    if (stack.size() < maxStackValues) {
-        stack.push_back(std::move(value));
-        return true;
-    }
     Str message;
     message.format("value stack overflow: more than %zu values", maxStackValues);
     runtimeError(code.instructionText, message, mnemonic);
     return false;
 }
 
-bool VM::address(const EzCODE& code, int64_t value, const char* mnemonic, int32_t& out)
+bool VM::badAddress(const EzCODE& code, int64_t value, const char* mnemonic)
 {
-    if (value >= 0 && value < maxCells) {
-        out = static_cast<int32_t>(value);
-        return true;
-    }
     Str message;
     message.format("address %lld outside the memory (0 to %lld)", static_cast<long long>(value),
                    static_cast<long long>(maxCells - 1));
@@ -117,24 +96,8 @@ bool VM::address(const EzCODE& code, int64_t value, const char* mnemonic, int32_
     return false;
 }
 
-bool VM::integerOperand(const EzCODE& code, const EzValue& value, const char* mnemonic, int32_t& out)
+bool VM::notANumber(const EzCODE& code, const EzValue& value, const char* mnemonic)
 {
-    if (value.isNumber()) {
-        out = value.asInt();
-        return true;
-    }
-    Str message;
-    message.format("%s expects a number, found %s", mnemonic, value.isString() ? "a string" : "no value");
-    runtimeError(code.instructionText, message, mnemonic);
-    return false;
-}
-
-bool VM::realOperand(const EzCODE& code, const EzValue& value, const char* mnemonic, float& out)
-{
-    if (value.isNumber()) {
-        out = value.asReal();
-        return true;
-    }
     Str message;
     message.format("%s expects a number, found %s", mnemonic, value.isString() ? "a string" : "no value");
     runtimeError(code.instructionText, message, mnemonic);

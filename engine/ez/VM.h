@@ -61,9 +61,20 @@ public:
 
     // The value in the cell (null when uninitialised or past the memory; reading does not
     // grow the memory). Negative addresses give null.
-    EzValue* cellAt(int64_t address);
+    [[gnu::always_inline]] EzValue* cellAt(int64_t address)
+    {
+        if (address < 0 || address >= static_cast<int64_t>(memory.size()))
+            return nullptr;
+        EzValue& cell = memory[static_cast<size_t>(address)];
+        return cell.isNull() ? nullptr : &cell;
+    }
     // The cell at a checked address, appending uninitialised cells up to it.
-    EzValue& cellForWrite(int32_t address);
+    [[gnu::always_inline]] EzValue& cellForWrite(int32_t address)
+    {
+        if (static_cast<size_t>(address) >= memory.size())
+            growMemory(address);
+        return memory[static_cast<size_t>(address)];
+    }
 
     void runtimeError(const Str& instructionText, const Str& message, const Str& mnemonic);
     // The number after the first word "line" of a text, or -1.
@@ -72,12 +83,61 @@ public:
     void stopWithError(const Str& text, const Str& instructionText);
 
     // Checks shared by the instructions; each false has already raised the runtime error.
-    bool require(const EzCODE& code, size_t count, const char* mnemonic);
-    bool push(const EzCODE& code, EzValue&& value, const char* mnemonic);
+    // The common path is inline: a step costs a few nanoseconds.
+    [[gnu::always_inline]] bool require(const EzCODE& code, size_t count, const char* mnemonic)
+    {
+        return stack.size() >= count || underflow(code, count, mnemonic);
+    }
+    [[gnu::always_inline]] bool push(const EzCODE& code, const EzValue& value, const char* mnemonic)
+    {
+        if (stack.size() >= maxStackValues)
+            return overflow(code, mnemonic);
+        stack.push_back(value);
+        return true;
+    }
+    [[gnu::always_inline]] bool pushInt(const EzCODE& code, int32_t value, const char* mnemonic)
+    {
+        if (stack.size() >= maxStackValues)
+            return overflow(code, mnemonic);
+        stack.emplace_back().setInt(value);
+        return true;
+    }
+    [[gnu::always_inline]] bool pushReal(const EzCODE& code, float value, const char* mnemonic)
+    {
+        if (stack.size() >= maxStackValues)
+            return overflow(code, mnemonic);
+        stack.emplace_back().setReal(value);
+        return true;
+    }
     // scope base + offset in 64 bits, within 0 and the cell cap.
-    bool address(const EzCODE& code, int64_t address, const char* mnemonic, int32_t& out);
-    bool integerOperand(const EzCODE& code, const EzValue& value, const char* mnemonic, int32_t& out);
-    bool realOperand(const EzCODE& code, const EzValue& value, const char* mnemonic, float& out);
+    [[gnu::always_inline]] bool address(const EzCODE& code, int64_t value, const char* mnemonic, int32_t& out)
+    {
+        if (value >= 0 && value < maxCells) {
+            out = static_cast<int32_t>(value);
+            return true;
+        }
+        return badAddress(code, value, mnemonic);
+    }
+    [[gnu::always_inline]] bool integerOperand(const EzCODE& code, const EzValue& value, const char* mnemonic, int32_t& out)
+    {
+        if (value.kind() == EzValue::Int) {
+            out = value.intValue();
+            return true;
+        }
+        if (value.isNumber()) {
+            out = value.asInt();
+            return true;
+        }
+        return notANumber(code, value, mnemonic);
+    }
+    [[gnu::always_inline]] bool realOperand(const EzCODE& code, const EzValue& value, const char* mnemonic, float& out)
+    {
+        if (value.isNumber()) {
+            out = value.asReal();
+            return true;
+        }
+        return notANumber(code, value, mnemonic);
+    }
     bool appendText(const EzCODE& code, EzValue& target, std::string_view piece, const char* mnemonic);
 
     // Capture and echo of an output instruction's text.
@@ -93,6 +153,13 @@ public:
     void endRun() { instructionCounter = program.codeLength(); }
 
 private:
+    // The error paths stay out of line so that the instructions' common paths need no frame.
+    [[gnu::noinline]] void growMemory(int32_t address);
+    [[gnu::cold, gnu::noinline]] bool underflow(const EzCODE& code, size_t count, const char* mnemonic);
+    [[gnu::cold, gnu::noinline]] bool overflow(const EzCODE& code, const char* mnemonic);
+    [[gnu::cold, gnu::noinline]] bool badAddress(const EzCODE& code, int64_t value, const char* mnemonic);
+    [[gnu::cold, gnu::noinline]] bool notANumber(const EzCODE& code, const EzValue& value, const char* mnemonic);
+
     std::vector<Str> names;
     std::unordered_map<std::string, uint32_t> nameKeys;
 };
