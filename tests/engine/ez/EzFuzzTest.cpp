@@ -77,8 +77,9 @@ void runHostile(const TempFolder& folder, const std::string& program)
         EXPECT_LE(static_cast<int64_t>(m.memory.size()), VM::maxCells);
         EXPECT_LE(m.stack.size(), VM::maxStackValues);
         EXPECT_LE(m.callStack.size(), VM::maxCalls);
-        if (!vm.finish())
+        if (!vm.finish()) {
             EXPECT_FALSE(vm.errorText().isEmpty());
+        }
         for (size_t e = 0; e < vm.externs().size(); ++e)
             vm.externStorage(static_cast<int32_t>(e));
     }
