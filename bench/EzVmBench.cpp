@@ -44,60 +44,52 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// FOR i := 1 TO n DO SET s := s + i; END FOR; OUTPUT s;
+// The shape the compiler writes for FOR i := 1 TO n DO body END FOR, with s in A0 and i in A1
+// (line numbers from `line`), after a prologue and before an epilogue.
+std::string forLoop(const std::string& prologue, const std::string& initS, long n, const std::string& body,
+                    const std::string& epilogue, int line)
+{
+    const std::string l = std::to_string(line);
+    const std::string next = std::to_string(line + 1);
+    return prologue + "\nMAIN:\n\tPUSH\t\tS0\n" + initS + "\tPOPA\t\tA0(S0)\t\t\t;integer s line " + l + "\n" +
+           "\tPUSHI\t\t1\t\t\t;integer constant line " + next + "\n\tPOPA\t\tA1(S0)\t\t\t;integer i line " + next +
+           "\nL1:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line " + next + "\n\tPUSHI\t\t" + std::to_string(n) +
+           "\t\t\t;integer constant line " + next + "\n\tICLE \t\t\t;line " + next + "\n\tBOZ  \t\tL3\t\t\t;branch line " +
+           next + "\n\tBRA  \t\tL4\t\t\t;branch line " + next + "\nL2:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line " + next +
+           "\n\tPUSHI\t\t1\t\t\t;integer constant line " + next + "\n\tADDI \t\t\t;line " + next +
+           "\n\tPOPA\t\tA1(S0)\t\t\t;integer i line " + next + "\n\tBRA  \t\tL1\t\t\t;branch line " + next + "\nL4:\n" +
+           body + "\tBRA  \t\tL2\t\t\t;branch line " + next + "\nL3:\n" + epilogue + "L0:\n";
+}
+
+// SET s := s + i; and OUTPUT s; at the end.
 std::string countedLoop(long n)
 {
-    return "\nMAIN:\n\tPUSH\t\tS0\n"
-           "\tPUSHI\t\t0\t\t\t;integer constant line 2\n\tPOPA\t\tA0(S0)\t\t\t;integer s line 2\n"
-           "\tPUSHI\t\t1\t\t\t;integer constant line 3\n\tPOPA\t\tA1(S0)\t\t\t;integer i line 3\n"
-           "L1:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line 3\n\tPUSHI\t\t" +
-           std::to_string(n) +
-           "\t\t\t;integer constant line 3\n\tICLE \t\t\t;line 3\n"
-           "\tBOZ  \t\tL3\t\t\t;branch line 3\n\tBRA  \t\tL4\t\t\t;branch line 3\n"
-           "L2:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line 3\n\tPUSHI\t\t1\t\t\t;integer constant line 3\n"
-           "\tADDI \t\t\t;line 3\n\tPOPA\t\tA1(S0)\t\t\t;integer i line 3\n\tBRA  \t\tL1\t\t\t;branch line 3\n"
-           "L4:\n\tPUSHA\t\tA0(S0)\t\t\t;integer s line 4\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line 4\n"
-           "\tADDI \t\t\t;line 4\n\tPOPA\t\tA0(S0)\t\t\t;integer s line 4\n\tBRA  \t\tL2\t\t\t;branch line 5\n"
-           "L3:\n\tPUSHA\t\tA0(S0)\t\t\t;integer s line 6\n\tOUTI \t\t\t;line 6\nL0:\n";
+    return forLoop("", "\tPUSHI\t\t0\t\t\t;integer constant line 2\n", n,
+                   "\tPUSHA\t\tA0(S0)\t\t\t;integer s line 4\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line 4\n"
+                   "\tADDI \t\t\t;line 4\n\tPOPA\t\tA0(S0)\t\t\t;integer s line 4\n",
+                   "\tPUSHA\t\tA0(S0)\t\t\t;integer s line 6\n\tOUTI \t\t\t;line 6\n", 2);
 }
 
-// FUNCTION inc(x: INTEGER): INTEGER; RETURN x + 1; and a loop SET s := inc(s);
+// FUNCTION inc(x: INTEGER): INTEGER; RETURN x + 1; and SET s := inc(s); in the loop.
 std::string callLoop(long n)
 {
-    return "\ninc:\n\tPOP  \t\tS1\n\tPOPA\t\tA0(S1)\t\t\t; * integer x line 2\n"
-           "\tPUSHA\t\tA0(S1)\t\t\t;integer x line 3\n\tPUSHI\t\t1\t\t\t;integer constant line 3\n"
-           "\tADDI \t\t\t;line 3\n\tPOPD\t\t\tD0\n\tRTS\n"
-           "\nMAIN:\n\tPUSH\t\tS0\n"
-           "\tPUSHI\t\t0\t\t\t;integer constant line 6\n\tPOPA\t\tA0(S0)\t\t\t;integer s line 6\n"
-           "\tPUSHI\t\t1\t\t\t;integer constant line 7\n\tPOPA\t\tA1(S0)\t\t\t;integer i line 7\n"
-           "L1:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line 7\n\tPUSHI\t\t" +
-           std::to_string(n) +
-           "\t\t\t;integer constant line 7\n\tICLE \t\t\t;line 7\n"
-           "\tBOZ  \t\tL3\t\t\t;branch line 7\n\tBRA  \t\tL4\t\t\t;branch line 7\n"
-           "L2:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line 7\n\tPUSHI\t\t1\t\t\t;integer constant line 7\n"
-           "\tADDI \t\t\t;line 7\n\tPOPA\t\tA1(S0)\t\t\t;integer i line 7\n\tBRA  \t\tL1\t\t\t;branch line 7\n"
-           "L4:\n\tPUSH\t\tS0\n\tPUSHA\t\tA0(S0)\t\t\t;integer s line 8\n"
-           "\tPUSH\t\tS0\n\tPUSHI\t\t2\t\t\t;integer constant line 8\n\tADDI \t\t\t;line 8\n"
-           "\tJMP \t\tinc\n\tPOP  \t\tS0\n\tPUSHD\t\tD0\n\tPOPA\t\tA0(S0)\t\t\t;integer s line 8\n"
-           "\tBRA  \t\tL2\t\t\t;branch line 9\n"
-           "L3:\n\tPUSHA\t\tA0(S0)\t\t\t;integer s line 10\n\tOUTI \t\t\t;line 10\nL0:\n";
+    return forLoop("\ninc:\n\tPOP  \t\tS1\n\tPOPA\t\tA0(S1)\t\t\t; * integer x line 2\n"
+                   "\tPUSHA\t\tA0(S1)\t\t\t;integer x line 3\n\tPUSHI\t\t1\t\t\t;integer constant line 3\n"
+                   "\tADDI \t\t\t;line 3\n\tPOPD\t\t\tD0\n\tRTS\n",
+                   "\tPUSHI\t\t0\t\t\t;integer constant line 6\n", n,
+                   "\tPUSH\t\tS0\n\tPUSHA\t\tA0(S0)\t\t\t;integer s line 8\n"
+                   "\tPUSH\t\tS0\n\tPUSHI\t\t2\t\t\t;integer constant line 8\n\tADDI \t\t\t;line 8\n"
+                   "\tJMP \t\tinc\n\tPOP  \t\tS0\n\tPUSHD\t\tD0\n\tPOPA\t\tA0(S0)\t\t\t;integer s line 8\n",
+                   "\tPUSHA\t\tA0(S0)\t\t\t;integer s line 10\n\tOUTI \t\t\t;line 10\n", 6);
 }
 
-// FOR i := 1 TO n DO SET s := s + "x"; END FOR;
+// SET s := s + "xy"; with s a string.
 std::string stringLoop(long n)
 {
-    return "\nMAIN:\n\tPUSH\t\tS0\n"
-           "\tPUSHS\t\t\"\"\t\t\t;string constant line 2\n\tPOPA\t\tA0(S0)\t\t\t;string s line 2\n"
-           "\tPUSHI\t\t1\t\t\t;integer constant line 3\n\tPOPA\t\tA1(S0)\t\t\t;integer i line 3\n"
-           "L1:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line 3\n\tPUSHI\t\t" +
-           std::to_string(n) +
-           "\t\t\t;integer constant line 3\n\tICLE \t\t\t;line 3\n"
-           "\tBOZ  \t\tL3\t\t\t;branch line 3\n\tBRA  \t\tL4\t\t\t;branch line 3\n"
-           "L2:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line 3\n\tPUSHI\t\t1\t\t\t;integer constant line 3\n"
-           "\tADDI \t\t\t;line 3\n\tPOPA\t\tA1(S0)\t\t\t;integer i line 3\n\tBRA  \t\tL1\t\t\t;branch line 3\n"
-           "L4:\n\tPUSHA\t\tA0(S0)\t\t\t;string s line 4\n\tPUSHS\t\t\"xy\"\t\t\t;string constant line 4\n"
-           "\tADDS\t\t\t;line 4\n\tPOPA\t\tA0(S0)\t\t\t;string s line 4\n\tBRA  \t\tL2\t\t\t;branch line 5\n"
-           "L3:\nL0:\n";
+    return forLoop("", "\tPUSHS\t\t\"\"\t\t\t;string constant line 2\n", n,
+                   "\tPUSHA\t\tA0(S0)\t\t\t;string s line 4\n\tPUSHS\t\t\"xy\"\t\t\t;string constant line 4\n"
+                   "\tADDS\t\t\t;line 4\n\tPOPA\t\tA0(S0)\t\t\t;string s line 4\n",
+                   "", 2);
 }
 
 // Blocks of five lines, each branching on to the next label: every branch runs once.
@@ -142,12 +134,19 @@ double runEz(const std::string& path, bool withAssembly, bool& ok)
     return cpuSeconds() - (withAssembly ? begin : startedCpu);
 }
 
-double medianEz(const std::string& path, bool withAssembly, bool& ok)
+// The median of five runs, for the ratios; the scaling checks take the fastest run, which a
+// busy machine disturbs least.
+struct Timing {
+    double median = 0;
+    double fastest = 0;
+};
+
+Timing timeEz(const std::string& path, bool withAssembly, bool& ok)
 {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i)
         times.push_back(runEz(path, withAssembly, ok));
-    return median(times);
+    return Timing{median(times), *std::min_element(times.begin(), times.end())};
 }
 
 // The same loop in python3, timed inside the interpreter; the median of five.
@@ -214,10 +213,11 @@ int main()
     };
     for (const Loop& loop : loops) {
         bool ok = true;
-        const double ez = medianEz(writeFile("full.ezo", loop.program(loop.size)), false, ok);
-        const double ezQuarter = medianEz(writeFile("quarter.ezo", loop.program(loop.size / 4)), false, ok);
+        const Timing full = timeEz(writeFile("full.ezo", loop.program(loop.size)), false, ok);
+        const Timing quarter = timeEz(writeFile("quarter.ezo", loop.program(loop.size / 4)), false, ok);
+        const double ez = full.median;
         const double python = medianPython(loop.pythonSetup, loop.pythonInit, loop.pythonLoop, loop.size);
-        const double scaling = ezQuarter > 0 ? ez / ezQuarter : 0;
+        const double scaling = quarter.fastest > 0 ? full.fastest / quarter.fastest : 0;
         const bool linear = scaling <= 6.0;
         std::printf("%-30s n=%-8ld ez %.4f s  python3 %.4f s  ratio %.2f  scaling(4x) %.2f%s\n", loop.name, loop.size,
                     ez, python, python > 0 ? ez / python : 0, scaling, linear ? "" : "  FAILS (above 6x)");
@@ -228,14 +228,17 @@ int main()
         bool ok = true;
         const std::string full = writeFile("labels.ezo", labelChain(20000));
         const std::string quarter = writeFile("labels-quarter.ezo", labelChain(5000));
-        const double ez = medianEz(full, true, ok);
-        const double ezQuarter = medianEz(quarter, true, ok);
+        const Timing timing = timeEz(full, true, ok);
+        const Timing quarterTiming = timeEz(quarter, true, ok);
+        const double ez = timing.median;
         const double read = medianReadLines(full);
-        const double scaling = ezQuarter > 0 ? ez / ezQuarter : 0;
+        const double readQuarter = medianReadLines(quarter);
+        const double scaling = quarterTiming.fastest > 0 ? timing.fastest / quarterTiming.fastest : 0;
         const bool linear = scaling <= 6.0;
         std::printf("%-30s 100,004 lines, 20,001 labels: assemble+run %.4f s  FileData::readLine %.4f s  ratio %.2f  "
-                    "scaling(4x) %.2f%s\n",
-                    "label index", ez, read, read > 0 ? ez / read : 0, scaling, linear ? "" : "  FAILS (above 6x)");
+                    "scaling(4x) %.2f (readLine %.2f)%s\n",
+                    "label index", ez, read, read > 0 ? ez / read : 0, scaling, readQuarter > 0 ? read / readQuarter : 0,
+                    linear ? "" : "  FAILS (above 6x)");
         allOk = allOk && ok && linear;
     }
     std::error_code ignored;

@@ -247,14 +247,14 @@ bool EzVM::assembleLine(const Str& lineText)
         return true;
     }
 
-    const Str firstWord = strOf(word);
-    const Str operands = strOf(split.operands);
-    insertCallback(firstWord, operands);
+    if (!callbackList.empty())
+        insertCallback(strOf(word), strOf(split.operands));
     if (word == ";")
         return true;
 
     std::unique_ptr<EzCODE> instruction;
     if (word == "BIND") {
+        const Str operands = strOf(split.operands);
         Str address;
         Str rest;
         operands.splitFirstWord(address, rest);
@@ -275,7 +275,7 @@ bool EzVM::assembleLine(const Str& lineText)
         const auto found = mnemonics().find(word);
         if (found == mnemonics().end()) {
             Str message;
-            message.format("Unhandled instruction code in assembler %s\n", firstWord.c_str());
+            message.format("Unhandled instruction code in assembler %s\n", strOf(word).c_str());
             return fail(message.c_str());
         }
         const std::string_view text = split.operands;
@@ -346,16 +346,16 @@ bool EzVM::assembleLine(const Str& lineText)
             instruction = std::make_unique<EzPUSHS>(stringConstant(text));
             break;
         case Mnemonic::BOZ:
-            instruction = std::make_unique<EzBOZ>(operands);
+            instruction = std::make_unique<EzBOZ>(strOf(text));
             break;
         case Mnemonic::BNZ:
-            instruction = std::make_unique<EzBNZ>(operands);
+            instruction = std::make_unique<EzBNZ>(strOf(text));
             break;
         case Mnemonic::BRA:
-            instruction = std::make_unique<EzBRA>(operands);
+            instruction = std::make_unique<EzBRA>(strOf(text));
             break;
         case Mnemonic::JMP:
-            instruction = std::make_unique<EzJMP>(operands);
+            instruction = std::make_unique<EzJMP>(strOf(text));
             break;
         case Mnemonic::ADDI: instruction = std::make_unique<EzADDI>(); break;
         case Mnemonic::ADDR: instruction = std::make_unique<EzADDR>(); break;

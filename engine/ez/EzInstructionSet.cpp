@@ -122,6 +122,22 @@ inline bool scopedAddress(VM& vm, const EzCODE& code, int32_t scope, int32_t off
     return vm.address(code, static_cast<int64_t>(vm.scopeBases[scope]) + offset, mnemonic, out);
 }
 
+// The address in data register d for PUSHDP and POPDP. A void or non-integer register is
+// logged and the run goes on; an address outside the memory is a runtime error.
+bool registerAddress(VM& vm, const EzCODE& code, int32_t d, const char* mnemonic, int32_t& address)
+{
+    const EzValue& pointer = vm.dataRegisters[d];
+    if (pointer.isNull()) {
+        Log::errorf("%s address D%d is void\n", mnemonic, d);
+        return false;
+    }
+    if (pointer.kind() != EzValue::Int) {
+        Log::errorf("%s expecting integer value in D%d\n", mnemonic, d);
+        return false;
+    }
+    return vm.address(code, pointer.intValue(), mnemonic, address);
+}
+
 // The C atoi rule without its overflow: sign and digits after leading white space,
 // saturated to the int range.
 int32_t atoiValue(const char* text)
@@ -370,17 +386,8 @@ void EzPUSHDP::execute(VM& vm)
 {
     if (!checkRegister(vm, *this, registerNumber, "PUSHDP"))
         return;
-    const EzValue& pointer = vm.dataRegisters[registerNumber];
-    if (pointer.isNull()) {
-        Log::errorf("PUSHDP address D%d is void\n", registerNumber);
-        return;
-    }
-    if (pointer.kind() != EzValue::Int) {
-        Log::errorf("PUSHDP expecting integer value in D%d\n", registerNumber);
-        return;
-    }
     int32_t address = 0;
-    if (!vm.address(*this, pointer.intValue(), "PUSHDP", address))
+    if (!registerAddress(vm, *this, registerNumber, "PUSHDP", address))
         return;
     const EzValue* cell = vm.cellAt(address);
     if (!cell) {
@@ -416,15 +423,19 @@ void EzPOPA::execute(VM& vm)
     int32_t address = 0;
     if (!scopedAddress(vm, *this, scopeIndex, offset, "POPA", address) || !vm.require(*this, 1, "POPA"))
         return;
-    if (nameKey == -2) {
-        Str name;
-        nameKey = nameFromText(instructionText, name) ? static_cast<int64_t>(vm.internName(name)) : -1;
-    }
+    if (nameKey == -2)
+        readName(vm);
     EzValue& cell = vm.cellForWrite(address);
     cell = std::move(vm.stack.back());
     vm.stack.pop_back();
     if (nameKey >= 0)
         cell.setNameKey(static_cast<uint32_t>(nameKey));
+}
+
+void EzPOPA::readName(VM& vm)
+{
+    Str name;
+    nameKey = nameFromText(instructionText, name) ? static_cast<int64_t>(vm.internName(name)) : -1;
 }
 
 void EzPOPD::execute(VM& vm)
@@ -441,17 +452,8 @@ void EzPOPDP::execute(VM& vm)
         return;
     EzValue v = std::move(vm.stack.back());
     vm.stack.pop_back();
-    const EzValue& pointer = vm.dataRegisters[registerNumber];
-    if (pointer.isNull()) {
-        Log::errorf("POPDP address D%d is void\n", registerNumber);
-        return;
-    }
-    if (pointer.kind() != EzValue::Int) {
-        Log::errorf("POPDP expecting integer value in D%d\n", registerNumber);
-        return;
-    }
     int32_t address = 0;
-    if (!vm.address(*this, pointer.intValue(), "POPDP", address))
+    if (!registerAddress(vm, *this, registerNumber, "POPDP", address))
         return;
     // A stored value carries no name of its own here.
     v.setNameKey(0);

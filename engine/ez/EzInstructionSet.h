@@ -205,6 +205,7 @@ public:
     int opcodeKind() const override { return 10; }
 
 private:
+    [[gnu::noinline]] void readName(VM& vm);
     // -2 until the instruction text is read, -1 when it names nothing, else the name key.
     int64_t nameKey = -2;
 };

@@ -56,11 +56,18 @@ public:
     EzCODE* step()
     {
         const auto& code = program.code();
-        if (vm.instructionCounter < 0 || static_cast<size_t>(vm.instructionCounter) >= code.size())
+        const int32_t ic = vm.instructionCounter;
+        if (static_cast<size_t>(static_cast<uint32_t>(ic)) >= code.size())
             return nullptr;
-        EzCODE* instruction = code[static_cast<size_t>(vm.instructionCounter)];
+        EzCODE* instruction = code[static_cast<size_t>(ic)];
         instruction->execute(vm);
-        ++vm.instructionCounter;
+        const int32_t after = vm.instructionCounter;
+        int32_t next = ic + 1;
+        if (__builtin_expect(after != ic, 0)) {
+            asm volatile("" ::: "memory");
+            next = after + 1;
+        }
+        vm.instructionCounter = next;
         ++vm.executedCounter;
         return instruction;
     }

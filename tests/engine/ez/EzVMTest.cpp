@@ -196,19 +196,13 @@ TEST(EzVM, CaptureAndEchoAreSeparateSwitches)
     TempFolder folder;
     const std::string path =
         pathIn(folder, "p.ezo", "MAIN:\n\tPUSHS \"a\"\n\tOUTS\n\tPUSHS \"\"\n\tOUTS\n\tPUSHI 2\n\tOUTI\n");
-    {
+    for (const bool capture : {false, true}) {
         EzVM vm;
-        vm.setOutputCapture(false);
+        vm.setOutputCapture(capture);
+        vm.setOutputEcho(!capture);
         const RunResult r = runProgram(vm, path);
-        EXPECT_EQ(r.output, "");
-        EXPECT_EQ(r.echoed, "a2");
-    }
-    {
-        EzVM vm;
-        vm.setOutputEcho(false);
-        const RunResult r = runProgram(vm, path);
-        EXPECT_EQ(r.output, "a2");
-        EXPECT_EQ(r.echoed, "");
+        EXPECT_EQ(r.output, capture ? "a2" : "");
+        EXPECT_EQ(r.echoed, capture ? "" : "a2");
     }
 }
 
