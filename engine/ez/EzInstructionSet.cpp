@@ -39,6 +39,15 @@ int32_t wrapMul(int32_t a, int32_t b)
 template <class Operation>
 void integerBinary(VM& vm, const EzCODE& code, const char* mnemonic, Operation operation)
 {
+    const size_t size = vm.stack.size();
+    if (size >= 2 && vm.stack[size - 1].kind() == EzValue::Int && vm.stack[size - 2].kind() == EzValue::Int) {
+        int32_t result = 0;
+        if (operation(vm.stack[size - 2].intValue(), vm.stack[size - 1].intValue(), result)) {
+            vm.stack.pop_back();
+            vm.stack.back().setInt(result);
+        }
+        return;
+    }
     if (!vm.require(code, 2, mnemonic))
         return;
     EzValue& a = vm.stack[vm.stack.size() - 2];
@@ -342,7 +351,21 @@ void EzPUSHS::execute(VM& vm)
     vm.push(*this, constant, "PUSHS");
 }
 
+// The hot instructions try a fast path first: every check holds and no error can arise. Any
+// other case goes through the full checks, which raise the errors.
 void EzPUSHA::execute(VM& vm)
+{
+    if (scopeInRange(scopeIndex) && vm.stack.size() < VM::maxStackValues) {
+        const auto address = static_cast<uint64_t>(static_cast<int64_t>(vm.scopeBases[scopeIndex]) + offset);
+        if (address < vm.memory.size() && !vm.memory[address].isNull()) {
+            vm.stack.push_back(vm.memory[address]);
+            return;
+        }
+    }
+    checkedExecute(vm);
+}
+
+void EzPUSHA::checkedExecute(VM& vm)
 {
     int32_t address = 0;
     if (!scopedAddress(vm, *this, scopeIndex, offset, "PUSHA", address))
@@ -420,6 +443,22 @@ void EzPOP::execute(VM& vm)
 
 void EzPOPA::execute(VM& vm)
 {
+    if (scopeInRange(scopeIndex) && !vm.stack.empty() && nameKey != -2) {
+        const auto address = static_cast<uint64_t>(static_cast<int64_t>(vm.scopeBases[scopeIndex]) + offset);
+        if (address < vm.memory.size()) {
+            EzValue& cell = vm.memory[address];
+            cell = std::move(vm.stack.back());
+            vm.stack.pop_back();
+            if (nameKey >= 0)
+                cell.setNameKey(static_cast<uint32_t>(nameKey));
+            return;
+        }
+    }
+    checkedExecute(vm);
+}
+
+void EzPOPA::checkedExecute(VM& vm)
+{
     int32_t address = 0;
     if (!scopedAddress(vm, *this, scopeIndex, offset, "POPA", address) || !vm.require(*this, 1, "POPA"))
         return;
@@ -473,6 +512,12 @@ void EzINP::execute(VM& vm)
 
 void EzADDI::execute(VM& vm)
 {
+    const size_t size = vm.stack.size();
+    if (size >= 2 && vm.stack[size - 1].kind() == EzValue::Int && vm.stack[size - 2].kind() == EzValue::Int) {
+        vm.stack[size - 2].setInt(wrapAdd(vm.stack[size - 2].intValue(), vm.stack[size - 1].intValue()));
+        vm.stack.pop_back();
+        return;
+    }
     if (!vm.require(*this, 2, "ADDI"))
         return;
     int32_t y = 0;

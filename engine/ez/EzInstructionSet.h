@@ -188,6 +188,7 @@ public:
     int opcodeKind() const override { return 1; }
 
 private:
+    [[gnu::noinline]] void checkedExecute(VM& vm);
     [[gnu::cold, gnu::noinline]] void uninitialised(VM& vm) const;
 };
 
@@ -205,6 +206,7 @@ public:
     int opcodeKind() const override { return 10; }
 
 private:
+    [[gnu::noinline]] void checkedExecute(VM& vm);
     [[gnu::noinline]] void readName(VM& vm);
     // -2 until the instruction text is read, -1 when it names nothing, else the name key.
     int64_t nameKey = -2;

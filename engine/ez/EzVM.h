@@ -61,6 +61,8 @@ public:
             return nullptr;
         EzCODE* instruction = code[static_cast<size_t>(ic)];
         instruction->execute(vm);
+        // Predicting that the instruction did not transfer control keeps the next counter
+        // in a register instead of behind the store the instruction may have made.
         const int32_t after = vm.instructionCounter;
         int32_t next = ic + 1;
         if (__builtin_expect(after != ic, 0)) {

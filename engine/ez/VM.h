@@ -9,6 +9,7 @@
 
 #include "EzProgram.h"
 #include "EzValue.h"
+#include "EzValueStack.h"
 #include "Str.h"
 
 namespace Vantorel {
@@ -41,7 +42,7 @@ public:
     EzValue dataRegisters[registerCount];
     // None marks an uninitialised cell.
     std::vector<EzValue> memory;
-    std::vector<EzValue> stack;
+    EzValueStack stack;
     std::vector<int32_t> callStack;
     const EzProgram& program;
     int32_t instructionCounter = 0;
@@ -99,14 +100,14 @@ public:
     {
         if (stack.size() >= maxStackValues)
             return overflow(code, mnemonic);
-        stack.emplace_back().setInt(value);
+        stack.pushInt(value);
         return true;
     }
     [[gnu::always_inline]] bool pushReal(const EzCODE& code, float value, const char* mnemonic)
     {
         if (stack.size() >= maxStackValues)
             return overflow(code, mnemonic);
-        stack.emplace_back().setReal(value);
+        stack.pushReal(value);
         return true;
     }
     // scope base + offset in 64 bits, within 0 and the cell cap.
