@@ -173,7 +173,7 @@ Str stringConstant(std::string_view operands)
 // The source line of a comment: the atoi value after its last blank, saturated.
 int32_t sourceLineOf(std::string_view comment)
 {
-    const size_t blank = comment.find_last_of(' ');
+    const size_t blank = comment.find_last_of(" \t");
     if (blank == std::string_view::npos)
         return -1;
     const std::string digits(comment.substr(blank + 1));
@@ -398,7 +398,7 @@ bool EzVM::assembleLine(const Str& lineText)
     if (!split.comment.empty() && program.codeLength() > 0) {
         EzCODE* last = program.code().back();
         last->instructionText = strOf(split.comment);
-        if (split.comment.find(' ') != std::string_view::npos)
+        if (split.comment.find_first_of(" \t") != std::string_view::npos)
             last->sourceLine = sourceLineOf(split.comment);
     }
     return true;

@@ -74,7 +74,7 @@ protected:
 
 TEST_F(Assembler, LabelTakesTheNextInstructionAndItsCommentGivesTheLine)
 {
-    ASSERT_TRUE(assemble("MAIN:\n\tPUSH\t\tS0\nL3:\n\tPUSHI\t\t4\t\t\t;integer constant line 2\n"));
+    ASSERT_TRUE(assemble("MAIN:\n\tPUSH\t\tS0\nL3:\n\tPUSHI\t\t4\t\t\t;integer constant line 2\n\tPUSHI 5\t;line\t8\n"));
     ASSERT_EQ(vm.labels().size(), 2u);
     const EzLabel& label = vm.labels()[1];
     EXPECT_EQ(text(label.name), "L3");
@@ -85,6 +85,7 @@ TEST_F(Assembler, LabelTakesTheNextInstructionAndItsCommentGivesTheLine)
     EXPECT_EQ(text(pushI->instructionText), "integer constant line 2");
     EXPECT_EQ(pushI->sourceLine, 2);
     EXPECT_EQ(vm.code()[0]->sourceLine, -1);
+    EXPECT_EQ(vm.code()[2]->sourceLine, 8);
 }
 
 TEST_F(Assembler, CodeAfterALabelOnItsLineIsIgnored)
