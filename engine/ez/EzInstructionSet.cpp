@@ -355,12 +355,10 @@ void EzPUSHS::execute(VM& vm)
 // other case goes through the full checks, which raise the errors.
 void EzPUSHA::execute(VM& vm)
 {
-    if (scopeInRange(scopeIndex) && vm.stack.size() < VM::maxStackValues) {
+    if (scopeInRange(scopeIndex)) {
         const auto address = static_cast<uint64_t>(static_cast<int64_t>(vm.scopeBases[scopeIndex]) + offset);
-        if (address < vm.memory.size() && !vm.memory[address].isNull()) {
-            vm.stack.push_back(vm.memory[address]);
+        if (address < vm.memory.size() && !vm.memory[address].isNull() && vm.stack.push_back(vm.memory[address]))
             return;
-        }
     }
     checkedExecute(vm);
 }

@@ -1,5 +1,6 @@
 #include "EzValueStack.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Vantorel {
@@ -10,10 +11,12 @@ EzValueStack::~EzValueStack()
     ::operator delete(first);
 }
 
-void EzValueStack::grow()
+bool EzValueStack::grow()
 {
     const size_t count = size();
-    const size_t capacity = count < 16 ? 32 : count * 2;
+    if (count >= maxValues)
+        return false;
+    const size_t capacity = std::min(count < 16 ? size_t(32) : count * 2, maxValues);
     auto* fresh = static_cast<EzValue*>(::operator new(capacity * sizeof(EzValue)));
     for (size_t i = 0; i < count; ++i) {
         new (fresh + i) EzValue(std::move(first[i]));
@@ -23,6 +26,7 @@ void EzValueStack::grow()
     first = fresh;
     top = fresh + count;
     limit = fresh + capacity;
+    return true;
 }
 
 } // namespace Vantorel

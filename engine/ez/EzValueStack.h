@@ -8,10 +8,11 @@
 namespace Vantorel {
 
 // The machine's value stack: contiguous values with inline push and pop, the growth kept out
-// of line so that a push costs a compare and a store.
+// of line so that a push costs a compare and a store. It never grows past maxValues: a push
+// there fails.
 class EzValueStack {
 public:
-    EzValueStack() = default;
+    explicit EzValueStack(size_t maxValues) : maxValues(maxValues) {}
     EzValueStack(const EzValueStack&) = delete;
     EzValueStack& operator=(const EzValueStack&) = delete;
     ~EzValueStack();
@@ -27,33 +28,37 @@ public:
     const EzValue* begin() const { return first; }
     const EzValue* end() const { return top; }
 
-    void push_back(const EzValue& value)
+    bool push_back(const EzValue& value)
     {
-        if (top == limit)
-            grow();
+        if (top == limit && !grow())
+            return false;
         new (top) EzValue(value);
         ++top;
+        return true;
     }
-    void push_back(EzValue&& value)
+    bool push_back(EzValue&& value)
     {
-        if (top == limit)
-            grow();
+        if (top == limit && !grow())
+            return false;
         new (top) EzValue(std::move(value));
         ++top;
+        return true;
     }
-    void pushInt(int32_t value)
+    bool pushInt(int32_t value)
     {
-        if (top == limit)
-            grow();
+        if (top == limit && !grow())
+            return false;
         new (top) EzValue(EzValue::ofInt(value));
         ++top;
+        return true;
     }
-    void pushReal(float value)
+    bool pushReal(float value)
     {
-        if (top == limit)
-            grow();
+        if (top == limit && !grow())
+            return false;
         new (top) EzValue(EzValue::ofReal(value));
         ++top;
+        return true;
     }
     void pop_back()
     {
@@ -67,8 +72,9 @@ public:
     }
 
 private:
-    [[gnu::noinline]] void grow();
+    [[gnu::noinline]] bool grow();
 
+    size_t maxValues;
     EzValue* first = nullptr;
     EzValue* top = nullptr;
     EzValue* limit = nullptr;

@@ -42,7 +42,7 @@ public:
     EzValue dataRegisters[registerCount];
     // None marks an uninitialised cell.
     std::vector<EzValue> memory;
-    EzValueStack stack;
+    EzValueStack stack{maxStackValues};
     std::vector<int32_t> callStack;
     const EzProgram& program;
     int32_t instructionCounter = 0;
@@ -91,24 +91,15 @@ public:
     }
     [[gnu::always_inline]] bool push(const EzCODE& code, const EzValue& value, const char* mnemonic)
     {
-        if (stack.size() >= maxStackValues)
-            return overflow(code, mnemonic);
-        stack.push_back(value);
-        return true;
+        return stack.push_back(value) || overflow(code, mnemonic);
     }
     [[gnu::always_inline]] bool pushInt(const EzCODE& code, int32_t value, const char* mnemonic)
     {
-        if (stack.size() >= maxStackValues)
-            return overflow(code, mnemonic);
-        stack.pushInt(value);
-        return true;
+        return stack.pushInt(value) || overflow(code, mnemonic);
     }
     [[gnu::always_inline]] bool pushReal(const EzCODE& code, float value, const char* mnemonic)
     {
-        if (stack.size() >= maxStackValues)
-            return overflow(code, mnemonic);
-        stack.pushReal(value);
-        return true;
+        return stack.pushReal(value) || overflow(code, mnemonic);
     }
     // scope base + offset in 64 bits, within 0 and the cell cap.
     [[gnu::always_inline]] bool address(const EzCODE& code, int64_t value, const char* mnemonic, int32_t& out)
