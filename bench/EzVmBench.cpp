@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <ctime>
 #include <vector>
 
 #include "EzVM.h"
@@ -22,8 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // CPU time of this thread: on a loaded machine wall time says more about the neighbours.
-double cpuSeconds()
-{
+double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
@@ -31,15 +30,13 @@ double cpuSeconds()
 
 std::string folder;
 
-std::string writeFile(const std::string& name, const std::string& text)
-{
+std::string writeFile(const std::string& name, const std::string& text) {
     const std::string path = folder + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
 
-double median(std::vector<double> values)
-{
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -47,23 +44,23 @@ double median(std::vector<double> values)
 // The shape the compiler writes for FOR i := 1 TO n DO body END FOR, with s in A0 and i in A1
 // (line numbers from `line`), after a prologue and before an epilogue.
 std::string forLoop(const std::string& prologue, const std::string& initS, long n, const std::string& body,
-                    const std::string& epilogue, int line)
-{
+                    const std::string& epilogue, int line) {
     const std::string l = std::to_string(line);
     const std::string next = std::to_string(line + 1);
-    return prologue + "\nMAIN:\n\tPUSH\t\tS0\n" + initS + "\tPOPA\t\tA0(S0)\t\t\t;integer s line " + l + "\n" +
-           "\tPUSHI\t\t1\t\t\t;integer constant line " + next + "\n\tPOPA\t\tA1(S0)\t\t\t;integer i line " + next +
+    return prologue + "\nMAIN:\n\tPUSH\t\tS0\n" + initS + "\tPOPA\t\tA0(S0)\t\t\t;integer s line " + l +
+           "\n" + "\tPUSHI\t\t1\t\t\t;integer constant line " + next +
+           "\n\tPOPA\t\tA1(S0)\t\t\t;integer i line " + next +
            "\nL1:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line " + next + "\n\tPUSHI\t\t" + std::to_string(n) +
-           "\t\t\t;integer constant line " + next + "\n\tICLE \t\t\t;line " + next + "\n\tBOZ  \t\tL3\t\t\t;branch line " +
-           next + "\n\tBRA  \t\tL4\t\t\t;branch line " + next + "\nL2:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line " + next +
+           "\t\t\t;integer constant line " + next + "\n\tICLE \t\t\t;line " + next +
+           "\n\tBOZ  \t\tL3\t\t\t;branch line " + next + "\n\tBRA  \t\tL4\t\t\t;branch line " + next +
+           "\nL2:\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line " + next +
            "\n\tPUSHI\t\t1\t\t\t;integer constant line " + next + "\n\tADDI \t\t\t;line " + next +
-           "\n\tPOPA\t\tA1(S0)\t\t\t;integer i line " + next + "\n\tBRA  \t\tL1\t\t\t;branch line " + next + "\nL4:\n" +
-           body + "\tBRA  \t\tL2\t\t\t;branch line " + next + "\nL3:\n" + epilogue + "L0:\n";
+           "\n\tPOPA\t\tA1(S0)\t\t\t;integer i line " + next + "\n\tBRA  \t\tL1\t\t\t;branch line " + next +
+           "\nL4:\n" + body + "\tBRA  \t\tL2\t\t\t;branch line " + next + "\nL3:\n" + epilogue + "L0:\n";
 }
 
 // SET s := s + i; and OUTPUT s; at the end.
-std::string countedLoop(long n)
-{
+std::string countedLoop(long n) {
     return forLoop("", "\tPUSHI\t\t0\t\t\t;integer constant line 2\n", n,
                    "\tPUSHA\t\tA0(S0)\t\t\t;integer s line 4\n\tPUSHA\t\tA1(S0)\t\t\t;integer i line 4\n"
                    "\tADDI \t\t\t;line 4\n\tPOPA\t\tA0(S0)\t\t\t;integer s line 4\n",
@@ -71,8 +68,7 @@ std::string countedLoop(long n)
 }
 
 // FUNCTION inc(x: INTEGER): INTEGER; RETURN x + 1; and SET s := inc(s); in the loop.
-std::string callLoop(long n)
-{
+std::string callLoop(long n) {
     return forLoop("\ninc:\n\tPOP  \t\tS1\n\tPOPA\t\tA0(S1)\t\t\t; * integer x line 2\n"
                    "\tPUSHA\t\tA0(S1)\t\t\t;integer x line 3\n\tPUSHI\t\t1\t\t\t;integer constant line 3\n"
                    "\tADDI \t\t\t;line 3\n\tPOPD\t\t\tD0\n\tRTS\n",
@@ -84,8 +80,7 @@ std::string callLoop(long n)
 }
 
 // SET s := s + "xy"; with s a string.
-std::string stringLoop(long n)
-{
+std::string stringLoop(long n) {
     return forLoop("", "\tPUSHS\t\t\"\"\t\t\t;string constant line 2\n", n,
                    "\tPUSHA\t\tA0(S0)\t\t\t;string s line 4\n\tPUSHS\t\t\"xy\"\t\t\t;string constant line 4\n"
                    "\tADDS\t\t\t;line 4\n\tPOPA\t\tA0(S0)\t\t\t;string s line 4\n",
@@ -93,14 +88,14 @@ std::string stringLoop(long n)
 }
 
 // Blocks of five lines, each branching on to the next label: every branch runs once.
-std::string labelChain(long labels)
-{
+std::string labelChain(long labels) {
     std::string text = "MAIN:\n\tBRA  \t\tL1\t\t\t;branch line 1\n";
     for (long i = 1; i <= labels; ++i) {
         const std::string line = std::to_string(i);
         text += "L" + line + ":\n\tPUSHI\t\t" + line + "\t\t\t;integer constant line " + line +
-                "\n\tPOPA\t\tA0(S0)\t\t\t;integer x line " + line + "\n\tPUSHA\t\tA0(S0)\t\t\t;integer x line " +
-                line + "\n\tBNZ  \t\tL" + std::to_string(i + 1) + "\t\t\t;branch line " + line + "\n";
+                "\n\tPOPA\t\tA0(S0)\t\t\t;integer x line " + line +
+                "\n\tPUSHA\t\tA0(S0)\t\t\t;integer x line " + line + "\n\tBNZ  \t\tL" +
+                std::to_string(i + 1) + "\t\t\t;branch line " + line + "\n";
     }
     text += "L" + std::to_string(labels + 1) + ":\n\tRTS\n";
     return text;
@@ -108,8 +103,7 @@ std::string labelChain(long labels)
 
 // Assembles and runs a program as the session runner does: capture and echo off, the clock
 // read once per 1,024 steps. Seconds of the run (with assembly when asked).
-double runEz(const std::string& path, bool withAssembly, bool& ok)
-{
+double runEz(const std::string& path, bool withAssembly, bool& ok) {
     const double begin = cpuSeconds();
     EzVM vm;
     vm.setOutputCapture(false);
@@ -141,8 +135,7 @@ struct Timing {
     double fastest = 0;
 };
 
-Timing timeEz(const std::string& path, bool withAssembly, bool& ok)
-{
+Timing timeEz(const std::string& path, bool withAssembly, bool& ok) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i)
         times.push_back(runEz(path, withAssembly, ok));
@@ -150,10 +143,9 @@ Timing timeEz(const std::string& path, bool withAssembly, bool& ok)
 }
 
 // The same loop in python3, timed inside the interpreter; the median of five.
-double medianPython(const std::string& setup, const std::string& init, const std::string& loop, long n)
-{
-    const std::string script = "import time\n" + setup +
-                               "\ndef run(n):\n    s = " + init + "\n    i = 1\n    while i <= n:\n        " + loop +
+double medianPython(const std::string& setup, const std::string& init, const std::string& loop, long n) {
+    const std::string script = "import time\n" + setup + "\ndef run(n):\n    s = " + init +
+                               "\n    i = 1\n    while i <= n:\n        " + loop +
                                "\n        i = i + 1\n    return s\n"
                                "times = []\nfor _ in range(5):\n    t = time.thread_time()\n    run(" +
                                std::to_string(n) +
@@ -169,8 +161,7 @@ double medianPython(const std::string& setup, const std::string& init, const std
     return read ? std::atof(line) : -1;
 }
 
-double medianReadLines(const std::string& path)
-{
+double medianReadLines(const std::string& path) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
         const double begin = cpuSeconds();
@@ -198,8 +189,7 @@ struct Loop {
 
 } // namespace
 
-int main()
-{
+int main() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ez-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         return 2;
@@ -208,7 +198,8 @@ int main()
 
     const std::vector<Loop> loops = {
         {"counted summing loop", countedLoop, "", "0", "s = s + i", 5000000},
-        {"one-parameter function call", callLoop, "def inc(x):\n    return x + 1\n", "0", "s = inc(s)", 2000000},
+        {"one-parameter function call", callLoop, "def inc(x):\n    return x + 1\n", "0", "s = inc(s)",
+         2000000},
         {"string building", stringLoop, "", "''", "s = s + 'xy'", 50000},
     };
     for (const Loop& loop : loops) {
@@ -219,8 +210,9 @@ int main()
         const double python = medianPython(loop.pythonSetup, loop.pythonInit, loop.pythonLoop, loop.size);
         const double scaling = quarter.fastest > 0 ? full.fastest / quarter.fastest : 0;
         const bool linear = scaling <= 6.0;
-        std::printf("%-30s n=%-8ld ez %.4f s  python3 %.4f s  ratio %.2f  scaling(4x) %.2f%s\n", loop.name, loop.size,
-                    ez, python, python > 0 ? ez / python : 0, scaling, linear ? "" : "  FAILS (above 6x)");
+        std::printf("%-30s n=%-8ld ez %.4f s  python3 %.4f s  ratio %.2f  scaling(4x) %.2f%s\n", loop.name,
+                    loop.size, ez, python, python > 0 ? ez / python : 0, scaling,
+                    linear ? "" : "  FAILS (above 6x)");
         allOk = allOk && ok && linear && python > 0;
     }
 
@@ -235,10 +227,11 @@ int main()
         const double readQuarter = medianReadLines(quarter);
         const double scaling = quarterTiming.fastest > 0 ? timing.fastest / quarterTiming.fastest : 0;
         const bool linear = scaling <= 6.0;
-        std::printf("%-30s 100,004 lines, 20,001 labels: assemble+run %.4f s  FileData::readLine %.4f s  ratio %.2f  "
-                    "scaling(4x) %.2f (readLine %.2f)%s\n",
-                    "label index", ez, read, read > 0 ? ez / read : 0, scaling, readQuarter > 0 ? read / readQuarter : 0,
-                    linear ? "" : "  FAILS (above 6x)");
+        std::printf(
+            "%-30s 100,004 lines, 20,001 labels: assemble+run %.4f s  FileData::readLine %.4f s  ratio %.2f  "
+            "scaling(4x) %.2f (readLine %.2f)%s\n",
+            "label index", ez, read, read > 0 ? ez / read : 0, scaling,
+            readQuarter > 0 ? read / readQuarter : 0, linear ? "" : "  FAILS (above 6x)");
         allOk = allOk && ok && linear;
     }
     std::error_code ignored;

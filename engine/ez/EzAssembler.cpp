@@ -16,48 +16,92 @@ namespace Vantorel {
 namespace {
 
 enum class Mnemonic {
-    ADDI, ADDR, ADDS, SUBI, SUBR, MULI, MULR, DIVI, DIVR, NEGI, NEGR, PUSH, PUSHA, PUSHAA, PUSHD,
-    PUSHDP, PUSHI, PUSHS, PUSHB, PUSHR, POP, POPA, POPD, POPDP, OUTS, OUTI, OUTR, OUTB, INP, FLOAT,
-    FIX, CHA, ICLE, RCLE, ICLT, RCLT, ICGT, RCGT, ICGE, RCGE, ICEQ, RCEQ, ICNE, RCNE, CMPS, CMPB,
-    BOZ, BNZ, BRA, JMP, RTS, BOUND
+    ADDI,
+    ADDR,
+    ADDS,
+    SUBI,
+    SUBR,
+    MULI,
+    MULR,
+    DIVI,
+    DIVR,
+    NEGI,
+    NEGR,
+    PUSH,
+    PUSHA,
+    PUSHAA,
+    PUSHD,
+    PUSHDP,
+    PUSHI,
+    PUSHS,
+    PUSHB,
+    PUSHR,
+    POP,
+    POPA,
+    POPD,
+    POPDP,
+    OUTS,
+    OUTI,
+    OUTR,
+    OUTB,
+    INP,
+    FLOAT,
+    FIX,
+    CHA,
+    ICLE,
+    RCLE,
+    ICLT,
+    RCLT,
+    ICGT,
+    RCGT,
+    ICGE,
+    RCGE,
+    ICEQ,
+    RCEQ,
+    ICNE,
+    RCNE,
+    CMPS,
+    CMPB,
+    BOZ,
+    BNZ,
+    BRA,
+    JMP,
+    RTS,
+    BOUND
 };
 
-const std::unordered_map<std::string_view, Mnemonic>& mnemonics()
-{
+const std::unordered_map<std::string_view, Mnemonic>& mnemonics() {
     static const std::unordered_map<std::string_view, Mnemonic> table = {
-        {"ADDI", Mnemonic::ADDI},   {"ADDR", Mnemonic::ADDR},     {"ADDS", Mnemonic::ADDS},
-        {"SUBI", Mnemonic::SUBI},   {"SUBR", Mnemonic::SUBR},     {"MULI", Mnemonic::MULI},
-        {"MULR", Mnemonic::MULR},   {"DIVI", Mnemonic::DIVI},     {"DIVR", Mnemonic::DIVR},
-        {"NEGI", Mnemonic::NEGI},   {"NEGR", Mnemonic::NEGR},     {"PUSH", Mnemonic::PUSH},
-        {"PUSHA", Mnemonic::PUSHA}, {"PUSHAA", Mnemonic::PUSHAA}, {"PUSHD", Mnemonic::PUSHD},
-        {"PUSHDP", Mnemonic::PUSHDP}, {"PUSHI", Mnemonic::PUSHI}, {"PUSHS", Mnemonic::PUSHS},
-        {"PUSHB", Mnemonic::PUSHB}, {"PUSHR", Mnemonic::PUSHR},   {"POP", Mnemonic::POP},
-        {"POPA", Mnemonic::POPA},   {"POPD", Mnemonic::POPD},     {"POPDP", Mnemonic::POPDP},
-        {"OUTS", Mnemonic::OUTS},   {"OUTI", Mnemonic::OUTI},     {"OUTR", Mnemonic::OUTR},
-        {"OUTB", Mnemonic::OUTB},   {"INP", Mnemonic::INP},       {"FLOAT", Mnemonic::FLOAT},
-        {"FIX", Mnemonic::FIX},     {"CHA", Mnemonic::CHA},       {"ICLE", Mnemonic::ICLE},
-        {"RCLE", Mnemonic::RCLE},   {"ICLT", Mnemonic::ICLT},     {"RCLT", Mnemonic::RCLT},
-        {"ICGT", Mnemonic::ICGT},   {"RCGT", Mnemonic::RCGT},     {"ICGE", Mnemonic::ICGE},
-        {"RCGE", Mnemonic::RCGE},   {"ICEQ", Mnemonic::ICEQ},     {"RCEQ", Mnemonic::RCEQ},
-        {"ICNE", Mnemonic::ICNE},   {"RCNE", Mnemonic::RCNE},     {"CMPS", Mnemonic::CMPS},
-        {"CMPB", Mnemonic::CMPB},   {"BOZ", Mnemonic::BOZ},       {"BNZ", Mnemonic::BNZ},
-        {"BRA", Mnemonic::BRA},     {"JMP", Mnemonic::JMP},       {"RTS", Mnemonic::RTS},
+        {"ADDI", Mnemonic::ADDI},     {"ADDR", Mnemonic::ADDR},     {"ADDS", Mnemonic::ADDS},
+        {"SUBI", Mnemonic::SUBI},     {"SUBR", Mnemonic::SUBR},     {"MULI", Mnemonic::MULI},
+        {"MULR", Mnemonic::MULR},     {"DIVI", Mnemonic::DIVI},     {"DIVR", Mnemonic::DIVR},
+        {"NEGI", Mnemonic::NEGI},     {"NEGR", Mnemonic::NEGR},     {"PUSH", Mnemonic::PUSH},
+        {"PUSHA", Mnemonic::PUSHA},   {"PUSHAA", Mnemonic::PUSHAA}, {"PUSHD", Mnemonic::PUSHD},
+        {"PUSHDP", Mnemonic::PUSHDP}, {"PUSHI", Mnemonic::PUSHI},   {"PUSHS", Mnemonic::PUSHS},
+        {"PUSHB", Mnemonic::PUSHB},   {"PUSHR", Mnemonic::PUSHR},   {"POP", Mnemonic::POP},
+        {"POPA", Mnemonic::POPA},     {"POPD", Mnemonic::POPD},     {"POPDP", Mnemonic::POPDP},
+        {"OUTS", Mnemonic::OUTS},     {"OUTI", Mnemonic::OUTI},     {"OUTR", Mnemonic::OUTR},
+        {"OUTB", Mnemonic::OUTB},     {"INP", Mnemonic::INP},       {"FLOAT", Mnemonic::FLOAT},
+        {"FIX", Mnemonic::FIX},       {"CHA", Mnemonic::CHA},       {"ICLE", Mnemonic::ICLE},
+        {"RCLE", Mnemonic::RCLE},     {"ICLT", Mnemonic::ICLT},     {"RCLT", Mnemonic::RCLT},
+        {"ICGT", Mnemonic::ICGT},     {"RCGT", Mnemonic::RCGT},     {"ICGE", Mnemonic::ICGE},
+        {"RCGE", Mnemonic::RCGE},     {"ICEQ", Mnemonic::ICEQ},     {"RCEQ", Mnemonic::RCEQ},
+        {"ICNE", Mnemonic::ICNE},     {"RCNE", Mnemonic::RCNE},     {"CMPS", Mnemonic::CMPS},
+        {"CMPB", Mnemonic::CMPB},     {"BOZ", Mnemonic::BOZ},       {"BNZ", Mnemonic::BNZ},
+        {"BRA", Mnemonic::BRA},       {"JMP", Mnemonic::JMP},       {"RTS", Mnemonic::RTS},
         {"BOUND", Mnemonic::BOUND}};
     return table;
 }
 
-bool isBlank(char c)
-{
+bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
-std::string_view viewOf(const Str& s)
-{
+std::string_view viewOf(const Str& s) {
     return std::string_view(s.c_str() ? s.c_str() : "", static_cast<size_t>(s.length()));
 }
 
-Str strOf(std::string_view v)
-{
+Str strOf(std::string_view v) {
     Str s;
     s.assign(v.data(), static_cast<int>(v.size()));
     return s;
@@ -72,8 +116,7 @@ struct SplitLine {
 
 // The comment begins at the first ';' outside a closed double-quoted stretch, so a string
 // constant may hold a ';'.
-size_t commentStart(std::string_view text)
-{
+size_t commentStart(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -94,8 +137,7 @@ size_t commentStart(std::string_view text)
     return std::string_view::npos;
 }
 
-std::string_view trimmed(std::string_view text)
-{
+std::string_view trimmed(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && isBlank(text[begin]))
@@ -105,8 +147,7 @@ std::string_view trimmed(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
-SplitLine splitLine(std::string_view line)
-{
+SplitLine splitLine(std::string_view line) {
     SplitLine split;
     size_t i = 0;
     while (i < line.size() && isBlank(line[i]))
@@ -128,20 +169,17 @@ SplitLine splitLine(std::string_view line)
 }
 
 // Str::scanf over the operand text; the number of values converted.
-int scanOperands(std::string_view operands, const char* format, int* first, int* second = nullptr)
-{
+int scanOperands(std::string_view operands, const char* format, int* first, int* second = nullptr) {
     Str text = strOf(operands);
     return second ? text.scanf(format, first, second) : text.scanf(format, first);
 }
 
-bool inRange(int value)
-{
+bool inRange(int value) {
     return value >= 0 && value <= 9;
 }
 
 // The C atof rule, narrowed to float without overflow.
-float atofValue(std::string_view operands)
-{
+float atofValue(std::string_view operands) {
     const std::string text(operands);
     const double d = std::atof(text.c_str());
     if (std::isnan(d))
@@ -154,9 +192,9 @@ float atofValue(std::string_view operands)
 }
 
 // PUSHS: the text without its first and last character, with backslash-n as a line feed.
-Str stringConstant(std::string_view operands)
-{
-    std::string_view inner = operands.size() >= 2 ? operands.substr(1, operands.size() - 2) : std::string_view();
+Str stringConstant(std::string_view operands) {
+    std::string_view inner =
+        operands.size() >= 2 ? operands.substr(1, operands.size() - 2) : std::string_view();
     std::string text;
     text.reserve(inner.size());
     for (size_t i = 0; i < inner.size(); ++i) {
@@ -171,8 +209,7 @@ Str stringConstant(std::string_view operands)
 }
 
 // The source line of a comment: the atoi value after its last blank, saturated.
-int32_t sourceLineOf(std::string_view comment)
-{
+int32_t sourceLineOf(std::string_view comment) {
     const size_t blank = comment.find_last_of(" \t");
     if (blank == std::string_view::npos)
         return -1;
@@ -183,8 +220,7 @@ int32_t sourceLineOf(std::string_view comment)
 
 } // namespace
 
-bool EzVM::fail(const char* message)
-{
+bool EzVM::fail(const char* message) {
     Str text(message);
     if (text.lastChar() != '\n')
         text += '\n';
@@ -196,8 +232,7 @@ bool EzVM::fail(const char* message)
     return false;
 }
 
-void EzVM::insertCallback(const Str& firstWord, const Str& operands)
-{
+void EzVM::insertCallback(const Str& firstWord, const Str& operands) {
     for (const EzCallback& callback : callbackList) {
         if (!callback.instruction)
             continue;
@@ -213,8 +248,7 @@ void EzVM::insertCallback(const Str& firstWord, const Str& operands)
     }
 }
 
-bool EzVM::assemble(const Str& path)
-{
+bool EzVM::assemble(const Str& path) {
     FileData file(path);
     if (!file.load()) {
         error = file.getError();
@@ -231,8 +265,7 @@ bool EzVM::assemble(const Str& path)
     return true;
 }
 
-bool EzVM::assembleLine(const Str& lineText)
-{
+bool EzVM::assembleLine(const Str& lineText) {
     const SplitLine split = splitLine(viewOf(lineText));
     const std::string_view word = split.firstWord;
     if (word.empty())
@@ -268,9 +301,9 @@ bool EzVM::assembleLine(const Str& lineText)
             return fail(message.c_str());
         }
         const std::string_view quoted = viewOf(rest);
-        externList.push_back(EzExtern{offset, scope,
-                                      strOf(quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2)
-                                                               : std::string_view())});
+        externList.push_back(
+            EzExtern{offset, scope,
+                     strOf(quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : std::string_view())});
     } else {
         const auto found = mnemonics().find(word);
         if (found == mnemonics().end()) {
@@ -357,39 +390,105 @@ bool EzVM::assembleLine(const Str& lineText)
         case Mnemonic::JMP:
             instruction = std::make_unique<EzJMP>(strOf(text));
             break;
-        case Mnemonic::ADDI: instruction = std::make_unique<EzADDI>(); break;
-        case Mnemonic::ADDR: instruction = std::make_unique<EzADDR>(); break;
-        case Mnemonic::ADDS: instruction = std::make_unique<EzADDS>(); break;
-        case Mnemonic::SUBI: instruction = std::make_unique<EzSUBI>(); break;
-        case Mnemonic::SUBR: instruction = std::make_unique<EzSUBR>(); break;
-        case Mnemonic::MULI: instruction = std::make_unique<EzMULI>(); break;
-        case Mnemonic::MULR: instruction = std::make_unique<EzMULR>(); break;
-        case Mnemonic::DIVI: instruction = std::make_unique<EzDIVI>(); break;
-        case Mnemonic::DIVR: instruction = std::make_unique<EzDIVR>(); break;
-        case Mnemonic::NEGI: instruction = std::make_unique<EzNEGI>(); break;
-        case Mnemonic::NEGR: instruction = std::make_unique<EzNEGR>(); break;
-        case Mnemonic::OUTS: instruction = std::make_unique<EzOUTS>(); break;
-        case Mnemonic::OUTI: instruction = std::make_unique<EzOUTI>(); break;
-        case Mnemonic::OUTR: instruction = std::make_unique<EzOUTR>(); break;
-        case Mnemonic::OUTB: instruction = std::make_unique<EzOUTB>(); break;
-        case Mnemonic::FLOAT: instruction = std::make_unique<EzFLOAT>(); break;
-        case Mnemonic::FIX: instruction = std::make_unique<EzFIX>(); break;
-        case Mnemonic::CHA: instruction = std::make_unique<EzCHA>(); break;
-        case Mnemonic::ICLE: instruction = std::make_unique<EzICLE>(); break;
-        case Mnemonic::RCLE: instruction = std::make_unique<EzRCLE>(); break;
-        case Mnemonic::ICLT: instruction = std::make_unique<EzICLT>(); break;
-        case Mnemonic::RCLT: instruction = std::make_unique<EzRCLT>(); break;
-        case Mnemonic::ICGT: instruction = std::make_unique<EzICGT>(); break;
-        case Mnemonic::RCGT: instruction = std::make_unique<EzRCGT>(); break;
-        case Mnemonic::ICGE: instruction = std::make_unique<EzICGE>(); break;
-        case Mnemonic::RCGE: instruction = std::make_unique<EzRCGE>(); break;
-        case Mnemonic::ICEQ: instruction = std::make_unique<EzICEQ>(); break;
-        case Mnemonic::RCEQ: instruction = std::make_unique<EzRCEQ>(); break;
-        case Mnemonic::ICNE: instruction = std::make_unique<EzICNE>(); break;
-        case Mnemonic::RCNE: instruction = std::make_unique<EzRCNE>(); break;
-        case Mnemonic::CMPS: instruction = std::make_unique<EzCMPS>(); break;
-        case Mnemonic::CMPB: instruction = std::make_unique<EzCMPB>(); break;
-        case Mnemonic::RTS: instruction = std::make_unique<EzRTS>(); break;
+        case Mnemonic::ADDI:
+            instruction = std::make_unique<EzADDI>();
+            break;
+        case Mnemonic::ADDR:
+            instruction = std::make_unique<EzADDR>();
+            break;
+        case Mnemonic::ADDS:
+            instruction = std::make_unique<EzADDS>();
+            break;
+        case Mnemonic::SUBI:
+            instruction = std::make_unique<EzSUBI>();
+            break;
+        case Mnemonic::SUBR:
+            instruction = std::make_unique<EzSUBR>();
+            break;
+        case Mnemonic::MULI:
+            instruction = std::make_unique<EzMULI>();
+            break;
+        case Mnemonic::MULR:
+            instruction = std::make_unique<EzMULR>();
+            break;
+        case Mnemonic::DIVI:
+            instruction = std::make_unique<EzDIVI>();
+            break;
+        case Mnemonic::DIVR:
+            instruction = std::make_unique<EzDIVR>();
+            break;
+        case Mnemonic::NEGI:
+            instruction = std::make_unique<EzNEGI>();
+            break;
+        case Mnemonic::NEGR:
+            instruction = std::make_unique<EzNEGR>();
+            break;
+        case Mnemonic::OUTS:
+            instruction = std::make_unique<EzOUTS>();
+            break;
+        case Mnemonic::OUTI:
+            instruction = std::make_unique<EzOUTI>();
+            break;
+        case Mnemonic::OUTR:
+            instruction = std::make_unique<EzOUTR>();
+            break;
+        case Mnemonic::OUTB:
+            instruction = std::make_unique<EzOUTB>();
+            break;
+        case Mnemonic::FLOAT:
+            instruction = std::make_unique<EzFLOAT>();
+            break;
+        case Mnemonic::FIX:
+            instruction = std::make_unique<EzFIX>();
+            break;
+        case Mnemonic::CHA:
+            instruction = std::make_unique<EzCHA>();
+            break;
+        case Mnemonic::ICLE:
+            instruction = std::make_unique<EzICLE>();
+            break;
+        case Mnemonic::RCLE:
+            instruction = std::make_unique<EzRCLE>();
+            break;
+        case Mnemonic::ICLT:
+            instruction = std::make_unique<EzICLT>();
+            break;
+        case Mnemonic::RCLT:
+            instruction = std::make_unique<EzRCLT>();
+            break;
+        case Mnemonic::ICGT:
+            instruction = std::make_unique<EzICGT>();
+            break;
+        case Mnemonic::RCGT:
+            instruction = std::make_unique<EzRCGT>();
+            break;
+        case Mnemonic::ICGE:
+            instruction = std::make_unique<EzICGE>();
+            break;
+        case Mnemonic::RCGE:
+            instruction = std::make_unique<EzRCGE>();
+            break;
+        case Mnemonic::ICEQ:
+            instruction = std::make_unique<EzICEQ>();
+            break;
+        case Mnemonic::RCEQ:
+            instruction = std::make_unique<EzRCEQ>();
+            break;
+        case Mnemonic::ICNE:
+            instruction = std::make_unique<EzICNE>();
+            break;
+        case Mnemonic::RCNE:
+            instruction = std::make_unique<EzRCNE>();
+            break;
+        case Mnemonic::CMPS:
+            instruction = std::make_unique<EzCMPS>();
+            break;
+        case Mnemonic::CMPB:
+            instruction = std::make_unique<EzCMPB>();
+            break;
+        case Mnemonic::RTS:
+            instruction = std::make_unique<EzRTS>();
+            break;
         }
         program.addCode(instruction.get());
         ownedCode.push_back(std::move(instruction));

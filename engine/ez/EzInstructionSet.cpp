@@ -12,33 +12,28 @@ namespace Vantorel {
 namespace {
 
 const char* const opcodeNames[65] = {
-    "PUSH",  "PUSHA", "PUSHAA", "PUSHD", "PUSHDP", "PUSHI", "PUSHS", "PUSHB", "PUSHR", "POP  ",
-    "POPA",  "POPD",  "POPDP",  "ADDI ", "ADDR ",  "ADDA",  "ADDS",  "SUBI ", "SUBR ", "MULI ",
-    "MULR ", "DIVI ", "DIVR ",  "NEGI ", "NEGR ",  "BON  ", "BNP  ", "BOZ  ", "BNZ  ", "BOP  ",
-    "BNN  ", "BGZ ",  "BLEZ",   "CMPB ", "CMPS ",  "ICEQ ", "RCEQ ", "ICNE ", "RCNE ", "ICLT ",
-    "RCLT ", "ICLE ", "RCLE ",  "ICGT ", "RCGT ",  "ICGE ", "RCGE ", "OR   ", "AND  ", "NOT  ",
-    "BRA  ", "FLOAT", "FIX  ",  "FLOOR", "CHA  ",  "NUM  ", "OUTI ", "OUTR ", "OUTB ", "OUTS ",
-    "OUTA ", "INP  ", "RTS  ",  "JMP  ", "BOUND"};
+    "PUSH",  "PUSHA", "PUSHAA", "PUSHD", "PUSHDP", "PUSHI", "PUSHS", "PUSHB", "PUSHR", "POP  ", "POPA",
+    "POPD",  "POPDP", "ADDI ",  "ADDR ", "ADDA",   "ADDS",  "SUBI ", "SUBR ", "MULI ", "MULR ", "DIVI ",
+    "DIVR ", "NEGI ", "NEGR ",  "BON  ", "BNP  ",  "BOZ  ", "BNZ  ", "BOP  ", "BNN  ", "BGZ ",  "BLEZ",
+    "CMPB ", "CMPS ", "ICEQ ",  "RCEQ ", "ICNE ",  "RCNE ", "ICLT ", "RCLT ", "ICLE ", "RCLE ", "ICGT ",
+    "RCGT ", "ICGE ", "RCGE ",  "OR   ", "AND  ",  "NOT  ", "BRA  ", "FLOAT", "FIX  ", "FLOOR", "CHA  ",
+    "NUM  ", "OUTI ", "OUTR ",  "OUTB ", "OUTS ",  "OUTA ", "INP  ", "RTS  ", "JMP  ", "BOUND"};
 
-int32_t wrapAdd(int32_t a, int32_t b)
-{
+int32_t wrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-int32_t wrapSub(int32_t a, int32_t b)
-{
+int32_t wrapSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-int32_t wrapMul(int32_t a, int32_t b)
-{
+int32_t wrapMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 // Integer instructions: pop b and replace a by the result, in place.
 template <class Operation>
-void integerBinary(VM& vm, const EzCODE& code, const char* mnemonic, Operation operation)
-{
+void integerBinary(VM& vm, const EzCODE& code, const char* mnemonic, Operation operation) {
     const size_t size = vm.stack.size();
     if (size >= 2 && vm.stack[size - 1].kind() == EzValue::Int && vm.stack[size - 2].kind() == EzValue::Int) {
         int32_t result = 0;
@@ -65,8 +60,7 @@ void integerBinary(VM& vm, const EzCODE& code, const char* mnemonic, Operation o
 
 // Real arithmetic: the same shape with a real result.
 template <class Operation>
-void realBinary(VM& vm, const EzCODE& code, const char* mnemonic, Operation operation)
-{
+void realBinary(VM& vm, const EzCODE& code, const char* mnemonic, Operation operation) {
     if (!vm.require(code, 2, mnemonic))
         return;
     EzValue& a = vm.stack[vm.stack.size() - 2];
@@ -82,40 +76,35 @@ void realBinary(VM& vm, const EzCODE& code, const char* mnemonic, Operation oper
 
 // Real comparisons pop both operands and push a new int; the stack ends the same shape.
 template <class Comparison>
-void realComparison(VM& vm, const EzCODE& code, const char* mnemonic, Comparison comparison)
-{
+void realComparison(VM& vm, const EzCODE& code, const char* mnemonic, Comparison comparison) {
     if (!vm.require(code, 2, mnemonic))
         return;
     float x = 0.0f;
     float y = 0.0f;
-    if (!vm.realOperand(code, vm.stack[vm.stack.size() - 2], mnemonic, x)
-        || !vm.realOperand(code, vm.stack.back(), mnemonic, y))
+    if (!vm.realOperand(code, vm.stack[vm.stack.size() - 2], mnemonic, x) ||
+        !vm.realOperand(code, vm.stack.back(), mnemonic, y))
         return;
     vm.stack.pop_back();
     vm.stack.back() = EzValue::ofInt(comparison(x, y) ? 1 : 0);
 }
 
-bool scopeInRange(int32_t scope)
-{
+bool scopeInRange(int32_t scope) {
     return scope >= 0 && scope < VM::scopeCount;
 }
 
 // Scope and register numbers are checked by the assembler; objects built otherwise fail here.
-[[gnu::cold, gnu::noinline]] bool badScope(VM& vm, const EzCODE& code, int32_t scope, const char* mnemonic)
-{
+[[gnu::cold, gnu::noinline]] bool badScope(VM& vm, const EzCODE& code, int32_t scope, const char* mnemonic) {
     Str message;
     message.format("scope index %d outside S0 to S9", scope);
     vm.runtimeError(code.instructionText, message, mnemonic);
     return false;
 }
 
-inline bool checkScope(VM& vm, const EzCODE& code, int32_t scope, const char* mnemonic)
-{
+inline bool checkScope(VM& vm, const EzCODE& code, int32_t scope, const char* mnemonic) {
     return scopeInRange(scope) || badScope(vm, code, scope, mnemonic);
 }
 
-bool checkRegister(VM& vm, const EzCODE& code, int32_t d, const char* mnemonic)
-{
+bool checkRegister(VM& vm, const EzCODE& code, int32_t d, const char* mnemonic) {
     if (d >= 0 && d < VM::registerCount)
         return true;
     Str message;
@@ -124,8 +113,8 @@ bool checkRegister(VM& vm, const EzCODE& code, int32_t d, const char* mnemonic)
     return false;
 }
 
-inline bool scopedAddress(VM& vm, const EzCODE& code, int32_t scope, int32_t offset, const char* mnemonic, int32_t& out)
-{
+inline bool scopedAddress(VM& vm, const EzCODE& code, int32_t scope, int32_t offset, const char* mnemonic,
+                          int32_t& out) {
     if (!checkScope(vm, code, scope, mnemonic))
         return false;
     return vm.address(code, static_cast<int64_t>(vm.scopeBases[scope]) + offset, mnemonic, out);
@@ -133,8 +122,7 @@ inline bool scopedAddress(VM& vm, const EzCODE& code, int32_t scope, int32_t off
 
 // The address in data register d for PUSHDP and POPDP. A void or non-integer register is
 // logged and the run goes on; an address outside the memory is a runtime error.
-bool registerAddress(VM& vm, const EzCODE& code, int32_t d, const char* mnemonic, int32_t& address)
-{
+bool registerAddress(VM& vm, const EzCODE& code, int32_t d, const char* mnemonic, int32_t& address) {
     const EzValue& pointer = vm.dataRegisters[d];
     if (pointer.isNull()) {
         Log::errorf("%s address D%d is void\n", mnemonic, d);
@@ -149,8 +137,7 @@ bool registerAddress(VM& vm, const EzCODE& code, int32_t d, const char* mnemonic
 
 // The C atoi rule without its overflow: sign and digits after leading white space,
 // saturated to the int range.
-int32_t atoiValue(const char* text)
-{
+int32_t atoiValue(const char* text) {
     const long long v = std::strtoll(text, nullptr, 10);
     if (v > INT32_MAX)
         return INT32_MAX;
@@ -159,16 +146,14 @@ int32_t atoiValue(const char* text)
     return static_cast<int32_t>(v);
 }
 
-void appendFormatted(std::string& out, const char* format, double value)
-{
+void appendFormatted(std::string& out, const char* format, double value) {
     char digits[512];
     const int n = std::snprintf(digits, sizeof digits, format, value);
     if (n > 0)
         out.append(digits, static_cast<size_t>(n < static_cast<int>(sizeof digits) ? n : sizeof digits - 1));
 }
 
-void appendInt(std::string& out, int32_t value)
-{
+void appendInt(std::string& out, int32_t value) {
     char digits[16];
     const int n = std::snprintf(digits, sizeof digits, "%d", value);
     out.append(digits, static_cast<size_t>(n));
@@ -178,8 +163,7 @@ void appendInt(std::string& out, int32_t value)
 // an unexpected kind ("" for OUTS's own strings).
 enum class OutputKind { Integer, Real, Boolean, String };
 
-void outputValue(VM& vm, const EzCODE& code, const char* mnemonic, OutputKind kind)
-{
+void outputValue(VM& vm, const EzCODE& code, const char* mnemonic, OutputKind kind) {
     if (!vm.require(code, 1, mnemonic))
         return;
     const EzValue v = std::move(vm.stack.back());
@@ -226,8 +210,7 @@ void outputValue(VM& vm, const EzCODE& code, const char* mnemonic, OutputKind ki
 }
 
 // POPA's name: the characters strictly between the first and the second blank.
-bool nameFromText(const Str& text, Str& name)
-{
+bool nameFromText(const Str& text, Str& name) {
     const char* s = text.c_str();
     if (!s)
         return false;
@@ -243,8 +226,7 @@ bool nameFromText(const Str& text, Str& name)
 
 } // namespace
 
-const char* ezOpcodeName(int opcode)
-{
+const char* ezOpcodeName(int opcode) {
     return opcode >= 0 && opcode <= 64 ? opcodeNames[opcode] : "";
 }
 
@@ -252,98 +234,87 @@ EzCODE::~EzCODE() = default;
 
 void EzCODE::execute(VM&) {}
 
-Str EzCODE::argumentsText() const
-{
+Str EzCODE::argumentsText() const {
     return Str("");
 }
 
-bool EzCODE::isSessionOpcode() const
-{
+bool EzCODE::isSessionOpcode() const {
     return false;
 }
 
 // ---- operand texts ----
 
-Str EzScopeInstruction::argumentsText() const
-{
+Str EzScopeInstruction::argumentsText() const {
     return Str().format("%d", scopeIndex);
 }
 
-Str EzPUSHI::argumentsText() const
-{
+Str EzPUSHI::argumentsText() const {
     return Str().format("%d", value);
 }
 
-Str EzPUSHB::argumentsText() const
-{
+Str EzPUSHB::argumentsText() const {
     return Str().format("%d", value);
 }
 
-Str EzPUSHR::argumentsText() const
-{
+Str EzPUSHR::argumentsText() const {
     return Str().format("%f", static_cast<double>(value));
 }
 
-Str EzPUSHS::argumentsText() const
-{
+Str EzPUSHS::argumentsText() const {
     return text;
 }
 
-Str EzRegisterInstruction::argumentsText() const
-{
+Str EzRegisterInstruction::argumentsText() const {
     return Str().format("%d", registerNumber);
 }
 
-Str EzAddressInstruction::argumentsText() const
-{
+Str EzAddressInstruction::argumentsText() const {
     return Str().format("%d %d", offset, scopeIndex);
 }
 
-Str EzBOUND::argumentsText() const
-{
+Str EzBOUND::argumentsText() const {
     return Str().format("%d %d", lowerBound, upperBound);
 }
 
-Str EzBranchInstruction::argumentsText() const
-{
+Str EzBranchInstruction::argumentsText() const {
     return Str().format("%s %d %d", targetText.c_str() ? targetText.c_str() : "", labelNumber, codeIndex);
 }
 
-Str EzJMP::argumentsText() const
-{
+Str EzJMP::argumentsText() const {
     return Str().format("%s %d", routineName.c_str() ? routineName.c_str() : "", codeIndex);
 }
 
 // ---- pushes ----
 
-void EzPUSH::execute(VM& vm)
-{
-    if (checkScope(vm, *this, scopeIndex, "PUSH"))
-        vm.pushInt(*this, vm.scopeBases[scopeIndex], "PUSH");
+// The checked path of PUSH: raises the errors that its fast path leaves to it.
+[[gnu::noinline]] static void checkedPush(EzPUSH& self, VM& vm) {
+    if (checkScope(vm, self, self.scopeIndex, "PUSH"))
+        vm.pushInt(self, vm.scopeBases[self.scopeIndex], "PUSH");
 }
 
-void EzPUSHI::execute(VM& vm)
-{
+void EzPUSH::execute(VM& vm) {
+    if (scopeInRange(scopeIndex) && vm.stack.pushInt(vm.scopeBases[scopeIndex]))
+        return;
+    checkedPush(*this, vm);
+}
+
+void EzPUSHI::execute(VM& vm) {
     vm.pushInt(*this, value, "PUSHI");
 }
 
-void EzPUSHB::execute(VM& vm)
-{
+void EzPUSHB::execute(VM& vm) {
     vm.pushInt(*this, value, "PUSHB");
 }
 
-void EzPUSHR::execute(VM& vm)
-{
+void EzPUSHR::execute(VM& vm) {
     vm.pushReal(*this, value, "PUSHR");
 }
 
-EzPUSHS::EzPUSHS(const Str& t) : text(t)
-{
+EzPUSHS::EzPUSHS(const Str& t) : text(t) {
     constant = EzValue::ofText(std::string_view(t.c_str() ? t.c_str() : "", static_cast<size_t>(t.length())));
 }
 
-void EzPUSHS::execute(VM& vm)
-{
+void EzPUSHS::execute(VM& vm) {
     if (constant.isNull()) {
         vm.runtimeError(instructionText, Str("PUSHS: text memory exhausted"), Str("PUSHS"));
         return;
@@ -353,18 +324,17 @@ void EzPUSHS::execute(VM& vm)
 
 // The hot instructions try a fast path first: every check holds and no error can arise. Any
 // other case goes through the full checks, which raise the errors.
-void EzPUSHA::execute(VM& vm)
-{
+void EzPUSHA::execute(VM& vm) {
     if (scopeInRange(scopeIndex)) {
         const auto address = static_cast<uint64_t>(static_cast<int64_t>(vm.scopeBases[scopeIndex]) + offset);
-        if (address < vm.memory.size() && !vm.memory[address].isNull() && vm.stack.push_back(vm.memory[address]))
+        if (address < vm.memory.size() && !vm.memory[address].isNull() &&
+            vm.stack.push_back(vm.memory[address]))
             return;
     }
     checkedExecute(vm);
 }
 
-void EzPUSHA::checkedExecute(VM& vm)
-{
+void EzPUSHA::checkedExecute(VM& vm) {
     int32_t address = 0;
     if (!scopedAddress(vm, *this, scopeIndex, offset, "PUSHA", address))
         return;
@@ -376,35 +346,41 @@ void EzPUSHA::checkedExecute(VM& vm)
     vm.push(*this, *cell, "PUSHA");
 }
 
-void EzPUSHA::uninitialised(VM& vm) const
-{
+void EzPUSHA::uninitialised(VM& vm) const {
     Str text;
-    text.format("Runtime error : uninitialized address in memory %s\nPUSHA A%d(S%d) at vic %d, counter %lld\n",
-                instructionText.c_str() ? instructionText.c_str() : "", offset, scopeIndex, vm.instructionCounter,
-                static_cast<long long>(vm.executedCounter));
+    text.format(
+        "Runtime error : uninitialized address in memory %s\nPUSHA A%d(S%d) at vic %d, counter %lld\n",
+        instructionText.c_str() ? instructionText.c_str() : "", offset, scopeIndex, vm.instructionCounter,
+        static_cast<long long>(vm.executedCounter));
     vm.stopWithError(text, instructionText);
 }
 
-void EzPUSHAA::execute(VM& vm)
-{
+void EzPUSHAA::execute(VM& vm) {
     if (checkScope(vm, *this, scopeIndex, "PUSHAA"))
         vm.pushInt(*this, wrapAdd(vm.scopeBases[scopeIndex], offset), "PUSHAA");
 }
 
-void EzPUSHD::execute(VM& vm)
-{
-    if (!checkRegister(vm, *this, registerNumber, "PUSHD"))
+// The checked path of PUSHD: raises the errors that its fast path leaves to it.
+[[gnu::noinline]] static void checkedPushD(EzPUSHD& self, VM& vm) {
+    if (!checkRegister(vm, self, self.registerNumber, "PUSHD"))
         return;
-    const EzValue& value = vm.dataRegisters[registerNumber];
+    const EzValue& value = vm.dataRegisters[self.registerNumber];
     if (value.isNull()) {
-        vm.runtimeError(instructionText, Str().format("data register D%d is empty", registerNumber), Str("PUSHD"));
+        vm.runtimeError(self.instructionText, Str().format("data register D%d is empty", self.registerNumber),
+                        Str("PUSHD"));
         return;
     }
-    vm.push(*this, value, "PUSHD");
+    vm.push(self, value, "PUSHD");
 }
 
-void EzPUSHDP::execute(VM& vm)
-{
+void EzPUSHD::execute(VM& vm) {
+    if (registerNumber >= 0 && registerNumber < VM::registerCount &&
+        !vm.dataRegisters[registerNumber].isNull() && vm.stack.push_back(vm.dataRegisters[registerNumber]))
+        return;
+    checkedPushD(*this, vm);
+}
+
+void EzPUSHDP::execute(VM& vm) {
     if (!checkRegister(vm, *this, registerNumber, "PUSHDP"))
         return;
     int32_t address = 0;
@@ -424,23 +400,32 @@ void EzPUSHDP::execute(VM& vm)
 
 // ---- pops ----
 
-void EzPOP::execute(VM& vm)
-{
-    if (!checkScope(vm, *this, scopeIndex, "POP"))
+// The checked path of POP: raises the errors that its fast path leaves to it.
+[[gnu::noinline]] static void checkedPop(EzPOP& self, VM& vm) {
+    if (!checkScope(vm, self, self.scopeIndex, "POP"))
         return;
     if (vm.stack.empty()) {
-        Log::errorf("EzPOP stack is empty for scopeIndex %d at vic %d\n", scopeIndex, vm.instructionCounter);
+        Log::errorf("EzPOP stack is empty for scopeIndex %d at vic %d\n", self.scopeIndex,
+                    vm.instructionCounter);
         return;
     }
     int32_t base = 0;
-    if (!vm.integerOperand(*this, vm.stack.back(), "POP", base))
+    if (!vm.integerOperand(self, vm.stack.back(), "POP", base))
         return;
     vm.stack.pop_back();
-    vm.scopeBases[scopeIndex] = base;
+    vm.scopeBases[self.scopeIndex] = base;
 }
 
-void EzPOPA::execute(VM& vm)
-{
+void EzPOP::execute(VM& vm) {
+    if (scopeInRange(scopeIndex) && !vm.stack.empty() && vm.stack.back().kind() == EzValue::Int) {
+        vm.scopeBases[scopeIndex] = vm.stack.back().intValue();
+        vm.stack.pop_back();
+        return;
+    }
+    checkedPop(*this, vm);
+}
+
+void EzPOPA::execute(VM& vm) {
     if (scopeInRange(scopeIndex) && !vm.stack.empty() && nameKey != -2) {
         const auto address = static_cast<uint64_t>(static_cast<int64_t>(vm.scopeBases[scopeIndex]) + offset);
         if (address < vm.memory.size()) {
@@ -455,8 +440,7 @@ void EzPOPA::execute(VM& vm)
     checkedExecute(vm);
 }
 
-void EzPOPA::checkedExecute(VM& vm)
-{
+void EzPOPA::checkedExecute(VM& vm) {
     int32_t address = 0;
     if (!scopedAddress(vm, *this, scopeIndex, offset, "POPA", address) || !vm.require(*this, 1, "POPA"))
         return;
@@ -469,22 +453,29 @@ void EzPOPA::checkedExecute(VM& vm)
         cell.setNameKey(static_cast<uint32_t>(nameKey));
 }
 
-void EzPOPA::readName(VM& vm)
-{
+void EzPOPA::readName(VM& vm) {
     Str name;
     nameKey = nameFromText(instructionText, name) ? static_cast<int64_t>(vm.internName(name)) : -1;
 }
 
-void EzPOPD::execute(VM& vm)
-{
-    if (!checkRegister(vm, *this, registerNumber, "POPD") || !vm.require(*this, 1, "POPD"))
+// The checked path of POPD: raises the errors that its fast path leaves to it.
+[[gnu::noinline]] static void checkedPopD(EzPOPD& self, VM& vm) {
+    if (!checkRegister(vm, self, self.registerNumber, "POPD") || !vm.require(self, 1, "POPD"))
         return;
-    vm.dataRegisters[registerNumber] = std::move(vm.stack.back());
+    vm.dataRegisters[self.registerNumber] = std::move(vm.stack.back());
     vm.stack.pop_back();
 }
 
-void EzPOPDP::execute(VM& vm)
-{
+void EzPOPD::execute(VM& vm) {
+    if (registerNumber >= 0 && registerNumber < VM::registerCount && !vm.stack.empty()) {
+        vm.dataRegisters[registerNumber] = std::move(vm.stack.back());
+        vm.stack.pop_back();
+        return;
+    }
+    checkedPopD(*this, vm);
+}
+
+void EzPOPDP::execute(VM& vm) {
     if (!checkRegister(vm, *this, registerNumber, "POPDP") || !vm.require(*this, 1, "POPDP"))
         return;
     EzValue v = std::move(vm.stack.back());
@@ -497,8 +488,7 @@ void EzPOPDP::execute(VM& vm)
     vm.cellForWrite(address) = std::move(v);
 }
 
-void EzINP::execute(VM& vm)
-{
+void EzINP::execute(VM& vm) {
     int32_t address = 0;
     if (!scopedAddress(vm, *this, scopeIndex, offset, "INP", address))
         return;
@@ -508,8 +498,7 @@ void EzINP::execute(VM& vm)
 
 // ---- arithmetic ----
 
-void EzADDI::execute(VM& vm)
-{
+void EzADDI::execute(VM& vm) {
     const size_t size = vm.stack.size();
     if (size >= 2 && vm.stack[size - 1].kind() == EzValue::Int && vm.stack[size - 2].kind() == EzValue::Int) {
         vm.stack[size - 2].setInt(wrapAdd(vm.stack[size - 2].intValue(), vm.stack[size - 1].intValue()));
@@ -542,13 +531,11 @@ void EzADDI::execute(VM& vm)
     }
 }
 
-void EzADDR::execute(VM& vm)
-{
+void EzADDR::execute(VM& vm) {
     realBinary(vm, *this, "ADDR", [](float x, float y) { return x + y; });
 }
 
-void EzADDS::execute(VM& vm)
-{
+void EzADDS::execute(VM& vm) {
     if (!vm.require(*this, 2, "ADDS"))
         return;
     EzValue b = std::move(vm.stack.back());
@@ -571,34 +558,29 @@ void EzADDS::execute(VM& vm)
     }
 }
 
-void EzSUBI::execute(VM& vm)
-{
+void EzSUBI::execute(VM& vm) {
     integerBinary(vm, *this, "SUBI", [](int32_t x, int32_t y, int32_t& r) {
         r = wrapSub(x, y);
         return true;
     });
 }
 
-void EzSUBR::execute(VM& vm)
-{
+void EzSUBR::execute(VM& vm) {
     realBinary(vm, *this, "SUBR", [](float x, float y) { return x - y; });
 }
 
-void EzMULI::execute(VM& vm)
-{
+void EzMULI::execute(VM& vm) {
     integerBinary(vm, *this, "MULI", [](int32_t x, int32_t y, int32_t& r) {
         r = wrapMul(x, y);
         return true;
     });
 }
 
-void EzMULR::execute(VM& vm)
-{
+void EzMULR::execute(VM& vm) {
     realBinary(vm, *this, "MULR", [](float x, float y) { return x * y; });
 }
 
-void EzDIVI::execute(VM& vm)
-{
+void EzDIVI::execute(VM& vm) {
     integerBinary(vm, *this, "DIVI", [&vm, this](int32_t x, int32_t y, int32_t& r) {
         if (x == 0) {
             r = 0;
@@ -614,13 +596,11 @@ void EzDIVI::execute(VM& vm)
     });
 }
 
-void EzDIVR::execute(VM& vm)
-{
+void EzDIVR::execute(VM& vm) {
     realBinary(vm, *this, "DIVR", [](float x, float y) { return x != 0.0f ? x / y : x; });
 }
 
-void EzNEGI::execute(VM& vm)
-{
+void EzNEGI::execute(VM& vm) {
     if (!vm.require(*this, 1, "NEGI"))
         return;
     int32_t x = 0;
@@ -628,8 +608,7 @@ void EzNEGI::execute(VM& vm)
         vm.stack.back().setInt(wrapSub(0, x));
 }
 
-void EzNEGR::execute(VM& vm)
-{
+void EzNEGR::execute(VM& vm) {
     if (!vm.require(*this, 1, "NEGR"))
         return;
     float x = 0.0f;
@@ -639,18 +618,16 @@ void EzNEGR::execute(VM& vm)
 
 // ---- comparisons ----
 
-#define EZ_INTEGER_COMPARISON(Name, Mnemonic, Expression)                                            \
-    void Name::execute(VM& vm)                                                                       \
-    {                                                                                                \
-        integerBinary(vm, *this, Mnemonic, [](int32_t x, int32_t y, int32_t& r) {                    \
-            r = (Expression) ? 1 : 0;                                                                \
-            return true;                                                                             \
-        });                                                                                          \
+#define EZ_INTEGER_COMPARISON(Name, Mnemonic, Expression)                                                    \
+    void Name::execute(VM& vm) {                                                                             \
+        integerBinary(vm, *this, Mnemonic, [](int32_t x, int32_t y, int32_t& r) {                            \
+            r = (Expression) ? 1 : 0;                                                                        \
+            return true;                                                                                     \
+        });                                                                                                  \
     }
-#define EZ_REAL_COMPARISON(Name, Mnemonic, Expression)                                               \
-    void Name::execute(VM& vm)                                                                       \
-    {                                                                                                \
-        realComparison(vm, *this, Mnemonic, [](float x, float y) { return Expression; });            \
+#define EZ_REAL_COMPARISON(Name, Mnemonic, Expression)                                                       \
+    void Name::execute(VM& vm) {                                                                             \
+        realComparison(vm, *this, Mnemonic, [](float x, float y) { return Expression; });                    \
     }
 
 EZ_INTEGER_COMPARISON(EzCMPB, "CMPB", x == y)
@@ -670,8 +647,7 @@ EZ_REAL_COMPARISON(EzRCGE, "RCGE", x >= y)
 #undef EZ_INTEGER_COMPARISON
 #undef EZ_REAL_COMPARISON
 
-void EzCMPS::execute(VM& vm)
-{
+void EzCMPS::execute(VM& vm) {
     if (!vm.require(*this, 2, "CMPS"))
         return;
     const EzValue& a = vm.stack[vm.stack.size() - 2];
@@ -692,8 +668,7 @@ void EzCMPS::execute(VM& vm)
 
 // ---- conversions ----
 
-void EzFLOAT::execute(VM& vm)
-{
+void EzFLOAT::execute(VM& vm) {
     if (!vm.require(*this, 1, "FLOAT"))
         return;
     EzValue& v = vm.stack.back();
@@ -703,8 +678,7 @@ void EzFLOAT::execute(VM& vm)
         v = EzValue::ofReal(0.0f);
 }
 
-void EzFIX::execute(VM& vm)
-{
+void EzFIX::execute(VM& vm) {
     if (!vm.require(*this, 1, "FIX"))
         return;
     EzValue& v = vm.stack.back();
@@ -714,8 +688,7 @@ void EzFIX::execute(VM& vm)
         v = EzValue::ofInt(0);
 }
 
-void EzCHA::execute(VM& vm)
-{
+void EzCHA::execute(VM& vm) {
     if (!vm.require(*this, 1, "CHA"))
         return;
     EzValue& v = vm.stack.back();
@@ -734,30 +707,25 @@ void EzCHA::execute(VM& vm)
 
 // ---- output and input ----
 
-void EzOUTI::execute(VM& vm)
-{
+void EzOUTI::execute(VM& vm) {
     outputValue(vm, *this, "OUTI", OutputKind::Integer);
 }
 
-void EzOUTR::execute(VM& vm)
-{
+void EzOUTR::execute(VM& vm) {
     outputValue(vm, *this, "OUTR", OutputKind::Real);
 }
 
-void EzOUTB::execute(VM& vm)
-{
+void EzOUTB::execute(VM& vm) {
     outputValue(vm, *this, "OUTB", OutputKind::Boolean);
 }
 
-void EzOUTS::execute(VM& vm)
-{
+void EzOUTS::execute(VM& vm) {
     outputValue(vm, *this, "OUTS", OutputKind::String);
 }
 
 // ---- control ----
 
-void EzBOUND::execute(VM& vm)
-{
+void EzBOUND::execute(VM& vm) {
     if (!vm.require(*this, 1, "BOUND"))
         return;
     int32_t index = 0;
@@ -766,29 +734,27 @@ void EzBOUND::execute(VM& vm)
     if (index >= lowerBound && index <= upperBound)
         return;
     Str text;
-    text.format("%s\nArray index value (address %d) is not within the bounds [address %d:%d]\nASM: BOUND %d %d at "
-                "vic %d, counter %lld",
-                instructionText.c_str() ? instructionText.c_str() : "", index, lowerBound, upperBound, lowerBound,
-                upperBound, vm.instructionCounter, static_cast<long long>(vm.executedCounter));
+    text.format(
+        "%s\nArray index value (address %d) is not within the bounds [address %d:%d]\nASM: BOUND %d %d at "
+        "vic %d, counter %lld",
+        instructionText.c_str() ? instructionText.c_str() : "", index, lowerBound, upperBound, lowerBound,
+        upperBound, vm.instructionCounter, static_cast<long long>(vm.executedCounter));
     vm.stopWithError(text, instructionText);
 }
 
-EzBranchInstruction::EzBranchInstruction(const Str& target) : targetText(target)
-{
+EzBranchInstruction::EzBranchInstruction(const Str& target) : targetText(target) {
     Str parsed(target);
     int n = 0;
     labelNumber = parsed.scanf("L%d", &n) == 1 ? n : -1;
 }
 
-void EzBranchInstruction::branch(VM& vm, const char* mnemonic)
-{
+void EzBranchInstruction::branch(VM& vm, const char* mnemonic) {
     if (codeIndex < 0 && !resolve(vm, mnemonic))
         return;
     vm.instructionCounter = codeIndex - 1;
 }
 
-bool EzBranchInstruction::resolve(VM& vm, const char* mnemonic)
-{
+bool EzBranchInstruction::resolve(VM& vm, const char* mnemonic) {
     const int32_t resolved = vm.program.resolveLabel(targetText, labelNumber);
     if (resolved < 0) {
         Str message;
@@ -801,8 +767,7 @@ bool EzBranchInstruction::resolve(VM& vm, const char* mnemonic)
     return true;
 }
 
-void EzBOZ::execute(VM& vm)
-{
+void EzBOZ::execute(VM& vm) {
     if (!vm.require(*this, 1, "BOZ"))
         return;
     int32_t condition = 0;
@@ -813,8 +778,7 @@ void EzBOZ::execute(VM& vm)
         branch(vm, "BOZ");
 }
 
-void EzBNZ::execute(VM& vm)
-{
+void EzBNZ::execute(VM& vm) {
     if (!vm.require(*this, 1, "BNZ"))
         return;
     int32_t condition = 0;
@@ -825,35 +789,42 @@ void EzBNZ::execute(VM& vm)
         branch(vm, "BNZ");
 }
 
-void EzBRA::execute(VM& vm)
-{
+void EzBRA::execute(VM& vm) {
     branch(vm, "BRA");
 }
 
-void EzJMP::execute(VM& vm)
-{
-    if (codeIndex < 0) {
-        const EzLabel* label = routineName.isEmpty() ? nullptr : vm.program.findLabel(routineName);
+// The checked path of JMP: raises the errors that its fast path leaves to it.
+[[gnu::noinline]] static void checkedJmp(EzJMP& self, VM& vm) {
+    if (self.codeIndex < 0) {
+        const EzLabel* label = self.routineName.isEmpty() ? nullptr : vm.program.findLabel(self.routineName);
         if (!label) {
             Str message;
             message.format("JMP failed unresolved codeIndex for function %s",
-                           routineName.c_str() ? routineName.c_str() : "");
-            vm.runtimeError(instructionText, message, Str("JMP"));
+                           self.routineName.c_str() ? self.routineName.c_str() : "");
+            vm.runtimeError(self.instructionText, message, Str("JMP"));
             return;
         }
-        codeIndex = label->codeIndex;
+        self.codeIndex = label->codeIndex;
     }
     if (vm.callStack.size() >= VM::maxCalls) {
-        vm.runtimeError(instructionText, Str().format("call stack overflow: more than %zu calls", VM::maxCalls),
-                        Str("JMP"));
+        vm.runtimeError(self.instructionText,
+                        Str().format("call stack overflow: more than %zu calls", VM::maxCalls), Str("JMP"));
         return;
     }
     vm.callStack.push_back(vm.instructionCounter);
-    vm.instructionCounter = codeIndex - 1;
+    vm.instructionCounter = self.codeIndex - 1;
 }
 
-void EzRTS::execute(VM& vm)
-{
+void EzJMP::execute(VM& vm) {
+    if (codeIndex >= 0 && vm.callStack.size() < VM::maxCalls) {
+        vm.callStack.push_back(vm.instructionCounter);
+        vm.instructionCounter = codeIndex - 1;
+        return;
+    }
+    checkedJmp(*this, vm);
+}
+
+void EzRTS::execute(VM& vm) {
     if (vm.callStack.empty()) {
         vm.endRun();
         return;

@@ -31,11 +31,11 @@ public:
 // "" outside that range.
 const char* ezOpcodeName(int opcode);
 
-#define EZ_PLAIN_INSTRUCTION(Name, Opcode)                                                          \
-    class Name : public EzCODE {                                                                    \
-    public:                                                                                         \
-        void execute(VM& vm) override;                                                              \
-        int opcodeKind() const override { return Opcode; }                                          \
+#define EZ_PLAIN_INSTRUCTION(Name, Opcode)                                                                   \
+    class Name : public EzCODE {                                                                             \
+    public:                                                                                                  \
+        void execute(VM& vm) override;                                                                       \
+        int opcodeKind() const override { return Opcode; }                                                   \
     };
 
 EZ_PLAIN_INSTRUCTION(EzADDI, 13)

@@ -6,14 +6,12 @@ EzVM::EzVM() : vm(program) {}
 
 EzVM::~EzVM() = default;
 
-bool EzVM::registerCallback(const Str& name, EzCODE* instruction)
-{
+bool EzVM::registerCallback(const Str& name, EzCODE* instruction) {
     callbackList.push_back(EzCallback{instruction, name});
     return true;
 }
 
-int32_t EzVM::findExtern(const Str& name) const
-{
+int32_t EzVM::findExtern(const Str& name) const {
     for (size_t i = 0; i < externList.size(); ++i) {
         if (externList[i].name == name)
             return static_cast<int32_t>(i);
@@ -21,8 +19,7 @@ int32_t EzVM::findExtern(const Str& name) const
     return -1;
 }
 
-EzValue* EzVM::externStorage(int32_t index)
-{
+EzValue* EzVM::externStorage(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= externList.size())
         return nullptr;
     const EzExtern& binding = externList[static_cast<size_t>(index)];
@@ -31,8 +28,7 @@ EzValue* EzVM::externStorage(int32_t index)
     return vm.cellAt(static_cast<int64_t>(vm.scopeBases[binding.scope]) + binding.offset);
 }
 
-bool EzVM::start(const EzLabel* label, void* userData)
-{
+bool EzVM::start(const EzLabel* label, void* userData) {
     if (!label)
         return false;
     vm.errorPosition = -1;
@@ -46,8 +42,7 @@ bool EzVM::start(const EzLabel* label, void* userData)
     return true;
 }
 
-bool EzVM::finish()
-{
+bool EzVM::finish() {
     vm.stack.clear();
     if (vm.errorPosition < 0)
         return true;

@@ -53,8 +53,7 @@ public:
 
     bool start(const EzLabel* label, void* userData);
     // Executes one instruction and returns it; null once the run is over.
-    EzCODE* step()
-    {
+    EzCODE* step() {
         const auto& code = program.code();
         const int32_t ic = vm.instructionCounter;
         if (static_cast<size_t>(static_cast<uint32_t>(ic)) >= code.size())

@@ -10,27 +10,23 @@ namespace {
 
 std::atomic<int64_t> textBytes{0};
 
-void account(int64_t delta)
-{
+void account(int64_t delta) {
     textBytes.fetch_add(delta, std::memory_order_relaxed);
 }
 
-bool fits(int64_t newLength, int64_t extraBytes)
-{
-    return newLength <= EzValue::maxTextLength
-           && textBytes.load(std::memory_order_relaxed) + extraBytes <= EzValue::maxTextBytes;
+bool fits(int64_t newLength, int64_t extraBytes) {
+    return newLength <= EzValue::maxTextLength &&
+           textBytes.load(std::memory_order_relaxed) + extraBytes <= EzValue::maxTextBytes;
 }
 
-EzTextBuffer* newBuffer(std::string_view text)
-{
+EzTextBuffer* newBuffer(std::string_view text) {
     auto* buffer = new EzTextBuffer;
     buffer->text.assign(text.data(), text.size());
     account(static_cast<int64_t>(buffer->text.capacity()));
     return buffer;
 }
 
-void formatNumber(std::string& out, const char* format, double value)
-{
+void formatNumber(std::string& out, const char* format, double value) {
     char digits[512];
     const int n = std::snprintf(digits, sizeof digits, format, value);
     if (n > 0)
@@ -39,26 +35,22 @@ void formatNumber(std::string& out, const char* format, double value)
 
 } // namespace
 
-void EzValue::freeBuffer(EzTextBuffer* buffer)
-{
+void EzValue::freeBuffer(EzTextBuffer* buffer) {
     account(-static_cast<int64_t>(buffer->text.capacity()));
     delete buffer;
 }
 
-int64_t EzValue::textBytesInUse()
-{
+int64_t EzValue::textBytesInUse() {
     return textBytes.load(std::memory_order_relaxed);
 }
 
-EzValue EzValue::ofText(std::string_view text)
-{
+EzValue EzValue::ofText(std::string_view text) {
     EzValue value;
     value.setText(text);
     return value;
 }
 
-int32_t EzValue::asInt() const
-{
+int32_t EzValue::asInt() const {
     switch (kind()) {
     case Int:
         return payload.i;
@@ -79,8 +71,7 @@ int32_t EzValue::asInt() const
     }
 }
 
-float EzValue::asReal() const
-{
+float EzValue::asReal() const {
     switch (kind()) {
     case Int:
         return static_cast<float>(payload.i);
@@ -93,8 +84,7 @@ float EzValue::asReal() const
     }
 }
 
-bool EzValue::setText(std::string_view text)
-{
+bool EzValue::setText(std::string_view text) {
     const int64_t n = static_cast<int64_t>(text.size());
     if (!fits(n, n))
         return false;
@@ -106,8 +96,7 @@ bool EzValue::setText(std::string_view text)
     return true;
 }
 
-bool EzValue::appendText(std::string_view piece)
-{
+bool EzValue::appendText(std::string_view piece) {
     if (!isString())
         return false;
     EzTextBuffer* buffer = payload.text;
@@ -116,8 +105,8 @@ bool EzValue::appendText(std::string_view piece)
         return false;
     // The piece may view this very buffer, which the append can move.
     std::string copy;
-    if (!piece.empty() && piece.data() >= buffer->text.data()
-        && piece.data() < buffer->text.data() + buffer->text.size()) {
+    if (!piece.empty() && piece.data() >= buffer->text.data() &&
+        piece.data() < buffer->text.data() + buffer->text.size()) {
         copy.assign(piece.data(), piece.size());
         piece = copy;
     }
@@ -142,8 +131,7 @@ bool EzValue::appendText(std::string_view piece)
     return true;
 }
 
-void EzValue::appendTextTo(std::string& out) const
-{
+void EzValue::appendTextTo(std::string& out) const {
     switch (kind()) {
     case Int: {
         char digits[16];
@@ -168,8 +156,7 @@ void EzValue::appendTextTo(std::string& out) const
     }
 }
 
-Str EzValue::toString() const
-{
+Str EzValue::toString() const {
     std::string out;
     appendTextTo(out);
     Str s;
@@ -177,8 +164,7 @@ Str EzValue::toString() const
     return s;
 }
 
-VData* EzValue::toVData() const
-{
+VData* EzValue::toVData() const {
     switch (kind()) {
     case Int:
         return new VDataInt(payload.i);

@@ -37,17 +37,14 @@ public:
     static constexpr int64_t maxTextBytes = 512LL * 1024 * 1024;
 
     EzValue() { payload.l = 0; }
-    EzValue(const EzValue& other) : payload(other.payload), length(other.length), tag(other.kindBits())
-    {
+    EzValue(const EzValue& other) : payload(other.payload), length(other.length), tag(other.kindBits()) {
         if (isString())
             ++payload.text->references;
     }
-    EzValue(EzValue&& other) noexcept : payload(other.payload), length(other.length), tag(other.tag)
-    {
+    EzValue(EzValue&& other) noexcept : payload(other.payload), length(other.length), tag(other.tag) {
         other.tag = None;
     }
-    EzValue& operator=(const EzValue& other)
-    {
+    EzValue& operator=(const EzValue& other) {
         if (this != &other) {
             if (other.isString())
                 ++other.payload.text->references;
@@ -58,8 +55,7 @@ public:
         }
         return *this;
     }
-    EzValue& operator=(EzValue&& other) noexcept
-    {
+    EzValue& operator=(EzValue&& other) noexcept {
         if (this != &other) {
             release();
             payload = other.payload;
@@ -71,20 +67,17 @@ public:
     }
     ~EzValue() { release(); }
 
-    static EzValue ofInt(int32_t v)
-    {
+    static EzValue ofInt(int32_t v) {
         EzValue value;
         value.setInt(v);
         return value;
     }
-    static EzValue ofReal(float v)
-    {
+    static EzValue ofReal(float v) {
         EzValue value;
         value.setReal(v);
         return value;
     }
-    static EzValue ofLong(int64_t v)
-    {
+    static EzValue ofLong(int64_t v) {
         EzValue value;
         value.setLong(v);
         return value;
@@ -99,8 +92,7 @@ public:
     int32_t intValue() const { return payload.i; }
     float realValue() const { return payload.r; }
     int64_t longValue() const { return payload.l; }
-    std::string_view text() const
-    {
+    std::string_view text() const {
         return isString() ? std::string_view(payload.text->text.data(), static_cast<size_t>(length))
                           : std::string_view();
     }
@@ -111,20 +103,17 @@ public:
     float asReal() const;
 
     // Replace the value in place, keeping the name; a host writes externs this way.
-    void setInt(int32_t v)
-    {
+    void setInt(int32_t v) {
         release();
         payload.i = v;
         tag = (tag & ~0xFFu) | Int;
     }
-    void setReal(float v)
-    {
+    void setReal(float v) {
         release();
         payload.r = v;
         tag = (tag & ~0xFFu) | Real;
     }
-    void setLong(int64_t v)
-    {
+    void setLong(int64_t v) {
         release();
         payload.l = v;
         tag = (tag & ~0xFFu) | Long;
@@ -134,8 +123,7 @@ public:
     // Appends to a string value (copying the text first when another value has appended
     // past this one's view). False, with the value unchanged, past the text limits.
     bool appendText(std::string_view piece);
-    void clear()
-    {
+    void clear() {
         release();
         tag = None;
     }
@@ -156,8 +144,7 @@ public:
 
 private:
     uint32_t kindBits() const { return tag & 0xFFu; }
-    void release()
-    {
+    void release() {
         if (isString() && --payload.text->references == 0)
             freeBuffer(payload.text);
     }

@@ -5,14 +5,12 @@
 
 namespace Vantorel {
 
-EzValueStack::~EzValueStack()
-{
+EzValueStack::~EzValueStack() {
     clear();
     ::operator delete(first);
 }
 
-bool EzValueStack::grow()
-{
+bool EzValueStack::grow() {
     const size_t count = size();
     if (count >= maxValues)
         return false;

@@ -28,45 +28,39 @@ public:
     const EzValue* begin() const { return first; }
     const EzValue* end() const { return top; }
 
-    bool push_back(const EzValue& value)
-    {
+    bool push_back(const EzValue& value) {
         if (top == limit && !grow())
             return false;
         new (top) EzValue(value);
         ++top;
         return true;
     }
-    bool push_back(EzValue&& value)
-    {
+    bool push_back(EzValue&& value) {
         if (top == limit && !grow())
             return false;
         new (top) EzValue(std::move(value));
         ++top;
         return true;
     }
-    bool pushInt(int32_t value)
-    {
+    bool pushInt(int32_t value) {
         if (top == limit && !grow())
             return false;
         new (top) EzValue(EzValue::ofInt(value));
         ++top;
         return true;
     }
-    bool pushReal(float value)
-    {
+    bool pushReal(float value) {
         if (top == limit && !grow())
             return false;
         new (top) EzValue(EzValue::ofReal(value));
         ++top;
         return true;
     }
-    void pop_back()
-    {
+    void pop_back() {
         --top;
         top->~EzValue();
     }
-    void clear()
-    {
+    void clear() {
         while (top != first)
             pop_back();
     }

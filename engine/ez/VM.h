@@ -62,16 +62,14 @@ public:
 
     // The value in the cell (null when uninitialised or past the memory; reading does not
     // grow the memory). Negative addresses give null.
-    [[gnu::always_inline]] EzValue* cellAt(int64_t address)
-    {
+    [[gnu::always_inline]] EzValue* cellAt(int64_t address) {
         if (address < 0 || address >= static_cast<int64_t>(memory.size()))
             return nullptr;
         EzValue& cell = memory[static_cast<size_t>(address)];
         return cell.isNull() ? nullptr : &cell;
     }
     // The cell at a checked address, appending uninitialised cells up to it.
-    [[gnu::always_inline]] EzValue& cellForWrite(int32_t address)
-    {
+    [[gnu::always_inline]] EzValue& cellForWrite(int32_t address) {
         if (static_cast<size_t>(address) >= memory.size())
             growMemory(address);
         return memory[static_cast<size_t>(address)];
@@ -85,33 +83,29 @@ public:
 
     // Checks shared by the instructions; each false has already raised the runtime error.
     // The common path is inline: a step costs a few nanoseconds.
-    [[gnu::always_inline]] bool require(const EzCODE& code, size_t count, const char* mnemonic)
-    {
+    [[gnu::always_inline]] bool require(const EzCODE& code, size_t count, const char* mnemonic) {
         return stack.size() >= count || underflow(code, count, mnemonic);
     }
-    [[gnu::always_inline]] bool push(const EzCODE& code, const EzValue& value, const char* mnemonic)
-    {
+    [[gnu::always_inline]] bool push(const EzCODE& code, const EzValue& value, const char* mnemonic) {
         return stack.push_back(value) || overflow(code, mnemonic);
     }
-    [[gnu::always_inline]] bool pushInt(const EzCODE& code, int32_t value, const char* mnemonic)
-    {
+    [[gnu::always_inline]] bool pushInt(const EzCODE& code, int32_t value, const char* mnemonic) {
         return stack.pushInt(value) || overflow(code, mnemonic);
     }
-    [[gnu::always_inline]] bool pushReal(const EzCODE& code, float value, const char* mnemonic)
-    {
+    [[gnu::always_inline]] bool pushReal(const EzCODE& code, float value, const char* mnemonic) {
         return stack.pushReal(value) || overflow(code, mnemonic);
     }
     // scope base + offset in 64 bits, within 0 and the cell cap.
-    [[gnu::always_inline]] bool address(const EzCODE& code, int64_t value, const char* mnemonic, int32_t& out)
-    {
+    [[gnu::always_inline]] bool address(const EzCODE& code, int64_t value, const char* mnemonic,
+                                        int32_t& out) {
         if (value >= 0 && value < maxCells) {
             out = static_cast<int32_t>(value);
             return true;
         }
         return badAddress(code, value, mnemonic);
     }
-    [[gnu::always_inline]] bool integerOperand(const EzCODE& code, const EzValue& value, const char* mnemonic, int32_t& out)
-    {
+    [[gnu::always_inline]] bool integerOperand(const EzCODE& code, const EzValue& value, const char* mnemonic,
+                                               int32_t& out) {
         if (value.kind() == EzValue::Int) {
             out = value.intValue();
             return true;
@@ -122,8 +116,8 @@ public:
         }
         return notANumber(code, value, mnemonic);
     }
-    [[gnu::always_inline]] bool realOperand(const EzCODE& code, const EzValue& value, const char* mnemonic, float& out)
-    {
+    [[gnu::always_inline]] bool realOperand(const EzCODE& code, const EzValue& value, const char* mnemonic,
+                                            float& out) {
         if (value.isNumber()) {
             out = value.asReal();
             return true;
@@ -150,7 +144,8 @@ private:
     [[gnu::cold, gnu::noinline]] bool underflow(const EzCODE& code, size_t count, const char* mnemonic);
     [[gnu::cold, gnu::noinline]] bool overflow(const EzCODE& code, const char* mnemonic);
     [[gnu::cold, gnu::noinline]] bool badAddress(const EzCODE& code, int64_t value, const char* mnemonic);
-    [[gnu::cold, gnu::noinline]] bool notANumber(const EzCODE& code, const EzValue& value, const char* mnemonic);
+    [[gnu::cold, gnu::noinline]] bool notANumber(const EzCODE& code, const EzValue& value,
+                                                 const char* mnemonic);
 
     std::vector<Str> names;
     std::unordered_map<std::string, uint32_t> nameKeys;

@@ -15,15 +15,13 @@ struct RejectCase {
     int line;
 };
 
-void PrintTo(const RejectCase& c, std::ostream* os)
-{
+void PrintTo(const RejectCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class AssemblerRejects : public testing::TestWithParam<RejectCase> {};
 
-TEST_P(AssemblerRejects, WithTheMessageAndItsPlace)
-{
+TEST_P(AssemblerRejects, WithTheMessageAndItsPlace) {
     const RejectCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder.write("bad.ezo", c.text);
@@ -39,7 +37,8 @@ TEST_P(AssemblerRejects, WithTheMessageAndItsPlace)
 INSTANTIATE_TEST_SUITE_P(
     Ez, AssemblerRejects,
     testing::Values(
-        RejectCase{"SemicolonWithText", "MAIN:\n;text\n", "Unhandled instruction code in assembler ;text\n", 2},
+        RejectCase{"SemicolonWithText", "MAIN:\n;text\n", "Unhandled instruction code in assembler ;text\n",
+                   2},
         RejectCase{"LowerCaseMnemonic", "\tpushi 1\n", "Unhandled instruction code in assembler pushi\n", 1},
         RejectCase{"OpcodeWithoutInstruction", "MAIN:\n\tPUSHI 1\n\tAND  \t\t\t;line 2\n",
                    "Unhandled instruction code in assembler AND\n", 3},
@@ -55,26 +54,27 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"PushAAScopeMinus1", "\tPUSHAA\t\tA1(S-1)\n", "Invalid address in assembler", 1},
         RejectCase{"InpWithoutOperand", "\tINP\n", "Invalid address in assembler", 1},
         RejectCase{"PushD10", "\tPUSHD\t\tD10\n", "Invalid data register address in assembler", 1},
-        RejectCase{"PopDPWithoutRegister", "\tPOPDP\t\tS1\n", "Invalid data register address in assembler", 1},
+        RejectCase{"PopDPWithoutRegister", "\tPOPDP\t\tS1\n", "Invalid data register address in assembler",
+                   1},
         RejectCase{"BoundWithOneNumber", "\tBOUND\t\t4\n", "Invalid bounds in assembler", 1},
         RejectCase{"BindWithoutAddress", "\tBIND \t\t\"x\"\n", "Invalid address in assembler", 1},
         RejectCase{"BindScope10", "\tBIND \t\tA0(S10)\t\"x\"\n", "Invalid address in assembler", 1},
-        RejectCase{"BindNegativeOffset", "\tBIND \t\tA-1(S0)\t\"x\"\n", "error address for BIND : A-1(S0)", 1}),
+        RejectCase{"BindNegativeOffset", "\tBIND \t\tA-1(S0)\t\"x\"\n", "error address for BIND : A-1(S0)",
+                   1}),
     [](const testing::TestParamInfo<RejectCase>& info) { return info.param.name; });
 
 class Assembler : public testing::Test {
 protected:
-    bool assemble(const std::string& assembly)
-    {
+    bool assemble(const std::string& assembly) {
         return vm.assemble(Str(folder.write("p.ezo", assembly).c_str()));
     }
     TempFolder folder;
     EzVM vm;
 };
 
-TEST_F(Assembler, LabelTakesTheNextInstructionAndItsCommentGivesTheLine)
-{
-    ASSERT_TRUE(assemble("MAIN:\n\tPUSH\t\tS0\nL3:\n\tPUSHI\t\t4\t\t\t;integer constant line 2\n\tPUSHI 5\t;line\t8\n"));
+TEST_F(Assembler, LabelTakesTheNextInstructionAndItsCommentGivesTheLine) {
+    ASSERT_TRUE(assemble(
+        "MAIN:\n\tPUSH\t\tS0\nL3:\n\tPUSHI\t\t4\t\t\t;integer constant line 2\n\tPUSHI 5\t;line\t8\n"));
     ASSERT_EQ(vm.labels().size(), 2u);
     const EzLabel& label = vm.labels()[1];
     EXPECT_EQ(text(label.name), "L3");
@@ -88,23 +88,20 @@ TEST_F(Assembler, LabelTakesTheNextInstructionAndItsCommentGivesTheLine)
     EXPECT_EQ(vm.code()[2]->sourceLine, 8);
 }
 
-TEST_F(Assembler, CodeAfterALabelOnItsLineIsIgnored)
-{
+TEST_F(Assembler, CodeAfterALabelOnItsLineIsIgnored) {
     ASSERT_TRUE(assemble("MAIN: PUSHI 4 ; comment 9\n\tPUSHI 5\nEND:\n"));
     ASSERT_EQ(vm.code().size(), 1u);
     EXPECT_EQ(text(vm.code()[0]->argumentsText()), "5");
     EXPECT_EQ(vm.labels()[1].codeIndex, 1);
 }
 
-TEST_F(Assembler, SemicolonAloneAndEmptyLinesAndExternSectionAreIgnored)
-{
+TEST_F(Assembler, SemicolonAloneAndEmptyLinesAndExternSectionAreIgnored) {
     ASSERT_TRUE(assemble("\n   \n;\n; a comment line\nEXTERN:\t\t\t\t; line 1\n\tRTS\n"));
     EXPECT_EQ(vm.code().size(), 1u);
     EXPECT_TRUE(vm.labels().empty());
 }
 
-TEST_F(Assembler, StringConstantsKeepSemicolonsInsideClosedQuotes)
-{
+TEST_F(Assembler, StringConstantsKeepSemicolonsInsideClosedQuotes) {
     ASSERT_TRUE(assemble("MAIN:\n\tPUSHS\t\t\"a;b\"\t\t\t;string constant line 4\n"
                          "\tPUSHS\t\t\"x\n"
                          "\tPUSHS\t\t\"open;rest\n"
@@ -119,8 +116,7 @@ TEST_F(Assembler, StringConstantsKeepSemicolonsInsideClosedQuotes)
     EXPECT_EQ(text(vm.code()[3]->argumentsText()), "");
 }
 
-TEST_F(Assembler, CarriageReturnsBeforeLineFeedsAreDropped)
-{
+TEST_F(Assembler, CarriageReturnsBeforeLineFeedsAreDropped) {
     ASSERT_TRUE(assemble("MAIN:\r\n\tPUSHS\t\t\"ab\"\t;x line 2\r\n\tOUTS\r\nL7:\r\n\tBRA\t\tL7\r\n"));
     ASSERT_NE(vm.findLabel(Str("MAIN")), nullptr);
     EXPECT_EQ(text(vm.code()[0]->argumentsText()), "ab");
@@ -128,16 +124,14 @@ TEST_F(Assembler, CarriageReturnsBeforeLineFeedsAreDropped)
     EXPECT_EQ(text(vm.code()[2]->argumentsText()), "L7 7 -1");
 }
 
-TEST_F(Assembler, PushBSevenPushesOne)
-{
+TEST_F(Assembler, PushBSevenPushesOne) {
     ASSERT_TRUE(assemble("MAIN:\n\tPUSHB\t\t7\t\t\t;bool constant line 1\n"));
     ASSERT_TRUE(vm.start(vm.findLabel(Str("MAIN")), nullptr));
     stepAll(vm, 10);
     EXPECT_EQ(stackOf(vm.machine()), (std::vector<std::string>{"i:0", "i:1"}));
 }
 
-TEST_F(Assembler, BindRecordsExternsAndGivesItsCommentToTheInstructionBefore)
-{
+TEST_F(Assembler, BindRecordsExternsAndGivesItsCommentToTheInstructionBefore) {
     ASSERT_TRUE(assemble("\tPUSHI 1\n"
                          "\tBIND \t\tA2(S1)\t\t\t\"Name\"\t\t\t;bind line 5\n"
                          "\tBIND \t\tA0(S0)\t\t\tbare\n"
@@ -170,8 +164,7 @@ public:
     bool isSessionOpcode() const override { return false; }
 };
 
-TEST_F(Assembler, CallbacksStandBeforeTheirLines)
-{
+TEST_F(Assembler, CallbacksStandBeforeTheirLines) {
     CountingInstruction onOuts;
     HostAction action(Str("commit"));
     vm.registerCallback(Str("OUTS"), &onOuts);
@@ -196,8 +189,7 @@ TEST_F(Assembler, CallbacksStandBeforeTheirLines)
     EXPECT_EQ(vm.machine().outputText, "abaction;");
 }
 
-TEST_F(Assembler, FailureKeepsWhatCameBeforeAndMissingFileIsAnError)
-{
+TEST_F(Assembler, FailureKeepsWhatCameBeforeAndMissingFileIsAnError) {
     EXPECT_FALSE(assemble("L1:\n\tPUSHI 1\n\tNOPE\n\tPUSHI 2\n"));
     EXPECT_EQ(vm.labels().size(), 1u);
     EXPECT_EQ(vm.code().size(), 1u);
@@ -206,9 +198,9 @@ TEST_F(Assembler, FailureKeepsWhatCameBeforeAndMissingFileIsAnError)
     EXPECT_FALSE(other.errorText().isEmpty());
 }
 
-TEST_F(Assembler, LabelsResolveToTheFirstOfTheirNameOrNumber)
-{
-    ASSERT_TRUE(assemble("MAIN:\n\tBRA L4\nL04:\n\tPUSHI 1\n\tRTS\nL4:\n\tPUSHI 2\n\tRTS\nMAIN:\n\tPUSHI 3\n"));
+TEST_F(Assembler, LabelsResolveToTheFirstOfTheirNameOrNumber) {
+    ASSERT_TRUE(
+        assemble("MAIN:\n\tBRA L4\nL04:\n\tPUSHI 1\n\tRTS\nL4:\n\tPUSHI 2\n\tRTS\nMAIN:\n\tPUSHI 3\n"));
     EXPECT_EQ(vm.resolveLabel(Str("L4"), 4), 1);
     EXPECT_EQ(vm.resolveLabel(Str("L4"), -1), 3);
     EXPECT_EQ(vm.resolveLabel(Str(""), -1), -1);

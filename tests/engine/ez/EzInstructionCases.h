@@ -21,8 +21,7 @@ struct InstructionCase {
 
 const std::vector<InstructionCase>& instructionCases();
 
-inline void PrintTo(const InstructionCase& c, std::ostream* os)
-{
+inline void PrintTo(const InstructionCase& c, std::ostream* os) {
     *os << c.name;
 }
 

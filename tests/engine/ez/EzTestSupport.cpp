@@ -8,35 +8,30 @@ namespace eztest {
 
 using namespace Vantorel;
 
-TempFolder::TempFolder()
-{
+TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ez-test-XXXXXX").string();
     if (char* made = mkdtemp(pattern.data()))
         root = made;
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     std::error_code ignored;
     if (!root.empty())
         std::filesystem::remove_all(root, ignored);
 }
 
-std::string TempFolder::write(const std::string& name, const std::string& content) const
-{
+std::string TempFolder::write(const std::string& name, const std::string& content) const {
     const std::string path = root + "/" + name;
     std::ofstream out(path, std::ios::binary);
     out << content;
     return path;
 }
 
-std::string text(const Str& s)
-{
+std::string text(const Str& s) {
     return s.c_str() ? std::string(s.c_str(), static_cast<size_t>(s.length())) : std::string();
 }
 
-std::vector<std::string> stackOf(const VM& vm)
-{
+std::vector<std::string> stackOf(const VM& vm) {
     std::vector<std::string> values;
     for (const EzValue& v : vm.stack) {
         const char* prefix = v.kind() == EzValue::Int      ? "i:"
@@ -49,16 +44,14 @@ std::vector<std::string> stackOf(const VM& vm)
     return values;
 }
 
-int64_t stepAll(EzVM& vm, int64_t maxSteps)
-{
+int64_t stepAll(EzVM& vm, int64_t maxSteps) {
     int64_t steps = 0;
     while (steps < maxSteps && vm.step())
         ++steps;
     return steps;
 }
 
-RunResult runProgram(EzVM& vm, const std::string& path, const RunOptions& options)
-{
+RunResult runProgram(EzVM& vm, const std::string& path, const RunOptions& options) {
     RunResult result;
     size_t nextInput = 0;
     const std::vector<std::string> input = options.input;
@@ -88,8 +81,7 @@ RunResult runProgram(EzVM& vm, const std::string& path, const RunOptions& option
     return result;
 }
 
-RunResult runProgram(const std::string& assembly, const RunOptions& options)
-{
+RunResult runProgram(const std::string& assembly, const RunOptions& options) {
     TempFolder folder;
     EzVM vm;
     return runProgram(vm, folder.write("program.ezo", assembly), options);

@@ -16,8 +16,7 @@ struct HostileCase {
     std::string error;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os)
-{
+void PrintTo(const HostileCase& c, std::ostream* os) {
     *os << c.name;
 }
 
@@ -25,13 +24,13 @@ class HostileTable : public testing::TestWithParam<HostileCase> {};
 
 // Each bound ends the run with its runtime error; the process lives on and the machine stays
 // within its caps.
-TEST_P(HostileTable, EndsWithItsRuntimeError)
-{
+TEST_P(HostileTable, EndsWithItsRuntimeError) {
     const HostileCase& c = GetParam();
     TempFolder folder;
     EzVM vm;
     vm.setOutputEcho(false);
-    const RunResult r = runProgram(vm, folder.write("hostile.ezo", "MAIN:\n" + c.program), {{}, "MAIN", 40000000});
+    const RunResult r =
+        runProgram(vm, folder.write("hostile.ezo", "MAIN:\n" + c.program), {{}, "MAIN", 40000000});
     ASSERT_TRUE(r.assembled) << r.assemblyError;
     EXPECT_FALSE(r.stoppedByLimit);
     EXPECT_FALSE(r.finished);
@@ -45,42 +44,46 @@ TEST_P(HostileTable, EndsWithItsRuntimeError)
 INSTANTIATE_TEST_SUITE_P(
     Ez, HostileTable,
     testing::Values(
-        HostileCase{"AddressPastTheCap", "\tPUSHI 1\n\tPOPA A16777216(S0)\n", "address 16777216 outside the memory (0 to 16777215)\nASM: POPA"},
+        HostileCase{"AddressPastTheCap", "\tPUSHI 1\n\tPOPA A16777216(S0)\n",
+                    "address 16777216 outside the memory (0 to 16777215)\nASM: POPA"},
         HostileCase{"AddressSumOverflows", "\tPUSHI 2147483647\n\tPOP S1\n\tPUSHA A2147483647(S1)\n",
                     "address 4294967294 outside the memory (0 to 16777215)\nASM: PUSHA"},
         HostileCase{"NegativeBaseThenPushA", "\tPUSHI -5\n\tPOP S1\n\tPUSHA A0(S1)\n",
                     "address -5 outside the memory (0 to 16777215)\nASM: PUSHA"},
-        HostileCase{"NegativeInpAddress", "\tINP A-1(S0)\n", "address -1 outside the memory (0 to 16777215)\nASM: INP"},
+        HostileCase{"NegativeInpAddress", "\tINP A-1(S0)\n",
+                    "address -1 outside the memory (0 to 16777215)\nASM: INP"},
         HostileCase{"PopDPTargetNegative", "\tPUSHI -1\n\tPOPD D0\n\tPUSHI 1\n\tPOPDP D0\n",
                     "address -1 outside the memory (0 to 16777215)\nASM: POPDP"},
         HostileCase{"PushDPTargetPastTheCap", "\tPUSHI 2147483647\n\tPOPD D0\n\tPUSHDP D0\n",
                     "address 2147483647 outside the memory (0 to 16777215)\nASM: PUSHDP"},
         HostileCase{"EndlessPushI", "L1:\n\tPUSHI 1\n\tBRA L1\n", "value stack overflow"},
-        HostileCase{"EndlessRecursion", "F:\n\tJMP F\n", "call stack overflow: more than 1048576 calls\nASM: JMP"},
+        HostileCase{"EndlessRecursion", "F:\n\tJMP F\n",
+                    "call stack overflow: more than 1048576 calls\nASM: JMP"},
         HostileCase{"EndlessRecursionWithFrames", "F:\n\tPUSH S0\n\tPUSHI 1\n\tJMP F\n", "overflow"},
         HostileCase{"Underflow", "\tADDI\n", "ADDI: value stack underflow (needs 2, holds 1)\nASM: ADDI"},
         HostileCase{"UnderflowOfPopA", "\tPOP S0\n\tPOPA A0(S0)\n", "POPA: value stack underflow"},
         HostileCase{"UnderflowOfBound", "\tPOP S0\n\tBOUND 0 1\n", "BOUND: value stack underflow"},
-        HostileCase{"DivisionByZero", "\tPUSHI 1\n\tPUSHI 0\n\tDIVI\n", "integer division by zero\nASM: DIVI"},
+        HostileCase{"DivisionByZero", "\tPUSHI 1\n\tPUSHI 0\n\tDIVI\n",
+                    "integer division by zero\nASM: DIVI"},
         HostileCase{"EmptyPushD", "\tPUSHD D9\n", "data register D9 is empty\nASM: PUSHD"},
-        HostileCase{"StringUnderSubI", "\tPUSHS \"a\"\n\tPUSHI 1\n\tSUBI\n", "SUBI expects a number, found a string"},
+        HostileCase{"StringUnderSubI", "\tPUSHS \"a\"\n\tPUSHI 1\n\tSUBI\n",
+                    "SUBI expects a number, found a string"},
         HostileCase{"StringUnderRealComparison", "\tPUSHR 1\n\tPUSHS \"a\"\n\tRCGT\n",
                     "RCGT expects a number, found a string"},
         HostileCase{"StringUnderNegR", "\tPUSHS \"a\"\n\tNEGR\n", "NEGR expects a number, found a string"},
         HostileCase{"StringAsScopeBase", "\tPUSHS \"a\"\n\tPOP S1\n", "POP expects a number, found a string"},
-        HostileCase{"TextDoublingPastItsLimit",
-                    "\tPUSHS \"xxxxxxxx\"\n\tPOPA A0(S0)\nL1:\n\tPUSHA A0(S0)\n\tPUSHA A0(S0)\n\tADDS\n\tPOPA "
-                    "A0(S0)\n\tBRA L1\n",
-                    "ADDS: text longer than 67108864 bytes or text memory exhausted"}),
+        HostileCase{
+            "TextDoublingPastItsLimit",
+            "\tPUSHS \"xxxxxxxx\"\n\tPOPA A0(S0)\nL1:\n\tPUSHA A0(S0)\n\tPUSHA A0(S0)\n\tADDS\n\tPOPA "
+            "A0(S0)\n\tBRA L1\n",
+            "ADDS: text longer than 67108864 bytes or text memory exhausted"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
-std::string pathIn(const TempFolder& folder, const char* name, const std::string& text)
-{
+std::string pathIn(const TempFolder& folder, const char* name, const std::string& text) {
     return folder.write(name, text);
 }
 
-TEST(EzVM, StartWithoutLabelKeepsThePreviousErrorRecord)
-{
+TEST(EzVM, StartWithoutLabelKeepsThePreviousErrorRecord) {
     TempFolder folder;
     EzVM vm;
     ASSERT_TRUE(vm.assemble(Str(pathIn(folder, "p.ezo", "MAIN:\n\tBRA NOWHERE\t;branch line 3\n").c_str())));
@@ -95,8 +98,7 @@ TEST(EzVM, StartWithoutLabelKeepsThePreviousErrorRecord)
     EXPECT_EQ(vm.errorLine(), 3);
 }
 
-TEST(EzVM, TwoRunsShareMemoryAndScopeBases)
-{
+TEST(EzVM, TwoRunsShareMemoryAndScopeBases) {
     TempFolder folder;
     EzVM vm;
     // The first run stores 5 and sets S1; the second run adds to what the first left.
@@ -116,8 +118,7 @@ TEST(EzVM, TwoRunsShareMemoryAndScopeBases)
     EXPECT_EQ(vm.machine().executedCounter, 10);
 }
 
-TEST(EzVM, HaltEndsTheRunAndFinishReportsSuccess)
-{
+TEST(EzVM, HaltEndsTheRunAndFinishReportsSuccess) {
     TempFolder folder;
     EzVM vm;
     ASSERT_TRUE(vm.assemble(Str(pathIn(folder, "p.ezo", "MAIN:\nL1:\n\tBRA L1\n").c_str())));
@@ -129,8 +130,7 @@ TEST(EzVM, HaltEndsTheRunAndFinishReportsSuccess)
     EXPECT_TRUE(vm.finish());
 }
 
-TEST(EzVM, ProgramWithoutInstructions)
-{
+TEST(EzVM, ProgramWithoutInstructions) {
     TempFolder folder;
     EzVM vm;
     ASSERT_TRUE(vm.assemble(Str(pathIn(folder, "p.ezo", "MAIN:\n\n; nothing\n").c_str())));
@@ -139,20 +139,20 @@ TEST(EzVM, ProgramWithoutInstructions)
     EXPECT_TRUE(vm.finish());
 }
 
-TEST(EzVM, ExternsAreFoundByExactNameAndShareTheLiveCell)
-{
+TEST(EzVM, ExternsAreFoundByExactNameAndShareTheLiveCell) {
     TempFolder folder;
     EzVM vm;
-    ASSERT_TRUE(vm.assemble(Str(pathIn(folder, "p.ezo",
-                                       "EXTERN:\t\t\t\t; line 1\n"
-                                       "\tBIND \t\tA0(S0)\t\t\t\"Result\"\t\t\t;bind line 2\n"
-                                       "\tBIND \t\tA1(S0)\t\t\t\"Text\"\n"
-                                       "\tBIND \t\tA2(S3)\t\t\t\"Far\"\n"
-                                       "\tBIND \t\tA0(S4)\t\t\t\"Below\"\n"
-                                       "MAIN:\n\tPUSHI 1\n\tPOPA A0(S0)\n\tPUSHS \"a\"\n\tPOPA A1(S0)\n\tRTS\n"
-                                       "READ:\n\tPUSHA A0(S0)\n\tPUSHA A1(S0)\n\tRTS\n"
-                                       "LOW:\n\tPUSHI -9\n\tPOP S4\n\tRTS\n")
-                                    .c_str())));
+    ASSERT_TRUE(
+        vm.assemble(Str(pathIn(folder, "p.ezo",
+                               "EXTERN:\t\t\t\t; line 1\n"
+                               "\tBIND \t\tA0(S0)\t\t\t\"Result\"\t\t\t;bind line 2\n"
+                               "\tBIND \t\tA1(S0)\t\t\t\"Text\"\n"
+                               "\tBIND \t\tA2(S3)\t\t\t\"Far\"\n"
+                               "\tBIND \t\tA0(S4)\t\t\t\"Below\"\n"
+                               "MAIN:\n\tPUSHI 1\n\tPOPA A0(S0)\n\tPUSHS \"a\"\n\tPOPA A1(S0)\n\tRTS\n"
+                               "READ:\n\tPUSHA A0(S0)\n\tPUSHA A1(S0)\n\tRTS\n"
+                               "LOW:\n\tPUSHI -9\n\tPOP S4\n\tRTS\n")
+                            .c_str())));
     EXPECT_EQ(vm.findExtern(Str("Result")), 0);
     EXPECT_EQ(vm.findExtern(Str("RESULT")), -1);
     EXPECT_EQ(vm.findExtern(Str("Text")), 1);
@@ -191,8 +191,7 @@ TEST(EzVM, ExternsAreFoundByExactNameAndShareTheLiveCell)
     EXPECT_EQ(asVariant->toString(), Str("5000000000"));
 }
 
-TEST(EzVM, CaptureAndEchoAreSeparateSwitches)
-{
+TEST(EzVM, CaptureAndEchoAreSeparateSwitches) {
     TempFolder folder;
     const std::string path =
         pathIn(folder, "p.ezo", "MAIN:\n\tPUSHS \"a\"\n\tOUTS\n\tPUSHS \"\"\n\tOUTS\n\tPUSHI 2\n\tOUTI\n");
@@ -206,11 +205,11 @@ TEST(EzVM, CaptureAndEchoAreSeparateSwitches)
     }
 }
 
-TEST(EzVM, ExecutedCounterPassesTheInt32Range)
-{
+TEST(EzVM, ExecutedCounterPassesTheInt32Range) {
     TempFolder folder;
     EzVM vm;
-    ASSERT_TRUE(vm.assemble(Str(pathIn(folder, "p.ezo", "MAIN:\n\tPUSHI 1\n\tPUSHI 1\n\tBRA NOWHERE\n").c_str())));
+    ASSERT_TRUE(
+        vm.assemble(Str(pathIn(folder, "p.ezo", "MAIN:\n\tPUSHI 1\n\tPUSHI 1\n\tBRA NOWHERE\n").c_str())));
     vm.machine().executedCounter = INT32_MAX;
     ASSERT_TRUE(vm.start(vm.findLabel(Str("MAIN")), nullptr));
     stepAll(vm, 10);
@@ -220,8 +219,7 @@ TEST(EzVM, ExecutedCounterPassesTheInt32Range)
     EXPECT_NE(text(vm.errorText()).find("ASM: BRA at vic 2, counter 2147483649"), std::string::npos);
 }
 
-TEST(EzVM, CopiesShareTextAndAppendsKeepOtherViews)
-{
+TEST(EzVM, CopiesShareTextAndAppendsKeepOtherViews) {
     EzValue a = EzValue::ofText("abc");
     EzValue b = a;
     ASSERT_TRUE(b.appendText("d"));
@@ -239,8 +237,7 @@ TEST(EzVM, CopiesShareTextAndAppendsKeepOtherViews)
 }
 
 // The host loop that sessions run: a clock check every 1,024 steps costs nothing per step.
-TEST(EzVM, HostLoopChecksOncePer1024Steps)
-{
+TEST(EzVM, HostLoopChecksOncePer1024Steps) {
     TempFolder folder;
     EzVM vm;
     ASSERT_TRUE(vm.assemble(Str(pathIn(folder, "p.ezo", "MAIN:\nL1:\n\tBRA L1\n").c_str())));
