@@ -135,9 +135,9 @@ struct Timing {
     double fastest = 0;
 };
 
-Timing timeEz(const std::string& path, bool withAssembly, bool& ok) {
+Timing timeEz(const std::string& path, bool withAssembly, bool& ok, int runs = 5) {
     std::vector<double> times;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < runs; ++i)
         times.push_back(runEz(path, withAssembly, ok));
     return Timing{median(times), *std::min_element(times.begin(), times.end())};
 }
@@ -220,8 +220,9 @@ int main() {
         bool ok = true;
         const std::string full = writeFile("labels.ezo", labelChain(20000));
         const std::string quarter = writeFile("labels-quarter.ezo", labelChain(5000));
-        const Timing timing = timeEz(full, true, ok);
-        const Timing quarterTiming = timeEz(quarter, true, ok);
+        // Short runs: nine of them give the fastest a better chance on a busy machine.
+        const Timing timing = timeEz(full, true, ok, 9);
+        const Timing quarterTiming = timeEz(quarter, true, ok, 9);
         const double ez = timing.median;
         const double read = medianReadLines(full);
         const double readQuarter = medianReadLines(quarter);
