@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DicVar.h"
+#include "EzInstructionSet.h"
+#include "EzProgram.h"
+#include "Str.h"
+#include "VM.h"
+
+namespace Vantorel {
+
+// A variable that a program shares with its host (a BIND line).
+struct EzExtern {
+    int32_t offset = 0;
+    int32_t scope = 0;
+    Str name;
+};
+
+// An instruction a host splices in front of every line of a mnemonic (or, for a JMP-derived
+// host instruction, in front of every JMP to its routine). Not owned.
+struct EzCallback {
+    EzCODE* instruction = nullptr;
+    Str name;
+};
+
+// One assembled program and its machine, driven one instruction at a time from one thread.
+class EzVM {
+public:
+    EzVM();
+    EzVM(const EzVM&) = delete;
+    EzVM& operator=(const EzVM&) = delete;
+    ~EzVM();
+
+    bool registerCallback(const Str& name, EzCODE* instruction);
+    // Reads an Ez assembly file and appends its labels, instructions and externs. A failure
+    // leaves the message followed by "file:line" in errorText.
+    bool assemble(const Str& path);
+
+    const EzLabel* findLabel(const Str& name) const { return program.findLabel(name); }
+    int32_t resolveLabel(const Str& name, int32_t number) const { return program.resolveLabel(name, number); }
+    int32_t findExtern(const Str& name) const;
+    // The live cell of an extern (a host writes an int, long or text into it), or null for
+    // an index outside the list and for a cell that is negative, missing or uninitialised.
+    EzValue* externStorage(int32_t index);
+
+    void setOutputCapture(bool on) { vm.captureOutput = on; }
+    void setOutputEcho(bool on) { vm.echoOutput = on; }
+    void setInputSource(EzInputSource source) { vm.inputSource = std::move(source); }
+    void setTraceSink(EzTraceSink sink) { vm.traceSink = std::move(sink); }
+
+    bool start(const EzLabel* label, void* userData);
+    // Executes one instruction and returns it; null once the run is over.
+    EzCODE* step() {
+        const auto& code = program.code();
+        const int32_t ic = vm.instructionCounter;
+        if (static_cast<size_t>(static_cast<uint32_t>(ic)) >= code.size())
+            return nullptr;
+        EzCODE* instruction = code[static_cast<size_t>(ic)];
+        instruction->execute(vm);
+        // Predicting that the instruction did not transfer control keeps the next counter
+        // in a register instead of behind the store the instruction may have made.
+        const int32_t after = vm.instructionCounter;
+        int32_t next = ic + 1;
+        if (__builtin_expect(after != ic, 0)) {
+            asm volatile("" ::: "memory");
+            next = after + 1;
+        }
+        vm.instructionCounter = next;
+        ++vm.executedCounter;
+        return instruction;
+    }
+    void halt() { vm.endRun(); }
+    bool finish();
+
+    const Str& errorText() const { return error; }
+    int32_t errorLine() const { return errorLineNumber; }
+
+    const std::vector<EzLabel>& labels() const { return program.labels(); }
+    const std::vector<EzCODE*>& code() const { return program.code(); }
+    const std::vector<EzExtern>& externs() const { return externList; }
+    const std::vector<EzCallback>& callbacks() const { return callbackList; }
+    VM& machine() { return vm; }
+    const VM& machine() const { return vm; }
+    const Str& sourcePath() const { return source; }
+    DicVar symbols;
+
+private:
+    bool assembleLine(const Str& line);
+    void insertCallback(const Str& firstWord, const Str& operands);
+    bool fail(const char* message);
+
+    EzProgram program;
+    VM vm;
+    std::vector<std::unique_ptr<EzCODE>> ownedCode;
+    std::vector<EzCallback> callbackList;
+    std::vector<EzExtern> externList;
+    Str source;
+    Str error;
+    int32_t errorLineNumber = -1;
+    // The line being assembled, 1-based, for the place of an error.
+    int assemblyLine = 0;
+};
+
+} // namespace Vantorel
