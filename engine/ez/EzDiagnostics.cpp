@@ -112,7 +112,9 @@ void compilerTrace(const char* format, ...)
 
 int diagnosticLine()
 {
-    return ezScanner.line + 1;
+    // The current symbol's line: the scanner's own line already counts a newline read as
+    // the look-ahead, which would blame the line after a symbol that ends its line.
+    return ezScanner.symbolLine + 1;
 }
 
 void resetDiagnostics()

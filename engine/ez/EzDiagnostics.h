@@ -14,7 +14,7 @@ using CompilerTraceSink = std::function<void(const char* text, size_t length)>;
 void setCompilerTraceSink(CompilerTraceSink sink);
 void compilerTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The 1-based line that diagnostics print for the scanner's current position.
+// The 1-based line that diagnostics print: that of the current symbol.
 int diagnosticLine();
 
 // Empties the record before a compilation (line and symbols -1, nothing failed).
