@@ -292,22 +292,26 @@ TEST_F(EzSymbolTableTest, TwentyNestedScopesFailAndTheNextCompilationStartsClean
 
 TEST_F(EzSymbolTableTest, WriteHeaderOfAScriptGroupsNamesByKind)
 {
+    // SCRIPT s: DECLARE x INTEGER; FUNCTION f REAL: ... PROCEDURE p: ...
     ASSERT_EQ(openScope(), 2);
     declare(procedureKind, "P");
     declare(functionKind, "F", search("REAL"));
     declare(variableKind, "X", p.integerId);
-    declare(variableKind, "S", search("STRING"));
     EXPECT_EQ(headerText(true), "extern \"C\"\n{\n"
-                                "\n//\n// vars\n//\n\nextern char* S;\nextern int X;\n"
+                                "\n//\n// vars\n//\n\nextern int X;\n"
                                 "\n//\n// funcs\n//\n\nfloat F();\n"
                                 "\n//\n// procs\n//\n\nvoid P();\n"
                                 "}\n");
+    // A script without routines: variables in name order, and every group comment.
     ASSERT_EQ(openScope(), 3);
+    declare(variableKind, "S", search("STRING"));
     declare(variableKind, "B", search("BOOLEAN"));
-    EXPECT_EQ(headerText(false), "\n//\n// vars\n//\n\nextern bool B;\n"
-                                 "\n//\n// funcs\n//\n\n"
-                                 "\n//\n// procs\n//\n\n")
-        << "a script without routines still writes every group";
+    declare(variableKind, "U");
+    EXPECT_EQ(headerText(true), "extern \"C\"\n{\n"
+                                "\n//\n// vars\n//\n\nextern bool B;\nextern char* S;\nvoid U();\n"
+                                "\n//\n// funcs\n//\n\n"
+                                "\n//\n// procs\n//\n\n"
+                                "}\n");
 }
 
 TEST_F(EzSymbolTableTest, DumpHandsEveryLevelToTheCallbackFromTheCurrentOneDown)
