@@ -1,7 +1,6 @@
 #include "EzTestSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -394,13 +393,14 @@ TEST_F(EzSymbolTableTest, InitialValuesPrintByTheRecordsType)
     EXPECT_TRUE(initialValues().empty());
 }
 
+// Sorted declarations are the worst case of a plain search tree (one long chain); the work of
+// every declaration and look-up is the depth it walks, so the tree's height is what must scale.
 TEST_F(EzSymbolTableTest, NamesDeclaredInSortedOrderKeepTheTreeBalanced)
 {
     auto declareSorted = [&](int count) {
         initSymbolTable();
         EXPECT_EQ(openScope(), 2);
         char name[16];
-        auto started = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i) {
             snprintf(name, sizeof name, "N%07d", i);
             EXPECT_NE(declareIdNamed(variableKind, name, true), nullptr);
@@ -410,20 +410,15 @@ TEST_F(EzSymbolTableTest, NamesDeclaredInSortedOrderKeepTheTreeBalanced)
             if (!searchTreeNamed(*levelTree(2).root, name))
                 ADD_FAILURE() << name;
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return treeHeight(*levelTree(2).root);
     };
-    declareSorted(100000);
-    IdRecord* root = *levelTree(2).root;
-    EXPECT_LE(treeHeight(root), static_cast<int>(1.45 * std::log2(100000.0)) + 2);
+    int small = declareSorted(25000);
+    int large = declareSorted(100000);
+    EXPECT_LE(large, static_cast<int>(1.45 * std::log2(100000.0)) + 2);
+    EXPECT_LE(large - small, 3) << "4x the names may add about two levels";
+    EXPECT_EQ((*levelTree(2).root)->height, large);
     std::vector<std::string> names;
-    inOrder(root, names);
+    inOrder(*levelTree(2).root, names);
     ASSERT_EQ(names.size(), 100000u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-
-    double small = 1e9, large = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        small = std::min(small, declareSorted(25000));
-        large = std::min(large, declareSorted(100000));
-    }
-    EXPECT_LT(large, 6 * small) << "4x the names took " << large / small << "x the time";
 }
