@@ -60,7 +60,6 @@ struct ArrayDimension {
     uint32_t endAddress = 0;
     // Elements covered by this and the following dimensions.
     uint32_t count = 0;
-    uint32_t reserved = 0;
     ArrayDimension* next = nullptr;
 };
 

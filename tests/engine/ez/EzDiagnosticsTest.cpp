@@ -1,4 +1,4 @@
-#include "EzTestSupport.h"
+#include "EzFrontEndTestSupport.h"
 
 #include <mutex>
 #include <string>
@@ -7,7 +7,7 @@
 #include "Log.h"
 
 using namespace Vantorel;
-using namespace eztest;
+using namespace ezfront;
 
 namespace {
 
@@ -22,7 +22,7 @@ void recordError(Str message)
     loggedErrors().push_back(message.c_str() ? message.c_str() : "");
 }
 
-class EzDiagnosticsTest : public EzTest {};
+class EzDiagnosticsTest : public EzFrontEndTest {};
 
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "EzTestSupport.h"
+#include "EzFrontEndTestSupport.h"
 
 #include <fstream>
 #include <random>
@@ -7,13 +7,13 @@
 #include <vector>
 
 using namespace Vantorel;
-using namespace eztest;
+using namespace ezfront;
 
 namespace {
 
 std::string readFixture(const char* name)
 {
-    std::ifstream in(std::string(EZ_TEST_DATA) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(EZ_FRONT_END_DATA) + "/" + name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -64,7 +64,7 @@ std::string mutate(const std::string& source, std::mt19937& random)
     return text;
 }
 
-class EzScannerFuzzTest : public EzTest {
+class EzScannerFuzzTest : public EzFrontEndTest {
 protected:
     // Scans to the end or the first error, declaring names and nesting scopes on the way as a
     // parser would; returns how many symbols were read.

@@ -1,4 +1,4 @@
-#include "EzTestSupport.h"
+#include "EzFrontEndTestSupport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <vector>
 
 using namespace Vantorel;
-using namespace eztest;
+using namespace ezfront;
 
 namespace {
 
@@ -71,7 +71,7 @@ std::vector<Row> dumpSymbols(bool* ok)
     return rows;
 }
 
-class EzScannerTest : public EzTest {
+class EzScannerTest : public EzFrontEndTest {
 protected:
     std::vector<Row> dumpText(const std::string& source, bool fold)
     {
@@ -84,7 +84,7 @@ protected:
 
     std::vector<Row> dumpFixture(const char* name, bool fold)
     {
-        std::string path = std::string(EZ_TEST_DATA) + "/" + name;
+        std::string path = std::string(EZ_FRONT_END_DATA) + "/" + name;
         EXPECT_TRUE(openScanner(Str(path.c_str()), fold)) << path;
         bool ok = false;
         std::vector<Row> rows = dumpSymbols(&ok);

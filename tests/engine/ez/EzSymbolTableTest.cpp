@@ -1,4 +1,4 @@
-#include "EzTestSupport.h"
+#include "EzFrontEndTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include <vector>
 
 using namespace Vantorel;
-using namespace eztest;
+using namespace ezfront;
 
 namespace {
 
-class EzSymbolTableTest : public EzTest {
+class EzSymbolTableTest : public EzFrontEndTest {
 protected:
     void SetUp() override { ASSERT_TRUE(beginCompilation("X", true)); }
 

@@ -13,7 +13,7 @@
 #include "Str.h"
 #include "TempHome.h"
 
-namespace eztest {
+namespace ezfront {
 
 // Captures the compiler's trace output while it lives.
 class TraceCapture {
@@ -34,9 +34,9 @@ private:
 };
 
 // A fresh home for each test, sources written into it, and the compiler state left closed.
-class EzTest : public ::testing::Test {
+class EzFrontEndTest : public ::testing::Test {
 protected:
-    ~EzTest() override
+    ~EzFrontEndTest() override
     {
         Vantorel::closeScanner();
         Vantorel::releaseSymbolTable();
@@ -70,4 +70,4 @@ protected:
     TraceCapture trace;
 };
 
-} // namespace eztest
+} // namespace ezfront
