@@ -18,6 +18,8 @@ using Vantorel::Log;
 using Vantorel::Str;
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 namespace {
 
 std::string text(const Str& value)
