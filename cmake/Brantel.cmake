@@ -37,8 +37,10 @@ endfunction()
 
 # brantel_library(<name> SOURCES ... [QT] [PCH <set>...] [UNITY])
 # A static library of one source folder; QT switches on moc for it. PCH precompiles the header
-# sets above (std, qtcore, qtwidgets, libgit2). UNITY compiles its sources in batches: only for
-# libraries that build that way (no two files with a same-named internal function or type).
+# sets above (std, qtcore, qtwidgets, libgit2); it pays from about six sources (compiling the Qt
+# Widgets set costs what parsing it costs five sources) and not beside UNITY with few batches.
+# UNITY compiles the sources in batches: only for libraries that build that way (no two files
+# with a same-named function or type in an anonymous namespace).
 function(brantel_library name)
   cmake_parse_arguments(ARG "QT;UNITY" "" "SOURCES;PCH" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
