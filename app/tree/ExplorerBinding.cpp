@@ -51,6 +51,13 @@ void setExplorerRemoteMode(Corvane& explorer, bool remote) {
     explorer.isRemoteMode = remote;
 }
 
+void setExplorerSkellanRepo(Corvane& explorer, const brantel::explorer::SkellanRepo& repo) {
+    explorer.currentRepo = repo;
+    Log::infof("Skellan repository %s path %s branch %s remote %s (%s) server %s\n", text(repo.repoName),
+               text(repo.localPath), text(repo.branch), text(repo.remoteName), text(repo.remote),
+               text(repo.serverName));
+}
+
 Str explorerRemoteHead(Corvane& explorer, const Str& branch) {
     Str head;
     Str branchId;
@@ -106,6 +113,21 @@ Str remoteHeadId(const Str& path, const Str& remote, const Str& branch, bool& li
     if (remote.isEmpty())
         return Str("");
     return brantel::remote::ls_remote_head(text(path), text(remote), text(branch), &liveUsed);
+}
+
+Str localTrackingHead(const Str& path, const Str& remote, const Str& branch) {
+    if (remote.isEmpty() || branch.isEmpty())
+        return Str("");
+    RepositoryHandle repo = openQuietly(path);
+    if (!repo)
+        return Str("");
+    const std::string name = std::string("refs/remotes/") + text(remote) + "/" + text(branch);
+    git_oid id;
+    if (git_reference_name_to_id(&id, repo.get(), name.c_str()) != 0)
+        return Str("");
+    char hex[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(hex, sizeof hex, &id);
+    return Str(hex);
 }
 
 } // namespace brantel::tree

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "SkellanRepo.h"
 #include "Str.h"
 
 class Corvane;
@@ -13,6 +14,8 @@ namespace brantel::tree {
 void setExplorerTargetRemote(Corvane& explorer, const Vantorel::Str& remote);
 void setExplorerClonePath(Corvane& explorer, const Vantorel::Str& path);
 void setExplorerRemoteMode(Corvane& explorer, bool remote);
+// Binds a copy of the server repository and logs its texts (a record carries no key).
+void setExplorerSkellanRepo(Corvane& explorer, const brantel::explorer::SkellanRepo& repo);
 // The id of refs/heads/<branch> in the explorer's last remote listing when it equals that
 // listing's HEAD entry, else empty.
 Vantorel::Str explorerRemoteHead(Corvane& explorer, const Vantorel::Str& branch);
@@ -26,5 +29,9 @@ QStringList listRepositoryRemotes(const Vantorel::Str& path);
 // else from the local tracking reference; empty when neither knows it.
 Vantorel::Str remoteHeadId(const Vantorel::Str& path, const Vantorel::Str& remote,
                            const Vantorel::Str& branch, bool& liveUsed);
+
+// The id of refs/remotes/<remote>/<branch>, without asking the remote; empty when unknown.
+Vantorel::Str localTrackingHead(const Vantorel::Str& path, const Vantorel::Str& remote,
+                                const Vantorel::Str& branch);
 
 } // namespace brantel::tree

@@ -1,7 +1,10 @@
 #include "GitTree.h"
 #include "IconFont.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QSvgRenderer>
+#include <QTimer>
 
 #include <cstdio>
 #include <mutex>
@@ -197,11 +200,29 @@ GitTree::GitTree(QWidget* parent) : QDialog(parent), form(new Form) {
     // The main window's update thread reads the box through this copy.
     autoUpdate = f.autoUpdate->isChecked();
     connect(f.autoUpdate, &QCheckBox::toggled, this, [this](bool checked) { autoUpdate = checked; });
+
+    displayTimer = new QTimer(this);
+    connect(displayTimer, &QTimer::timeout, this, &GitTree::updateStatusDisplay);
+    displayTimer->start(40);
+    rowIconTimer = new QTimer(this);
+    connect(rowIconTimer, &QTimer::timeout, this, &GitTree::animateRowIcon);
+    iconTimer = new QTimer(this);
+    connect(iconTimer, &QTimer::timeout, this, &GitTree::animateUpdateIcon);
+    rowIconRenderer = new QSvgRenderer(QStringLiteral(":/refresh.svg"), this);
+    refreshIconRenderer = new QSvgRenderer(QStringLiteral(":/refresh-white.svg"), this);
+    incrementalScanTimer = new QTimer(this);
+    incrementalScanTimer->setInterval(0);
+    connect(incrementalScanTimer, &QTimer::timeout, this, &GitTree::processIncrementalDeepScan);
 }
 
 GitTree::~GitTree() {
     cancelDeepScan();
+    stopUpdateThread();
+    for (QTimer* timer : {displayTimer, rowIconTimer, iconTimer})
+        if (timer && timer->isActive())
+            timer->stop();
     delete form;
+    form = nullptr;
 }
 
 void GitTree::hideButtonBox() {
@@ -237,8 +258,8 @@ void GitTree::setSessionEnabled(bool enabled) {
     sessionEnabled = enabled;
 }
 
-void GitTree::setLiveRemoteRefs(bool live) {
-    liveRemoteRefs = live;
+void GitTree::setUseRemoteReferences(bool use) {
+    useRemoteReferences = use;
 }
 
 bool GitTree::isAutoUpdateChecked() const {
@@ -293,9 +314,14 @@ bool GitTree::switchRoot(const QString& root, QString* error) {
         reason = QStringLiteral("Repository path is empty.");
         return false;
     }
-    // No background status refresh is built, so no running one can refuse the switch.
-    if (path != cleanedPath(fromStr(rootPath)))
+    if (path != cleanedPath(fromStr(rootPath))) {
+        if (updateThread) {
+            reason = QStringLiteral("Repository status refresh is still running. Please retry the repository "
+                                    "switch when it completes.");
+            return false;
+        }
         cancelDeepScan();
+    }
 
     opening = true;
     setExplorerRemoteMode(*explorerPointer, false);
@@ -374,7 +400,13 @@ void GitTree::slotClicked(QTreeWidgetItem* item, int column) {
     if (!explorerPointer || explorerPointer->isUpdateInProgress())
         return;
     if (remoteMode) {
-        // The server repositories are listed by the server connection, which is not built.
+        for (const brantel::explorer::SkellanRepo& repo : std::as_const(serverRepositories)) {
+            if (repo.localPath == path) {
+                setExplorerRemoteMode(*explorerPointer, true);
+                setExplorerSkellanRepo(*explorerPointer, repo);
+                break;
+            }
+        }
         explorerPointer->update();
         return;
     }
@@ -384,6 +416,11 @@ void GitTree::slotClicked(QTreeWidgetItem* item, int column) {
     }
     if (path.isEmpty())
         return;
+    // Paths come from the tree file, which anyone may have written: only a local folder opens.
+    if (!QFileInfo(item->text(ColumnPath)).isDir()) {
+        Log::warningf("Not a local folder, not opened: %s\n", path.c_str());
+        return;
+    }
     explorerPointer->clear();
     setExplorerTargetRemote(*explorerPointer, toStr(item->text(ColumnRemote)));
     explorerPointer->setLocalPath(path);
@@ -450,15 +487,15 @@ void GitTree::setPrimaryBranch() {
         explorerPointer->setTargetBranch(primaryBranchName);
 }
 
-// Not built here: the recent-roots menu and file, the server list and connection, the
-// background status refresh and the tree-project buttons.
-void GitTree::showRecentRootsMenu() {}
-void GitTree::slectRemote() {}
-void GitTree::update() {}
-void GitTree::openTreeProject() {}
-void GitTree::saveTreeProject() {}
-void GitTree::cloneTreeProject() {}
-void GitTree::recordRecentRoot(const QString&, const QString&) {}
-void GitTree::connectSkellanServer(const QString&) {}
+// The tree-project buttons have no behaviour yet; the embedding hides them.
+void GitTree::openTreeProject() {
+    Log::info("Open Tree Project is not available yet\n");
+}
+void GitTree::saveTreeProject() {
+    Log::info("Save Tree Project is not available yet\n");
+}
+void GitTree::cloneTreeProject() {
+    Log::info("Clone Tree Project is not available yet\n");
+}
 
 } // namespace brantel::tree

@@ -11,18 +11,24 @@
 #include <atomic>
 #include <mutex>
 
+#include "SkellanRepo.h"
 #include "Str.h"
+#include "UpdateInfo.h"
 #include "XmlDocument.h"
 
 class Corvane;
 class QCloseEvent;
+class QNetworkAccessManager;
+class QSvgRenderer;
 class QThread;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace brantel::tree {
 
 class DeepScanWorker;
+class UpdateWorker;
 
 // The tree of repositories below one root folder. It drives one explorer: the repository the
 // user picks becomes the explorer's repository. Embedded as a panel. GUI thread only, except
@@ -42,7 +48,8 @@ public:
     Corvane* explorer() const;
 
     void setSessionEnabled(bool enabled);
-    void setLiveRemoteRefs(bool live);
+    void setUseRemoteReferences(bool use);
+    void setLiveRemoteRefs(bool live) { setUseRemoteReferences(live); }
     bool isAutoUpdateChecked() const;
     // An atomic copy of the "Auto Update" box; any thread.
     bool autoUpdateEnabled() const;
@@ -103,6 +110,21 @@ public:
     QTreeWidgetItem* rowForPath(const QString& path, QTreeWidgetItem* row) const;
     int countRowsWithPath(QTreeWidgetItem* row) const;
 
+    // The background status refresh.
+    void collectUpdateInfos(QTreeWidgetItem* row, QList<UpdateInfo>& records) const;
+    bool isUpdateRunning() const { return updateThread != nullptr; }
+
+    // Recent tree roots: the rows counted for a root's entry.
+    int countPathRows(QTreeWidgetItem* row) const;
+    void recordRecentRoot(const QString& root, const QString& repoPath);
+
+    // The Skellan server list.
+    bool connectSkellanServer(const QString& server);
+    const QList<brantel::explorer::SkellanRepo>& skellanRepositories() const { return serverRepositories; }
+    bool isRemoteMode() const { return remoteMode; }
+    // The scheduler's import list: every repository row below the top-level rows.
+    void collectSchedulerRepositories(QTreeWidget* target) const;
+
     QTreeWidget* treeWidget() const;
 
 public slots:
@@ -138,6 +160,11 @@ private slots:
     void onDeepScanProgress(qulonglong generation, int processedFolders, int repoCount, int bareRepoCount,
                             QString currentPath);
     void onDeepScanFinished(qulonglong generation);
+    void onItemProcessed(brantel::tree::UpdateInfo info);
+    void onUpdateFinished();
+    void updateStatusDisplay();
+    void animateUpdateIcon();
+    void animateRowIcon();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -145,15 +172,15 @@ protected:
 private:
     struct Form;
 
-    // Not built here: the recent-roots file and the server list keep their place.
-    void recordRecentRoot(const QString& root, const QString& repoPath);
-    void connectSkellanServer(const QString& server);
     QString rememberedRepository(const QString& root) const;
     QTreeWidgetItem* rowToRestore() const;
     void selectRowQuietly(QTreeWidgetItem* row);
     void collectNewRepositoryPaths(QTreeWidgetItem* row, QStringList& paths, QSet<QString>& listed) const;
     void resizeColumnsKeepingRootName();
     void restoreDeepScanButton();
+    void stopUpdateThread();
+    void resetRowsForRebuild();
+    bool fetchServerRepositories(const QString& serverName, const QString& apiKey);
 
     Form* form = nullptr;               // owned; the widgets are the dialog's children
     Corvane* explorerPointer = nullptr; // not owned
@@ -166,7 +193,7 @@ private:
     std::atomic<bool> autoUpdate{false};
 
     bool sessionEnabled = true;
-    bool liveRemoteRefs = true;
+    bool useRemoteReferences = true;
     bool opening = false;
     bool remoteMode = false;
     bool suppress = false;
@@ -192,6 +219,25 @@ private:
     int bareCount = 0;
     int refreshedCount = 0;
     int refreshTotal = 0;
+
+    // Background status refresh and its timers; the timers and renderers are the dialog's
+    // children.
+    QThread* updateThread = nullptr;
+    UpdateWorker* updateWorker = nullptr; // deletes itself once finished: never dereferenced here
+    QTimer* displayTimer = nullptr;
+    QTimer* iconTimer = nullptr;
+    QTimer* rowIconTimer = nullptr;
+    QTimer* incrementalScanTimer = nullptr;
+    QSvgRenderer* refreshIconRenderer = nullptr;
+    QSvgRenderer* rowIconRenderer = nullptr;
+    int iconAngle = 0;
+    int rowIconAngle = 0;
+    QTreeWidgetItem* rowBeingRefreshed = nullptr;
+
+    // Skellan server list.
+    QString remoteServerUrl;
+    QString connectedServerName; // the saved server the rows came from; a rescan reconnects it
+    QList<brantel::explorer::SkellanRepo> serverRepositories;
 };
 
 } // namespace brantel::tree

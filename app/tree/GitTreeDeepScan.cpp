@@ -42,8 +42,7 @@ void GitTree::startDeepScan() {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         rememberRowStates(tree->topLevelItem(i));
 
-    tree->clear();
-    treeDocument.clear();
+    resetRowsForRebuild();
 
     // The scan's own expansions must not write the tree file: a file holding a half-built
     // tree would be read back as the root's tree, and the root never scanned again.
@@ -174,7 +173,9 @@ void GitTree::onDeepScanFinished(qulonglong generation) {
         }
         Log::infof("Deep scan finished. Refreshing status for %d repositories.\n", refreshTotal);
         update();
-        // The background refresh is not built, so it never takes the end over.
+        // The refresh's own end selects the repository and writes the tree file.
+        if (updateThread)
+            return;
         refreshingAfterDeepScan = false;
         restoreDeepScanButton();
     }

@@ -62,7 +62,7 @@ void GitTree::writeTreeRows(QTreeWidgetItem* row, Str indentation) {
     treeDocument.addTag(XmlTag(indentation + Str("<") + kind + Str(">"), Str(""), 1));
     const Str inner = indentation + Str("\t");
     auto field = [&](const char* tag, const QString& value) {
-        treeDocument.addTag(XmlTag(inner + Str(tag), toStr(value)));
+        treeDocument.addTag(XmlTag(inner + Str(tag), toStr(escapeTreeValue(value))));
     };
     field("<Name>", row->text(ColumnName));
     field("<Action>", row->text(ColumnAction));
@@ -107,8 +107,7 @@ void GitTree::scanRoot() {
     if (deepScanRunning)
         cancelDeepScan();
     QTreeWidget* tree = treeWidget();
-    tree->clear();
-    treeDocument.clear();
+    resetRowsForRebuild();
     if (remoteMode) {
         connectSkellanServer(rootPathText());
         return;
@@ -183,7 +182,7 @@ void GitTree::scanXML(QTreeWidgetItem* parent, int& index) {
     while (index < treeDocument.getTagCount()) {
         XmlTag& entry = treeDocument.getTag(index);
         const std::string tag = entry.getRaw().c_str() ? entry.getRaw().c_str() : "";
-        const QString value = fromStr(entry.getContent());
+        const QString value = unescapeTreeValue(fromStr(entry.getContent()));
         if (tag == "<Root>") {
             if (!current->treeWidget())
                 tree->addTopLevelItem(current);
@@ -194,7 +193,7 @@ void GitTree::scanXML(QTreeWidgetItem* parent, int& index) {
         } else if (tag == "<Name>") {
             current->setText(ColumnName, value);
         } else if (tag == "<Action>") {
-            setActionCell(current, entry.getContent());
+            setActionCell(current, toStr(value));
         } else if (tag == "<Status>") {
             current->setText(ColumnStatus, value);
         } else if (tag == "<Branch>") {

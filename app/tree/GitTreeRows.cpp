@@ -108,6 +108,54 @@ void snapshotExpanded(QTreeWidgetItem* row, QHash<QTreeWidgetItem*, bool>& state
 
 } // namespace
 
+QString escapeTreeValue(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '\n': out += QLatin1String("&#10;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString unescapeTreeValue(const QString& value) {
+    if (!value.contains(QLatin1Char('&')))
+        return value;
+    static const std::pair<QLatin1String, QChar> references[] = {
+        {QLatin1String("&amp;"), QLatin1Char('&')}, {QLatin1String("&lt;"), QLatin1Char('<')},
+        {QLatin1String("&gt;"), QLatin1Char('>')},  {QLatin1String("&#10;"), QLatin1Char('\n')},
+        {QLatin1String("&#13;"), QLatin1Char('\r')},
+    };
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size();) {
+        bool replaced = false;
+        if (value[i] == QLatin1Char('&')) {
+            for (const auto& [reference, character] : references) {
+                if (QStringView(value).mid(i).startsWith(reference)) {
+                    out += character;
+                    i += reference.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += value[i++];
+    }
+    return out;
+}
+
+Vantorel::Str treeValue(const Vantorel::XmlTag& tag) {
+    return toStr(unescapeTreeValue(fromStr(tag.getContent())));
+}
+
 QString cleanedPath(const QString& path) {
     const QString trimmed = QDir::fromNativeSeparators(path.trimmed());
     return trimmed.isEmpty() ? QString() : QDir::cleanPath(trimmed);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -17,6 +18,7 @@
 #include "GitTreeForm.h"
 #include "Log.h"
 #include "SettingsStores.h"
+#include "RecentTreeRoots.h"
 #include "TreeRows.h"
 
 namespace brantel::tree {
@@ -31,21 +33,11 @@ using Vantorel::Str;
 namespace {
 
 Str sessionFilePath() {
-    const Str folder = brantel::appDataFolder();
-    if (!Vantorel::fileExists(folder))
-        delete Vantorel::createFolder(folder, false);
-    return folder + Str("session.json");
+    return stateFolder() + Str("session.json");
 }
 
-// Reads the whole file into document; false (document untouched) when it is missing or unreadable.
 bool readJsonFile(const Str& path, DicDocument& document) {
-    if (!Vantorel::fileExists(path))
-        return false;
-    std::unique_ptr<FileData> data(FileData::open(path));
-    if (!data)
-        return false;
-    document.parse(data.get());
-    return true;
+    return readJsonStateFile(path, document);
 }
 
 bool readSessionFile(DicDocument& document) {
@@ -78,7 +70,7 @@ void rememberSelectedRepository(const Str& root, const Str& repoPath) {
     document.getVar("repoPath")->setString(toStr(cleanRepo).c_str());
     setBoolean(document.getVar("is_remote"), false);
     document.write(sessionFilePath());
-    // The per-root memory of the recent tree roots is not built.
+    rememberRecentRootSelection(cleanRoot, cleanRepo);
 }
 
 } // namespace
@@ -261,15 +253,20 @@ bool GitTree::restoreSelection(bool updateExplorer) {
     rememberSelectedRepository(rootPath, path);
     if (idleExplorer) {
         setExplorerTargetRemote(*idleExplorer, toStr(chosen->text(ColumnRemote)));
-        idleExplorer->setLocalPath(path);
-        if (updateExplorer)
-            idleExplorer->update();
+        // A path from the tree file opens only when it is a local folder.
+        if (QFileInfo(chosen->text(ColumnPath)).isDir()) {
+            idleExplorer->setLocalPath(path);
+            if (updateExplorer)
+                idleExplorer->update();
+        }
     }
     return true;
 }
 
 QString GitTree::rememberedRepository(const QString& root) const {
-    // The recent tree roots would answer first; they are not built, so the session answers.
+    const QString remembered = recentRootSelection(root);
+    if (!remembered.isEmpty())
+        return remembered;
     DicDocument document;
     if (!readSessionFile(document) || isTrue(document, "is_remote"))
         return QString();

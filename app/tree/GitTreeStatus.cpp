@@ -12,6 +12,7 @@
 #include "GuiEvents.h"
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
+#include "StatusRules.h"
 #include "TreeRows.h"
 
 namespace brantel::tree {
@@ -20,94 +21,7 @@ using Vantorel::Str;
 
 namespace {
 
-const QColor commitColour(255, 140, 70);
 const QColor upToDateColour(55, 255, 55);
-const QColor syncColour(252, 255, 0);
-const QColor mergeColour(252, 55, 55);
-const QColor noUrlColour(245, 70, 171);
-
-struct StatusOutcome {
-    QString status;
-    QStringList actions; // in the order the rules choose them
-    QColor colours[3];
-};
-
-// The rules that turn counts and head ids into the status text, the action and the colours.
-StatusOutcome applyStatusRules(const Str& path, const QString& remote, int deleted, int modified, int added,
-                               int renamed, const Str& local, const Str& upstream, bool urlFound,
-                               const QString& pullAction) {
-    StatusOutcome outcome;
-    bool headsEqual = false;
-    int ahead = -1;
-    int behind = -1;
-    const QString l = fromStr(local);
-    const QString h = fromStr(upstream);
-    const bool uncommitted = deleted > 0 || modified > 0 || added > 0;
-    if (!l.isEmpty() && !h.isEmpty()) {
-        const Str text =
-            brantel::remote::getAheadBehind(path.c_str(), local.c_str(), upstream.c_str(), ahead, behind);
-        const QString relation = ahead > 0 && behind == 0   ? QStringLiteral(" >= ")
-                                 : ahead == 0 && behind > 0 ? QStringLiteral(" <= ")
-                                                            : QStringLiteral(" != ");
-        if (l == h) {
-            headsEqual = true;
-            outcome.status = QStringLiteral("HEAD ") + l.left(6) +
-                             (uncommitted ? QStringLiteral(" += ") : QStringLiteral(" == ")) + remote;
-        } else {
-            outcome.status = QStringLiteral("HEAD ") + l.left(6) + relation + remote + QLatin1Char(' ') +
-                             h.left(6) + QStringLiteral(", ") + fromStr(text);
-        }
-    }
-    auto setColours = [&](const QColor& colour) {
-        for (QColor& c : outcome.colours)
-            c = colour;
-    };
-    if (uncommitted) {
-        if (!outcome.status.isEmpty())
-            outcome.status += QStringLiteral(", ");
-        outcome.status += QStringLiteral("Uncommitted (");
-        if (modified > 0)
-            outcome.status += QStringLiteral("%1 modified ").arg(modified);
-        if (deleted > 0)
-            outcome.status += QStringLiteral("%1 deleted ").arg(deleted);
-        if (added > 0)
-            outcome.status += QStringLiteral("%1 added ").arg(added);
-        if (renamed > 0)
-            outcome.status += QStringLiteral("%1 renamed ").arg(renamed);
-        outcome.status += QStringLiteral("files)");
-        outcome.actions << QStringLiteral("Commit");
-        setColours(commitColour);
-    } else if (headsEqual) {
-        outcome.actions << QStringLiteral("Already up-to-date");
-        setColours(upToDateColour);
-    } else {
-        outcome.actions << (ahead > 0 && behind == 0 ? QStringLiteral("Ready to push") : pullAction);
-        setColours(syncColour);
-    }
-    const int conflicts = std::max(0, brantel::explorer::indexHasConflicts(path));
-    if (conflicts > 0) {
-        if (!outcome.status.isEmpty())
-            outcome.status += QStringLiteral(", ");
-        outcome.status += conflicts == 1 ? QStringLiteral("%1 file conflict").arg(conflicts)
-                                         : QStringLiteral("%1 file conflicts").arg(conflicts);
-        outcome.actions << QStringLiteral("Merge");
-        setColours(mergeColour);
-    }
-    if (!urlFound)
-        outcome.colours[2] = noUrlColour;
-    return outcome;
-}
-
-QString sizeText(int64_t bytes) {
-    const double value = static_cast<double>(bytes);
-    if (value / (1LL << 30) >= 1)
-        return QString::asprintf("%.2f GB", value / (1LL << 30));
-    if (value / (1LL << 20) >= 1)
-        return QString::asprintf("%.2f MB", value / (1LL << 20));
-    if (value / (1LL << 10) >= 1)
-        return QString::asprintf("%.2f KB", value / (1LL << 10));
-    return QString::asprintf("%ld bytes", static_cast<long>(bytes));
-}
 
 QTreeWidgetItem* findExact(QTreeWidgetItem* row, const QString& path) {
     if (row->text(ColumnPath) == path)
@@ -135,6 +49,12 @@ void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QStrin
     const QString kind = row->text(ColumnType);
     if (kind == QLatin1String("Root") || kind == QLatin1String("Remote"))
         return;
+    // A path from a tree file may name anything: only an existing folder that opens as a
+    // repository is worked on, and such a row never turns into a pull.
+    if (!opensAsLocalRepository(path)) {
+        row->setText(ColumnStatus, QStringLiteral("Could not open repository"));
+        return;
+    }
     const char* const argv[] = {"Corvane", "--git-dir", path.c_str() ? path.c_str() : ""};
     int32_t untracked = 0, tracked = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
     int64_t indexSize = 0;
@@ -201,8 +121,9 @@ void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QStrin
     row->setFont(ColumnStatus, fixed);
     row->setTextAlignment(ColumnSize, Qt::AlignRight | Qt::AlignVCenter);
 
-    const StatusOutcome outcome = applyStatusRules(path, remote, deleted, modified, added, renamed, local,
-                                                   upstream, urlFound, QStringLiteral("**Ready to pull"));
+    const StatusCounts counts{deleted, modified, added, renamed};
+    const StatusOutcome outcome =
+        applyStatusRules(path, remote, counts, local, upstream, urlFound, QStringLiteral("**Ready to pull"));
     row->setText(ColumnStatus, outcome.status);
     for (int column = 0; column < 3; ++column)
         row->setForeground(column, outcome.colours[column]);

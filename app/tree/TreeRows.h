@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "Str.h"
+#include "XmlTag.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -43,6 +44,13 @@ inline Vantorel::Str toStr(const QString& text) {
 inline QString fromStr(const Vantorel::Str& text) {
     return QString::fromUtf8(text.c_str());
 }
+
+// Values of the tree file: '&', '<', '>' and line breaks are written as character references,
+// so a status such as " <= " survives a write and a read; older files without them still read.
+QString escapeTreeValue(const QString& value);
+QString unescapeTreeValue(const QString& value);
+// The unescaped content of a tree-file tag, for every reader of the file.
+Vantorel::Str treeValue(const Vantorel::XmlTag& tag);
 
 bool isRepositoryKind(const QString& kind);
 bool isRepositoryRow(const QTreeWidgetItem* row);

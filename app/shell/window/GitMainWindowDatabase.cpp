@@ -9,6 +9,7 @@
 #include "Log.h"
 #include "RevNode.h"
 #include "TimeUnit.h"
+#include "TreeRows.h"
 #include "XmlDocument.h"
 
 #include <QFileInfo>
@@ -79,11 +80,11 @@ void GitMainWindow::updateDatabaseAll()
     for (int i = 0; i < cache.getTagCount(); ++i) {
         const Vantorel::XmlTag& tag = cache.getTag(i);
         if (tag.getTagText() == "<Name>") {
-            name = tag.getContent();
+            name = brantel::tree::treeValue(tag);
             if (name.match("*.git", true))
                 Log::infof("Skippig (Bare) repo %d '%s'\n", count, text(name));
         } else if (tag.getTagText() == "<Path>") {
-            path = tag.getContent();
+            path = brantel::tree::treeValue(tag);
             const QFileInfo gitFolder(QString::fromUtf8(text(path)) + QStringLiteral("/.git"));
             if (gitFolder.isDir()) {
                 ++count;

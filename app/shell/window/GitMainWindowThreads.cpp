@@ -18,6 +18,7 @@
 #include "Log.h"
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
+#include "TreeRows.h"
 #include "XmlDocument.h"
 
 using Vantorel::GameThread;
@@ -121,11 +122,11 @@ void GitMainWindow::updateThreadPass()
         ++state.tagCursor;
         const Str& tagText = tag.getTagText();
         if (tagText == "<Name>") {
-            state.name = tag.getContent();
+            state.name = brantel::tree::treeValue(tag);
         } else if (tagText == "<Remote>") {
-            state.remote = tag.getContent();
+            state.remote = brantel::tree::treeValue(tag);
         } else if (tagText == "<Path>") {
-            const Str& text = tag.getContent();
+            const Str text = brantel::tree::treeValue(tag);
             if (text.isEmpty() || text == "(null)")
                 continue;
             state.path = text;

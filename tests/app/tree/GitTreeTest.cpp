@@ -23,6 +23,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
+#include "TreeTestFixture.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ using brantel::test::RepoBuilder;
 using brantel::tree::GitTree;
 
 const auto* const gitHome = ::testing::AddGlobalTestEnvironment(new brantel::test::GitHomeEnvironment);
-const auto* const application = ::testing::AddGlobalTestEnvironment(new brantel::test::QApplicationEnvironment("brantel_app_tree_tests"));
+const auto* const application = ::testing::AddGlobalTestEnvironment(new brantel::test::QApplicationEnvironment("brantel_app_tree_tests", true));
 
 constexpr int pathColumn = 5;
 constexpr int typeColumn = 7;
@@ -90,57 +91,7 @@ private:
     QStringList received;
 };
 
-class GitTreeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // Explorers built here never register with the collaboration server; nothing listens
-        // on this port should anything still try.
-        savedBaseUrl = brantel::collaborationServerBaseUrl;
-        brantel::collaborationServerBaseUrl = "http://127.0.0.1:9";
-        appData = home.appData(QStringLiteral("brantel_app_tree_tests"));
-        brantel::recentPathsDocument.load(
-            Vantorel::Str((appData + "/recent_paths.json").toUtf8().constData()));
-        brantel::settingsDocument.load(Vantorel::Str((appData + "/settings.json").toUtf8().constData()));
-        root = QDir(home.folder(QStringLiteral("work"))).canonicalPath();
-    }
-    void TearDown() override {
-        brantel::collaborationServerBaseUrl = savedBaseUrl;
-        brantel::recentPathsDocument.clear();
-        brantel::settingsDocument.clear();
-    }
-
-    std::unique_ptr<Corvane> makeExplorer() { return std::make_unique<Corvane>(nullptr, false); }
-
-    // Switches the tree to the root and waits for the deep scan and its end to finish.
-    void scan(GitTree& tree, const QString& folder) {
-        QString error;
-        ASSERT_TRUE(tree.switchRoot(folder, &error)) << error.toStdString();
-        auto* button = tree.findChild<QPushButton*>(QStringLiteral("pushButton"));
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isDeepScanRunning() && button->isEnabled(); }, 20000))
-            << button->text().toStdString();
-    }
-
-    QTreeWidgetItem* rowOf(GitTree& tree, const QString& path) {
-        QTreeWidgetItem* found = nullptr;
-        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* row) {
-            if (!found && row->text(pathColumn) == path)
-                found = row;
-            for (int i = 0; i < row->childCount(); ++i)
-                walk(row->child(i));
-        };
-        QTreeWidget* widget = tree.treeWidget();
-        for (int i = 0; i < widget->topLevelItemCount(); ++i)
-            walk(widget->topLevelItem(i));
-        return found;
-    }
-
-    brantel::test::TempHome home;
-    brantel::test::ScriptedPrompts prompts;
-    Vantorel::Str savedBaseUrl;
-    QString appData;
-    QString root;
-};
+class GitTreeTest : public brantel::test::TreeTest {};
 
 TEST_F(GitTreeTest, RootScanFindsRepositoriesAndWritesATreeFileThatReadsBackTheSame) {
     RepoBuilder(root + "/alpha").file("a.txt", "a\n").commitAll("first");
@@ -448,7 +399,8 @@ TEST_F(GitTreeTest, ScanEndingWhileTheExplorerIsBusyLeavesTheExplorerAlone) {
     ASSERT_TRUE(tree.isDeepScanRunning());
     explorer->setLocalPath("/elsewhere");
     explorer->updateInProgress = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isDeepScanRunning(); }, 20000));
+    // The scan hands over to the status refresh, whose end selects the row and writes the file.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isDeepScanRunning() && !tree.isUpdateRunning(); }, 20000));
     explorer->updateInProgress = false;
 
     EXPECT_EQ(QString::fromUtf8(explorer->repoPath().c_str()), "/elsewhere");

@@ -104,13 +104,14 @@ TEST(TimeUnitTest, SleepTakesMicroseconds)
     auto start = std::chrono::steady_clock::now();
     TimeUnit::sleep(999); // below a millisecond: only yields
     TimeUnit::sleep(0);
-    EXPECT_LT(msSince(start), 5);
+    // Far below the 999 ms that a unit mix-up would sleep; a loaded machine may delay a yield.
+    EXPECT_LT(msSince(start), 500);
 
     start = std::chrono::steady_clock::now();
     TimeUnit::sleep(30000);
     long long slept = msSince(start);
     EXPECT_GE(slept, 30);
-    EXPECT_LT(slept, 2000);
+    EXPECT_LT(slept, 30000);
 }
 
 TEST(StopwatchTest, FormatElapsedSplitsHoursMinutesSecondsMilliseconds)

@@ -1,4 +1,7 @@
 #include "GraphicsDevice.h"
+#include "FrameBuffer.h"
+#include "ShaderProgram.h"
+#include "Texture.h"
 #include "Camera.h"
 #include "Log.h"
 #include "Matrix4D.h"
@@ -118,4 +121,86 @@ TEST_F(GraphicsDeviceTest, CameraOnThePlainDeviceWarnsForEachCall) {
     EXPECT_EQ(warnings, expected);
     EXPECT_EQ(camera.modelView, modelView);
     EXPECT_EQ(camera.projection, projection);
+}
+
+TEST_F(GraphicsDeviceTest, WholeInterfaceGivesNeutralResultsAndItsTexts) {
+    GraphicsDevice device(0, "GD-base", 640, 480);
+    FrameBuffer fb(4, 4, 0);
+    ShaderProgram program("p");
+    VertexShader shader("v", "v.vert");
+    Texture texture("t", "", false, false);
+    struct Case {
+        std::function<bool()> call;
+        // Empty: the call is silent.
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {[&] { return device.initialize(); }, "GraphicsDevice::initialize() not overloaded\n"},
+        {[&] { return device.enableFog(Color(), 1, 0, 1); }, "GraphicsDevice::enableFog() not overloaded\n"},
+        {[&] { return device.disableFog(); }, "GraphicsDevice::disableFog() not overloaded\n"},
+        {[&] { return !device.compile(shader); }, "GraphicsDevice::compile() not overloaded\n"},
+        {[&] { return !device.createBuffer(fb); }, "GraphicsDevice::createBuffer(FrameBuffer) not overloaded\n"},
+        {[&] { return !device.enable(program); }, "GraphicsDevice::enable() not overloaded\n"},
+        {[&] { return !device.disable(program); }, "GraphicsDevice::disable() not overloaded\n"},
+        {[&] { return device.upload(nullptr, 1, 1, 1, false) == 0; }, "GraphicsDevice::upload() not overloaded\n"},
+        {[&] { return device.endSelection() == 0; }, "GraphicsDevice::endSelection() not overloaded\n"},
+        {[&] { return device.pushClipPlane({}) == 0; }, "GraphicsDevice::pushClipPlane() not overloaded\n"},
+        {[&] { device.disableTexture(3); return true; }, "GraphicsDevice::disableTexture(layer = 3) not overloaded\n"},
+        {[&] { device.enableTexture(); return true; }, "GraphicsDevice::enableTexture() not overloaded\n"},
+        {[&] { device.enable(texture, 0); return true; }, "GraphicsDevice::enable (Texture) not overloaded\n"},
+        {[&] { device.setStencilWrap(); return true; }, "GraphicsDevice::disableBlend() not overloaded\n"},
+        {[&] { device.enableStencilTwoPass(); return true; }, "GraphicsDevice::enableStencilTwoPass() not overloaded\n"},
+        {[&] { device.CameraView2D(2, 0, 0); return true; },
+         "GraphicsDevice::CameraView2D(float zoom, float panX, float panY) not overloaded\n"},
+        {[&] { device.renderBBox({}, {}); return true; }, "GraphicsDevice::renderBBox(Model) not overloaded\n"},
+        {[&] { device.setColor(Color()); return true; }, "GraphicsDevice::setColor(Color &) not overloaded\n"},
+        {[&] { return device.copyPixels(0, 0, 4, 4) == nullptr; }, ""},
+        {[&] { return device.createVertexArrayBuffer(4, "abc") == 0; }, ""},
+        {[&] { unsigned n = 9; device.genBufferObject(n); return n == 9; }, ""},
+        {[&] { device.DrawCubeCentered({}, 1, Color()); return true; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        warnings.clear();
+        device.setPointSize(1);
+        const Str before = device.getError();
+        EXPECT_TRUE(c.call());
+        if (*c.text) {
+            EXPECT_STREQ(device.getError().c_str(), c.text);
+            EXPECT_EQ(warnings, std::vector<std::string>{c.text});
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+    }
+    warnings.clear();
+    EXPECT_FALSE(device.upload(texture));
+    EXPECT_EQ(device.createGDFace(), nullptr);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"GraphicsDevice::upload(Texture) not overloaded\n",
+                                                  "GraphicsDevice::createGDFace() not overloaded\n"}));
+
+    EXPECT_EQ(device.capabilities(), 379);
+    EXPECT_FALSE(device.capabilities() & 4) << "no tangents";
+    EXPECT_TRUE(device.capabilities() & 8) << "binormals";
+    EXPECT_STREQ(device.graphicPlatform().name.c_str(), "Linux");
+    EXPECT_EQ(device.getMultisample(), 2);
+    EXPECT_TRUE(device.isReady());
+    device.setAuxMode(5);
+    device.setPointSize(3);
+    EXPECT_EQ(device.getAuxMode(), 5);
+    EXPECT_EQ(device.getPointSize(), 3.0f);
+    warnings.clear();
+    device.setSize(0, 0);
+    EXPECT_EQ(device.getWidth(), 0);
+    EXPECT_EQ(warnings, std::vector<std::string>{"GraphicsDevice::setViewport() not overloaded\n"});
+}
+
+TEST(GraphicsTypesTest, PixelFormatChannelsAndRasterModes) {
+    const int expected[14] = {0, 3, 4, 3, 4, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+    for (int code = 0; code < 14; ++code)
+        EXPECT_EQ(pixelFormatChannels(code), expected[code]) << code;
+    const RasterMode mode = storeIntPair(0, 2);
+    EXPECT_EQ(mode.front, 0);
+    EXPECT_EQ(mode.back, 2);
+    EXPECT_FALSE(RasterPipeline(11).valid());
+    EXPECT_TRUE(RasterPipeline(10).valid());
 }

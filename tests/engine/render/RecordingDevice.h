@@ -1,11 +1,16 @@
 #pragma once
 
 #include "GraphicsDevice.h"
+#include "Light.h"
+#include "Material.h"
 #include "Matrix4D.h"
+#include "Texture.h"
+#include "VertexAttribute.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -88,6 +93,110 @@ public:
             mode = stack;
     }
 
+    // Textures, materials, lights, shader programs: the argument is the unit or index.
+    void enable(Texture&, int unit) override { record("enable(Texture)", {double(unit)}); }
+    void disable(Texture&, int unit) override { record("disable(Texture)", {double(unit)}); }
+    bool upload(Texture&) override {
+        record("upload(Texture)", {});
+        return true;
+    }
+    void clear(Texture&) override { record("clear(Texture)", {}); }
+    void enable(Material&) override { record("enable(Material)", {}); }
+    void disable(Material&) override { record("disable(Material)", {}); }
+    void enable(Light&, int index) override { record("enable(Light)", {double(index)}); }
+    void disable(Light&, int index) override { record("disable(Light)", {double(index)}); }
+    bool enable(ShaderProgram&) override {
+        record("enable(ShaderProgram)", {});
+        return true;
+    }
+    bool disable(ShaderProgram&) override {
+        record("disable(ShaderProgram)", {});
+        return true;
+    }
+
+    // Buffers: names are handed out from 1 on; uploads record their byte counts.
+    void genBufferObject(unsigned& out) override {
+        out = ++lastBufferName;
+        record("genBufferObject", {double(out)});
+    }
+    void genBufferPair(BufferPair& pair) override {
+        pair.vertexBuffer = ++lastBufferName;
+        pair.indexBuffer = ++lastBufferName;
+        record("genBufferPair", {double(pair.vertexBuffer), double(pair.indexBuffer)});
+    }
+    void deleteBufferObject(unsigned name) override { record("deleteBufferObject", {double(name)}); }
+    void deleteBufferPair(BufferPair& pair) override {
+        record("deleteBufferPair", {double(pair.vertexBuffer), double(pair.indexBuffer)});
+        pair = BufferPair();
+    }
+    void bindVertexBuffer(unsigned name) override { record("bindVertexBuffer", {double(name)}); }
+    void bindIndexBuffer(unsigned name) override { record("bindIndexBuffer", {double(name)}); }
+    void bindElementBuffer(unsigned name) override { record("bindElementBuffer", {double(name)}); }
+    void uploadVertexBuffer(int bytes, const void*) override { record("uploadVertexBuffer", {double(bytes)}); }
+    void uploadIndexBuffer(int bytes, const void*) override { record("uploadIndexBuffer", {double(bytes)}); }
+    void createAttributeBuffer(VertexAttribute& attribute) override {
+        attribute.bufferId = ++lastBufferName;
+        record("createAttributeBuffer", {double(attribute.bufferId), double(attribute.dataSize)});
+    }
+    void deleteAttributeBuffer(VertexAttribute& attribute) override {
+        record("deleteAttributeBuffer", {double(attribute.bufferId)});
+        attribute.bufferId = 0;
+    }
+    void enableAttributeBuffer(VertexAttribute& attribute) override {
+        record("enableAttributeBuffer", {double(attribute.bufferId)});
+    }
+    void disableAttributeBuffer() override { record("disableAttributeBuffer", {}); }
+
+    // Pointers and attribute arrays: the stride and the pointer value (a buffer offset).
+    void enableVertexPointer(int stride, const void* p) override { recordPointer("enableVertexPointer", stride, p); }
+    void enableNormalPointer(int stride, const void* p) override { recordPointer("enableNormalPointer", stride, p); }
+    void enableTexCoordPointer(int layer, int stride, const void* p) override {
+        record("enableTexCoordPointer", {double(layer), double(stride), double(reinterpret_cast<std::uintptr_t>(p))});
+    }
+    void disableVertexPointer() override { record("disableVertexPointer", {}); }
+    void disableNormalPointer() override { record("disableNormalPointer", {}); }
+    void disableTexCoordPointer(int layer) override { record("disableTexCoordPointer", {double(layer)}); }
+    void enableVertexArray(VertexAttribute& a) override { recordAttribute("enableVertexArray", a); }
+    void enableNormalArray(VertexAttribute& a) override { recordAttribute("enableNormalArray", a); }
+    void enableTextureArray(VertexAttribute& a) override { recordAttribute("enableTextureArray", a); }
+    void enableColorArray(VertexAttribute& a) override { recordAttribute("enableColorArray", a); }
+    void enableEdgeFlagArray(VertexAttribute& a) override { recordAttribute("enableEdgeFlagArray", a); }
+    void disableVertexArray() override { record("disableVertexArray", {}); }
+    void disableNormalArray() override { record("disableNormalArray", {}); }
+    void disableTextureArray(VertexAttribute& a) override { record("disableTextureArray", {double(a.layer)}); }
+    void disableColorArray() override { record("disableColorArray", {}); }
+    void disableEdgeFlagArray() override { record("disableEdgeFlagArray", {}); }
+    // The data-type code comes back as the device format, so callers can be checked.
+    unsigned deviceFormat(int dataType) override { return unsigned(dataType); }
+
+    // Draws: the primitive kind and the count.
+    void drawArrays(RasterPipeline pipeline, int count) override { drawArrays(pipeline, 0, count); }
+    void drawArrays(RasterPipeline pipeline, int first, int count) override {
+        record("drawArrays", {double(pipeline.code), double(first), double(count)});
+    }
+    void drawIndexedUShort(RasterPipeline pipeline, int count) override {
+        record("drawIndexedUShort", {double(pipeline.code), double(count)});
+    }
+    void drawIndexedUInt(RasterPipeline pipeline, int count) override {
+        record("drawIndexedUInt", {double(pipeline.code), double(count)});
+    }
+    void drawElements(RasterPipeline pipeline, const Array<unsigned>& i) override { recordElements(32, pipeline, i.getNumElements()); }
+    void drawElements(RasterPipeline pipeline, const Array<unsigned short>& i) override { recordElements(16, pipeline, i.getNumElements()); }
+    void drawElements(RasterPipeline pipeline, const Array<unsigned char>& i) override { recordElements(8, pipeline, i.getNumElements()); }
+    void drawElements(RasterPipeline pipeline, const Array<int>& i) override { recordElements(-32, pipeline, i.getNumElements()); }
+
+    // Matrices and colours.
+    void pushMatrix() override { record("pushMatrix", {}); }
+    void popMatrix() override { record("popMatrix", {}); }
+    void translate(float x, float y, float z) override { record("translate", {x, y, z}); }
+    void translate(const Vector3D& v) override { record("translate", {v.x, v.y, v.z}); }
+    void setColor(const Color& c) override { record("setColor", {c.r, c.g, c.b, c.a}); }
+    void setColor(const Vector4D& c) override { record("setColor", {c.x, c.y, c.z, c.w}); }
+    void setLineWidth(float w) override { record("setLineWidth", {w}); }
+    void pushRasterMode(RasterMode mode) override { record("pushRasterMode", {double(mode.front), double(mode.back)}); }
+    void popRasterMode() override { record("popRasterMode", {}); }
+    void disableColorMaterial() override { record("disableColorMaterial", {}); }
+
     std::vector<std::string> names() const {
         std::vector<std::string> result;
         for (const DeviceCall& call : calls)
@@ -96,12 +205,23 @@ public:
     }
 
     std::vector<DeviceCall> calls;
+    unsigned lastBufferName = 0;
     Matrix4D stacks[4];
     int mode = 0;
     float viewport[4] = {0, 0, 0, 0};
 
 private:
     void record(const char* name, std::vector<double> args) { calls.push_back({name, std::move(args)}); }
+    void recordPointer(const char* name, int stride, const void* p) {
+        record(name, {double(stride), double(reinterpret_cast<std::uintptr_t>(p))});
+    }
+    void recordAttribute(const char* name, const VertexAttribute& a) {
+        record(name, {double(a.semantic), double(a.components), double(a.stride), double(a.layer)});
+    }
+    // Index bits: 32, 16 or 8 unsigned, -32 for signed ints.
+    void recordElements(int bits, RasterPipeline pipeline, int count) {
+        record("drawElements", {double(bits), double(pipeline.code), double(count)});
+    }
 };
 
 inline void expectCalls(const std::vector<DeviceCall>& actual, const std::vector<DeviceCall>& expected,

@@ -1,0 +1,110 @@
+#include "UpdateWorker.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QThread>
+
+#include "ExplorerBinding.h"
+#include "GitCommands.h"
+#include "List.h"
+#include "Log.h"
+#include "RemoteRefs.h"
+#include "RepoHandles.h"
+#include "StatusRules.h"
+#include "TreeRows.h"
+
+namespace brantel::tree {
+
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+int fieldCount(const Str& list) {
+    Vantorel::List<Str> fields;
+    list.split(';', fields);
+    return fields.getCount();
+}
+
+} // namespace
+
+void registerUpdateInfoType() {
+    qRegisterMetaType<UpdateInfo>("UpdateInfo");
+}
+
+UpdateWorker::UpdateWorker(QList<UpdateInfo> records, const QString& preferredRemote, bool useRemoteReferences)
+    : records(std::move(records)), preferredRemote(preferredRemote), useRemoteReferences(useRemoteReferences) {}
+
+void UpdateWorker::process() {
+    for (const UpdateInfo& record : std::as_const(records)) {
+        if (QThread::currentThread()->isInterruptionRequested())
+            break;
+        UpdateInfo info = record;
+        computeStatus(info, preferredRemote, useRemoteReferences);
+        emit itemProcessed(info);
+    }
+    emit finished();
+}
+
+void UpdateWorker::computeStatus(UpdateInfo& info, const QString& preferred, bool useRemoteReferences) {
+    if (info.kind == QLatin1String("Root") || info.kind == QLatin1String("Dir"))
+        return;
+    const Str path = toStr(info.path);
+    info.latestUpdate = QLocale(QLocale::English).toString(QDateTime::currentDateTime(),
+                                                           QStringLiteral("dddd, d MMMM yy hh:mm:ss"));
+    info.updateCount += 1;
+    // A path from a tree file may name anything: only an existing folder that opens as a
+    // repository is worked on, and such a row never turns into a pull.
+    if (!opensAsLocalRepository(path)) {
+        info.status = QStringLiteral("Could not open repository");
+        return;
+    }
+    const char* const argv[] = {"Corvane", "--git-dir", path.c_str()};
+    Str deleted, modified, added, renamed;
+    int64_t indexSize = 0;
+    brantel::explorer::runStatusCommand(3, argv, true, nullptr, nullptr, &deleted, &modified, &added, &renamed,
+                                        &indexSize);
+    StatusCounts counts;
+    counts.deleted = fieldCount(deleted);
+    counts.modified = fieldCount(modified);
+    counts.added = fieldCount(added);
+    counts.renamed = fieldCount(renamed);
+
+    QString remote = preferred;
+    Str url = brantel::explorer::git_branch_url(path, toStr(remote));
+    info.hasUrl = !url.isEmpty();
+    if (url.isEmpty()) {
+        remote = QStringLiteral("origin");
+        url = brantel::explorer::git_branch_url(path, Str("origin"));
+        if (url.isEmpty())
+            Log::warning("Thread update URL is empty\n");
+    }
+    const QFileInfo gitEntry(info.path + QStringLiteral("/.git"));
+    if (gitEntry.exists())
+        info.kind = gitEntry.isDir() ? QStringLiteral("Repo") : QStringLiteral("Submodule");
+    const Str branch = brantel::explorer::currentBranchName(path);
+    info.branch = fromStr(branch);
+
+    const Str upstream = useRemoteReferences
+                             ? brantel::remote::ls_remote_head(path.c_str(), toStr(remote).c_str(), branch.c_str())
+                             : localTrackingHead(path, toStr(remote), branch);
+    const Str local = brantel::explorer::headShaAtPath(path);
+    info.size = sizeText(indexSize);
+
+    const StatusOutcome outcome =
+        applyStatusRules(path, remote, counts, local, upstream, info.hasUrl, QStringLiteral("*Ready to pull"));
+    info.status = outcome.status;
+    info.action = outcome.actions.isEmpty() ? QString() : outcome.actions.last();
+    info.ahead = outcome.ahead;
+    info.behind = outcome.behind;
+    info.headsEqual = outcome.headsEqual;
+    info.conflictCount = static_cast<uint8_t>(std::min(outcome.conflicts, 255));
+    info.colour0 = outcome.colours[0];
+    info.colour1 = outcome.colours[1];
+    info.colour2 = outcome.colours[2];
+    info.remoteName = remote;
+    info.remoteUrl = fromStr(url);
+}
+
+} // namespace brantel::tree

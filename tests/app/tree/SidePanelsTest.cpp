@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCommandLinkButton>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "Corvane.h"
+#include "GitPanel.h"
+#include "GitSolution.h"
+#include "RepoBuilder.h"
+#include "SettingsStores.h"
+#include "TreeTestFixture.h"
+
+namespace {
+
+using brantel::test::RepoBuilder;
+using brantel::test::runGit;
+using brantel::tree::GitPanel;
+using brantel::tree::GitSolution;
+
+class SidePanelsTest : public brantel::test::TreeTest {
+protected:
+    // A repository with two branches, a remote-tracking branch, a tag and three stashes.
+    QString buildRepository() {
+        const QString origin = home.folder("origin") + "/o.git";
+        RepoBuilder(origin, true);
+        RepoBuilder repo(root + "/repo");
+        repo.file("a.txt", "a\n").commitAll("first").branch("feature").tag("v1");
+        repo.remote("origin", origin);
+        repo.git({"push", "-q", "origin", "main"});
+        repo.git({"fetch", "-q", "origin"});
+        for (const char* message : {"one", "two", "three"}) {
+            repo.file("a.txt", QByteArray(message) + "\n");
+            repo.git({"stash", "push", "-q", "-m", message});
+        }
+        return repo.path();
+    }
+    static QStringList rows(QTreeWidget* tree) {
+        QStringList texts;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            texts << tree->topLevelItem(i)->text(0);
+        return texts;
+    }
+};
+
+TEST_F(SidePanelsTest, SolutionPanelListsReferencesAndStashesAndDeletesTheChosenStash) {
+    const QString path = buildRepository();
+    auto explorer = makeExplorer();
+    explorer->setLocalPath(Vantorel::Str(path.toUtf8().constData()));
+    GitSolution panel;
+    panel.setExplorer(explorer.get());
+    auto* local = panel.findChild<QTreeWidget*>("treeWidget_local");
+    auto* remote = panel.findChild<QTreeWidget*>("treeWidget_remote");
+    auto* tags = panel.findChild<QTreeWidget*>("treeWidget_tags");
+    auto* stashes = panel.findChild<QTreeWidget*>("treeWidget_stashes");
+    auto* subModules = panel.findChild<QTreeWidget*>("treeWidget_sub_modules");
+    ASSERT_TRUE(local && remote && tags && stashes && subModules);
+    EXPECT_TRUE(local->isHidden() && stashes->isHidden());
+
+    for (const char* button : {"commandLinkButton_local", "commandLinkButton_remote", "commandLinkButton_tags",
+                               "commandLinkButton_stashes", "commandLinkButton_sub_modules"})
+        panel.findChild<QCommandLinkButton*>(button)->click();
+    QStringList localRows = rows(local);
+    localRows.sort();
+    EXPECT_EQ(localRows, QStringList({"refs/heads/feature", "refs/heads/main", "refs/stash"}));
+    EXPECT_EQ(rows(remote), QStringList({"refs/remotes/origin/main"}));
+    EXPECT_EQ(rows(tags), QStringList({"refs/tags/v1"}));
+    EXPECT_EQ(rows(stashes), QStringList({"On main: three", "On main: two", "On main: one"}));
+
+    // Clearing empties the lists; the sections stay open, and a refresh keeps SUB MODULES open.
+    panel.clear();
+    EXPECT_EQ(local->topLevelItemCount(), 0);
+    EXPECT_FALSE(local->isHidden());
+    panel.updateRefs();
+    EXPECT_FALSE(subModules->isHidden());
+    EXPECT_EQ(stashes->topLevelItemCount(), 3);
+
+    // The empty part of the list shows no menu; the second row's menu deletes that stash.
+    bool menuShown = false;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menuShown = true;
+            for (QAction* action : menu->actions())
+                if (action->text() == "Delete Stash")
+                    action->trigger();
+            menu->close();
+        }
+    });
+    emit stashes->customContextMenuRequested(QPoint(5, stashes->viewport()->height() + 200));
+    QTest::qWait(100);
+    EXPECT_FALSE(menuShown);
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        menuShown = true;
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        EXPECT_EQ(texts, QStringList({"Apply Stash", "Pop Stash", "Delete Stash"}));
+        menu->actions().last()->trigger();
+        menu->close();
+    });
+    panel.show();
+    emit stashes->customContextMenuRequested(stashes->visualItemRect(stashes->topLevelItem(1)).center());
+    EXPECT_TRUE(menuShown);
+    const QString list = runGit(path, {"stash", "list", "--format=%s"}).out.trimmed();
+    EXPECT_EQ(list.split('\n'), QStringList({"On main: three", "On main: one"}));
+    panel.updateRefs();
+    EXPECT_EQ(rows(stashes), QStringList({"On main: three", "On main: one"}));
+}
+
+TEST_F(SidePanelsTest, ToolPanelTogglesItsDiffAndCommitsWithTheDefaultMessage) {
+    RepoBuilder repo(root + "/repo");
+    repo.file("a.txt", "a\n").commitAll("first");
+    repo.file("a.txt", "changed\n");
+    GitPanel panel;
+    auto* diff = panel.findChild<QSplitter*>("splitter_diff");
+    ASSERT_NE(diff, nullptr);
+    EXPECT_TRUE(diff->isHidden());
+    // Without an explorer the buttons are ignored.
+    panel.findChild<QPushButton*>("pushButton_commit")->click();
+    EXPECT_EQ(repo.git({"rev-list", "--count", "HEAD"}), "1");
+
+    auto* toggle = panel.findChild<QToolButton*>("toolButton_togglediff");
+    toggle->click();
+    EXPECT_FALSE(diff->isHidden());
+    toggle->click();
+    EXPECT_TRUE(diff->isHidden());
+    EXPECT_EQ(panel.findChild<QToolButton*>("toolButton_remote")->text(), "origin");
+    EXPECT_EQ(panel.findChild<QToolButton*>("toolButton_branch")->text(), "master");
+
+    brantel::credentialsDocument.getVar("Credentials")->get("name")->setString("Panel User");
+    brantel::credentialsDocument.getVar("Credentials")->get("email")->setString("panel@example.com");
+    auto explorer = makeExplorer();
+    explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
+    panel.setCorvane(explorer.get());
+    panel.findChild<QPushButton*>("pushButton_commit")->click();
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%B"}), "Summary\nDescription");
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae>"}), "Panel User <panel@example.com>");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+    brantel::credentialsDocument.clear();
+}
+
+} // namespace

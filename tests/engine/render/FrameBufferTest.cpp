@@ -1,0 +1,136 @@
+#include "FrameBuffer.h"
+#include "GLEntryPoints.h"
+#include "GLTestSupport.h"
+
+#include <QImage>
+#include <QOpenGLWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Vantorel;
+using namespace Vantorel::Testing;
+
+namespace {
+
+class FrameBufferTest : public GLDeviceTest {
+protected:
+    // Draws the frame buffer's image over the whole target.
+    void showThrough(FrameBuffer& fb) {
+        device->CameraView2D();
+        device->clear(Color(0, 0, 0, 1));
+        device->render(fb);
+        device->DrawQuad(Vector2D{0, 0}, Vector2D{side, side}, Vector2D{0, 0}, Vector2D{1, 1}, Color(1, 1, 1, 1),
+                         nullptr);
+        device->disableTexture();
+    }
+};
+
+GLint boundFrameBuffer() {
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    return bound;
+}
+
+} // namespace
+
+TEST_F(FrameBufferTest, PlainAndMultisampledBuffersShowTheirDrawingThroughRender) {
+    for (int samples : {0, 4}) {
+        SCOPED_TRACE(samples);
+        FrameBuffer fb(32, 32, 0);
+        fb.samples = std::uint16_t(samples);
+        fb.name = "offscreen";
+        ASSERT_TRUE(fb.create());
+        EXPECT_EQ(boundFrameBuffer(), GLint(target->handle()));
+        EXPECT_EQ(samples != 0, fb.resolveFrameBufferName != 0);
+        fb.enable();
+        EXPECT_EQ(device->getWidth(), 32);
+        device->CameraView2D();
+        device->clear(Color(0, 0, 0, 1));
+        device->DrawScreenQuad({0, 0}, {1, 0.5f}, Color(1, 0, 0, 1));
+        fb.disable();
+        EXPECT_EQ(device->getWidth(), side);
+        EXPECT_EQ(boundFrameBuffer(), GLint(target->handle()));
+        showThrough(fb);
+        // The screen quad's origin is the top left, the texture's the bottom left.
+        expectColour(probe(32, 48), Color(1, 0, 0, 1), "drawn half");
+        expectColour(probe(32, 16), Color(0, 0, 0, 1), "cleared half");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+TEST_F(FrameBufferTest, NestedPassesReturnToTheTargetBoundBefore) {
+    FrameBuffer outer(16, 16, 0), inner(8, 8, 0);
+    ASSERT_TRUE(outer.create());
+    ASSERT_TRUE(inner.create());
+    outer.enable();
+    inner.enable();
+    EXPECT_EQ(boundFrameBuffer(), GLint(inner.frameBufferName));
+    inner.disable();
+    EXPECT_EQ(boundFrameBuffer(), GLint(outer.frameBufferName));
+    EXPECT_EQ(device->getWidth(), 16);
+    outer.disable();
+    EXPECT_EQ(boundFrameBuffer(), GLint(target->handle()));
+    EXPECT_EQ(device->getWidth(), side);
+
+    outer.textureObject = reinterpret_cast<Texture*>(&outer);
+    const unsigned colour = outer.colorTextureName;
+    device->deleteBuffer(outer);
+    EXPECT_EQ(outer.frameBufferName, 0u);
+    EXPECT_EQ(outer.depthBufferName, 0u);
+    EXPECT_EQ(outer.colorTextureName, colour) << "left to the texture that holds it";
+    outer.textureObject = nullptr;
+    device->deleteBuffer(outer);
+    EXPECT_EQ(outer.colorTextureName, 0u);
+}
+
+namespace {
+
+// A host widget as the program has one: it draws into its own frame buffer object.
+class HostWidget : public QOpenGLWidget {
+protected:
+    void initializeGL() override {
+        GraphicsDevice::setCurrent(nullptr);
+        device.reset(createGraphicsDeviceOpenGL(width(), height()));
+        device->setDefaultTarget([this] { return unsigned(defaultFramebufferObject()); });
+        offscreen = std::make_unique<FrameBuffer>(16, 16, 0);
+        created = offscreen->create();
+    }
+    void paintGL() override {
+        device->setSize(width(), height());
+        device->clear(Color(0, 0, 1, 1));
+        // An off-screen pass in the middle of the frame, as a 3D preview makes one.
+        offscreen->enable();
+        device->clear(Color(1, 0, 0, 1));
+        offscreen->disable();
+        device->CameraView2D();
+        device->DrawScreenQuad({0, 0}, {0.5f, 1}, Color(0, 1, 0, 1));
+    }
+
+public:
+    ~HostWidget() override {
+        makeCurrent();
+        offscreen.reset();
+        device.reset();
+        GraphicsDevice::setCurrent(nullptr);
+        doneCurrent();
+    }
+    std::unique_ptr<GraphicsDeviceOpenGL> device;
+    std::unique_ptr<FrameBuffer> offscreen;
+    bool created = false;
+};
+
+} // namespace
+
+TEST(HostWidgetFrameBufferTest, OffscreenPassLeavesTheWidgetsImageIntact) {
+    ensureApplication();
+    QSurfaceFormat::setDefaultFormat(compatibilityFormat());
+    HostWidget widget;
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.resize(64, 64);
+    widget.show();
+    const QImage image = widget.grabFramebuffer();
+    ASSERT_TRUE(widget.created);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(16, 32), QColor(0, 255, 0)) << "drawn after the pass";
+    EXPECT_EQ(image.pixelColor(48, 32), QColor(0, 0, 255)) << "cleared before the pass";
+}
