@@ -4,13 +4,54 @@ function(brantel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${BRANTEL_WERROR}>:-Werror>)
 endfunction()
 
-# brantel_library(<name> SOURCES ... [QT])
-# A static library of one source folder; QT switches on moc for it.
+# Header sets a target may precompile. Parsing these again in every source file is most of what a
+# compile spends before code generation; each set names only headers a target using it can reach.
+set(BRANTEL_PCH_std
+  <algorithm> <atomic> <cstdio> <cstring> <functional> <map> <memory> <mutex> <string> <string_view>
+  <utility> <vector>)
+set(BRANTEL_PCH_qtcore
+  ${BRANTEL_PCH_std} <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray>
+  <QJsonDocument> <QJsonObject> <QList> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer>
+  <QVariant>)
+set(BRANTEL_PCH_qtwidgets
+  ${BRANTEL_PCH_qtcore} <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QFormLayout> <QFrame>
+  <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QListWidget> <QPlainTextEdit> <QPushButton>
+  <QSplitter> <QTextEdit> <QTreeWidget> <QVBoxLayout> <QWidget>)
+set(BRANTEL_PCH_libgit2 <git2.h>)
+set(BRANTEL_PCH_gtest <gmock/gmock.h> <gtest/gtest.h>)
+
+# brantel_precompile(<target> <set>...): precompiles the named header sets for the target.
+function(brantel_precompile target)
+  set(headers "")
+  foreach(set IN LISTS ARGN)
+    if(NOT DEFINED BRANTEL_PCH_${set})
+      message(FATAL_ERROR "${target}: no header set '${set}' to precompile")
+    endif()
+    list(APPEND headers ${BRANTEL_PCH_${set}})
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  if(headers AND BRANTEL_PRECOMPILE_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()
+
+# brantel_library(<name> SOURCES ... [QT] [PCH <set>...] [UNITY])
+# A static library of one source folder; QT switches on moc for it. PCH precompiles the header
+# sets above (std, qtcore, qtwidgets, libgit2); it pays from about six sources (compiling the Qt
+# Widgets set costs what parsing it costs five sources) and not beside UNITY with few batches.
+# UNITY compiles the sources in batches: only for libraries that build that way (no two files
+# with a same-named function or type in an anonymous namespace).
 function(brantel_library name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "QT;UNITY" "" "SOURCES;PCH" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   brantel_warnings(${name})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
+  if(ARG_PCH)
+    brantel_precompile(${name} ${ARG_PCH})
+  endif()
+  if(ARG_UNITY AND BRANTEL_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRANTEL_UNITY_BATCH_SIZE})
   endif()
 endfunction()

@@ -13,6 +13,8 @@ using Vantorel::Log;
 using Vantorel::Str;
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 namespace {
 
 void report(const char* message)

@@ -15,6 +15,8 @@
 
 namespace brantel::explorer {
 
+using namespace brantel::git;
+
 namespace {
 
 const char* const rulesFolder = ".brantel";

@@ -16,6 +16,8 @@
 
 namespace brantel::explorer {
 
+using namespace brantel::git;
+
 using Vantorel::Log;
 
 namespace {

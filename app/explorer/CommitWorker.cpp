@@ -11,6 +11,8 @@
 
 namespace brantel::explorer {
 
+using namespace brantel::git;
+
 using Vantorel::Log;
 
 namespace {

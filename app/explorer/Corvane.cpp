@@ -45,7 +45,7 @@ Corvane::Corvane(QWidget* parent, bool registerWithServer)
     std::printf("home location : %s\n", home.constData());
     std::printf("home display  : %s\n", display.constData());
 
-    brantel::explorer::ensureLibgit2Initialized();
+    brantel::git::ensureLibgit2Initialized();
     int major = 0, minor = 0, revision = 0;
     git_libgit2_version(&major, &minor, &revision);
 

@@ -79,7 +79,8 @@ public:
     bool isUpdateInProgress() const;
     bool getRemoteMode() const;
 
-    // The index refresh and the views' commit listing; not built yet (false, nothing shown).
+    // The index refresh and its drawing; the views' commit listing is not built yet (false,
+    // nothing shown).
     bool updateIndex();
     bool updateIndexPost();
     bool displayChangedFilesForCommit(const char* commit);
@@ -216,7 +217,8 @@ public slots:
     void selectionChanged(const QModelIndex& current, const QModelIndex& previous);
     void onfinish(QNetworkReply* reply);
     void publishTransaction();
-    // window: the graph and statistics windows and the integrity checker; not built yet.
+    // window: the graph and statistics windows (not built yet: each logs so) and the integrity
+    // checker.
     void newGraphWindow();
     void devStats();
     void gitFsck();

@@ -275,13 +275,13 @@ QString Corvane::selectAdd() {
         if (field)
             field->clear();
 
-    brantel::explorer::ensureLibgit2Initialized();
+    brantel::git::ensureLibgit2Initialized();
     const QByteArray path = ui->lineEditPath->text().toUtf8();
     git_repository* created = nullptr;
     const int result = git_repository_init(&created, path.constData(), 0);
     if (result != 0)
         Log::errorf("Error creating new repository : %d/%d: %s\n", result,
-                    brantel::explorer::lastGitErrorClass(), brantel::explorer::lastGitErrorMessage());
+                    brantel::git::lastGitErrorClass(), brantel::git::lastGitErrorMessage());
     if (created)
         git_repository_free(created);
     update();

@@ -14,8 +14,8 @@
 #include "RepoHandles.h"
 
 using brantel::explorer::checkGitError;
-using brantel::explorer::ObjectHandle;
-using brantel::explorer::ReferenceHandle;
+using brantel::git::ObjectHandle;
+using brantel::git::ReferenceHandle;
 using Vantorel::Log;
 using Vantorel::Str;
 
@@ -103,7 +103,7 @@ void Corvane::resetHard()
     }
     ObjectHandle commit(rawCommit);
     // Index and working tree are overwritten; untracked files stay.
-    const git_checkout_options options = brantel::explorer::makeCheckoutOptions(brantel::explorer::CheckoutMode::Force);
+    const git_checkout_options options = brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force);
     checkGitError(git_reset(repository, commit.get(), GIT_RESET_HARD, &options), "reset");
     commit.reset();
     head.reset();

@@ -16,13 +16,15 @@
 #include "Prompts.h"
 #include "RefNode.h"
 
-using brantel::explorer::CheckoutMode;
+using brantel::git::CheckoutMode;
 using brantel::explorer::RefNode;
 using brantel::explorer::refNodes;
 using Vantorel::List;
 using Vantorel::Str;
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 
 List<RefNode>& refNodes()
 {
@@ -107,7 +109,7 @@ void Corvane::checkout()
     std::printf("checkout\n");
     if (!openRepo())
         return;
-    git_checkout_options options = brantel::explorer::makeCheckoutOptions(CheckoutMode::Force);
+    git_checkout_options options = brantel::git::makeCheckoutOptions(CheckoutMode::Force);
     options.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT | GIT_CHECKOUT_NOTIFY_DIRTY | GIT_CHECKOUT_NOTIFY_UPDATED |
                            GIT_CHECKOUT_NOTIFY_UNTRACKED | GIT_CHECKOUT_NOTIFY_IGNORED;
     options.notify_cb = checkoutNotify;
@@ -122,7 +124,7 @@ void Corvane::checkoutFile(Str path)
     if (!openRepo())
         return;
     // The path is taken literally: a file name with '*' or '?' must not match other files.
-    git_checkout_options options = brantel::explorer::makeCheckoutOptions(
+    git_checkout_options options = brantel::git::makeCheckoutOptions(
         CheckoutMode::Force, GIT_CHECKOUT_ALLOW_CONFLICTS | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH);
     char* paths[] = {const_cast<char*>(path.c_str() ? path.c_str() : "")};
     options.paths = {paths, 1};

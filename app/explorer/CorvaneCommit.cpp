@@ -36,8 +36,8 @@
 using brantel::explorer::CommitCandidates;
 using brantel::explorer::CommitResult;
 using brantel::explorer::commitWorker;
-using brantel::explorer::lastGitErrorMessage;
-using brantel::explorer::hasLastGitError;
+using brantel::git::lastGitErrorMessage;
+using brantel::git::hasLastGitError;
 using brantel::explorer::splitPathList;
 using Vantorel::List;
 using Vantorel::Log;
@@ -71,7 +71,7 @@ const QString conflictText = QStringLiteral(
 // untracked files. Empty on any failure.
 QString libgit2WorkdirDiff(git_repository* repo)
 {
-    using namespace brantel::explorer;
+    using namespace brantel::git;
     git_diff_options options;
     git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
     options.flags |= GIT_DIFF_INCLUDE_IGNORED | GIT_DIFF_INCLUDE_UNTRACKED;
@@ -343,7 +343,7 @@ Str Corvane::commitHead(git_repository* repo, RevNode* node)
     std::printf("New Commit: %s\n", hex);
     git_commit* rawCommit = nullptr;
     if (node && git_commit_lookup(&rawCommit, repo, &id) == 0 && rawCommit) {
-        brantel::explorer::CommitHandle commit(rawCommit);
+        brantel::git::CommitHandle commit(rawCommit);
         const git_signature* author = git_commit_author(commit.get());
         const std::time_t time = static_cast<std::time_t>(git_commit_time(commit.get()));
         std::tm local{};

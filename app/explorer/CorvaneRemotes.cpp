@@ -16,10 +16,10 @@
 #include "RepoHandles.h"
 #include "UrlText.h"
 
-using brantel::explorer::BranchIteratorHandle;
-using brantel::explorer::ReferenceHandle;
-using brantel::explorer::RemoteHandle;
-using brantel::explorer::RepositoryHandle;
+using brantel::git::BranchIteratorHandle;
+using brantel::git::ReferenceHandle;
+using brantel::git::RemoteHandle;
+using brantel::git::RepositoryHandle;
 using Vantorel::Log;
 using Vantorel::Str;
 
@@ -68,7 +68,7 @@ QStringList remoteNames(git_repository* repo)
     QStringList names;
     git_strarray list{};
     if (git_remote_list(&list, repo) != 0) {
-        Log::warningf("Error listing remotes: %s\n", brantel::explorer::lastGitErrorMessage());
+        Log::warningf("Error listing remotes: %s\n", brantel::git::lastGitErrorMessage());
         return names;
     }
     for (size_t i = 0; i < list.count; ++i)
@@ -82,7 +82,7 @@ QStringList localBranchNames(git_repository* repo)
     QStringList names;
     git_branch_iterator* rawIterator = nullptr;
     if (git_branch_iterator_new(&rawIterator, repo, GIT_BRANCH_LOCAL) != 0) {
-        Log::warningf("Unable to list branches: %s\n", brantel::explorer::lastGitErrorMessage());
+        Log::warningf("Unable to list branches: %s\n", brantel::git::lastGitErrorMessage());
         return names;
     }
     BranchIteratorHandle iterator(rawIterator);

@@ -51,7 +51,7 @@ bool Corvane::openRepo()
         repoDepth = 1;
         return true;
     }
-    brantel::explorer::ensureLibgit2Initialized();
+    brantel::git::ensureLibgit2Initialized();
     git_repository* opened = nullptr;
     const int result = git_repository_open_ext(&opened, path.constData(), 0, nullptr);
     if (result != 0 || !opened) {
@@ -104,7 +104,7 @@ bool Corvane::openThreadRepo()
         Log::infof("Thread repo already loaded! %s\n", path.constData());
         return true;
     }
-    brantel::explorer::ensureLibgit2Initialized();
+    brantel::git::ensureLibgit2Initialized();
     git_repository* opened = nullptr;
     const int result = git_repository_open_ext(&opened, path.constData(), 0, nullptr);
     if (result != 0 || !opened) {

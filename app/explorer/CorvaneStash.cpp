@@ -12,8 +12,8 @@
 #include "Log.h"
 #include "Stash.h"
 
-using brantel::explorer::CommitHandle;
-using brantel::explorer::ReferenceHandle;
+using brantel::git::CommitHandle;
+using brantel::git::ReferenceHandle;
 using Vantorel::Log;
 using Vantorel::Str;
 

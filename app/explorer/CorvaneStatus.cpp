@@ -31,8 +31,8 @@
 #include "Themes.h"
 #include "UrlText.h"
 
-using brantel::explorer::ConflictIteratorHandle;
-using brantel::explorer::IndexHandle;
+using brantel::git::ConflictIteratorHandle;
+using brantel::git::IndexHandle;
 using Vantorel::Log;
 using Vantorel::Str;
 

@@ -9,6 +9,8 @@
 
 namespace brantel::explorer {
 
+using namespace brantel::git;
+
 using Vantorel::Log;
 
 Str diffOutputText;

@@ -10,6 +10,8 @@
 #include "RepoPaths.h"
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 namespace {
 
 using BlameHandle = GitHandle<git_blame, git_blame_free>;

@@ -11,6 +11,8 @@
 #include "RepoPaths.h"
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 namespace {
 
 QString gitMessage() {

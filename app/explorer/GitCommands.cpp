@@ -8,8 +8,11 @@
 #include "GitCommandArgs.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "UrlText.h"
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 
 using Vantorel::Log;
 

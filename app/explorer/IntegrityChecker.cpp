@@ -94,7 +94,7 @@ void GitFsckChecker::onCancel() {
 }
 
 void GitFsckChecker::check() {
-    brantel::explorer::ensureLibgit2Initialized();
+    brantel::git::ensureLibgit2Initialized();
     if (repository) {
         git_repository_free(repository);
         repository = nullptr;

@@ -11,6 +11,8 @@
 #include "Libgit2Support.h"
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 namespace {
 
 struct LogState {

@@ -12,6 +12,8 @@
 
 namespace brantel::explorer {
 
+using namespace brantel::git;
+
 using Vantorel::Log;
 
 namespace {
@@ -36,14 +38,6 @@ void mergeUsage()
 {
     say("usage: merge [--no-commit] <commit...>\n");
 }
-
-// libgit2's init is counted; the process keeps its own, so this pair never unloads it.
-struct CountedInit {
-    CountedInit() { git_libgit2_init(); }
-    ~CountedInit() { git_libgit2_shutdown(); }
-    CountedInit(const CountedInit&) = delete;
-    CountedInit& operator=(const CountedInit&) = delete;
-};
 
 // Working-tree files a checkout would have to overwrite, by kind, collected so that the
 // refusal can name them as git does.
@@ -360,7 +354,7 @@ int merge(const Str& path, int argc, const char* const argv[])
         return -1;
     }
 
-    CountedInit init;
+    ensureLibgit2Initialized();
     git_repository* rawRepo = nullptr;
     if (!reportGitError(git_repository_open(&rawRepo, repositoryPath), "Could not open repository", repositoryPath))
         return -1;

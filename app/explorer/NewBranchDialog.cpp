@@ -16,6 +16,8 @@
 
 namespace brantel::explorer {
 
+using namespace brantel::git;
+
 NewBranchDialog::NewBranchDialog(git_repository* repo, QWidget* parent)
     : QDialog(parent),
       repository(repo),

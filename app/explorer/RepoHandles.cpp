@@ -13,6 +13,8 @@ using Vantorel::Str;
 
 namespace brantel::explorer {
 
+using namespace brantel::git;
+
 git_repository* openRepository(const Str& path)
 {
     if (path.length() == 0)

@@ -18,6 +18,8 @@ using Vantorel::Log;
 using Vantorel::Str;
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 namespace {
 
 std::string text(const Str& value)
@@ -126,7 +128,7 @@ std::vector<Stash> readStashList(const Str& path)
         message += "Commit Message: " + entry.commitMessage + "\n";
         message += "Committer Name: " + entry.committerName + "\n";
         message += "Committer Email: " + entry.committerEmail + "\n";
-        message += std::string(29, '-') + "\n";
+        message.append(29, '-').append("\n");
         Log::info(Str(message.c_str()));
     }
     return list;

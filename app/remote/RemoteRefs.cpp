@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "FetchCallbacks.h"
+#include "Libgit2Support.h"
 #include "Log.h"
 #include "UrlText.h"
 
@@ -20,43 +20,15 @@ namespace {
 
 std::atomic<bool> offlineMode{false};
 
-// git_error_last() is NULL in libgit2 1.5 when nothing was set.
-const char* lastErrorText()
+git::RepositoryHandle openAt(const char* path)
 {
-    const git_error* error = git_error_last();
-    return error && error->message ? error->message : "";
-}
-
-void initialiseOnce()
-{
-    // Counted init, never shut down: a shutdown here could unload libgit2 under other callers.
-    static const bool initialised = git_libgit2_init() > 0;
-    (void)initialised;
-}
-
-struct RepositoryFree {
-    void operator()(git_repository* repo) const { git_repository_free(repo); }
-};
-struct RemoteFree {
-    void operator()(git_remote* remote) const { git_remote_free(remote); }
-};
-struct ReferenceFree {
-    void operator()(git_reference* reference) const { git_reference_free(reference); }
-};
-struct ObjectFree {
-    void operator()(git_object* object) const { git_object_free(object); }
-};
-using Repository = std::unique_ptr<git_repository, RepositoryFree>;
-
-Repository openAt(const char* path)
-{
-    initialiseOnce();
+    git::ensureLibgit2Initialized();
     git_repository* raw = nullptr;
     if (!path || !*path || git_repository_open_ext(&raw, path, 0, nullptr) != 0) {
-        Log::infof("Unable to open repository at %s: %s\n", path ? path : "", lastErrorText());
-        return Repository();
+        Log::infof("Unable to open repository at %s: %s\n", path ? path : "", git::lastGitErrorMessage());
+        return git::RepositoryHandle();
     }
-    return Repository(raw);
+    return git::RepositoryHandle(raw);
 }
 
 Str oidText(const git_oid* id)
@@ -116,14 +88,14 @@ int fetch_local_refs(git_repository* repo, const char*, RefList& refs)
             result = error;
             break;
         }
-        std::unique_ptr<git_reference, ReferenceFree> reference(raw);
+        git::ReferenceHandle reference(raw);
         Str target;
         if (git_reference_type(raw) == GIT_REFERENCE_SYMBOLIC) {
             target = (std::string("Symbolic:") + git_reference_symbolic_target(raw)).c_str();
         } else {
             git_object* peeled = nullptr;
             if (git_reference_peel(&peeled, raw, GIT_OBJECT_COMMIT) == 0) {
-                std::unique_ptr<git_object, ObjectFree> commit(peeled);
+                git::ObjectHandle commit(peeled);
                 target = oidText(git_object_id(peeled));
             } else {
                 // A tag of a tree or blob: keep the reference's own target.
@@ -141,7 +113,7 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     refs.clear();
     git_strarray remotes{};
     if (git_remote_list(&remotes, repo) != 0) {
-        Log::infof("Error listing remotes: %s\n", lastErrorText());
+        Log::infof("Error listing remotes: %s\n", git::lastGitErrorMessage());
         Log::info("Repository is local only, no remotes defined.\n");
         return -1;
     }
@@ -161,10 +133,10 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     git_remote* raw = nullptr;
     if (git_remote_lookup(&raw, repo, remoteName) != 0) {
         Log::warningf("Unable to look up remote '%s': %s\n", remoteName,
-                      withoutUrlUserInfo(std::string_view(lastErrorText())).c_str());
+                      withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage())).c_str());
         return -1;
     }
-    std::unique_ptr<git_remote, RemoteFree> remote(raw);
+    git::RemoteHandle remote(raw);
 
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     callbacks.credentials = credentialAcquireCallback;
@@ -173,7 +145,7 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
         const char* url = git_remote_url(raw);
         Log::warningf("Unable to connect to remote '%s' at %s: %s\n", remoteName,
                       withoutUrlUserInfo(std::string_view(url ? url : "")).c_str(),
-                      withoutUrlUserInfo(std::string_view(lastErrorText())).c_str());
+                      withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage())).c_str());
         return -1;
     }
 
@@ -198,7 +170,7 @@ Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
         *liveListed = false;
     if (!pathExists(path))
         return Str("");
-    Repository repo = openAt(path);
+    git::RepositoryHandle repo = openAt(path);
     if (!repo)
         return Str("");
     const std::string remote = remoteName ? remoteName : "";
@@ -228,7 +200,7 @@ Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
 
 Str getAheadBehind(const char* path, const char* localId, const char* upstreamId, int& ahead, int& behind)
 {
-    Repository repo = openAt(path);
+    git::RepositoryHandle repo = openAt(path);
     if (!repo)
         return Str("");
     ahead = -1;

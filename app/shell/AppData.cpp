@@ -45,8 +45,28 @@ Str appDataFolder() {
     return folder;
 }
 
+namespace {
+std::mutex programFolderMutex;
+QString* programFolderOverride = nullptr;
+} // namespace
+
+QString programFolder() {
+    {
+        std::lock_guard<std::mutex> guard(programFolderMutex);
+        if (programFolderOverride)
+            return *programFolderOverride;
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
+void setProgramFolder(const QString& folder) {
+    std::lock_guard<std::mutex> guard(programFolderMutex);
+    delete programFolderOverride;
+    programFolderOverride = folder.isEmpty() ? nullptr : new QString(folder);
+}
+
 QString appRelativePath(const QString& relative) {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative;
+    return programFolder() + QLatin1Char('/') + relative;
 }
 
 Str resolveResourcePath(const Str& relative) {
@@ -54,7 +74,7 @@ Str resolveResourcePath(const Str& relative) {
         return toStr(QDir(qEnvironmentVariable("APPDIR")).filePath(fromStr(relative)));
     if (Vantorel::fileExists(relative))
         return relative;
-    const Str besideProgram = toStr(QDir(QCoreApplication::applicationDirPath()).filePath(fromStr(relative)));
+    const Str besideProgram = toStr(QDir(programFolder()).filePath(fromStr(relative)));
     if (Vantorel::fileExists(besideProgram))
         return besideProgram;
 

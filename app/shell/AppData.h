@@ -12,6 +12,12 @@ using Vantorel::Str;
 // When it cannot be created the text is still returned; later saves into it fail.
 Str appDataFolder();
 
+// The folder the program's own files (the shipped git, resources) are looked for in: the
+// executable's folder unless another was set. Tests set one of their own, so that what they place
+// there is never seen by another test of the same program running at the same time.
+QString programFolder();
+void setProgramFolder(const QString& folder); // "" returns to the executable's folder
+
 // The program's folder, "/" and relative.
 QString appRelativePath(const QString& relative);
 

@@ -12,8 +12,8 @@
 
 namespace brantel::tree {
 
-using brantel::explorer::RemoteHandle;
-using brantel::explorer::RepositoryHandle;
+using brantel::git::RemoteHandle;
+using brantel::git::RepositoryHandle;
 using Vantorel::Log;
 using Vantorel::Str;
 
@@ -24,7 +24,7 @@ const char* text(const Str& value) {
 }
 
 RepositoryHandle openQuietly(const Str& path) {
-    if (path.isEmpty() || !brantel::explorer::ensureLibgit2Initialized())
+    if (path.isEmpty() || !brantel::git::ensureLibgit2Initialized())
         return RepositoryHandle();
     git_repository* raw = nullptr;
     if (git_repository_open(&raw, text(path)) != 0)
@@ -78,7 +78,7 @@ bool explorerRemoteUnavailable(const Corvane& explorer) {
 }
 
 Str configFileUrl(const Str& path) {
-    if (path.isEmpty() || !brantel::explorer::ensureLibgit2Initialized())
+    if (path.isEmpty() || !brantel::git::ensureLibgit2Initialized())
         return Str("");
     std::string base = text(path);
     std::string file = base + "/.git/config";

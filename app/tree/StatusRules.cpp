@@ -118,7 +118,7 @@ QString timeAgoText(const QDateTime& time) {
 
 bool opensAsLocalRepository(const Str& path) {
     const QString folder = fromStr(path);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !brantel::explorer::ensureLibgit2Initialized())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !brantel::git::ensureLibgit2Initialized())
         return false;
     git_repository* repo = nullptr;
     if (git_repository_open_ext(&repo, path.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Libgit2Support.h"
 #include "Log.h"
 
 using Vantorel::Log;
@@ -37,12 +38,6 @@ int onDiffProgress(const git_diff*, const char*, const char*, void* payload) {
     return 0;
 }
 
-// git_error_last() may be NULL in libgit2 1.5.
-const char* lastError() {
-    const git_error* error = git_error_last();
-    return error && error->message ? error->message : "";
-}
-
 } // namespace
 
 DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index,
@@ -66,7 +61,7 @@ DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index
     if (index)
         git_index_free(index);
     if (created != 0 || !diff) {
-        const char* message = repository ? lastError() : "no repository";
+        const char* message = repository ? git::lastGitErrorMessage() : "no repository";
         std::fprintf(stderr, "Error creating diff: %s\n", message);
         Log::infof("Error creating diff: %s\n", message);
         Log::errorf("Error creating diff: %s\n", message);
@@ -94,7 +89,7 @@ DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index
 
     git_buf buffer = GIT_BUF_INIT;
     if (git_diff_to_buf(&buffer, diff, GIT_DIFF_FORMAT_PATCH) != 0) {
-        std::fprintf(stderr, "Error generating diff buffer: %s\n", lastError());
+        std::fprintf(stderr, "Error generating diff buffer: %s\n", git::lastGitErrorMessage());
         git_buf_dispose(&buffer);
         git_diff_free(diff);
         return result;

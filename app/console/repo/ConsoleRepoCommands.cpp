@@ -119,14 +119,14 @@ bool runBranchList(const ConsoleCommandCall& call, const ConsoleRepositoryContex
 // The explorer's stash reader swallows its failures and logs every entry on the info channel
 // (which is console output); the listing itself reports a failure by exception.
 std::vector<explorer::Stash> readStashes(const QString& repoPath, QStringList& errors) {
-    explorer::ensureLibgit2Initialized();
+    git::ensureLibgit2Initialized();
     git_repository* raw = nullptr;
     if (git_repository_open_ext(&raw, repoPath.toUtf8().constData(), 0, nullptr) != 0) {
         errors.append(QStringLiteral("Failed to list stashes: %1")
-                          .arg(QString::fromUtf8(explorer::lastGitErrorMessage()).trimmed()));
+                          .arg(QString::fromUtf8(git::lastGitErrorMessage()).trimmed()));
         return {};
     }
-    explorer::RepositoryHandle repo(raw);
+    git::RepositoryHandle repo(raw);
     try {
         return explorer::listStashes(repo.get());
     } catch (const std::exception& error) {

@@ -104,7 +104,7 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     out = RepoStatusSnapshot();
     out.repo_path = cleanConsolePath(path);
     out.repo_name = consolePathName(out.repo_path);
-    explorer::ensureLibgit2Initialized();
+    git::ensureLibgit2Initialized();
 
     const QByteArray pathBytes = out.repo_path.toUtf8();
     bool unborn = false;
@@ -113,13 +113,13 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
         git_repository* raw = nullptr;
         if (pathBytes.isEmpty() || git_repository_open_ext(&raw, pathBytes.constData(), 0, nullptr) != 0) {
             QString error = QStringLiteral("Could not open repository `%1`.").arg(out.repo_path);
-            const QString reason = QString::fromUtf8(explorer::lastGitErrorMessage()).trimmed();
+            const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
             if (!pathBytes.isEmpty() && !reason.isEmpty())
                 error += QLatin1Char(' ') + reason;
             errors.append(error);
             return false;
         }
-        explorer::RepositoryHandle repo(raw);
+        git::RepositoryHandle repo(raw);
         unborn = git_repository_head_unborn(repo.get()) == 1;
         out.remotes = remoteNames(repo.get());
     }

@@ -25,14 +25,14 @@ bool collectRescueState(const QString& path, RescueState& out, QStringList& warn
     out = RescueState();
     out.repo_path = cleanConsolePath(path);
     out.repo_name = consolePathName(out.repo_path);
-    explorer::ensureLibgit2Initialized();
+    git::ensureLibgit2Initialized();
 
     const QByteArray pathBytes = out.repo_path.toUtf8();
     git_repository* raw = nullptr;
     // An empty path would make libgit2 and git work on the process's current folder.
     if (pathBytes.isEmpty() || git_repository_open_ext(&raw, pathBytes.constData(), 0, nullptr) != 0) {
         QString error = QStringLiteral("Could not open repository `%1`.").arg(out.repo_path);
-        const QString reason = QString::fromUtf8(explorer::lastGitErrorMessage()).trimmed();
+        const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
         if (!pathBytes.isEmpty() && !reason.isEmpty())
             error += QLatin1Char(' ') + reason;
         errors.append(error);

@@ -238,7 +238,7 @@ private:
     // Registers or updates one repository in the shared database; blocks while it is reached.
     void registerRepository(const Vantorel::Str& name, const Vantorel::Str& path);
 
-    // Seams: calls into parts of the program that are not built yet.
+    // Calls into the explorer and the shell's own windows; the explorer's push is not built yet.
     void pushToRemote(Corvane* explorer, const Vantorel::Str& remote);
     QString selectAddRepository(Corvane* explorer);
     QWidget* createUserGuideWindow();

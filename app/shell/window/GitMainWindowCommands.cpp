@@ -533,7 +533,7 @@ void GitMainWindow::updateConfig()
         schedulerDialog = new brantel::automation::SchedulerDialog(this, tree.data());
 }
 
-// Seams: calls into parts of the program that are not built yet.
+// Calls into the explorer and the shell's own windows.
 
 void GitMainWindow::pushToRemote(Corvane* e, const Str& remote)
 {

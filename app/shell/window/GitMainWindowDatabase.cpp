@@ -100,7 +100,7 @@ void GitMainWindow::updateDatabaseAll()
 
 void GitMainWindow::registerRepository(const Str& name, const Str& path)
 {
-    brantel::explorer::ensureLibgit2Initialized();
+    brantel::git::ensureLibgit2Initialized();
     git_repository* opened = nullptr;
     const int result = git_repository_open_ext(&opened, text(path), 0, nullptr);
     Log::infof("update server database %s %s %d!\n", text(name), text(path), result);

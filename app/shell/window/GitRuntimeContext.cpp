@@ -134,11 +134,11 @@ bool GitRuntimeContext::validateProjectRoot(const QString& path, QString* error)
     if (!info.exists() || !info.isDir())
         return fail(QStringLiteral("Project root is not an existing directory: %1").arg(normalized));
 
-    explorer::ensureLibgit2Initialized();
+    git::ensureLibgit2Initialized();
     git_repository* repository = nullptr;
     const QByteArray encoded = QFile::encodeName(normalized);
     if (git_repository_open_ext(&repository, encoded.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
-        QString reason = QString::fromUtf8(explorer::lastGitErrorMessage());
+        QString reason = QString::fromUtf8(git::lastGitErrorMessage());
         if (reason.isEmpty())
             reason = QStringLiteral("libgit2 did not recognize the directory as a repository");
         return fail(QStringLiteral("Project root is not a Git repository: %1 (%2)").arg(normalized, reason));

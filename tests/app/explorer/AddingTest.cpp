@@ -150,10 +150,10 @@ TEST_F(AddingTest, WorkerStagesPickedFilesAndReportsTheShareBeforeEach) {
 
     git_repository* rawRepository = nullptr;
     ASSERT_EQ(git_repository_open(&rawRepository, repo.path().toUtf8().constData()), 0);
-    brantel::explorer::RepositoryHandle repository(rawRepository);
+    brantel::git::RepositoryHandle repository(rawRepository);
     git_index* rawIndex = nullptr;
     ASSERT_EQ(git_repository_index(&rawIndex, repository.get()), 0);
-    brantel::explorer::IndexHandle index(rawIndex);
+    brantel::git::IndexHandle index(rawIndex);
 
     GitAddWorker worker(index.get(), str(repo.path()), candidates);
     QSignalSpy messages(&worker, &GitAddWorker::progressMessage);

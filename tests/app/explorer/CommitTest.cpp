@@ -36,7 +36,7 @@ namespace {
 using brantel::ai::CommitInspectorWidget;
 using brantel::explorer::CommitResult;
 using brantel::explorer::commitWorker;
-using brantel::explorer::RepositoryHandle;
+using brantel::git::RepositoryHandle;
 using brantel::explorer::test::LogCapture;
 using brantel::explorer::test::text;
 using brantel::test::RepoBuilder;
@@ -346,7 +346,7 @@ protected:
     {
         git_repository* raw = nullptr;
         EXPECT_EQ(git_repository_open(&raw, repo->path().toUtf8().constData()), 0)
-            << brantel::explorer::lastGitErrorMessage();
+            << brantel::git::lastGitErrorMessage();
         return RepositoryHandle(raw);
     }
 };

@@ -11,6 +11,8 @@
 #include "RepoBuilder.h"
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 namespace {
 
 using brantel::test::RepoBuilder;

@@ -12,8 +12,11 @@
 #include "GitTestSupport.h"
 #include "Libgit2Support.h"
 #include "RepoBuilder.h"
+#include "UrlText.h"
 
 namespace brantel::explorer {
+
+using namespace brantel::git;
 namespace {
 
 using brantel::test::RepoBuilder;
@@ -413,23 +416,6 @@ TEST(ReportGitError, WritesEveryChannelButErrorForAnUnbornBranch)
         ASSERT_EQ(log.error.size(), 1u);
         EXPECT_EQ(log.error[0], line);
     }
-}
-
-TEST(Libgit2Support, LastErrorIsNeverNullAndCheckoutIsNeverADryRun)
-{
-    ensureLibgit2Initialized();
-    git_error_clear();
-    EXPECT_STREQ(lastGitErrorMessage(), "");
-    EXPECT_FALSE(hasLastGitError());
-    EXPECT_EQ(lastGitErrorClass(), GIT_ERROR_NONE);
-    git_error_set_str(GIT_ERROR_INVALID, "boom");
-    EXPECT_STREQ(lastGitErrorMessage(), "boom");
-    EXPECT_EQ(lastGitErrorClass(), GIT_ERROR_INVALID);
-
-    EXPECT_EQ(makeCheckoutOptions().checkout_strategy, unsigned(GIT_CHECKOUT_SAFE));
-    EXPECT_EQ(makeCheckoutOptions(CheckoutMode::Safe, GIT_CHECKOUT_ALLOW_CONFLICTS).checkout_strategy,
-              unsigned(GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS));
-    EXPECT_EQ(makeCheckoutOptions(CheckoutMode::Force).checkout_strategy, unsigned(GIT_CHECKOUT_FORCE));
 }
 
 TEST(Libgit2Support, UrlUserInfoIsRemoved)

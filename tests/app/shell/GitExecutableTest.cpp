@@ -1,4 +1,5 @@
 #include "GitExecutable.h"
+#include "AppData.h"
 #include "GuiEvents.h"
 #include "SettingsStores.h"
 #include "AppTestSupport.h"
@@ -9,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -21,23 +24,18 @@ using namespace brantel;
 
 namespace {
 
-// The git shipped beside the program lives in the build folder of this test; it exists only
-// while one of these lives.
+// The git shipped beside the program, in a program folder of this test's own: the test
+// program's real folder is shared with every other test of it that runs at the same time.
 class ShippedGit {
 public:
-    ShippedGit() : root(QCoreApplication::applicationDirPath() + "/Resources") {
-        createdRoot = !QDir(root).exists();
+    ShippedGit() {
+        setProgramFolder(folder.path());
         test::writeExecutable(shippedGitPath());
     }
-    ~ShippedGit() {
-        QFile::remove(shippedGitPath());
-        if (createdRoot)
-            QDir(root).removeRecursively();
-    }
+    ~ShippedGit() { setProgramFolder(QString()); }
 
 private:
-    QString root;
-    bool createdRoot = false;
+    QTemporaryDir folder;
 };
 
 enum class Path { Unset, Empty, Executable, NotExecutable, Missing };
@@ -127,6 +125,8 @@ TEST_F(GitResolver, FollowsTheSelectionWithItsFallbacks) {
         std::optional<ShippedGit> shipped;
         if (c.shipped)
             shipped.emplace();
+        // Other tests of this program expect no shipped git beside it.
+        EXPECT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/Resources/git/bin/git"));
         configure(c);
         EXPECT_EQ(resolveGitExecutable(), expected(c.expected));
     }

@@ -157,10 +157,10 @@ TEST_F(SettingsBootstrap, SecretFilesAreOwnerOnly) {
         ASSERT_TRUE(entry.document->save());
         const QFile::Permissions mode =
             QFile::permissions(file(entry.file)) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
-        if (entry.secret)
+        // Only the secret files' mode is ours; the others follow the user's umask.
+        if (entry.secret) {
             EXPECT_EQ(mode, ownerOnly);
-        else
-            EXPECT_NE(mode, ownerOnly);
+        }
     }
     EXPECT_EQ(value(credentialsDocument, "user"), "me");
 }

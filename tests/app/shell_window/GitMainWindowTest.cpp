@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QDir>
@@ -13,7 +14,10 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "AppData.h"
@@ -24,6 +28,7 @@
 #include "GitMainWindow.h"
 #include "GitTree.h"
 #include "HistoryPublishingReviewDialog.h"
+#include "Log.h"
 #include "MainWindowForm.h"
 #include "ProcessEnd.h"
 #include "RepoBuilder.h"
@@ -452,3 +457,169 @@ TEST_F(AttachedWindowTest, ReviewDialogIsKeptPerRepository)
 }
 
 } // namespace
+
+namespace {
+
+// What triggering one action left behind: the prompts it asked, the top-level windows it
+// opened (closed again here), the docks it showed, its log lines and a changed style sheet.
+class ActionObserver {
+public:
+    ActionObserver(GitMainWindow& window, ScriptedPrompts& prompts) : window(window), prompts(prompts)
+    {
+        for (int type : channels)
+            Vantorel::Log::registerCallback(&ActionObserver::receive, type);
+    }
+    ~ActionObserver()
+    {
+        for (int type : channels)
+            Vantorel::Log::registerCallback(nullptr, type);
+    }
+
+    QStringList trigger(QAction* action)
+    {
+        const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+        QList<QDockWidget*> docksBefore;
+        for (QDockWidget* dock : window.findChildren<QDockWidget*>())
+            if (!dock->isHidden())
+                docksBefore << dock;
+        prompts.shown.clear();
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            lines.clear();
+        }
+        const QString sentinel = QStringLiteral("/* before */");
+        qApp->setStyleSheet(sentinel);
+
+        action->trigger();
+        QCoreApplication::processEvents();
+
+        QStringList seen;
+        for (const ScriptedPrompts::Shown& shown : prompts.shown)
+            seen << shown.kind + " '" + shown.title + "' " + shown.text;
+        for (QWidget* opened : QApplication::topLevelWidgets()) {
+            if (windowsBefore.contains(opened) || !opened->isVisible())
+                continue;
+            seen << QStringLiteral("window %1 '%2'").arg(opened->metaObject()->className(), opened->windowTitle());
+            opened->close();
+            opened->deleteLater();
+        }
+        for (QDockWidget* dock : window.findChildren<QDockWidget*>())
+            if (!dock->isHidden() && !docksBefore.contains(dock))
+                seen << "dock " + dock->windowTitle();
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            for (const QString& line : lines)
+                seen << "log " + line;
+        }
+        if (qApp->styleSheet() != sentinel)
+            seen << QStringLiteral("style");
+        QCoreApplication::processEvents();
+        return seen;
+    }
+
+private:
+    static void receive(Vantorel::Str message)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        lines << QString::fromUtf8(message.c_str()).trimmed();
+    }
+
+    static constexpr int channels[] = {Vantorel::Log::Info, Vantorel::Log::Warning, Vantorel::Log::Error};
+    static inline std::mutex mutex;
+    static inline QStringList lines;
+    GitMainWindow& window;
+    ScriptedPrompts& prompts;
+};
+
+} // namespace
+
+// Every action of the window is either triggered here and shown to reach its own slot, or
+// named below with the reason it is not; an action added without either fails the walk.
+TEST_F(AttachedWindowTest, EachActionReachesItsSlot)
+{
+    const std::map<QString, QString> reaches = {
+        {"actionOpen", "folder 'Open Directory'"},
+        {"actionInit", "folder 'Open Directory'"},
+        {"actionCreate_Repo", "folder 'Open Directory'"},
+        {"actionEditConfig", "window QWidget 'Edit Config " + repo->path()},
+        {"actionEditIgnored", "/.gitignore"},
+        {"actionPrimary_Remote", "Primary remote sync server"},
+        {"actionCreate_Branch", "exec 'Create New Branch'"},
+        {"actionMerge_Branch", "exec 'Merge Branch'"},
+        {"actionSwitch_Branch", "item 'Switch Branch'"},
+        {"actionPrimary_Branch", "text 'Set Primary Branch (deprecated)'"},
+        {"actionInstall_on_Server", "log Install on server"},
+        {"actionGit_Log", "window QPlainTextEdit 'Git Log'"},
+        {"actionGit_Fsck", "window GitFsckChecker 'Git Integrity Checker'"},
+        {"actionGraph", "log The 3D graph window is not available in this build."},
+        {"actionDev_Stats", "log The commit statistics window is not available in this build."},
+        {"actionScheduler", "exec 'Scheduler'"},
+        {"actionWhite", "style"},
+        {"actionDark", "style"},
+        {"actionDarkX", "style"},
+        {"actionBlack", "style"},
+        {"actionCredentials", "window brantel::settings::GlobalSettingsDialog 'Global Settings'"},
+        {"actionGit_Options", "exec 'Git Options'"},
+        {"actionGit_Select", "exec 'Enhance Your Brantel Experience with Git'"},
+        {"actionCredentials_Manager", "exec 'Credential Manager'"},
+        {"actionSlack_Webhooks", "exec 'Slack Integration'"},
+        {"actionGitLab_Settings", "exec 'GitLab Setup'"},
+        {"actionGitHub_Settings", "exec 'GitHub Setup'"},
+        {"actionBitbucket_Settings", "exec 'Bitbucket Setup'"},
+        {"actionSkellan_Settings", "exec 'Skellan Setup'"},
+        {"actionPublish", "window brantel::publish::CertificateManager"},
+        {"actionFeedback", "Not available in this pre-release version"},
+        {"actionSupport", "Not available in this pre-release version"},
+        {"actionTwitter", "Not available in this pre-release version"},
+        {"actionInstagram", "Not available in this pre-release version"},
+        {"actionFacebook", "Not available in this pre-release version"},
+        {"actionQuick_Start_Guide", "window brantel::FirstLoginDialog 'Brantel Quick Start Guide'"},
+        {"actionAcknowledgments", "exec ''"},
+        {"actionEULA", "exec 'Brantel License Agreement'"},
+        {"actionAbout", "message 'About'"},
+        {"History Publishing Review...", "window brantel::publish::HistoryPublishingReviewDialog"},
+        {"Open Automation in EzFlow...", "open 'Select Automation or EzFlow File'"},
+        {"Export Definition to EzFlow...", "open 'Select Automation Definition'"},
+        {"Import EzFlow File...", "open 'Import EzFlow File'"},
+        {"Show EzFlow", "dock EzFlow"},
+        {"Ask this Repository...", "dock Ask Repository"},
+    };
+    const QStringList notWalked = {
+        // They end the process or open another main window: tests of their own.
+        "actionQuit", "&Quit", "actionNew_Explorer_Window",
+        // They reach out to servers or start a terminal.
+        "actionCompile_on_Server", "actionUpdate_DB", "actionGit_Bash", "actionManage_Projects",
+        "actionKanban_Task_Manager",
+        // The explorer's and tree's calls that show nothing for a local repository, and the
+        // console windows this fixture does not have.
+        "actionOpen_Remote", "actionClone", "actionSFTP", "actionRemotes", "actionAdd_Remote",
+        "actionUpdate_DB_All_Repos", "actionConsole_Log", "actionPost_Commit_Review", "actionLog",
+        // Menu entries without a slot.
+        "actionGitGuardian_Settings", "actionGitButler_Settings", "actionOpenAI", "actionChat",
+        "actionProject_Dashboard", "actionCreate_Project", "actionCreate_Task", "actionManage_Tasks",
+        "actionCreate_Pipeline", "actionManage_Pipelines", "actionCreate_Pipeline_Step",
+        "actionManage_Pipelines_Steps", "actionCreate_Pipeline_Script", "actionExecute_Pipeline_Script",
+        "actionPipeline_Manager", "actionNew_Pipeline",
+        // The tray's window-state entries and the pull modes (a test of their own).
+        "Mi&nimize", "Ma&ximize", "&Restore", "Default (Fast-forward if possible)", "Fast-forward Only", "Rebase",
+        "Legacy (Fetch + Merge)", "Display Differences Before Pull", "Dry Run (Preview Pull)",
+    };
+
+    ActionObserver observer(*window, prompts);
+    std::set<QString> walked;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->isSeparator() || action->menu())
+            continue;
+        const QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
+        SCOPED_TRACE(name.toStdString());
+        const auto expected = reaches.find(name);
+        if (expected == reaches.end()) {
+            EXPECT_TRUE(notWalked.contains(name)) << "an action nobody checks";
+            continue;
+        }
+        walked.insert(name);
+        const QStringList seen = observer.trigger(action);
+        EXPECT_TRUE(seen.join('\n').contains(expected->second)) << seen.join('\n').toStdString();
+    }
+    EXPECT_EQ(walked.size(), reaches.size());
+}

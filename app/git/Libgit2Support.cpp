@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace brantel::explorer {
+namespace brantel::git {
 
 bool ensureLibgit2Initialized()
 {
@@ -38,5 +38,4 @@ git_checkout_options makeCheckoutOptions(CheckoutMode mode, unsigned int extraFl
     return options;
 }
 
-
-} // namespace brantel::explorer
+} // namespace brantel::git

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "UrlText.h"
-
 #include <git2.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-namespace brantel::explorer {
+namespace brantel::git {
 
 // Initialises libgit2 once for the whole process and never shuts it down, so that counted
 // init/shutdown pairs elsewhere can never unload it. Safe from any thread; returns false
@@ -25,7 +23,6 @@ int lastGitErrorClass(); // GIT_ERROR_NONE when there is none
 // leaves the strategy 0, which is a dry run (GIT_CHECKOUT_NONE), not a safe checkout.
 enum class CheckoutMode { Safe, Force };
 git_checkout_options makeCheckoutOptions(CheckoutMode mode = CheckoutMode::Safe, unsigned int extraFlags = 0);
-
 
 // Owning handles for libgit2 objects.
 template <typename T, void (*Free)(T*)>
@@ -56,4 +53,4 @@ using DiffStatsHandle = GitHandle<git_diff_stats, git_diff_stats_free>;
 using PathspecHandle = GitHandle<git_pathspec, git_pathspec_free>;
 using ConflictIteratorHandle = GitHandle<git_index_conflict_iterator, git_index_conflict_iterator_free>;
 
-} // namespace brantel::explorer
+} // namespace brantel::git
