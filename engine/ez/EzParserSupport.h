@@ -1,0 +1,59 @@
+#pragma once
+
+// Shared by the .ez and .d front ends; not part of the compiler's public face.
+
+#include <string>
+
+#include "EzAssemblyEmitter.h"
+#include "EzDiagnostics.h"
+#include "EzScanner.h"
+#include "EzSymbolTable.h"
+
+#include "CodeGenLLVM.h"
+
+namespace Vantorel {
+
+// The type of the last operand or conversion of the expression being parsed.
+TypeRecord*& expressionType();
+// Set when the last expression was one integer or real constant (with its sign), so that a
+// FOR loop can tell a counting-down step.
+struct ConstantExpression {
+    bool active = false;
+    bool negative = false;
+};
+ConstantExpression& constantExpression();
+
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads the next symbol; false after a lexical error.
+inline bool next()
+{
+    return readSymbol();
+}
+
+// The statement-start set of the .ez front end.
+const SymbolSet& ezStatementStarts();
+
+// .ez productions used across the two halves of the front end.
+bool ezBlock();
+bool ezStatementList();
+bool ezExpression();
+bool ezTypePart(bool dSyntax);
+bool ezVariablePart(int globalMark, bool dSyntax);
+bool ezRoutinePart();
+
+// Operand checks that keep a mixed int/real or string/number operation from computing garbage.
+bool checkArithmeticOperands(const TypeRecord* left, const TypeRecord* right, int op);
+bool checkComparisonOperands(const TypeRecord* left, const TypeRecord* right);
+// The type an arithmetic result has: a string when either side of "+" is one, else the right.
+TypeRecord* arithmeticResultType(TypeRecord* left, TypeRecord* right, int op);
+
+// Index of an element: BOUND against the declared bounds, then relative to the lower bound.
+void emitElementOffset(const IdRecord* array);
+
+bool reportNotImplemented(const char* what);
+
+// The named slot type (name "tmp_%o" style) declared as a compiler temporary.
+IdRecord* declareTemporary(const char* pattern, const TypeRecord* type);
+
+} // namespace Vantorel

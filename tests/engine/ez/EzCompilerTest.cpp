@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "EzCompiler.h"
+#include "EzCompilerSupport.h"
+#include "Str.h"
+
+using namespace ezcompile;
+
+namespace {
+
+struct RunCase {
+    const char* name;
+    const char* file;
+    const char* source;
+    const char* output;
+    // A run that ends with a machine error: a piece of its text (empty: the run finishes).
+    const char* error;
+};
+
+const RunCase runCases[] = {
+    {"ForAndIf", "sum.ez",
+     "PROGRAM p:\n"
+     "DECLARE (i, s) INTEGER;\n"
+     "SET s := 0;\n"
+     "FOR i := 1 TO 10 DO SET s := s + i; END FOR;\n"
+     "OUTPUT \"sum=\", s;\n"
+     "IF s > 50 THEN OUTPUT \" big\"; ELSE OUTPUT \" small\"; FI;\n"
+     "END PROGRAM p;\n",
+     "sum=55 big", ""},
+    {"FunctionSelectFloat", "nine.ez",
+     "PROGRAM q:\n"
+     "DECLARE n INTEGER;\n"
+     "DECLARE r REAL;\n"
+     "FUNCTION sq(x INTEGER) INTEGER:\n"
+     "  RETURN x * x;\n"
+     "END FUNCTION sq;\n"
+     "SET n := 3;\n"
+     "SELECT sq(n) OF\n"
+     "  CASE (4): OUTPUT \"four\";\n"
+     "  CASE (9): OUTPUT \"nine\";\n"
+     "  OTHERWISE: OUTPUT \"other\";\n"
+     "END SELECT;\n"
+     "SET r := FLOAT(n * 3) / 2.0;\n"
+     "OUTPUT \" \", r, \" n=\", n;\n"
+     "END PROGRAM q;\n",
+     "nine 4.500000 n=3", ""},
+    {"BareReturnInLoop", "ret.ez",
+     "PROGRAM r:\n"
+     "DECLARE i INTEGER;\n"
+     "PROCEDURE show(k INTEGER):\n"
+     "  IF k > 2 THEN RETURN; FI;\n"
+     "  OUTPUT k;\n"
+     "END PROCEDURE show;\n"
+     "FOR i := 1 TO 4 DO CALL show(i); END FOR;\n"
+     "OUTPUT \" done i=\", i;\n"
+     "END PROGRAM r;\n",
+     "12 done i=5", ""},
+    {"BoundsTwoToFour", "bounds.ez",
+     "PROGRAM b:\n"
+     "DECLARE before INTEGER;\n"
+     "DECLARE a ARRAY [2:4] OF INTEGER;\n"
+     "DECLARE (i, after) INTEGER;\n"
+     "SET before := 7; SET after := 8;\n"
+     "FOR i := 2 TO 4 DO SET a[i] := i * 10; END FOR;\n"
+     "OUTPUT a[2], a[4], before, after;\n"
+     "SET i := 5;\n"
+     "OUTPUT a[i];\n"
+     "END PROGRAM b;\n",
+     "204078", "near line 9"},
+    {"CountDown", "down.ez",
+     "PROGRAM d:\n"
+     "DECLARE i INTEGER;\n"
+     "FOR i := 3 BY -1 TO 1 DO OUTPUT i; END FOR;\n"
+     "FOR i := 1 BY 2 TO 6 DO OUTPUT i; END FOR;\n"
+     "END PROGRAM d;\n",
+     "321135", ""},
+    {"RecursionAndStrings", "fact.ez",
+     "PROGRAM f:\n"
+     "DECLARE t STRING;\n"
+     "FUNCTION fact(n INTEGER) INTEGER:\n"
+     "  IF n < 2 THEN RETURN 1; FI;\n"
+     "  RETURN n * fact(n - 1);\n"
+     "END FUNCTION fact;\n"
+     "SET t := \"f=\" + 5;\n"
+     "OUTPUT t, fact(5), -fact(3), TRUE;\n"
+     "END PROGRAM f;\n",
+     "f=5120-6true", ""},
+};
+
+class EzCompileRunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(EzCompileRunTest, MachineOutputMatches)
+{
+    const RunCase& c = GetParam();
+    Compiled compiled;
+    eztest::RunResult run = compileAndRun(c.file, c.source, &compiled);
+    ASSERT_TRUE(compiled.ok) << compiled.error.message << " line " << compiled.error.line << "\n" << compiled.trace;
+    ASSERT_TRUE(run.assembled) << run.assemblyError << "\n" << compiled.object;
+    EXPECT_EQ(run.output.substr(0, std::string(c.output).size()), c.output) << compiled.object;
+    if (c.error[0] == '\0') {
+        EXPECT_TRUE(run.finished) << run.errorText << "\n" << compiled.object;
+        EXPECT_EQ(run.output, c.output);
+    } else {
+        EXPECT_FALSE(run.finished);
+        EXPECT_NE(run.errorText.find("BOUND"), std::string::npos) << run.errorText;
+        EXPECT_NE(run.errorText.find(c.error), std::string::npos) << run.errorText;
+    }
+    EXPECT_EQ(compiled.dumpCalls, 3) << "one dump per level from the program's down to 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, EzCompileRunTest, ::testing::ValuesIn(runCases),
+                         [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+struct DiagnosticCase {
+    const char* name;
+    const char* source;
+    const char* message;
+    int code;
+    int line;
+};
+
+const DiagnosticCase diagnosticCases[] = {
+    {"NoProgramKeyword", "BEGIN x;\n", "PROGRAM, SCRIPT or EXTERN keyword expected line 1", 6, 1},
+    {"IntPlusReal", "PROGRAM p:\nDECLARE r REAL;\n\nSET r := 2 + 1.5;\nEND PROGRAM p;\n",
+     "Type mismatch in expression at line 4 near R\nExpecting INTEGER but found REAL", 6, 4},
+    {"RealLessInt", "PROGRAM p:\nDECLARE r REAL;\nIF r < 1 THEN ; FI;\nEND PROGRAM p;\n",
+     "Type mismatch in expression at line 3", 6, 3},
+    {"StringBesideNumber", "PROGRAM p:\nIF \"a\" = 1 THEN ; FI;\nEND PROGRAM p;\n",
+     "Type mismatch in expression at line 2", 6, 2},
+    {"StringMinus", "PROGRAM p:\nDECLARE s STRING;\nSET s := \"ab\" - \"b\";\nEND PROGRAM p;\n",
+     "Error in arithmatic, type not implemented", 32, 3},
+    {"AssignMismatch", "PROGRAM p:\nDECLARE x REAL;\nSET x := 1;\nEND PROGRAM p;\n",
+     "Type mismatch on assignment at line 3 near X\nExpecting INTEGER but found REAL", 6, 3},
+    {"NotOperator", "PROGRAM p:\nDECLARE (x, y) BOOLEAN;\nSET x := x NOT y;\nEND PROGRAM p;\n",
+     "NOT is not implemented", 3, 3},
+    {"OrOperator", "PROGRAM p:\nDECLARE x INTEGER;\nSET x := x || x;\nEND PROGRAM p;\n", "|| is not implemented", 3, 3},
+    {"XorOperator", "PROGRAM p:\nDECLARE x INTEGER;\nSET x := x XOR x;\nEND PROGRAM p;\n", "XOR is not implemented", 3,
+     3},
+    {"FloorFactor", "PROGRAM p:\nDECLARE x INTEGER;\nSET x := FLOOR(x);\nEND PROGRAM p;\n", "FLOOR is not implemented",
+     3, 3},
+    {"WrongProcedureName",
+     "PROGRAM p:\nPROCEDURE a():\n;\nEND PROCEDURE a;\nPROCEDURE b():\n;\nEND PROCEDURE a;\nEND PROGRAM p;\n",
+     "Wrong procedure identifier.", 24, 7},
+    {"MissingSemicolon", "PROGRAM p:\nDECLARE x INTEGER\nSET x := 1;\nEND PROGRAM p;\n",
+     "symbol out of place\nexpecting symbol <semicolon> line 3", 1, 3},
+    {"LabelColonMissing", "PROGRAM p:\nDECLARE x INTEGER;\nhere SET x := 1;\nEND PROGRAM p;\n", "symbol out of place",
+     1, 3},
+    {"OutputNotBasic", "PROGRAM p:\nOUTPUT ;\nEND PROGRAM p;\n", "Type is not a basic type.", 13, 2},
+    {"ArrayValuesCount",
+     "PROGRAM p:\nDECLARE a ARRAY [3] OF INTEGER;\nSET a := {1, 2};\nEND PROGRAM p;\n", "symbol out of place", 2, 3},
+    {"UndeclaredName", "PROGRAM p:\nSET y := 1;\nEND PROGRAM p;\n", "Undeclared identifier Y line 2", 5, 2},
+    {"ForWithoutLimit", "PROGRAM p:\nDECLARE i INTEGER;\nFOR i := 1 DO ; END FOR;\nEND PROGRAM p;\n",
+     "<step> or/and <limit> expected after <initial value>", 7, 3},
+};
+
+class EzDiagnosticTableTest : public ::testing::TestWithParam<DiagnosticCase> {};
+
+TEST_P(EzDiagnosticTableTest, ReportsMessageCodeAndLine)
+{
+    const DiagnosticCase& c = GetParam();
+    Compiled compiled;
+    eztest::RunResult run = compileAndRun("bad.ez", c.source, &compiled);
+    ASSERT_FALSE(compiled.ok) << compiled.object;
+    EXPECT_FALSE(run.assembled) << "no .ezo run after a failed compilation";
+    EXPECT_NE(std::string(compiled.error.message).find(c.message), std::string::npos) << compiled.error.message;
+    EXPECT_EQ(compiled.error.code, c.code) << compiled.error.message;
+    EXPECT_EQ(compiled.error.line, c.line) << compiled.error.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, EzDiagnosticTableTest, ::testing::ValuesIn(diagnosticCases),
+                         [](const ::testing::TestParamInfo<DiagnosticCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Lines of the object file that contain needle, in order.
+std::vector<std::string> linesWith(const std::string& text, const std::string& needle)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.find(needle) != std::string::npos)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(EzAssemblyGolden, EmptyMainIsLabelScopeAndEndLabel)
+{
+    eztest::TempFolder folder;
+    Compiled c = compileText(folder, "empty.ez", "PROGRAM e:\n;\nEND PROGRAM e;\n");
+    ASSERT_TRUE(c.ok) << c.error.message;
+    EXPECT_EQ(c.object, "\nMAIN:\n\tPUSH\t\tS2\nL0:\n");
+}
+
+TEST(EzAssemblyGolden, ParametersPopLastFirst)
+{
+    eztest::TempFolder folder;
+    Compiled c = compileText(folder, "params.ez",
+                             "PROGRAM p:\nPROCEDURE two(x INTEGER, y REAL):\n;\nEND PROCEDURE two;\n;\nEND PROGRAM p;\n");
+    ASSERT_TRUE(c.ok) << c.error.message;
+    EXPECT_EQ(c.object,
+              "\nTWO:\n\tPOP  \t\tS3\n"
+              "\tPOPA\t\tA1(S3)\t\t\t; *  real Y line 2\n"
+              "\tPOPA\t\tA0(S3)\t\t\t; * integer X line 2\n"
+              "\tRTS\n"
+              "\nMAIN:\n\tPUSH\t\tS2\nL0:\n");
+}
+
+TEST(EzAssemblyGolden, ComparisonMnemonics)
+{
+    eztest::TempFolder folder;
+    Compiled c = compileText(folder, "cmp.ez",
+                             "PROGRAM c:\nDECLARE (i, j) INTEGER;\nDECLARE r REAL;\nDECLARE (a, b) BOOLEAN;\n"
+                             "IF i <= j THEN ; FI;\nIF r < 2.5 THEN ; FI;\nIF a = b THEN ; FI;\nIF a < b THEN ; FI;\n"
+                             "END PROGRAM c;\n");
+    ASSERT_TRUE(c.ok) << c.error.message;
+    EXPECT_EQ(linesWith(c.object, "ICLE"), std::vector<std::string>{"\tICLE \t\t\t;line 5"});
+    EXPECT_EQ(linesWith(c.object, "RCLT"), std::vector<std::string>{"\tRCLT \t\t\t;line 6"});
+    EXPECT_EQ(linesWith(c.object, "CMPB"),
+              (std::vector<std::string>{"\tCMPB \t\t\t;line 7", "\tCMPB \t\t\t;line 8"}));
+    EXPECT_EQ(linesWith(c.object, "BOZ").size(), 4u);
+}
+
+TEST(EzAssemblyGolden, SetIntegerWritesPushAndPop)
+{
+    eztest::TempFolder folder;
+    Compiled c = compileText(folder, "set.ez", "PROGRAM s:\nDECLARE x INTEGER;\nSET x := 1;\nEND PROGRAM s;\n");
+    ASSERT_TRUE(c.ok) << c.error.message;
+    EXPECT_EQ(c.object,
+              "\nMAIN:\n\tPUSH\t\tS2\n"
+              "\tPUSHI\t\t1\t\t\t;integer constant line 3\n"
+              "\tPOPA\t\tA0(S2)\t\t\t;integer X line 3\n"
+              "L0:\n");
+}
+
+TEST(EzCompileFiles, SameSourcesGiveSameFilesInOneProcess)
+{
+    const char* a = runCases[1].source;
+    const char* b = runCases[0].source;
+    eztest::TempFolder one;
+    eztest::TempFolder two;
+    eztest::TempFolder three;
+    Compiled first = compileText(one, "a.ez", a);
+    Compiled other = compileText(two, "b.ez", b);
+    Compiled again = compileText(three, "a.ez", a);
+    ASSERT_TRUE(first.ok && other.ok && again.ok);
+    EXPECT_EQ(first.object, again.object);
+    EXPECT_EQ(first.llvm, again.llvm);
+    EXPECT_EQ(first.header, again.header);
+    EXPECT_NE(first.object, other.object);
+}
+
+TEST(EzCompileFiles, UnwritableLlvmPathStillWritesObjectAndHeader)
+{
+    eztest::TempFolder folder;
+    const std::string blocked = folder.path() + "/missing-folder/out.ll";
+    Compiled c = compileText(folder, "script.ez",
+                             "SCRIPT s:\nDECLARE n INTEGER;\nPROCEDURE go():\nSET n := 2;\nEND PROCEDURE go;\nEND SCRIPT s;\n",
+                             blocked);
+    EXPECT_TRUE(c.ok) << c.error.message;
+    EXPECT_NE(c.object.find("\nGO:\n"), std::string::npos) << c.object;
+    EXPECT_NE(c.header.find("extern"), std::string::npos) << c.header;
+    EXPECT_NE(c.trace.find("found script module"), std::string::npos);
+}
+
+TEST(EzCompileFiles, MissingSourceFails)
+{
+    eztest::TempFolder folder;
+    Vantorel::CompileError error;
+    Compiled c = compileText(folder, "x.ez", "");
+    std::remove(c.source.c_str());
+    Compiled gone = compileText(folder, "y.ez", "PROGRAM y:\n;\nEND PROGRAM y;\n");
+    ASSERT_TRUE(gone.ok);
+    std::remove(gone.source.c_str());
+    bool ok = Vantorel::compileEzScript(Vantorel::Str(gone.source.c_str()), Vantorel::Str(gone.objectPath.c_str()),
+                                        Vantorel::Str(gone.llvmPath.c_str()), Vantorel::Str(gone.headerPath.c_str()),
+                                        nullptr, nullptr, error);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(std::string(error.message).find("Unable to initialize the Ez lexer for"), std::string::npos);
+}
+
+} // namespace
