@@ -34,6 +34,13 @@ inline bool next()
 // The statement-start set of the .ez front end.
 const SymbolSet& ezStatementStarts();
 
+// True while a .d source is parsed: "==" compares, casts, character constants and "null".
+bool& dSyntaxMode();
+
+// The arguments of a call (checked against the parameters) and the call sequence after them.
+bool parseCallArguments(IdRecord* routine);
+void emitCallSequence(IdRecord* routine, const char* label);
+
 // .ez productions used across the two halves of the front end.
 bool ezBlock();
 bool ezStatementList();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "EzParserSupport.h"
+#include "Log.h"
 
 namespace Vantorel {
 
@@ -37,8 +38,16 @@ bool expressionAt(TypeRecord* start)
     return ezExpression();
 }
 
-// The arguments of a call and the jump; the caller has pushed its base already.
-bool callArguments(IdRecord* routine)
+} // namespace
+
+bool& dSyntaxMode()
+{
+    static bool mode = false;
+    return mode;
+}
+
+// The arguments of a call; the caller has pushed its base already.
+bool parseCallArguments(IdRecord* routine)
 {
     for (TypeRecord* parameter = routine->params; parameter; parameter = parameter->next) {
         if (!ezExpression() || !checkAssignTypes(parameter, expressionType()))
@@ -53,7 +62,7 @@ bool callArguments(IdRecord* routine)
     return true;
 }
 
-void emitCall(IdRecord* routine, const char* label)
+void emitCallSequence(IdRecord* routine, const char* label)
 {
     emitPushScope();
     emitPushInteger(frameSize());
@@ -63,16 +72,19 @@ void emitCall(IdRecord* routine, const char* label)
     emitPopScope();
 }
 
+namespace {
+
 // ---------------------------------------------------------------- expressions
 
 bool primary();
 
-bool elementRead(IdRecord* array)
+// From the "[" after the array's name.
+bool elementReadFrom(IdRecord* array)
 {
     compilerTrace("rhs->numParams = %d\n", static_cast<int>(array->numParams));
     bool first = true;
     for (const ArrayDimension* dim = array->dims; dim; dim = dim->next) {
-        if (!next() || !expectSymbol(leftBracket))
+        if ((!first && !next()) || !expectSymbol(leftBracket))
             return false;
         if (first)
             emitPushAA(static_cast<int>(dim->startAddress), levelOf(array));
@@ -101,6 +113,11 @@ bool elementRead(IdRecord* array)
     return next();
 }
 
+bool elementRead(IdRecord* array)
+{
+    return next() && elementReadFrom(array);
+}
+
 bool nameFactor()
 {
     IdRecord* id = searchId();
@@ -111,15 +128,29 @@ bool nameFactor()
         if (!next() || !expectSymbol(leftParen))
             return false;
         emitPushScope();
-        if (!callArguments(id) || !confirmSymbol(rightParen))
+        if (!parseCallArguments(id) || !confirmSymbol(rightParen))
             return false;
-        emitCall(id, id->name);
-        emitPushD(0);
+        emitCallSequence(id, id->name);
+        if (!id->type || id->type->type != voidType)
+            emitPushD(0);
         setExpressionType(id->type);
         return next();
     }
     if (id->klass == procedureKind)
         return reportErrorNear("Procedure identifier expected.", 19);
+    if (id->dims && dSyntaxMode()) {
+        if (!next())
+            return false;
+        if (ezScanner.sym == period) {
+            if (!next() || ezScanner.sym != ident || strcmp(ezScanner.token, "length") != 0)
+                return reportErrorNear("Length field only implemented for arrays\n", 12);
+            emitPushInteger(static_cast<int32_t>(id->dims->count));
+            CodeGenLLVM::stackInteger(static_cast<int32_t>(id->dims->count));
+            setExpressionType(newTypeRecord(integerType, 4));
+            return next();
+        }
+        return elementReadFrom(id);
+    }
     if (id->dims)
         return elementRead(id);
     if (id->members) {
@@ -156,6 +187,37 @@ bool conversion(void (*emitter)(), uint32_t resultType, uint32_t size)
     return true;
 }
 
+bool term();
+
+bool isCastType(int sym)
+{
+    return sym == floatSy || sym == doubleSy || sym == intSy || sym == longSy || sym == boolSy;
+}
+
+// "(" type ")" factor in a .d source; the "(" has been read.
+bool cast()
+{
+    const int target = ezScanner.sym;
+    if (target == boolSy) {
+        Log::errorf("Error in cast to bool not implemented or invalid\n");
+        return reportErrorNear("Error in cast to bool not implemented or invalid\n", 12);
+    }
+    if (!next() || !expectSymbol(rightParen) || !term())
+        return false;
+    const uint32_t from = expressionType() ? expressionType()->type : integerType;
+    uint32_t code = integerType;
+    uint32_t size = 4;
+    switch (target) {
+    case floatSy: emitFloat(); code = realType; size = 8; break;
+    case doubleSy: emitFloat(); code = doubleType; size = 8; break;
+    case intSy: emitFix(); break;
+    default: code = longType; size = 64; break;
+    }
+    CodeGenLLVM::convert(from, code);
+    setExpressionType(newTypeRecord(code, size));
+    return true;
+}
+
 bool primary()
 {
     switch (ezScanner.sym) {
@@ -188,8 +250,17 @@ bool primary()
         CodeGenLLVM::stackString(ezScanner.token);
         setExpressionType(newTypeRecord(stringType, static_cast<uint32_t>(strlen(ezScanner.token))));
         return next();
+    case charConst:
+        emitPushInteger(ezScanner.intValue);
+        CodeGenLLVM::stackInteger(ezScanner.intValue);
+        setExpressionType(newTypeRecord(charType, 1));
+        return next();
     case leftParen: {
-        if (!next() || !ezExpression())
+        if (!next())
+            return false;
+        if (dSyntaxMode() && isCastType(ezScanner.sym))
+            return cast();
+        if (!ezExpression())
             return false;
         if (ezScanner.sym != rightParen)
             return reportErrorNear("')' expected.", 12);
@@ -197,6 +268,12 @@ bool primary()
         return next();
     }
     case ident:
+        if (dSyntaxMode() && strcmp(ezScanner.token, "null") == 0) {
+            emitPushInteger(0);
+            CodeGenLLVM::stackInteger(0);
+            setExpressionType(newTypeRecord(integerType, 4));
+            return next();
+        }
         return nameFactor();
     default:
         // An empty primary: nothing is generated and the parse goes on.
@@ -307,7 +384,15 @@ bool relation()
     while (ezScanner.sym == relopSy) {
         const int op = ezScanner.op;
         TypeRecord* left = expressionType();
-        if (!next() || !simpleExpression())
+        if (!next())
+            return false;
+        if (dSyntaxMode() && op == equalOp) {
+            if (ezScanner.sym != relopSy || ezScanner.op != equalOp)
+                return reportErrorNear("Assignment expression in relExpression not implemented yet\n", 39);
+            if (!next())
+                return false;
+        }
+        if (!simpleExpression())
             return false;
         if (ezScanner.sym == orSy)
             return reportNotImplemented("||");
@@ -824,9 +909,9 @@ bool callStatement()
         return reportErrorNear("Procedure identifier expected.", 19);
     if (label.empty())
         label = routine->name;
-    if (!expectSymbol(leftParen) || !callArguments(routine) || !expectSymbol(rightParen))
+    if (!expectSymbol(leftParen) || !parseCallArguments(routine) || !expectSymbol(rightParen))
         return false;
-    emitCall(routine, label.c_str());
+    emitCallSequence(routine, label.c_str());
     return !compileError.failed;
 }
 

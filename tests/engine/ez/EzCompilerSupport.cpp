@@ -8,6 +8,8 @@
 #include "EzParser.h"
 #include "EzSymbolTable.h"
 #include "EzVM.h"
+#include "EzValue.h"
+#include "VM.h"
 #include "Str.h"
 
 using namespace Vantorel;
@@ -63,9 +65,28 @@ eztest::RunResult compileAndRun(const std::string& name, const std::string& text
     eztest::RunResult result;
     if (c.ok) {
         EzVM vm;
-        eztest::RunOptions options;
-        options.entry = entry;
-        result = eztest::runProgram(vm, c.objectPath, options);
+        vm.setOutputCapture(true);
+        vm.setOutputEcho(false);
+        result.assembled = vm.assemble(Str(c.objectPath.c_str()));
+        result.assemblyError = eztest::text(vm.errorText());
+        // Stands in for the session, which stores the module's initial values before the start.
+        for (const EzGlobalInitialiser& value : globalInitialisers()) {
+            VM& machine = vm.machine();
+            const size_t cell = static_cast<size_t>(machine.scopeBases[value.scope] + value.slot);
+            if (machine.memory.size() <= cell)
+                machine.memory.resize(cell + 1);
+            machine.memory[cell] = value.type == realType || value.type == doubleType
+                ? EzValue::ofReal(std::stof(value.text))
+                : EzValue::ofInt(std::stoi(value.text));
+        }
+        const EzLabel* start = vm.findLabel(Str(entry.c_str()));
+        if (result.assembled && vm.start(start, nullptr)) {
+            result.steps = eztest::stepAll(vm, 1000000);
+            result.output = vm.machine().outputText;
+            result.finished = vm.finish();
+            result.errorText = eztest::text(vm.errorText());
+            result.errorLine = vm.errorLine();
+        }
     }
     if (compiled)
         *compiled = c;

@@ -22,6 +22,37 @@ struct RunCase {
 };
 
 const RunCase runCases[] = {
+    {"DDeclarationAfterIfBlock", "after.d",
+     "import std.stdio;\n"
+     "int main() {\n"
+     "  int a = 4;\n"
+     "  if (a == 4) { int b = 9; writeln(b); }\n"
+     "  int c = 5;\n"
+     "  writeln(\" \", a, c);\n"
+     "  return 0;\n"
+     "}\n",
+     "9 45", ""},
+    {"DIncrementDecrementLoop", "loop.d",
+     "import std.stdio;\n"
+     "int twice(int v) { return v * 2; }\n"
+     "void main() {\n"
+     "  int x = 3;\n"
+     "  x--;\n"
+     "  x++; x--;\n"
+     "  for (int i = 0; i < 3; i++) writeln(twice(i));\n"
+     "  float f = 1.5;\n"
+     "  f++;\n"
+     "  writeln(\" \", x, \" \", f);\n"
+     "}\n",
+     "024 2 2.500000", ""},
+    {"DGlobalInitialiser", "glob.d",
+     "import std.stdio;\n"
+     "int g = 41;\n"
+     "void main() {\n"
+     "  g++;\n"
+     "  writeln(\"g=\", g);\n"
+     "}\n",
+     "g=42", ""},
     {"ForAndIf", "sum.ez",
      "PROGRAM p:\n"
      "DECLARE (i, s) INTEGER;\n"
@@ -97,7 +128,8 @@ TEST_P(EzCompileRunTest, MachineOutputMatches)
 {
     const RunCase& c = GetParam();
     Compiled compiled;
-    eztest::RunResult run = compileAndRun(c.file, c.source, &compiled);
+    const bool dSource = std::string(c.file).substr(std::string(c.file).size() - 2) == ".d";
+    eztest::RunResult run = compileAndRun(c.file, c.source, &compiled, dSource ? "main" : "MAIN");
     ASSERT_TRUE(compiled.ok) << compiled.error.message << " line " << compiled.error.line << "\n" << compiled.trace;
     ASSERT_TRUE(run.assembled) << run.assemblyError << "\n" << compiled.object;
     EXPECT_EQ(run.output.substr(0, std::string(c.output).size()), c.output) << compiled.object;
@@ -244,8 +276,14 @@ TEST(EzAssemblyGolden, SetIntegerWritesPushAndPop)
 
 TEST(EzCompileFiles, SameSourcesGiveSameFilesInOneProcess)
 {
-    const char* a = runCases[1].source;
-    const char* b = runCases[0].source;
+    auto sourceNamed = [](const std::string& name) {
+        for (const RunCase& c : runCases)
+            if (name == c.name)
+                return c.source;
+        return "";
+    };
+    const char* a = sourceNamed("FunctionSelectFloat");
+    const char* b = sourceNamed("ForAndIf");
     eztest::TempFolder one;
     eztest::TempFolder two;
     eztest::TempFolder three;
