@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "EzCompiler.h"
 #include "EzCompilerSupport.h"
+#include "EzSymbolTable.h"
+#include "EzVM.h"
 #include "Str.h"
 
 using namespace ezcompile;
@@ -324,6 +327,69 @@ TEST(EzCompileFiles, MissingSourceFails)
                                         nullptr, nullptr, error);
     EXPECT_FALSE(ok);
     EXPECT_NE(std::string(error.message).find("Unable to initialize the Ez lexer for"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Token-level damage reaches the parser's error paths; byte-level damage its scanner's.
+std::string mutateSource(const std::string& source, std::mt19937& random)
+{
+    std::string text = source;
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % (n ? n : 1)); };
+    static const char* const words[] = {"END", "FI", "(", ")", ";", ":", ",", "[", "]", "{", "}", "=", ":=",
+                                        "IF", "THEN", "FOR", "DO", "SET", "CALL", "x", "1", "\"", "int", "return",
+                                        "PROCEDURE", "FUNCTION", "ARRAY", "OF", "SELECT", "CASE", "-", "*", "BY"};
+    switch (random() % 4) {
+    case 0:
+        text.resize(pick(text.size() + 1));
+        break;
+    case 1:
+        for (int flips = 1 + static_cast<int>(random() % 4); flips > 0 && !text.empty(); --flips)
+            text[pick(text.size())] = static_cast<char>(random());
+        break;
+    case 2: {
+        const size_t at = pick(text.size());
+        text.insert(at, std::string(" ") + words[pick(sizeof words / sizeof *words)] + " ");
+        break;
+    }
+    default: {
+        const size_t from = pick(text.size());
+        text.erase(from, pick(12) + 1);
+        break;
+    }
+    }
+    return text;
+}
+
+TEST(EzCompilerFuzz, MutatedSourcesCompileOrReportAndCompiledOnesAssemble)
+{
+    std::mt19937 random(20261215);
+    int compiledCount = 0;
+    int failedCount = 0;
+    for (const RunCase& c : runCases) {
+        for (int round = 0; round < 60; ++round) {
+            const std::string source = mutateSource(c.source, random);
+            eztest::TempFolder folder;
+            Compiled compiled = compileText(folder, c.file, source);
+            // Work stays proportional to the input: no construct loops on a damaged source.
+            EXPECT_LT(compiled.trace.size(), 200 * source.size() + 4096) << source;
+            if (!compiled.ok) {
+                ++failedCount;
+                EXPECT_TRUE(compiled.error.failed) << source;
+                EXPECT_GT(std::string(compiled.error.message).size(), 0u) << source;
+                continue;
+            }
+            ++compiledCount;
+            Vantorel::EzVM vm;
+            EXPECT_TRUE(vm.assemble(Vantorel::Str(compiled.objectPath.c_str())))
+                << eztest::text(vm.errorText()) << "\n" << source << "\n" << compiled.object;
+        }
+    }
+    Vantorel::releaseSymbolTable();
+    EXPECT_GT(compiledCount, 0);
+    EXPECT_GT(failedCount, 0);
 }
 
 } // namespace
