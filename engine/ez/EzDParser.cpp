@@ -439,6 +439,82 @@ bool declaration(IdRecord* owner, bool allocate, IdRecord** declared)
     }
 }
 
+bool definition()
+{
+    std::string captured;
+    // The methods' IR is held back so that the struct type can be written before them.
+    CodeGenLLVM::captureTo(&captured);
+    auto finish = [&](bool ok) {
+        CodeGenLLVM::captureTo(nullptr);
+        return ok;
+    };
+    if (!next())
+        return finish(false);
+    if (ezScanner.sym != ident)
+        return finish(reportErrorNear("\nclass identifier expected.\n", 33));
+    IdRecord* cls = declareId(typeKind, false);
+    if (!cls)
+        return finish(false);
+    cls->type = newTypeRecord(classType, 0);
+    if (!next() || !expectSymbol(leftBrace) || !pushClass(cls))
+        return finish(false);
+    TypeRecord* lastField = nullptr;
+    while (ezScanner.sym != rightBrace && ezScanner.sym != eofSy) {
+        if (ezScanner.sym == ident && strcmp(ezScanner.token, "this") == 0) {
+            IdRecord* constructor = declareId(functionKind, false);
+            if (!constructor || !next() || openScope() < 0)
+                return finish(false);
+            constructor->typeIdent = cls;
+            constructor->classIdent = cls;
+            emitRoutineLabel("this");
+            emitPopScope();
+            if (!parameters(constructor) || !next())
+                return finish(false);
+            if (ezScanner.sym == constSy) {
+                compilerTrace("find function const symbol, do something withit\n");
+                if (!next())
+                    return finish(false);
+            }
+            CodeGenLLVM::beginFunction(constructor);
+            if (ezScanner.sym == semicolon) {
+                closeScope();
+                if (!next())
+                    return finish(false);
+                continue;
+            }
+            if (!expectSymbol(leftBrace) || !body(constructor) || !expectSymbol(rightBrace))
+                return finish(false);
+            CodeGenLLVM::endFunction(constructor);
+            closeScope();
+            emitReturn();
+            continue;
+        }
+        if (!symbolSetHas(dState().typeStarts, ezScanner.sym) && ezScanner.sym != autoSy && ezScanner.sym != ident)
+            return finish(reportErrorNear("\nClass identifier expected\n", 33));
+        IdRecord* member = nullptr;
+        if (!declaration(cls, false, &member))
+            return finish(false);
+        // The class's field list, in declaration order.
+        if (member && member->klass == variableKind && member->type) {
+            TypeRecord* field = newTypeRecord(member->type->type, member->type->size);
+            field->name = member->name;
+            (lastField ? lastField->next : cls->params) = field;
+            lastField = field;
+        }
+    }
+    if (!expectSymbol(rightBrace))
+        return finish(false);
+    popClass();
+    finish(true);
+    if (!CodeGenLLVM::declareStruct(cls) && compileError.failed)
+        return false;
+    if (!captured.empty()) {
+        CodeGenLLVM::emitLlvm("\n");
+        CodeGenLLVM::emitLlvm(captured.c_str());
+    }
+    return true;
+}
+
 bool outputStatement()
 {
     if (!confirmSymbol(leftParen) || !next())
@@ -500,6 +576,24 @@ bool nameStatement(IdRecord* routine)
         if (ezScanner.sym != addSy)
             return reportErrorNear("Error in statement\n", 3);
         return increment(id, op) && next() && expectSymbol(semicolon);
+    }
+    if (ezScanner.sym == period) {
+        if (!next())
+            return false;
+        if (ezScanner.sym != ident)
+            return reportErrorNear("Error, expecting field identifier in statement\n", 3);
+        IdRecord* field = searchMember(id);
+        if (!field && id->typeIdent)
+            field = searchMember(id->typeIdent);
+        if (!field)
+            return reportErrorNear(formatText("Error, field '%s' not defined for identifier %s", lastWord(), id->name).c_str(), 3);
+        if (!next())
+            return false;
+        if (ezScanner.sym == leftParen && field->klass == functionKind)
+            return callStatement(field);
+        if (isEqualSign())
+            return assignment(field, false);
+        return reportErrorNear("Error expecting valid statement\n", 3);
     }
     if (ezScanner.sym == leftBracket && id->dims) {
         if (!next())
@@ -754,8 +848,9 @@ bool declarationList(IdRecord* routine, bool single)
                 return false;
             break;
         case structSy:
-        case classSy:
-            return reportErrorNear("struct and class definitions are not compiled yet", 33);
+            if (!definition())
+                return false;
+            break;
         case floatSy:
         case voidSy:
         case boolSy:
@@ -764,7 +859,8 @@ bool declarationList(IdRecord* routine, bool single)
         case constSy:
         case uintSy:
         case charSy:
-        case longSy: {
+        case longSy:
+        case stringSy: {
             IdRecord* declared = nullptr;
             if (!declaration(nullptr, true, &declared))
                 return false;
@@ -806,7 +902,10 @@ bool module(const char* name)
         if (!importStatement())
             return false;
     if (ezScanner.sym == classSy || ezScanner.sym == structSy)
-        return reportErrorNear("struct and class definitions are not compiled yet", 33);
+        compilerTrace("classDefinitionPart\n");
+    while (ezScanner.sym == classSy || ezScanner.sym == structSy)
+        if (!definition())
+            return false;
     if (!ezTypePart(true) || !ezVariablePart(1, true))
         return false;
     CodeGenLLVM::write("\n");

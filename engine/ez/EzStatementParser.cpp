@@ -142,7 +142,7 @@ bool nameFactor()
         if (!next())
             return false;
         if (ezScanner.sym == period) {
-            if (!next() || ezScanner.sym != ident || strcmp(ezScanner.token, "length") != 0)
+            if (!next() || ezScanner.sym != lengthSy)
                 return reportErrorNear("Length field only implemented for arrays\n", 12);
             emitPushInteger(static_cast<int32_t>(id->dims->count));
             CodeGenLLVM::stackInteger(static_cast<int32_t>(id->dims->count));

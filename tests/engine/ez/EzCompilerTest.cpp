@@ -48,6 +48,17 @@ const RunCase runCases[] = {
      "  writeln(\" \", x, \" \", f);\n"
      "}\n",
      "024 2 2.500000", ""},
+    {"DStructFields", "point.d",
+     "import std.stdio;\n"
+     "struct Point { int y; int x; }\n"
+     "int[3] a;\n"
+     "void main() {\n"
+     "  Point p;\n"
+     "  p.x = 3; p.y = 4;\n"
+     "  a[2] = p.x * 10;\n"
+     "  writeln(p.x + p.y, \" \", a[2], \" \", a.length, \" \", (int) 2.7);\n"
+     "}\n",
+     "7 30 3 2", ""},
     {"DGlobalInitialiser", "glob.d",
      "import std.stdio;\n"
      "int g = 41;\n"
@@ -192,13 +203,25 @@ const DiagnosticCase diagnosticCases[] = {
      "<step> or/and <limit> expected after <initial value>", 7, 3},
 };
 
+const DiagnosticCase dDiagnosticCases[] = {
+    {"DAssignInCondition", "void main() {\n  int a = 1;\n  if (a = 1) a++;\n}\n",
+     "Assignment expression in relExpression not implemented yet", 39, 3},
+    {"DUndefinedImport", "import foo.bar;\nvoid main() { }\n", "Undefined import module foo.bar", 35, 1},
+    {"DFloatGetsInt", "void main() {\n  float x;\n  x = 1;\n}\n",
+     "Type mismatch on assignment at line 3", 6, 3},
+    {"DGlobalNotConstant", "int a = 1;\nint b = a + 1;\nvoid main() { }\n", "must be a constant", 6, 2},
+    {"DReturnType", "int f() {\n  return 1.5;\n}\n", "mismatch on function return type", 36, 2},
+    {"DStringPlusPlus", "void main() {\n  string s;\n  s++;\n}\n", "in ident plus plus (++)", 7, 3},
+};
+
 class EzDiagnosticTableTest : public ::testing::TestWithParam<DiagnosticCase> {};
 
 TEST_P(EzDiagnosticTableTest, ReportsMessageCodeAndLine)
 {
     const DiagnosticCase& c = GetParam();
     Compiled compiled;
-    eztest::RunResult run = compileAndRun("bad.ez", c.source, &compiled);
+    const bool dSource = std::string(c.name)[0] == 'D' && std::string(c.name)[1] != 'i';
+    eztest::RunResult run = compileAndRun(dSource ? "bad.d" : "bad.ez", c.source, &compiled);
     ASSERT_FALSE(compiled.ok) << compiled.object;
     EXPECT_FALSE(run.assembled) << "no .ezo run after a failed compilation";
     EXPECT_NE(std::string(compiled.error.message).find(c.message), std::string::npos) << compiled.error.message;
@@ -207,6 +230,10 @@ TEST_P(EzDiagnosticTableTest, ReportsMessageCodeAndLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, EzDiagnosticTableTest, ::testing::ValuesIn(diagnosticCases),
+                         [](const ::testing::TestParamInfo<DiagnosticCase>& info) {
+                             return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(DSources, EzDiagnosticTableTest, ::testing::ValuesIn(dDiagnosticCases),
                          [](const ::testing::TestParamInfo<DiagnosticCase>& info) {
                              return std::string(info.param.name);
                          });
