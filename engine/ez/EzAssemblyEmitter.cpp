@@ -378,12 +378,22 @@ void emitPushBool(int16_t value)
 
 void emitPushScope()
 {
-    emit("\tPUSH\t\tS%d\n", currentLevel());
+    emitPushScopeOf(currentLevel());
 }
 
 void emitPopScope()
 {
-    emit("\tPOP  \t\tS%d\n", currentLevel());
+    emitPopScopeOf(currentLevel());
+}
+
+void emitPushScopeOf(int level)
+{
+    emit("\tPUSH\t\tS%d\n", level);
+}
+
+void emitPopScopeOf(int level)
+{
+    emit("\tPOP  \t\tS%d\n", level);
 }
 
 void emitPopInnerScope()

@@ -70,6 +70,9 @@ void emitPushBool(int16_t value);
 
 void emitPushScope();
 void emitPopScope();
+// The same lines for a given level.
+void emitPushScopeOf(int level);
+void emitPopScopeOf(int level);
 void emitPopInnerScope();
 void emitPushAA(int address, int scope);
 void emitPushD(int reg);

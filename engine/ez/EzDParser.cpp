@@ -539,12 +539,12 @@ bool outputStatement()
 bool callStatement(IdRecord* routine)
 {
     compilerTrace("procedureCAll\n");
-    emitPushScope();
+    const int savedFrom = saveCallerScopes(routine);
     if (routine->klass != procedureKind && routine->klass != functionKind)
         return reportErrorNear("Procedure identifier expected.", 19);
     if (!expectSymbol(leftParen) || !parseCallArguments(routine) || !confirmSymbol(rightParen))
         return false;
-    emitCallSequence(routine, routine->name);
+    emitCallSequence(routine, routine->name, savedFrom);
     if (routine->type && routine->type->type != voidType)
         emitPushD(0);
     return next() && expectSymbol(semicolon);

@@ -37,9 +37,13 @@ const SymbolSet& ezStatementStarts();
 // True while a .d source is parsed: "==" compares, casts, character constants and "null".
 bool& dSyntaxMode();
 
+// Before a call: pushes the bases of every level from the callee's own up to the current one
+// (usually just the current one), since the callee and its blocks set those levels' bases.
+// Returns the lowest level saved, for emitCallSequence to restore from.
+int saveCallerScopes(const IdRecord* routine);
 // The arguments of a call (checked against the parameters) and the call sequence after them.
 bool parseCallArguments(IdRecord* routine);
-void emitCallSequence(IdRecord* routine, const char* label);
+void emitCallSequence(IdRecord* routine, const char* label, int savedFrom);
 
 // .ez productions used across the two halves of the front end.
 bool ezBlock();

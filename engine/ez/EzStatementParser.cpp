@@ -62,14 +62,25 @@ bool parseCallArguments(IdRecord* routine)
     return true;
 }
 
-void emitCallSequence(IdRecord* routine, const char* label)
+int saveCallerScopes(const IdRecord* routine)
+{
+    const int current = currentLevel();
+    const int declared = routine ? levelOf(routine) : -1;
+    const int lowest = declared >= 0 && declared + 1 < current ? declared + 1 : current;
+    for (int level = lowest; level <= current; ++level)
+        emitPushScopeOf(level);
+    return lowest;
+}
+
+void emitCallSequence(IdRecord* routine, const char* label, int savedFrom)
 {
     emitPushScope();
     emitPushInteger(frameSize());
     emitAddI();
     emitJump(label);
     CodeGenLLVM::call(routine, -1);
-    emitPopScope();
+    for (int level = currentLevel(); level >= savedFrom; --level)
+        emitPopScopeOf(level);
 }
 
 namespace {
@@ -127,10 +138,10 @@ bool nameFactor()
         setExpressionType(id->type ? id->type : nullptr);
         if (!next() || !expectSymbol(leftParen))
             return false;
-        emitPushScope();
+        const int savedFrom = saveCallerScopes(id);
         if (!parseCallArguments(id) || !confirmSymbol(rightParen))
             return false;
-        emitCallSequence(id, id->name);
+        emitCallSequence(id, id->name, savedFrom);
         if (!id->type || id->type->type != voidType)
             emitPushD(0);
         setExpressionType(id->type);
@@ -883,12 +894,15 @@ bool setStatement()
 bool callStatement()
 {
     compilerTrace("procedureCAll\n");
-    emitPushScope();
     if (!next() || !confirmSymbol(ident))
         return false;
     IdRecord* routine = searchId();
     if (!routine || !next())
         return false;
+    const bool object = routine->klass == variableKind || routine->klass == typeKind;
+    const int savedFrom = object ? currentLevel() : saveCallerScopes(routine);
+    if (object)
+        emitPushScope();
     std::string label;
     if (routine->klass == variableKind || routine->klass == typeKind) {
         IdRecord* object = routine;
@@ -911,7 +925,7 @@ bool callStatement()
         label = routine->name;
     if (!expectSymbol(leftParen) || !parseCallArguments(routine) || !expectSymbol(rightParen))
         return false;
-    emitCallSequence(routine, label.c_str());
+    emitCallSequence(routine, label.c_str(), savedFrom);
     return !compileError.failed;
 }
 

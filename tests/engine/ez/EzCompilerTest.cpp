@@ -104,6 +104,18 @@ const RunCase runCases[] = {
      "OUTPUT \" done i=\", i;\n"
      "END PROGRAM r;\n",
      "12 done i=5", ""},
+    {"CallFromThenBlock", "nested.ez",
+     "PROGRAM c:\n"
+     "PROCEDURE show(k INTEGER):\n"
+     "  OUTPUT k;\n"
+     "END PROCEDURE show;\n"
+     "PROCEDURE outer(n INTEGER):\n"
+     "  IF n > 0 THEN CALL show(1); FI;\n"
+     "  OUTPUT n;\n"
+     "END PROCEDURE outer;\n"
+     "CALL outer(5);\n"
+     "END PROGRAM c;\n",
+     "15", ""},
     {"BoundsTwoToFour", "bounds.ez",
      "PROGRAM b:\n"
      "DECLARE before INTEGER;\n"
