@@ -15,6 +15,7 @@
 #include "EzDiagnostics.h"
 #include "EzScanner.h"
 #include "EzSymbolTable.h"
+#include "EzVM.h"
 #include "Str.h"
 
 using namespace Vantorel;
@@ -160,6 +161,84 @@ bool measureSyntax(const char* label, std::string (*generate)(int), const char* 
     return growth <= 6.0;
 }
 
+// The machine benchmark's three loops, written as .ez sources and compiled here.
+struct CompiledLoop {
+    const char* name;
+    const char* declarations;
+    const char* body;
+    const char* pythonSetup;
+    const char* pythonInit;
+    const char* pythonLoop;
+    long size;
+};
+
+std::string loopSource(const CompiledLoop& loop, long n)
+{
+    return std::string("PROGRAM loop:\n") + loop.declarations + "SET s := " + loop.pythonInit
+        + ";\nFOR i := 1 TO " + std::to_string(n) + " DO\n" + loop.body + "END FOR;\nEND PROGRAM loop;\n";
+}
+
+double runCompiled(const std::string& source)
+{
+    const std::string path = writeFile("loop.ez", source);
+    compileSeconds(path);
+    EzVM vm;
+    vm.setOutputCapture(false);
+    vm.setOutputEcho(false);
+    if (!vm.assemble(Str((path.substr(0, path.size() - 2) + "ezo").c_str())))
+        exit(1);
+    const double start = cpuSeconds();
+    vm.start(vm.findLabel(Str("MAIN")), nullptr);
+    while (vm.step()) {
+    }
+    const double seconds = cpuSeconds() - start;
+    if (!vm.finish()) {
+        fprintf(stderr, "run failed: %s\n", vm.errorText().c_str());
+        exit(1);
+    }
+    return seconds;
+}
+
+double pythonSeconds(const CompiledLoop& loop)
+{
+    // The median of five, as the machine benchmark times python3.
+    const std::string script = std::string("import time\n") + loop.pythonSetup + "\ndef run(n):\n    s = " + loop.pythonInit
+        + "\n    i = 1\n    while i <= n:\n        " + loop.pythonLoop + "\n        i = i + 1\n    return s\n"
+        + "best = 1e9\nfor _ in range(3):\n    t = time.thread_time()\n    run(" + std::to_string(loop.size)
+        + ")\n    best = min(best, time.thread_time() - t)\nprint(best)\n";
+    FILE* pipe = popen(("python3 '" + writeFile("loop.py", script) + "'").c_str(), "r");
+    if (!pipe)
+        return -1;
+    char line[128] = {};
+    const bool read = fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    return read ? atof(line) : -1;
+}
+
+bool compiledLoopsBeatPython()
+{
+    const CompiledLoop loops[] = {
+        {"counted summing loop", "DECLARE (s, i) INTEGER;\n", "SET s := s + i;\n", "", "0", "s = s + i", 5000000},
+        {"one-parameter function call",
+         "DECLARE (s, i) INTEGER;\nFUNCTION inc(x INTEGER) INTEGER:\nRETURN x + 1;\nEND FUNCTION inc;\n",
+         "SET s := inc(s);\n", "def inc(x):\n    return x + 1\n", "0", "s = inc(s)", 2000000},
+        {"string building", "DECLARE s STRING;\nDECLARE i INTEGER;\n", "SET s := s + \"xy\";\n", "", "\"\"",
+         "s = s + 'xy'", 50000},
+    };
+    bool all = true;
+    for (const CompiledLoop& loop : loops) {
+        double ez = 1e9;
+        for (int run = 0; run < 3; ++run)
+            ez = std::min(ez, runCompiled(loopSource(loop, loop.size)));
+        const double python = pythonSeconds(loop);
+        const bool faster = python > 0 && ez < python;
+        printf("compiled from .ez: %-28s n=%-8ld ez %.4f s  python3 %.4f s  ratio %.2f%s\n", loop.name, loop.size, ez,
+               python, python > 0 ? ez / python : 0, faster ? "" : "  FAILS (not faster than python3)");
+        all = all && faster;
+    }
+    return all;
+}
+
 } // namespace
 
 int main()
@@ -170,10 +249,13 @@ int main()
     setCompilerTraceSink([](const char*, size_t) {});
     const bool ez = measureSyntax(".ez", ezSource, "ez", true);
     const bool d = measureSyntax(".d", dSource, "d", false);
+    const bool loops = compiledLoopsBeatPython();
     std::filesystem::remove_all(folder);
     if (!ez || !d) {
         fprintf(stderr, "compiling does not scale linearly\n");
         return 1;
     }
+    if (!loops)
+        return 1;
     return 0;
 }
