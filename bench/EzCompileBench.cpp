@@ -202,10 +202,11 @@ double runCompiled(const std::string& source)
 double pythonSeconds(const CompiledLoop& loop)
 {
     // The median of five, as the machine benchmark times python3.
+    // The median of five, as the machine benchmark times python3.
     const std::string script = std::string("import time\n") + loop.pythonSetup + "\ndef run(n):\n    s = " + loop.pythonInit
         + "\n    i = 1\n    while i <= n:\n        " + loop.pythonLoop + "\n        i = i + 1\n    return s\n"
-        + "best = 1e9\nfor _ in range(3):\n    t = time.thread_time()\n    run(" + std::to_string(loop.size)
-        + ")\n    best = min(best, time.thread_time() - t)\nprint(best)\n";
+        + "times = []\nfor _ in range(5):\n    t = time.thread_time()\n    run(" + std::to_string(loop.size)
+        + ")\n    times.append(time.thread_time() - t)\ntimes.sort()\nprint(times[2])\n";
     FILE* pipe = popen(("python3 '" + writeFile("loop.py", script) + "'").c_str(), "r");
     if (!pipe)
         return -1;
