@@ -290,6 +290,21 @@ void dataMembers(IdRecord* tree, std::vector<IdRecord*>& members)
     dataMembers(tree->right, members);
 }
 
+// The LLVM type a routine returns (methods of a class return nothing); null for a result type
+// the output does not know.
+const char* routineResultType(const IdRecord* routine)
+{
+    switch (routine->type ? routine->type->type : voidType) {
+    case voidType: return "void";
+    case integerType: return "i32";
+    case realType: return "float";
+    case boolType: return "i8";
+    case classType:
+    case autoType: return routine->classIdent ? "void" : nullptr;
+    default: return nullptr;
+    }
+}
+
 void recordInitialValue(IdRecord* identifier, uint64_t constant)
 {
     initialValues().push_back(initialValueText(identifier, constant));
@@ -605,26 +620,15 @@ bool beginFunction(IdRecord* routine)
     IdRecord* owner = routine->classIdent;
 
     uint32_t result = routine->type ? routine->type->type : voidType;
-    switch (result) {
-    case voidType: emitLlvm("define void "); break;
-    case integerType: emitLlvm("define i32 "); break;
-    case realType: emitLlvm("define float "); break;
-    case boolType: emitLlvm("define i8 "); break;
-    case classType:
-    case autoType:
-        if (owner) {
-            emitLlvm("define void ");
-            break;
-        }
-        [[fallthrough]];
-    default:
+    if (const char* resultType = routineResultType(routine)) {
+        emitLlvmf("define %s ", resultType);
+    } else {
         emitLlvmf("error function decleration not implemented for type %d used by ident %s\n",
             static_cast<int>(result), name);
         if (result == classType || result == autoType)
             Log::errorf("error function decleration not implemented for type %d used by ident %s\n",
                 static_cast<int>(result), name);
         warnAndGoOn("a routine result of a type the LLVM output does not declare");
-        break;
     }
     emitLlvmf("@%s(", name);
     if (owner) {
@@ -734,25 +738,17 @@ void endFunction(IdRecord* routine)
 {
     EmitterState& s = state();
     uint32_t result = routine && routine->type ? routine->type->type : voidType;
-    IdRecord* owner = routine ? routine->classIdent : nullptr;
     // A routine that does not end with a return falls off its end: functions have no result
     // slot of their own, so the fall-through returns the zero of the result type.
-    switch (result) {
-    case voidType: emitLlvm("  ret void\n"); break;
-    case integerType: emitLlvm("  ret i32 0\n"); break;
-    case realType: emitLlvm("  ret float 0x0000000000000000\n"); break;
-    case boolType: emitLlvm("  ret i8 0\n"); break;
-    case classType:
-    case autoType:
-        if (owner) {
-            emitLlvm("  ret void\n");
-            break;
-        }
-        [[fallthrough]];
-    default:
+    const char* resultType = routine ? routineResultType(routine) : "void";
+    if (!resultType)
         Log::errorf("return instruction type %d not recognized\n", static_cast<int>(result));
-        break;
-    }
+    else if (std::strcmp(resultType, "void") == 0)
+        emitLlvm("  ret void\n");
+    else if (std::strcmp(resultType, "float") == 0)
+        emitLlvm("  ret float 0x0000000000000000\n");
+    else
+        emitLlvmf("  ret %s 0\n", resultType);
     s.currentRoutine = -1;
     emitLlvm("}\n\n");
 }
