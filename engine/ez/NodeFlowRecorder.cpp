@@ -71,7 +71,7 @@ void NodeFlowRecorder::reset()
     m_pendingJumps.clear();
 }
 
-int32_t NodeFlowRecorder::beginNode(const char* model, int)
+int32_t NodeFlowRecorder::beginNode(const char* model)
 {
     appendInt(m_nodes, "{\n\"id\": %d,\n", m_nextId);
     m_nodes += "\"internal-data\" : {\n";
@@ -110,7 +110,7 @@ void NodeFlowRecorder::takeControl(int32_t node)
 
 int32_t NodeFlowRecorder::startNode()
 {
-    int32_t id = beginNode("Start", mainRowY);
+    int32_t id = beginNode("Start");
     m_nodes += "\n";
     takeControl(id);
     m_flowStack.push_back({id, 0});
@@ -120,7 +120,7 @@ int32_t NodeFlowRecorder::startNode()
 
 int32_t NodeFlowRecorder::endNode()
 {
-    int32_t id = beginNode("End", mainRowY);
+    int32_t id = beginNode("End");
     m_nodes += "\n";
     takeControl(id);
     m_flowStack.push_back({id, 0});
@@ -130,7 +130,7 @@ int32_t NodeFlowRecorder::endNode()
 
 int32_t NodeFlowRecorder::flowSourceNode(const char* model, const char* key, const char* text)
 {
-    int32_t id = beginNode(model, valueRowY);
+    int32_t id = beginNode(model);
     m_nodes += ",\n";
     appendJsonString(m_nodes, key);
     m_nodes += ": ";
@@ -142,7 +142,7 @@ int32_t NodeFlowRecorder::flowSourceNode(const char* model, const char* key, con
 int32_t NodeFlowRecorder::flowGetNode(const char* variable)
 {
     int y = m_readRow <= 0 ? valueRowY : getRowHeight * m_readRow + valueRowY;
-    int32_t id = beginNode("GET", y);
+    int32_t id = beginNode("GET");
     m_nodes += ",\n\"variable\": ";
     appendJsonString(m_nodes, variable);
     finishNode(y, getStep);
@@ -152,7 +152,7 @@ int32_t NodeFlowRecorder::flowGetNode(const char* variable)
 
 int32_t NodeFlowRecorder::flowOperatorNode(const char* model, FlowOutput left, FlowOutput right)
 {
-    int32_t id = beginNode(model, valueRowY);
+    int32_t id = beginNode(model);
     m_nodes += "\n";
     finishNode(valueRowY, operatorStep);
     connect(left, id, 0);
@@ -163,7 +163,7 @@ int32_t NodeFlowRecorder::flowOperatorNode(const char* model, FlowOutput left, F
 
 int32_t NodeFlowRecorder::branchNode(FlowOutput result)
 {
-    int32_t id = beginNode("Branch", mainRowY);
+    int32_t id = beginNode("Branch");
     m_nodes += "\n";
     finishNode(mainRowY, branchStep);
     takeControl(id);
@@ -176,7 +176,7 @@ int32_t NodeFlowRecorder::branchNode(FlowOutput result)
 
 int32_t NodeFlowRecorder::flowSetNode(const char* variable, FlowOutput value)
 {
-    int32_t id = beginNode("SET", mainRowY);
+    int32_t id = beginNode("SET");
     m_nodes += ",\n\"variable\": ";
     appendJsonString(m_nodes, variable);
     finishNode(mainRowY, setStep);
@@ -189,7 +189,7 @@ int32_t NodeFlowRecorder::flowSetNode(const char* variable, FlowOutput value)
 
 int32_t NodeFlowRecorder::flowDecimalDisplay(FlowOutput value)
 {
-    int32_t id = beginNode("DecimalDisplay", mainRowY);
+    int32_t id = beginNode("DecimalDisplay");
     m_nodes += "\n";
     finishNode(mainRowY, displayStep);
     takeControl(id);
@@ -201,7 +201,7 @@ int32_t NodeFlowRecorder::flowDecimalDisplay(FlowOutput value)
 
 int32_t NodeFlowRecorder::textDisplayNode(const char* text)
 {
-    int32_t id = beginNode("TextDisplay", mainRowY);
+    int32_t id = beginNode("TextDisplay");
     m_nodes += ",\n\"text\": ";
     appendJsonString(m_nodes, text);
     finishNode(mainRowY, displayStep);
@@ -212,7 +212,7 @@ int32_t NodeFlowRecorder::textDisplayNode(const char* text)
 
 int32_t NodeFlowRecorder::mergeNode(LabelRecord& label)
 {
-    int32_t id = beginNode("Merge", mergeRowY);
+    int32_t id = beginNode("Merge");
     m_nodes += "\n";
     finishNode(mergeRowY, mergeStep);
     // Control that falls into the label stays where it was: only jumps enter the merge.

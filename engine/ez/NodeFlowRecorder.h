@@ -62,7 +62,7 @@ private:
         FlowOutput from;
     };
 
-    int32_t beginNode(const char* model, int y);
+    int32_t beginNode(const char* model);
     void finishNode(int y, int step);
     void connect(FlowOutput from, int32_t inNode, int32_t inPort);
     // Feeds input 0 of the node from the popped flow output, when there is one.
