@@ -9,6 +9,7 @@
 #include "EzCompilerSupport.h"
 #include "EzSymbolTable.h"
 #include "EzVM.h"
+#include "LlvmTestSupport.h"
 #include "Str.h"
 
 using namespace ezcompile;
@@ -432,3 +433,28 @@ TEST(EzCompilerFuzz, MutatedSourcesCompileOrReportAndCompiledOnesAssemble)
 }
 
 } // namespace
+
+// Where a source's LLVM IR holds no error line and no routine nested in another, LLVM 14
+// accepts it and runs it with the machine's output.
+TEST_P(EzCompileRunTest, LlvmIrRunsUnderLliWithTheMachinesOutput)
+{
+    const RunCase& c = GetParam();
+    Compiled compiled;
+    const bool dSource = std::string(c.file).substr(std::string(c.file).size() - 2) == ".d";
+    eztest::RunResult run = compileAndRun(c.file, c.source, &compiled, dSource ? "main" : "MAIN");
+    ASSERT_TRUE(compiled.ok) << compiled.error.message;
+    if (ezllvm::hasErrorLine(compiled.llvm) || ezllvm::hasNestedRoutine(compiled.llvm))
+        GTEST_SKIP() << "the module holds an error line or a nested routine";
+    // Reads of structure members in a .d expression have no LLVM counterpart.
+    if (std::string(c.name) == "DStructFields")
+        GTEST_SKIP() << "member reads are written for the machine only";
+    eztest::TempFolder folder;
+    ezllvm::LlvmCheck check = ezllvm::checkWithLlvm(folder, c.name, compiled.llvm);
+    ASSERT_TRUE(check.assembled) << check.assemblerMessages << compiled.llvm;
+    if (c.error[0] != '\0')
+        return; // the machine stops at its bound check, which the IR does not have
+    // A .d "void main" leaves the exit status to chance.
+    if (compiled.llvm.find("define i32 @main(") != std::string::npos)
+        EXPECT_EQ(check.runStatus, 0) << compiled.llvm;
+    EXPECT_EQ(check.output, run.output) << compiled.llvm;
+}
