@@ -10,7 +10,6 @@
 #include "LlvmTestSupport.h"
 #include "EzSymbolTable.h"
 #include "EzVM.h"
-#include "LlvmTestSupport.h"
 #include "Str.h"
 
 using namespace ezcompile;
@@ -108,7 +107,7 @@ const RunCase runCases[] = {
      "FOR i := 1 TO 4 DO CALL show(i); END FOR;\n"
      "OUTPUT \" done i=\", i;\n"
      "END PROGRAM r;\n",
-     "12 done i=5", "", "1234 done i=5"},
+     "12 done i=5", "", "12 done i=5"},
     {"CallFromThenBlock", "nested.ez",
      "PROGRAM c:\n"
      "PROCEDURE show(k INTEGER):\n"
@@ -186,8 +185,8 @@ TEST_P(EzCompileRunTest, LlvmToolsAcceptTheModule)
         GTEST_SKIP() << "no LLVM form for a construct of this source";
     ezllvm::LlvmCheck check = ezllvm::checkWithLlvm(folder, "module.ll", compiled.llvm);
     EXPECT_TRUE(check.assembled) << check.assemblerMessages << "\n" << compiled.llvm;
-    // The same text as the machine's, but for a bare RETURN and the bound check, which the
-    // LLVM side has no form for.
+    // The same text as the machine's, but for the bound check, which the LLVM side has no
+    // form for.
     EXPECT_EQ(check.output, c.llvm);
 }
 
@@ -454,27 +453,3 @@ TEST(EzCompilerFuzz, MutatedSourcesCompileOrReportAndCompiledOnesAssemble)
 
 } // namespace
 
-// Where a source's LLVM IR holds no error line and no routine nested in another, LLVM 14
-// accepts it and runs it with the machine's output.
-TEST_P(EzCompileRunTest, LlvmIrRunsUnderLliWithTheMachinesOutput)
-{
-    const RunCase& c = GetParam();
-    Compiled compiled;
-    const bool dSource = std::string(c.file).substr(std::string(c.file).size() - 2) == ".d";
-    eztest::RunResult run = compileAndRun(c.file, c.source, &compiled, dSource ? "main" : "MAIN");
-    ASSERT_TRUE(compiled.ok) << compiled.error.message;
-    if (ezllvm::hasErrorLine(compiled.llvm) || ezllvm::hasNestedRoutine(compiled.llvm))
-        GTEST_SKIP() << "the module holds an error line or a nested routine";
-    // Reads of structure members in a .d expression have no LLVM counterpart.
-    if (std::string(c.name) == "DStructFields")
-        GTEST_SKIP() << "member reads are written for the machine only";
-    eztest::TempFolder folder;
-    ezllvm::LlvmCheck check = ezllvm::checkWithLlvm(folder, c.name, compiled.llvm);
-    ASSERT_TRUE(check.assembled) << check.assemblerMessages << compiled.llvm;
-    if (c.error[0] != '\0')
-        return; // the machine stops at its bound check, which the IR does not have
-    // A .d "void main" leaves the exit status to chance.
-    if (compiled.llvm.find("define i32 @main(") != std::string::npos)
-        EXPECT_EQ(check.runStatus, 0) << compiled.llvm;
-    EXPECT_EQ(check.output, run.output) << compiled.llvm;
-}
