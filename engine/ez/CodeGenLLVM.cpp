@@ -595,7 +595,10 @@ void beginMain(const char* name)
 {
     EmitterState& s = state();
     s.parameterSlots.clear();
-    s.currentRoutine = -1;
+    // The main program has a record of its own (no routine), so that a return in it drops
+    // the rest of its block like one in a routine.
+    s.routines.push_back({nullptr, false});
+    s.currentRoutine = static_cast<int>(s.routines.size()) - 1;
     emitLlvmf("define i32 @%s() nounwind {\n", name ? name : "main");
     emitLlvm("  %1 = alloca i32, align 4\n");
     s.temporary = 2;
@@ -604,6 +607,7 @@ void beginMain(const char* name)
 void endMain()
 {
     emitLlvm("  ret i32 0\n");
+    state().currentRoutine = -1;
     emitLlvm("}\n\n");
 }
 
@@ -761,8 +765,19 @@ void returnValue(TypeRecord* type)
             s.routines[static_cast<size_t>(s.currentRoutine)].suppressed = true;
     };
     if (!type) {
-        emitLlvm("  ret void\n");
-        // Nothing may follow a terminator in its block.
+        // A return without a value: the zero of the routine's result ("ret void" for a
+        // procedure), "ret i32 0" in the main program. Nothing may follow it in its block.
+        const RoutineRecord* current =
+            s.currentRoutine >= 0 ? &s.routines[static_cast<size_t>(s.currentRoutine)] : nullptr;
+        const char* resultType = "void";
+        if (current)
+            resultType = current->routine ? routineResultType(current->routine) : "i32";
+        if (!resultType || std::strcmp(resultType, "void") == 0)
+            emitLlvm("  ret void\n");
+        else if (std::strcmp(resultType, "float") == 0)
+            emitLlvm("  ret float 0x0000000000000000\n");
+        else
+            emitLlvmf("  ret %s 0\n", resultType);
         suppressRest();
         return;
     }

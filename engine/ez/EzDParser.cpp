@@ -858,6 +858,7 @@ bool returnStatement(IdRecord* routine)
         return false;
     if (ezScanner.sym == semicolon) {
         // RTS alone: the caller's saved base stays for its own POP.
+        CodeGenLLVM::returnValue(nullptr);
         emitReturn();
         return next();
     }

@@ -699,6 +699,7 @@ bool returnStatement()
         // RTS alone: the caller's saved base is still below and its own POP restores it.
         if (!next())
             return false;
+        CodeGenLLVM::returnValue(nullptr);
         emitReturn();
         return true;
     }

@@ -219,14 +219,12 @@ int32_t NodeFlowRecorder::mergeNode(LabelRecord& label)
     m_flowStack.push_back({id, 0});
     label.flowNode = id;
     label.flowPort = 0;
-    size_t kept = 0;
-    for (const PendingJump& jump : m_pendingJumps) {
-        if (jump.label == label.number)
-            connect(jump.from, id, 0);
-        else
-            m_pendingJumps[kept++] = jump;
+    auto pending = m_pendingJumps.find(label.number);
+    if (pending != m_pendingJumps.end()) {
+        for (const FlowOutput& from : pending->second)
+            connect(from, id, 0);
+        m_pendingJumps.erase(pending);
     }
-    m_pendingJumps.resize(kept);
     return id;
 }
 
@@ -239,16 +237,12 @@ void NodeFlowRecorder::flowConnectToLabel(const LabelRecord& label)
     if (label.flowNode > 0)
         connect(from, label.flowNode, label.flowPort);
     else
-        m_pendingJumps.push_back({label.number, from});
+        m_pendingJumps[label.number].push_back(from);
 }
 
 void NodeFlowRecorder::dropFlowJumps(const LabelRecord& label)
 {
-    size_t kept = 0;
-    for (const PendingJump& jump : m_pendingJumps)
-        if (jump.label != label.number)
-            m_pendingJumps[kept++] = jump;
-    m_pendingJumps.resize(kept);
+    m_pendingJumps.erase(label.number);
 }
 
 std::string NodeFlowRecorder::sceneText() const

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Vantorel {
@@ -57,11 +58,6 @@ public:
     int32_t x() const { return m_x; }
 
 private:
-    struct PendingJump {
-        int32_t label;
-        FlowOutput from;
-    };
-
     int32_t beginNode(const char* model);
     void finishNode(int y, int step);
     void connect(FlowOutput from, int32_t inNode, int32_t inPort);
@@ -74,7 +70,8 @@ private:
     std::string m_nodes;
     std::string m_connections;
     std::vector<FlowOutput> m_flowStack;
-    std::vector<PendingJump> m_pendingJumps;
+    // Control waiting for a label that is not placed yet, by label number, in jump order.
+    std::unordered_map<int32_t, std::vector<FlowOutput>> m_pendingJumps;
 };
 
 } // namespace Vantorel

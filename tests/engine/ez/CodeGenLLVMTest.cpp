@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "CodeGenLLVM.h"
+#include "EzCompilerSupport.h"
 #include "EzDiagnostics.h"
 #include "EzScanner.h"
 #include "LlvmTestSupport.h"
@@ -61,7 +62,7 @@ TEST_F(LlvmEmitterTest, AnEmptyProgramIsTheGoldenModuleAndRuns)
     beginProgram("EMPTY");
     startMain();
     endProgram();
-    EXPECT_EQ(ir, ezllvm::readFile(ezllvm::goldenPath("empty.ll")));
+    EXPECT_EQ(ir, ezcompile::readFile(ezllvm::goldenPath("empty.ll")));
     ezllvm::LlvmCheck check = checkWithLlvm(folder, "empty", ir);
     EXPECT_TRUE(check.assembled) << check.assemblerMessages;
     EXPECT_EQ(check.runStatus, 0);
@@ -136,7 +137,7 @@ TEST_F(LlvmEmitterTest, EdgeCasesAreTheGoldenModuleAndRun)
     llvm::output(&integer);
     endProgram();
 
-    EXPECT_EQ(ir, ezllvm::readFile(ezllvm::goldenPath("edge-cases.ll")));
+    EXPECT_EQ(ir, ezcompile::readFile(ezllvm::goldenPath("edge-cases.ll")));
     EXPECT_TRUE(contains(ir, "@TENTH = global float 0x3FB99999A0000000, align 4\n"));
     EXPECT_TRUE(contains(ir, "  store float 0x3FF8000000000000, float* @X, align 4\n"));
     EXPECT_TRUE(contains(ir, "@A3 = global [3 x i32] zeroinitializer, align 4\n"));

@@ -109,7 +109,7 @@ const RunCase runCases[] = {
      "FOR i := 1 TO 4 DO CALL show(i); END FOR;\n"
      "OUTPUT \" done i=\", i;\n"
      "END PROGRAM r;\n",
-     "12 done i=5", "", "1234 done i=5"},
+     "12 done i=5", "", "12 done i=5"},
     {"CallFromThenBlock", "nested.ez",
      "PROGRAM c:\n"
      "PROCEDURE show(k INTEGER):\n"
@@ -187,8 +187,8 @@ TEST_P(EzCompileRunTest, LlvmToolsAcceptTheModule)
         GTEST_SKIP() << "no LLVM form for a construct of this source";
     ezllvm::LlvmCheck check = ezllvm::checkWithLlvm(folder, "module.ll", compiled.llvm);
     EXPECT_TRUE(check.assembled) << check.assemblerMessages << "\n" << compiled.llvm;
-    // The same text as the machine's, but for a bare RETURN and the bound check, which the
-    // LLVM side has no form for.
+    // The same text as the machine's, but for the bound check, which the LLVM side has no
+    // form for.
     EXPECT_EQ(check.output, c.llvm);
 }
 
@@ -454,3 +454,4 @@ TEST(EzCompilerFuzz, MutatedSourcesCompileOrReportAndCompiledOnesAssemble)
 }
 
 } // namespace
+

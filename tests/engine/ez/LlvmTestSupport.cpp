@@ -54,12 +54,36 @@ void recordWarning(Str message)
 
 } // namespace
 
-std::string readFile(const std::string& path)
+bool hasErrorLine(const std::string& module)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::istringstream lines(module);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (const char* start : {"error", "ERROR", "<<ERROR", "<<Error", "Error", "CodeGenLLVM::"})
+            if (line.rfind(start, 0) == 0)
+                return true;
+        if (line.find("<<this is an error>>") != std::string::npos
+            || line.find("!!! ERROR") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool hasNestedRoutine(const std::string& module)
+{
+    std::istringstream lines(module);
+    std::string line;
+    bool open = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("define ", 0) == 0) {
+            if (open)
+                return true;
+            open = true;
+        } else if (line == "}") {
+            open = false;
+        }
+    }
+    return false;
 }
 
 std::string goldenPath(const std::string& name)

@@ -23,7 +23,11 @@ struct LlvmCheck {
 LlvmCheck checkWithLlvm(const eztest::TempFolder& folder, const std::string& name,
     const std::string& module);
 
-std::string readFile(const std::string& path);
+// A module that holds one of the emitter's error lines, or a routine defined inside another,
+// is not valid IR by design.
+bool hasErrorLine(const std::string& module);
+bool hasNestedRoutine(const std::string& module);
+
 std::string goldenPath(const std::string& name);
 
 // Symbol records for driving the emitter without a parser; they live as long as the fixture.
