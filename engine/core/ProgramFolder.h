@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Str.h"
+
+namespace Vantorel {
+
+// The folder the running program was started from, with a trailing "/": the engine's own
+// data ("data/…") lives beside the program, whatever the working folder is. Tests point it
+// at a folder of their own.
+Str programFolder();
+// An empty text returns to the executable's folder.
+void setProgramFolder(const Str& folder);
+// programFolder() + "data/".
+Str programDataFolder();
+// True when path, made absolute and with symbolic links followed, lies inside folder.
+bool pathIsInside(const Str& path, const Str& folder);
+
+} // namespace Vantorel
