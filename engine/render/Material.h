@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Color.h"
+#include "GraphicsDevice.h"
 #include "Str.h"
 
 namespace Vantorel {
@@ -12,6 +13,16 @@ public:
     virtual ~Material() = default;
 
     bool isLighted() const { return lighted; }
+
+    virtual void enable() {
+        if (GraphicsDevice* device = GraphicsDevice::current())
+            device->enable(*this);
+    }
+    virtual void disable() {
+        if (GraphicsDevice* device = GraphicsDevice::current())
+            device->disable(*this);
+    }
+    int textureCount() const { return 0; }
 
     Str name;
     Color ambient{0.2f, 0.2f, 0.2f, 1.0f};
