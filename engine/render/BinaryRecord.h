@@ -21,6 +21,10 @@ inline bool readBytes(File& file, void* data, size_t n) {
     return stream && std::fread(data, 1, n, stream) == n;
 }
 
+// The vertex array whose attribute records are being written: their data tags are byte
+// offsets from it. Set by the model around its write; GUI thread only.
+inline thread_local const void* vertexBlockBase = nullptr;
+
 // Bytes between the read position and the end of the stream: every count read from a file
 // is checked against it before anything is allocated, so a damaged count cannot ask for
 // more memory than the file could ever fill.
