@@ -35,7 +35,7 @@ void Geometry::clearAttributes() {
 
 void Geometry::setMaterial(Material* material) {
     materialValue = material;
-    drawableValue = !(material && material->name == "NODRAW");
+    drawableValue = !(material && material->name() == "NODRAW");
 }
 
 void Geometry::enableMaterial() {

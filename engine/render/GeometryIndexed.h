@@ -30,6 +30,9 @@ public:
     void setIndices(const Array<int>& indices);
     void setIndices(const List<int>& indices);
     const Array<int>& indices() const { return indexList; }
+    // Reads one geometry record: a GeometryIndexed when it has indices, else the plain
+    // Geometry it was written from. Null when the record is damaged or cut short.
+    static Geometry* readRecord(File& file);
     const ArrayType* typedIndices() const { return typed; }
     bool isSequential() const { return sequential; }
 

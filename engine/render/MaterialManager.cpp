@@ -10,7 +10,7 @@ MaterialManager::MaterialManager() : AssetStore("MaterialManager") {}
 MaterialManager::~MaterialManager() = default;
 
 void MaterialManager::reportRollback(Material* material, int left) {
-    Log::debugf("rolleback material [%d] %s\n", left, printable(material->name));
+    Log::debugf("rolleback material [%d] %s\n", left, printable(material->name()));
 }
 
 Material* MaterialManager::find(const Str& name) {
@@ -20,7 +20,7 @@ Material* MaterialManager::find(const Str& name) {
 Material* MaterialManager::findFrom(const Str& name, int start) {
     int position = 0;
     for (Material* material : assets) {
-        if (position++ >= start && material->name == name)
+        if (position++ >= start && material->name() == name)
             return material;
     }
     return nullptr;

@@ -56,10 +56,11 @@ TEST_F(AssetPipelineTest, ManagersTakeTheirKeysInTheCoresOrder) {
     EXPECT_EQ(MaterialManager::typeKey(), 0);
     EXPECT_EQ(TextureManager::typeKey(), 1);
     EXPECT_EQ(ShaderManager::typeKey(), 2);
-    EXPECT_EQ(FontManager::typeKey(), 3);
-    EXPECT_EQ(ParticleManager::typeKey(), 4);
-    EXPECT_EQ(AnimationTrackManager::typeKey(), 5);
-    for (int key = 0; key < 6; ++key) {
+    EXPECT_EQ(ModelManager::typeKey(), 3);
+    EXPECT_EQ(FontManager::typeKey(), 4);
+    EXPECT_EQ(ParticleManager::typeKey(), 5);
+    EXPECT_EQ(AnimationTrackManager::typeKey(), 6);
+    for (int key = 0; key < 7; ++key) {
         ASSERT_NE(pipeline->manager(key), nullptr) << key;
         EXPECT_EQ(pipeline->manager(key)->key(), key);
     }

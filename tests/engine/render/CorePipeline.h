@@ -4,6 +4,7 @@
 #include "AssetPipeline.h"
 #include "FontManager.h"
 #include "MaterialManager.h"
+#include "ModelManager.h"
 #include "ParticleManager.h"
 #include "ShaderManager.h"
 #include "TextureManager.h"
@@ -18,6 +19,7 @@ inline std::unique_ptr<AssetPipeline> buildCorePipeline() {
     pipeline->addManager(new MaterialManager());
     pipeline->addManager(new TextureManager());
     pipeline->addManager(new ShaderManager());
+    pipeline->addManager(new ModelManager());
     pipeline->addManager(new FontManager());
     pipeline->addManager(new ParticleManager());
     pipeline->addManager(new AnimationTrackManager());
