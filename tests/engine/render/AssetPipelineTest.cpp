@@ -3,6 +3,7 @@
 #include "FileTestSupport.h"
 #include "ImageFiles.h"
 #include "LogCapture.h"
+#include "ProgramFolder.h"
 #include "RecordingDevice.h"
 #include "TextureData.h"
 
@@ -194,4 +195,19 @@ TEST_F(AssetPipelineTest, AnimationTracksRollBackAndUnlink) {
     tracks.clear();
     EXPECT_TRUE(log.contains("AnimationTrackManager::clear 1 Animation Track"));
     EXPECT_TRUE(log.contains("AnimationTrack[0] a address"));
+}
+
+TEST_F(AssetPipelineTest, DataPathsMissingHereAreTakenFromBesideTheProgram) {
+    std::filesystem::create_directories(folder.path() / "program/data/icons");
+    std::filesystem::create_directories(folder.path() / "work");
+    writePng("program/data/icons/wood.png");
+    writePng("work/plain.png");
+    setProgramFolder((folder / "program").c_str());
+    filetest::CurrentFolder inWork(folder.path() / "work");
+    TextureManager textures;
+    EXPECT_NE(textures.load("data/icons/wood.png"), nullptr);
+    EXPECT_EQ(textures.load("icons/wood.png"), nullptr) << "only data/ paths look beside the program";
+    EXPECT_NE(textures.load("plain.png"), nullptr);
+    EXPECT_EQ(text(resolveDataPath("data/none.png")), "data/none.png");
+    setProgramFolder("");
 }
