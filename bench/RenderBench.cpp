@@ -11,12 +11,9 @@
 #include "PngLoader.h"
 #include "TextureData.h"
 #include "VertexBuffer.h"
+#include "RenderBenchSupport.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 
 #include <png.h>
 
@@ -30,25 +27,10 @@
 #include <jpeglib.h>
 
 using namespace Vantorel;
+using Vantorel::Bench::medianMs;
+using Vantorel::Bench::report;
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    work(); // warm-up: first uploads, shader caches, page faults
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void report(const char* what, double ours, double peer, const char* peerName) {
-    std::printf("%-34s %9.2f ms   %-22s %9.2f ms   ratio %.2f\n", what, ours, peerName, peer, ours / peer);
-}
 
 // A picture with some structure, so that the encoders neither collapse it nor face noise.
 std::vector<unsigned char> picture(int width, int height) {
@@ -148,25 +130,12 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
 
-    QOpenGLContext context;
-    QSurfaceFormat format;
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    context.setFormat(format);
-    QOffscreenSurface surface;
-    surface.setFormat(format);
-    surface.create();
-    if (!context.create() || !context.makeCurrent(&surface)) {
+    Bench::GLTarget gl(256);
+    if (!gl.ready()) {
         std::fprintf(stderr, "no OpenGL context\n");
         return 1;
     }
-    QOpenGLFramebufferObject target(256, 256, QOpenGLFramebufferObject::CombinedDepthStencil);
-    target.bind();
-    std::unique_ptr<GraphicsDeviceOpenGL> device(createGraphicsDeviceOpenGL(256, 256));
-    device->setSize(256, 256);
-    device->initialize();
-    device->CameraView2D();
+    std::unique_ptr<GraphicsDeviceOpenGL>& device = gl.device;
 
     // 20,000 small triangles in one vertex buffer, each drawn on its own.
     constexpr int draws = 20000;
@@ -208,7 +177,5 @@ int main(int argc, char** argv) {
     report("20,000 draws through the device", throughDevice, plainGl, "plain glDrawArrays");
     report("PNG 1024x1024 RGB, PngLoader", ourPng, libPng, "libpng simplified read");
     report("JPEG 1024x1024 RGB, JpegLoader", ourJpeg, libJpeg, "libjpeg scanline loop");
-    device.reset();
-    GraphicsDevice::setCurrent(nullptr);
     return 0;
 }

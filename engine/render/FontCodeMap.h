@@ -9,14 +9,14 @@ namespace Vantorel {
 // code AND (capacity - 1) onwards, doubling at a load of 0.75.
 class FontCodeMap {
 public:
-    FontCodeMap() : slots(16) {}
+    FontCodeMap() : table(16) {}
 
     // Inserts or overwrites.
     void insert(std::int32_t code, std::int32_t index);
     // False when the code is missing.
     bool find(std::int32_t code, std::int32_t& index) const;
     void clear() { *this = FontCodeMap(); }
-    int capacity() const { return int(slots.size()); }
+    int capacity() const { return int(table.size()); }
     int size() const { return count; }
 
 private:
@@ -28,7 +28,7 @@ private:
     };
     void grow();
 
-    std::vector<Slot> slots;
+    std::vector<Slot> table;
     int count = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "GraphicsDevice.h"
 #include "Log.h"
+#include "ProgramFolder.h"
 #include "TextureData.h"
 #include "TextureLoader.h"
 
@@ -38,7 +39,7 @@ bool Texture::load(bool mipmaps, bool linearFilter) {
 }
 
 bool Texture::loadWith(int formatCode, bool mipmaps, bool linearFilter) {
-    const Str path = nameValue;
+    const Str path = resolveDataPath(nameValue);
     release();
     if (pixelData) {
         Log::warningf("texture already load\n");

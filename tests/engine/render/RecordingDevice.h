@@ -190,6 +190,22 @@ public:
 
     // Matrices and colours.
     void pushMatrix() override { record("pushMatrix", {}); }
+    void scale(float x, float y, float z) override { record("scale", {x, y, z}); }
+    void DrawQuad(const Vector2D& c0, const Vector2D& c1, const Vector2D& uv0, const Vector2D& uv1, const Color& c,
+                  Texture*) override {
+        record("DrawQuad", {c0.x, c0.y, c1.x, c1.y, uv0.x, uv0.y, uv1.x, uv1.y, c.a});
+    }
+    void DrawLine(const Vector3D& from, const Vector3D& to, const Color& c, float w) override {
+        record("DrawLine", {from.x, from.y, to.x, to.y, c.a, w});
+    }
+    void enableTexture() override { record("enableTexture", {}); }
+    void disableTexture() override { record("disableTexture", {}); }
+    void bind2D(unsigned name) override { record("bind2D", {double(name)}); }
+    // Raw pixel uploads hand out uploadName (0 plays a failed upload).
+    unsigned upload(const void*, int format, int w, int h, bool mipmaps) override {
+        record("upload(pixels)", {double(format), double(w), double(h), double(mipmaps)});
+        return uploadName;
+    }
     void popMatrix() override { record("popMatrix", {}); }
     void translate(float x, float y, float z) override { record("translate", {x, y, z}); }
     void translate(const Vector3D& v) override { record("translate", {v.x, v.y, v.z}); }
@@ -209,6 +225,7 @@ public:
 
     std::vector<DeviceCall> calls;
     unsigned lastBufferName = 0;
+    unsigned uploadName = 77;
     Matrix4D stacks[4];
     int mode = 0;
     float viewport[4] = {0, 0, 0, 0};
