@@ -119,12 +119,8 @@ Corvane::Corvane(QWidget* parent, bool registerWithServer)
     connect(&jobManager, &JobManager::jobAnalysis, this, &Corvane::aiAnalysis);
     connect(&chatJobManager, &ChatJobManager::channelUpdated, this, &Corvane::chatUpdated);
     connect(clientManager, &ClientManager::channelUpdated, this, &Corvane::chatUpdated);
-    connect(this, &Corvane::diffProcessingFinished, this, [this] {
-        if (diffThread && diffThread->joinable())
-            diffThread->join();
-        diffThread.reset();
-        updateIndexPost();
-    });
+    // Each background diff's run joins its own thread before it signals.
+    connect(this, &Corvane::diffProcessingFinished, this, [this] { updateIndexPost(); });
 
     ui->listWidget->hide();
     ui->tableWidget->hide();
@@ -143,11 +139,13 @@ Corvane::Corvane(QWidget* parent, bool registerWithServer)
 
 Corvane::~Corvane()
 {
+    if (diffThread && diffThread->joinable()) {
+        diffCancel.store(true);
+        diffThread->join();
+    }
+    diffThread.reset();
     delete ui;
     ui = nullptr;
-    if (diffThread && diffThread->joinable())
-        diffThread->join();
-    diffThread.reset();
     // Repository handles are left alone: every operation closes what it opened.
 }
 
@@ -246,7 +244,6 @@ void Corvane::lsremote() {}
 void Corvane::fetch() {}
 // The revert tool button has no behaviour.
 void Corvane::revert() {}
-void Corvane::diff() {}
 void Corvane::addRemote() {}
 void Corvane::veritome(Vantorel::Str) {}
 void Corvane::remoteSelected(const QString&) {}

@@ -25,6 +25,9 @@
 #include "StrPair.h"
 
 class QComboBox;
+class QDiffList;
+class QListWidget;
+class QListWidgetItem;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
@@ -34,6 +37,9 @@ class QTreeWidgetItem;
 struct git_index;
 struct git_repository;
 
+namespace brantel {
+struct Theme;
+}
 namespace brantel::ai {
 class CommitInspectorWidget;
 }
@@ -84,6 +90,17 @@ public:
     bool updateIndex();
     bool updateIndexPost();
     bool displayChangedFilesForCommit(const char* commit);
+
+    // views: the working-tree diff (index against the working folder) rendered colour-coded,
+    // with a file list whose entries scroll the view to each file's header (`list` may be
+    // null). commitDiff fills the side panel's view and list and connects the list to the
+    // receiver's diffFuncPtr slot; the callback is not called. startDiffProcessing builds the
+    // diff on a thread of its own behind a progress window, cancelling a run still in
+    // progress, and ends each run with diffProcessingFinished on the GUI thread.
+    static void displayDiffInTextEdit(QTextEdit* edit, const QString& diff, QDiffList* list,
+                                      const brantel::Theme& theme, int fontSize);
+    void commitDiff(QTextEdit* edit, QListWidget* list, QWidget* receiver, void (*callback)(QListWidgetItem*));
+    void startDiffProcessing();
 
     // index: the file tree's per-item status, and the files it shows with a status word.
     unsigned int updateFileStatus(QTreeWidgetItem* item, Vantorel::Str path, Vantorel::Str id, git_repository* repo);
@@ -242,10 +259,12 @@ public:
     git_repository* threadRepository = nullptr;
     git_index* indexHandle = nullptr;
 
-    // The views' background diff, owned.
+    // The views' background diff, owned: the thread of the last run, its progress (percent,
+    // written by the worker, read by the progress timer), the flag that stops it, the run count.
     std::unique_ptr<std::thread> diffThread;
-    QWidget* diffProgressWindow = nullptr;
-    std::atomic<bool> diffCancelled{false};
+    std::atomic<float> diffProgress{0.0f};
+    std::atomic<bool> diffCancel{false};
+    int diffRun = 0;
 
     QMainWindow* mainWindow = nullptr;
     brantel::ai::CommitInspectorWidget* commitInspector = nullptr;

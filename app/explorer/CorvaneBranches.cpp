@@ -97,7 +97,7 @@ void Corvane::createBranch()
 {
     if (!openRepo())
         return;
-    brantel::explorer::NewBranchDialog dialog(repository, this);
+    brantel::views::NewBranchDialog dialog(repository, this);
     // The refresh runs while the repository is still open, so it shares the handle.
     if (brantel::prompts().exec(&dialog) == QDialog::Accepted)
         update();

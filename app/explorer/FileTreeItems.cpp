@@ -8,6 +8,7 @@
 
 #include <git2.h>
 
+#include "CommitDiffSelection.h"
 #include "Log.h"
 #include "RepoPaths.h"
 
@@ -145,20 +146,7 @@ QString formatFileTime(const QDateTime& time) {
 }
 
 bool isArtifactPath(const QSet<QString>& artifacts, const QString& path) {
-    const QString normal = normalizeRelativePath(path);
-    if (normal.isEmpty())
-        return false;
-    for (const QString& entry : artifacts) {
-        if (entry.isEmpty())
-            continue;
-        if (entry.endsWith(QLatin1Char('/'))) {
-            if (normal == entry.chopped(1) || normal.startsWith(entry))
-                return true;
-        } else if (normal == entry) {
-            return true;
-        }
-    }
-    return false;
+    return brantel::views::artifactEntriesMatch(artifacts, normalizeRelativePath(path));
 }
 
 QByteArray conflictStageName(const FileTreeState& state, const QByteArray& id) {

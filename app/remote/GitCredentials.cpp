@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "AppData.h"
+#include "Prompts.h"
+#include "SecretFields.h"
 
 namespace brantel::remote {
 
@@ -29,7 +31,7 @@ GitCredentials::GitCredentials(bool onboarding, QWidget* parent)
     : QDialog(parent), onboardingMode(onboarding) {
     setObjectName(QStringLiteral("GitCredentials"));
     setWindowTitle(tr("Credentials"));
-    settings.setOwnerOnly(true);
+    useCredentialsProtection(settings);
     settings.load(appDataFolder() + "credentials.json");
 
     auto* layout = new QVBoxLayout(this);
@@ -57,7 +59,7 @@ GitCredentials::GitCredentials(bool onboarding, QWidget* parent)
     buttons->addWidget(cancelButton);
     buttons->addWidget(okButton);
     layout->addLayout(buttons);
-    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(okButton, &QPushButton::clicked, this, &GitCredentials::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     fillFields();
 }
@@ -73,6 +75,19 @@ void GitCredentials::setEmail(const char* text) {
 
 void GitCredentials::setName(const char* text) {
     name->setText(QString::fromUtf8(text ? text : ""));
+}
+
+void GitCredentials::accept() {
+    // Accepting promises the identity is kept: a file that cannot be written keeps the dialog
+    // open with what was typed.
+    if (!save()) {
+        brantel::prompts().warning(this, QStringLiteral("Credentials"),
+                                   QStringLiteral("Could not save %1credentials.json. Your entries are still in "
+                                                  "this dialog.")
+                                       .arg(QString::fromUtf8(appDataFolder().c_str())));
+        return;
+    }
+    QDialog::accept();
 }
 
 bool GitCredentials::save() {

@@ -20,6 +20,8 @@ public:
     // Copies the fields into the document and writes "credentials.json" (owner-only, atomic)
     // in the application-data folder.
     bool save();
+    // Saves first; a failed write shows a warning and the dialog stays open.
+    void accept() override;
     void setEmail(const char* email);
     void setName(const char* name);
 

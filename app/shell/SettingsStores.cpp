@@ -4,6 +4,7 @@
 #include "DicVar.h"
 #include "GitExecutable.h"
 #include "Log.h"
+#include "SecretFields.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -80,8 +81,9 @@ void loadSettingsStores() {
     refreshGitSettingsSnapshot();
 
     // Files that hold secrets are written owner-only whoever saves them later.
-    credentialsDocument.setOwnerOnly(true);
-    credentialsManagerDocument.setOwnerOnly(true);
+    // The two credentials files also keep their secrets protected for the current user.
+    useCredentialsProtection(credentialsDocument);
+    useCredentialsManagerProtection(credentialsManagerDocument);
     accountSettings.setOwnerOnly(true);
     serversDocument.setOwnerOnly(true);
     integrationsDocument.setOwnerOnly(true);

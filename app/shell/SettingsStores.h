@@ -14,8 +14,8 @@ using Vantorel::Str;
 // reads and changes them directly and saves with DicDocument::save. They carry no lock: one
 // thread at a time (worker threads read the git selection through resolveGitExecutable).
 extern DicDocument settingsDocument;           // "settings.json"
-extern DicDocument credentialsDocument;        // "credentials.json" (owner-only)
-extern DicDocument credentialsManagerDocument; // "credentials_manager.json" (owner-only)
+extern DicDocument credentialsDocument;        // "credentials.json" (owner-only, secrets protected)
+extern DicDocument credentialsManagerDocument; // "credentials_manager.json" (owner-only, passwords protected)
 extern DicDocument accountSettings;            // "account.json" (owner-only): "email", "name", "activation_code"
 extern DicDocument serversDocument;            // "servers.json" (owner-only)
 extern DicDocument sessionDocument;            // "session.json"

@@ -17,7 +17,7 @@
 
 namespace brantel {
 
-const Theme darkDiffTheme{
+const Theme defaultDiffTheme{
     QStringLiteral("white"), QStringLiteral("black"), QStringLiteral("darkGray"), QStringLiteral("darkGray"),
     QStringLiteral("gray"),  QStringLiteral("black"), QStringLiteral("red"),      QStringLiteral("green"),
     QStringLiteral("cyan"),  QStringLiteral("white"),

@@ -7,7 +7,7 @@ class QWidget;
 namespace brantel {
 
 // The diff views' colours, shared by every diff view of the program.
-extern const Theme darkDiffTheme;
+extern const Theme defaultDiffTheme;
 
 // Application themes: each replaces the application's style sheet completely. The dark and
 // dark-blue themes also set the Fusion style and the dark palette; black and white keep the

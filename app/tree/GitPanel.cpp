@@ -197,8 +197,7 @@ void GitPanel::update() {
     std::printf("update\n");
     if (!hasExplorer("update"))
         return;
-    // The working-tree diff into the panel belongs to the repository views, which do not offer it yet.
-    Log::info("GitPanel: the working-tree diff is not available yet\n");
+    explorer->commitDiff(textEditDiff, listWidget, this, nullptr);
 }
 
 void GitPanel::pull() {

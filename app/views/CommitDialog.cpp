@@ -1,6 +1,11 @@
 #include "CommitDialog.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -9,16 +14,23 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QSvgRenderer>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AICommitGenerator.h"
+#include "AIProcessor.h"
+#include "DiffTextView.h"
+#include "DicVar.h"
+#include "Log.h"
 #include "SettingsStores.h"
 
 namespace brantel::views {
@@ -30,96 +42,232 @@ template <typename T> T* named(T* widget, const char* name) {
     return widget;
 }
 
+QFont sized(QWidget* widget, int points, int weight = -1) {
+    QFont font = widget->font();
+    font.setPointSize(points);
+    if (weight > 0)
+        font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+template <typename T> T* withFont(T* widget, int points, int weight = -1) {
+    widget->setFont(sized(widget, points, weight));
+    return widget;
+}
+
+const QString noServerText = QStringLiteral("No collaboration server is configured");
+
+QString collaborationServer() {
+    QString base = QString::fromUtf8(collaborationServerBaseUrl.c_str() ? collaborationServerBaseUrl.c_str() : "",
+                                     collaborationServerBaseUrl.length())
+                       .trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+QString aiModel() {
+    const Vantorel::Str& value = credentialsDocument.getVar("AI")->get("ai_model")->getValue();
+    return QString::fromUtf8(value.c_str() ? value.c_str() : "", value.length());
+}
+
+// Our own status marks: a tick for a message received, a cross for a failure.
+QPixmap statusMark(bool ok) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ok ? QColor(QStringLiteral("#2fb344")) : QColor(QStringLiteral("#d63939")), 2.5));
+    if (ok) {
+        painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    } else {
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+    }
+    return pixmap;
+}
+
 } // namespace
 
 CommitDialog::CommitDialog(const QString& branch, const QString& repositoryName) : QDialog(nullptr) {
     setObjectName(QStringLiteral("CommitDialog"));
     resize(1126, 987);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = named(new QVBoxLayout(this), "verticalLayout_3");
+    layout->setContentsMargins(20, 20, 20, 20);
 
-    auto* branchRow = new QHBoxLayout;
-    branchRow->addWidget(new QLabel(QStringLiteral("Commit to branch:"), this));
-    label_branch = named(new QLabel(branch, this), "label_branch");
+    auto* branchRow = named(new QHBoxLayout, "horizontalLayout");
+    branchRow->addWidget(withFont(named(new QLabel(QStringLiteral("Commit to branch:"), this), "label_6"), 16));
+    label_branch = withFont(named(new QLabel(QStringLiteral("origin"), this), "label_branch"), 16, 700);
     branchRow->addWidget(label_branch);
     branchRow->addStretch();
     layout->addLayout(branchRow);
+    auto* line = named(new QFrame(this), "line");
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
 
-    auto* tabs = named(new QTabWidget(this), "tabWidget");
-    treeWidget_Cherry = named(new QTreeWidget(tabs), "treeWidget_Cherry");
+    auto* tabs = withFont(named(new QTabWidget(this), "tabWidget"), 18);
+    auto* cherryTab = named(new QWidget(tabs), "tab_3");
+    auto* cherryLayout = named(new QVBoxLayout(cherryTab), "verticalLayout_6");
+    cherryLayout->setContentsMargins(0, 20, 0, 20);
+    treeWidget_Cherry = named(new QTreeWidget(cherryTab), "treeWidget_Cherry");
     treeWidget_Cherry->setHeaderLabels(
         {QStringLiteral("Filename"), QStringLiteral("Lines Added"), QStringLiteral("Lines Removed")});
-    tabs->addTab(treeWidget_Cherry, QStringLiteral("Cherry Pick"));
-    textEdit_status = named(new QTextEdit(tabs), "textEdit_status");
+    treeWidget_Cherry->setAutoScrollMargin(14);
+    treeWidget_Cherry->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    treeWidget_Cherry->header()->setMinimumSectionSize(45);
+    treeWidget_Cherry->header()->setDefaultSectionSize(350);
+    cherryLayout->addWidget(treeWidget_Cherry);
+    auto* selectRow = named(new QHBoxLayout, "horizontalLayout_4");
+    auto* selectAll = named(new QPushButton(QStringLiteral("Select All"), cherryTab), "pushButton_SelectAll");
+    auto* clear = named(new QPushButton(QStringLiteral("Clear Selection"), cherryTab), "pushButton_ClearSelection");
+    selectRow->addWidget(selectAll);
+    selectRow->addWidget(clear);
+    selectRow->addStretch();
+    cherryLayout->addLayout(selectRow);
+    tabs->addTab(cherryTab, QStringLiteral("Cherry Pick"));
+    tabs->setTabToolTip(0, QStringLiteral("Select the files you want to include in this commit. Unselected files "
+                                          "will not be staged"));
+
+    auto* statusTab = named(new QWidget(tabs), "tab");
+    auto* statusLayout = named(new QVBoxLayout(statusTab), "verticalLayout");
+    statusLayout->setContentsMargins(0, 20, 0, 20);
+    textEdit_status = named(new QTextEdit(statusTab), "textEdit_status");
     textEdit_status->setReadOnly(true);
     textEdit_status->setLineWrapMode(QTextEdit::NoWrap);
-    tabs->addTab(textEdit_status, QStringLiteral("Status Overview"));
+    textEdit_status->setUndoRedoEnabled(false);
+    statusLayout->addWidget(textEdit_status);
+    tabs->addTab(statusTab, QStringLiteral("Status Overview"));
+    tabs->setTabToolTip(1, QStringLiteral("View an overview of all changes compared to the last commit (similar to "
+                                          "git diff)."));
 
-    auto* splitter = named(new QSplitter(Qt::Horizontal, tabs), "splitter");
-    auto* left = new QWidget(splitter);
-    auto* leftLayout = new QVBoxLayout(left);
+    auto* diffTab = named(new QWidget(tabs), "tab_2");
+    auto* diffLayout = named(new QVBoxLayout(diffTab), "verticalLayout_5");
+    diffLayout->setSpacing(0);
+    diffLayout->setContentsMargins(0, 20, 0, 20);
+    auto* splitter = named(new QSplitter(Qt::Horizontal, diffTab), "splitter");
+    auto* left = named(new QWidget(splitter), "layoutWidget");
+    auto* leftLayout = named(new QVBoxLayout(left), "verticalLayout_2");
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto* copyRow = new QHBoxLayout;
+    copyRow->setContentsMargins(0, 0, 0, 4);
+    copyRow->addStretch();
+    auto* copy = named(new QPushButton(QStringLiteral("Copy Diff"), left), "pushButton_CopyDiff");
+    copy->setToolTip(QStringLiteral("Copy selected diff (artifact content excluded)"));
+    copy->setFixedHeight(24);
+    copyRow->addWidget(copy);
+    leftLayout->addLayout(copyRow);
     textEdit_diff = named(new QTextEdit(left), "textEdit_diff");
+    textEdit_diff->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     textEdit_diff->setLineWrapMode(QTextEdit::NoWrap);
     leftLayout->addWidget(textEdit_diff);
     resolveButton = named(new QPushButton(QStringLiteral("Save and mark as resolved"), left), "pushButton");
     leftLayout->addWidget(resolveButton);
-    auto* right = new QWidget(splitter);
-    auto* rightLayout = new QVBoxLayout(right);
+    auto* right = named(new QWidget(splitter), "layoutWidget1");
+    auto* rightLayout = named(new QVBoxLayout(right), "verticalLayout_4");
+    rightLayout->setContentsMargins(0, 0, 0, 0);
     label_2 = named(new QLabel(right), "label_2");
     listWidget = named(new QListWidget(right), "listWidget");
+    listWidget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     label_5 = named(new QLabel(QStringLiteral("Resolved Files"), right), "label_5");
     listWidget_2 = named(new QListWidget(right), "listWidget_2");
+    listWidget_2->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     rightLayout->addWidget(label_2);
     rightLayout->addWidget(listWidget);
     rightLayout->addWidget(label_5);
     rightLayout->addWidget(listWidget_2);
-    splitter->setSizes({1000, 50});
-    tabs->addTab(splitter, QStringLiteral("Diff Details"));
+    diffLayout->addWidget(splitter);
+    tabs->addTab(diffTab, QStringLiteral("Diff Details"));
+    tabs->setTabToolTip(2, QStringLiteral("Inspect the detailed differences for each file. You can review, make "
+                                          "simple edits, resolve conflicts, or mark files as resolved."));
+    tabs->setCurrentIndex(0);
     layout->addWidget(tabs);
 
-    auto* messageRow = new QHBoxLayout;
-    messageRow->addWidget(new QLabel(QStringLiteral("Commit Message"), this));
-    labelIcon = named(new QLabel(this), "labelIcon");
+    auto* messageRow = named(new QHBoxLayout, "horizontalLayout_2");
+    messageRow->setSpacing(10);
+    messageRow->addWidget(withFont(named(new QLabel(QStringLiteral("Commit Message"), this), "label"), 16));
+    labelIcon = withFont(named(new QLabel(this), "labelIcon"), 16);
     messageRow->addWidget(labelIcon);
+    pushButton_GenerateCommit =
+        withFont(named(new QPushButton(QStringLiteral("Generate Commit"), this), "pushButton_GenerateCommit"), 16);
+    messageRow->addWidget(pushButton_GenerateCommit);
+    labelErrorMessage = withFont(named(new QLabel(this), "labelErrorMessage"), 16);
+    messageRow->addWidget(labelErrorMessage);
     messageRow->addStretch();
     layout->addLayout(messageRow);
-    textEdit_message = named(new QTextEdit(this), "textEdit_message");
+    textEdit_message = withFont(named(new QTextEdit(this), "textEdit_message"), 14);
     textEdit_message->setAcceptRichText(false);
+    textEdit_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(textEdit_message);
+    auto* line2 = named(new QFrame(this), "line_2");
+    line2->setFrameShape(QFrame::HLine);
+    line2->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line2);
 
-    auto* identity = new QHBoxLayout;
-    identity->addWidget(new QLabel(QStringLiteral("Commit Author Name"), this));
-    lineEdit_name = named(new QLineEdit(this), "lineEdit_name");
-    identity->addWidget(lineEdit_name);
-    identity->addWidget(new QLabel(QStringLiteral("Commit Author Email"), this));
-    lineEdit_mail = named(new QLineEdit(this), "lineEdit_mail");
-    identity->addWidget(lineEdit_mail);
+    auto* identity = named(new QGridLayout, "gridLayout");
+    auto* nameLabel = withFont(named(new QLabel(QStringLiteral("Commit Author Name"), this), "label_3"), 16);
+    nameLabel->setToolTip(QStringLiteral("Enter your name to be recorded as the author of this commit."));
+    lineEdit_name = withFont(named(new QLineEdit(this), "lineEdit_name"), 16);
+    auto* mailLabel = withFont(named(new QLabel(QStringLiteral("Commit Author Email"), this), "label_4"), 16);
+    mailLabel->setToolTip(QStringLiteral("Enter your email to be recorded with this commit."));
+    lineEdit_mail = withFont(named(new QLineEdit(this), "lineEdit_mail"), 16);
+    identity->addWidget(nameLabel, 0, 0);
+    identity->addWidget(lineEdit_name, 0, 1);
+    identity->addWidget(mailLabel, 0, 2);
+    identity->addWidget(lineEdit_mail, 0, 3);
     layout->addLayout(identity);
 
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "pushButton_Cancel");
-    auto* ok = named(new QPushButton(QStringLiteral("Commit Changes"), this), "pushButton_Ok");
+    auto* buttons = named(new QHBoxLayout, "horizontalLayout_3");
+    auto* cancel = withFont(named(new QPushButton(QStringLiteral("Cancel"), this), "pushButton_Cancel"), 16);
+    auto* ok = withFont(named(new QPushButton(QStringLiteral("Commit Changes"), this), "pushButton_Ok"), 16);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
+    splitter->setSizes({1000, 50});
+    label_branch->setText(branch);
     setWindowTitle(repositoryName.isEmpty()
                        ? QStringLiteral("Commit Changes (%1)").arg(branch)
                        : QStringLiteral("Commit Changes - %1 (%2)").arg(repositoryName, branch));
 
     network = new QNetworkAccessManager(this);
-    connect(network, &QNetworkAccessManager::finished, this, &CommitDialog::onNetworkReply);
     spinnerTimer = new QTimer(this);
-    spinnerTimer->setInterval(40);
-    connect(spinnerTimer, &QTimer::timeout, this, [this] {
-        spinnerAngle = (spinnerAngle + 10) % 360;
-        static const QChar frames[] = {QChar(0x25D0), QChar(0x25D3), QChar(0x25D1), QChar(0x25D2)};
-        labelIcon->setText(QString(frames[(spinnerAngle / 90) % 4]));
-    });
+    spinnerRenderer = new QSvgRenderer(QStringLiteral(":/views/refresh-white.svg"), this);
+    labelErrorMessage->clear();
 
+    QHeaderView* header = treeWidget_Cherry->header();
+    const int width = treeWidget_Cherry->width();
+    for (int section = 0; section < 3; ++section) {
+        header->setSectionResizeMode(section, QHeaderView::Interactive);
+        header->resizeSection(section, section == 0 ? width * 8 / 10 : width / 10);
+    }
+    label_2->setText(QStringLiteral("Files in Commit"));
     setMergeConflictMode(false);
+
+    const QString buttonStyle = QStringLiteral(
+        "QPushButton { background-color: rgba(26, 169, 255, 15); color: #b6c2cf; border-radius: 0px; "
+        "border: 1px solid #1aa9ff; }"
+        "QPushButton:hover { background-color: rgba(26, 169, 255, 66); color: white; }"
+        "QPushButton:pressed { background-color: rgba(26, 169, 255, 76); color: white; }");
+    for (QPushButton* button : {selectAll, clear, pushButton_GenerateCommit, ok, cancel})
+        button->setStyleSheet(buttonStyle);
+    ok->setFixedHeight(40);
+    cancel->setFixedHeight(40);
+    selectAll->setFixedHeight(25);
+    clear->setFixedHeight(25);
+
+    connect(network, &QNetworkAccessManager::finished, this, &CommitDialog::onNetworkReply);
+    connect(spinnerTimer, &QTimer::timeout, this, &CommitDialog::updateIcon);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(selectAll, &QPushButton::clicked, this, &CommitDialog::selectAllFiles);
+    connect(clear, &QPushButton::clicked, this, &CommitDialog::clearSelection);
+    connect(treeWidget_Cherry, &QTreeWidget::itemChanged, this, &CommitDialog::onCherryItemChanged);
+    connect(copy, &QPushButton::clicked, this, [this] { copyDiff(); });
+    connect(pushButton_GenerateCommit, &QPushButton::clicked, this, [this] { onGenerateCommit(); });
 }
+
+CommitDialog::~CommitDialog() = default;
 
 void CommitDialog::setMergeConflictMode(bool on) {
     label_2->setText(on ? QStringLiteral("Conflicted Files") : QStringLiteral("Files in Commit"));
@@ -129,15 +277,12 @@ void CommitDialog::setMergeConflictMode(bool on) {
 }
 
 void CommitDialog::setArtifactPaths(const QStringList& paths) {
-    artifacts.clear();
-    for (const QString& path : paths) {
-        const QString trimmed = path.trimmed();
-        if (!trimmed.isEmpty())
-            artifacts.insert(trimmed);
-    }
+    artifacts.set(paths);
+    refreshDiffView();
 }
 
 void CommitDialog::setTrackedFiles(const Vantorel::List<Vantorel::Str>& files) {
+    itemChangeGuard = true;
     treeWidget_Cherry->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(files.getCount());
@@ -150,7 +295,8 @@ void CommitDialog::setTrackedFiles(const Vantorel::List<Vantorel::Str>& files) {
         items.append(item);
     }
     treeWidget_Cherry->addTopLevelItems(items);
-    renderDiffView();
+    itemChangeGuard = false;
+    refreshDiffView();
 }
 
 void CommitDialog::getCheckedFiles(Vantorel::List<Vantorel::Str>& files) const {
@@ -165,32 +311,83 @@ void CommitDialog::getCheckedFiles(Vantorel::List<Vantorel::Str>& files) const {
 
 void CommitDialog::setDiff(const QString& diff) {
     fullDiff = diff;
-    renderDiffView();
+    refreshDiffView();
 }
 
-void CommitDialog::renderDiffView() {
+QString CommitDialog::selectedDiffText() const {
+    const QString source = fullDiff.isEmpty() ? textEdit_diff->toPlainText() : fullDiff;
+    QSet<QString> selection;
+    for (int i = 0; i < treeWidget_Cherry->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = treeWidget_Cherry->topLevelItem(i);
+        if (item->checkState(0) != Qt::Checked)
+            continue;
+        const QString path = normalizeCommitPath(item->text(0));
+        if (!path.isEmpty())
+            selection.insert(path);
+    }
+    return selectDiffBlocks(source, selection, artifacts);
+}
+
+void CommitDialog::refreshDiffView() {
+    if (fullDiff.isEmpty())
+        return;
+    QString text = selectedDiffText();
+    if (text.isEmpty()) {
+        for (int i = 0; i < treeWidget_Cherry->topLevelItemCount(); ++i) {
+            if (treeWidget_Cherry->topLevelItem(i)->checkState(0) == Qt::Checked) {
+                text = fullDiff;
+                break;
+            }
+        }
+    }
+    renderDiffView(text);
+}
+
+void CommitDialog::renderDiffView(const QString& text) {
+    if (!textEdit_diff || !listWidget)
+        return;
     textEdit_diff->clear();
     listWidget->clear();
-    textEdit_diff->setPlainText(fullDiff);
-    const QStringList lines = fullDiff.split(QLatin1Char('\n'));
-    for (int number = 0; number < lines.size(); ++number) {
-        if (!lines[number].startsWith(QLatin1String("diff --git ")))
-            continue;
-        auto* row = new QListWidgetItem(lines[number], listWidget);
-        row->setData(Qt::UserRole, number);
-    }
+    textEdit_diff->setStyleSheet(QStringLiteral("color: black; background-color: rgb(200, 200, 200)"));
+    textEdit_diff->setWindowTitle(QStringLiteral("Git diff"));
+    DiffPalette palette = DiffPalette::light();
+    palette.strictHeaders = true;
+    palette.keepFinalEmptyLine = true;
+    renderDiffLines(textEdit_diff, text, listWidget, palette, &diffFileLabel);
     textEdit_diff->verticalScrollBar()->setValue(0);
 }
 
+void CommitDialog::copyDiff() {
+    QString text = treeWidget_Cherry->topLevelItemCount() > 0 ? selectedDiffText() : QString();
+    if (text.isEmpty())
+        text = fullDiff.isEmpty() ? textEdit_diff->toPlainText() : fullDiff;
+    QApplication::clipboard()->setText(text);
+}
+
+void CommitDialog::setAllChecked(bool checked) {
+    itemChangeGuard = true;
+    for (int i = 0; i < treeWidget_Cherry->topLevelItemCount(); ++i)
+        treeWidget_Cherry->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    itemChangeGuard = false;
+    refreshDiffView();
+}
+
+void CommitDialog::selectAllFiles() {
+    setAllChecked(true);
+}
+
+void CommitDialog::clearSelection() {
+    setAllChecked(false);
+}
+
+void CommitDialog::onCherryItemChanged(QTreeWidgetItem*, int column) {
+    if (!itemChangeGuard && column == 0)
+        refreshDiffView();
+}
+
 void CommitDialog::diffClicked(QListWidgetItem* item) {
-    if (!item)
-        return;
-    const QTextBlock block = textEdit_diff->document()->findBlockByNumber(item->data(Qt::UserRole).toInt());
-    if (!block.isValid())
-        return;
-    QTextCursor cursor(block);
-    textEdit_diff->setTextCursor(cursor);
-    textEdit_diff->ensureCursorVisible();
+    if (item)
+        showDiffLine(textEdit_diff, item->data(Qt::UserRole).toInt(), false);
 }
 
 void CommitDialog::setMessage(const QString& message) {
@@ -221,28 +418,103 @@ QString CommitDialog::getEmail() const {
     return lineEdit_mail->text();
 }
 
+void CommitDialog::showStatusIcon(bool ok) {
+    labelIcon->setPixmap(statusMark(ok));
+}
+
+void CommitDialog::showFailure(const QString& text) {
+    labelErrorMessage->setText(text);
+    showStatusIcon(false);
+}
+
 void CommitDialog::generateRemoteCommitMessage(const QString& diff) {
-    spinnerTimer->start();
-    const Vantorel::Str& base = brantel::collaborationServerBaseUrl;
-    const QString address = QString::fromUtf8(base.c_str() ? base.c_str() : "", base.length()) +
-                            QStringLiteral("/generate_commit_message");
-    QNetworkRequest request{QUrl(address)};
+    const QString server = collaborationServer();
+    if (server.isEmpty()) {
+        // No invented address: nothing is sent, and the dialog says why no message comes.
+        labelErrorMessage->setText(noServerText);
+        if (aiModel() != QLatin1String("Local Llama") && aiModel() != QLatin1String("Llama Server"))
+            pushButton_GenerateCommit->setToolTip(noServerText);
+        Vantorel::Log::info("No collaboration server is configured: no commit message was requested\n");
+        return;
+    }
+    spinnerAngle = 0;
+    updateIcon();
+    spinnerTimer->start(40);
+    Vantorel::Log::infof("Requesting a commit message for a diff of %d characters\n", int(diff.size()));
+    QNetworkRequest request{QUrl(server + QStringLiteral("/generate_commit_message"))};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    network->post(request,
-                  QJsonDocument(QJsonObject{{QStringLiteral("diff"), diff}}).toJson(QJsonDocument::Compact));
+    network->post(request, QJsonDocument(QJsonObject{{QStringLiteral("diff"), diff}}).toJson());
+}
+
+void CommitDialog::updateIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QTransform transform;
+    transform.translate(pixmap.width() / 2.0, pixmap.height() / 2.0);
+    transform.rotate(spinnerAngle, Qt::ZAxis);
+    transform.translate(-pixmap.width() / 2.0, -pixmap.height() / 2.0);
+    painter.setTransform(transform);
+    spinnerRenderer->render(&painter, QRectF(pixmap.rect()));
+    painter.end();
+    labelIcon->setPixmap(pixmap);
+    spinnerAngle = (spinnerAngle + 10) % 360;
 }
 
 void CommitDialog::onNetworkReply(QNetworkReply* reply) {
-    reply->deleteLater();
-    spinnerTimer->stop();
+    // A failed or empty reply never replaces what the box holds (a merge message, the user's
+    // own words): the failure goes to the status label instead.
     if (reply->error() != QNetworkReply::NoError) {
-        textEdit_message->setPlainText(QStringLiteral("Network Error:") + reply->errorString());
-        labelIcon->clear();
+        Vantorel::Log::infof("Network Error:%s\n", reply->errorString().toUtf8().constData());
+        showFailure(QStringLiteral("Network Error:") + reply->errorString());
+    } else {
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        const QString message =
+            ai::AICommitGenerator::cleanGeneratedMessage(answer.value(QStringLiteral("commit_message")).toString());
+        if (!message.trimmed().isEmpty()) {
+            textEdit_message->setPlainText(message);
+            labelErrorMessage->clear();
+            showStatusIcon(true);
+        } else {
+            const QString error = answer.value(QStringLiteral("error")).toString();
+            showFailure(QStringLiteral("Error in response:") +
+                        (error.isEmpty() ? QStringLiteral("no commit message in the reply") : error));
+        }
+    }
+    spinnerTimer->stop();
+    reply->deleteLater();
+}
+
+void CommitDialog::onGenerateCommit() {
+    labelErrorMessage->clear();
+    const QString diff = selectedDiffText();
+    Vantorel::Log::infof("diff: %d characters\n", int(diff.size()));
+    const QString model = aiModel();
+    if (model == QLatin1String("Local Llama")) {
+        const QString before = textEdit_message->toPlainText();
+        textEdit_message->clear();
+        if (!ai::AIProcessor::generateCommitMessageAsync(diff, textEdit_message)) {
+            textEdit_message->setPlainText(before);
+            showFailure(QStringLiteral("Local Llama not loaded, please load model at Settings->Credentials->AI"));
+        }
         return;
     }
-    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-    textEdit_message->setPlainText(answer.value(QStringLiteral("commit_message")).toString());
-    labelIcon->setText(QString(QChar(0x2713)));
+    if (model != QLatin1String("Llama Server") && collaborationServer().isEmpty()) {
+        showFailure(noServerText);
+        return;
+    }
+    auto* generator = new ai::AICommitGenerator(this);
+    QPointer<CommitDialog> self(this);
+    generator->requestRemoteCommitMessage(diff, [self](const QString& text, bool ok) {
+        if (!self)
+            return;
+        if (!ok) {
+            self->showFailure(text);
+            return;
+        }
+        self->textEdit_message->setPlainText(text);
+        Vantorel::Log::infof("Generated Commit Message in CommitDialog: %d characters\n", int(text.size()));
+    });
 }
 
 } // namespace brantel::views

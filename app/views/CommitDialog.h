@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "CommitDiffSelection.h"
 #include "List.h"
 #include "Str.h"
 
@@ -14,23 +15,28 @@ class QListWidget;
 class QListWidgetItem;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QPushButton;
+class QSvgRenderer;
 class QTextEdit;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace brantel::views {
 
-// The modal commit dialog: the changed files as a checkable list, the status text, the diff with
-// one navigation row per file, the message and the author identity. It does no repository work:
-// the caller fills it, runs it and commits what it reads back. GUI thread only.
+// The modal commit dialog: the changed files as a checkable tree, the status text, the diff of
+// the checked files with one navigation entry per file (generated artifacts listed, not shown),
+// the message with its generation, and the author identity. It does no repository work: the
+// caller fills it, runs it and commits what it reads back. GUI thread only.
 class CommitDialog : public QDialog {
     Q_OBJECT
 public:
     CommitDialog(const QString& branch, const QString& repositoryName);
+    ~CommitDialog() override;
 
     void setMergeConflictMode(bool on);
     void setArtifactPaths(const QStringList& paths);
-    QSet<QString> artifactPaths() const { return artifacts; }
+    bool isArtifactPath(const QString& path) const { return artifacts.contains(path); }
     void setTrackedFiles(const Vantorel::List<Vantorel::Str>& files);
     void getCheckedFiles(Vantorel::List<Vantorel::Str>& files) const;
     void setDiff(const QString& diff);
@@ -44,27 +50,47 @@ public:
 
     QTextEdit* diffView() const { return textEdit_diff; }
     QListWidget* fileList() const { return listWidget; }
+    QTreeWidget* fileTree() const { return treeWidget_Cherry; }
+    QLabel* errorLabel() const { return labelErrorMessage; }
+    QPushButton* generateButton() const { return pushButton_GenerateCommit; }
 
-    // Asks the collaboration server for a message for the diff; returns at once.
+    // The diff of the checked files, artifacts left out and listed at the end.
+    QString selectedDiffText() const;
+
+    // Asks the collaboration server for a message for the diff; returns at once. Without a
+    // configured server nothing is sent and the dialog says so.
     void generateRemoteCommitMessage(const QString& diff);
+    // Generate Commit: the selected diff to the back-end the AI settings name.
+    void onGenerateCommit();
 
 public slots:
     void diffClicked(QListWidgetItem* item);
+    void updateIcon();
+    void onNetworkReply(QNetworkReply* reply);
+    void selectAllFiles();
+    void clearSelection();
+    void onCherryItemChanged(QTreeWidgetItem* item, int column);
 
 private:
-    void renderDiffView();
-    void onNetworkReply(QNetworkReply* reply);
+    void refreshDiffView();
+    void renderDiffView(const QString& text);
+    void copyDiff();
+    void setAllChecked(bool checked);
+    void showStatusIcon(bool ok);
+    void showFailure(const QString& text);
 
     QLabel* label_branch = nullptr;
     QLabel* label_2 = nullptr;
     QLabel* label_5 = nullptr;
     QLabel* labelIcon = nullptr;
+    QLabel* labelErrorMessage = nullptr;
     QTreeWidget* treeWidget_Cherry = nullptr;
     QTextEdit* textEdit_status = nullptr;
     QTextEdit* textEdit_diff = nullptr;
     QListWidget* listWidget = nullptr;
     QListWidget* listWidget_2 = nullptr;
-    QWidget* resolveButton = nullptr;
+    QPushButton* resolveButton = nullptr;
+    QPushButton* pushButton_GenerateCommit = nullptr;
     QTextEdit* textEdit_message = nullptr;
     QLineEdit* lineEdit_name = nullptr;
     QLineEdit* lineEdit_mail = nullptr;
@@ -72,8 +98,10 @@ private:
     QNetworkAccessManager* network = nullptr;
     QTimer* spinnerTimer = nullptr;
     int spinnerAngle = 0;
+    QSvgRenderer* spinnerRenderer = nullptr;
     QString fullDiff;
-    QSet<QString> artifacts;
+    bool itemChangeGuard = false;
+    ArtifactPaths artifacts;
 };
 
 } // namespace brantel::views

@@ -23,7 +23,7 @@ QString relativeForm(const QString& path) {
 
 } // namespace
 
-QString normalizeDiffPath(const QString& token) {
+QString stripDiffPathToken(const QString& token) {
     QString path = token.trimmed();
     if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
         path = path.mid(1, path.size() - 2);
@@ -45,7 +45,11 @@ QString normalizeDiffPath(const QString& token) {
         }
         unescaped.append(c);
     }
-    return relativeForm(unescaped);
+    return unescaped;
+}
+
+QString normalizeDiffPath(const QString& token) {
+    return relativeForm(stripDiffPathToken(token));
 }
 
 } // namespace brantel::views

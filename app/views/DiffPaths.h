@@ -8,5 +8,7 @@ namespace brantel::views {
 // without its "a/" or "b/" side prefix, with \" and \\ unescaped, then normalised like every
 // other repository-relative path ('/' separators, "." and ".." resolved, no leading "./" or '/').
 QString normalizeDiffPath(const QString& token);
+// The first steps of the above alone: trimmed, unquoted, side prefix dropped, unescaped.
+QString stripDiffPathToken(const QString& token);
 
 } // namespace brantel::views

@@ -1,9 +1,10 @@
 #include "NewFileDialog.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace brantel::views {
@@ -14,23 +15,30 @@ NewFileDialog::NewFileDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter file name:"), this));
     name = new QLineEdit(this);
-    name->setObjectName(QStringLiteral("lineEditFileName"));
     layout->addWidget(name);
     tracking = new QCheckBox(QStringLiteral("Enable tracking"), this);
-    tracking->setObjectName(QStringLiteral("checkBoxTracking"));
+    tracking->setChecked(true);
     layout->addWidget(tracking);
     quickEdit = new QCheckBox(QStringLiteral("Open in Quick Edit"), this);
-    quickEdit->setObjectName(QStringLiteral("checkBoxQuickEdit"));
+    quickEdit->setChecked(true);
     layout->addWidget(quickEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &NewFileDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &NewFileDialog::onOKButtonClicked);
+    connect(cancel, &QPushButton::clicked, this, &NewFileDialog::onCancelButtonClicked);
 }
 
-void NewFileDialog::accept() {
-    emit newFileName(name->text().trimmed(), tracking->isChecked(), quickEdit->isChecked());
-    QDialog::accept();
+void NewFileDialog::onOKButtonClicked() {
+    emit newFileName(name->text(), tracking->isChecked(), quickEdit->isChecked());
+    accept();
+}
+
+void NewFileDialog::onCancelButtonClicked() {
+    reject();
 }
 
 } // namespace brantel::views

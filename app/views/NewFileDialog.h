@@ -7,8 +7,8 @@ class QLineEdit;
 
 namespace brantel::views {
 
-// The modal new-file dialog. It creates nothing itself: confirming emits the name and the two
-// choices for the receiver to act on.
+// The modal new-file dialog. It creates nothing itself: OK emits the name exactly as typed and
+// the two choices (delivered directly, so the receiver has acted before the dialog closes).
 class NewFileDialog : public QDialog {
     Q_OBJECT
 public:
@@ -22,7 +22,8 @@ signals:
     void newFileName(QString fileName, bool enableTracking, bool openInQuickEdit);
 
 public slots:
-    void accept() override;
+    void onOKButtonClicked();
+    void onCancelButtonClicked();
 
 private:
     QLineEdit* name = nullptr;

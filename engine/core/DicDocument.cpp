@@ -234,6 +234,8 @@ void DicDocument::clear() {
 bool DicDocument::load(const Str& p) {
     path = p;
     clear();
+    if (codec)
+        codec->decode(root); // forgets what an earlier load remembered
     if (!fileExists(p))
         return false;
     FileData* data = FileData::open(p);
@@ -241,6 +243,8 @@ bool DicDocument::load(const Str& p) {
         return false;
     const bool ok = parse(data);
     delete data;
+    if (codec)
+        codec->decode(root);
     return ok;
 }
 
@@ -274,17 +278,27 @@ bool DicDocument::saveAs(const Str& p) {
 }
 
 bool DicDocument::write(const Str& p) {
+    DicVar encoded;
+    const DicVar* tree = &root;
+    if (codec) {
+        encoded = root;
+        if (!codec->encode(encoded)) {
+            Log::errorf("Unable to create file %s\n", orEmpty(p));
+            return false;
+        }
+        tree = &encoded;
+    }
     std::string out;
-    switch (root.getKind()) {
+    switch (tree->getKind()) {
     case DicVar::KindValue:
     case DicVar::KindObject:
         out += '{';
-        root.writeChildren(out, 1);
+        tree->writeChildren(out, 1);
         out += "}\n";
         break;
     case DicVar::KindArray:
         out += "[\n";
-        root.writeChildren(out, 1);
+        tree->writeChildren(out, 1);
         out += "]\n";
         break;
     default:
@@ -314,6 +328,10 @@ void DicDocument::setOwnerOnly(bool on) {
 
 bool DicDocument::isOwnerOnly() const {
     return ownerOnly;
+}
+
+void DicDocument::setValueCodec(std::shared_ptr<DicValueCodec> valueCodec) {
+    codec = std::move(valueCodec);
 }
 
 } // namespace Vantorel

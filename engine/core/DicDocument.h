@@ -1,11 +1,23 @@
 #pragma once
 
+#include <memory>
+
 #include "DicVar.h"
 #include "Str.h"
 
 namespace Vantorel {
 
 class FileData;
+
+// Turns chosen values of a document between their form in memory and their form in the file
+// (secrets that the file holds protected). `decode` runs on the tree after every load;
+// `encode` runs on a copy of the tree just before it is written and may refuse the write.
+class DicValueCodec {
+public:
+    virtual ~DicValueCodec() = default;
+    virtual void decode(DicVar& tree) = 0;
+    virtual bool encode(DicVar& tree) = 0;
+};
 
 // A settings file held in memory as a tree of DicVar nodes, bound to the file it was loaded
 // from, written and read in the engine's own JSON dialect: values are written verbatim
@@ -18,7 +30,7 @@ public:
     DicDocument(const DicDocument&) = delete;
     ~DicDocument();
 
-    // Copies the tree; the path and the owner-only flag stay this document's own.
+    // Copies the tree; the path, the owner-only flag and the codec stay this document's own.
     DicDocument& operator=(const DicDocument& other);
 
     // Creates a missing top-level entry (empty, undef), which the next save writes.
@@ -57,6 +69,8 @@ public:
     // Otherwise an existing file keeps its mode and a new one gets the umask's default.
     void setOwnerOnly(bool ownerOnly);
     bool isOwnerOnly() const;
+    // Applies the codec from the next load and write on (none by default).
+    void setValueCodec(std::shared_ptr<DicValueCodec> codec);
 
 private:
     const DicVar* find(const char* name) const;
@@ -64,6 +78,7 @@ private:
     DicVar root;
     Str path;
     bool ownerOnly = false;
+    std::shared_ptr<DicValueCodec> codec;
 };
 
 } // namespace Vantorel

@@ -16,6 +16,8 @@
 #include <git2.h>
 
 #include "AddFiles.h"
+#include <QListView>
+#include <QStandardItemModel>
 #include "Corvane.h"
 #include "CorvaneForm.h"
 #include "DrivingPrompts.h"
@@ -46,11 +48,12 @@ QStringList lines(const QString& text) {
 // Checks the rows of the add-files dialog whose text is listed, as the user would, and accepts.
 std::function<int(QDialog*)> pick(const QStringList& paths) {
     return [paths](QDialog* dialog) {
-        auto* files = dialog->findChild<QListWidget*>("listWidgetFiles");
-        EXPECT_NE(files, nullptr);
+        auto* view = dialog->findChild<QListView*>("listView");
+        EXPECT_NE(view, nullptr);
+        auto* files = view ? qobject_cast<QStandardItemModel*>(view->model()) : nullptr;
         if (!files)
             return int(QDialog::Rejected);
-        for (int i = 0; i < files->count(); ++i)
+        for (int i = 0; i < files->rowCount(); ++i)
             if (paths.contains(files->item(i)->text()))
                 files->item(i)->setCheckState(Qt::Checked);
         return int(QDialog::Accepted);
@@ -178,28 +181,39 @@ TEST_F(AddingTest, WorkerStagesPickedFilesAndReportsTheShareBeforeEach) {
 
 TEST_F(AddingTest, AddFilesDialogWritesTheChoiceIntoTheList) {
     Vantorel::GameScript candidates;
-    for (const char* name : {"src/a.cpp", "src/b.cpp", "notes.md"})
+    for (const char* name : {"src/b.cpp", "src/a.cpp", "notes.md"})
         candidates.addVar(Vantorel::GameVar::TypeStr, Vantorel::Str(name), Vantorel::Str(""), false);
     candidates.addVar(Vantorel::GameVar::TypeStr, Vantorel::Str("doc/"), Vantorel::Str("ADD"), false);
     brantel::views::AddFiles dialog(&candidates, nullptr);
-    auto* files = dialog.findChild<QListWidget*>("listWidgetFiles");
-    ASSERT_NE(files, nullptr);
+    QStandardItemModel* files = dialog.fileModel();
+    auto rows = [files] {
+        QStringList texts;
+        for (int i = 0; i < files->rowCount(); ++i)
+            texts << files->item(i)->text() + (files->item(i)->checkState() == Qt::Checked ? "*" : "");
+        return texts;
+    };
     auto values = [&candidates] {
         QStringList texts;
         for (int i = 0; i < candidates.getVarCount(); ++i)
             texts << brantel::explorer::test::text(candidates.getVar(i)->getValue()).c_str();
         return texts;
     };
-    EXPECT_EQ(files->item(3)->checkState(), Qt::Checked);
+    // Sorted once by the constructor; an existing mark shows checked.
+    EXPECT_EQ(rows(), (QStringList{"doc/*", "notes.md", "src/a.cpp", "src/b.cpp"}));
 
-    dialog.findChild<QLineEdit*>("lineEditFilter")->setText("SRC");
-    EXPECT_FALSE(files->item(0)->isHidden());
-    EXPECT_TRUE(files->item(2)->isHidden());
+    auto* filter = dialog.findChild<QLineEdit*>("lineEditFilter");
+    filter->setText("SRC"); // case-sensitive
+    EXPECT_EQ(files->rowCount(), 0);
+    filter->setText("src");
+    EXPECT_EQ(rows(), (QStringList{"src/b.cpp", "src/a.cpp"})); // script order after a change
 
-    dialog.findChild<QPushButton*>("pushButtonSelectAll")->click();
-    EXPECT_EQ(values(), (QStringList{"ADD", "ADD", "ADD", "ADD"}));
-    files->item(1)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(values(), (QStringList{"ADD", "", "ADD", "ADD"}));
+    dialog.findChild<QPushButton*>("selectAllButton")->click();
+    EXPECT_EQ(values(), (QStringList{"ADD", "ADD", "", "ADD"})) << "only listed files are marked";
+    files->item(0)->setCheckState(Qt::Unchecked); // as the space bar does
+    EXPECT_EQ(values(), (QStringList{"", "ADD", "", "ADD"}));
+
+    filter->clear();
+    EXPECT_EQ(rows(), (QStringList{"src/b.cpp", "src/a.cpp*", "notes.md", "doc/*"}));
 }
 
 TEST_F(AddingTest, ProgressWindowCountsFilesAndStopsItsClock) {

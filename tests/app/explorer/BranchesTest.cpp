@@ -199,33 +199,41 @@ TEST_F(BranchesTest, CheckoutsDiscardChangesOfTrackedFiles)
 TEST_F(BranchesTest, NewBranchDialogCreatesBranches)
 {
     ScriptedPrompts prompts;
+    work->git({"branch", "feature-local", "origin/feature/x"});
     git_repository* repo = open(work->path());
     const QString mainHead = work->head();
     {
-        brantel::explorer::NewBranchDialog dialog(repo);
+        brantel::views::NewBranchDialog dialog(repo);
         EXPECT_EQ(dialog.windowTitle(), "Create New Branch");
+        EXPECT_FALSE(dialog.startPointBox()->isEditable());
+        EXPECT_EQ(dialog.startPointBox()->itemText(0), "HEAD");
+        for (int i = 1; i < dialog.startPointBox()->count(); ++i)
+            EXPECT_TRUE(dialog.startPointBox()->itemText(i).startsWith("refs/heads/"));
+        dialog.nameEdit()->setText(QStringLiteral("   "));
         dialog.createButton()->click();
-        EXPECT_EQ(dialog.errorText(), "Branch name cannot be empty.");
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].title, "Error");
+        EXPECT_EQ(prompts.shown[0].text, "Branch name cannot be empty.");
         dialog.nameEdit()->setText(QStringLiteral("bad..name"));
         dialog.createButton()->click();
-        EXPECT_THAT(dialog.errorText().toStdString(), HasSubstr("Failed to create branch: "));
-        dialog.nameEdit()->setText(QStringLiteral("topic"));
-        dialog.startPointBox()->setEditText(QStringLiteral("refs/nothing"));
+        dialog.nameEdit()->setText(QStringLiteral("main"));
         dialog.createButton()->click();
-        EXPECT_THAT(dialog.errorText().toStdString(), HasSubstr("Failed to resolve start point: "));
+        // Every failed attempt adds its line; libgit2's own words are not shown.
+        EXPECT_EQ(dialog.errorText(), "Failed to create branch: bad..name\nFailed to create branch: main");
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
-        dialog.startPointBox()->setEditText(QStringLiteral("HEAD"));
+        dialog.nameEdit()->setText(QStringLiteral("  topic  "));
         dialog.createButton()->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     EXPECT_EQ(work->git({"rev-parse", "topic"}), mainHead);
     EXPECT_EQ(headName(), "main");
-    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().title, "Success");
     EXPECT_EQ(prompts.shown.last().text, "Branch 'topic' created successfully!");
     {
-        brantel::explorer::NewBranchDialog dialog(repo);
+        // Another commit: the working tree follows the new HEAD, so nothing shows as changed.
+        brantel::views::NewBranchDialog dialog(repo);
         dialog.nameEdit()->setText(QStringLiteral("from-feature"));
-        dialog.startPointBox()->setEditText(QStringLiteral("refs/remotes/origin/feature/x"));
+        dialog.startPointBox()->setCurrentText(QStringLiteral("refs/heads/feature-local"));
         dialog.activeBox()->setChecked(true);
         dialog.createButton()->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -233,6 +241,30 @@ TEST_F(BranchesTest, NewBranchDialogCreatesBranches)
     EXPECT_EQ(headName(), "from-feature");
     EXPECT_EQ(work->head(), work->git({"rev-parse", "origin/feature/x"}));
     EXPECT_EQ(work->git({"status", "--porcelain"}), "");
+    {
+        // The same commit with local changes: only HEAD moves and the changes stay.
+        work->file("a.txt", "edited\n");
+        brantel::views::NewBranchDialog dialog(repo);
+        dialog.nameEdit()->setText(QStringLiteral("same"));
+        dialog.activeBox()->setChecked(true);
+        dialog.createButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(headName(), "same");
+    EXPECT_EQ(readFile(work->path() + "/a.txt"), "edited\n");
+    {
+        // Local changes the switch would overwrite: the branch is made, HEAD stays.
+        brantel::views::NewBranchDialog dialog(repo);
+        dialog.nameEdit()->setText(QStringLiteral("back"));
+        dialog.startPointBox()->setCurrentText(QStringLiteral("refs/heads/main"));
+        dialog.activeBox()->setChecked(true);
+        dialog.createButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.errorText(), "Failed to set branch as active: back");
+    }
+    EXPECT_EQ(headName(), "same");
+    EXPECT_EQ(work->git({"rev-parse", "back"}), mainHead);
+    EXPECT_EQ(readFile(work->path() + "/a.txt"), "edited\n");
     git_repository_free(repo);
 
     // The explorer's command runs the dialog and refreshes only when it was accepted.
@@ -243,6 +275,21 @@ TEST_F(BranchesTest, NewBranchDialogCreatesBranches)
     EXPECT_EQ(prompts.shown[0].kind, "exec");
     EXPECT_EQ(prompts.shown[0].title, "Create New Branch");
     EXPECT_EQ(explorer->repoDepth, 0);
+}
+
+TEST_F(BranchesTest, NewBranchFromAnUnbornHeadFails)
+{
+    ScriptedPrompts prompts;
+    RepoBuilder empty(dir.path() + "/empty");
+    git_repository* repo = open(empty.path());
+    {
+        brantel::views::NewBranchDialog dialog(repo);
+        dialog.nameEdit()->setText(QStringLiteral("topic"));
+        dialog.createButton()->click();
+        EXPECT_EQ(dialog.errorText(), "Failed to resolve commit from start point: HEAD");
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    git_repository_free(repo);
 }
 
 TEST_F(BranchesTest, TargetBranchFollowsHeadAndRemoteMode)

@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "CommitDialog.h"
+#include "HttpFake.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
 #include "CommitInspectorWidget.h"
 #include "CommitWorker.h"
 #include "Corvane.h"
@@ -312,6 +316,40 @@ TEST_F(CommitTest, CommitButtonCommitsTheCheckedFilesOnItsWorker)
     expectFsckClean();
     EXPECT_EQ(explorer->repoDepth, 0);
     EXPECT_EQ(explorer->repository, nullptr);
+}
+
+TEST_F(CommitTest, OpeningTheDialogAsksTheCollaborationServerForTheMessage)
+{
+    repo->file("a.txt", "one\n").commitAll("first");
+    repo->file("a.txt", "two\n");
+    Vantorel::DicVar* credentials = brantel::credentialsDocument.getVar("Credentials");
+    credentials->get("name")->setValue("Grace Hopper");
+    credentials->get("email")->setValue("grace@example.com");
+    brantel::test::HttpFake fake;
+    ASSERT_TRUE(fake.listen());
+    fake.route("POST", "/generate_commit_message",
+               brantel::test::HttpResponse{200, "application/json", R"({"commit_message":"\"Change a\""})"});
+    const Vantorel::Str previous = brantel::collaborationServerBaseUrl;
+    brantel::collaborationServerBaseUrl = Vantorel::Str(fake.baseUrl().toUtf8().constData());
+
+    DialogPrompts dialogPrompts(prompts);
+    dialogPrompts.onExec = [&](QDialog* shown) {
+        auto* dialog = qobject_cast<brantel::views::CommitDialog*>(shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        // The request left when the dialog opened; the user only waits and commits.
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->getMessage() == "Change a"; }, 10000))
+            << dialog->getMessage().toStdString();
+        return int(QDialog::Accepted);
+    };
+    explorer->commit();
+    brantel::collaborationServerBaseUrl = previous;
+
+    ASSERT_EQ(fake.requests().size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(fake.requests().first().body).object();
+    EXPECT_EQ(body.keys(), QStringList{"diff"});
+    EXPECT_THAT(body.value("diff").toString().toStdString(), HasSubstr("diff --git a/a.txt b/a.txt"));
+    EXPECT_EQ(lastCommit("%B").trimmed(), "Change a");
 }
 
 TEST_F(CommitTest, CommitButtonShowsAWorkerFailureAndACancelCommitsNothing)

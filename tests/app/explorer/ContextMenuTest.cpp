@@ -340,8 +340,9 @@ TEST_F(ContextMenuTest, NewFileEntryOpensTheDialogAndCreatesTheFile) {
             return int(QDialog::Rejected);
         EXPECT_EQ(newFile->windowTitle(), "New File");
         newFile->nameField()->setText("notes.md");
-        newFile->trackingBox()->setChecked(true);
-        newFile->accept();
+        EXPECT_TRUE(newFile->trackingBox()->isChecked());
+        newFile->quickEditBox()->setChecked(false);
+        newFile->onOKButtonClicked();
         return newFile->result();
     };
     std::unique_ptr<QMenu> menu(explorer.createBackgroundContextMenu());

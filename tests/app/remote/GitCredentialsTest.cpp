@@ -3,14 +3,17 @@
 
 #include "AppData.h"
 #include "AppTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 using namespace brantel;
@@ -81,7 +84,96 @@ TEST_F(GitCredentialsTest, CredentialManagerShowsBothListsWithoutPasswordsInTheC
     EXPECT_EQ(dialog.sshKeyTable()->item(0, 3)->text(), "/k/id.pub");
     ASSERT_EQ(dialog.httpsTable()->rowCount(), 1);
     EXPECT_EQ(dialog.httpsTable()->item(0, 3)->text(), "bob");
-    EXPECT_EQ(dialog.httpsTable()->item(0, 4)->text(), QString(7, QChar(0x2022)));
+    // The cell keeps the password for the save and shows it masked.
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(dialog.httpsTable()->itemDelegateForColumn(4));
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(dialog.httpsTable()->item(0, 4)->text(), QLocale()), QString(7, QChar(0x2022)));
+}
+
+class CredentialManagerTest : public GitCredentialsTest {
+protected:
+    static void fill(QTableWidget* table, int row, const QStringList& cells) {
+        for (int column = 0; column < cells.size(); ++column)
+            table->item(row, column)->setText(cells.at(column));
+    }
+    QByteArray stored() const {
+        QFile in(file("credentials_manager.json"));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
+    }
+    test::ScriptedPrompts prompts;
+};
+
+TEST_F(CredentialManagerTest, OkSavesTheTablesInOrderWithPasswordsProtected) {
+    loadSettingsStores();
+    remote::CredentialManagerDialog dialog;
+    for (int i = 0; i < 3; ++i)
+        dialog.addSSHKey();
+    fill(dialog.sshKeyTable(), 0, {"one", "origin", "/r/one", "/k/one.pub"});
+    fill(dialog.sshKeyTable(), 1, {"two", "origin", "/r/two", "/k/two.pub"});
+    fill(dialog.sshKeyTable(), 2, {"three", "upstream", "/r/three", "/k/three.pub"});
+    dialog.sshKeyTable()->setCurrentCell(1, 0);
+    dialog.removeSSHKey();
+    dialog.addHTTPSCredential();
+    fill(dialog.httpsTable(), 0, {"one", "origin", "/r/one", "bob", "s3cret-pass"});
+    dialog.addHTTPSCredential(); // left empty
+    dialog.saveCredentials();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    const QByteArray text = stored();
+    EXPECT_FALSE(text.contains("s3cret-pass"));
+    EXPECT_TRUE(text.contains("protected:v1:"));
+    EXPECT_FALSE(text.contains("two"));
+    EXPECT_LT(text.indexOf("/k/one.pub"), text.indexOf("/k/three.pub"));
+
+    loadSettingsStores();
+    remote::CredentialManagerDialog again;
+    ASSERT_EQ(again.sshKeyTable()->rowCount(), 2);
+    EXPECT_EQ(again.sshKeyTable()->item(1, 0)->text(), "three");
+    ASSERT_EQ(again.httpsTable()->rowCount(), 2);
+    EXPECT_EQ(again.httpsTable()->item(0, 4)->text(), "s3cret-pass");
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(again.httpsTable()->item(1, column)->text(), "");
+}
+
+TEST_F(CredentialManagerTest, MinusWithoutCurrentRowAndCancelChangeNothing) {
+    write("credentials_manager.json", R"({"ssh_keys":[{"repo_name":"app","remote":"origin"}]})");
+    loadSettingsStores();
+    const QByteArray before = stored();
+    remote::CredentialManagerDialog dialog;
+    dialog.sshKeyTable()->setCurrentCell(-1, -1);
+    dialog.removeSSHKey();
+    EXPECT_EQ(dialog.sshKeyTable()->rowCount(), 1);
+    EXPECT_EQ(dialog.sshKeyTable()->item(0, 3)->text(), ""); // the missing key reads empty
+    dialog.addSSHKey();
+    dialog.findChild<QPushButton*>("pushButtonCancel")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(CredentialManagerTest, FailedWriteWarnsAndKeepsTheDialogOpen) {
+    loadSettingsStores();
+    // A folder where the file should be: the atomic replace cannot succeed.
+    ASSERT_TRUE(QDir().mkpath(file("credentials_manager.json")));
+    remote::CredentialManagerDialog dialog;
+    dialog.addSSHKey();
+    dialog.setResult(-1);
+    dialog.saveCredentials();
+    EXPECT_EQ(dialog.result(), -1);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.at(0).icon, QMessageBox::Warning);
+    EXPECT_EQ(dialog.sshKeyTable()->rowCount(), 1);
+}
+
+TEST_F(CredentialManagerTest, CredentialsDialogStaysOpenWhenItsFileCannotBeWritten) {
+    ASSERT_TRUE(QDir().mkpath(file("credentials.json")));
+    GitCredentials dialog(true);
+    dialog.setName("Ada");
+    dialog.setResult(-1);
+    dialog.acceptButton()->click();
+    EXPECT_EQ(dialog.result(), -1);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.at(0).icon, QMessageBox::Warning);
+    EXPECT_EQ(dialog.nameField()->text(), "Ada");
 }
 
 } // namespace

@@ -29,6 +29,9 @@ using brantel::test::HttpFake;
 using brantel::test::HttpResponse;
 using brantel::tree::GitTree;
 using namespace brantel::tree;
+using brantel::isProtectedValue;
+using brantel::protectValue;
+using brantel::unprotectValue;
 
 // Forwards every prompt to the scripted answerer, except that a dialog is handed to a test's
 // function, which fills it as a user would.

@@ -14,7 +14,7 @@
 #include "AppData.h"
 #include "Log.h"
 
-namespace brantel::tree {
+namespace brantel {
 
 namespace {
 
@@ -87,33 +87,45 @@ QString protectValue(const QString& plain) {
     return marker + QString::fromLatin1((iv + output).toBase64());
 }
 
-QString unprotectValue(const QString& stored) {
-    if (!isProtectedValue(stored))
-        return stored;
+bool unprotectValue(const QString& stored, QString* plain) {
+    if (!isProtectedValue(stored)) {
+        if (plain)
+            *plain = stored;
+        return true;
+    }
+    if (plain)
+        plain->clear();
     const QByteArray data = QByteArray::fromBase64(stored.mid(marker.size()).toLatin1());
     const QByteArray key = userKey();
     if (key.isEmpty() || data.size() < ivSize + tagSize)
-        return QString();
+        return false;
     const QByteArray iv = data.left(ivSize);
-    const QByteArray tag = data.right(tagSize);
+    QByteArray tag = data.right(tagSize);
     const QByteArray cipher = data.mid(ivSize, data.size() - ivSize - tagSize);
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     QByteArray output(cipher.size() + 1, '\0');
     int length = 0;
     int final = 0;
     auto* out = reinterpret_cast<unsigned char*>(output.data());
-    QByteArray tagCopy = tag;
     if (!context ||
         EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr,
                            reinterpret_cast<const unsigned char*>(key.constData()),
                            reinterpret_cast<const unsigned char*>(iv.constData())) != 1 ||
         EVP_DecryptUpdate(context.get(), out, &length, reinterpret_cast<const unsigned char*>(cipher.constData()),
                           static_cast<int>(cipher.size())) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tagCopy.data()) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) != 1 ||
         EVP_DecryptFinal_ex(context.get(), out + length, &final) != 1)
-        return QString();
+        return false;
     output.resize(length + final);
-    return QString::fromUtf8(output);
+    if (plain)
+        *plain = QString::fromUtf8(output);
+    return true;
 }
 
-} // namespace brantel::tree
+QString unprotectValue(const QString& stored) {
+    QString plain;
+    unprotectValue(stored, &plain);
+    return plain;
+}
+
+} // namespace brantel

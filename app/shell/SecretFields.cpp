@@ -1,0 +1,109 @@
+#include "SecretFields.h"
+
+#include <functional>
+
+#include "Log.h"
+#include "ProtectedValue.h"
+
+namespace brantel {
+
+using Vantorel::DicVar;
+
+namespace {
+
+QString textOf(const Vantorel::Str& text) {
+    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
+}
+
+QString nameOf(DicVar& node, int index) {
+    const QString name = textOf(node.getName());
+    return name.isEmpty() ? QString::number(index) : name;
+}
+
+// Calls `visit` for every value at `path` below `node`, with the value's location.
+void walk(DicVar& node, const QStringList& path, int depth, const QString& location,
+          const std::function<void(DicVar&, const QString&)>& visit) {
+    if (depth == path.size()) {
+        if (node.getChildCount() == 0)
+            visit(node, location);
+        return;
+    }
+    const QString& step = path.at(depth);
+    for (int i = 0; i < node.getChildCount(); ++i) {
+        DicVar* child = node.getElement(i);
+        const QString name = nameOf(*child, i);
+        if (step != QLatin1String("*") && name != step)
+            continue;
+        walk(*child, path, depth + 1, location.isEmpty() ? name : location + QLatin1Char('/') + name, visit);
+    }
+}
+
+} // namespace
+
+SecretFields::SecretFields(QString file, QStringList keyPaths) : fileName(std::move(file)) {
+    for (const QString& path : keyPaths)
+        paths.append(path.split(QLatin1Char('/')));
+}
+
+void SecretFields::decode(DicVar& tree) {
+    unreadable.clear();
+    for (const QStringList& path : paths) {
+        walk(tree, path, 0, QString(), [this](DicVar& value, const QString& location) {
+            const QString stored = textOf(value.getValue());
+            if (!isProtectedValue(stored))
+                return;
+            QString plain;
+            if (!unprotectValue(stored, &plain)) {
+                unreadable.insert(location, stored);
+                Vantorel::Log::errorf("The protected value %s in %s cannot be read; it reads as empty\n",
+                                      location.toUtf8().constData(), fileName.toUtf8().constData());
+            }
+            value.setString(plain.toUtf8().constData());
+        });
+    }
+}
+
+bool SecretFields::encode(DicVar& tree) {
+    bool ok = true;
+    for (const QStringList& path : paths) {
+        walk(tree, path, 0, QString(), [this, &ok](DicVar& value, const QString& location) {
+            const QString plain = textOf(value.getValue());
+            if (plain.isEmpty()) {
+                const auto kept = unreadable.constFind(location);
+                if (kept != unreadable.constEnd())
+                    value.setString(kept->toUtf8().constData());
+                return;
+            }
+            if (isProtectedValue(plain))
+                return;
+            const QString stored = protectValue(plain);
+            if (stored.isEmpty()) {
+                // Never fall back to the clear text.
+                Vantorel::Log::errorf("The value %s of %s cannot be protected\n", location.toUtf8().constData(),
+                                      fileName.toUtf8().constData());
+                ok = false;
+                return;
+            }
+            value.setString(stored.toUtf8().constData());
+        });
+    }
+    return ok;
+}
+
+void useCredentialsProtection(Vantorel::DicDocument& document) {
+    document.setOwnerOnly(true);
+    document.setValueCodec(std::make_shared<SecretFields>(
+        QStringLiteral("credentials.json"),
+        QStringList{QStringLiteral("Credentials/http_pass"), QStringLiteral("Blockchain/key"),
+                    QStringLiteral("AI/openai_key"), QStringLiteral("AI/claude_key"),
+                    QStringLiteral("AgenticAI/server_token"), QStringLiteral("OpenAIAccounts/*/key"),
+                    QStringLiteral("Profiles/*/http_pass")}));
+}
+
+void useCredentialsManagerProtection(Vantorel::DicDocument& document) {
+    document.setOwnerOnly(true);
+    document.setValueCodec(std::make_shared<SecretFields>(QStringLiteral("credentials_manager.json"),
+                                                          QStringList{QStringLiteral("http_credentials/*/password")}));
+}
+
+} // namespace brantel
