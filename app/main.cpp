@@ -29,15 +29,9 @@ using Vantorel::Log;
 
 namespace {
 
-// Start-up log boxes (until the event loop runs) go through the prompts layer.
-void installLogMessageBoxes()
-{
-    Log::setMessageBoxHandler([](const char* title, const char* text) {
-        prompts().message(nullptr, QString::fromUtf8(title) == QLatin1String("Error") ? QMessageBox::Critical
-                                                                                     : QMessageBox::Warning,
-                          QString::fromUtf8(title), QString::fromUtf8(text));
-    });
-}
+const char agreementNotAcceptedText[] =
+    "Brantel: the end-user agreement has not been accepted yet. Start Brantel once without "
+    "-exitaftercommands, read the agreement and accept it; then -exitaftercommands runs.\n";
 
 void showFirstRunWindows(const FirstRunSwitches& firstRun)
 {
@@ -97,7 +91,7 @@ int main(int argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
     QApplication app(argc, argv);
-    installLogMessageBoxes();
+    installStartupMessageBoxes();
     registerGitWorkspaceWidgetType();
 
     const Str logFolder = chooseLogFolder();
@@ -116,6 +110,13 @@ int main(int argc, char** argv)
             return 0;
     }
 
+    // A start that is to end by itself (a script, a machine without a display) cannot wait on a
+    // window nobody may see: it says how to accept and fails.
+    if (!agreementAccepted() && readCommandLine(arguments, CommandLineEffects()).exitAfterCommands) {
+        Log::info(agreementNotAcceptedText);
+        std::fputs(agreementNotAcceptedText, stderr);
+        return 1;
+    }
     if (!ensureAgreementAccepted())
         return 0;
 

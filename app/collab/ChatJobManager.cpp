@@ -55,7 +55,7 @@ void ChatJobManager::stopPolling()
 
 void ChatJobManager::pullUpdates()
 {
-    if (channels.empty())
+    if (channels.empty() || !collaborationServerConfigured("Discussion updates"))
         return;
     QJsonArray list;
     for (const auto& [commitSha, count] : channels)

@@ -43,13 +43,22 @@ ClientManager::ClientManager(QObject* parent, bool registerNow)
     : QObject(parent), network(new QNetworkAccessManager(this)), syncTimer(new QTimer(this))
 {
     connect(syncTimer, &QTimer::timeout, this, &ClientManager::syncUpdates);
-    apiBase = QString::fromUtf8(collaborationServerBaseUrl.c_str()) + QLatin1String("/api/");
     if (registerNow)
         registerClient();
 }
 
+bool ClientManager::serverReady(const char* feature)
+{
+    if (!collaborationServerConfigured(feature))
+        return false;
+    apiBase = QString::fromUtf8(collaborationServerBaseUrl.c_str()) + QLatin1String("/api/");
+    return true;
+}
+
 void ClientManager::registerClient()
 {
+    if (!serverReady("Client registration"))
+        return;
     // The identity is read when the request is built, never cached.
     QJsonObject body;
     body.insert(QLatin1String("email"), accountText("email"));
@@ -95,6 +104,8 @@ void ClientManager::stopPolling()
 void ClientManager::updateClient(const QString& name, const QJsonObject& state)
 {
     repositoryName = name;
+    if (!serverReady("Client state update"))
+        return;
     // Sent before the registration reply arrives, the id is an empty text.
     QJsonObject body;
     body.insert(QLatin1String("client_instance_uuid"), clientInstanceId);

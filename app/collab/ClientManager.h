@@ -12,7 +12,7 @@ namespace brantel::collab {
 
 // Registers this desktop client with the collaboration server, reports which commits of the open
 // repository it shows and, while polling, asks for the state of their discussion channels.
-// GUI thread only; requests never block.
+// GUI thread only; requests never block. Without a configured server address nothing is sent.
 class ClientManager : public QObject {
     Q_OBJECT
 public:
@@ -28,12 +28,14 @@ signals:
     void channelUpdated(QString commitSha, bool hasNewMessages, int newCount, bool shared);
 
 private:
+    // Takes the server's current address; false (logged once per feature) without one.
+    bool serverReady(const char* feature);
     void onRegistrationFinished(QNetworkReply* reply);
     void onUpdateFinished(QNetworkReply* reply);
     void syncUpdates();
 
     QNetworkAccessManager* network = nullptr;
-    QString apiBase;          // the server's base address followed by "/api/"
+    QString apiBase;          // the server's base address followed by "/api/", set before each request
     QString clientInstanceId; // empty until the registration reply arrives
     QString repositoryName;
     QTimer* syncTimer = nullptr;

@@ -1,3 +1,5 @@
+#include <QString>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -9,6 +11,7 @@
 #include "GitCommands.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "SettingsStores.h"
 
 namespace brantel::explorer {
 
@@ -17,10 +20,6 @@ using namespace brantel::git;
 using Vantorel::Log;
 
 namespace {
-
-// The merge identity when the git configuration has none.
-const char* const defaultMergeName = "Me";
-const char* const defaultMergeEmail = "me@example.com";
 
 void say(const std::string& text)
 {
@@ -248,13 +247,20 @@ void reportConflicts(git_index* index)
         fputs("error iterating conflicts\n", stderr);
 }
 
+// The identity of the credentials settings, else git's configured one; a merge without either
+// fails rather than committing under an invented name.
 SignatureHandle mergeSignature(git_repository* repo)
 {
+    const auto usable = [](const QString& text) { return !text.isEmpty() && text != QLatin1String("(null)"); };
+    const QString name = credentialText("name").trimmed();
+    const QString email = credentialText("email").trimmed();
     git_signature* raw = nullptr;
-    if (git_signature_default(&raw, repo) == 0)
-        return SignatureHandle(raw);
-    if (!reportGitError(git_signature_now(&raw, defaultMergeName, defaultMergeEmail), "failed to create signature",
-                        nullptr))
+    int code = 0;
+    if (usable(name) && usable(email))
+        code = git_signature_now(&raw, name.toUtf8().constData(), email.toUtf8().constData());
+    else
+        code = git_signature_default(&raw, repo);
+    if (!reportGitError(code, "failed to create signature", nullptr))
         return SignatureHandle();
     return SignatureHandle(raw);
 }

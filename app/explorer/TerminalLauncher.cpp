@@ -18,18 +18,13 @@ TerminalLauncher& current()
 
 bool launchDesktopTerminal(const QString& workingFolder)
 {
-    // The folder is handed to the child only: changing the process's current folder would
-    // move every other thread's relative paths with it.
-    QProcess process;
-    process.setProgram(QStringLiteral("x-terminal-emulator"));
-    process.setArguments({});
-    process.setWorkingDirectory(workingFolder);
-    process.start();
-    if (!process.waitForStarted()) {
+    // Detached: the terminal lives as long as the user wants it, and the GUI thread that asked
+    // for it goes on at once. The folder is handed to the child only: changing the process's
+    // current folder would move every other thread's relative paths with it.
+    if (!QProcess::startDetached(QStringLiteral("x-terminal-emulator"), {}, workingFolder)) {
         Vantorel::Log::warningf("Could not start the terminal in \"%s\"\n", workingFolder.toUtf8().constData());
         return false;
     }
-    process.waitForFinished(-1);
     return true;
 }
 

@@ -12,7 +12,7 @@ namespace brantel::explorer {
 using TerminalLauncher = std::function<bool(const QString& workingFolder)>;
 
 // The desktop's terminal ("x-terminal-emulator", Debian's alternative), started with an
-// argument vector (never a shell line) in the folder, waited for until it returns.
+// argument vector (never a shell line) in the folder and detached: the call never waits for it.
 bool launchDesktopTerminal(const QString& workingFolder);
 
 const TerminalLauncher& terminalLauncher();

@@ -113,7 +113,8 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     refs.clear();
     git_strarray remotes{};
     if (git_remote_list(&remotes, repo) != 0) {
-        Log::infof("Error listing remotes: %s\n", git::lastGitErrorMessage());
+        Log::infof("Error listing remotes: %s\n",
+                   withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage())).c_str());
         Log::info("Repository is local only, no remotes defined.\n");
         return -1;
     }
@@ -130,9 +131,11 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     if (remoteOfflineMode())
         return -1;
 
+    // A remote may be given as a URL: its name is logged with the same care as one.
+    const std::string shownName = withoutUrlUserInfo(std::string_view(remoteName));
     git_remote* raw = nullptr;
     if (git_remote_lookup(&raw, repo, remoteName) != 0) {
-        Log::warningf("Unable to look up remote '%s': %s\n", remoteName,
+        Log::warningf("Unable to look up remote '%s': %s\n", shownName.c_str(),
                       withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage())).c_str());
         return -1;
     }
@@ -143,7 +146,7 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     if (git_remote_connect(raw, GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr) != 0) {
         // URLs and transport errors may carry a user name or token: never log them as they are.
         const char* url = git_remote_url(raw);
-        Log::warningf("Unable to connect to remote '%s' at %s: %s\n", remoteName,
+        Log::warningf("Unable to connect to remote '%s' at %s: %s\n", shownName.c_str(),
                       withoutUrlUserInfo(std::string_view(url ? url : "")).c_str(),
                       withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage())).c_str());
         return -1;
@@ -174,13 +177,14 @@ Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
     if (!repo)
         return Str("");
     const std::string remote = remoteName ? remoteName : "";
+    const std::string shownRemote = withoutUrlUserInfo(remote);
     const std::string branchName = branch ? branch : "";
 
     RefList refs;
     if (fetch_remote_refs(repo.get(), remoteName, refs) != 0) {
-        Log::infof("Unable to use remote references (%s), falling back to local\n", remote.c_str());
-        Log::debugf("Unable to use remote references (%s), falling back to local\n", remote.c_str());
-        Log::warningf("Unable to use remote references (%s), falling back to local\n", remote.c_str());
+        Log::infof("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
+        Log::debugf("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
+        Log::warningf("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
     } else {
         if (liveListed)
             *liveListed = true;
@@ -190,7 +194,7 @@ Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
                 return id;
         }
         Log::infof("Remote branch '%s/%s' was not found in live refs, falling back to local tracking refs\n",
-                   remote.c_str(), branchName.c_str());
+                   shownRemote.c_str(), branchName.c_str());
     }
 
     if (branchName.empty() || fetch_local_refs(repo.get(), path, refs) != 0)

@@ -4,8 +4,11 @@
 #include "Log.h"
 #include "Prompts.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QMetaObject>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cstdio>
 
@@ -27,7 +30,34 @@ QString temporaryLogFolder() {
 }
 
 
+void showStartupMessageBox(const QString& title, const QString& text) {
+    prompts().message(nullptr, title == QLatin1String("Error") ? QMessageBox::Critical : QMessageBox::Warning, title,
+                      text);
+}
+
 } // namespace
+
+void installStartupMessageBoxes() {
+    Log::setMessageBoxHandler([](const char* title, const char* text) {
+        const QString boxTitle = QString::fromUtf8(title);
+        const QString boxText = QString::fromUtf8(text);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        if (QThread::currentThread() == app->thread()) {
+            showStartupMessageBox(boxTitle, boxText);
+            return;
+        }
+        // Widgets belong to the GUI thread; the line is in the log files already.
+        QMetaObject::invokeMethod(
+            app,
+            [boxTitle, boxText] {
+                if (Log::messageBoxesEnabled())
+                    showStartupMessageBox(boxTitle, boxText);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 FirstRunSwitches readFirstRunSwitches(const QStringList& arguments) {
     FirstRunSwitches switches;
@@ -55,6 +85,7 @@ CommandLineEffects realCommandLineEffects() {
     effects.showDebug = [] {
         prompts().information(nullptr, QStringLiteral("Debug"), QStringLiteral("Brantel debug activated"));
     };
+    effects.reportError = [](const char* message) { Log::errorf("%s", message); };
     return effects;
 }
 
@@ -67,8 +98,8 @@ StartupOptions readCommandLine(const QStringList& arguments, const CommandLineEf
             if (hasNext) {
                 options.projectRoot = arguments[++i].trimmed();
                 options.restoreSession = false;
-            } else {
-                Log::errorf("--project-root requires an absolute repository path.\n");
+            } else if (effects.reportError) {
+                effects.reportError("--project-root requires an absolute repository path.\n");
             }
             continue;
         }

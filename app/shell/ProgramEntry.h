@@ -34,12 +34,19 @@ struct StartupOptions {
 struct CommandLineEffects {
     std::function<void(const QString& folder)> setPath;
     std::function<void()> showDebug;
+    // Errors of the command line; without it they are not reported (a second, quiet reading).
+    std::function<void(const char* message)> reportError;
 };
 
 CommandLineEffects realCommandLineEffects();
 
 // Reads the options from the second argument on. Arguments that match nothing are ignored.
 StartupOptions readCommandLine(const QStringList& arguments, const CommandLineEffects& effects);
+
+// Installs the start-up message boxes of the log, shown through the prompts layer. They are
+// built on the GUI thread only: a warning or error logged on another thread is queued to it
+// and shown there unless the boxes have been switched off by then.
+void installStartupMessageBoxes();
 
 // The folder the five log files go to, ending in '/'.
 Str chooseLogFolder();

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@ namespace {
 
 // Relative on purpose: the list belongs to the current folder, which "-setpath" changes.
 const QString projectsFileName = QStringLiteral("recent_projects.json");
+const int pinnedColumn = 3;
 
 } // namespace
 
@@ -51,6 +53,7 @@ void RecentProjectsWindow::buildUi() {
     connect(clearAllButton, &QPushButton::clicked, this, &RecentProjectsWindow::onClearAllClicked);
     connect(pinButton, &QPushButton::clicked, this, &RecentProjectsWindow::onPinClicked);
     connect(sortByStarsButton, &QPushButton::clicked, this, &RecentProjectsWindow::onSortByStars);
+    connect(projectTree, &QTreeWidget::itemChanged, this, &RecentProjectsWindow::onItemChanged);
 }
 
 void RecentProjectsWindow::loadProjects() {
@@ -62,6 +65,7 @@ void RecentProjectsWindow::loadProjects() {
 }
 
 void RecentProjectsWindow::refreshList() {
+    const QSignalBlocker quiet(projectTree);
     projectTree->clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(projects.size());
@@ -71,7 +75,7 @@ void RecentProjectsWindow::refreshList() {
         row->setText(0, project.value(QLatin1String("repoPath")).toString());
         row->setText(1, project.value(QLatin1String("lastOpened")).toString());
         row->setText(2, QString::number(project.value(QLatin1String("starLevel")).toInt()));
-        row->setCheckState(3,
+        row->setCheckState(pinnedColumn,
                            project.value(QLatin1String("isPinned")).toBool() ? Qt::Checked : Qt::Unchecked);
         rows << row;
     }
@@ -142,6 +146,23 @@ void RecentProjectsWindow::onPinClicked() {
     }
     saveProjects();
     refreshList();
+}
+
+// The "Pinned" check box is a mark like the Pin button's: the row's own record takes it and the
+// list is saved. Rows stand in array order, so the row's index is its record's.
+void RecentProjectsWindow::onItemChanged(QTreeWidgetItem* row, int column) {
+    if (column != pinnedColumn)
+        return;
+    const int index = projectTree->indexOfTopLevelItem(row);
+    if (index < 0 || index >= projects.size())
+        return;
+    const bool pinned = row->checkState(pinnedColumn) == Qt::Checked;
+    QJsonObject project = projects.at(index).toObject();
+    if (project.value(QLatin1String("isPinned")).toBool() == pinned)
+        return;
+    project.insert(QLatin1String("isPinned"), pinned);
+    projects.replace(index, project);
+    saveProjects();
 }
 
 void RecentProjectsWindow::onClearAllClicked() {

@@ -6,6 +6,7 @@
 
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace brantel {
 
@@ -21,6 +22,7 @@ private slots:
     void onRemoveClicked();
     void onClearAllClicked();
     void onPinClicked();
+    void onItemChanged(QTreeWidgetItem* row, int column);
     // Present but inert: how records would be ordered by stars is not settled.
     void onSortByStars();
 

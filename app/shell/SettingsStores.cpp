@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace brantel {
@@ -28,8 +30,8 @@ Str homeFolder;
 Str sshPublicKeyPath;
 Str sshPrivateKeyPath;
 
-const char* const defaultCollaborationServerBaseUrl = "https://collab.brantel.app";
-Str collaborationServerBaseUrl(defaultCollaborationServerBaseUrl);
+// Deployment configuration: no address is built in, so nothing is sent until one is set.
+Str collaborationServerBaseUrl;
 
 namespace {
 
@@ -44,12 +46,10 @@ Str fileIn(const Str& folder, const char* name) {
 }
 
 void loadCollaborationServerBaseUrl() {
-    QString url = QString::fromUtf8(
-        settingsDocument.getString("collaboration_server_url", Str(defaultCollaborationServerBaseUrl)).c_str())
-                      .trimmed();
+    QString url = QString::fromUtf8(settingsDocument.getString("collaboration_server_url", Str("")).c_str()).trimmed();
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
-    collaborationServerBaseUrl = toStr(url.isEmpty() ? QString::fromUtf8(defaultCollaborationServerBaseUrl) : url);
+    collaborationServerBaseUrl = toStr(url);
 }
 
 } // namespace
@@ -100,6 +100,26 @@ void loadSettingsStores() {
     std::string home = homeFolder.c_str() ? homeFolder.c_str() : "";
     sshPublicKeyPath = Str((home + "/.ssh/id_rsa.pub").c_str());
     sshPrivateKeyPath = Str((home + "/.ssh/id_rsa").c_str());
+}
+
+bool collaborationServerConfigured(const char* feature)
+{
+    if (collaborationServerBaseUrl.length() > 0)
+        return true;
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        first = told.insert(feature ? feature : "").second;
+    }
+    // Information, not a warning: before the event loop a warning would pop up a box at every
+    // start of a machine that simply has no server.
+    if (first)
+        Log::infof("%s: no collaboration server is configured (\"collaboration_server_url\" in settings.json); "
+                   "nothing is sent\n",
+                   feature ? feature : "");
+    return false;
 }
 
 QString credentialText(const char* key)

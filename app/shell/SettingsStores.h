@@ -30,9 +30,12 @@ extern Str sshPrivateKeyPath;
 
 // The collaboration server's base address (scheme and host, no trailing "/"); request paths
 // such as "/generate_commit_message" are appended to it. Taken from "settings.json"
-// ("collaboration_server_url") by loadSettingsStores, else the built-in default.
+// ("collaboration_server_url") by loadSettingsStores; empty when none is set.
 extern Str collaborationServerBaseUrl;
-extern const char* const defaultCollaborationServerBaseUrl;
+
+// True when a collaboration server address is set. Without one nothing may be sent: the line
+// "<feature>: no collaboration server is configured ..." is logged once per feature and process.
+bool collaborationServerConfigured(const char* feature);
 
 // (Re)loads every document from the application-data folder, dropping unsaved in-memory
 // changes, and fills the git defaults of "settings.json" (the only document it may save).

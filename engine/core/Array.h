@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -13,6 +14,10 @@ namespace detail {
 // Out of line so that this header needs neither Log.h nor File.h.
 void arrayBoundsError(int index, int numElements, int maxSize);
 void arrayStoredSizeError(int numElements, int maxSize);
+// True when numElements elements of elementSize bytes fit in what the stream still holds and
+// the capacity is not far beyond them; logs the refusal otherwise.
+bool arrayStoredSizeFits(File& file, int numElements, int maxSize, std::int64_t elementSize);
+void arrayAllocationError(int maxSize);
 void arrayElementTypeError();
 // Whole-or-nothing transfers: true only when every byte went through.
 bool arrayReadBytes(File& file, void* buffer, std::int64_t bytes);
@@ -78,7 +83,15 @@ public:
                 detail::arrayStoredSizeError(header[0], header[1]);
                 return false;
             }
-            data = new T[header[1]]();
+            // Sizes come from the file: checked before anything is allocated, and no
+            // allocation failure leaves as an exception.
+            if (!detail::arrayStoredSizeFits(file, header[0], header[1], std::int64_t(sizeof(T))))
+                return false;
+            data = new (std::nothrow) T[header[1]]();
+            if (!data) {
+                detail::arrayAllocationError(header[1]);
+                return false;
+            }
             maxSize = header[1];
             if (!detail::arrayReadBytes(file, data, std::int64_t(header[0]) * std::int64_t(sizeof(T)))) {
                 freeBlock();

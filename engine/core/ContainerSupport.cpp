@@ -3,6 +3,7 @@
 #include "List.h"
 #include "Log.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace Vantorel::detail {
@@ -32,6 +33,27 @@ void arrayBoundsError(int index, int numElements, int maxSize)
 void arrayStoredSizeError(int numElements, int maxSize)
 {
     Log::errorf("Array read refused: %d elements stored with a size of %d\n", numElements, maxSize);
+}
+
+bool arrayStoredSizeFits(File& file, int numElements, int maxSize, std::int64_t elementSize)
+{
+    const long long left = file.bytesLeft();
+    if (left >= 0 && std::int64_t(numElements) * elementSize > left) {
+        Log::errorf("Array read refused: %d elements stored, the stream holds %lld bytes\n", numElements, left);
+        return false;
+    }
+    // The capacity is not in the stream; one far beyond the count (more than the count again
+    // and a million elements) is a damaged header, not a grown array.
+    if (std::int64_t(maxSize) - numElements > std::max<std::int64_t>(numElements, 1 << 20)) {
+        arrayStoredSizeError(numElements, maxSize);
+        return false;
+    }
+    return true;
+}
+
+void arrayAllocationError(int maxSize)
+{
+    Log::errorf("Array read refused: no memory for %d elements\n", maxSize);
 }
 
 void arrayElementTypeError()

@@ -106,6 +106,18 @@ int File::tell() const
     return static_cast<int>(ftell(handle));
 }
 
+long long File::bytesLeft() const
+{
+    if (!handle)
+        return -1;
+    const off_t position = ftello(handle);
+    if (position < 0 || fseeko(handle, 0, SEEK_END) != 0)
+        return -1;
+    const off_t end = ftello(handle);
+    fseeko(handle, position, SEEK_SET);
+    return end < position ? 0 : static_cast<long long>(end - position);
+}
+
 bool File::seek(int offset)
 {
     return handle && fseek(handle, offset, SEEK_SET) == 0;

@@ -38,6 +38,9 @@ public:
     int read(void* buffer, int n);
     int write(const void* buffer, int n);
     int tell() const;
+    // The bytes between the read position and the end of the stream; -1 when the stream
+    // cannot tell (a pipe, no stream). Readers check stored sizes against it before allocating.
+    long long bytesLeft() const;
     bool seek(int offset);
     bool setPosition(int offset);
 

@@ -278,6 +278,11 @@ void Log::disableMessageBoxes()
     state().messageBoxes.store(false, std::memory_order_release);
 }
 
+bool Log::messageBoxesEnabled()
+{
+    return state().messageBoxes.load(std::memory_order_acquire);
+}
+
 LogHistory* Log::getInfoHistory()
 {
     return &state().channels[Info].history;

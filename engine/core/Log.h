@@ -54,6 +54,7 @@ public:
     static void enableFiles(const Str& folder);
     static void createQueues();
     static void disableMessageBoxes();
+    static bool messageBoxesEnabled();
 
     static LogHistory* getInfoHistory();
     // The history and queue of a channel by callback type 0 to 4; null for other types

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "File.h"
 #include "FileData.h"
 #include "List.h"
 #include "Log.h"
+#include "NumberLocale.h"
 
 namespace Vantorel {
 
@@ -502,7 +504,11 @@ Str& Str::vformat(const char* format, va_list args)
 {
     // Formatted first, then copied: the arguments may point into this text.
     char text[formatBufferSize];
-    int n = format ? vsnprintf(text, sizeof text, format, args) : 0;
+    int n = 0;
+    if (format) {
+        const CNumberScope numbers;
+        n = vsnprintf(text, sizeof text, format, args);
+    }
     if (n < 0)
         n = 0;
     if (n > formatBufferSize - 1)
@@ -542,6 +548,7 @@ Str& Str::operator<<(float value)
 {
     // FLT_MAX takes 39 digits before the six decimals.
     char text[64];
+    const CNumberScope numbers;
     appendBytes(text, snprintf(text, sizeof text, "%f", static_cast<double>(value)));
     return *this;
 }
@@ -631,12 +638,12 @@ int Str::toInt() const
 
 float Str::toFloat() const
 {
-    return isEmpty() ? 0.0f : static_cast<float>(atof(buffer));
+    return isEmpty() ? 0.0f : static_cast<float>(parseNumber(buffer));
 }
 
 double Str::toDouble() const
 {
-    return isEmpty() ? 0.0 : atof(buffer);
+    return isEmpty() ? 0.0 : parseNumber(buffer);
 }
 
 // ---- path helpers ----
@@ -823,8 +830,21 @@ bool Str::read(File& file)
         clear();
         return true;
     }
+    // The length comes from the stream: one beyond what it still holds is damage, refused
+    // before anything is allocated.
+    const long long left = file.bytesLeft();
+    if (left >= 0 && n > left) {
+        Log::errorf("Str read refused: %d bytes stored, the stream holds %lld\n", n, left);
+        clear();
+        return false;
+    }
     // Zeroed first: a short read leaves NULs, not stale heap bytes.
-    char* block = new char[n]();
+    char* block = new (std::nothrow) char[n]();
+    if (!block) {
+        Log::errorf("Str read refused: no memory for %d bytes\n", n);
+        clear();
+        return false;
+    }
     file.read(block, n);
     block[n - 1] = 0;
     adopt(block, n);

@@ -1,5 +1,7 @@
 #include "VData.h"
 
+#include "NumberLocale.h"
+
 #include <cstdio>
 #include <string>
 
@@ -58,6 +60,7 @@ Str joined(const Array<T>& values, const char* format)
 {
     std::string text;
     char buffer[64];
+    const CNumberScope numbers;
     for (int i = 0; i < values.getNumElements(); ++i) {
         int n = std::snprintf(buffer, sizeof buffer, format, values.getData()[i]);
         text.append(buffer, n < int(sizeof buffer) ? n : int(sizeof buffer) - 1);

@@ -7,6 +7,7 @@
 #include "EzVM.h"
 #include "FileData.h"
 #include "Log.h"
+#include "NumberLocale.h"
 
 // Ez assembly text to instruction objects, one line at a time; branch targets stay
 // unresolved until they run.
@@ -181,7 +182,7 @@ bool inRange(int value) {
 // The C atof rule, narrowed to float without overflow.
 float atofValue(std::string_view operands) {
     const std::string text(operands);
-    const double d = std::atof(text.c_str());
+    const double d = Vantorel::parseNumber(text.c_str());
     if (std::isnan(d))
         return std::nanf("");
     if (d > 3.4028234663852886e38)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Log.h"
+#include "NumberLocale.h"
 #include "VM.h"
 
 namespace Vantorel {
@@ -148,6 +149,7 @@ int32_t atoiValue(const char* text) {
 
 void appendFormatted(std::string& out, const char* format, double value) {
     char digits[512];
+    const Vantorel::CNumberScope numbers;
     const int n = std::snprintf(digits, sizeof digits, format, value);
     if (n > 0)
         out.append(digits, static_cast<size_t>(n < static_cast<int>(sizeof digits) ? n : sizeof digits - 1));

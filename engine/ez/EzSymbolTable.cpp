@@ -7,6 +7,7 @@
 #include <string>
 
 #include "EzDiagnostics.h"
+#include "NumberLocale.h"
 #include "EzScanner.h"
 
 namespace Vantorel {
@@ -575,6 +576,7 @@ InitialValue initialValueText(IdRecord* record, uint64_t raw)
     case doubleType: {
         float value;
         memcpy(&value, &low, sizeof value);
+        const Vantorel::CNumberScope numbers;
         snprintf(text, sizeof text, "%f", static_cast<double>(value));
         break;
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "NumberLocale.h"
+
 namespace Vantorel {
 
 namespace {
@@ -28,6 +30,7 @@ EzTextBuffer* newBuffer(std::string_view text) {
 
 void formatNumber(std::string& out, const char* format, double value) {
     char digits[512];
+    const Vantorel::CNumberScope numbers;
     const int n = std::snprintf(digits, sizeof digits, format, value);
     if (n > 0)
         out.append(digits, static_cast<size_t>(n < static_cast<int>(sizeof digits) ? n : sizeof digits - 1));

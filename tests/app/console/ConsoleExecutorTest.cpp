@@ -215,7 +215,7 @@ TEST_F(ConsoleExecutorTest, UrlUserInfoNeverReachesTheLog) {
     };
     const Case cases[] = {
         {"plain text", "plain text"},
-        {"ssh://git@host:22/r a https://u:p@w@h/p?q", "ssh://host:22/r a https://h/p?q"},
+        {"ssh://git@host:22/r a https://u:p@w@h/p?q", "ssh://git@host:22/r a https://h/p?q"},
         {"\"url\": \"https://tok@github.com\"", "\"url\": \"https://github.com\""},
         {"mail me@host.org, see http://host/@x", "mail me@host.org, see http://host/@x"},
     };

@@ -7,13 +7,17 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
+
+#include <csignal>
 
 #include <git2.h>
 
 #include <string>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
 #include "GitTestSupport.h"
@@ -448,6 +452,37 @@ TEST_F(CorvaneCycleTest, ConsoleOpensInTheWorkTreeFromLibgit2)
     EXPECT_EQ(QDir(opened[0]).canonicalPath(), QDir(repo.path()).canonicalPath());
     EXPECT_EQ(QDir::currentPath(), before);
     EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+TEST_F(CorvaneCycleTest, DesktopTerminalIsStartedDetachedInTheFolder)
+{
+    // A stand-in terminal that notes its folder and process, then stays open until released
+    // (or gives up after half a minute, so that a launcher which waits for it ends too).
+    const QString bin = folder("bin");
+    const QString notes = folder("notes");
+    const QString work = folder("work");
+    QFile script(bin + "/x-terminal-emulator");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\n"
+                  "echo $$ > '" + notes + "/pid.tmp'; pwd -P > '" + notes + "/cwd'; mv '" + notes + "/pid.tmp' '" +
+                  notes + "/pid'\n"
+                  "i=0; while [ ! -e '" + notes + "/release' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n")
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const brantel::test::EnvGuard path("PATH", (bin + ":" + qgetenv("PATH")).toUtf8());
+
+    ASSERT_TRUE(brantel::explorer::launchDesktopTerminal(work));
+    QFile pidFile(notes + "/pid");
+    for (int i = 0; i < 600 && !pidFile.exists(); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+    // The launcher came back while the terminal is still open.
+    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_EQ(brantel::explorer::test::readFile(notes + "/cwd"), QDir(work).canonicalPath().toStdString() + "\n");
+    QFile release(notes + "/release");
+    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
 }
 
 TEST_F(CorvaneCycleTest, SelectPathClearsThenLoadsTheChosenFolder)

@@ -418,13 +418,19 @@ TEST(ReportGitError, WritesEveryChannelButErrorForAnUnbornBranch)
     }
 }
 
-TEST(Libgit2Support, UrlUserInfoIsRemoved)
+TEST(Libgit2Support, UrlSecretsAreRemovedAndSshUserNamesKept)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"https://user:pa@ss@host.org/a.git", "https://host.org/a.git"},
-        {"see ssh://git@host:22/x and http://tok@h/y", "see ssh://host:22/x and http://h/y"},
+        {"see ssh://git@host:22/x and http://tok@h/y", "see ssh://git@host:22/x and http://h/y"},
+        {"HTTPS://token@host/r", "HTTPS://host/r"},
+        {"ssh://git:pw@host/r", "ssh://host/r"},
+        {"git+ssh://git@host/r", "git+ssh://git@host/r"},
         {"https://host.org/path@v1", "https://host.org/path@v1"},
         {"git@github.com:me/repo.git", "git@github.com:me/repo.git"},
+        {"remote alice:s3cret@host.org:me/r.git", "remote host.org:me/r.git"},
+        {"url=bob:p@ss@host:r", "url=host:r"},
+        {"at 12:30 git@host:r", "at 12:30 git@host:r"},
         {"no url here", "no url here"},
         {"'https://u:p@h'", "'https://h'"},
     };

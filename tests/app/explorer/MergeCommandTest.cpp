@@ -8,6 +8,7 @@
 #include "GitCommands.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
+#include "SettingsStores.h"
 
 namespace brantel::explorer {
 namespace {
@@ -21,12 +22,33 @@ using test::str;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The credentials settings' identity for one test.
+class CredentialsIdentity {
+public:
+    CredentialsIdentity(const char* name, const char* email)
+    {
+        set(name, email);
+    }
+    ~CredentialsIdentity() { set("", ""); }
+
+private:
+    static void set(const char* name, const char* email)
+    {
+        Vantorel::DicVar* credentials = brantel::credentialsDocument.getVar("Credentials");
+        credentials->get("name")->setValue(name);
+        credentials->get("email")->setValue(email);
+    }
+};
+
 class MergeCommand : public ::testing::Test {
 protected:
     MergeCommand() : repo(dir.path() + "/repo")
     {
         repo.file("a.txt", "a1\n").file("shared.txt", "s1\n").file("other.txt", "o1\n").commitAll("one");
         repo.branch("feature");
+        // A merge commit needs an identity; git's configured one unless a test says otherwise.
+        repo.git({"config", "user.name", "Merger"});
+        repo.git({"config", "user.email", "merger@example.com"});
     }
 
     // feature: shared.txt changed, new.txt added; main: a.txt changed (with diverge).
@@ -134,15 +156,35 @@ TEST_F(MergeCommand, MergeCommitNamesTheBranchAndCarriesTheConfiguredIdentity)
     EXPECT_FALSE(merging());
 }
 
-TEST_F(MergeCommand, MergeByIdNamesTheCommitAndFallsBackToTheDefaultIdentity)
+TEST_F(MergeCommand, MergeByIdNamesTheCommitAndPrefersTheCredentialsIdentity)
 {
     buildFeature(true);
+    repo.git({"config", "user.name", "Merger"});
+    repo.git({"config", "user.email", "merger@example.com"});
+    const CredentialsIdentity identity("Grace Hopper", "grace@example.com");
     const std::string feature = rev("feature");
     const Outcome outcome = merge({feature});
     EXPECT_EQ(outcome.result, 0) << outcome.err;
-    EXPECT_EQ(repo.git({"log", "-1", "--format=%s|%an <%ae>"}).toStdString(),
-              "Merge commit '" + feature + "'|Me <me@example.com>");
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s|%an <%ae>|%cn <%ce>"}).toStdString(),
+              "Merge commit '" + feature + "'|Grace Hopper <grace@example.com>|Grace Hopper <grace@example.com>");
     EXPECT_EQ(porcelain(), "");
+}
+
+TEST_F(MergeCommand, WithoutAnyIdentityTheMergeFailsAndCommitsNothing)
+{
+    buildFeature(true);
+    // "(null)" is what an unset credentials entry reads as; it is no identity.
+    const CredentialsIdentity identity("(null)", "");
+    repo.git({"config", "--unset", "user.name"});
+    repo.git({"config", "--unset", "user.email"});
+    const std::string head = rev("HEAD");
+    const Outcome outcome = merge({"feature"});
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_THAT(outcome.err, HasSubstr("ERROR: failed to create signature ["));
+    // libgit2's own text follows the code.
+    EXPECT_THAT(outcome.err, HasSubstr("] - "));
+    EXPECT_THAT(outcome.err + outcome.out, Not(HasSubstr("example.com")));
+    EXPECT_EQ(rev("HEAD"), head);
 }
 
 TEST_F(MergeCommand, NoCommitLeavesTheMergeStaged)

@@ -177,6 +177,21 @@ TEST_F(RemoteRefsTest, RemoteListingRefusesWithoutRemoteNameOrConnection)
             EXPECT_THAT(line, Not(HasSubstr("alice")));
         }
     }
+    {
+        // A remote given as a URL is logged without its password, in every line.
+        LogLines log;
+        EXPECT_EQ(brantel::remote::fetch_remote_refs(repo, "https://carol:hunter2@127.0.0.1:1/r.git", refs), -1);
+        EXPECT_STREQ(brantel::remote::ls_remote_head(lonely.path().toUtf8().constData(),
+                                                     "https://carol:hunter2@127.0.0.1:1/r.git", "main")
+                         .c_str(),
+                     "");
+        const std::vector<std::string> lines = log.all();
+        EXPECT_THAT(lines, Contains(HasSubstr("Unable to look up remote 'https://127.0.0.1:1/r.git'")));
+        EXPECT_THAT(lines, Contains("Unable to use remote references (https://127.0.0.1:1/r.git), falling back to "
+                                    "local\n"));
+        for (const std::string& line : lines)
+            EXPECT_THAT(line, Not(HasSubstr("hunter2")));
+    }
     git_repository_free(repo);
 }
 

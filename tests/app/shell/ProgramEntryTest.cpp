@@ -1,4 +1,5 @@
 #include "ProgramEntry.h"
+#include "AppTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TempHome.h"
 
@@ -6,6 +7,10 @@
 
 #include <QApplication>
 #include <QDir>
+
+#include <thread>
+
+#include "Log.h"
 
 using namespace brantel;
 
@@ -124,4 +129,33 @@ TEST(ProgramEntry, LogFolderFallsBackToTheTemporaryFolder) {
     blocker.close();
     const QString folder = QString::fromUtf8(chooseLogFolder().c_str());
     EXPECT_TRUE(folder.endsWith("/Brantel/")) << folder.toStdString();
+}
+
+TEST(ProgramEntry, StartupBoxesAreBuiltOnTheGuiThreadOnly) {
+    test::OffscreenApp app;
+    test::ScriptedPrompts scripted;
+    installStartupMessageBoxes();
+
+    Vantorel::Log::error("on the GUI thread\n");
+    ASSERT_EQ(scripted.shown.size(), 1);
+    EXPECT_EQ(scripted.shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(scripted.shown[0].text, "on the GUI thread\n");
+
+    std::thread worker([] { Vantorel::Log::warning("from a worker\n"); });
+    worker.join();
+    // Nothing was shown from the worker; the box waits for the GUI thread's events.
+    ASSERT_EQ(scripted.shown.size(), 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(scripted.shown.size(), 2);
+    EXPECT_EQ(scripted.shown[1].title, "Warning");
+    EXPECT_EQ(scripted.shown[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(scripted.shown[1].text, "from a worker\n");
+
+    // Queued boxes that arrive after the boxes were switched off stay in the log only.
+    std::thread late([] { Vantorel::Log::warning("too late\n"); });
+    late.join();
+    Vantorel::Log::disableMessageBoxes();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scripted.shown.size(), 2);
+    Vantorel::Log::setMessageBoxHandler(nullptr);
 }

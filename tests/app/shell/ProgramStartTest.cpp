@@ -1,18 +1,22 @@
 #include "TempHome.h"
 #include "RepoBuilder.h"
 #include "TestPaths.h"
+#include "HttpFake.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 
 namespace {
 
 struct ProgramRun {
     int exitCode = -1;
     QString out;
+    QString err;
 };
 
 // A home in which the agreement was accepted earlier, so the start does not wait at it.
@@ -23,11 +27,26 @@ void acceptAgreement(const brantel::test::TempHome& home) {
     record.write("{\"eula_accepted\": true}");
 }
 
-ProgramRun startProgram(const QStringList& arguments) {
-    QProcess program;
+// The program's environment: offscreen and, like a headless machine, without a display.
+QProcessEnvironment programEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    // Loopback only: no proxy may stand between the program and a fake.
+    for (const char* proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        env.remove(proxy);
+    return env;
+}
+
+QString infoLog(const brantel::test::TempHome& home) {
+    QFile info(home.appData("Brantel") + "/log-info.txt");
+    return info.open(QIODevice::ReadOnly) ? QString::fromUtf8(info.readAll()) : QString();
+}
+
+ProgramRun startProgram(const QStringList& arguments) {
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment());
     program.start(brantel::test::binaryDir() + "/app/Brantel", arguments);
     ProgramRun run;
     if (!program.waitForFinished(60000)) {
@@ -38,6 +57,7 @@ ProgramRun startProgram(const QStringList& arguments) {
     }
     run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     run.out = QString::fromUtf8(program.readAllStandardOutput());
+    run.err = QString::fromUtf8(program.readAllStandardError());
     return run;
 }
 
@@ -95,4 +115,65 @@ TEST(ProgramStart, OpensTheProjectRootBeforeTheFirstCommand) {
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("\"working_tree_clean\": false")) << run.out.toStdString();
     EXPECT_TRUE(run.out.endsWith("thats all folks\n")) << run.out.toStdString();
+}
+
+TEST(ProgramStart, HeadlessStartWithoutTheAgreementSaysHowToAcceptItAndFails) {
+    brantel::test::TempHome home;
+    const QStringList arguments{"-nosession", "-command", "help", "-exitaftercommands"};
+    const ProgramRun refused = startProgram(arguments);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("the end-user agreement has not been accepted yet")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("Start Brantel once without -exitaftercommands")) << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains(">>> help")) << refused.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.appData("Brantel") + "/eula_acceptance.json"));
+
+    acceptAgreement(home);
+    const ProgramRun accepted = startProgram(arguments);
+    EXPECT_EQ(accepted.exitCode, 0);
+    EXPECT_TRUE(accepted.out.contains(">>> help")) << accepted.out.toStdString();
+    EXPECT_TRUE(accepted.out.endsWith("thats all folks\n")) << accepted.out.toStdString();
+    EXPECT_FALSE(accepted.err.contains("agreement has not been accepted")) << accepted.err.toStdString();
+}
+
+TEST(ProgramStart, WithoutACollaborationServerNothingIsSentAndTheStartSaysSoOnce) {
+    brantel::test::TempHome home;
+    acceptAgreement(home);
+    const ProgramRun run = startProgram({"-nosession", "-command", "help", "-exitaftercommands"});
+    EXPECT_EQ(run.exitCode, 0);
+    const QString log = infoLog(home);
+    EXPECT_EQ(log.count("Client registration: no collaboration server is configured"), 1) << log.toStdString();
+    EXPECT_FALSE((run.out + run.err).contains("registering client", Qt::CaseInsensitive))
+        << (run.out + run.err).toStdString();
+}
+
+TEST(ProgramStart, ConfiguredLoopbackServerReceivesTheRegistration) {
+    int argc = 1;
+    char name[] = "test";
+    char* args[] = {name};
+    QCoreApplication app(argc, args);
+    brantel::test::HttpFake fake;
+    ASSERT_TRUE(fake.listen());
+    fake.route("POST", "/api/client/register",
+               brantel::test::HttpResponse{200, "application/json",
+                                           R"({"status": "success", "client_instance_uuid": "u-9"})"});
+    brantel::test::TempHome home;
+    acceptAgreement(home);
+    QFile settings(home.appData("Brantel") + "/settings.json");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(("{\"collaboration_server_url\": \"" + fake.baseUrl() + "/\"}").toUtf8());
+    settings.close();
+
+    // Left running until the registration arrived: a start that quits at once may end before
+    // its request is written.
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment());
+    program.start(brantel::test::binaryDir() + "/app/Brantel", {"-nosession"});
+    ASSERT_TRUE(program.waitForStarted());
+    const bool received = QTest::qWaitFor([&] { return !fake.requests().isEmpty(); }, 60000);
+    program.kill();
+    program.waitForFinished(10000);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(fake.requests().front().path, "/api/client/register");
+    EXPECT_FALSE(infoLog(home).contains("no collaboration server is configured"));
 }

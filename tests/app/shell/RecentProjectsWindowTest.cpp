@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <memory>
 #include <optional>
 
 using namespace brantel;
@@ -176,6 +177,27 @@ TEST_F(RecentProjectsWindowTest, ActionsChangeTheFirstMatchingRecordAndRewriteTh
         EXPECT_EQ(rowTexts(window), c.expectedRows);
         EXPECT_TRUE(prompts.shown.isEmpty());
     }
+}
+
+TEST_F(RecentProjectsWindowTest, PinnedCheckBoxIsSavedWithItsOwnRecord) {
+    writeList(threeProjects);
+    auto window = std::make_unique<RecentProjectsWindow>();
+    auto* tree = window->findChild<QTreeWidget*>();
+    // Ticked on the second "/work/a": the row's own record takes it, not the first match.
+    tree->topLevelItem(2)->setCheckState(3, Qt::Checked);
+    tree->topLevelItem(0)->setCheckState(3, Qt::Unchecked);
+    const QJsonArray saved = QJsonDocument::fromJson(readList()).array();
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_FALSE(saved.at(0).toObject().value("isPinned").toBool());
+    EXPECT_FALSE(saved.at(1).toObject().contains("isPinned"));
+    EXPECT_TRUE(saved.at(2).toObject().value("isPinned").toBool());
+    EXPECT_EQ(saved.at(2).toObject().value("timesOpened").toInt(), 7);
+
+    // The next window shows what was ticked.
+    window.reset();
+    RecentProjectsWindow again;
+    EXPECT_EQ(rowTexts(again), QStringList({"/work/a|2026-01-02T03:04:05|3|-", "/work/b||0|-", "/work/a||1|pinned"}));
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 TEST_F(RecentProjectsWindowTest, OpenMarksTheFirstRecordAndSaysSo) {

@@ -165,15 +165,27 @@ TEST_F(SettingsBootstrap, SecretFilesAreOwnerOnly) {
     EXPECT_EQ(value(credentialsDocument, "user"), "me");
 }
 
-TEST_F(SettingsBootstrap, CollaborationServerAddressIsASetting) {
+TEST_F(SettingsBootstrap, CollaborationServerAddressIsASettingWithoutDefault) {
     loadSettingsStores();
-    EXPECT_EQ(collaborationServerBaseUrl, defaultCollaborationServerBaseUrl);
+    EXPECT_EQ(collaborationServerBaseUrl, "");
     EXPECT_FALSE(settingsDocument.has("collaboration_server_url"));
+    {
+        // Each feature says once that it has no server, however often it asks.
+        test::InfoLogCapture log;
+        EXPECT_FALSE(collaborationServerConfigured("Feature A"));
+        EXPECT_FALSE(collaborationServerConfigured("Feature A"));
+        EXPECT_FALSE(collaborationServerConfigured("Feature B"));
+        const QString line = QStringLiteral(": no collaboration server is configured (\"collaboration_server_url\" in "
+                                            "settings.json); nothing is sent\n");
+        EXPECT_EQ(log.count("Feature A" + line), 1) << log.lines().join("").toStdString();
+        EXPECT_EQ(log.count("Feature B" + line), 1);
+    }
 
     settingsDocument.setString("collaboration_server_url", Str(" http://127.0.0.1:8123// "));
     ASSERT_TRUE(settingsDocument.save());
     loadSettingsStores();
     EXPECT_EQ(collaborationServerBaseUrl, "http://127.0.0.1:8123");
+    EXPECT_TRUE(collaborationServerConfigured("Feature A"));
 }
 
 } // namespace

@@ -472,7 +472,7 @@ TEST_F(ArrayTest, BadStreamsLeaveTheArrayEmpty)
         {"nothing at all", {}, false},
         {"count without header", {2}, false},
         {"count and maxSize only", {2, 4}, false},
-        {"one element of three", {3, 4, 0, 11}, false},
+        {"one element of three", {3, 4, 0, 11}, true},
         {"size below count", {3, 1, 0, 11, 12, 13}, true},
         {"zero size", {2, 0, 0, 11, 12}, true},
     };
@@ -488,6 +488,50 @@ TEST_F(ArrayTest, BadStreamsLeaveTheArrayEmpty)
         EXPECT_EQ(array.getData(), nullptr) << c.what;
         EXPECT_EQ(errors().size(), c.refusedSize ? 1u : 0u) << c.what;
     }
+}
+
+TEST_F(ArrayTest, StoredSizesBeyondTheStreamAreRefusedBeforeAllocating)
+{
+    // Elements so large that allocating the stored size would fail: reading must refuse it
+    // from the header alone and never throw.
+    struct Big {
+        char bytes[4096];
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> words;
+    };
+    const std::vector<Case> cases = {
+        {"count far beyond the stream", {0x7fffffff, 0x7fffffff, 0, 1, 2, 3}},
+        {"count just beyond the stream", {2, 2, 0, 1}},
+        {"capacity far beyond the count", {1, 0x7fffffff, 0, 7}},
+    };
+    for (const Case& c : cases) {
+        clearLog();
+        const std::string file = path("huge.bin");
+        std::vector<std::int32_t> words = c.words;
+        // The single stored element of Big, when the header promises one that is there.
+        words.resize(words.size() + (c.words[0] == 1 ? sizeof(Big) / 4 : 0));
+        writeBytes(file, words);
+        Array<Big> array;
+        bool read = true;
+        EXPECT_NO_THROW(read = readFrom(file, array)) << c.what;
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_EQ(array.getData(), nullptr) << c.what;
+        EXPECT_EQ(array.getMaxSize(), 0) << c.what;
+        EXPECT_EQ(errors().size(), 1u) << c.what;
+    }
+    // A grown capacity well within the bound still reads.
+    clearLog();
+    Array<int> grown;
+    grown.resize(1000);
+    grown.append(5);
+    ASSERT_TRUE(writeTo(path("grown.bin"), grown));
+    Array<int> back;
+    ASSERT_TRUE(readFrom(path("grown.bin"), back));
+    EXPECT_EQ(back.getMaxSize(), grown.getMaxSize());
+    EXPECT_EQ(back.getNumElements(), grown.getNumElements());
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(ArrayTest, ElementsWithoutARawFormAreRefused)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -439,4 +440,37 @@ TEST_F(DicDocumentTest, UntypedValuesThatCannotStandBareAreWrittenAsStrings) {
     EXPECT_EQ(text(again.getString("password", "")), "fab secret");
     EXPECT_EQ(text(again.getString("token", "")), "abc");
     EXPECT_EQ(again.getInt("count", 0), -12);
+}
+
+// Numbers keep the C form under a decimal-comma locale, as Qt would set it from the
+// environment. scripts/setup generates de_DE.UTF-8.
+TEST_F(DicDocumentTest, NumbersRoundTripInTheCFormUnderAGermanLocale) {
+    struct LocaleGuard {
+        std::string previous = std::setlocale(LC_ALL, nullptr);
+        ~LocaleGuard() { std::setlocale(LC_ALL, previous.c_str()); }
+    } guard;
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 missing: run scripts/setup";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
+    const std::string path = dir / "settings.json";
+    {
+        DicDocument doc;
+        Str scale;
+        scale << 1.5f;
+        doc.getVar("scale")->setValue(scale);
+        doc.getVar("ratio")->setValue(Str().format("%.2f", 0.25));
+        ASSERT_TRUE(doc.saveAs(path.c_str()));
+    }
+    const std::string saved = readBytes(path);
+    EXPECT_NE(saved.find("\"scale\": 1.500000"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"ratio\": 0.25"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(','), saved.find(",\n")) << saved; // commas only between entries
+
+    DicDocument back;
+    ASSERT_TRUE(back.load(path.c_str()));
+    EXPECT_FLOAT_EQ(back.getString("scale", Str()).toFloat(), 1.5f);
+    EXPECT_DOUBLE_EQ(back.getString("ratio", Str()).toDouble(), 0.25);
+    // Written elsewhere in the C form, read here the same way.
+    ASSERT_TRUE(back.parseText(Str("{\"zoom\": 2.75}")));
+    EXPECT_DOUBLE_EQ(back.getString("zoom", Str()).toDouble(), 2.75);
 }

@@ -814,3 +814,30 @@ TEST(StrBinary, RecordRoundTrip)
         EXPECT_EQ(back.length(), c.value.length());
     }
 }
+
+TEST(StrBinary, StoredLengthBeyondTheStreamIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> record;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"two gigabytes promised, three bytes there", {0xff, 0xff, 0xff, 0x7f, 'a', 'b', 0}, false},
+        {"one byte too many", {5, 0, 0, 0, 'a', 'b', 'c', 0}, false},
+        {"exactly what is there", {4, 0, 0, 0, 'a', 'b', 'c', 0}, true},
+    };
+    for (const Case& c : cases) {
+        FILE* stream = tmpfile();
+        ASSERT_NE(stream, nullptr);
+        fwrite(c.record.data(), 1, c.record.size(), stream);
+        std::rewind(stream);
+        File file(stream);
+        Str back("stale");
+        bool read = false;
+        EXPECT_NO_THROW(read = back.read(file)) << c.what;
+        EXPECT_EQ(read, c.accepted) << c.what;
+        EXPECT_TRUE(back == (c.accepted ? "abc" : "")) << c.what;
+        EXPECT_LT(back.length(), 8) << c.what;
+    }
+}
