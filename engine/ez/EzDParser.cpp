@@ -550,6 +550,66 @@ bool callStatement(IdRecord* routine)
     return next() && expectSymbol(semicolon);
 }
 
+// a[] = v;  every element gets v, through a value and an index temporary.
+bool fillArray(IdRecord* array)
+{
+    TypeRecord integer{};
+    integer.type = integerType;
+    integer.size = 4;
+    IdRecord* value = declareTemporary("val_%o", array->type);
+    IdRecord* index = value ? declareTemporary("itr_%o", &integer) : nullptr;
+    if (!index)
+        return false;
+    emitPushInteger(0);
+    CodeGenLLVM::stackInteger(0);
+    emitPopVariable(index);
+    CodeGenLLVM::unstack(index, nullptr);
+    if (!assignment(value, false))
+        return false;
+    LabelRecord top;
+    LabelRecord body;
+    LabelRecord exit;
+    newLabel(top);
+    newLabel(body);
+    newLabel(exit);
+    emitLabel(top);
+    CodeGenLLVM::branch(top);
+    CodeGenLLVM::label(top);
+    emitPushVariable(index);
+    CodeGenLLVM::stackIdent(index, nullptr);
+    emitPushInteger(static_cast<int32_t>(array->dims->count));
+    CodeGenLLVM::stackInteger(static_cast<int32_t>(array->dims->count));
+    integerComparison(&integer, notEqualOp);
+    CodeGenLLVM::comparison(&integer, notEqualOp);
+    emitBranchOn(branchOnZero, exit);
+    CodeGenLLVM::branchOn(branchOnZero, body, exit);
+    CodeGenLLVM::label(body);
+    // The element's slot in D1, then the store through it.
+    emitPushAA(static_cast<int>(array->dims->startAddress), levelOf(array));
+    emitPushVariable(index);
+    emitAddI();
+    emitPopD(1);
+    CodeGenLLVM::stackIdent(index, nullptr);
+    CodeGenLLVM::stackAddress(array);
+    emitPushVariable(value);
+    CodeGenLLVM::stackIdent(value, nullptr);
+    emitPopDP(1);
+    CodeGenLLVM::unstackAddress(array);
+    emitPushVariable(index);
+    CodeGenLLVM::stackIdent(index, nullptr);
+    emitPushInteger(1);
+    CodeGenLLVM::stackInteger(1);
+    emitAddI();
+    CodeGenLLVM::integerArithmetic(plusOp);
+    emitPopVariable(index);
+    CodeGenLLVM::unstack(index, nullptr);
+    emitBranch(top);
+    CodeGenLLVM::branch(top);
+    emitLabel(exit);
+    CodeGenLLVM::label(exit);
+    return !compileError.failed;
+}
+
 bool nameStatement(IdRecord* routine)
 {
     IdRecord* id = searchId();
@@ -598,6 +658,13 @@ bool nameStatement(IdRecord* routine)
     if (ezScanner.sym == leftBracket && id->dims) {
         if (!next())
             return false;
+        if (ezScanner.sym == rightBracket) {
+            if (!next())
+                return false;
+            if (!isEqualSign())
+                return reportErrorNear("Expecting '=' symbol for array initialization\n", 3);
+            return fillArray(id);
+        }
         emitPushAA(static_cast<int>(id->dims->startAddress), levelOf(id));
         CodeGenLLVM::emitLlvm(";<<< expression >>>\n");
         expressionType() = nullptr;

@@ -59,10 +59,12 @@ const RunCase runCases[] = {
      "void main() {\n"
      "  Point p;\n"
      "  p.x = 3; p.y = 4;\n"
+     "  a[] = 6;\n"
+     "  writeln(a[0] + a[1]);\n"
      "  a[2] = p.x * 10;\n"
      "  writeln(p.x + p.y, \" \", a[2], \" \", a.length, \" \", (int) 2.7);\n"
      "}\n",
-     "7 30 3 2", "", nullptr},
+     "127 30 3 2", "", nullptr},
     {"DGlobalInitialiser", "glob.d",
      "import std.stdio;\n"
      "int g = 41;\n"
