@@ -845,30 +845,25 @@ bool stackIdent(IdRecord* identifier, LlvmValueRecord* address)
     bool located = address || parameterSlot(identifier->name);
     const char* src = source.c_str();
     uint32_t type = typeCode(identifier);
+    // Integer and real reads are the graph's "GET" nodes.
+    auto loadScalar = [&](const char* llvmType, int align, int32_t kind, bool recorded) {
+        int32_t loaded = nextTemporary();
+        emitLlvmf("  %%%d = load %s, %s* %s, align %d\n", loaded, llvmType, llvmType, src, align);
+        pushResult(loaded, kind, false, identifier);
+        if (recorded)
+            markTopFlow(s.recorder.flowGetNode(nameOf(identifier)), 0);
+        return true;
+    };
     int32_t reg;
     switch (type) {
     case integerType:
-        reg = nextTemporary();
-        emitLlvmf("  %%%d = load i32, i32* %s, align 4\n", reg, src);
-        pushResult(reg, llvmI32Kind, false, identifier);
-        markTopFlow(s.recorder.flowGetNode(nameOf(identifier)), 0);
-        return true;
+        return loadScalar("i32", 4, llvmI32Kind, true);
     case realType:
-        reg = nextTemporary();
-        emitLlvmf("  %%%d = load float, float* %s, align 4\n", reg, src);
-        pushResult(reg, llvmFloatKind, false, identifier);
-        markTopFlow(s.recorder.flowGetNode(nameOf(identifier)), 0);
-        return true;
+        return loadScalar("float", 4, llvmFloatKind, true);
     case boolType:
-        reg = nextTemporary();
-        emitLlvmf("  %%%d = load i8, i8* %s, align 1\n", reg, src);
-        pushResult(reg, llvmI8Kind, false, identifier);
-        return true;
+        return loadScalar("i8", 1, llvmI8Kind, false);
     case doubleType:
-        reg = nextTemporary();
-        emitLlvmf("  %%%d = load double, double* %s, align 8\n", reg, src);
-        pushResult(reg, llvmDoubleKind, false, identifier);
-        return true;
+        return loadScalar("double", 8, llvmDoubleKind, false);
     case charType:
         reg = nextTemporary();
         if (identifier->isPointer)

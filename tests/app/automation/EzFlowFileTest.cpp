@@ -231,8 +231,9 @@ TEST(EzFlowFile, TruncatedAndFlippedFilesAreRefusedWithAMessageOrRead)
         bool ok = readText(bytes, read, messages);
         if (!ok) {
             EXPECT_TRUE(hasEzFlowError(messages)) << bytes.toStdString();
-            if (!messages.isEmpty() && messages[0].field == "json" && messages[0].text.startsWith("JSON parse error"))
+            if (!messages.isEmpty() && messages[0].text.startsWith("JSON parse error")) {
                 EXPECT_TRUE(messages[0].text.contains(" at offset ")) << messages[0].text.toStdString();
+            }
         }
         EXPECT_LE(read.nodes.size(), 3);
         for (const EzFlowNode& node : read.nodes)

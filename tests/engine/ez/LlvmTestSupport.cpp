@@ -88,7 +88,9 @@ bool hasNestedRoutine(const std::string& module)
 
 std::string goldenPath(const std::string& name)
 {
-    return std::string(EZ_FRONT_END_DATA) + "/llvm/" + name;
+    std::string path = EZ_FRONT_END_DATA;
+    path.append("/llvm/").append(name);
+    return path;
 }
 
 LlvmCheck checkWithLlvm(const eztest::TempFolder& folder, const std::string& name,
