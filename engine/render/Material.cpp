@@ -1,5 +1,6 @@
 #include "Material.h"
 
+#include "AssetPipeline.h"
 #include "BinaryRecord.h"
 #include "GraphicsDevice.h"
 #include "Log.h"
@@ -7,6 +8,7 @@
 #include "ShaderProgram.h"
 #include "ShaderUniform.h"
 #include "Texture.h"
+#include "TextureManager.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -33,6 +35,12 @@ void printColor(const Str& prefix, const char* label, const Color& c) {
 // Through the current pipeline's texture manager when there is one (it owns the texture),
 // else a texture of the material's own.
 Texture* loadModelTexture(const Str& path, bool& owned) {
+    AssetPipeline* pipeline = AssetPipeline::current();
+    if (pipeline && TextureManager::typeKey() >= 0)
+        if (AssetManager* manager = pipeline->manager(TextureManager::typeKey())) {
+            owned = false;
+            return static_cast<TextureManager*>(manager)->load(path, true, false, true, Texture::Repeat, true);
+        }
     owned = true;
     Texture* texture = new Texture(path, "Texture", true, false);
     texture->setWrapMode(Texture::Repeat);

@@ -38,14 +38,17 @@ int elementBytes(int type) {
     }
 }
 
-// Every element the attribute can be asked for (vertices 0 to V - 1 from its first byte)
+// The elements a draw can ask of the attribute (vertices 0 to reach - 1 from its first byte)
 // must lie inside the vertex block.
-bool attributeFits(const VertexAttribute& attribute, std::int64_t offset, std::int64_t vertexCount) {
+bool attributeFits(const VertexAttribute& attribute, std::int64_t offset, std::int64_t reach,
+                   std::int64_t vertexCount) {
     const int bytes = elementBytes(attribute.type) * attribute.components;
-    if (attribute.components < 1 || attribute.components > 4 || bytes == 0 || attribute.stride < 0 || offset < 0)
+    const std::int64_t block = vertexCount * std::int64_t(sizeof(Vertex));
+    if (attribute.components < 1 || attribute.components > 4 || bytes == 0 || attribute.stride < 0 || offset < 0
+        || offset > block)
         return false;
     const std::int64_t stride = attribute.stride == 0 ? bytes : attribute.stride;
-    return vertexCount > 0 && offset + (vertexCount - 1) * stride + bytes <= vertexCount * std::int64_t(sizeof(Vertex));
+    return reach == 0 || offset + (reach - 1) * stride + bytes <= block;
 }
 
 // The open stream under the version read, for the record readers; closing stays with the
@@ -189,12 +192,17 @@ bool Model::readFile(File& file) {
         geometry->setMaterial(material);
         if (geometry->indexCount() != 0)
             std::printf("found %d indexed geometry in file\n", geometry->indexCount());
-        // Plain draws run from vertex 0; indexed ones reach no further than their indices.
+        // Plain draws run from vertex 0 to their count; indexed ones reach their largest index.
         bool inside = geometry->count() >= 0 && geometry->count() <= vertexCount;
+        std::int64_t reach = geometry->count();
         if (geometry->isIndexed()) {
             const Array<int>& indices = static_cast<GeometryIndexed*>(geometry)->indices();
-            for (int k = 0; inside && k < indices.getNumElements(); ++k)
-                inside = indices.getData()[k] >= 0 && indices.getData()[k] < vertexCount;
+            reach = 0;
+            for (int k = 0; inside && k < indices.getNumElements(); ++k) {
+                const int index = indices.getData()[k];
+                inside = index >= 0 && index < vertexCount;
+                reach = index + 1 > reach ? index + 1 : reach;
+            }
         }
         if (!inside)
             return damaged("geometry", i);
@@ -207,7 +215,7 @@ bool Model::readFile(File& file) {
             const std::uint32_t low = std::uint32_t(reinterpret_cast<std::uintptr_t>(attribute->getData()));
             const std::int32_t offset = std::int32_t(low - base);
             std::printf("Vertex attribute data index = %ld\n", long(offset));
-            if (!attributeFits(*attribute, offset, vertexCount))
+            if (!attributeFits(*attribute, offset, reach, vertexCount))
                 return damaged("vertex attribute of geometry", i);
             attribute->setData(reinterpret_cast<const char*>(vertices.getData()) + offset);
         }
