@@ -42,10 +42,11 @@ int elementBytes(int type) {
 // must lie inside the vertex block.
 bool attributeFits(const VertexAttribute& attribute, std::int64_t offset, std::int64_t reach,
                    std::int64_t vertexCount) {
+    if (attribute.components < 1 || attribute.components > 4)
+        return false;
     const int bytes = elementBytes(attribute.type) * attribute.components;
     const std::int64_t block = vertexCount * std::int64_t(sizeof(Vertex));
-    if (attribute.components < 1 || attribute.components > 4 || bytes == 0 || attribute.stride < 0 || offset < 0
-        || offset > block)
+    if (bytes == 0 || attribute.stride < 0 || offset < 0 || offset > block)
         return false;
     const std::int64_t stride = attribute.stride == 0 ? bytes : attribute.stride;
     return reach == 0 || offset + (reach - 1) * stride + bytes <= block;
@@ -90,7 +91,10 @@ bool Model::saveBin(File& target) {
     const std::int32_t v = vertices.getNumElements();
     const std::int32_t m = materialGroupArray.getNumElements();
     const std::int32_t g = geometryList.getCount();
-    const Lump lumps[3] = {{8, v * 80}, {v * 80 + 8, m * 128}, {v * 80 + m * 128 + 8, g}};
+    // In 64 bits, then cut to the record's 32: the table is informative only.
+    auto cut = [](std::int64_t value) { return std::int32_t(std::uint32_t(std::uint64_t(value))); };
+    const std::int64_t block = std::int64_t(v) * 80, groups = std::int64_t(m) * 128;
+    const Lump lumps[3] = {{8, cut(block)}, {cut(block + 8), cut(groups)}, {cut(block + groups + 8), g}};
     for (const Lump& lump : lumps) {
         std::printf("lump offset = %d\n", lump.offset);
         std::printf("lump length = %d\n", lump.length);

@@ -190,8 +190,9 @@ TEST_F(FaceRecordTest, HandMadeCountsBeyondTheFileFail) {
         File in(File::openRead(file.c_str()));
         Array<int> array;
         EXPECT_EQ(record::readArray(in, array), c.ok) << c.words[0];
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(array.getNumElements(), 0);
+        }
     }
     // A string length beyond the file.
     {
