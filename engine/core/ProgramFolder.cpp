@@ -5,16 +5,16 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <unistd.h>
 
 namespace Vantorel {
 
 namespace {
 
-Str& overrideFolder() {
-    static Str folder;
-    return folder;
-}
+std::mutex overrideMutex;
+std::string folderOverride;
 
 Str withSlash(const Str& folder) {
     if (folder.isEmpty() || folder.lastChar() == '/')
@@ -30,12 +30,11 @@ Str canonical(const Str& path) {
         return Str();
     if (realpath(path.c_str(), resolved))
         return Str(resolved);
-    const Str folder = path.getFolder();
-    if (folder.isEmpty() || folder == path)
-        return Str();
-    Str parent = folder;
+    Str parent = path.getFolder();
     if (parent.length() > 1 && parent.lastChar() == '/')
         parent.removeLast();
+    if (parent.isEmpty() || parent == path)
+        return Str();
     const Str base = canonical(parent);
     return base.isEmpty() ? Str() : withSlash(base) + path.getFileName();
 }
@@ -43,22 +42,41 @@ Str canonical(const Str& path) {
 } // namespace
 
 Str programFolder() {
-    if (!overrideFolder().isEmpty())
-        return withSlash(overrideFolder());
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    {
+        std::lock_guard<std::mutex> guard(overrideMutex);
+        if (!folderOverride.empty())
+            return Str(folderOverride.c_str());
+    }
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0)
-        return Str("./");
-    buffer[n] = 0;
-    return Str(buffer).getFolder();
+        return Str();
+    std::string path(buffer, size_t(n));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return Str();
+    path.resize(slash);
+    return Str(path.c_str());
 }
 
 void setProgramFolder(const Str& folder) {
-    overrideFolder() = folder;
+    std::lock_guard<std::mutex> guard(overrideMutex);
+    folderOverride = folder.c_str() ? folder.c_str() : "";
+}
+
+Str resolveDataPath(const Str& path) {
+    const char* text = path.c_str();
+    if (!text || std::strncmp(text, "data/", 5) != 0 || fileExists(path))
+        return path;
+    const Str folder = programFolder();
+    if (folder.isEmpty())
+        return path;
+    const Str beside = folder + "/" + path;
+    return fileExists(beside) ? beside : path;
 }
 
 Str programDataFolder() {
-    return programFolder() + Str("data/");
+    return programFolder() + "/data/";
 }
 
 bool pathIsInside(const Str& path, const Str& folder) {
@@ -68,14 +86,6 @@ bool pathIsInside(const Str& path, const Str& folder) {
         return false;
     return inner.length() >= outer.length()
         && std::strncmp(inner.c_str(), outer.c_str(), size_t(outer.length())) == 0;
-}
-
-Str resolveDataPath(const Str& path) {
-    const char* text = path.c_str();
-    if (!text || std::strncmp(text, "data/", 5) != 0 || fileExists(path))
-        return path;
-    const Str beside = programFolder() + path;
-    return fileExists(beside) ? beside : path;
 }
 
 } // namespace Vantorel
