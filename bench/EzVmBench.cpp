@@ -102,7 +102,7 @@ std::string labelChain(long labels) {
 }
 
 // Assembles and runs a program as the session runner does: capture and echo off, the clock
-// read once per 1,024 steps. Seconds of the run (with assembly when asked).
+// read after every 1,024 steps. Seconds of the run (with assembly when asked).
 double runEz(const std::string& path, bool withAssembly, bool& ok) {
     const double begin = cpuSeconds();
     EzVM vm;
@@ -116,12 +116,9 @@ double runEz(const std::string& path, bool withAssembly, bool& ok) {
     const auto started = Clock::now();
     const double startedCpu = cpuSeconds();
     vm.start(vm.findLabel(Str("MAIN")), nullptr);
-    uint64_t steps = 0;
     double deadlineChecks = 0;
-    while (vm.step()) {
-        if ((++steps & 1023) == 0)
-            deadlineChecks += std::chrono::duration<double>(Clock::now() - started).count() > 3600 ? 1 : 0;
-    }
+    while (vm.run(1024) == 1024)
+        deadlineChecks += std::chrono::duration<double>(Clock::now() - started).count() > 3600 ? 1 : 0;
     ok = vm.finish() && deadlineChecks == 0;
     if (!ok)
         std::fprintf(stderr, "run failed: %s\n", vm.errorText().c_str());
