@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,13 @@ struct Loop {
 } // namespace
 
 int main() {
+    // Freed memory stays with the allocator for the next run. Handing it back to the system
+    // (trimming the heap, unmapping large blocks) and faulting it in again costs more on a
+    // loaded machine than the shorter runs themselves, and only past the allocator's
+    // thresholds, which the full sizes cross and the quarters may not: the scaling checks
+    // would measure the allocator.
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     std::string pattern = (std::filesystem::temp_directory_path() / "ez-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         return 2;
