@@ -152,6 +152,8 @@ public:
     }
 
     int getNumElements() const { return numElements; }
+    // For a block filled through getData after resize; clamped to 0..capacity.
+    void setNumElements(int n) { numElements = n < 0 ? 0 : (n > maxSize ? maxSize : n); }
     int getMaxSize() const { return maxSize; }
     int getGrowBy() const { return growBy; }
     void setGrowBy(int step) { growBy = step; }

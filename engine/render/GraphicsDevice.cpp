@@ -117,6 +117,7 @@ void GraphicsDevice::drawArrays(RasterPipeline, int, int) { warnNotOverloaded("d
 void GraphicsDevice::drawArray(RasterPipeline, const Array<Vector3D>&) { warnNotOverloaded("drawArray()"); }
 void GraphicsDevice::drawIndexedUInt(RasterPipeline, int) {}
 void GraphicsDevice::drawIndexedUShort(RasterPipeline, int) {}
+void GraphicsDevice::drawIndexedUByte(RasterPipeline, int) {}
 void GraphicsDevice::drawTrianglesUShort(int) {}
 void GraphicsDevice::drawElements(RasterPipeline, const Array<unsigned>&) { warnNotOverloaded("drawElements()"); }
 void GraphicsDevice::drawElements(RasterPipeline, const Array<unsigned short>&) { warnNotOverloaded("drawElements()"); }

@@ -121,6 +121,7 @@ public:
     virtual void drawArray(RasterPipeline pipeline, const Array<Vector3D>& vertices);
     virtual void drawIndexedUInt(RasterPipeline pipeline, int count);
     virtual void drawIndexedUShort(RasterPipeline pipeline, int count);
+    virtual void drawIndexedUByte(RasterPipeline pipeline, int count);
     virtual void drawTrianglesUShort(int count);
     virtual void drawElements(RasterPipeline pipeline, const Array<unsigned>& indices);
     virtual void drawElements(RasterPipeline pipeline, const Array<unsigned short>& indices);

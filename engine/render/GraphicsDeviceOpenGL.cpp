@@ -138,15 +138,15 @@ void GraphicsDeviceOpenGL::enable(Material& material) {
     if (material.isLighted() && lightingEnabled) {
         glColorMaterial(GL_FRONT_AND_BACK, GL_EMISSION);
         glEnable(GL_LIGHTING);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material.ambient.data());
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.diffuse.data());
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material.specular.data());
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material.emission.data());
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material.shininess);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material.ambient().data());
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.diffuse().data());
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material.specular().data());
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material.emission().data());
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material.shininess());
     } else {
         glDisable(GL_LIGHTING);
     }
-    glColor4fv(material.diffuse.data());
+    glColor4fv(material.diffuse().data());
     stats.materialEnables += 1;
 }
 

@@ -95,6 +95,7 @@ public:
     void drawArray(RasterPipeline pipeline, const Array<Vector3D>& vertices) override;
     void drawIndexedUInt(RasterPipeline pipeline, int count) override;
     void drawIndexedUShort(RasterPipeline pipeline, int count) override;
+    void drawIndexedUByte(RasterPipeline pipeline, int count) override;
     void drawTrianglesUShort(int count) override;
     void drawElements(RasterPipeline pipeline, const Array<unsigned>& indices) override;
     void drawElements(RasterPipeline pipeline, const Array<unsigned short>& indices) override;
@@ -249,6 +250,7 @@ private:
     // Counts a draw of n vertices or indices by primitive kind; false for an invalid kind.
     bool countPrimitives(RasterPipeline pipeline, int n);
     unsigned primitiveOr(RasterPipeline pipeline, unsigned fallback) const;
+    void drawBoundIndices(RasterPipeline pipeline, int count, unsigned type);
     template <class T> void drawIndexArray(RasterPipeline pipeline, const Array<T>& indices, unsigned type,
                                            bool bufferDraw);
     // The 3D quad and frame: one shape, filled or outlined.

@@ -101,23 +101,27 @@ void GraphicsDeviceOpenGL::uploadIndexBuffer(int bytes, const void* data) {
     fill(GL_ELEMENT_ARRAY_BUFFER, bytes, data, GL_STATIC_DRAW);
 }
 
-void GraphicsDeviceOpenGL::drawIndexedUInt(RasterPipeline pipeline, int count) {
+// Draws from the bound index buffer at offset 0. The count stays whole: the indices may be
+// narrow, their number need not be.
+void GraphicsDeviceOpenGL::drawBoundIndices(RasterPipeline pipeline, int count, unsigned type) {
     if (!buffersOffered())
         return;
     countPrimitives(pipeline, count);
     stats.bufferElementDraws += 1;
     stats.vertices += std::uint32_t(count);
-    glDrawElements(primitiveOr(pipeline, GL_TRIANGLE_STRIP), count, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(primitiveOr(pipeline, GL_TRIANGLE_STRIP), count, type, nullptr);
 }
 
-// The count stays whole: the indices are 16-bit, their number need not be.
+void GraphicsDeviceOpenGL::drawIndexedUInt(RasterPipeline pipeline, int count) {
+    drawBoundIndices(pipeline, count, GL_UNSIGNED_INT);
+}
+
 void GraphicsDeviceOpenGL::drawIndexedUShort(RasterPipeline pipeline, int count) {
-    if (!buffersOffered())
-        return;
-    countPrimitives(pipeline, count);
-    stats.bufferElementDraws += 1;
-    stats.vertices += std::uint32_t(count);
-    glDrawElements(primitiveOr(pipeline, GL_TRIANGLE_STRIP), count, GL_UNSIGNED_SHORT, nullptr);
+    drawBoundIndices(pipeline, count, GL_UNSIGNED_SHORT);
+}
+
+void GraphicsDeviceOpenGL::drawIndexedUByte(RasterPipeline pipeline, int count) {
+    drawBoundIndices(pipeline, count, GL_UNSIGNED_BYTE);
 }
 
 void GraphicsDeviceOpenGL::drawTrianglesUShort(int count) {

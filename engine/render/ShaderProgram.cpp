@@ -111,14 +111,25 @@ bool ShaderProgram::saveBin(File& file) {
 // Every uniform record is read even after one fails its lookup, so the file stays in step
 // for whatever record follows the program.
 bool ShaderProgram::loadBin(File& file) {
+    return loadBin(file, true);
+}
+
+bool ShaderProgram::loadBin(File& file, bool linkProgram) {
     nameText.read(file);
     Log::infof("ShaderProgram loadBin -> loading shader program %s\n", nameText.c_str() ? nameText.c_str() : "");
     vertex.loadBin(file);
     fragment.loadBin(file);
-    link();
+    if (linkProgram)
+        link();
     int count = 0;
     if (!record::readBytes(file, &count, 4))
         count = 0;
+    // A uniform record takes at least its name length and its type.
+    if (!record::fits(file, count, 8)) {
+        errorText.format("ShaderProgram loadBin -> uniform count %d does not fit the file", count);
+        Log::error(errorText);
+        return false;
+    }
     Log::infof("ShaderProgram loadBin -> loading %d uniforms for shader\n", count);
     bool result = true;
     for (int i = 0; i < count; ++i) {
@@ -127,9 +138,9 @@ bool ShaderProgram::loadBin(File& file) {
             delete uniform;
             return false;
         }
-        if (!addUniform(uniform)) {
+        if (!linkProgram || !addUniform(uniform)) {
             delete uniform;
-            result = false;
+            result = result && !linkProgram;
         }
     }
     return result;

@@ -27,6 +27,9 @@ public:
 
     bool saveBin(File& file);
     bool loadBin(File& file);
+    // With linkProgram false the record is read through and nothing reaches the device:
+    // a program from a file that is not trusted to run code is dropped that way.
+    bool loadBin(File& file, bool linkProgram);
 
     const Str& name() const { return nameText; }
     const Str& error() const { return errorText; }

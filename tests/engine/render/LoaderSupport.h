@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileData.h"
+#include "LogCapture.h"
 #include "Log.h"
 #include "TextureData.h"
 #include "TextureLoader.h"
@@ -35,32 +36,5 @@ inline std::vector<unsigned char> bytesOf(const TextureData& data) {
     const unsigned char* p = data.pixels();
     return std::vector<unsigned char>(p, p + data.getSize());
 }
-
-// Collects the error channel while alive.
-class ErrorLog {
-public:
-    ErrorLog() {
-        lines().clear();
-        Log::registerCallback(collect, Log::Error);
-        Log::registerCallback(collect, Log::Warning);
-    }
-    ~ErrorLog() {
-        Log::registerCallback(nullptr, Log::Error);
-        Log::registerCallback(nullptr, Log::Warning);
-    }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> all;
-        return all;
-    }
-    bool contains(const std::string& text) const {
-        for (const std::string& line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    static void collect(Str message) { lines().emplace_back(message.c_str() ? message.c_str() : ""); }
-};
 
 } // namespace Vantorel::Testing

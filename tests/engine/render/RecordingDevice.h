@@ -180,6 +180,9 @@ public:
     void drawIndexedUInt(RasterPipeline pipeline, int count) override {
         record("drawIndexedUInt", {double(pipeline.code), double(count)});
     }
+    void drawIndexedUByte(RasterPipeline pipeline, int count) override {
+        record("drawIndexedUByte", {double(pipeline.code), double(count)});
+    }
     void drawElements(RasterPipeline pipeline, const Array<unsigned>& i) override { recordElements(32, pipeline, i.getNumElements()); }
     void drawElements(RasterPipeline pipeline, const Array<unsigned short>& i) override { recordElements(16, pipeline, i.getNumElements()); }
     void drawElements(RasterPipeline pipeline, const Array<unsigned char>& i) override { recordElements(8, pipeline, i.getNumElements()); }

@@ -1,0 +1,60 @@
+; ModuleID = 'EDGES'
+target datalayout = "e-p:64:64:64-i1:8:8-i8:8:8-i16:16:16-i32:32:32-i64:64:64-f32:32:32-f64:64:64-v64:64:64-v128:128:128-a0:0:64-s0:64:64-f80:128:128-n8:16:32:64-S128"
+target triple = "x86_64-apple-darwin13.0.0"
+
+@X = global float 0x0000000000000000, align 4
+@TENTH = global float 0x3FB99999A0000000, align 4
+@N = global i32 0, align 4
+@A3 = global [3 x i32] zeroinitializer, align 4
+@A4 = global [4 x i32] zeroinitializer, align 16
+@L2 = global [2 x i64] zeroinitializer, align 16
+
+define i32 @F() nounwind ssp uwtable {
+  %1 = load i32, i32* @N, align 4
+  %2 = add i32 %1, 1
+  ret i32 %2
+}
+
+define void @G() nounwind ssp uwtable {
+  %B3 = alloca [3 x i32], align 4
+  %B4 = alloca [4 x i32], align 16
+  %M2 = alloca [2 x i64], align 16
+  ret void
+}
+
+
+
+define i32 @main() nounwind {
+  %1 = alloca i32, align 4
+  store float 0x3FF8000000000000, float* @X, align 4
+  store i32 7, i32* @N, align 4
+  %2 = load i32, i32* @N, align 4
+  %3 = load i32, i32* @N, align 4
+  %4 = sub i32 %3, 2
+  %5 = sdiv i32 %2, %4
+  %6 = call i32 (i8*, ...) @printf(i8* getelementptr inbounds ([3 x i8], [3 x i8]* @.str0, i32 0, i32 0), i32 %5)
+  store i32 1, i32* @N, align 4
+  %7 = load i32, i32* @N, align 4
+  %8 = call i32 (i8*, ...) @printf(i8* getelementptr inbounds ([3 x i8], [3 x i8]* @.str0, i32 0, i32 0), i32 %7)
+  %9 = call i32 (i8*, ...) @printf(i8* getelementptr inbounds ([4 x i8], [4 x i8]* @.str4, i32 0, i32 0))
+  %10 = call i32 (i8*, ...) @printf(i8* getelementptr inbounds ([6 x i8], [6 x i8]* @.str5, i32 0, i32 0))
+  %11 = call i32 (i8*, ...) @printf(i8* getelementptr inbounds ([2 x i8], [2 x i8]* @.str6, i32 0, i32 0))
+  %12 = call i32 @F()
+  %13 = call i32 (i8*, ...) @printf(i8* getelementptr inbounds ([3 x i8], [3 x i8]* @.str0, i32 0, i32 0), i32 %12)
+  ret i32 0
+}
+
+@.str0 = private unnamed_addr constant [3 x i8] c"%d\00", align 1
+@.str1 = private unnamed_addr constant [3 x i8] c"%f\00", align 1
+@.str2 = private unnamed_addr constant [3 x i8] c"%s\00", align 1
+@.str3 = private unnamed_addr constant [3 x i8] c"%c\00", align 1
+@.str4 = private unnamed_addr constant [4 x i8] c"a\0Ab\00", align 1
+@.str5 = private unnamed_addr constant [6 x i8] c"C:\5Cab\00", align 1
+@.str6 = private unnamed_addr constant [2 x i8] c"\0A\00", align 1
+
+declare i32 @printf(i8*, ...)
+declare double @sqrt(double)
+declare void @llvm.memcpy.p0i8.p0i8.i64(i8* nocapture, i8* nocapture, i64, i32, i1) nounwind
+declare i8* @malloc(i64)
+declare void @free(i8*)
+
