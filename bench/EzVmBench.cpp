@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ std::string labelChain(long labels) {
 }
 
 // Assembles and runs a program as the session runner does: capture and echo off, the clock
-// read once per 1,024 steps. Seconds of the run (with assembly when asked).
+// read after every 1,024 steps. Seconds of the run (with assembly when asked).
 double runEz(const std::string& path, bool withAssembly, bool& ok) {
     const double begin = cpuSeconds();
     EzVM vm;
@@ -116,12 +117,9 @@ double runEz(const std::string& path, bool withAssembly, bool& ok) {
     const auto started = Clock::now();
     const double startedCpu = cpuSeconds();
     vm.start(vm.findLabel(Str("MAIN")), nullptr);
-    uint64_t steps = 0;
     double deadlineChecks = 0;
-    while (vm.step()) {
-        if ((++steps & 1023) == 0)
-            deadlineChecks += std::chrono::duration<double>(Clock::now() - started).count() > 3600 ? 1 : 0;
-    }
+    while (vm.run(1024) == 1024)
+        deadlineChecks += std::chrono::duration<double>(Clock::now() - started).count() > 3600 ? 1 : 0;
     ok = vm.finish() && deadlineChecks == 0;
     if (!ok)
         std::fprintf(stderr, "run failed: %s\n", vm.errorText().c_str());
@@ -190,6 +188,13 @@ struct Loop {
 } // namespace
 
 int main() {
+    // Freed memory stays with the allocator for the next run. Handing it back to the system
+    // (trimming the heap, unmapping large blocks) and faulting it in again costs more on a
+    // loaded machine than the shorter runs themselves, and only past the allocator's
+    // thresholds, which the full sizes cross and the quarters may not: the scaling checks
+    // would measure the allocator.
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     std::string pattern = (std::filesystem::temp_directory_path() / "ez-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         return 2;

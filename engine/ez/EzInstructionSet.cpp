@@ -20,30 +20,9 @@ const char* const opcodeNames[65] = {
     "RCGT ", "ICGE ", "RCGE ",  "OR   ", "AND  ",  "NOT  ", "BRA  ", "FLOAT", "FIX  ", "FLOOR", "CHA  ",
     "NUM  ", "OUTI ", "OUTR ",  "OUTB ", "OUTS ",  "OUTA ", "INP  ", "RTS  ", "JMP  ", "BOUND"};
 
-int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 // Integer instructions: pop b and replace a by the result, in place.
 template <class Operation>
 void integerBinary(VM& vm, const EzCODE& code, const char* mnemonic, Operation operation) {
-    const size_t size = vm.stack.size();
-    if (size >= 2 && vm.stack[size - 1].kind() == EzValue::Int && vm.stack[size - 2].kind() == EzValue::Int) {
-        int32_t result = 0;
-        if (operation(vm.stack[size - 2].intValue(), vm.stack[size - 1].intValue(), result)) {
-            vm.stack.pop_back();
-            vm.stack.back().setInt(result);
-        }
-        return;
-    }
     if (!vm.require(code, 2, mnemonic))
         return;
     EzValue& a = vm.stack[vm.stack.size() - 2];
@@ -288,16 +267,11 @@ Str EzJMP::argumentsText() const {
 
 // ---- pushes ----
 
-// The checked path of PUSH: raises the errors that its fast path leaves to it.
-[[gnu::noinline]] static void checkedPush(EzPUSH& self, VM& vm) {
-    if (checkScope(vm, self, self.scopeIndex, "PUSH"))
-        vm.pushInt(self, vm.scopeBases[self.scopeIndex], "PUSH");
-}
-
+// The instructions' complete behaviour with every check; the dispatch loop runs the common
+// paths of the hot ones itself and comes here for everything else.
 void EzPUSH::execute(VM& vm) {
-    if (scopeInRange(scopeIndex) && vm.stack.pushInt(vm.scopeBases[scopeIndex]))
-        return;
-    checkedPush(*this, vm);
+    if (checkScope(vm, *this, scopeIndex, "PUSH"))
+        vm.pushInt(*this, vm.scopeBases[scopeIndex], "PUSH");
 }
 
 void EzPUSHI::execute(VM& vm) {
@@ -324,19 +298,7 @@ void EzPUSHS::execute(VM& vm) {
     vm.push(*this, constant, "PUSHS");
 }
 
-// The hot instructions try a fast path first: every check holds and no error can arise. Any
-// other case goes through the full checks, which raise the errors.
 void EzPUSHA::execute(VM& vm) {
-    if (scopeInRange(scopeIndex)) {
-        const auto address = static_cast<uint64_t>(static_cast<int64_t>(vm.scopeBases[scopeIndex]) + offset);
-        if (address < vm.memory.size() && !vm.memory[address].isNull() &&
-            vm.stack.push_back(vm.memory[address]))
-            return;
-    }
-    checkedExecute(vm);
-}
-
-void EzPUSHA::checkedExecute(VM& vm) {
     int32_t address = 0;
     if (!scopedAddress(vm, *this, scopeIndex, offset, "PUSHA", address))
         return;
@@ -359,27 +321,19 @@ void EzPUSHA::uninitialised(VM& vm) const {
 
 void EzPUSHAA::execute(VM& vm) {
     if (checkScope(vm, *this, scopeIndex, "PUSHAA"))
-        vm.pushInt(*this, wrapAdd(vm.scopeBases[scopeIndex], offset), "PUSHAA");
-}
-
-// The checked path of PUSHD: raises the errors that its fast path leaves to it.
-[[gnu::noinline]] static void checkedPushD(EzPUSHD& self, VM& vm) {
-    if (!checkRegister(vm, self, self.registerNumber, "PUSHD"))
-        return;
-    const EzValue& value = vm.dataRegisters[self.registerNumber];
-    if (value.isNull()) {
-        vm.runtimeError(self.instructionText, Str().format("data register D%d is empty", self.registerNumber),
-                        Str("PUSHD"));
-        return;
-    }
-    vm.push(self, value, "PUSHD");
+        vm.pushInt(*this, ezWrapAdd(vm.scopeBases[scopeIndex], offset), "PUSHAA");
 }
 
 void EzPUSHD::execute(VM& vm) {
-    if (registerNumber >= 0 && registerNumber < VM::registerCount &&
-        !vm.dataRegisters[registerNumber].isNull() && vm.stack.push_back(vm.dataRegisters[registerNumber]))
+    if (!checkRegister(vm, *this, registerNumber, "PUSHD"))
         return;
-    checkedPushD(*this, vm);
+    const EzValue& value = vm.dataRegisters[registerNumber];
+    if (value.isNull()) {
+        vm.runtimeError(instructionText, Str().format("data register D%d is empty", registerNumber),
+                        Str("PUSHD"));
+        return;
+    }
+    vm.push(*this, value, "PUSHD");
 }
 
 void EzPUSHDP::execute(VM& vm) {
@@ -402,47 +356,21 @@ void EzPUSHDP::execute(VM& vm) {
 
 // ---- pops ----
 
-// The checked path of POP: raises the errors that its fast path leaves to it.
-[[gnu::noinline]] static void checkedPop(EzPOP& self, VM& vm) {
-    if (!checkScope(vm, self, self.scopeIndex, "POP"))
+void EzPOP::execute(VM& vm) {
+    if (!checkScope(vm, *this, scopeIndex, "POP"))
         return;
     if (vm.stack.empty()) {
-        Log::errorf("EzPOP stack is empty for scopeIndex %d at vic %d\n", self.scopeIndex,
-                    vm.instructionCounter);
+        Log::errorf("EzPOP stack is empty for scopeIndex %d at vic %d\n", scopeIndex, vm.instructionCounter);
         return;
     }
     int32_t base = 0;
-    if (!vm.integerOperand(self, vm.stack.back(), "POP", base))
+    if (!vm.integerOperand(*this, vm.stack.back(), "POP", base))
         return;
     vm.stack.pop_back();
-    vm.scopeBases[self.scopeIndex] = base;
-}
-
-void EzPOP::execute(VM& vm) {
-    if (scopeInRange(scopeIndex) && !vm.stack.empty() && vm.stack.back().kind() == EzValue::Int) {
-        vm.scopeBases[scopeIndex] = vm.stack.back().intValue();
-        vm.stack.pop_back();
-        return;
-    }
-    checkedPop(*this, vm);
+    vm.scopeBases[scopeIndex] = base;
 }
 
 void EzPOPA::execute(VM& vm) {
-    if (scopeInRange(scopeIndex) && !vm.stack.empty() && nameKey != -2) {
-        const auto address = static_cast<uint64_t>(static_cast<int64_t>(vm.scopeBases[scopeIndex]) + offset);
-        if (address < vm.memory.size()) {
-            EzValue& cell = vm.memory[address];
-            cell = std::move(vm.stack.back());
-            vm.stack.pop_back();
-            if (nameKey >= 0)
-                cell.setNameKey(static_cast<uint32_t>(nameKey));
-            return;
-        }
-    }
-    checkedExecute(vm);
-}
-
-void EzPOPA::checkedExecute(VM& vm) {
     int32_t address = 0;
     if (!scopedAddress(vm, *this, scopeIndex, offset, "POPA", address) || !vm.require(*this, 1, "POPA"))
         return;
@@ -460,21 +388,11 @@ void EzPOPA::readName(VM& vm) {
     nameKey = nameFromText(instructionText, name) ? static_cast<int64_t>(vm.internName(name)) : -1;
 }
 
-// The checked path of POPD: raises the errors that its fast path leaves to it.
-[[gnu::noinline]] static void checkedPopD(EzPOPD& self, VM& vm) {
-    if (!checkRegister(vm, self, self.registerNumber, "POPD") || !vm.require(self, 1, "POPD"))
-        return;
-    vm.dataRegisters[self.registerNumber] = std::move(vm.stack.back());
-    vm.stack.pop_back();
-}
-
 void EzPOPD::execute(VM& vm) {
-    if (registerNumber >= 0 && registerNumber < VM::registerCount && !vm.stack.empty()) {
-        vm.dataRegisters[registerNumber] = std::move(vm.stack.back());
-        vm.stack.pop_back();
+    if (!checkRegister(vm, *this, registerNumber, "POPD") || !vm.require(*this, 1, "POPD"))
         return;
-    }
-    checkedPopD(*this, vm);
+    vm.dataRegisters[registerNumber] = std::move(vm.stack.back());
+    vm.stack.pop_back();
 }
 
 void EzPOPDP::execute(VM& vm) {
@@ -501,12 +419,6 @@ void EzINP::execute(VM& vm) {
 // ---- arithmetic ----
 
 void EzADDI::execute(VM& vm) {
-    const size_t size = vm.stack.size();
-    if (size >= 2 && vm.stack[size - 1].kind() == EzValue::Int && vm.stack[size - 2].kind() == EzValue::Int) {
-        vm.stack[size - 2].setInt(wrapAdd(vm.stack[size - 2].intValue(), vm.stack[size - 1].intValue()));
-        vm.stack.pop_back();
-        return;
-    }
     if (!vm.require(*this, 2, "ADDI"))
         return;
     int32_t y = 0;
@@ -516,7 +428,7 @@ void EzADDI::execute(VM& vm) {
     EzValue& a = vm.stack.back();
     switch (a.kind()) {
     case EzValue::Int:
-        a.setInt(wrapAdd(a.intValue(), y));
+        a.setInt(ezWrapAdd(a.intValue(), y));
         break;
     case EzValue::Real:
         a.setReal(a.realValue() + static_cast<float>(y));
@@ -562,7 +474,7 @@ void EzADDS::execute(VM& vm) {
 
 void EzSUBI::execute(VM& vm) {
     integerBinary(vm, *this, "SUBI", [](int32_t x, int32_t y, int32_t& r) {
-        r = wrapSub(x, y);
+        r = ezWrapSub(x, y);
         return true;
     });
 }
@@ -573,7 +485,7 @@ void EzSUBR::execute(VM& vm) {
 
 void EzMULI::execute(VM& vm) {
     integerBinary(vm, *this, "MULI", [](int32_t x, int32_t y, int32_t& r) {
-        r = wrapMul(x, y);
+        r = ezWrapMul(x, y);
         return true;
     });
 }
@@ -607,7 +519,7 @@ void EzNEGI::execute(VM& vm) {
         return;
     int32_t x = 0;
     if (vm.integerOperand(*this, vm.stack.back(), "NEGI", x))
-        vm.stack.back().setInt(wrapSub(0, x));
+        vm.stack.back().setInt(ezWrapSub(0, x));
 }
 
 void EzNEGR::execute(VM& vm) {
@@ -795,35 +707,25 @@ void EzBRA::execute(VM& vm) {
     branch(vm, "BRA");
 }
 
-// The checked path of JMP: raises the errors that its fast path leaves to it.
-[[gnu::noinline]] static void checkedJmp(EzJMP& self, VM& vm) {
-    if (self.codeIndex < 0) {
-        const EzLabel* label = self.routineName.isEmpty() ? nullptr : vm.program.findLabel(self.routineName);
+void EzJMP::execute(VM& vm) {
+    if (codeIndex < 0) {
+        const EzLabel* label = routineName.isEmpty() ? nullptr : vm.program.findLabel(routineName);
         if (!label) {
             Str message;
             message.format("JMP failed unresolved codeIndex for function %s",
-                           self.routineName.c_str() ? self.routineName.c_str() : "");
-            vm.runtimeError(self.instructionText, message, Str("JMP"));
+                           routineName.c_str() ? routineName.c_str() : "");
+            vm.runtimeError(instructionText, message, Str("JMP"));
             return;
         }
-        self.codeIndex = label->codeIndex;
+        codeIndex = label->codeIndex;
     }
     if (vm.callStack.size() >= VM::maxCalls) {
-        vm.runtimeError(self.instructionText,
+        vm.runtimeError(instructionText,
                         Str().format("call stack overflow: more than %zu calls", VM::maxCalls), Str("JMP"));
         return;
     }
     vm.callStack.push_back(vm.instructionCounter);
-    vm.instructionCounter = self.codeIndex - 1;
-}
-
-void EzJMP::execute(VM& vm) {
-    if (codeIndex >= 0 && vm.callStack.size() < VM::maxCalls) {
-        vm.callStack.push_back(vm.instructionCounter);
-        vm.instructionCounter = codeIndex - 1;
-        return;
-    }
-    checkedJmp(*this, vm);
+    vm.instructionCounter = codeIndex - 1;
 }
 
 void EzRTS::execute(VM& vm) {

@@ -27,6 +27,17 @@ public:
     int32_t sourceLine = -1;
 };
 
+// Integer arithmetic wraps (32-bit two's complement) without undefined behaviour.
+inline int32_t ezWrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t ezWrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t ezWrapMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
 // The name that listings write for an opcode number 0 to 64, trailing blanks included;
 // "" outside that range.
 const char* ezOpcodeName(int opcode);
@@ -188,7 +199,6 @@ public:
     int opcodeKind() const override { return 1; }
 
 private:
-    [[gnu::noinline]] void checkedExecute(VM& vm);
     [[gnu::cold, gnu::noinline]] void uninitialised(VM& vm) const;
 };
 
@@ -205,10 +215,11 @@ public:
     void execute(VM& vm) override;
     int opcodeKind() const override { return 10; }
 
-private:
-    [[gnu::noinline]] void checkedExecute(VM& vm);
-    [[gnu::noinline]] void readName(VM& vm);
     // -2 until the instruction text is read, -1 when it names nothing, else the name key.
+    int64_t storedNameKey() const { return nameKey; }
+
+private:
+    void readName(VM& vm);
     int64_t nameKey = -2;
 };
 

@@ -10,6 +10,20 @@ std::string keyOf(const Str& name) {
 
 } // namespace
 
+void EzProgram::decodeAddedCode() {
+    if (!opList.empty())
+        opList.pop_back();
+    opList.reserve(codeList.size() + 1);
+    for (size_t i = opList.size(); i < codeList.size(); ++i)
+        opList.push_back(decodeInstruction(*codeList[i], codeLength()));
+    opList.push_back(EzOp{EzOp::End});
+}
+
+void EzProgram::redecode(int32_t index) {
+    opList[static_cast<size_t>(index)] =
+        decodeInstruction(*codeList[static_cast<size_t>(index)], codeLength());
+}
+
 void EzProgram::addLabel(const Str& name, int32_t number, int32_t codeIndex) {
     const int32_t position = static_cast<int32_t>(labelList.size());
     labelList.push_back(EzLabel{name, number, codeIndex});

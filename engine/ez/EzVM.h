@@ -54,24 +54,17 @@ public:
     bool start(const EzLabel* label, void* userData);
     // Executes one instruction and returns it; null once the run is over.
     EzCODE* step() {
-        const auto& code = program.code();
         const int32_t ic = vm.instructionCounter;
-        if (static_cast<size_t>(static_cast<uint32_t>(ic)) >= code.size())
+        if (static_cast<uint32_t>(ic) >= static_cast<uint32_t>(program.codeLength()))
             return nullptr;
-        EzCODE* instruction = code[static_cast<size_t>(ic)];
-        instruction->execute(vm);
-        // Predicting that the instruction did not transfer control keeps the next counter
-        // in a register instead of behind the store the instruction may have made.
-        const int32_t after = vm.instructionCounter;
-        int32_t next = ic + 1;
-        if (__builtin_expect(after != ic, 0)) {
-            asm volatile("" ::: "memory");
-            next = after + 1;
-        }
-        vm.instructionCounter = next;
-        ++vm.executedCounter;
+        EzCODE* instruction = program.code()[static_cast<size_t>(ic)];
+        run(1);
         return instruction;
     }
+    // Executes up to maxSteps instructions exactly as that many calls of step would, and
+    // returns how many ran: fewer only when the run is over. A host that checks its clock or
+    // its events every so many steps spends no call per instruction this way.
+    int64_t run(int64_t maxSteps);
     void halt() { vm.endRun(); }
     bool finish();
 

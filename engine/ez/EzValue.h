@@ -118,6 +118,10 @@ public:
         payload.l = v;
         tag = (tag & ~0xFFu) | Long;
     }
+    // A new number for a value that already holds a number of that kind: nothing to release,
+    // kind and name kept.
+    void replaceInt(int32_t v) { payload.i = v; }
+    void replaceReal(float v) { payload.r = v; }
     // False (value unchanged) when the text is over the limits.
     bool setText(std::string_view text);
     // Appends to a string value (copying the text first when another value has appended

@@ -66,6 +66,10 @@ public:
     }
 
 private:
+    // The dispatch loop keeps the top in a register between its own pushes and pops and
+    // stores it back before anything else can see the stack.
+    friend class EzVM;
+
     [[gnu::noinline]] bool grow();
 
     size_t maxValues;
