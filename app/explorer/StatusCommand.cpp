@@ -171,6 +171,7 @@ struct PathList {
 
 struct StatusLists {
     PathList changed, untracked, deleted, modified, added, renamed;
+    bool filled = false; // false: no status list was built, the callers' lists stay as they were
 };
 
 void appendLongReport(std::string& out, git_status_list* status, bool showUntracked, StatusLists& lists)
@@ -474,6 +475,7 @@ Str statusReport(int argc, const char* const argv[], bool showUntracked, StatusL
         logTiming("status print_short took ", started);
     }
 
+    lists.filled = true;
     if (indexSize && !indexEntrySizes(repo.get(), *indexSize, nullptr, nullptr))
         printf("unable to get index to repo\n");
     return toStr(out);
@@ -486,8 +488,8 @@ Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str
 {
     StatusLists lists;
     const Str report = statusReport(argc, argv, showUntracked, lists, indexSize);
-    const auto give = [](Str* target, const PathList& list) {
-        if (target)
+    const auto give = [&lists](Str* target, const PathList& list) {
+        if (target && lists.filled)
             *target = list.result();
     };
     give(changedFiles, lists.changed);

@@ -219,7 +219,10 @@ TEST_F(GitOptionsDialogTest, AFailedWriteIsReportedInsteadOfSuccess) {
          },
          "pack.threads: "},
         // The program's own file cannot be replaced.
-        {"own settings file unwritable", [&ownFile] { ASSERT_TRUE(QDir().mkpath(ownFile)); }, "could not be written"},
+        {"own settings file unwritable", [&ownFile] {
+             QFile::remove(ownFile);
+             ASSERT_TRUE(QDir().mkpath(ownFile));
+         }, "could not be written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
