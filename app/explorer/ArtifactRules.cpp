@@ -9,7 +9,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "AtomicFile.h"
 #include "Libgit2Support.h"
 #include "RepoPaths.h"
 
@@ -121,17 +124,13 @@ bool writeArtifactRules(const QString& repositoryPath, const QSet<QString>& path
     rules.insert(QLatin1String("artifactGlobs"), QJsonArray());
     const QByteArray text = QJsonDocument(rules).toJson(QJsonDocument::Indented);
 
-    QFile file(artifactRulesFilePath(repositoryPath));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        setError(error, QStringLiteral("Failed to write artifact rules: %1").arg(file.errorString()));
+    // Replaced in one step: a failed write (a full disk) keeps the previous rules, and is never
+    // reported as success and then staged.
+    const QByteArray target = artifactRulesFilePath(repositoryPath).toUtf8();
+    if (!Vantorel::AtomicFile::write(Vantorel::Str(target.constData()), text.constData(), size_t(text.size()))) {
+        setError(error, QStringLiteral("Failed to write artifact rules: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    // A short write (a full disk) must not be reported as success and then staged.
-    if (file.write(text) != text.size() || !file.flush()) {
-        setError(error, QStringLiteral("Failed to write artifact rules: %1").arg(file.errorString()));
-        return false;
-    }
-    file.close();
     return true;
 }
 

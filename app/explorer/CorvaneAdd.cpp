@@ -49,6 +49,16 @@ QString fileNameOf(const Str& path) {
     return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Writes the index after path was added to it; a failed write (index.lock held by another
+// git) means the file is not staged.
+bool writeIndex(git_index* index, const Str& path) {
+    if (git_index_write(index) == 0)
+        return true;
+    Log::errorf("Could not write repository index for '%s': %s", path.c_str() ? path.c_str() : "",
+                brantel::git::lastGitErrorMessage());
+    return false;
+}
+
 } // namespace
 
 void Corvane::add() {
@@ -66,10 +76,10 @@ void Corvane::add() {
             Log::warningf("Repository path is empty\n");
             return;
         }
-        // ';'-separated; a ';' inside a file name cannot be told from a separator.
-        const QString untracked = textOf(brantel::explorer::untrackedFileList(path));
-        for (const QString& entry : untracked.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            addCandidate(strOf(entry));
+        const Vantorel::List<Str> untracked = brantel::explorer::untrackedFileList(path);
+        for (int i = 0; i < untracked.getCount(); ++i)
+            if (!untracked.get(i).isEmpty())
+                addCandidate(untracked.get(i));
     }
 
     if (candidates.getVarCount() == 0) {
@@ -138,9 +148,21 @@ void Corvane::add() {
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &GitAddWorker::processFiles);
     connect(worker, &GitAddWorker::progressMessage, window, &GitAddProgressDialog::appendDetailMessage);
-    connect(worker, &GitAddWorker::finished, window, [window, thread, total](int) {
-        window->setStatusMessage(
-            QStringLiteral("Adding completed: %1/%2").arg(window->processedCount()).arg(total));
+    // Queued from the same thread in emission order, so set before the completion step runs.
+    auto writeFailed = std::make_shared<bool>(false);
+    connect(worker, &GitAddWorker::indexWriteFailed, window, [writeFailed](const QString& reason) {
+        *writeFailed = true;
+        const QByteArray text = reason.toUtf8();
+        Log::errorf("Could not write repository index: %s\n", text.constData());
+    });
+    connect(worker, &GitAddWorker::finished, window, [window, thread, total, writeFailed](int) {
+        if (*writeFailed)
+            window->setStatusMessage(QStringLiteral("Adding failed: the index could not be written (%1/%2 staged)")
+                                         .arg(window->processedCount())
+                                         .arg(total));
+        else
+            window->setStatusMessage(
+                QStringLiteral("Adding completed: %1/%2").arg(window->processedCount()).arg(total));
         window->setProgressValue(100);
         window->enableCloseButton();
         thread->quit();
@@ -171,11 +193,11 @@ bool Corvane::addFile(Str path) {
         closeRepo();
         return false;
     }
-    const bool added = git_index_add_bypath(index, path.c_str()) == 0;
+    bool added = git_index_add_bypath(index, path.c_str()) == 0;
     if (!added)
         Log::errorf("Could not add file index : '%s'", path.c_str() ? path.c_str() : "");
     else
-        git_index_write(index);
+        added = writeIndex(index, path);
     git_index_free(index);
     closeRepo();
     return added;
@@ -189,7 +211,12 @@ bool Corvane::addFile(git_index* index, Str path, GitAddProgressDialog* window) 
                 QStringLiteral("Error: Could not add file index: %1").arg(textOf(path)));
         return false;
     }
-    git_index_write(index);
+    if (!writeIndex(index, path)) {
+        if (window)
+            window->appendDetailMessage(QStringLiteral("Error: Could not write the index for %1: %2")
+                                            .arg(textOf(path), QString::fromUtf8(brantel::git::lastGitErrorMessage())));
+        return false;
+    }
     if (window)
         window->appendDetailMessage(QStringLiteral("Added file: %1").arg(textOf(path)));
     return true;

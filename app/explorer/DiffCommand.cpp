@@ -273,6 +273,10 @@ int runDiffCommand(git_repository* repo, int argc, const char* const argv[])
         tree1 = treeishToTree(repo, o.treeish1);
     if (o.treeish2)
         tree2 = treeishToTree(repo, o.treeish2);
+    // A named tree that does not resolve (reported above) must not turn into a diff against
+    // HEAD or the index that looks like the answer.
+    if ((o.treeish1 && !tree1) || (o.treeish2 && !tree2))
+        return -1;
 
     git_diff* rawDiff = nullptr;
     int error = 0;

@@ -8,7 +8,6 @@
 #include <git2.h>
 
 #include "Libgit2Support.h"
-#include "RepoPaths.h"
 
 namespace brantel::explorer {
 
@@ -28,8 +27,13 @@ bool isInside(const QString& root, const QString& path) {
 // name something strictly inside the repository's working folder.
 QString safeRelativePath(const QString& repositoryPath, const QString& treePath, const char* verb,
                          QString& errorText) {
-    const QString slashed = QDir::fromNativeSeparators(treePath).trimmed();
-    const QString relative = normalizeRelativePath(slashed);
+    // Not trimmed: a file name may begin or end with blanks, and the tree shows it as it is.
+    const QString slashed = QDir::fromNativeSeparators(treePath);
+    QString relative = slashed.trimmed().isEmpty() ? QString() : QDir::cleanPath(slashed);
+    if (relative == QLatin1String("."))
+        relative.clear();
+    while (relative.startsWith(QLatin1String("./")))
+        relative.remove(0, 2);
     const bool climbs = slashed.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QStringLiteral(".."));
     bool escapes = relative.isEmpty() || slashed.startsWith(QLatin1Char('/')) || climbs;
     if (!escapes) {
@@ -133,7 +137,11 @@ bool ignorePath(const QString& repositoryPath, const QString& treePath, bool fol
     const QString relative = safeRelativePath(repositoryPath, treePath, "ignore", errorText);
     if (relative.isEmpty())
         return false;
-    const QString entry = folder ? relative + QLatin1Char('/') : relative;
+    if (relative.contains(QLatin1Char('\n')) || relative.contains(QLatin1Char('\r'))) {
+        errorText = QStringLiteral("Cannot ignore a path with a line break: %1").arg(treePath);
+        return false;
+    }
+    const QString entry = ignorePattern(folder ? relative + QLatin1Char('/') : relative);
     if (!appendIgnoreEntry(repositoryPath + QStringLiteral("/.gitignore"), entry, errorText))
         return false;
 
@@ -149,6 +157,29 @@ bool ignorePath(const QString& repositoryPath, const QString& treePath, bool fol
     return writeIndex(open.index.get(), errorText);
 }
 
+QString ignorePattern(const QString& path) {
+    QString pattern;
+    pattern.reserve(path.size() + 8);
+    for (const QChar c : path) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[') || c == QLatin1Char('\\'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    // A leading '#' makes a comment and a leading '!' a negation.
+    if (pattern.startsWith(QLatin1Char('#')) || pattern.startsWith(QLatin1Char('!')))
+        pattern.prepend(QLatin1Char('\\'));
+    // Git drops unescaped blanks at the end of a line.
+    int blanks = 0;
+    while (blanks < pattern.size() && pattern.at(pattern.size() - 1 - blanks) == QLatin1Char(' '))
+        ++blanks;
+    if (blanks > 0) {
+        pattern.chop(blanks);
+        for (int i = 0; i < blanks; ++i)
+            pattern += QStringLiteral("\\ ");
+    }
+    return pattern;
+}
+
 bool appendIgnoreEntry(const QString& ignoreFilePath, const QString& entry, QString& errorText) {
     errorText.clear();
     QString existing;
@@ -160,9 +191,13 @@ bool appendIgnoreEntry(const QString& ignoreFilePath, const QString& entry, QStr
         }
         existing = QString::fromUtf8(file.readAll());
         file.close();
-        for (const QString& line : existing.split(QLatin1Char('\n')))
-            if (line.trimmed() == entry)
+        // Exactly, too: an entry that ends in an escaped blank ("a\\ ") loses it to trimming.
+        for (QString line : existing.split(QLatin1Char('\n'))) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            if (line == entry || line.trimmed() == entry)
                 return true;
+        }
     }
     if (!file.open(QIODevice::Append | QIODevice::Text)) {
         errorText = QStringLiteral("Failed to write %1: %2").arg(ignoreFilePath, file.errorString());

@@ -14,9 +14,13 @@ namespace brantel::explorer {
 bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& treePath, bool folder,
                                QString& errorText);
 
-// Lists the path in the top ".gitignore" (once), removes it from the index, stages ".gitignore"
+// Lists the path in the top ".gitignore" (once, as ignorePattern writes it), removes it from the index, stages ".gitignore"
 // and writes the index. The file or folder stays on disk.
 bool ignorePath(const QString& repositoryPath, const QString& treePath, bool folder, QString& errorText);
+
+// The ignore-file line that matches exactly path (a folder ends with '/'): '*', '?', '[' and
+// '\\' escaped, a leading '#' or '!' escaped, blanks at the end escaped.
+QString ignorePattern(const QString& path);
 
 // Appends entry as a line of the ignore file unless a line, trimmed, already equals it; creates
 // the file when it is missing.

@@ -2,6 +2,8 @@
 
 #include <git2.h>
 
+#include "Libgit2Support.h"
+
 namespace brantel::explorer {
 namespace {
 
@@ -31,9 +33,16 @@ void GitAddWorker::processFiles() {
                 emit progressMessage(QStringLiteral("Adding folder: %1").arg(path));
             } else if (git_index_add_bypath(index, name.c_str()) != 0) {
                 emit progressMessage(QStringLiteral("Error adding file: %1").arg(path));
+            } else if (git_index_write(index) != 0) {
+                // Written at once, so that an interrupted add keeps what was staged before. A
+                // failed write (another git holding index.lock) fails every later one as well,
+                // and a later write that succeeds would stage this file unreported: stop here.
+                const QString reason = QString::fromUtf8(brantel::git::lastGitErrorMessage());
+                emit progressMessage(QStringLiteral("Error writing index for %1: %2").arg(path, reason));
+                emit indexWriteFailed(reason);
+                emit finished(added);
+                return;
             } else {
-                // Written at once, so that an interrupted add keeps what was staged before.
-                git_index_write(index);
                 emit progressUpdated(path, total > 0 ? step / total : 0);
                 ++added;
             }

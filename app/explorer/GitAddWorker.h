@@ -22,6 +22,9 @@ signals:
     void progressMessage(QString message);
     void finished(int addedFileCount);
     void progressUpdated(QString fileName, int progress);
+    // The index could not be written to disk: the add stops there, before finished, and
+    // nothing of it is staged that was not written before.
+    void indexWriteFailed(QString reason);
 
 public slots:
     void processFiles();

@@ -216,14 +216,4 @@ bool repositoryHasHead(git_repository* repo)
     return false;
 }
 
-Str untrackedFileList(const Str& path)
-{
-    if (path.isEmpty())
-        return Str("");
-    const char* argv[] = {"Corvane", "--git-dir", textOf(path)};
-    Str untracked("");
-    runStatusCommand(3, argv, true, nullptr, &untracked);
-    return untracked;
-}
-
 } // namespace brantel::explorer

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "List.h"
 #include "Str.h"
 
 struct git_repository;
@@ -48,15 +49,19 @@ Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str
                      Str* newFiles = nullptr, Str* renamedFiles = nullptr, int64_t* indexSize = nullptr);
 
 // Counts instead of lists; every given out-parameter is set (0 first). Returns the
-// "Tracked %d changes:" summary, "Could not open repository" or "Could not get status".
+// "Tracked %d changes:" summary (after the branch line in the long format), "Could not open
+// repository" or "Could not get status". The staged counts are entries modified or deleted in
+// the index, which none of the other groups names.
 Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, int32_t* untrackedCount = nullptr,
                      int32_t* trackedChangedCount = nullptr, int32_t* deletedCount = nullptr,
                      int32_t* modifiedCount = nullptr, int32_t* newCount = nullptr, int32_t* renamedCount = nullptr,
                      int64_t* indexSize = nullptr, StatusProgressFunction progress = nullptr,
-                     void* progressContext = nullptr);
+                     void* progressContext = nullptr, int32_t* stagedModifiedCount = nullptr,
+                     int32_t* stagedDeletedCount = nullptr);
 
-// The untracked list of runStatusCommand for the repository at path.
-Str untrackedFileList(const Str& path);
+// The untracked files of runStatusCommand for the repository at path, one path per element
+// (a ';' in a file name stays part of it).
+Vantorel::List<Str> untrackedFileList(const Str& path);
 
 // The text the last runDiffCommand printed (without colour codes). Program-wide and
 // unguarded: runDiffCommand runs on one thread at a time (the GUI thread) and its caller

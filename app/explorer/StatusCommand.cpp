@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "GitCommandArgs.h"
 #include "GitCommands.h"
@@ -151,19 +152,26 @@ void appendChangeLine(std::string& out, const char* label, const char* oldPath, 
         appendFormat(out, "#\t%s  %s\n", label, oldPath ? oldPath : (newPath ? newPath : ""));
 }
 
-// A ';'-separated path list: built with a ';' before each path, the first one dropped.
+// The paths of one list, kept apart so that a caller that needs a list gets one; the
+// ';'-separated text is made only for the callers of runStatusCommand.
 struct PathList {
-    std::string text;
-    void add(const char* path)
+    std::vector<std::string> paths;
+    void add(const char* path) { paths.emplace_back(path ? path : ""); }
+    Str result() const
     {
-        text += ';';
-        text += path ? path : "";
+        std::string text;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (i > 0)
+                text += ';';
+            text += paths[i];
+        }
+        return toStr(text);
     }
-    Str result() const { return toStr(text.empty() ? text : text.substr(1)); }
 };
 
 struct StatusLists {
     PathList changed, untracked, deleted, modified, added, renamed;
+    bool filled = false; // false: no status list was built, the callers' lists stay as they were
 };
 
 void appendLongReport(std::string& out, git_status_list* status, bool showUntracked, StatusLists& lists)
@@ -427,10 +435,8 @@ bool indexEntrySizes(git_repository* repo, int64_t& total, StatusProgressFunctio
     return true;
 }
 
-} // namespace
-
-Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str* changedFiles, Str* untrackedFiles,
-                     Str* deletedFiles, Str* modifiedFiles, Str* newFiles, Str* renamedFiles, int64_t* indexSize)
+// The long or short report of runStatusCommand, with its lists as lists.
+Str statusReport(int argc, const char* const argv[], bool showUntracked, StatusLists& lists, int64_t* indexSize)
 {
     ensureLibgit2Initialized();
     StatusOptions options;
@@ -460,7 +466,6 @@ Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str
     if (options.showBranch)
         appendBranchLine(out, repo.get(), options.format);
 
-    StatusLists lists;
     started = steadyMilliseconds();
     if (options.format == FormatLong) {
         appendLongReport(out, status.get(), showUntracked, lists);
@@ -470,8 +475,21 @@ Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str
         logTiming("status print_short took ", started);
     }
 
-    const auto give = [](Str* target, const PathList& list) {
-        if (target)
+    lists.filled = true;
+    if (indexSize && !indexEntrySizes(repo.get(), *indexSize, nullptr, nullptr))
+        printf("unable to get index to repo\n");
+    return toStr(out);
+}
+
+} // namespace
+
+Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str* changedFiles, Str* untrackedFiles,
+                     Str* deletedFiles, Str* modifiedFiles, Str* newFiles, Str* renamedFiles, int64_t* indexSize)
+{
+    StatusLists lists;
+    const Str report = statusReport(argc, argv, showUntracked, lists, indexSize);
+    const auto give = [&lists](Str* target, const PathList& list) {
+        if (target && lists.filled)
             *target = list.result();
     };
     give(changedFiles, lists.changed);
@@ -480,17 +498,29 @@ Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str
     give(modifiedFiles, lists.modified);
     give(newFiles, lists.added);
     give(renamedFiles, lists.renamed);
+    return report;
+}
 
-    if (indexSize && !indexEntrySizes(repo.get(), *indexSize, nullptr, nullptr))
-        printf("unable to get index to repo\n");
-    return toStr(out);
+Vantorel::List<Str> untrackedFileList(const Str& path)
+{
+    Vantorel::List<Str> untracked;
+    if (path.isEmpty())
+        return untracked;
+    const char* argv[] = {"Corvane", "--git-dir", textOf(path)};
+    StatusLists lists;
+    statusReport(3, argv, true, lists, nullptr);
+    for (const std::string& file : lists.untracked.paths)
+        untracked.append(toStr(file));
+    return untracked;
 }
 
 Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, int32_t* untrackedCount,
                      int32_t* trackedChangedCount, int32_t* deletedCount, int32_t* modifiedCount, int32_t* newCount,
-                     int32_t* renamedCount, int64_t* indexSize, StatusProgressFunction progress, void* progressContext)
+                     int32_t* renamedCount, int64_t* indexSize, StatusProgressFunction progress, void* progressContext,
+                     int32_t* stagedModifiedCount, int32_t* stagedDeletedCount)
 {
-    for (int32_t* count : {untrackedCount, trackedChangedCount, deletedCount, modifiedCount, newCount, renamedCount})
+    for (int32_t* count : {untrackedCount, trackedChangedCount, deletedCount, modifiedCount, newCount, renamedCount,
+                           stagedModifiedCount, stagedDeletedCount})
         if (count)
             *count = 0;
     if (indexSize)
@@ -520,6 +550,7 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
 
     started = steadyMilliseconds();
     int untracked = 0, tracked = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
+    int stagedModified = 0, stagedDeleted = 0;
     const size_t count = git_status_list_entrycount(status.get());
     for (size_t i = 0; i < count; ++i) {
         if (progress)
@@ -535,6 +566,10 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
             ++renamed;
         if (flags & GIT_STATUS_WT_MODIFIED)
             ++modified;
+        if (flags & GIT_STATUS_INDEX_MODIFIED)
+            ++stagedModified;
+        if (flags & GIT_STATUS_INDEX_DELETED)
+            ++stagedDeleted;
         if (!(flags & (GIT_STATUS_WT_NEW | GIT_STATUS_IGNORED)))
             ++tracked;
     }
@@ -552,6 +587,8 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
     store(modifiedCount, modified);
     store(newCount, added);
     store(renamedCount, renamed);
+    store(stagedModifiedCount, stagedModified);
+    store(stagedDeletedCount, stagedDeleted);
 
     // An entry in one of the four groups is also a tracked change, so it counts twice here.
     appendFormat(out, "Tracked %d changes:\n", added + modified + deleted + renamed + tracked);

@@ -289,26 +289,38 @@ void GitOptionsDialog::saveSettings() {
     document.setInt("bufferSize", bufferSize->value());
     document.setString("engine", Vantorel::Str(engine->currentText().toUtf8().constData()));
 
+    QStringList failures;
+    const auto saveProgramSettings = [&failures] {
+        if (!settingsDocument.save())
+            failures << QStringLiteral("settings.json could not be written.");
+    };
     if (experimentalFeatures->isChecked()) {
         settingsDocument.setString("experimental_features", Vantorel::Str("Enable"));
-        settingsDocument.save();
+        saveProgramSettings();
     } else if (settingsDocument.has("experimental_features")) {
         settingsDocument.setString("experimental_features", Vantorel::Str("Disable"));
-        settingsDocument.save();
+        saveProgramSettings();
     }
 
-    if (!document.saveAs(settingsFilePath()))
+    if (!document.saveAs(settingsFilePath())) {
         Log::errorf("Could not write %s\n", settingsFilePath().c_str());
+        failures << QStringLiteral("%1 could not be written.").arg(QString::fromUtf8(settingsFilePath().c_str()));
+    }
+    const bool configOpened = saveGitConfig(failures);
 
-    prompts().information(this, tr("Settings Saved"), tr("Your Git options have been successfully saved."));
-    saveGitConfig();
+    // Success is only said once everything, the git configuration included, was written.
+    if (failures.isEmpty() && configOpened)
+        prompts().information(this, tr("Settings Saved"), tr("Your Git options have been successfully saved."));
+    else if (!failures.isEmpty())
+        prompts().warning(this, tr("Error"),
+                          tr("Your Git options could not be saved completely:\n%1").arg(failures.join('\n')));
 }
 
-void GitOptionsDialog::saveGitConfig() {
+bool GitOptionsDialog::saveGitConfig(QStringList& failures) {
     ConfigHandle handle;
     if (!handle.open()) {
         prompts().warning(this, tr("Error"), tr("Failed to save Git config."));
-        return;
+        return false;
     }
     // Both pack.window entries compare with the one value read, so the second one ("Pack
     // Window") is the one that stays when both were changed.
@@ -318,9 +330,14 @@ void GitOptionsDialog::saveGitConfig() {
         const std::int64_t value = widgetValue(i);
         if (loadedPresent[i] && value == loadedValues[i])
             continue;
-        if (git_config_set_int64(handle.config, gitKeys[i], value) != 0)
-            Log::errorf("Could not write the git setting %s\n", gitKeys[i]);
+        if (git_config_set_int64(handle.config, gitKeys[i], value) != 0) {
+            const git_error* error = git_error_last();
+            const QString reason = QString::fromUtf8(error && error->message ? error->message : "unknown libgit2 error");
+            Log::errorf("Could not write the git setting %s: %s\n", gitKeys[i], reason.toUtf8().constData());
+            failures << QStringLiteral("%1: %2").arg(QString::fromUtf8(gitKeys[i]), reason);
+        }
     }
+    return true;
 }
 
 } // namespace brantel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -69,7 +70,9 @@ private:
     void loadSettings();
     void loadGitConfig();
     void saveSettings();
-    void saveGitConfig();
+    // Keys that could not be written are appended to failures; false when the configuration
+    // could not be opened (already shown to the user).
+    bool saveGitConfig(QStringList& failures);
     void watchUserChanges();
     std::int64_t widgetValue(int which) const;
 

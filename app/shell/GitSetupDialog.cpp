@@ -87,6 +87,27 @@ bool isInside(const QString& canonicalRoot, const QString& folder) {
     return !canonical.isEmpty() && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + '/'));
 }
 
+// Creates the folders of relativeFolder below canonicalRoot one at a time, each only after the
+// part above it was found to be a real folder inside the root: a link in the destination
+// (to a folder elsewhere) stops the walk before anything is created through it.
+bool makeFoldersInside(const QString& canonicalRoot, const QString& relativeFolder) {
+    QString current = canonicalRoot;
+    for (const QString& part : relativeFolder.split('/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        const QString next = current + '/' + part;
+        const QFileInfo info(next);
+        if (info.isSymLink() || (info.exists() && !info.isDir()))
+            return false;
+        if (!info.exists() && !QDir(current).mkdir(part))
+            return false;
+        if (!isInside(canonicalRoot, next))
+            return false;
+        current = next;
+    }
+    return true;
+}
+
 bool currentEntryName(unzFile archive, QByteArray& name) {
     unz_file_info64 info;
     char buffer[entryNameBufferSize + 1] = {};
@@ -165,17 +186,16 @@ bool extractZipArchive(unzFile archive, const QString& destination, QProgressBar
             unzCloseCurrentFile(archive);
             return false;
         }
-        const QString target = destination + '/' + QFile::decodeName(name);
+        const QString entry = QFile::decodeName(name);
         bool written = true;
         if (name.endsWith('/')) {
-            written = QDir().mkpath(target) && isInside(root, target);
+            written = makeFoldersInside(root, entry);
         } else {
-            const QString parent = QFileInfo(target).path();
-            if (!QFileInfo::exists(parent))
-                QDir().mkpath(parent);
+            const int slash = entry.lastIndexOf('/');
+            const QString target = root + '/' + entry;
             // A link already in the folder must not carry the write elsewhere.
-            written =
-                isInside(root, parent) && !QFileInfo(target).isSymLink() && copyCurrentEntry(archive, target);
+            written = makeFoldersInside(root, slash < 0 ? QString() : entry.left(slash)) &&
+                      !QFileInfo(target).isSymLink() && copyCurrentEntry(archive, target);
         }
         // The close reports a CRC mismatch of a damaged entry.
         const bool closed = unzCloseCurrentFile(archive) == UNZ_OK;

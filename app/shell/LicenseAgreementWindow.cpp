@@ -1,5 +1,7 @@
 #include "LicenseAgreementWindow.h"
 
+#include "AtomicFile.h"
+
 #include "ProcessEnd.h"
 #include "Prompts.h"
 
@@ -240,11 +242,10 @@ void LicenseAgreementWindow::onSaveLicenseClicked() {
                                                     QStringLiteral("Text Files (*.txt);;All Files (*)"));
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
     const QByteArray text = textView->toPlainText().toUtf8();
-    // A short write (a full disk) must not be reported as saved.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        file.write(text) != text.size() || !file.flush()) {
+    const QByteArray path = fileName.toUtf8();
+    // A short write (a full disk) must not be reported as saved, nor cut a file it replaces.
+    if (!Vantorel::AtomicFile::write(Vantorel::Str(path.constData()), text.constData(), size_t(text.size()))) {
         prompts().warning(this, QStringLiteral("Save Failed"),
                           QStringLiteral("Failed to save the license agreement."));
         return;

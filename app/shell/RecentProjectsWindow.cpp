@@ -10,6 +10,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
+
+#include "AtomicFile.h"
+#include "Log.h"
 #include "Prompts.h"
 
 namespace brantel {
@@ -83,10 +88,11 @@ void RecentProjectsWindow::refreshList() {
 }
 
 void RecentProjectsWindow::saveProjects() {
-    QFile file(projectsFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(QJsonDocument(projects).toJson(QJsonDocument::Indented));
+    // Replaced in one step: a crash or a full disk never leaves a half-written list.
+    const QByteArray text = QJsonDocument(projects).toJson(QJsonDocument::Indented);
+    const QByteArray path = projectsFileName.toUtf8();
+    if (!Vantorel::AtomicFile::write(Vantorel::Str(path.constData()), text.constData(), size_t(text.size())))
+        Vantorel::Log::errorf("Could not write %s: %s\n", path.constData(), std::strerror(errno));
 }
 
 int RecentProjectsWindow::indexOf(const QString& repoPath) const {

@@ -37,6 +37,7 @@
 #include "Log.h"
 #include "Prompts.h"
 #include "ProtectedValue.h"
+#include "SessionFile.h"
 #include "SettingsStores.h"
 #include "TreeRows.h"
 #include "UrlText.h"
@@ -232,10 +233,9 @@ void GitTree::slectRemote() {
         remoteServerUrl = url;
         if (connectSkellanServer(serverName)) {
             saveSession(toStr(serverName), Str(""));
-            // Reload, change, save: the keys other writers put into the session survive.
-            brantel::sessionDocument.reload();
-            brantel::sessionDocument.getVar("last_skellan")->setString(toStr(serverName).c_str());
-            brantel::sessionDocument.save();
+            brantel::updateSessionFile([&serverName](Vantorel::DicDocument& session) {
+                session.getVar("last_skellan")->setString(toStr(serverName).c_str());
+            });
         }
         dialog.accept();
     });

@@ -17,6 +17,7 @@
 #include "Folder.h"
 #include "GitTreeForm.h"
 #include "Log.h"
+#include "SessionFile.h"
 #include "SettingsStores.h"
 #include "RecentTreeRoots.h"
 #include "TreeRows.h"
@@ -32,9 +33,7 @@ using Vantorel::Str;
 
 namespace {
 
-Str sessionFilePath() {
-    return stateFolder() + Str("session.json");
-}
+using brantel::sessionFilePath;
 
 bool readJsonFile(const Str& path, DicDocument& document) {
     return readJsonStateFile(path, document);
@@ -64,12 +63,11 @@ void rememberSelectedRepository(const Str& root, const Str& repoPath) {
     const QString cleanRepo = cleanedPath(fromStr(repoPath));
     if (cleanRoot.isEmpty() || cleanRepo.isEmpty())
         return;
-    DicDocument document;
-    readSessionFile(document);
-    document.getVar("root")->setString(toStr(cleanRoot).c_str());
-    document.getVar("repoPath")->setString(toStr(cleanRepo).c_str());
-    setBoolean(document.getVar("is_remote"), false);
-    document.write(sessionFilePath());
+    brantel::updateSessionFile([&](DicDocument& document) {
+        document.getVar("root")->setString(toStr(cleanRoot).c_str());
+        document.getVar("repoPath")->setString(toStr(cleanRepo).c_str());
+        setBoolean(document.getVar("is_remote"), false);
+    });
     rememberRecentRootSelection(cleanRoot, cleanRepo);
 }
 
@@ -78,32 +76,27 @@ void rememberSelectedRepository(const Str& root, const Str& repoPath) {
 void GitTree::saveSession(Str root, Str repoPath) {
     if (!sessionEnabled)
         return;
+    bool isRemote = false;
+    const bool read = brantel::updateSessionFile([&](DicDocument& document) {
+        if (remoteMode) {
+            setBoolean(document.getVar("is_remote"), true);
+            document.getVar("remote")->setString(root.c_str() ? root.c_str() : "");
+        } else {
+            document.getVar("root")->setString(root.c_str() ? root.c_str() : "");
+            document.getVar("repoPath")->setString(repoPath.c_str() ? repoPath.c_str() : "");
+            if (QTreeWidgetItem* row = findRowByPath(repoPath, treeWidget())) {
+                document.getVar("remoteName")->setString(toStr(row->text(ColumnRemote)).c_str());
+                document.getVar("remoteUrl")->setString(toStr(row->text(ColumnRemoteUrl)).c_str());
+            }
+            if (document.has("is_remote"))
+                setBoolean(document.getVar("is_remote"), false);
+        }
+        isRemote = isTrue(document, "is_remote");
+    });
+    // An unreadable session file (reported) is left alone, and so are the recent paths.
+    if (!read)
+        return;
     const Str path = sessionFilePath();
-    DicDocument document;
-    if (Vantorel::fileExists(path)) {
-        std::unique_ptr<FileData> data(FileData::open(path));
-        if (!data) {
-            Log::errorf("Unable to open %s", path.c_str());
-            return;
-        }
-        document.parse(data.get());
-    }
-    if (remoteMode) {
-        setBoolean(document.getVar("is_remote"), true);
-        document.getVar("remote")->setString(root.c_str() ? root.c_str() : "");
-    } else {
-        document.getVar("root")->setString(root.c_str() ? root.c_str() : "");
-        document.getVar("repoPath")->setString(repoPath.c_str() ? repoPath.c_str() : "");
-        if (QTreeWidgetItem* row = findRowByPath(repoPath, treeWidget())) {
-            document.getVar("remoteName")->setString(toStr(row->text(ColumnRemote)).c_str());
-            document.getVar("remoteUrl")->setString(toStr(row->text(ColumnRemoteUrl)).c_str());
-        }
-        if (document.has("is_remote"))
-            setBoolean(document.getVar("is_remote"), false);
-    }
-    document.write(path);
-
-    const bool isRemote = isTrue(document, "is_remote");
     DicVar& entries = brantel::recentPathsDocument.getRoot();
     DicVar* match = nullptr;
     for (DicVar& entry : entries.getChildren()) {

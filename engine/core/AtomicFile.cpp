@@ -50,7 +50,11 @@ bool AtomicFile::write(const Str& path, const char* data, size_t size, bool owne
 
     struct stat st;
     const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0))
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (exists && access(target.c_str(), W_OK) != 0)
         return false;
 
     static std::atomic<unsigned> counter{0};
@@ -76,8 +80,12 @@ bool AtomicFile::write(const Str& path, const char* data, size_t size, bool owne
     ok = ok && writeAll(fd, data, size) && fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        // errno stays the reason of the failed step for the caller's message.
+        const int reason = errno;
         ::unlink(temporary.c_str());
+        errno = reason;
+    }
     return ok;
 }
 

@@ -10,7 +10,8 @@ namespace Vantorel {
 // folder, which is flushed to disk and then renamed over the target, so a crash or a full
 // disk never leaves a half-written file behind. An existing file keeps its mode (and must be
 // writable, as it would have to be for an in-place write); a symbolic link is followed and
-// its target replaced. ownerOnly gives the file mode 0600 whatever it had before.
+// its target replaced. ownerOnly gives the file mode 0600 whatever it had before. Every file
+// the program rewrites goes through here. On failure errno tells why.
 class AtomicFile {
 public:
     static bool write(const Str& path, const char* data, size_t size, bool ownerOnly = false);

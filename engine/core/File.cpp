@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "AtomicFile.h"
 #include "Log.h"
 
 namespace Vantorel {
@@ -159,14 +160,12 @@ bool File::writeText(const Str& path, const Str& text)
 {
     if (path.isEmpty())
         return false;
-    FILE* stream = create(path);
-    if (!stream)
-        return false;
-    size_t length = static_cast<size_t>(text.length());
-    size_t written = length > 0 ? fwrite(text.c_str(), 1, length, stream) : 0;
-    // A full disk often shows only when the buffer is flushed on close.
-    bool closed = fclose(stream) == 0;
-    return written == length && closed;
+    // Replaced, never rewritten in place: a failed write leaves the file as it was.
+    if (AtomicFile::write(path, text.c_str() ? text.c_str() : "", static_cast<size_t>(text.length())))
+        return true;
+    const int error = errno;
+    Log::errorf("File::create(\"%s\") : %s : errno %d\n", path.c_str(), strerror(error), error);
+    return false;
 }
 
 } // namespace Vantorel

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AtomicFile.h"
 #include "File.h"
 #include "FileData.h"
 #include "Log.h"
@@ -269,9 +270,8 @@ void GameScript::write(FILE* stream) {
 }
 
 bool GameScript::save() {
-    FILE* file = File::create(path);
     savedText.clear();
-    if (!file)
+    if (path.isEmpty())
         return false;
     std::string text;
     if (headerOff) {
@@ -282,10 +282,9 @@ bool GameScript::save() {
     } else {
         text = scriptText();
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
+    const bool written = AtomicFile::write(path, text.data(), text.size());
     savedText.assign(text.data(), int(text.size()));
-    if (!written || !closed) {
+    if (!written) {
         Log::errorf("Unable to write file %s\n", orEmpty(path));
         return false;
     }

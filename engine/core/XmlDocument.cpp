@@ -1,13 +1,12 @@
 #include "XmlDocument.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
 
+#include "AtomicFile.h"
 #include "File.h"
 #include "Log.h"
 
@@ -182,14 +181,6 @@ bool XmlDocument::save(const Str& p)
 {
     if (p.isEmpty())
         return false;
-    // The document goes to a file of its own beside the target and replaces it in one rename, so a
-    // reader in another thread or process sees the old file or the new one, never a part of it.
-    static std::atomic<unsigned> saveCounter{0};
-    Str temporary;
-    temporary.format("%s.saving-%ld-%u", p.c_str(), static_cast<long>(getpid()), saveCounter.fetch_add(1));
-    FILE* stream = File::create(temporary);
-    if (!stream)
-        return false;
     printf("tag count %d\n", tags.getCount());
 
     std::string text;
@@ -209,13 +200,11 @@ bool XmlDocument::save(const Str& p)
             text += '\n';
         }
     }
-    bool written = fwrite(text.data(), 1, text.size(), stream) == text.size();
-    // A full disk shows at the latest when the buffer is flushed on close.
-    bool closed = fclose(stream) == 0;
-    if (written && closed && std::rename(temporary.c_str(), p.c_str()) == 0)
+    // Replaced in one rename, so a reader in another thread or process sees the old file or the
+    // new one, never a part of it.
+    if (AtomicFile::write(p, text.data(), text.size()))
         return true;
     Log::errorf("XmlDocument::save(\"%s\") : %s\n", p.c_str(), strerror(errno));
-    std::remove(temporary.c_str());
     return false;
 }
 

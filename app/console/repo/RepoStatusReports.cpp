@@ -20,14 +20,24 @@ QString shortCommitId(const QString& id)
 QStringList workingTreeChanges(const RepoStatusSnapshot& snapshot)
 {
     const std::pair<int32_t, const char*> counts[] = {
-        {snapshot.modified, "%1 modified"}, {snapshot.added, "%1 added"},         {snapshot.deleted, "%1 deleted"},
-        {snapshot.renamed, "%1 renamed"},   {snapshot.untracked, "%1 untracked"}, {snapshot.conflicts, "%1 conflicts"},
+        {snapshot.modified, "%1 modified"},
+        {snapshot.added, "%1 added"},
+        {snapshot.deleted, "%1 deleted"},
+        {snapshot.renamed, "%1 renamed"},
+        {snapshot.untracked, "%1 untracked"},
+        {snapshot.conflicts, "%1 conflicts"},
+        {snapshot.staged_modified, "%1 staged modified"},
+        {snapshot.staged_deleted, "%1 staged deleted"},
     };
     QStringList phrases;
     for (const auto& [count, format] : counts) {
         if (count > 0)
             phrases.append(QString::fromLatin1(format).arg(count));
     }
+    // Any status entry makes the tree dirty: a change that only the tracked count holds (a
+    // staged type change, say) is named by that count rather than passed over as clean.
+    if (phrases.isEmpty() && snapshot.tracked > 0)
+        phrases.append(QStringLiteral("%1 tracked changes").arg(snapshot.tracked));
     return phrases;
 }
 

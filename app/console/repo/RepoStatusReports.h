@@ -13,8 +13,10 @@ QString textOrDash(const QString& text);
 // The first 8 characters of the trimmed id (all of a shorter one), or "-" when blank.
 QString shortCommitId(const QString& id);
 
-// "%1 modified", "%1 added", "%1 deleted", "%1 renamed", "%1 untracked", "%1 conflicts" for
-// the counts above 0, in that order. Empty means clean; the one rule for "dirty".
+// "%1 modified", "%1 added", "%1 deleted", "%1 renamed", "%1 untracked", "%1 conflicts",
+// "%1 staged modified", "%1 staged deleted" for the counts above 0, in that order; with none of
+// them but tracked changes, "%1 tracked changes". Empty means clean (no status entry besides
+// ignored files); the one rule for "dirty".
 QStringList workingTreeChanges(const RepoStatusSnapshot& snapshot);
 // The phrases joined by ", ", or "clean".
 QString workingTreeSummary(const RepoStatusSnapshot& snapshot);

@@ -132,10 +132,16 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     out.conflicts = explorer::indexHasConflicts(pathStr);
 
     const char* argv[] = {"console", "--git-dir", pathBytes.constData()};
-    const QString summary =
+    QString summary =
         fromStr(explorer::runStatusSummary(3, argv, true, &out.untracked, &out.tracked, &out.deleted, &out.modified,
-                                           &out.added, &out.renamed, &out.total_bytes))
+                                           &out.added, &out.renamed, &out.total_bytes, nullptr, nullptr,
+                                           &out.staged_modified, &out.staged_deleted))
             .trimmed();
+    // The console's summary is the counts alone; the branch has a field of its own.
+    if (summary.startsWith(QStringLiteral("# On branch "))) {
+        const qsizetype end = summary.indexOf(QLatin1Char('\n'));
+        summary = end < 0 ? QString() : summary.mid(end + 1).trimmed();
+    }
     if (!summary.isEmpty() && !summary.contains(QStringLiteral("Could not open repository"), Qt::CaseInsensitive))
         warnings.append(summary);
 

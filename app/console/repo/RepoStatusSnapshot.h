@@ -26,6 +26,9 @@ struct RepoStatusSnapshot {
     int32_t modified = 0;
     int32_t added = 0;
     int32_t renamed = 0;
+    // Staged in the index only: none of the counts above names such a change.
+    int32_t staged_modified = 0;
+    int32_t staged_deleted = 0;
     int32_t conflicts = 0; // a flag: 1 conflicted, 0 not or unreadable, -1 repository did not open
     int64_t total_bytes = 0;
     bool remote_configured = false;

@@ -26,6 +26,7 @@
 #include "Prompts.h"
 #include "SSHExec.h"
 #include "SchedulerDialog.h"
+#include "SessionFile.h"
 #include "SettingsStores.h"
 #include "TimeUnit.h"
 
@@ -238,8 +239,8 @@ void GitMainWindow::remoteSelectedChanged(int)
         return;
     QByteArray path(e->repoPath().c_str());
     tree->updateRepo(path.data());
-    brantel::sessionDocument.setString("remoteName", toStr(text));
-    brantel::sessionDocument.save();
+    brantel::updateSessionFile(
+        [&text](Vantorel::DicDocument& session) { session.setString("remoteName", toStr(text)); });
 }
 
 // Windows.
@@ -521,8 +522,8 @@ void GitMainWindow::updateConfig()
         brantel::sessionDocument.has("quick_guide_displayed") &&
         brantel::sessionDocument.getVar("quick_guide_displayed")->toBool();
     if (!guideShown) {
-        brantel::sessionDocument.setString("quick_guide_displayed", Str("true"));
-        brantel::sessionDocument.save();
+        brantel::updateSessionFile(
+            [](Vantorel::DicDocument& session) { session.setString("quick_guide_displayed", Str("true")); });
         showUserGuide();
     }
 

@@ -62,7 +62,9 @@ void GitMainWindow::updateDatabase()
     Corvane* current = explorer();
     if (!current)
         return;
-    const Str path = current->getRepoName();
+    // The path as libgit2 and the file system take it: UTF-8 (getRepoName is Latin-1, which
+    // cannot name a folder outside that set).
+    const Str path = current->repoPath();
     registerRepository(path.getFileName(), path);
 }
 

@@ -1,5 +1,8 @@
 #include "ConsoleCommandFixture.h"
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using brantel::test::ConsoleCommandFixture;
@@ -26,8 +29,49 @@ TEST_F(ConsoleRepoCommandsTest, RepoStatusCountsChangesOfTheWorkingTree) {
     EXPECT_EQ(data.value("sync_state").toString(), "No upstream remote");
     const QStringList warnings = texts(result.value("warnings"));
     ASSERT_FALSE(warnings.isEmpty());
-    EXPECT_TRUE(warnings.first().contains("Tracked 2 changes:")) << warnings.first().toStdString();
+    EXPECT_TRUE(warnings.first().startsWith("Tracked 2 changes:")) << warnings.first().toStdString();
     EXPECT_TRUE(result.value("errors").toArray().isEmpty());
+}
+
+// Uncommitted work that is only staged is not a clean working tree, and the summary says what
+// is staged; the counts keep their own meaning.
+TEST_F(ConsoleRepoCommandsTest, StagedOnlyChangesAreNotClean) {
+    struct Case {
+        const char* name;
+        std::function<void(RepoBuilder&)> change;
+        const char* summary;
+        int tracked;
+    };
+    const std::vector<Case> cases = {
+        {"git add of a change",
+         [](RepoBuilder& repo) { repo.file(QStringLiteral("a.txt"), "two\n").stage({QStringLiteral("a.txt")}); },
+         "1 staged modified", 1},
+        {"git rm of a file", [](RepoBuilder& repo) { repo.git({QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("a.txt")}); },
+         "1 staged deleted", 1},
+        {"nothing", [](RepoBuilder&) {}, "clean", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepoBuilder repo = repository(QString::fromLatin1(c.name).replace(' ', '-'));
+        c.change(repo);
+
+        const QJsonObject result = envelope(QStringLiteral("repo status --repo ") + repo.path());
+        const QJsonObject data = result.value("data").toObject();
+        const bool clean = QLatin1String(c.summary) == QLatin1String("clean");
+        EXPECT_EQ(data.value("working_tree_clean").toBool(), clean);
+        EXPECT_EQ(data.value("working_tree_summary").toString(), QString::fromLatin1(c.summary));
+        const QJsonObject counts = data.value("status_counts").toObject();
+        EXPECT_EQ(counts.value("tracked").toInt(), c.tracked);
+        for (const char* key : {"modified", "added", "deleted", "renamed", "untracked", "conflicts"})
+            EXPECT_EQ(counts.value(key).toInt(), 0) << key;
+
+        const QString text = output(QStringLiteral("repo status --repo ") + repo.path());
+        EXPECT_TRUE(text.contains(clean ? "Working   : clean" : "Working   : dirty")) << text.toStdString();
+        const QStringList warnings = texts(result.value("warnings"));
+        ASSERT_FALSE(warnings.isEmpty());
+        EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Tracked %1 changes:").arg(c.tracked)))
+            << warnings.first().toStdString();
+    }
 }
 
 TEST_F(ConsoleRepoCommandsTest, SyncStatusIsAheadOfTheBareRemoteByTheLocalCommit) {

@@ -77,9 +77,16 @@ TEST(StatusReports, ShortFormsAndChangePhrases)
     EXPECT_EQ(textOrDash(QString()), QStringLiteral("-"));
 
     RepoStatusSnapshot s;
-    s.tracked = 5; // staged-only changes count for nothing here
     EXPECT_TRUE(workingTreeChanges(s).isEmpty());
     EXPECT_EQ(workingTreeSummary(s), QStringLiteral("clean"));
+    // A change that only the tracked count holds is still a change.
+    s.tracked = 5;
+    EXPECT_EQ(workingTreeSummary(s), QStringLiteral("5 tracked changes"));
+    s.staged_modified = 1;
+    s.staged_deleted = 2;
+    EXPECT_EQ(workingTreeSummary(s), QStringLiteral("1 staged modified, 2 staged deleted"));
+    s.staged_modified = 0;
+    s.staged_deleted = 0;
     s.untracked = 1;
     s.modified = 2;
     s.conflicts = 1;

@@ -125,7 +125,7 @@ public:
         EXPECT_EQ(s.head.size(), c.branch == QStringLiteral("No commits yet") ? 0 : 40);
         // The status walk's summary comes first, the live-lookup note last.
         ASSERT_FALSE(warnings.isEmpty());
-        EXPECT_TRUE(warnings.first().contains(QStringLiteral("Tracked "))) << warnings.first().toStdString();
+        EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Tracked "))) << warnings.first().toStdString();
         const QString note = QStringLiteral("Live remote lookup is unavailable for `%1`.").arg(c.remoteName);
         EXPECT_EQ(warnings.contains(note), c.liveWarning);
         EXPECT_EQ(warnings.size(), c.liveWarning ? 2 : 1) << warnings.join('\n').toStdString();

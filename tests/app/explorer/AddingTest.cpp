@@ -98,6 +98,62 @@ TEST_F(AddingTest, AddsExactlyThePickedUntrackedFiles) {
     EXPECT_EQ(explorer.repository, nullptr);
 }
 
+TEST_F(AddingTest, ANameWithASemicolonIsOneCandidate) {
+    repo.file("a;b.txt", "s\n").file("c.txt", "c\n");
+    QStringList offered;
+    prompts.drive = [&offered](QDialog* dialog) {
+        auto* files = dialog->findChild<QListWidget*>("listWidgetFiles");
+        for (int i = 0; files && i < files->count(); ++i)
+            offered << files->item(i)->text();
+        return pick({"a;b.txt"})(dialog);
+    };
+
+    explorer.add();
+
+    EXPECT_THAT(offered, ElementsAre("a;b.txt", "c.txt"));
+    EXPECT_THAT(staged(), ElementsAre("a;b.txt"));
+}
+
+// Another git holding index.lock: nothing can be staged, and neither the window nor the
+// result may say otherwise.
+TEST_F(AddingTest, AnIndexThatCannotBeWrittenFailsTheAdd) {
+    repo.file("a.txt", "a\n").file("b.txt", "b\n");
+    QFile lock(repo.path() + "/.git/index.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    prompts.drive = pick({"a.txt", "b.txt"});
+
+    explorer.add();
+
+    GitAddProgressDialog* window = progressWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_THAT(window->statusLabel()->text().toStdString(),
+                ::testing::StartsWith("Status: Adding failed: the index could not be written"));
+    EXPECT_THAT(window->statusLabel()->text().toStdString(), ::testing::Not(HasSubstr("completed")));
+    const std::string details = window->detailView()->toPlainText().toStdString();
+    EXPECT_THAT(details, HasSubstr("Error writing index for a.txt"));
+    EXPECT_THAT(details, ::testing::Not(HasSubstr("Processed file")));
+    EXPECT_TRUE(window->closeButton()->isEnabled());
+    EXPECT_EQ(explorer.repoDepth, 0);
+
+    {
+        LogCapture log;
+        EXPECT_FALSE(explorer.addFile(Vantorel::Str("a.txt")));
+        EXPECT_THAT(log.error, Contains(HasSubstr("Could not write repository index for 'a.txt'")));
+    }
+    ASSERT_TRUE(explorer.openRepo());
+    git_index* index = nullptr;
+    ASSERT_EQ(git_repository_index(&index, explorer.repository), 0);
+    EXPECT_FALSE(explorer.addFile(index, Vantorel::Str("b.txt"), window));
+    git_index_free(index);
+    explorer.closeRepo();
+    EXPECT_THAT(window->detailView()->toPlainText().toStdString(),
+                HasSubstr("Error: Could not write the index for b.txt"));
+
+    QFile::remove(lock.fileName());
+    EXPECT_THAT(staged(), IsEmpty());
+}
+
 TEST_F(AddingTest, StopsBeforeStagingWhenNothingIsOfferedOrPicked) {
     // Nothing untracked: the box, and no dialog.
     explorer.add();

@@ -9,6 +9,8 @@
 #include <QJsonParseError>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include "ArtifactRules.h"
 #include "RepoBuilder.h"
 
@@ -193,6 +195,23 @@ TEST_F(ArtifactRulesTest, AFailedWriteIsNotStaged)
     EXPECT_FALSE(setArtifactRule(path(), QStringLiteral("build"), true, true, &error));
     EXPECT_THAT(error.toStdString(), StartsWith("Failed to write artifact rules: "));
     EXPECT_TRUE(staged().isEmpty());
+}
+
+TEST_F(ArtifactRulesTest, ARewriteReplacesTheFile)
+{
+    writeRules("{\"artifactPaths\": [\"old/\"]}\n");
+    const QString file = path() + QLatin1Char('/') + rulesPath;
+    const QString previous = path() + QStringLiteral("/.brantel/previous");
+    // A second name for the old file shows whether it was rewritten in place or replaced.
+    ASSERT_EQ(::link(file.toUtf8().constData(), previous.toUtf8().constData()), 0);
+    QString error;
+    ASSERT_TRUE(setArtifactRule(path(), QStringLiteral("build"), true, true, &error)) << error.toStdString();
+    EXPECT_EQ(pathsInFile(), (QStringList{"build/", "old/"}));
+    QFile old(previous);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "{\"artifactPaths\": [\"old/\"]}\n") << "replaced, not rewritten";
+    EXPECT_EQ(QDir(path() + QStringLiteral("/.brantel")).entryList(QDir::Files),
+              (QStringList{"artifact-rules.json", "previous"}));
 }
 
 TEST_F(ArtifactRulesTest, StagingOutsideARepositoryReportsLibgit2)

@@ -235,6 +235,55 @@ TEST_F(ContextMenuTest, IgnoreListsThePathOnceAndUntracksIt) {
                 ElementsAre("A  .gitignore", "D  keep.txt", "D  src/a.txt", "D  src/b.txt"));
 }
 
+// Git must match exactly the ignored path: not a comment, not a negation, not a glob that
+// takes its neighbours, not a name cut at its last blank.
+TEST_F(ContextMenuTest, IgnoredNamesAreMatchedExactlyByGit) {
+    struct Case {
+        const char* path;
+        bool folder;
+        const char* line;      // as written into .gitignore
+        const char* neighbour; // a file the unescaped pattern would also match; null: none
+    };
+    const Case cases[] = {
+        {"#hash.txt", false, "\\#hash.txt", nullptr},
+        {"!bang.txt", false, "\\!bang.txt", nullptr},
+        {"trail  ", false, "trail\\ \\ ", "trail"},
+        {"star*.txt", false, "star\\*.txt", "starX.txt"},
+        {"q?.txt", false, "q\\?.txt", "qa.txt"},
+        {"[ab].txt", false, "\\[ab].txt", "a.txt"},
+        {"back\\slash.txt", false, "back\\\\slash.txt", nullptr},
+        {"br[a]nch", true, "br\\[a]nch/", "branch/f.txt"},
+        {"sub/#deep*", false, "sub/#deep\\*", "sub/#deeper"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = QString::fromUtf8(c.path);
+        repo.file(c.folder ? path + "/inner.txt" : path, "x\n");
+        repo.stage({"-A"}).commit(QStringLiteral("add %1").arg(path));
+        if (c.neighbour)
+            repo.file(QString::fromUtf8(c.neighbour), "n\n");
+
+        QString error;
+        ASSERT_TRUE(ignorePath(repo.path(), path, c.folder, error)) << error.toStdString();
+        const std::string before = readFile(repo.path() + "/.gitignore");
+        EXPECT_THAT(lines(QString::fromStdString(before)), ::testing::Contains(QString::fromUtf8(c.line)));
+        // A second time adds nothing.
+        ASSERT_TRUE(ignorePath(repo.path(), path, c.folder, error)) << error.toStdString();
+        EXPECT_EQ(readFile(repo.path() + "/.gitignore"), before);
+
+        const QString checked = c.folder ? path + "/inner.txt" : path;
+        const brantel::test::GitOutput ignored =
+            brantel::test::runGit(repo.path(), {"check-ignore", "--no-index", "-v", checked});
+        EXPECT_EQ(ignored.exitCode, 0) << ignored.out.toStdString() << ignored.err.toStdString();
+        if (c.neighbour) {
+            const brantel::test::GitOutput other =
+                brantel::test::runGit(repo.path(), {"check-ignore", "--no-index", "-v", c.neighbour});
+            EXPECT_EQ(other.exitCode, 1) << other.out.toStdString();
+            QFile::remove(repo.path() + "/" + c.neighbour);
+        }
+    }
+}
+
 TEST_F(ContextMenuTest, IgnoreEntryIsAppendedOnItsOwnLine) {
     struct Case {
         const char* before; // null: no file

@@ -182,5 +182,25 @@ TEST_F(DiffCommand, BadArgumentsAreReportedAndIgnored)
     EXPECT_EQ(text(diffOutputText), "");
 }
 
+// A tree-ish that does not resolve is an error, never the diff of another tree.
+TEST_F(DiffCommand, UnresolvedTreeIsAnError)
+{
+    repo.file("a.txt", "1\n").commitAll("one").file("a.txt", "2\n");
+    repo.stage({"a.txt"});
+    const std::vector<std::vector<std::string>> cases = {
+        {"--cached", "no-such-tree"}, {"--nocache", "no-such-tree"}, {"no-such-tree"}, {"HEAD", "no-such-tree"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(arguments.front());
+        Argv argv{"git_diff\n"};
+        for (const std::string& argument : arguments)
+            argv << argument;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runDiffCommand(handle(), argv.count(), argv.values()), -1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(err, HasSubstr("ERROR: looking up object 'no-such-tree'"));
+        EXPECT_EQ(text(diffOutputText), "");
+    }
+}
+
 } // namespace
 } // namespace brantel::explorer

@@ -319,8 +319,15 @@ TEST_F(StatusCommand, UntrackedLinesOnlyWhenAskedButAlwaysListed)
     const std::string report = text(runStatusCommand(argv.count(), argv.values(), false, nullptr, &untracked));
     EXPECT_EQ(report, "# On branch main\nNo changes to commit\n  2 untracked\n");
     EXPECT_EQ(text(untracked), "u1.txt;u2.txt");
-    EXPECT_EQ(text(untrackedFileList(str(repo.path()))), "u1.txt;u2.txt");
-    EXPECT_EQ(text(untrackedFileList(Str(""))), "");
+    EXPECT_EQ(untrackedFileList(Str("")).getCount(), 0);
+
+    // The list function keeps a ';' inside a name as part of it.
+    repo.file("a;b.txt", "s\n");
+    const Vantorel::List<Str> files = untrackedFileList(str(repo.path()));
+    std::vector<std::string> names;
+    for (int i = 0; i < files.getCount(); ++i)
+        names.push_back(text(files.get(i)));
+    EXPECT_EQ(names, (std::vector<std::string>{"a;b.txt", "u1.txt", "u2.txt"}));
 
     Argv noUntracked{"Corvane", "--git-dir", repo.path().toStdString(), "-uno"};
     EXPECT_EQ(text(runStatusCommand(noUntracked.count(), noUntracked.values(), true)),

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QScrollArea>
@@ -197,6 +198,49 @@ TEST_F(GitOptionsDialogTest, OwnSettingsFileRoundTripsAndCancelWritesNothing) {
     EXPECT_EQ(reopened.threadsBox()->value(), 4);
     EXPECT_EQ(reopened.engineBox()->currentText(), "libgit2");
     EXPECT_TRUE(reopened.experimentalBox()->isChecked());
+}
+
+// A store that cannot be written is a failed save: the user is told what failed and never
+// reads "successfully saved".
+TEST_F(GitOptionsDialogTest, AFailedWriteIsReportedInsteadOfSuccess) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakStore;
+        const char* expectedPart;
+    };
+    const QString ownFile = QString::fromUtf8(GitOptionsDialog::settingsFilePath().c_str());
+    const std::vector<Case> cases = {
+        // Another git holds the configuration's lock.
+        {"git configuration locked",
+         [this] {
+             setGlobal("pack.threads", "2");
+             QFile lock(home.path() + "/.gitconfig.lock");
+             ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+         },
+         "pack.threads: "},
+        // The program's own file cannot be replaced.
+        {"own settings file unwritable", [&ownFile] {
+             QFile::remove(ownFile);
+             ASSERT_TRUE(QDir().mkpath(ownFile));
+         }, "could not be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakStore();
+        prompts.shown.clear();
+        {
+            GitOptionsDialog dialog(nullptr);
+            dialog.threadsBox()->setValue(4);
+            save(dialog);
+        }
+        const QString shown = shownTexts().join("; ");
+        EXPECT_FALSE(shown.contains("successfully saved")) << shown.toStdString();
+        ASSERT_FALSE(prompts.shown.isEmpty());
+        EXPECT_EQ(prompts.shown.last().title, "Error");
+        EXPECT_TRUE(prompts.shown.last().text.contains(c.expectedPart)) << shown.toStdString();
+        QFile::remove(home.path() + "/.gitconfig.lock");
+        QDir(ownFile).removeRecursively();
+    }
 }
 
 } // namespace

@@ -260,18 +260,24 @@ TEST_F(GitSetupDialogTest, ExtractionRefusesEntriesThatLeaveTheFolder) {
     }
 }
 
-// A link already in the folder does not carry a write outside it.
+// A link already in the folder does not carry a write outside it: no file and no folder.
 TEST_F(GitSetupDialogTest, ExtractionDoesNotFollowALinkOutOfTheFolder) {
-    const QString outside = home.folder("outside");
-    const QString destination = home.folder("linked");
-    ASSERT_TRUE(QFile::link(outside, destination + "/link"));
-    const QString archivePath = home.path() + "/link.zip";
-    writeZip(archivePath, {{"link/evil.txt", "x"}});
-    unzFile archive = unzOpen64(QFile::encodeName(archivePath).constData());
-    ASSERT_NE(archive, nullptr);
-    EXPECT_FALSE(extractZipArchive(archive, destination, nullptr));
-    unzClose(archive);
-    EXPECT_TRUE(filesBelow(outside).isEmpty());
+    for (const char* entry : {"link/evil.txt", "link/sub/f", "link/sub/", "link/a/b/"}) {
+        SCOPED_TRACE(entry);
+        const QString root = home.folder(QStringLiteral("link-%1").arg(qHash(QByteArray(entry))));
+        const QString outside = root + "/outside";
+        const QString destination = root + "/linked";
+        ASSERT_TRUE(QDir().mkpath(outside) && QDir().mkpath(destination));
+        ASSERT_TRUE(QFile::link(outside, destination + "/link"));
+        const QString archivePath = root + "/link.zip";
+        writeZip(archivePath, {{entry, QByteArray(entry).endsWith('/') ? QByteArray() : QByteArray("x")}});
+        unzFile archive = unzOpen64(QFile::encodeName(archivePath).constData());
+        ASSERT_NE(archive, nullptr);
+        EXPECT_FALSE(extractZipArchive(archive, destination, nullptr));
+        unzClose(archive);
+        EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
 }
 
 } // namespace

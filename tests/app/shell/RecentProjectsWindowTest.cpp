@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 using namespace brantel;
 
 namespace {
@@ -230,6 +232,19 @@ TEST_F(RecentProjectsWindowTest, OpenMarksTheFirstRecordAndSaysSo) {
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Opening project: /work/a"));
     EXPECT_EQ(prompts.shown[0].icon, QMessageBox::Information);
     EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Opening project: /work/b"));
+}
+
+// The list is replaced, never rewritten in place: a second name for the old file keeps it.
+TEST_F(RecentProjectsWindowTest, SavingReplacesTheListFile) {
+    writeList(threeProjects);
+    ASSERT_EQ(::link("recent_projects.json", "previous.json"), 0);
+    RecentProjectsWindow window;
+    button(window, "Clear All")->click();
+    EXPECT_EQ(QJsonDocument::fromJson(readList()).array().size(), 0);
+    QFile previous(QStringLiteral("previous.json"));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_EQ(previous.readAll(), threeProjects) << "replaced, not rewritten";
+    EXPECT_EQ(QDir().entryList(QDir::Files), QStringList({"previous.json", "recent_projects.json"}));
 }
 
 } // namespace

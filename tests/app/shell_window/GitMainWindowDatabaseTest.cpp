@@ -142,6 +142,19 @@ TEST_F(RegistrationTest, SecondRegistrationWithoutANewCommitWritesNothingAndANew
         EXPECT_FALSE(line.contains(QLatin1String(password))) << line.toStdString();
 }
 
+TEST_F(RegistrationTest, ARepositoryUnderANonAsciiPathRegisters)
+{
+    const QString name = QStringLiteral("proj\u00e9t-\u65e5\u672c");
+    RepoBuilder other(dir.filePath(name));
+    other.file(QStringLiteral("n.txt"), "n\n").commitAll(QStringLiteral("named"));
+    explorer->setLocalPath(Vantorel::Str(other.path().toUtf8().constData()));
+
+    InfoLogCapture log;
+    window->updateDatabase();
+    EXPECT_EQ(log.count(QStringLiteral("Invalid repo for path '%1'\n").arg(other.path())), 0);
+    EXPECT_EQ(rows("name, `commit`"), QStringList{name + QLatin1Char('|') + other.head()});
+}
+
 TEST_F(RegistrationTest, EachUserGetsARowOfItsOwn)
 {
     window->updateDatabase();

@@ -361,6 +361,39 @@ protected:
     brantel::tree::GitTree* tree = nullptr;
 };
 
+// The remote choice changes its key in the session file as it is now: the root the tree wrote
+// after the process-wide copy was loaded survives, and so does every other writer's key.
+TEST_F(AttachedWindowTest, RemoteChoiceKeepsTheRootTheTreeWroteSinceStart)
+{
+    const QString sessionPath = QString::fromUtf8(brantel::appDataFolder().c_str()) + QStringLiteral("session.json");
+    writeSettingsFile("session.json", "{\n\t\"root\": \"/old/root\",\n\t\"repoPath\": \"/old/root/r\"\n}\n");
+    brantel::loadSettingsStores();
+    // The tree switches roots: it writes the file itself, not the process-wide copy.
+    const QString newRoot = dir.path();
+    writeSettingsFile("session.json", QStringLiteral("{\n\t\"root\": \"%1\",\n\t\"repoPath\": \"%2\",\n\t"
+                                                     "\"last_skellan\": \"lab\"\n}\n")
+                                          .arg(newRoot, repo->path())
+                                          .toUtf8());
+
+    QComboBox* remotes = window->form()->comboRemotes_3;
+    remotes->blockSignals(true);
+    remotes->clear();
+    remotes->addItem(QStringLiteral("origin"));
+    remotes->blockSignals(false);
+    window->remoteSelectedChanged(0);
+
+    Vantorel::DicDocument session;
+    ASSERT_TRUE(session.load(Vantorel::Str(sessionPath.toUtf8().constData())));
+    EXPECT_EQ(QString::fromUtf8(session.getString("root", Vantorel::Str()).c_str()), newRoot);
+    EXPECT_EQ(QString::fromUtf8(session.getString("repoPath", Vantorel::Str()).c_str()), repo->path());
+    EXPECT_EQ(QString::fromUtf8(session.getString("remoteName", Vantorel::Str()).c_str()), QStringLiteral("origin"));
+    EXPECT_EQ(QString::fromUtf8(session.getString("last_skellan", Vantorel::Str()).c_str()), QStringLiteral("lab"));
+    // The process-wide copy now holds what the file holds.
+    EXPECT_EQ(QString::fromUtf8(brantel::sessionDocument.getString("root", Vantorel::Str()).c_str()), newRoot);
+    EXPECT_EQ(QDir(QString::fromUtf8(brantel::appDataFolder().c_str())).entryList({QStringLiteral("session.json*")}),
+              QStringList{QStringLiteral("session.json")});
+}
+
 TEST_F(AttachedWindowTest, AttachTreePlacesTheTreeExplorerAndInspector)
 {
     brantel::MainWindowForm& f = *window->form();

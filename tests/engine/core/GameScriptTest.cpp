@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "File.h"
 #include "FileData.h"
 #include "GameScript.h"
 #include "TimeUnit.h"
+#include "XmlDocument.h"
 
 using namespace Vantorel;
 using namespace documenttest;
@@ -227,6 +230,49 @@ TEST_F(GameScriptTest, SaveWithTheHeaderOffWritesValuesOnly) {
     nowhere.addString("a", "1");
     EXPECT_FALSE(nowhere.save());
     EXPECT_FALSE(nowhere.writeJson((dir / "missing/x.json").c_str()));
+}
+
+// Every writer of whole files replaces the file (a new one renamed over it) instead of
+// truncating and rewriting it, so that a crash or a full disk never leaves half a file.
+TEST_F(GameScriptTest, WritersReplaceTheFileInsteadOfRewritingIt) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& path)> write;
+    };
+    const std::vector<Case> cases = {
+        {"property script",
+         [](const std::string& path) {
+             GameScript script("s", path.c_str(), true, true, false);
+             script.addString("a", "1");
+             return script.save();
+         }},
+        {"property script as JSON",
+         [](const std::string& path) {
+             GameScript script("s", Str(""), true, true, false);
+             script.addString("a", "1");
+             return script.writeJson(path.c_str());
+         }},
+        {"text file", [](const std::string& path) { return File::writeText(path.c_str(), "new\n"); }},
+        {"line-tag XML",
+         [](const std::string& path) {
+             XmlDocument xml;
+             return xml.save(path.c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "target";
+        const std::string oldName = dir / "previous";
+        writeBytes(path, "old\n");
+        // A second name for the old file shows whether it was rewritten in place or replaced.
+        ASSERT_EQ(link(path.c_str(), oldName.c_str()), 0);
+        ASSERT_TRUE(c.write(path));
+        EXPECT_NE(readBytes(path), "old\n");
+        EXPECT_EQ(readBytes(oldName), "old\n") << "replaced, not rewritten";
+        ASSERT_EQ(unlink(oldName.c_str()), 0);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"target"}) << "no temporary left";
+        ASSERT_EQ(unlink(path.c_str()), 0);
+    }
 }
 
 TEST_F(GameScriptTest, LookupsReportMissingAndMistypedNames) {
