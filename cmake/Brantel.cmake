@@ -2,6 +2,11 @@
 
 function(brantel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${BRANTEL_WERROR}>:-Werror>)
+  # GCC 12 reports std::string copies it inlined at -O2 as out of bounds (a known false positive of
+  # that release); the warning stays on, it only stops failing the build there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-error=array-bounds -Wno-error=stringop-overflow)
+  endif()
 endfunction()
 
 # Header sets a target may precompile. Parsing these again in every source file is most of what a

@@ -102,8 +102,9 @@ TEST_F(AddingTest, ANameWithASemicolonIsOneCandidate) {
     repo.file("a;b.txt", "s\n").file("c.txt", "c\n");
     QStringList offered;
     prompts.drive = [&offered](QDialog* dialog) {
-        auto* files = dialog->findChild<QListWidget*>("listWidgetFiles");
-        for (int i = 0; files && i < files->count(); ++i)
+        auto* view = dialog->findChild<QListView*>("listView");
+        auto* files = view ? qobject_cast<QStandardItemModel*>(view->model()) : nullptr;
+        for (int i = 0; files && i < files->rowCount(); ++i)
             offered << files->item(i)->text();
         return pick({"a;b.txt"})(dialog);
     };

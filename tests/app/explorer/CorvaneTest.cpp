@@ -343,9 +343,10 @@ TEST_F(CorvaneTest, ARunningDiffThreadIsJoinedWhenItFinishesAndOnDestruction)
     };
 
     auto explorer = std::make_unique<Corvane>(nullptr, false);
-    explorer->diffThread = std::make_unique<std::thread>(slowDiff);
-    emit explorer->diffProcessingFinished();
-    EXPECT_TRUE(finished);
+    // A run joins its own thread on the GUI thread before it says it finished.
+    QSignalSpy done(explorer.get(), &Corvane::diffProcessingFinished);
+    explorer->startDiffProcessing();
+    ASSERT_TRUE(done.count() > 0 || done.wait(20000));
     EXPECT_EQ(explorer->diffThread, nullptr);
 
     finished = false;

@@ -29,7 +29,7 @@ struct Recorded {
 };
 
 CommandLineEffects recording(Recorded& record) {
-    return {[&record](const QString& folder) { record.setPaths << folder; }, [&record] { ++record.debugBoxes; }};
+    return {[&record](const QString& folder) { record.setPaths << folder; }, [&record] { ++record.debugBoxes; }, {}};
 }
 
 struct OptionsCase {
