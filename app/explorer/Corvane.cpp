@@ -119,8 +119,16 @@ Corvane::Corvane(QWidget* parent, bool registerWithServer)
     connect(&jobManager, &JobManager::jobAnalysis, this, &Corvane::aiAnalysis);
     connect(&chatJobManager, &ChatJobManager::channelUpdated, this, &Corvane::chatUpdated);
     connect(clientManager, &ClientManager::channelUpdated, this, &Corvane::chatUpdated);
-    // Each background diff's run joins its own thread before it signals.
-    connect(this, &Corvane::diffProcessingFinished, this, [this] { updateIndexPost(); });
+    // Each background diff's run joins its own thread before it signals. An older run's signal
+    // can arrive while a newer run still diffs on the shared handle, which the refresh releases:
+    // that run is joined first.
+    connect(this, &Corvane::diffProcessingFinished, this, [this] {
+        if (diffThread && diffThread->joinable()) {
+            diffThread->join();
+            diffThread.reset();
+        }
+        updateIndexPost();
+    });
 
     ui->listWidget->hide();
     ui->tableWidget->hide();
