@@ -8,6 +8,7 @@
 #include "EzDiagnostics.h"
 #include "EzSymbolTable.h"
 #include "Log.h"
+#include "NumberLocale.h"
 
 namespace Vantorel {
 
@@ -191,6 +192,7 @@ int poolLiteral(const std::string& text, std::string* body)
 std::string floatText(double value)
 {
     char text[64];
+    const Vantorel::CNumberScope numbers; // IR wants '.', whatever the user's locale
     std::snprintf(text, sizeof text, "%f", value);
     return text;
 }

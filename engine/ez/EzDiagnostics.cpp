@@ -7,6 +7,7 @@
 
 #include "EzScanner.h"
 #include "Log.h"
+#include "NumberLocale.h"
 
 namespace Vantorel {
 
@@ -33,6 +34,7 @@ void writeTrace(const char* text, size_t length)
 std::string formatText(const char* format, va_list arguments)
 {
     char small[512];
+    const Vantorel::CNumberScope numbers;
     va_list copy;
     va_copy(copy, arguments);
     int length = vsnprintf(small, sizeof small, format, copy);

@@ -7,6 +7,7 @@
 
 #include "EzParser.h"
 #include "EzParserSupport.h"
+#include "NumberLocale.h"
 #include "Str.h"
 
 namespace Vantorel {
@@ -648,6 +649,7 @@ bool parseEzProgram()
 
 std::string formatText(const char* format, ...)
 {
+    const Vantorel::CNumberScope numbers;
     va_list arguments;
     va_start(arguments, format);
     va_list copy;
