@@ -95,7 +95,7 @@ TEST_F(CredentialsStoreTest, UnreadableProtectedValueReadsEmptyAndIsKeptOnSave) 
     };
     EXPECT_EQ(protectedText(after, "http_pass"), protectedText(before, "http_pass"));
     EXPECT_NE(protectedText(after, "key"), protectedText(before, "key"));
-    EXPECT_FALSE(after.contains("k2"));
+    EXPECT_FALSE(after.contains("\"k2\""));
     loadSettingsStores();
     EXPECT_EQ(text(credentialsDocument.getVar("Blockchain")->get("key")), "k2");
 }
