@@ -2,34 +2,18 @@
 // `git status --porcelain=v2` on the same repository, in the same run, and prints the ratios.
 // Usage: brantel_status_bench REPOSITORY [RUNS]
 
+#include "BenchSupport.h"
 #include "Corvane.h"
 #include "GitSolution.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
-namespace {
-
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
+using brantel::bench::medianMs;
+using brantel::bench::waitFor;
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -3,47 +3,19 @@
 // and prints the ratio.
 // Usage: brantel_tree_refresh_bench ROOT [RUNS]
 
+#include "BenchSupport.h"
 #include "Corvane.h"
 #include "GitSolution.h"
 #include "GitTree.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
-namespace {
-
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Runs the event loop until done() holds; false after ten minutes.
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 600000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-} // namespace
+using brantel::bench::medianMs;
+using brantel::bench::waitFor;
 
 int main(int argc, char** argv) {
     if (argc < 2) {

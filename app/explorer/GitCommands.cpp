@@ -96,8 +96,13 @@ Str branchUpstreamRemote(const Str& path, const Str& branch)
         return Str("");
     }
     RepositoryHandle repo(rawRepo);
+    return branchUpstreamRemoteOf(repo.get(), branch);
+}
+
+Str branchUpstreamRemoteOf(git_repository* repo, const Str& branch)
+{
     git_reference* rawBranch = nullptr;
-    if (git_branch_lookup(&rawBranch, repo.get(), textOf(branch), GIT_BRANCH_LOCAL) != 0) {
+    if (git_branch_lookup(&rawBranch, repo, textOf(branch), GIT_BRANCH_LOCAL) != 0) {
         Log::info(Str((std::string("Could not find branch ") + textOf(branch) + "\n").c_str()));
         return Str("");
     }
@@ -122,10 +127,15 @@ Str git_branch_url(const Str& path, const Str& remoteName)
     if (!reportGitError(git_repository_open(&rawRepo, textOf(path)), "Could not open repository", textOf(path)))
         return Str("");
     RepositoryHandle repo(rawRepo);
+    return remoteUrlOf(repo.get(), remoteName);
+}
+
+Str remoteUrlOf(git_repository* repo, const Str& remoteName)
+{
     if (remoteName.isEmpty())
         return Str("");
     git_remote* rawRemote = nullptr;
-    if (git_remote_lookup(&rawRemote, repo.get(), textOf(remoteName)) != 0 || !rawRemote) {
+    if (git_remote_lookup(&rawRemote, repo, textOf(remoteName)) != 0 || !rawRemote) {
         printf("git_branch_url : remote is null\n");
         return Str("");
     }
@@ -138,12 +148,8 @@ namespace {
 
 // The branch name that .git/HEAD points at ("ref: refs/heads/main" gives main), for the
 // cases where libgit2 cannot resolve HEAD (an unborn branch).
-Str branchFromHeadFile(const Str& path)
+Str branchFromHeadFile(const std::string& file)
 {
-    std::string file = textOf(path);
-    if (!file.empty() && file.back() != '/')
-        file += '/';
-    file += ".git/HEAD";
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return Str("");
@@ -157,6 +163,14 @@ Str branchFromHeadFile(const Str& path)
     return toStr(cut == std::string::npos ? text : text.substr(cut + 1));
 }
 
+std::string headFileOfFolder(const Str& path)
+{
+    std::string file = textOf(path);
+    if (!file.empty() && file.back() != '/')
+        file += '/';
+    return file + ".git/HEAD";
+}
+
 } // namespace
 
 Str currentBranchName(const Str& path)
@@ -166,11 +180,15 @@ Str currentBranchName(const Str& path)
     ensureLibgit2Initialized();
     git_repository* rawRepo = nullptr;
     if (!reportGitError(git_repository_open(&rawRepo, textOf(path)), "Could not open repository", textOf(path)))
-        return branchFromHeadFile(path);
+        return branchFromHeadFile(headFileOfFolder(path));
     RepositoryHandle repo(rawRepo);
+    return currentBranchNameOf(repo.get(), path);
+}
 
+Str currentBranchNameOf(git_repository* repo, const Str& path)
+{
     git_reference* rawHead = nullptr;
-    const int error = git_repository_head(&rawHead, repo.get());
+    const int error = git_repository_head(&rawHead, repo);
     reportGitError(error, "Cound not load the current HEAD reference", textOf(path));
     if (error == 0) {
         ReferenceHandle head(rawHead);
@@ -189,7 +207,7 @@ Str currentBranchName(const Str& path)
     if (error != GIT_EUNBORNBRANCH && error != GIT_ENOTFOUND) {
         // HEAD names a reference that cannot be read.
         git_reference* rawLink = nullptr;
-        if (git_reference_lookup(&rawLink, repo.get(), "HEAD") == 0) {
+        if (git_reference_lookup(&rawLink, repo, "HEAD") == 0) {
             ReferenceHandle link(rawLink);
             if (git_reference_type(link.get()) == GIT_REFERENCE_SYMBOLIC) {
                 const char* target = git_reference_symbolic_target(link.get());
@@ -198,7 +216,8 @@ Str currentBranchName(const Str& path)
             }
         }
     }
-    return branchFromHeadFile(path);
+    const char* gitFolder = git_repository_path(repo);
+    return branchFromHeadFile(gitFolder ? std::string(gitFolder) + "HEAD" : headFileOfFolder(path));
 }
 
 bool repositoryHasHead(git_repository* repo)

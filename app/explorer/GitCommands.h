@@ -26,11 +26,15 @@ bool reportGitError(int code, const char* message, const char* extra);
 Str listBranches(const Str& path);
 // The remote name of the local branch's upstream, or an empty text.
 Str branchUpstreamRemote(const Str& path, const Str& branch);
+Str branchUpstreamRemoteOf(git_repository* repo, const Str& branch);
 // The URL of the named remote, or an empty text.
 Str git_branch_url(const Str& path, const Str& remoteName);
+Str remoteUrlOf(git_repository* repo, const Str& remoteName);
 // The current branch; "HEAD detached at 1a2b3c4" for a detached HEAD; for an unborn branch
 // the name that .git/HEAD points at.
 Str currentBranchName(const Str& path);
+// The same on an open repository; path only names it in log lines.
+Str currentBranchNameOf(git_repository* repo, const Str& path);
 bool repositoryHasHead(git_repository* repo);
 
 // Called once per status entry with (entry number, entry count, context), once more with
@@ -58,6 +62,25 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
                      int64_t* indexSize = nullptr, StatusProgressFunction progress = nullptr,
                      void* progressContext = nullptr, int32_t* stagedModifiedCount = nullptr,
                      int32_t* stagedDeletedCount = nullptr);
+
+// What runStatusSummary gives, taken on an open repository in one pass: the counts, and the
+// index sizes and conflict flag read from the index that the status list itself loaded (no
+// second load of a large index).
+struct StatusSummary {
+    Str text; // "# On branch ...\n" and the "Tracked %d changes:" lines, or "Could not get status"
+    int32_t untracked = 0;
+    int32_t tracked = 0;
+    int32_t deleted = 0;
+    int32_t modified = 0;
+    int32_t added = 0;
+    int32_t renamed = 0;
+    int32_t stagedModified = 0;
+    int32_t stagedDeleted = 0;
+    int64_t indexBytes = 0;
+    int conflicts = 0; // 1 when that index holds unresolved conflicts
+};
+StatusSummary summarizeStatus(git_repository* repo, bool countUntracked, StatusProgressFunction progress = nullptr,
+                              void* progressContext = nullptr);
 
 // The untracked files of runStatusCommand for the repository at path, one path per element
 // (a ';' in a file name stays part of it).

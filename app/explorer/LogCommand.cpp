@@ -205,6 +205,76 @@ bool differsFromParent(git_commit* commit, unsigned int parent, const git_diff_o
     return git_diff_num_deltas(diff.get()) > 0;
 }
 
+// What a set of literal paths names in one commit's tree: per path the id and mode of its
+// entry (a file's blob or a folder's tree), or nothing. Two commits differ in the paths exactly
+// when these differ, which is what a tree diff limited to the paths finds, without walking the
+// trees' other entries.
+struct PathEntries {
+    git_oid commit{};
+    bool known = false;
+    std::vector<git_oid> ids;
+    std::vector<uint32_t> modes; // 0: the path is not in the tree
+};
+
+// False when the commit's tree cannot be read.
+bool readPathEntries(git_commit* commit, const std::vector<std::string>& paths, PathEntries& entries)
+{
+    entries.known = false;
+    git_tree* rawTree = nullptr;
+    if (git_commit_tree(&rawTree, commit) != 0)
+        return false;
+    TreeHandle tree(rawTree);
+    entries.commit = *git_commit_id(commit);
+    entries.ids.assign(paths.size(), git_oid{});
+    entries.modes.assign(paths.size(), 0);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        git_tree_entry* rawEntry = nullptr;
+        if (git_tree_entry_bypath(&rawEntry, tree.get(), paths[i].c_str()) != 0)
+            continue;
+        entries.ids[i] = *git_tree_entry_id(rawEntry);
+        entries.modes[i] = static_cast<uint32_t>(git_tree_entry_filemode(rawEntry));
+        git_tree_entry_free(rawEntry);
+    }
+    entries.known = true;
+    return true;
+}
+
+bool holdsAnyPath(const PathEntries& entries)
+{
+    for (uint32_t mode : entries.modes)
+        if (mode != 0)
+            return true;
+    return false;
+}
+
+bool samePathEntries(const PathEntries& a, const PathEntries& b)
+{
+    for (size_t i = 0; i < a.modes.size(); ++i) {
+        if (a.modes[i] != b.modes[i])
+            return false;
+        if (a.modes[i] != 0 && git_oid_cmp(&a.ids[i], &b.ids[i]) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The paths as tree lookups take them (no trailing '/'); empty when one of them names the
+// whole tree or is not a plain relative path, for which the tree diff is kept.
+std::vector<std::string> literalTreePaths(const std::vector<char*>& paths)
+{
+    std::vector<std::string> literal;
+    for (const char* path : paths) {
+        std::string text(path);
+        while (!text.empty() && text.back() == '/')
+            text.pop_back();
+        if (text.empty() || text == "." || text.front() == '/' || text.find("//") != std::string::npos ||
+            text.find("./") == 0 || text.find("/./") != std::string::npos || text.find("..") != std::string::npos)
+            return {};
+        literal.push_back(std::move(text));
+    }
+    return literal;
+}
+
 } // namespace
 
 Str runLogCommand(int argc, const char* const argv[], Str* usageError)
@@ -285,6 +355,12 @@ Str runLogCommand(int argc, const char* const argv[], Str* usageError)
             pathspec.reset(raw);
     }
 
+    // Literal paths are compared entry by entry; the commit read as a parent is usually the
+    // next one the walk yields, so its entries are kept for it.
+    const std::vector<std::string> treePaths = literalTreePaths(paths);
+    PathEntries current;
+    PathEntries previousParent;
+
     int count = 0;
     int printed = 0;
     git_oid id;
@@ -299,7 +375,35 @@ Str runLogCommand(int argc, const char* const argv[], Str* usageError)
         if (opt.maxParents > 0 && parents > opt.maxParents)
             continue;
 
-        if (!paths.empty()) {
+        if (!treePaths.empty()) {
+            if (previousParent.known && git_oid_equal(&previousParent.commit, &id))
+                std::swap(current, previousParent);
+            else if (!readPathEntries(commit.get(), treePaths, current))
+                continue;
+            bool differs = true;
+            if (parents == 0) {
+                // A root commit belongs to a file's history only when it holds the file.
+                differs = holdsAnyPath(current);
+            } else {
+                // Kept when it differs from every parent in the paths, as git's history
+                // simplification does.
+                for (int i = 0; i < parents && differs; ++i) {
+                    git_commit* rawParent = nullptr;
+                    if (git_commit_parent(&rawParent, commit.get(), static_cast<unsigned int>(i)) != 0) {
+                        differs = false;
+                        break;
+                    }
+                    CommitHandle parent(rawParent);
+                    if (!readPathEntries(parent.get(), treePaths, previousParent)) {
+                        differs = false;
+                        break;
+                    }
+                    differs = !samePathEntries(current, previousParent);
+                }
+            }
+            if (!differs)
+                continue;
+        } else if (!paths.empty()) {
             if (parents == 0) {
                 // A root commit belongs to a file's history only when it holds the file.
                 git_tree* rawTree = nullptr;

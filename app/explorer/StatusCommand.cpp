@@ -417,14 +417,15 @@ void appendShortReport(std::string& out, git_repository* repo, git_status_list* 
     }
 }
 
-// Sum of the sizes recorded in the index entries, read afresh from disk.
-bool indexEntrySizes(git_repository* repo, int64_t& total, StatusProgressFunction progress, void* context)
+// Sum of the sizes recorded in the index entries. The status list has just refreshed the
+// repository's index from disk, so it is summed as loaded rather than read a second time.
+bool indexEntrySizes(git_repository* repo, int64_t& total, StatusProgressFunction progress, void* context,
+                     int* conflicts = nullptr)
 {
     git_index* rawIndex = nullptr;
     if (git_repository_index(&rawIndex, repo) != 0)
         return false;
     IndexHandle index(rawIndex);
-    git_index_read(index.get(), 1);
     const size_t count = git_index_entrycount(index.get());
     for (size_t i = 0; i < count; ++i) {
         if (const git_index_entry* entry = git_index_get_byindex(index.get(), i))
@@ -432,6 +433,8 @@ bool indexEntrySizes(git_repository* repo, int64_t& total, StatusProgressFunctio
         if (progress && (i % 100 == 0 || i + 1 == count))
             progress(static_cast<int>(i), static_cast<int>(count), context);
     }
+    if (conflicts)
+        *conflicts = git_index_has_conflicts(index.get()) ? 1 : 0;
     return true;
 }
 
@@ -514,39 +517,33 @@ Vantorel::List<Str> untrackedFileList(const Str& path)
     return untracked;
 }
 
-Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, int32_t* untrackedCount,
-                     int32_t* trackedChangedCount, int32_t* deletedCount, int32_t* modifiedCount, int32_t* newCount,
-                     int32_t* renamedCount, int64_t* indexSize, StatusProgressFunction progress, void* progressContext,
-                     int32_t* stagedModifiedCount, int32_t* stagedDeletedCount)
+namespace {
+
+// The walk of runStatusSummary and summarizeStatus; text "Could not get status" when the list
+// cannot be built.
+void summarize(git_repository* repo, StatusOptions& options, bool countUntracked, bool wantIndex,
+               StatusSummary& summary, StatusProgressFunction progress, void* progressContext)
 {
-    for (int32_t* count : {untrackedCount, trackedChangedCount, deletedCount, modifiedCount, newCount, renamedCount,
-                           stagedModifiedCount, stagedDeletedCount})
-        if (count)
-            *count = 0;
-    if (indexSize)
-        *indexSize = 0;
-
-    ensureLibgit2Initialized();
-    StatusOptions options;
-    parseStatusOptions(options, argc, argv);
-    RepositoryHandle repo = openStatusRepository(options);
-    if (!repo)
-        return Str("Could not open repository");
-    Log::info(Str((std::string("Opened repository ") + options.repositoryFolder + " for status\n").c_str()));
-
     int64_t started = steadyMilliseconds();
     git_status_list* rawStatus = nullptr;
-    const int error = git_status_list_new(&rawStatus, repo.get(), &options.status);
+    const int error = git_status_list_new(&rawStatus, repo, &options.status);
     StatusListHandle status(rawStatus);
     if (error != 0 || !status) {
         Log::error(Str((std::string("Could not get status: ") + lastGitErrorMessage() + "\n").c_str()));
-        return Str("Could not get status");
+        summary.text = Str("Could not get status");
+        // The conflict flag does not need the list: the index may still load.
+        git_index* rawIndex = nullptr;
+        if (wantIndex && git_repository_index(&rawIndex, repo) == 0) {
+            IndexHandle index(rawIndex);
+            summary.conflicts = git_index_has_conflicts(index.get()) ? 1 : 0;
+        }
+        return;
     }
     logTiming("status list took ", started);
 
     std::string out;
     if (options.showBranch)
-        appendBranchLine(out, repo.get(), options.format);
+        appendBranchLine(out, repo, options.format);
 
     started = steadyMilliseconds();
     int untracked = 0, tracked = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
@@ -577,18 +574,14 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
         progress(static_cast<int>(count), static_cast<int>(count), progressContext);
     logTiming("counting files took ", started);
 
-    const auto store = [](int32_t* target, int value) {
-        if (target)
-            *target = value;
-    };
-    store(untrackedCount, untracked);
-    store(trackedChangedCount, tracked);
-    store(deletedCount, deleted);
-    store(modifiedCount, modified);
-    store(newCount, added);
-    store(renamedCount, renamed);
-    store(stagedModifiedCount, stagedModified);
-    store(stagedDeletedCount, stagedDeleted);
+    summary.untracked = untracked;
+    summary.tracked = tracked;
+    summary.deleted = deleted;
+    summary.modified = modified;
+    summary.added = added;
+    summary.renamed = renamed;
+    summary.stagedModified = stagedModified;
+    summary.stagedDeleted = stagedDeleted;
 
     // An entry in one of the four groups is also a tracked change, so it counts twice here.
     appendFormat(out, "Tracked %d changes:\n", added + modified + deleted + renamed + tracked);
@@ -601,10 +594,64 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
     countLine("  %d deleted\n", deleted);
     countLine("  %d renamed\n", renamed);
     countLine("  %d untracked\n", untracked);
+    summary.text = toStr(out);
 
-    if (indexSize && !indexEntrySizes(repo.get(), *indexSize, progress, progressContext))
+    if (wantIndex &&
+        !indexEntrySizes(repo, summary.indexBytes, progress, progressContext, &summary.conflicts))
         Log::warning(Str("Unable to get index to repo\n"));
-    return toStr(out);
+}
+
+} // namespace
+
+Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, int32_t* untrackedCount,
+                     int32_t* trackedChangedCount, int32_t* deletedCount, int32_t* modifiedCount, int32_t* newCount,
+                     int32_t* renamedCount, int64_t* indexSize, StatusProgressFunction progress, void* progressContext,
+                     int32_t* stagedModifiedCount, int32_t* stagedDeletedCount)
+{
+    for (int32_t* count : {untrackedCount, trackedChangedCount, deletedCount, modifiedCount, newCount, renamedCount,
+                           stagedModifiedCount, stagedDeletedCount})
+        if (count)
+            *count = 0;
+    if (indexSize)
+        *indexSize = 0;
+
+    ensureLibgit2Initialized();
+    StatusOptions options;
+    parseStatusOptions(options, argc, argv);
+    RepositoryHandle repo = openStatusRepository(options);
+    if (!repo)
+        return Str("Could not open repository");
+    Log::info(Str((std::string("Opened repository ") + options.repositoryFolder + " for status\n").c_str()));
+
+    StatusSummary summary;
+    summarize(repo.get(), options, countUntracked, indexSize != nullptr, summary, progress, progressContext);
+    const auto store = [](int32_t* target, int value) {
+        if (target)
+            *target = value;
+    };
+    store(untrackedCount, summary.untracked);
+    store(trackedChangedCount, summary.tracked);
+    store(deletedCount, summary.deleted);
+    store(modifiedCount, summary.modified);
+    store(newCount, summary.added);
+    store(renamedCount, summary.renamed);
+    store(stagedModifiedCount, summary.stagedModified);
+    store(stagedDeletedCount, summary.stagedDeleted);
+    if (indexSize)
+        *indexSize = summary.indexBytes;
+    return summary.text;
+}
+
+StatusSummary summarizeStatus(git_repository* repo, bool countUntracked, StatusProgressFunction progress,
+                              void* progressContext)
+{
+    ensureLibgit2Initialized();
+    const char* argv[] = {"status"};
+    StatusOptions options;
+    parseStatusOptions(options, 1, argv);
+    StatusSummary summary;
+    summarize(repo, options, countUntracked, true, summary, progress, progressContext);
+    return summary;
 }
 
 } // namespace brantel::explorer

@@ -1,16 +1,76 @@
 #include "DeepScanWorker.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringList>
 #include <QThread>
 
 #include "TreeRows.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
 namespace brantel::tree {
 
 DeepScanWorker::DeepScanWorker(const QString& root, qulonglong scanGeneration)
     : rootPath(root), generation(scanGeneration) {}
+
+namespace {
+
+struct FolderEntries {
+    QStringList directories; // not symbolic links, sorted as the walk visits them
+    bool gitFile = false;    // a ".git" entry that is not a directory
+};
+
+// The folder's entries by readdir, whose entry types spare a stat per entry (a QFileInfo
+// list costs several on large trees). Directories come sorted by name without regard to
+// case, as QDir's Name | IgnoreCase sort gives them; the original name breaks ties.
+FolderEntries readFolder(const QString& folderPath) {
+    FolderEntries entries;
+    const QByteArray folder = QFile::encodeName(folderPath);
+    DIR* dir = opendir(folder.constData());
+    if (!dir)
+        return entries;
+    std::vector<std::pair<QString, QString>> directories; // (lower-case name, name)
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+        }
+        if (type == DT_LNK)
+            continue;
+        if (type == DT_DIR) {
+            const QString text = QFile::decodeName(name);
+            directories.emplace_back(text.toLower(), text);
+        } else if (std::strcmp(name, ".git") == 0) {
+            entries.gitFile = true;
+        }
+    }
+    closedir(dir);
+    std::sort(directories.begin(), directories.end());
+    entries.directories.reserve(qsizetype(directories.size()));
+    for (auto& [lower, name] : directories)
+        entries.directories.append(std::move(name));
+    return entries;
+}
+
+bool isFolder(const QString& path) {
+    struct stat info {};
+    return stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
 
 // An explicit stack instead of recursion, so that deep folder trees need no call depth.
 void DeepScanWorker::process() {
@@ -20,9 +80,6 @@ void DeepScanWorker::process() {
     int processedFolders = 0;
     int repoCount = 0;
     int bareRepoCount = 0;
-    const QDir::Filters filters =
-        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    const QDir::SortFlags sort = QDir::Name | QDir::DirsFirst | QDir::IgnoreCase;
 
     for (;;) {
         if (stack.isEmpty()) {
@@ -35,35 +92,28 @@ void DeepScanWorker::process() {
             return;
         }
         const QString folderPath = cleanedPath(stack.takeLast());
-        if (folderPath.isEmpty() || !QFileInfo(folderPath).isDir())
+        if (folderPath.isEmpty() || !isFolder(folderPath))
             continue;
 
-        const QFileInfoList entries = QDir(folderPath).entryInfoList(filters, sort);
-        bool gitFile = false;
+        const FolderEntries entries = readFolder(folderPath);
+        const QString prefix = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
         bool gitFolder = false;
         QStringList subfolders;
-        for (const QFileInfo& entry : entries) {
+        for (const QString& name : entries.directories) {
             if (QThread::currentThread()->isInterruptionRequested()) {
                 emit finished(generation);
                 return;
             }
-            if (entry.isSymLink())
-                continue;
-            const QString name = entry.fileName();
-            if (entry.isDir()) {
-                if (name == QLatin1String(".git")) {
-                    gitFolder = true;
-                } else if (name.endsWith(QLatin1String(".git"), Qt::CaseInsensitive)) {
-                    emit repoFound(generation, cleanedPath(entry.absoluteFilePath()), QStringLiteral("Bare"));
-                    ++bareRepoCount;
-                } else {
-                    subfolders.append(cleanedPath(entry.absoluteFilePath()));
-                }
-            } else if (name == QLatin1String(".git")) {
-                gitFile = true;
+            if (name == QLatin1String(".git")) {
+                gitFolder = true;
+            } else if (name.endsWith(QLatin1String(".git"), Qt::CaseInsensitive)) {
+                emit repoFound(generation, cleanedPath(prefix + name), QStringLiteral("Bare"));
+                ++bareRepoCount;
+            } else {
+                subfolders.append(cleanedPath(prefix + name));
             }
         }
-        const bool repository = gitFolder || gitFile;
+        const bool repository = gitFolder || entries.gitFile;
         if (repository) {
             emit repoFound(generation, folderPath,
                            gitFolder ? QStringLiteral("Repo") : QStringLiteral("Submodule"));

@@ -107,36 +107,41 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     git::ensureLibgit2Initialized();
 
     const QByteArray pathBytes = out.repo_path.toUtf8();
-    bool unborn = false;
-    {
+    // One handle and one index load serve every local field: on a large repository the index
+    // is most of the work, and the status list has loaded it already.
+    git_repository* raw = nullptr;
+    if (pathBytes.isEmpty() || git_repository_open_ext(&raw, pathBytes.constData(), 0, nullptr) != 0) {
         // An empty path would make libgit2 search from the process's current folder.
-        git_repository* raw = nullptr;
-        if (pathBytes.isEmpty() || git_repository_open_ext(&raw, pathBytes.constData(), 0, nullptr) != 0) {
-            QString error = QStringLiteral("Could not open repository `%1`.").arg(out.repo_path);
-            const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
-            if (!pathBytes.isEmpty() && !reason.isEmpty())
-                error += QLatin1Char(' ') + reason;
-            errors.append(error);
-            return false;
-        }
-        git::RepositoryHandle repo(raw);
-        unborn = git_repository_head_unborn(repo.get()) == 1;
-        out.remotes = remoteNames(repo.get());
+        QString error = QStringLiteral("Could not open repository `%1`.").arg(out.repo_path);
+        const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
+        if (!pathBytes.isEmpty() && !reason.isEmpty())
+            error += QLatin1Char(' ') + reason;
+        errors.append(error);
+        return false;
     }
+    git::RepositoryHandle repo(raw);
+    const bool unborn = git_repository_head_unborn(repo.get()) == 1;
+    out.remotes = remoteNames(repo.get());
 
     const Str pathStr(pathBytes.constData());
     // The explorer names an unborn branch after the reference HEAD points at; the console
     // reports a repository without commits as such.
-    out.branch = unborn ? QStringLiteral("No commits yet") : fromStr(explorer::currentBranchName(pathStr)).trimmed();
-    out.head = fromStr(explorer::headShaAtPath(pathStr)).trimmed();
-    out.conflicts = explorer::indexHasConflicts(pathStr);
+    out.branch = unborn ? QStringLiteral("No commits yet")
+                        : fromStr(explorer::currentBranchNameOf(repo.get(), pathStr)).trimmed();
+    out.head = fromStr(explorer::headShaOfRepository(repo.get())).trimmed();
 
-    const char* argv[] = {"console", "--git-dir", pathBytes.constData()};
-    QString summary =
-        fromStr(explorer::runStatusSummary(3, argv, true, &out.untracked, &out.tracked, &out.deleted, &out.modified,
-                                           &out.added, &out.renamed, &out.total_bytes, nullptr, nullptr,
-                                           &out.staged_modified, &out.staged_deleted))
-            .trimmed();
+    const explorer::StatusSummary status = explorer::summarizeStatus(repo.get(), true);
+    out.conflicts = status.conflicts;
+    out.untracked = status.untracked;
+    out.tracked = status.tracked;
+    out.deleted = status.deleted;
+    out.modified = status.modified;
+    out.added = status.added;
+    out.renamed = status.renamed;
+    out.total_bytes = status.indexBytes;
+    out.staged_modified = status.stagedModified;
+    out.staged_deleted = status.stagedDeleted;
+    QString summary = fromStr(status.text).trimmed();
     // The console's summary is the counts alone; the branch has a field of its own.
     if (summary.startsWith(QStringLiteral("# On branch "))) {
         const qsizetype end = summary.indexOf(QLatin1Char('\n'));
@@ -147,13 +152,13 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
 
     const bool namedBranch = isNamedBranch(out.branch);
     if (namedBranch)
-        out.remote_name = fromStr(explorer::branchUpstreamRemote(pathStr, toStr(out.branch))).trimmed();
+        out.remote_name = fromStr(explorer::branchUpstreamRemoteOf(repo.get(), toStr(out.branch))).trimmed();
     if (out.remote_name.isEmpty() && !out.remotes.isEmpty())
         out.remote_name = out.remotes.first();
 
     out.remote_configured = !out.remote_name.isEmpty();
     if (out.remote_configured) {
-        out.remote_url = fromStr(explorer::git_branch_url(pathStr, toStr(out.remote_name))).trimmed();
+        out.remote_url = fromStr(explorer::remoteUrlOf(repo.get(), toStr(out.remote_name))).trimmed();
         if (namedBranch) {
             out.remote_head = remoteBranchHead(out.repo_path, out.remote_name, out.branch, out.live_remote_accessible)
                                   .trimmed();
