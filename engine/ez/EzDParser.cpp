@@ -13,6 +13,7 @@ struct DParserState {
     SymbolSet typeStarts;
     int globalLevel = 1;
     std::vector<EzGlobalInitialiser> initialisers;
+    LabelRecord repeatExit;
 };
 
 DParserState& dState()
@@ -162,8 +163,61 @@ bool placeArray(IdRecord* array, int32_t n, uint32_t code, uint32_t size)
     return true;
 }
 
-// Item 9: "=" expression ";" into target; declaring records a module-level initial value.
-bool assignment(IdRecord* target, bool declaring)
+// The store of the value on top into a variable, a member of object, or a field of this.
+void storeVariable(IdRecord* target, IdRecord* object)
+{
+    emitPopVariable(target);
+    if (object || isCurrentClassField(target))
+        CodeGenLLVM::unstackMember(object, target);
+    else
+        CodeGenLLVM::unstack(target, nullptr);
+}
+
+void loadVariable(IdRecord* variable, IdRecord* object)
+{
+    emitPushVariable(variable);
+    if (object || isCurrentClassField(variable))
+        CodeGenLLVM::stackMember(object, variable);
+    else
+        CodeGenLLVM::stackIdent(variable, nullptr);
+}
+
+void copyMembersInto(IdRecord* target, IdRecord* source, IdRecord* node)
+{
+    if (!node)
+        return;
+    copyMembersInto(target, source, node->left);
+    if (node->klass == variableKind || node->klass == fieldKind)
+        if (IdRecord* from = searchTreeNamed(source->members, node->name)) {
+            emitPushVariable(from);
+            emitPopVariable(node);
+        }
+    copyMembersInto(target, source, node->right);
+}
+
+// An object value (a constructed temporary) into a variable of its class: member by member
+// on the machine, one copy on the LLVM side.
+bool assignObject(IdRecord* target)
+{
+    IdRecord* source = expressionType()->refId;
+    if (!source || !source->members || !target->members || source->typeIdent != target->typeIdent)
+        return reportError(formatText("Type mismatch on assignment at line %d near %s\nExpecting %s but found %s",
+                                      diagnosticLine(), lastWord(),
+                                      source && source->typeIdent ? source->typeIdent->name : "?",
+                                      target->typeIdent ? target->typeIdent->name : "?")
+                               .c_str(),
+                           6);
+    copyMembersInto(target, source, target->members);
+    LlvmValueRecord from = CodeGenLLVM::pop();
+    CodeGenLLVM::stackIdent(target, nullptr);
+    LlvmValueRecord to = CodeGenLLVM::pop();
+    CodeGenLLVM::copyStruct(to, from, target);
+    return true;
+}
+
+// Item 9: "=" expression ";" into target (a member of object when there is one); declaring
+// records a module-level initial value.
+bool assignment(IdRecord* target, bool declaring, IdRecord* object = nullptr)
 {
     if (!isEqualSign())
         return reportError(formatText("Syntax error on asignment, expecting ':=' symbol line %d", diagnosticLine()).c_str(), 8);
@@ -182,7 +236,10 @@ bool assignment(IdRecord* target, bool declaring)
         else if (!checkAssignTypes(target->type, expressionType()))
             return false;
     }
-    if (target->dims || target->isPointer) {
+    if (target->type->type == classType && expressionType()->type == classType && !declaring) {
+        if (!assignObject(target))
+            return false;
+    } else if (target->dims || target->isPointer) {
         emitPopDP(1);
         CodeGenLLVM::unstackAddress(target);
     } else if (declaring) {
@@ -202,8 +259,7 @@ bool assignment(IdRecord* target, bool declaring)
         CodeGenLLVM::alloc(target, false, true);
     } else {
         target->value = static_cast<uint32_t>(target->varAddress);
-        emitPopVariable(target);
-        CodeGenLLVM::unstack(target, nullptr);
+        storeVariable(target, object);
     }
     return expectSymbol(semicolon) && !compileError.failed;
 }
@@ -213,8 +269,7 @@ bool increment(IdRecord* variable, int op)
 {
     if (!variable->type)
         return reportErrorNear("Identifier expected\n", 26);
-    emitPushVariable(variable);
-    CodeGenLLVM::stackIdent(variable, nullptr);
+    loadVariable(variable, nullptr);
     const uint32_t code = variable->type->type;
     const bool minus = op == minusOp;
     if (code == realType || code == doubleType) {
@@ -239,8 +294,7 @@ bool increment(IdRecord* variable, int op)
                                .c_str(),
                            7);
     }
-    emitPopVariable(variable);
-    CodeGenLLVM::unstack(variable, nullptr);
+    storeVariable(variable, nullptr);
     return true;
 }
 
@@ -299,6 +353,27 @@ bool body(IdRecord* routine)
     return ezTypePart(true) && ezVariablePart(isGlobalHere() ? 1 : 0, true) && declarationList(routine, false);
 }
 
+// A routine of a class runs one level below its class's fields, whose base is the object's.
+// The number of scopes opened, -1 after a fatal limit.
+int openRoutineScopes(const IdRecord* cls)
+{
+    int opened = 0;
+    while (cls && currentLevel() < classFieldLevel(cls)) {
+        if (openScope() < 0)
+            return -1;
+        ++opened;
+    }
+    if (openScope() < 0)
+        return -1;
+    return opened + 1;
+}
+
+void closeRoutineScopes(int opened)
+{
+    for (; opened > 0; --opened)
+        closeScope();
+}
+
 bool function(IdRecord* routine, IdRecord* type)
 {
     routine->klass = functionKind;
@@ -306,7 +381,8 @@ bool function(IdRecord* routine, IdRecord* type)
         routine->type = typeRecordOf(type);
     const bool entry = strcmp(routine->name, "main") == 0 && currentLevel() == dState().globalLevel;
     const int moduleFrame = frameSize();
-    if (openScope() < 0)
+    const int scopes = openRoutineScopes(routine->classIdent);
+    if (scopes < 0)
         return false;
     emitRoutineLabel(routine->name);
     // The run starts at main with nothing on the stack: main sets its own base past the
@@ -327,13 +403,13 @@ bool function(IdRecord* routine, IdRecord* type)
     if (compileError.failed)
         return false;
     if (ezScanner.sym == semicolon) {
-        closeScope();
+        closeRoutineScopes(scopes);
         return next();
     }
     if (!expectSymbol(leftBrace) || !body(routine) || !expectSymbol(rightBrace))
         return false;
     CodeGenLLVM::endFunction(routine);
-    closeScope();
+    closeRoutineScopes(scopes);
     emitReturn();
     return true;
 }
@@ -354,7 +430,11 @@ bool declaration(IdRecord* owner, bool allocate, IdRecord** declared)
         v->type->name = type->name;
         if (type->members) {
             v->typeIdent = type;
-            return copyMembers(v, type->members);
+            if (!copyMembers(v, type->members))
+                return false;
+            if (allocate)
+                CodeGenLLVM::alloc(v, false, false);
+            return true;
         }
         if (!allocAddress(v))
             return false;
@@ -419,6 +499,8 @@ bool declaration(IdRecord* owner, bool allocate, IdRecord** declared)
         v->type->name = type->name;
         if (v->isGlobal)
             return assignment(v, true);
+        if (type->members)
+            return scalar(v) && assignment(v, false);
         if (!allocAddress(v))
             return false;
         if (allocate)
@@ -437,6 +519,35 @@ bool declaration(IdRecord* owner, bool allocate, IdRecord** declared)
     default:
         return true;
     }
+}
+
+int numberFields(IdRecord* node, int next, bool& moved)
+{
+    if (!node)
+        return next;
+    next = numberFields(node->left, next, moved);
+    if (node->klass == variableKind || node->klass == fieldKind) {
+        moved = moved || (node->varAddress >= 0 && node->varAddress != next);
+        node->varAddress = next++;
+    }
+    return numberFields(node->right, next, moved);
+}
+
+// The fields' slots are offsets into an object, in name order like the members an object of
+// the class gets, and take no slots of the level the class is defined at. A field whose name
+// moves a field the class's routines already use is refused.
+bool placeFields(IdRecord* cls, IdRecord* field, int levelCounter, bool routinesCompiled)
+{
+    bool moved = false;
+    field->varAddress = -1;
+    numberFields(cls->members, 0, moved);
+    setAddressCounter(levelCounter);
+    if (moved && routinesCompiled)
+        return reportErrorNear(formatText("Field %s of %s must be declared before its member functions", field->name,
+                                          cls->name)
+                                   .c_str(),
+                               33);
+    return true;
 }
 
 bool definition()
@@ -459,13 +570,21 @@ bool definition()
     if (!next() || !expectSymbol(leftBrace) || !pushClass(cls))
         return finish(false);
     TypeRecord* lastField = nullptr;
-    while (ezScanner.sym != rightBrace && ezScanner.sym != eofSy) {
+    const int moduleCounter = addressCounter();
+    bool routinesCompiled = false;
+    while (ezScanner.sym != rightBrace && ezScanner.sym != eofSy && ezScanner.sym != caseSy
+           && ezScanner.sym != otherwiseSy) {
         if (ezScanner.sym == ident && strcmp(ezScanner.token, "this") == 0) {
             IdRecord* constructor = declareId(functionKind, false);
-            if (!constructor || !next() || openScope() < 0)
+            if (!constructor || !next())
                 return finish(false);
             constructor->typeIdent = cls;
             constructor->classIdent = cls;
+            constructor->type = newTypeRecord(voidType, 0);
+            routinesCompiled = true;
+            const int scopes = openRoutineScopes(cls);
+            if (scopes < 0)
+                return finish(false);
             emitRoutineLabel("this");
             emitPopScope();
             if (!parameters(constructor) || !next())
@@ -477,7 +596,7 @@ bool definition()
             }
             CodeGenLLVM::beginFunction(constructor);
             if (ezScanner.sym == semicolon) {
-                closeScope();
+                closeRoutineScopes(scopes);
                 if (!next())
                     return finish(false);
                 continue;
@@ -485,7 +604,7 @@ bool definition()
             if (!expectSymbol(leftBrace) || !body(constructor) || !expectSymbol(rightBrace))
                 return finish(false);
             CodeGenLLVM::endFunction(constructor);
-            closeScope();
+            closeRoutineScopes(scopes);
             emitReturn();
             continue;
         }
@@ -493,6 +612,10 @@ bool definition()
             return finish(reportErrorNear("\nClass identifier expected\n", 33));
         IdRecord* member = nullptr;
         if (!declaration(cls, false, &member))
+            return finish(false);
+        if (member && member->klass != variableKind)
+            routinesCompiled = true;
+        if (member && member->klass == variableKind && !placeFields(cls, member, moduleCounter, routinesCompiled))
             return finish(false);
         // The class's field list, in declaration order.
         if (member && member->klass == variableKind && member->type) {
@@ -536,18 +659,56 @@ bool outputStatement()
 }
 
 // A call statement from the "(" after the routine's name.
-bool callStatement(IdRecord* routine)
+bool constructedObject(IdRecord* cls);
+
+// The object of a call of routine: object's members, or this inside the class's routines.
+CallObject callObjectFor(IdRecord* routine, IdRecord* object)
+{
+    CallObject call;
+    if (routine->classIdent && object) {
+        call.object = object;
+        call.fieldLevel = classFieldLevel(routine->classIdent);
+    }
+    return call;
+}
+
+bool callStatement(IdRecord* routine, IdRecord* object = nullptr)
 {
     compilerTrace("procedureCAll\n");
-    const int savedFrom = saveCallerScopes(routine);
+    const CallObject call = callObjectFor(routine, object);
+    const int savedFrom = saveCallerScopes(routine, &call);
     if (routine->klass != procedureKind && routine->klass != functionKind)
         return reportErrorNear("Procedure identifier expected.", 19);
     if (!expectSymbol(leftParen) || !parseCallArguments(routine) || !confirmSymbol(rightParen))
         return false;
-    emitCallSequence(routine, routine->name, savedFrom);
+    emitCallSequence(routine, routine->name, savedFrom, &call);
     if (routine->type && routine->type->type != voidType)
         emitPushD(0);
     return next() && expectSymbol(semicolon);
+}
+
+// Class "(" arguments ")": a new object of the class, made by its constructor. Its value is
+// the object itself (no machine value): an assignment copies it member by member.
+bool constructedObject(IdRecord* cls)
+{
+    compilerTrace("parsing constructor\n");
+    IdRecord* constructor = searchTreeNamed(cls->members, "this");
+    if (!constructor)
+        return reportErrorNear(formatText("Constructor not found for struct/class %s", cls->name).c_str(), 12);
+    IdRecord* object = declareTemporary("obj_%o", nullptr, cls);
+    if (!object)
+        return false;
+    CodeGenLLVM::allocStructTemp(cls);
+    LlvmValueRecord temporary = CodeGenLLVM::pop();
+    CallObject call = callObjectFor(constructor, object);
+    call.thisRegister = temporary.reg;
+    if (!ezCallFactor(constructor, &call))
+        return false;
+    TypeRecord* type = newTypeRecord(classType, 0);
+    type->refId = object;
+    setExpressionType(type);
+    CodeGenLLVM::push(temporary);
+    return true;
 }
 
 // a[] = v;  every element gets v, through a value and an index temporary.
@@ -610,8 +771,28 @@ bool fillArray(IdRecord* array)
     return !compileError.failed;
 }
 
+bool variableStatement(IdRecord* id, IdRecord* routine);
+
+// A name the scopes do not know, followed by ":", is a label (for repeat); without the ":"
+// it is the undeclared name it looks like.
+bool labelStatement(IdRecord* routine)
+{
+    const std::string name = ezScanner.token;
+    if (!next())
+        return false;
+    if (ezScanner.sym != colon)
+        return reportUndeclared(name.c_str());
+    IdRecord* label = declareIdNamed(labelKind, name.c_str(), false);
+    if (!label)
+        return false;
+    ezPlaceLabel(label);
+    return next() && statement(routine);
+}
+
 bool nameStatement(IdRecord* routine)
 {
+    if (!findId(ezScanner.token))
+        return labelStatement(routine);
     IdRecord* id = searchId();
     if (!id)
         return false;
@@ -627,6 +808,29 @@ bool nameStatement(IdRecord* routine)
         return declaration(nullptr, true, nullptr);
     if (!next())
         return false;
+    return variableStatement(id, routine);
+}
+
+// set name ...: the statements of a variable, and the whole-array assignment with "=".
+bool setStatement(IdRecord* routine)
+{
+    if (!next())
+        return false;
+    if (ezScanner.sym != ident)
+        return reportError(formatText("SET statement variable identifier expected line %d near %s\n", diagnosticLine(),
+                                      lastWord())
+                               .c_str(),
+                           3);
+    IdRecord* id = searchId();
+    if (!id || !next())
+        return false;
+    if (id->dims && isEqualSign())
+        return ezWholeArrayAssignment(id);
+    return variableStatement(id, routine);
+}
+
+bool variableStatement(IdRecord* id, IdRecord* routine)
+{
     if (isEqualSign())
         return assignment(id, false);
     if (ezScanner.sym == addSy) {
@@ -650,9 +854,9 @@ bool nameStatement(IdRecord* routine)
         if (!next())
             return false;
         if (ezScanner.sym == leftParen && field->klass == functionKind)
-            return callStatement(field);
+            return callStatement(field, id);
         if (isEqualSign())
-            return assignment(field, false);
+            return assignment(field, false, id);
         return reportErrorNear("Error expecting valid statement\n", 3);
     }
     if (ezScanner.sym == leftBracket && id->dims) {
@@ -897,6 +1101,18 @@ bool statement(IdRecord* routine)
             return false;
         emitBranchToEnd();
         return true;
+    case inputSy:
+        return ezInputStatement();
+    case outputSy:
+        return next() && outputStatement();
+    case repeatSy:
+    case repentSy:
+        return ezRepeatStatement(ezScanner.sym == repentSy, dState().repeatExit);
+    case setSy:
+        return setStatement(routine);
+    case selectSy:
+        // The case bodies are declaration lists; each ends at the next case, otherwise or "}".
+        return ezSelectStatement(true, [routine] { return declarationList(routine, false); });
     default:
         return reportErrorNear("Unrecognized statement", 3);
     }
@@ -904,7 +1120,8 @@ bool statement(IdRecord* routine)
 
 bool declarationList(IdRecord* routine, bool single)
 {
-    while (ezScanner.sym != rightBrace && ezScanner.sym != eofSy) {
+    while (ezScanner.sym != rightBrace && ezScanner.sym != eofSy && ezScanner.sym != caseSy
+           && ezScanner.sym != otherwiseSy) {
         switch (ezScanner.sym) {
         case forSy:
         case ident:
@@ -912,6 +1129,12 @@ bool declarationList(IdRecord* routine, bool single)
         case returnSy:
         case semicolon:
         case exitSy:
+        case inputSy:
+        case outputSy:
+        case repeatSy:
+        case repentSy:
+        case setSy:
+        case selectSy:
             if (!statement(routine))
                 return false;
             break;
@@ -991,6 +1214,40 @@ bool module(const char* name)
 
 } // namespace
 
+bool isCurrentClassField(const IdRecord* id)
+{
+    const IdRecord* cls = currentClass();
+    return cls && id && id->owner == cls && (id->klass == variableKind || id->klass == fieldKind);
+}
+
+bool dMemberFactor(IdRecord* id)
+{
+    if (!next())
+        return false;
+    if (ezScanner.sym == leftParen && id->klass == typeKind)
+        return constructedObject(id);
+    if (ezScanner.sym != period)
+        return reportErrorNear("Not implemented in expression eight\n", 12);
+    if (!next())
+        return false;
+    if (ezScanner.sym != ident)
+        return reportErrorNear("Identifier Expected\n", 12);
+    IdRecord* member = searchMember(id);
+    if (!member && id->typeIdent)
+        member = searchMember(id->typeIdent);
+    if (!member)
+        return reportErrorNear("Identifier Expected\n", 12);
+    if (member->klass == functionKind || member->klass == procedureKind) {
+        const CallObject call = callObjectFor(member, id);
+        setExpressionType(member->type);
+        return next() && ezCallFactor(member, &call);
+    }
+    compilerTrace("rhs name = %s\n", member->name);
+    setExpressionType(member->type ? newTypeRecord(member->type->type, member->type->size) : nullptr);
+    loadVariable(member, id);
+    return next();
+}
+
 const std::vector<EzGlobalInitialiser>& globalInitialisers()
 {
     return dState().initialisers;
@@ -1005,6 +1262,7 @@ void beginDModuleParse()
         symbolSetAdd(s.typeStarts, code);
     s.globalLevel = 1;
     s.initialisers.clear();
+    s.repeatExit = LabelRecord();
     labelCounter = 0;
 }
 

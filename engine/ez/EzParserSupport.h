@@ -2,6 +2,7 @@
 
 // Shared by the .ez and .d front ends; not part of the compiler's public face.
 
+#include <functional>
 #include <string>
 
 #include "EzAssemblyEmitter.h"
@@ -34,16 +35,38 @@ inline bool next()
 // The statement-start set of the .ez front end.
 const SymbolSet& ezStatementStarts();
 
+// Puts type into the expression's slot; the expression is no longer a single constant.
+void setExpressionType(TypeRecord* type);
+// A .d name with members in an expression, from the name: a member read, a routine of the
+// object called on it, or a constructed object (a class name and "(").
+bool dMemberFactor(IdRecord* id);
+// A data member of the class whose routine is being compiled.
+bool isCurrentClassField(const IdRecord* id);
+
 // True while a .d source is parsed: "==" compares, casts, character constants and "null".
 bool& dSyntaxMode();
 
 // Before a call: pushes the bases of every level from the callee's own up to the current one
 // (usually just the current one), since the callee and its blocks set those levels' bases.
 // Returns the lowest level saved, for emitCallSequence to restore from.
-int saveCallerScopes(const IdRecord* routine);
+// A call of a routine of a class on an object: for the call the level of the class's fields
+// has the object's slots as its base, so that the routine reads and writes the object's members.
+struct CallObject {
+    // The variable whose members the routine works on; null: this, as it is.
+    IdRecord* object = nullptr;
+    // The level of the class's fields; -1 leaves the bases alone.
+    int fieldLevel = -1;
+    // LLVM this, when it is a temporary of its own (a constructed object); 0 otherwise.
+    int32_t thisRegister = 0;
+};
+int saveCallerScopes(const IdRecord* routine, const CallObject* object = nullptr);
 // The arguments of a call (checked against the parameters) and the call sequence after them.
 bool parseCallArguments(IdRecord* routine);
-void emitCallSequence(IdRecord* routine, const char* label, int savedFrom);
+void emitCallSequence(IdRecord* routine, const char* label, int savedFrom, const CallObject* object = nullptr);
+// A call in an expression, from its "(": arguments, call, the result pushed.
+bool ezCallFactor(IdRecord* routine, const CallObject* object);
+// The level whose base a routine of the class takes its fields from.
+int classFieldLevel(const IdRecord* cls);
 
 // .ez productions used across the two halves of the front end.
 bool ezBlock();
@@ -52,6 +75,16 @@ bool ezExpression();
 bool ezTypePart(bool dSyntax);
 bool ezVariablePart(int globalMark, bool dSyntax);
 bool ezRoutinePart();
+
+// Statements both front ends write alike. The repeat-exit label is each front end's own; a
+// .d selection has its cases in braces, and each front end parses its own case bodies.
+bool ezInputStatement();
+// Writes a new label here (both emitters) and makes it the label name's target.
+void ezPlaceLabel(IdRecord* label);
+bool ezRepeatStatement(bool isRepent, LabelRecord& exitLabel);
+bool ezSelectStatement(bool dForm, const std::function<bool()>& body);
+// From the assignment sign after an array's name: another array's name or "{" values "}".
+bool ezWholeArrayAssignment(IdRecord* array);
 
 // Operand checks that keep a mixed int/real or string/number operation from computing garbage.
 bool checkArithmeticOperands(const TypeRecord* left, const TypeRecord* right, int op);
@@ -64,7 +97,8 @@ void emitElementOffset(const IdRecord* array);
 
 bool reportNotImplemented(const char* what);
 
-// The named slot type (name "tmp_%o" style) declared as a compiler temporary.
-IdRecord* declareTemporary(const char* pattern, const TypeRecord* type);
+// The named slot type (name "tmp_%o" style) declared as a compiler temporary; with cls, an
+// object of that class.
+IdRecord* declareTemporary(const char* pattern, const TypeRecord* type, IdRecord* cls = nullptr);
 
 } // namespace Vantorel

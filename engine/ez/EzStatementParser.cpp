@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "EzParserSupport.h"
 #include "Log.h"
@@ -26,11 +27,15 @@ bool isIntegerExpression()
     return expressionType() && expressionType()->type == integerType;
 }
 
+} // namespace
+
 void setExpressionType(TypeRecord* type)
 {
     expressionType() = type;
     constantExpression().active = false;
 }
+
+namespace {
 
 bool expressionAt(TypeRecord* start)
 {
@@ -62,8 +67,39 @@ bool parseCallArguments(IdRecord* routine)
     return true;
 }
 
-int saveCallerScopes(const IdRecord* routine)
+bool ezCallFactor(IdRecord* routine, const CallObject* object)
 {
+    if (!expectSymbol(leftParen))
+        return false;
+    const int savedFrom = saveCallerScopes(routine, object);
+    if (!parseCallArguments(routine) || !confirmSymbol(rightParen))
+        return false;
+    emitCallSequence(routine, routine->name, savedFrom, object);
+    if (!routine->type || routine->type->type != voidType)
+        emitPushD(0);
+    setExpressionType(routine->type);
+    return next();
+}
+
+int classFieldLevel(const IdRecord* cls)
+{
+    // Classes are defined where their scope is not open yet: their fields count one deeper.
+    return cls ? (cls->owner ? levelOf(cls) : cls->scopeLevel) + 1 : -1;
+}
+
+namespace {
+
+bool switchesObject(const CallObject* object)
+{
+    return object && object->object && object->fieldLevel >= 0;
+}
+
+} // namespace
+
+int saveCallerScopes(const IdRecord* routine, const CallObject* object)
+{
+    if (switchesObject(object))
+        emitPushScopeOf(object->fieldLevel);
     const int current = currentLevel();
     const int declared = routine ? levelOf(routine) : -1;
     const int lowest = declared >= 0 && declared + 1 < current ? declared + 1 : current;
@@ -72,15 +108,34 @@ int saveCallerScopes(const IdRecord* routine)
     return lowest;
 }
 
-void emitCallSequence(IdRecord* routine, const char* label, int savedFrom)
+void emitCallSequence(IdRecord* routine, const char* label, int savedFrom, const CallObject* object)
 {
     emitPushScope();
     emitPushInteger(frameSize());
     emitAddI();
+    if (switchesObject(object)) {
+        emitPushAA(object->object->varAddress, levelOf(object->object));
+        emitPopScopeOf(object->fieldLevel);
+    }
     emitJump(label);
-    CodeGenLLVM::call(routine, -1);
+    if (routine && routine->classIdent && dSyntaxMode()) {
+        // The LLVM this goes last: the call takes it from the top, above the arguments.
+        if (object && object->thisRegister > 0) {
+            CodeGenLLVM::call(routine, object->thisRegister);
+        } else {
+            if (object && object->object)
+                CodeGenLLVM::stackIdent(object->object, nullptr);
+            else
+                CodeGenLLVM::stackThis(routine->classIdent);
+            CodeGenLLVM::call(routine, 0);
+        }
+    } else {
+        CodeGenLLVM::call(routine, -1);
+    }
     for (int level = currentLevel(); level >= savedFrom; --level)
         emitPopScopeOf(level);
+    if (switchesObject(object))
+        emitPopScopeOf(object->fieldLevel);
 }
 
 namespace {
@@ -136,16 +191,7 @@ bool nameFactor()
         return false;
     if (id->klass == functionKind) {
         setExpressionType(id->type ? id->type : nullptr);
-        if (!next() || !expectSymbol(leftParen))
-            return false;
-        const int savedFrom = saveCallerScopes(id);
-        if (!parseCallArguments(id) || !confirmSymbol(rightParen))
-            return false;
-        emitCallSequence(id, id->name, savedFrom);
-        if (!id->type || id->type->type != voidType)
-            emitPushD(0);
-        setExpressionType(id->type);
-        return next();
+        return next() && ezCallFactor(id, nullptr);
     }
     if (id->klass == procedureKind)
         return reportErrorNear("Procedure identifier expected.", 19);
@@ -164,6 +210,8 @@ bool nameFactor()
     }
     if (id->dims)
         return elementRead(id);
+    if (id->members && dSyntaxMode())
+        return dMemberFactor(id);
     if (id->members) {
         if (!next())
             return false;
@@ -185,7 +233,10 @@ bool nameFactor()
         return reportErrorNear("Identifier Expected\n", 12);
     setExpressionType(typeOf(id));
     emitPushVariable(id);
-    CodeGenLLVM::stackIdent(id, nullptr);
+    if (dSyntaxMode() && isCurrentClassField(id))
+        CodeGenLLVM::stackMember(nullptr, id);
+    else
+        CodeGenLLVM::stackIdent(id, nullptr);
     return next();
 }
 
@@ -440,9 +491,7 @@ bool labelStatement()
     if (ezScanner.sym != ident) {
         reportError("Label identifier expected.\n", 6);
     } else if (IdRecord* label = declareId(labelKind, false)) {
-        LabelRecord record;
-        emitNewLabel(record);
-        label->labelNumber = static_cast<uint32_t>(record.number);
+        ezPlaceLabel(label);
         declared = true;
     }
     if (!declared) {
@@ -636,22 +685,6 @@ bool ifStatement()
     return expectSymbol(fiSy) && expectSymbol(semicolon);
 }
 
-bool inputStatement()
-{
-    compilerTrace("inside input\n");
-    do {
-        if (!next() || !confirmSymbol(ident))
-            return false;
-        IdRecord* variable = searchId();
-        if (!variable)
-            return false;
-        emitInput(variable);
-        if (!next())
-            return false;
-    } while (ezScanner.sym == comma);
-    return expectSymbol(semicolon);
-}
-
 bool outputStatement()
 {
     do {
@@ -664,31 +697,6 @@ bool outputStatement()
         CodeGenLLVM::output(expressionType());
     } while (ezScanner.sym == comma);
     return expectSymbol(semicolon);
-}
-
-bool repeatStatement(bool isRepent)
-{
-    if (!next())
-        return false;
-    if (ezScanner.sym != ident)
-        return reportErrorNear("Indentifier expected", 11);
-    IdRecord* label = searchId();
-    if (!label)
-        return false;
-    if (label->klass != labelKind)
-        return isRepent ? reportErrorNear("Label identifier expected.", 16)
-                        : reportErrorNear("Label identifier expected for reapeat statement.", 15);
-    if (isRepent) {
-        emitBranch(repeatExitLabel());
-        return next();
-    }
-    LabelRecord target;
-    target.number = static_cast<int32_t>(label->labelNumber);
-    emitBranch(target);
-    if (!next())
-        return false;
-    emitNewLabel(repeatExitLabel());
-    return true;
 }
 
 bool returnStatement()
@@ -708,74 +716,6 @@ bool returnStatement()
     CodeGenLLVM::returnValue(expressionType());
     emitPopD(0);
     emitReturn();
-    return !compileError.failed;
-}
-
-bool selectStatement()
-{
-    if (!next() || !expressionAt(nullptr))
-        return false;
-    LabelRecord endLabel;
-    newLabel(endLabel);
-    TypeRecord* selectorType = expressionType();
-    IdRecord* selector = declareTemporary("tmp_%o", selectorType);
-    if (!selector)
-        return false;
-    emitPopVariable(selector);
-    CodeGenLLVM::unstack(selector, nullptr);
-    if (!expectSymbol(ofSy))
-        return false;
-    while (ezScanner.sym == caseSy) {
-        LabelRecord caseLabel;
-        LabelRecord nextLabel;
-        newLabel(caseLabel);
-        emitPushVariable(selector);
-        CodeGenLLVM::stackIdent(selector, nullptr);
-        if (!expectSymbol(caseSy))
-            return false;
-        newLabel(nextLabel);
-        if (!expectSymbol(leftParen) || !expressionAt(nullptr) || !expectSymbol(rightParen) || !expectSymbol(colon))
-            return false;
-        if (!checkComparisonOperands(selectorType, expressionType()))
-            return false;
-        if (!integerComparison(expressionType(), equalOp))
-            return false;
-        emitBranchOn(branchOnZero, nextLabel);
-        const auto* topValue = CodeGenLLVM::top();
-        if (topValue && topValue->kind == 1) {
-            LabelRecord a;
-            LabelRecord b;
-            newLabel(a);
-            newLabel(b);
-            CodeGenLLVM::branchOn(branchOnZero, a, b);
-            CodeGenLLVM::label(a);
-            CodeGenLLVM::stackInteger(1);
-            CodeGenLLVM::stackIdent(selector, nullptr);
-            CodeGenLLVM::comparison(expressionType(), equalOp);
-            CodeGenLLVM::branchOn(branchOnZero, caseLabel, nextLabel);
-            CodeGenLLVM::label(b);
-            CodeGenLLVM::stackInteger(0);
-            CodeGenLLVM::stackIdent(selector, nullptr);
-        }
-        CodeGenLLVM::comparison(expressionType(), equalOp);
-        CodeGenLLVM::branchOn(branchOnZero, caseLabel, nextLabel);
-        CodeGenLLVM::label(caseLabel);
-        if (!ezBlock())
-            return false;
-        emitBranch(endLabel);
-        emitLabel(nextLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(nextLabel);
-    }
-    if (ezScanner.sym == otherwiseSy) {
-        if (!next() || !expectSymbol(colon) || !ezBlock())
-            return false;
-    }
-    if (!expectSymbol(endSy) || !expectSymbol(selectSy) || !confirmSymbol(semicolon))
-        return false;
-    emitLabel(endLabel);
-    CodeGenLLVM::branch(endLabel);
-    CodeGenLLVM::label(endLabel);
     return !compileError.failed;
 }
 
@@ -812,7 +752,9 @@ bool elementTarget(IdRecord* array)
     return true;
 }
 
-bool wholeArrayAssignment(IdRecord* array)
+} // namespace
+
+bool ezWholeArrayAssignment(IdRecord* array)
 {
     if (!next())
         return false;
@@ -843,6 +785,8 @@ bool wholeArrayAssignment(IdRecord* array)
     return expectSymbol(rightBrace) && expectSymbol(semicolon);
 }
 
+namespace {
+
 bool setStatement()
 {
     if (!next())
@@ -859,7 +803,7 @@ bool setStatement()
     bool element = false;
     if (variable->dims) {
         if (ezScanner.sym == becomes)
-            return wholeArrayAssignment(variable);
+            return ezWholeArrayAssignment(variable);
         if (!elementTarget(variable))
             return false;
         element = true;
@@ -952,17 +896,17 @@ bool statement()
     case ifSy:
         return ifStatement();
     case inputSy:
-        return inputStatement();
+        return ezInputStatement();
     case outputSy:
         return outputStatement();
     case repeatSy:
-        return repeatStatement(false);
+        return ezRepeatStatement(false, repeatExitLabel());
     case repentSy:
-        return repeatStatement(true);
+        return ezRepeatStatement(true, repeatExitLabel());
     case returnSy:
         return returnStatement();
     case selectSy:
-        return selectStatement();
+        return ezSelectStatement(false, ezBlock);
     case setSy:
         return setStatement();
     case semicolon:
@@ -978,6 +922,133 @@ bool endsStatementList(int sym)
 }
 
 } // namespace
+
+void ezPlaceLabel(IdRecord* label)
+{
+    LabelRecord record;
+    emitNewLabel(record);
+    CodeGenLLVM::branch(record);
+    CodeGenLLVM::label(record);
+    label->labelNumber = static_cast<uint32_t>(record.number);
+}
+
+bool ezInputStatement()
+{
+    compilerTrace("inside input\n");
+    do {
+        if (!next() || !confirmSymbol(ident))
+            return false;
+        IdRecord* variable = searchId();
+        if (!variable)
+            return false;
+        emitInput(variable);
+        if (!next())
+            return false;
+    } while (ezScanner.sym == comma);
+    return expectSymbol(semicolon);
+}
+
+bool ezRepeatStatement(bool isRepent, LabelRecord& exitLabel)
+{
+    if (!next())
+        return false;
+    if (ezScanner.sym != ident)
+        return reportErrorNear("Indentifier expected", 11);
+    IdRecord* label = searchId();
+    if (!label)
+        return false;
+    if (label->klass != labelKind)
+        return isRepent ? reportErrorNear("Label identifier expected.", 16)
+                        : reportErrorNear("Label identifier expected for reapeat statement.", 15);
+    // The LLVM twins keep the module's control flow the machine's: code after a branch
+    // starts a block of its own.
+    if (isRepent) {
+        emitBranch(exitLabel);
+        CodeGenLLVM::branch(exitLabel);
+        LabelRecord after;
+        newLabel(after);
+        CodeGenLLVM::label(after);
+        return next();
+    }
+    LabelRecord target;
+    target.number = static_cast<int32_t>(label->labelNumber);
+    emitBranch(target);
+    CodeGenLLVM::branch(target);
+    if (!next())
+        return false;
+    emitNewLabel(exitLabel);
+    CodeGenLLVM::label(exitLabel);
+    return true;
+}
+
+bool ezSelectStatement(bool dForm, const std::function<bool()>& body)
+{
+    if (!next() || !expressionAt(nullptr))
+        return false;
+    LabelRecord endLabel;
+    newLabel(endLabel);
+    TypeRecord* selectorType = expressionType();
+    IdRecord* selector = declareTemporary("tmp_%o", selectorType);
+    if (!selector)
+        return false;
+    emitPopVariable(selector);
+    CodeGenLLVM::unstack(selector, nullptr);
+    if (!expectSymbol(dForm ? leftBrace : ofSy))
+        return false;
+    while (ezScanner.sym == caseSy) {
+        LabelRecord caseLabel;
+        LabelRecord nextLabel;
+        newLabel(caseLabel);
+        emitPushVariable(selector);
+        CodeGenLLVM::stackIdent(selector, nullptr);
+        if (!expectSymbol(caseSy))
+            return false;
+        newLabel(nextLabel);
+        if (!expectSymbol(leftParen) || !expressionAt(nullptr) || !expectSymbol(rightParen) || !expectSymbol(colon))
+            return false;
+        if (!checkComparisonOperands(selectorType, expressionType()))
+            return false;
+        if (!integerComparison(expressionType(), equalOp))
+            return false;
+        emitBranchOn(branchOnZero, nextLabel);
+        const auto* topValue = CodeGenLLVM::top();
+        if (topValue && topValue->kind == 1) {
+            LabelRecord a;
+            LabelRecord b;
+            newLabel(a);
+            newLabel(b);
+            CodeGenLLVM::branchOn(branchOnZero, a, b);
+            CodeGenLLVM::label(a);
+            CodeGenLLVM::stackInteger(1);
+            CodeGenLLVM::stackIdent(selector, nullptr);
+            CodeGenLLVM::comparison(expressionType(), equalOp);
+            CodeGenLLVM::branchOn(branchOnZero, caseLabel, nextLabel);
+            CodeGenLLVM::label(b);
+            CodeGenLLVM::stackInteger(0);
+            CodeGenLLVM::stackIdent(selector, nullptr);
+        }
+        CodeGenLLVM::comparison(expressionType(), equalOp);
+        CodeGenLLVM::branchOn(branchOnZero, caseLabel, nextLabel);
+        CodeGenLLVM::label(caseLabel);
+        if (!body())
+            return false;
+        emitBranch(endLabel);
+        emitLabel(nextLabel);
+        CodeGenLLVM::branch(endLabel);
+        CodeGenLLVM::label(nextLabel);
+    }
+    if (ezScanner.sym == otherwiseSy) {
+        if (!next() || !expectSymbol(colon) || !body())
+            return false;
+    }
+    if (dForm ? !expectSymbol(rightBrace)
+              : !expectSymbol(endSy) || !expectSymbol(selectSy) || !confirmSymbol(semicolon))
+        return false;
+    emitLabel(endLabel);
+    CodeGenLLVM::branch(endLabel);
+    CodeGenLLVM::label(endLabel);
+    return !compileError.failed;
+}
 
 TypeRecord*& expressionType()
 {
@@ -1070,7 +1141,7 @@ bool reportNotImplemented(const char* what)
     return reportErrorNear(formatText("%s is not implemented", what).c_str(), syntaxErrorCode);
 }
 
-IdRecord* declareTemporary(const char* pattern, const TypeRecord* type)
+IdRecord* declareTemporary(const char* pattern, const TypeRecord* type, IdRecord* cls)
 {
     char name[32];
     snprintf(name, sizeof name, pattern, static_cast<unsigned>(addressCounter()));
@@ -1081,6 +1152,12 @@ IdRecord* declareTemporary(const char* pattern, const TypeRecord* type)
     IdRecord* temporary = declareId(variableKind, false);
     if (!temporary)
         return nullptr;
+    if (cls) {
+        // An object: slots for the class's members; the LLVM side allocates its own temporary.
+        temporary->type = newTypeRecord(classType, 0);
+        temporary->typeIdent = cls;
+        return copyMembers(temporary, cls->members) ? temporary : nullptr;
+    }
     temporary->type = type ? newTypeRecord(type->type, type->size) : nullptr;
     if (!allocAddress(temporary))
         return nullptr;
