@@ -1,5 +1,6 @@
 // The .d front end: brace syntax, type-first declarations, functions, imports.
 
+#include <algorithm>
 #include <cstring>
 
 #include "EzParser.h"
@@ -145,9 +146,12 @@ bool placeArray(IdRecord* array, int32_t n, uint32_t code, uint32_t size)
     dim->low = 0;
     dim->high = static_cast<uint32_t>(n - 1);
     dim->startAddress = static_cast<uint32_t>(addressCounter());
-    dim->endAddress = dim->startAddress + static_cast<uint32_t>(n);
     dim->count = static_cast<uint32_t>(n);
     array->dims = dim;
+    array->type = newTypeRecord(code, size);
+    // An element of an array of objects takes a slot for each of its members.
+    const int slots = std::max(1, objectElementSlots(array));
+    dim->endAddress = dim->startAddress + static_cast<uint32_t>(n) * static_cast<uint32_t>(slots);
     array->isArray = 1;
     array->numParams = 1;
     array->varAddress = addressCounter();
@@ -155,7 +159,6 @@ bool placeArray(IdRecord* array, int32_t n, uint32_t code, uint32_t size)
     compilerTrace("the start address = %lu \n", static_cast<unsigned long>(dim->startAddress));
     compilerTrace("the end address = %lu \n", static_cast<unsigned long>(dim->endAddress));
     compilerTrace("NUM DIMENSIONS IN ARRAY %d\n", 1);
-    array->type = newTypeRecord(code, size);
     IdRecord* length = newFieldNamed(array, "length");
     if (!length || !allocAddress(length))
         return false;
@@ -672,10 +675,9 @@ CallObject callObjectFor(IdRecord* routine, IdRecord* object)
     return call;
 }
 
-bool callStatement(IdRecord* routine, IdRecord* object = nullptr)
+bool callStatementOn(IdRecord* routine, const CallObject& call)
 {
     compilerTrace("procedureCAll\n");
-    const CallObject call = callObjectFor(routine, object);
     const int savedFrom = saveCallerScopes(routine, &call);
     if (routine->klass != procedureKind && routine->klass != functionKind)
         return reportErrorNear("Procedure identifier expected.", 19);
@@ -685,6 +687,11 @@ bool callStatement(IdRecord* routine, IdRecord* object = nullptr)
     if (routine->type && routine->type->type != voidType)
         emitPushD(0);
     return next() && expectSymbol(semicolon);
+}
+
+bool callStatement(IdRecord* routine, IdRecord* object = nullptr)
+{
+    return callStatementOn(routine, callObjectFor(routine, object));
 }
 
 // Class "(" arguments ")": a new object of the class, made by its constructor. Its value is
@@ -709,6 +716,123 @@ bool constructedObject(IdRecord* cls)
     setExpressionType(type);
     CodeGenLLVM::push(temporary);
     return true;
+}
+
+void copyIntoElement(IdRecord* source, IdRecord* node)
+{
+    if (!node)
+        return;
+    copyIntoElement(source, node->left);
+    if (node->klass == variableKind || node->klass == fieldKind)
+        if (IdRecord* field = searchTreeNamed(source->typeIdent->members, node->name)) {
+            emitPushVariable(node);
+            emitPushD(1);
+            emitPushInteger(field->varAddress);
+            emitAddI();
+            emitPopD(2);
+            emitPopDP(2);
+        }
+    copyIntoElement(source, node->right);
+}
+
+// "[" index "]" of an array of objects: the element's first slot on the machine stack, its
+// LLVM pointer on top of the value stack.
+bool objectElement(IdRecord* array)
+{
+    if (!expectSymbol(leftBracket))
+        return false;
+    emitPushAA(static_cast<int>(array->dims->startAddress), levelOf(array));
+    expressionType() = nullptr;
+    if (!ezExpression())
+        return false;
+    if (!expressionType() || expressionType()->type != integerType)
+        return reportErrorNear("\nexpressions evaluated within brakets must be of integer type\n", 12);
+    emitElementOffset(array);
+    emitAddI();
+    CodeGenLLVM::stackAddress(array);
+    return expectSymbol(rightBracket);
+}
+
+// The member after "." of an element of an array of objects (searched in its class).
+IdRecord* elementMember(IdRecord* array)
+{
+    if (ezScanner.sym != ident)
+        return nullptr;
+    return searchTreeNamed(array->typeIdent->members, ezScanner.token);
+}
+
+// A routine of the element's class, called on the element; the element's first slot is on the
+// machine stack and its LLVM pointer on top. From the "(".
+CallObject elementCall(IdRecord* array, IdRecord* routine)
+{
+    TypeRecord integer{};
+    integer.type = integerType;
+    integer.size = 4;
+    CallObject call = callObjectFor(routine, nullptr);
+    call.fieldLevel = classFieldLevel(array->typeIdent);
+    call.baseSlot = declareTemporary("adr_%o", &integer);
+    if (call.baseSlot)
+        emitPopVariable(call.baseSlot);
+    call.thisRegister = CodeGenLLVM::pop().reg;
+    return call;
+}
+
+// The slot (and LLVM address) of a data member of the element: slot in D-register reg.
+void elementField(IdRecord* member, int reg)
+{
+    emitPushInteger(member->varAddress);
+    emitAddI();
+    emitPopD(reg);
+    CodeGenLLVM::stackField(member);
+}
+
+// a[i].m = v;  a[i].f(...);  a[i] = T(...);
+bool objectElementStatement(IdRecord* array)
+{
+    if (!objectElement(array))
+        return false;
+    if (ezScanner.sym == period) {
+        if (!next())
+            return false;
+        IdRecord* member = elementMember(array);
+        if (!member)
+            return reportErrorNear("expecting identifier for array class field", 3);
+        if (!next())
+            return false;
+        if (member->klass == functionKind || member->klass == procedureKind) {
+            compilerTrace("process member function\n");
+            const CallObject call = elementCall(array, member);
+            return call.baseSlot && callStatementOn(member, call);
+        }
+        elementField(member, 1);
+        LlvmValueRecord address = CodeGenLLVM::pop();
+        if (!isEqualSign())
+            return reportErrorNear("Error expecting valid statement\n", 3);
+        expressionType() = nullptr;
+        if (!next() || !ezExpression() || !checkAssignTypes(member->type, expressionType()))
+            return false;
+        emitPopDP(1);
+        CodeGenLLVM::unstack(member, address.reg >= 1 ? &address : nullptr);
+        return expectSymbol(semicolon) && !compileError.failed;
+    }
+    if (!isEqualSign())
+        return reportError(formatText("Unrecognized statement at line %d near identifier %s\n", diagnosticLine(),
+                                      array->name)
+                               .c_str(),
+                           3);
+    emitPopD(1);
+    expressionType() = nullptr;
+    if (!next() || !ezExpression())
+        return false;
+    IdRecord* source = expressionType() && expressionType()->type == classType ? expressionType()->refId : nullptr;
+    if (!source || source->typeIdent != array->typeIdent)
+        return reportErrorNear("Type mismatch on assignment, invalid rhs type", 6);
+    // Member by member into the element's slots, D1 plus the member's offset.
+    copyIntoElement(source, source->members);
+    LlvmValueRecord from = CodeGenLLVM::pop();
+    LlvmValueRecord to = CodeGenLLVM::pop();
+    CodeGenLLVM::copyStruct(to, from, array);
+    return expectSymbol(semicolon) && !compileError.failed;
 }
 
 // a[] = v;  every element gets v, through a value and an index temporary.
@@ -859,6 +983,8 @@ bool variableStatement(IdRecord* id, IdRecord* routine)
             return assignment(field, false, id);
         return reportErrorNear("Error expecting valid statement\n", 3);
     }
+    if (ezScanner.sym == leftBracket && objectElementSlots(id) > 0)
+        return objectElementStatement(id);
     if (ezScanner.sym == leftBracket && id->dims) {
         if (!next())
             return false;
@@ -1246,6 +1372,36 @@ bool dMemberFactor(IdRecord* id)
     setExpressionType(member->type ? newTypeRecord(member->type->type, member->type->size) : nullptr);
     loadVariable(member, id);
     return next();
+}
+
+bool dObjectElementFactor(IdRecord* array)
+{
+    CodeGenLLVM::emitLlvm("; ------ arrayElement -------\n");
+    if (!objectElement(array))
+        return false;
+    if (ezScanner.sym != period)
+        return reportErrorNear("Not implemented in expression eight\n", 12);
+    if (!next())
+        return false;
+    IdRecord* member = elementMember(array);
+    if (!member)
+        return reportErrorNear("Identifier Expected\n", 12);
+    if (!next())
+        return false;
+    if (member->klass == functionKind || member->klass == procedureKind) {
+        const CallObject call = elementCall(array, member);
+        if (!call.baseSlot)
+            return false;
+        setExpressionType(member->type);
+        return ezCallFactor(member, &call);
+    }
+    compilerTrace("rhs name = %s\n", member->name);
+    elementField(member, 2);
+    emitPushDP(2);
+    LlvmValueRecord address = CodeGenLLVM::pop();
+    CodeGenLLVM::stackIdent(member, address.reg >= 1 ? &address : nullptr);
+    setExpressionType(member->type ? newTypeRecord(member->type->type, member->type->size) : nullptr);
+    return true;
 }
 
 const std::vector<EzGlobalInitialiser>& globalInitialisers()

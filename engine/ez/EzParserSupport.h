@@ -58,6 +58,8 @@ struct CallObject {
     int fieldLevel = -1;
     // LLVM this, when it is a temporary of its own (a constructed object); 0 otherwise.
     int32_t thisRegister = 0;
+    // The slot that holds the object's address instead (an element of an array of objects).
+    IdRecord* baseSlot = nullptr;
 };
 int saveCallerScopes(const IdRecord* routine, const CallObject* object = nullptr);
 // The arguments of a call (checked against the parameters) and the call sequence after them.
@@ -92,8 +94,13 @@ bool checkComparisonOperands(const TypeRecord* left, const TypeRecord* right);
 // The type an arithmetic result has: a string when either side of "+" is one, else the right.
 TypeRecord* arithmeticResultType(TypeRecord* left, TypeRecord* right, int op);
 
-// Index of an element: BOUND against the declared bounds, then relative to the lower bound.
+// Index of an element: BOUND against the declared bounds, then relative to the lower bound,
+// in slots (an element of an array of objects takes one per data member).
 void emitElementOffset(const IdRecord* array);
+// The data members of the class of an array of objects; 0 for other arrays.
+int objectElementSlots(const IdRecord* array);
+// From the name of an array of objects in a .d expression: the element's member or routine.
+bool dObjectElementFactor(IdRecord* array);
 
 bool reportNotImplemented(const char* what);
 

@@ -91,7 +91,15 @@ namespace {
 
 bool switchesObject(const CallObject* object)
 {
-    return object && object->object && object->fieldLevel >= 0;
+    return object && (object->object || object->baseSlot) && object->fieldLevel >= 0;
+}
+
+int countDataMembers(const IdRecord* node)
+{
+    if (!node)
+        return 0;
+    const int own = node->klass == variableKind || node->klass == fieldKind ? 1 : 0;
+    return own + countDataMembers(node->left) + countDataMembers(node->right);
 }
 
 } // namespace
@@ -114,7 +122,10 @@ void emitCallSequence(IdRecord* routine, const char* label, int savedFrom, const
     emitPushInteger(frameSize());
     emitAddI();
     if (switchesObject(object)) {
-        emitPushAA(object->object->varAddress, levelOf(object->object));
+        if (object->baseSlot)
+            emitPushVariable(object->baseSlot);
+        else
+            emitPushAA(object->object->varAddress, levelOf(object->object));
         emitPopScopeOf(object->fieldLevel);
     }
     emitJump(label);
@@ -206,6 +217,8 @@ bool nameFactor()
             setExpressionType(newTypeRecord(integerType, 4));
             return next();
         }
+        if (objectElementSlots(id) > 0)
+            return dObjectElementFactor(id);
         return elementReadFrom(id);
     }
     if (id->dims)
@@ -1134,6 +1147,17 @@ void emitElementOffset(const IdRecord* array)
         emitPushInteger(static_cast<int32_t>(array->dims->low));
         emitSubI();
     }
+    if (const int slots = objectElementSlots(array); slots > 1) {
+        emitPushInteger(slots);
+        emitMulI();
+    }
+}
+
+int objectElementSlots(const IdRecord* array)
+{
+    if (!array || !array->dims || !array->type || array->type->type != classType || !array->typeIdent)
+        return 0;
+    return countDataMembers(array->typeIdent->members);
 }
 
 bool reportNotImplemented(const char* what)

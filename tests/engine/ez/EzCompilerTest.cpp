@@ -99,6 +99,26 @@ const RunCase runCases[] = {
      "  writeln(p.sum(), \" \", p.x, \" \", p.y, \" \", q.sum());\n"
      "}\n",
      "10 5 5 2", "", "10 5 5 2"},
+    {"DArrayOfObjects", "points.d",
+     "import std.stdio;\n"
+     "struct Point {\n"
+     "  int y;\n"
+     "  int x;\n"
+     "  this(int a, int b) { x = a; y = b; }\n"
+     "  int sum() { return x + y; }\n"
+     "  void shift() { x++; }\n"
+     "}\n"
+     "Point[3] pts;\n"
+     "int after;\n"
+     "void main() {\n"
+     "  int i;\n"
+     "  set after = 8;\n"
+     "  for (i = 0; i < 3; i++) pts[i] = Point(i, 10);\n"
+     "  pts[1].x = 7;\n"
+     "  pts[2].shift();\n"
+     "  writeln(pts[0].sum(), \" \", pts[1].x, \" \", pts[2].sum(), \" \", pts[1].y, \" \", after);\n"
+     "}\n",
+     "10 7 13 10 8", "", "10 7 13 10 8"},
     {"DGlobalInitialiser", "glob.d",
      "import std.stdio;\n"
      "int g = 41;\n"
@@ -291,6 +311,8 @@ const DiagnosticCase dDiagnosticCases[] = {
     {"DUndeclaredName", "void main() {\n  zz = 1;\n}\n", "Undeclared identifier zz line 2", 5, 2},
     {"DSelectCaseType", "void main() {\n  int n;\n  select (n) {\n    case (\"a\"): ;\n  }\n}\n",
      "Type mismatch in expression at line 4", 6, 4},
+    {"DElementMemberUnknown", "struct P { int x; }\nP[2] ps;\nvoid main() {\n  ps[0].z = 1;\n}\n",
+     "expecting identifier for array class field", 3, 4},
     {"DOutputNotBasic", "struct P { int x; }\nvoid main() {\n  P p;\n  output(p);\n}\n", "Not implemented in expression eight", 12, 4},
 };
 
