@@ -901,50 +901,45 @@ bool stackIdent(IdRecord* identifier, LlvmValueRecord* address)
     }
 }
 
+namespace {
+
+// A constant operand; the graph gets a number source for it.
+void pushConstant(LlvmValueRecord record, int32_t kind, const std::string& text)
+{
+    record.isConstant = true;
+    record.kind = kind;
+    state().stack.push_back(record);
+    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text.c_str()), 0);
+}
+
+} // namespace
+
 void stackInteger(int32_t value)
 {
     LlvmValueRecord record;
     record.setInt(value);
-    record.isConstant = true;
-    record.kind = llvmI32Kind;
-    state().stack.push_back(record);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text), 0);
+    pushConstant(record, llvmI32Kind, std::to_string(value));
 }
 
 void stackFloat(float value)
 {
     LlvmValueRecord record;
     record.setFloat(value);
-    record.isConstant = true;
-    record.kind = llvmFloatKind;
-    state().stack.push_back(record);
-    std::string text = floatText(value);
-    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text.c_str()), 0);
+    pushConstant(record, llvmFloatKind, floatText(value));
 }
 
 void stackDouble(double value)
 {
     LlvmValueRecord record;
     record.setFloat(static_cast<float>(value));
-    record.isConstant = true;
-    record.kind = llvmDoubleKind;
-    state().stack.push_back(record);
-    std::string text = floatText(value);
-    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text.c_str()), 0);
+    pushConstant(record, llvmDoubleKind, floatText(value));
 }
 
 void stackBool(int32_t value)
 {
     LlvmValueRecord record;
     record.setInt(value);
-    record.isConstant = true;
-    record.kind = llvmI8Kind;
-    state().stack.push_back(record);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text), 0);
+    pushConstant(record, llvmI8Kind, std::to_string(value));
 }
 
 void stackString(const char* text)

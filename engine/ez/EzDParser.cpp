@@ -857,9 +857,7 @@ bool fillArray(IdRecord* array)
     newLabel(top);
     newLabel(body);
     newLabel(exit);
-    emitLabel(top);
-    CodeGenLLVM::branch(top);
-    CodeGenLLVM::label(top);
+    ezLabelHere(top);
     emitPushVariable(index);
     CodeGenLLVM::stackIdent(index, nullptr);
     emitPushInteger(static_cast<int32_t>(array->dims->count));
@@ -880,14 +878,7 @@ bool fillArray(IdRecord* array)
     CodeGenLLVM::stackIdent(value, nullptr);
     emitPopDP(1);
     CodeGenLLVM::unstackAddress(array);
-    emitPushVariable(index);
-    CodeGenLLVM::stackIdent(index, nullptr);
-    emitPushInteger(1);
-    CodeGenLLVM::stackInteger(1);
-    emitAddI();
-    CodeGenLLVM::integerArithmetic(plusOp);
-    emitPopVariable(index);
-    CodeGenLLVM::unstack(index, nullptr);
+    ezIncrementVariable(index);
     emitBranch(top);
     CodeGenLLVM::branch(top);
     emitLabel(exit);
@@ -938,15 +929,8 @@ bool nameStatement(IdRecord* routine)
 // set name ...: the statements of a variable, and the whole-array assignment with "=".
 bool setStatement(IdRecord* routine)
 {
-    if (!next())
-        return false;
-    if (ezScanner.sym != ident)
-        return reportError(formatText("SET statement variable identifier expected line %d near %s\n", diagnosticLine(),
-                                      lastWord())
-                               .c_str(),
-                           3);
-    IdRecord* id = searchId();
-    if (!id || !next())
+    IdRecord* id = ezSetVariable();
+    if (!id)
         return false;
     if (id->dims && isEqualSign())
         return ezWholeArrayAssignment(id);
@@ -1044,13 +1028,7 @@ bool ifStatement(IdRecord* routine)
     if (!expectSymbol(rightParen))
         return false;
     if (ezScanner.sym == leftBrace) {
-        emitPushScope();
-        emitPushInteger(frameSize() + currentLevel());
-        emitAddI();
-        if (openScope() < 0)
-            return false;
-        emitPopScope();
-        if (!next() || !declarationList(routine, false))
+        if (!ezOpenBlockScope() || !next() || !declarationList(routine, false))
             return false;
         closeScope();
         if (!expectSymbol(rightBrace))
@@ -1061,19 +1039,12 @@ bool ifStatement(IdRecord* routine)
     if (ezScanner.sym == elseSy) {
         LabelRecord endLabel;
         newLabel(endLabel);
-        emitBranch(endLabel);
-        emitLabel(elseLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(elseLabel);
+        ezJumpAndPlace(endLabel, elseLabel);
         if (!next() || !declarationList(routine, true))
             return false;
-        emitLabel(endLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(endLabel);
+        ezLabelHere(endLabel);
     } else {
-        emitLabel(elseLabel);
-        CodeGenLLVM::branch(elseLabel);
-        CodeGenLLVM::label(elseLabel);
+        ezLabelHere(elseLabel);
     }
     return true;
 }
@@ -1169,16 +1140,10 @@ bool forStatement(IdRecord* routine)
     }
     if (!expectSymbol(rightParen))
         return false;
-    emitBranch(condition);
-    emitLabel(bodyLabel);
-    CodeGenLLVM::branch(condition);
-    CodeGenLLVM::label(bodyLabel);
+    ezJumpAndPlace(condition, bodyLabel);
     if (!itemOrBlock(routine))
         return false;
-    emitBranch(top);
-    emitLabel(exit);
-    CodeGenLLVM::branch(top);
-    CodeGenLLVM::label(exit);
+    ezJumpAndPlace(top, exit);
     return !compileError.failed;
 }
 

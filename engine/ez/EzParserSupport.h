@@ -83,6 +83,15 @@ bool ezRoutinePart();
 bool ezInputStatement();
 // Writes a new label here (both emitters) and makes it the label name's target.
 void ezPlaceLabel(IdRecord* label);
+// Both emitters: a jump to `to`, then the label `at`; or a label that control falls into.
+void ezJumpAndPlace(LabelRecord& to, LabelRecord& at);
+void ezLabelHere(LabelRecord& label);
+// A block with a scope of its own: its base is the enclosing one's plus that one's frame.
+bool ezOpenBlockScope();
+// variable := variable + 1, both emitters.
+void ezIncrementVariable(IdRecord* variable);
+// From SET: the variable named after it, read past; null after a reported error.
+IdRecord* ezSetVariable();
 bool ezRepeatStatement(bool isRepent, LabelRecord& exitLabel);
 bool ezSelectStatement(bool dForm, const std::function<bool()>& body);
 // From the assignment sign after an array's name: another array's name or "{" values "}".

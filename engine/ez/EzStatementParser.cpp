@@ -572,9 +572,7 @@ bool forStatement()
         }
         emitPopVariable(variable);
         CodeGenLLVM::unstack(variable, nullptr);
-        emitLabel(test);
-        CodeGenLLVM::branch(test);
-        CodeGenLLVM::label(test);
+        ezLabelHere(test);
         if (ezScanner.sym == toSy) {
             emitPushVariable(variable);
             CodeGenLLVM::stackIdent(variable, nullptr);
@@ -620,18 +618,8 @@ bool forStatement()
         emitLabel(top);
         CodeGenLLVM::branchOn(branchOnZero, body, exit);
         CodeGenLLVM::label(top);
-        emitPushVariable(variable);
-        CodeGenLLVM::stackIdent(variable, nullptr);
-        emitPushInteger(1);
-        CodeGenLLVM::stackInteger(1);
-        emitAddI();
-        CodeGenLLVM::integerArithmetic(plusOp);
-        emitPopVariable(variable);
-        CodeGenLLVM::unstack(variable, nullptr);
-        emitBranch(condition);
-        CodeGenLLVM::branch(condition);
-        emitLabel(body);
-        CodeGenLLVM::label(body);
+        ezIncrementVariable(variable);
+        ezJumpAndPlace(condition, body);
     } else {
         return reportError(formatText("Error FOR loop line %d near %s\n<step> or/and <limit> expected after <initial value>",
                                       diagnosticLine(), lastWord())
@@ -649,10 +637,7 @@ bool forStatement()
         if (!next())
             return false;
     }
-    emitBranch(top);
-    emitLabel(exit);
-    CodeGenLLVM::branch(top);
-    CodeGenLLVM::label(exit);
+    ezJumpAndPlace(top, exit);
     return !compileError.failed;
 }
 
@@ -669,31 +654,18 @@ bool ifStatement()
     CodeGenLLVM::label(thenLabel);
     if (!expectSymbol(thenSy))
         return false;
-    emitPushScope();
-    emitPushInteger(frameSize() + currentLevel());
-    emitAddI();
-    if (openScope() < 0)
-        return false;
-    emitPopScope();
-    if (!ezBlock())
+    if (!ezOpenBlockScope() || !ezBlock())
         return false;
     closeScope();
     if (ezScanner.sym == elseSy) {
         LabelRecord endLabel;
         newLabel(endLabel);
-        emitBranch(endLabel);
-        emitLabel(elseLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(elseLabel);
+        ezJumpAndPlace(endLabel, elseLabel);
         if (!next() || !ezBlock())
             return false;
-        emitLabel(endLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(endLabel);
+        ezLabelHere(endLabel);
     } else {
-        emitLabel(elseLabel);
-        CodeGenLLVM::branch(elseLabel);
-        CodeGenLLVM::label(elseLabel);
+        ezLabelHere(elseLabel);
     }
     return expectSymbol(fiSy) && expectSymbol(semicolon);
 }
@@ -802,15 +774,8 @@ namespace {
 
 bool setStatement()
 {
-    if (!next())
-        return false;
-    if (ezScanner.sym != ident)
-        return reportError(formatText("SET statement variable identifier expected line %d near %s\n", diagnosticLine(),
-                                      lastWord())
-                               .c_str(),
-                           3);
-    IdRecord* variable = searchId();
-    if (!variable || !next())
+    IdRecord* variable = ezSetVariable();
+    if (!variable)
         return false;
     IdRecord* target = variable;
     bool element = false;
@@ -936,6 +901,59 @@ bool endsStatementList(int sym)
 
 } // namespace
 
+void ezJumpAndPlace(LabelRecord& to, LabelRecord& at)
+{
+    emitBranch(to);
+    emitLabel(at);
+    CodeGenLLVM::branch(to);
+    CodeGenLLVM::label(at);
+}
+
+void ezLabelHere(LabelRecord& label)
+{
+    // LLVM blocks end in a branch: the fall-through into the label is written out.
+    emitLabel(label);
+    CodeGenLLVM::branch(label);
+    CodeGenLLVM::label(label);
+}
+
+bool ezOpenBlockScope()
+{
+    emitPushScope();
+    emitPushInteger(frameSize() + currentLevel());
+    emitAddI();
+    if (openScope() < 0)
+        return false;
+    emitPopScope();
+    return true;
+}
+
+void ezIncrementVariable(IdRecord* variable)
+{
+    emitPushVariable(variable);
+    CodeGenLLVM::stackIdent(variable, nullptr);
+    emitPushInteger(1);
+    CodeGenLLVM::stackInteger(1);
+    emitAddI();
+    CodeGenLLVM::integerArithmetic(plusOp);
+    emitPopVariable(variable);
+    CodeGenLLVM::unstack(variable, nullptr);
+}
+
+IdRecord* ezSetVariable()
+{
+    if (!next())
+        return nullptr;
+    if (ezScanner.sym != ident) {
+        reportError(formatText("SET statement variable identifier expected line %d near %s\n", diagnosticLine(), lastWord())
+                        .c_str(),
+                    3);
+        return nullptr;
+    }
+    IdRecord* variable = searchId();
+    return variable && next() ? variable : nullptr;
+}
+
 void ezPlaceLabel(IdRecord* label)
 {
     LabelRecord record;
@@ -1045,10 +1063,7 @@ bool ezSelectStatement(bool dForm, const std::function<bool()>& body)
         CodeGenLLVM::label(caseLabel);
         if (!body())
             return false;
-        emitBranch(endLabel);
-        emitLabel(nextLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(nextLabel);
+        ezJumpAndPlace(endLabel, nextLabel);
     }
     if (ezScanner.sym == otherwiseSy) {
         if (!next() || !expectSymbol(colon) || !body())
@@ -1057,9 +1072,7 @@ bool ezSelectStatement(bool dForm, const std::function<bool()>& body)
     if (dForm ? !expectSymbol(rightBrace)
               : !expectSymbol(endSy) || !expectSymbol(selectSy) || !confirmSymbol(semicolon))
         return false;
-    emitLabel(endLabel);
-    CodeGenLLVM::branch(endLabel);
-    CodeGenLLVM::label(endLabel);
+    ezLabelHere(endLabel);
     return !compileError.failed;
 }
 
