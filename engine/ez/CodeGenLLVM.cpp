@@ -487,13 +487,11 @@ bool alloc(IdRecord* identifier, bool isExtern, bool hasInitialValue)
         return true;
     }
 
+    // Arrays of four or more elements (and of longs) are 16-aligned, like C's.
+    const int arrayAlign = type == longType || wide ? 16 : type == doubleType ? 8 : 4;
     if (!global) {
         if (array) {
-            int align = 4;
-            if (type == longType || wide)
-                align = 16;
-            else if (type == doubleType)
-                align = 8;
+            const int align = arrayAlign;
             const char* indent = (type == realType || type == doubleType) ? "" : "  ";
             emitLlvmf("%s%%%s = alloca [%d x %s], align %d\n", indent, name, count, llvmType, align);
         } else if (type == stringType) {
@@ -515,12 +513,7 @@ bool alloc(IdRecord* identifier, bool isExtern, bool hasInitialValue)
         return true;
     }
     if (array) {
-        int align = 4;
-        if (type == longType || wide)
-            align = 16;
-        else if (type == doubleType)
-            align = 8;
-        emitLlvmf("@%s = global [%d x %s] zeroinitializer, align %d\n", name, count, llvmType, align);
+        emitLlvmf("@%s = global [%d x %s] zeroinitializer, align %d\n", name, count, llvmType, arrayAlign);
         return true;
     }
     switch (type) {

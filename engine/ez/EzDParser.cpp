@@ -1020,11 +1020,7 @@ bool ifStatement(IdRecord* routine)
         return false;
     LabelRecord thenLabel;
     LabelRecord elseLabel;
-    newLabel(thenLabel);
-    newLabel(elseLabel);
-    emitBranchOn(branchOnZero, elseLabel);
-    CodeGenLLVM::branchOn(branchOnZero, thenLabel, elseLabel);
-    CodeGenLLVM::label(thenLabel);
+    ezBranchOnCondition(thenLabel, elseLabel);
     if (!expectSymbol(rightParen))
         return false;
     if (ezScanner.sym == leftBrace) {
@@ -1151,12 +1147,8 @@ bool returnStatement(IdRecord* routine)
 {
     if (!next())
         return false;
-    if (ezScanner.sym == semicolon) {
-        // RTS alone: the caller's saved base stays for its own POP.
-        CodeGenLLVM::returnValue(nullptr);
-        emitReturn();
-        return next();
-    }
+    if (ezScanner.sym == semicolon)
+        return ezFinishReturn(false);
     expressionType() = nullptr;
     if (!ezExpression())
         return false;
@@ -1166,12 +1158,7 @@ bool returnStatement(IdRecord* routine)
         return reportErrorNear("mismatch on function return type (return type is undefined)", 36);
     if (!routine->type || routine->type->type != expressionType()->type)
         return reportErrorNear("mismatch on function return type", 36);
-    if (!confirmSymbol(semicolon) || !next())
-        return false;
-    CodeGenLLVM::returnValue(expressionType());
-    emitPopD(0);
-    emitReturn();
-    return !compileError.failed;
+    return ezFinishReturn(true);
 }
 
 bool statement(IdRecord* routine)
@@ -1188,10 +1175,7 @@ bool statement(IdRecord* routine)
     case semicolon:
         return next();
     case exitSy:
-        if (!next() || !expectSymbol(semicolon))
-            return false;
-        emitBranchToEnd();
-        return true;
+        return ezExitStatement();
     case inputSy:
         return ezInputStatement();
     case outputSy:

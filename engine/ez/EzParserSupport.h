@@ -81,11 +81,16 @@ bool ezRoutinePart();
 // Statements both front ends write alike. The repeat-exit label is each front end's own; a
 // .d selection has its cases in braces, and each front end parses its own case bodies.
 bool ezInputStatement();
+bool ezExitStatement();
+// The end of RETURN from its ";" (bare) or after its value's expression.
+bool ezFinishReturn(bool withValue);
 // Writes a new label here (both emitters) and makes it the label name's target.
 void ezPlaceLabel(IdRecord* label);
 // Both emitters: a jump to `to`, then the label `at`; or a label that control falls into.
 void ezJumpAndPlace(LabelRecord& to, LabelRecord& at);
 void ezLabelHere(LabelRecord& label);
+// After a condition: new labels; control goes on at then when it holds, else at else.
+void ezBranchOnCondition(LabelRecord& thenLabel, LabelRecord& elseLabel);
 // A block with a scope of its own: its base is the enclosing one's plus that one's frame.
 bool ezOpenBlockScope();
 // variable := variable + 1, both emitters.

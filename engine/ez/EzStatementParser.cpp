@@ -443,13 +443,15 @@ bool simpleExpression()
     return true;
 }
 
+// Operators the machine has no instruction for are refused where they stand.
+bool refuseOperator(int sym, const char* name)
+{
+    return ezScanner.sym != sym || reportNotImplemented(name);
+}
+
 bool sumOr()
 {
-    if (!simpleExpression())
-        return false;
-    if (ezScanner.sym == orSy)
-        return reportNotImplemented("||");
-    return true;
+    return simpleExpression() && refuseOperator(orSy, "||");
 }
 
 bool relation()
@@ -467,10 +469,8 @@ bool relation()
             if (!next())
                 return false;
         }
-        if (!simpleExpression())
+        if (!simpleExpression() || !refuseOperator(orSy, "||"))
             return false;
-        if (ezScanner.sym == orSy)
-            return reportNotImplemented("||");
         TypeRecord* right = expressionType();
         if (!checkComparisonOperands(left, right))
             return false;
@@ -487,11 +487,7 @@ bool relation()
 
 bool negation()
 {
-    if (!relation())
-        return false;
-    if (ezScanner.sym == notSy)
-        return reportNotImplemented("NOT");
-    return true;
+    return relation() && refuseOperator(notSy, "NOT");
 }
 
 // ---------------------------------------------------------------- statements
@@ -647,11 +643,7 @@ bool ifStatement()
         return false;
     LabelRecord thenLabel;
     LabelRecord elseLabel;
-    newLabel(thenLabel);
-    newLabel(elseLabel);
-    emitBranchOn(branchOnZero, elseLabel);
-    CodeGenLLVM::branchOn(branchOnZero, thenLabel, elseLabel);
-    CodeGenLLVM::label(thenLabel);
+    ezBranchOnCondition(thenLabel, elseLabel);
     if (!expectSymbol(thenSy))
         return false;
     if (!ezOpenBlockScope() || !ezBlock())
@@ -688,20 +680,9 @@ bool returnStatement()
 {
     if (!next())
         return false;
-    if (ezScanner.sym == semicolon) {
-        // RTS alone: the caller's saved base is still below and its own POP restores it.
-        if (!next())
-            return false;
-        CodeGenLLVM::returnValue(nullptr);
-        emitReturn();
-        return true;
-    }
-    if (!expressionAt(nullptr) || !confirmSymbol(semicolon) || !next())
-        return false;
-    CodeGenLLVM::returnValue(expressionType());
-    emitPopD(0);
-    emitReturn();
-    return !compileError.failed;
+    if (ezScanner.sym == semicolon)
+        return ezFinishReturn(false);
+    return expressionAt(nullptr) && ezFinishReturn(true);
 }
 
 // The element's slot ends up in D1; the caller stores through it.
@@ -865,10 +846,7 @@ bool statement()
     case callSy:
         return callStatement();
     case exitSy:
-        if (!next() || !expectSymbol(semicolon))
-            return false;
-        emitBranchToEnd();
-        return true;
+        return ezExitStatement();
     case forSy:
         return forStatement();
     case ifSy:
@@ -900,6 +878,15 @@ bool endsStatementList(int sym)
 }
 
 } // namespace
+
+void ezBranchOnCondition(LabelRecord& thenLabel, LabelRecord& elseLabel)
+{
+    newLabel(thenLabel);
+    newLabel(elseLabel);
+    emitBranchOn(branchOnZero, elseLabel);
+    CodeGenLLVM::branchOn(branchOnZero, thenLabel, elseLabel);
+    CodeGenLLVM::label(thenLabel);
+}
 
 void ezJumpAndPlace(LabelRecord& to, LabelRecord& at)
 {
@@ -961,6 +948,32 @@ void ezPlaceLabel(IdRecord* label)
     CodeGenLLVM::branch(record);
     CodeGenLLVM::label(record);
     label->labelNumber = static_cast<uint32_t>(record.number);
+}
+
+bool ezFinishReturn(bool withValue)
+{
+    if (withValue) {
+        // A function's result travels in D0.
+        if (!confirmSymbol(semicolon) || !next())
+            return false;
+        CodeGenLLVM::returnValue(expressionType());
+        emitPopD(0);
+    } else {
+        // RTS alone: the caller's saved base is still below and its own POP restores it.
+        if (!next())
+            return false;
+        CodeGenLLVM::returnValue(nullptr);
+    }
+    emitReturn();
+    return !compileError.failed;
+}
+
+bool ezExitStatement()
+{
+    if (!next() || !expectSymbol(semicolon))
+        return false;
+    emitBranchToEnd();
+    return true;
 }
 
 bool ezInputStatement()
@@ -1091,11 +1104,7 @@ ConstantExpression& constantExpression()
 bool ezExpression()
 {
     constantExpression().active = false;
-    if (!negation())
-        return false;
-    if (ezScanner.sym == xOrSy)
-        return reportNotImplemented("XOR");
-    return true;
+    return negation() && refuseOperator(xOrSy, "XOR");
 }
 
 bool ezStatementList()
