@@ -1301,17 +1301,9 @@ bool dMemberFactor(IdRecord* id)
         return false;
     if (ezScanner.sym == leftParen && id->klass == typeKind)
         return constructedObject(id);
-    if (ezScanner.sym != period)
-        return reportErrorNear("Not implemented in expression eight\n", 12);
-    if (!next())
-        return false;
-    if (ezScanner.sym != ident)
-        return reportErrorNear("Identifier Expected\n", 12);
-    IdRecord* member = searchMember(id);
-    if (!member && id->typeIdent)
-        member = searchMember(id->typeIdent);
+    IdRecord* member = ezMemberAfterPeriod(id);
     if (!member)
-        return reportErrorNear("Identifier Expected\n", 12);
+        return false;
     if (member->klass == functionKind || member->klass == procedureKind) {
         const CallObject call = callObjectFor(member, id);
         setExpressionType(member->type);

@@ -84,6 +84,8 @@ bool ezInputStatement();
 bool ezExitStatement();
 // The end of RETURN from its ";" (bare) or after its value's expression.
 bool ezFinishReturn(bool withValue);
+// From the symbol after a name with members: "." and a member of it (or of its class).
+IdRecord* ezMemberAfterPeriod(IdRecord* id);
 // Writes a new label here (both emitters) and makes it the label name's target.
 void ezPlaceLabel(IdRecord* label);
 // Both emitters: a jump to `to`, then the label `at`; or a label that control falls into.

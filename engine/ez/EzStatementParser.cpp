@@ -228,15 +228,9 @@ bool nameFactor()
     if (id->members) {
         if (!next())
             return false;
-        if (ezScanner.sym != period)
-            return reportErrorNear("Not implemented in expression eight\n", 12);
-        if (!next())
-            return false;
-        if (ezScanner.sym != ident)
-            return reportErrorNear("Identifier Expected\n", 12);
-        IdRecord* member = searchMember(id);
+        IdRecord* member = ezMemberAfterPeriod(id);
         if (!member)
-            return reportErrorNear("Identifier Expected\n", 12);
+            return false;
         compilerTrace("rhs name = %s\n", member->name);
         setExpressionType(typeOf(member));
         emitPushVariable(member);
@@ -948,6 +942,26 @@ void ezPlaceLabel(IdRecord* label)
     CodeGenLLVM::branch(record);
     CodeGenLLVM::label(record);
     label->labelNumber = static_cast<uint32_t>(record.number);
+}
+
+IdRecord* ezMemberAfterPeriod(IdRecord* id)
+{
+    if (ezScanner.sym != period) {
+        reportErrorNear("Not implemented in expression eight\n", 12);
+        return nullptr;
+    }
+    if (!next())
+        return nullptr;
+    if (ezScanner.sym != ident) {
+        reportErrorNear("Identifier Expected\n", 12);
+        return nullptr;
+    }
+    IdRecord* member = searchMember(id);
+    if (!member && id->typeIdent)
+        member = searchMember(id->typeIdent);
+    if (!member)
+        reportErrorNear("Identifier Expected\n", 12);
+    return member;
 }
 
 bool ezFinishReturn(bool withValue)
