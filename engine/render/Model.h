@@ -14,14 +14,17 @@
 #include "Vertex.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Vantorel {
 
 class Collision;
 class File;
 class Geometry;
+class GraphicsDevice;
 class IndexBuffer;
 class Material;
+class VertexAttribute;
 class VertexBuffer;
 
 // The engine's mesh: a vertex array, the geometries that draw it, its materials and material
@@ -142,6 +145,26 @@ protected:
     void freeBuffers();
     bool readFile(File& file);
     bool damaged(const char* what, int index = -1);
+    // The file made by body in memory, then moved over path in one step.
+    bool writeInOneStep(const Str& path, int version, const std::function<bool(File&)>& body);
+    // Magic, the file's version, the lump table, the vertex block, a zero base tag of
+    // tagBytes bytes and the geometry count; then each geometry with its material record.
+    bool writeHead(File& file, int tagBytes);
+    bool writeGeometries(File& file);
+    // The elements a draw can ask of the attribute (vertices 0 to reach - 1 from offset)
+    // lie inside a block of vertexCount vertices.
+    // The stencil shadow in two halves: the volume counted into the cleared stencil (front
+    // faces up, back faces down, colour writes off), then a screen quad of the given colour
+    // blended over the pixels left non-zero.
+    // The bounding box: emptied, widened point by point, then size and centre set.
+    void beginBounds();
+    void widenBounds(const Vector3D& p) { widen(minValue, maxValue, p); }
+    void finishBounds();
+    static void widen(Vector3D& low, Vector3D& high, const Vector3D& p);
+    void countShadowVolume(GraphicsDevice& device, const Vector3D& light, const Color& color);
+    static void darkenShadowedPixels(GraphicsDevice& device, const Color& quad);
+    static bool attributeFits(const VertexAttribute& attribute, std::int64_t offset, std::int64_t reach,
+                              std::int64_t vertexCount);
 
     RasterMode* rasterModeBox = nullptr;
     BlendMode blendModeValue;
