@@ -180,13 +180,12 @@ bool ObjModel::intersectEllipsoid(Collision& query) {
             const Vector3D normal(face.plane()[0], face.plane()[1], face.plane()[2]);
             if (std::fabs(normal.dot(sweep)) < 1e-6f)
                 continue;
-            // Faces outside the swept box are never touched.
-            bool outside = true;
-            for (int k = 0; k < n && outside; ++k) {
-                const Vector3D& p = positions_.getData()[face.vertexIndices.getData()[k]];
-                outside = p.x < low.x || p.y < low.y || p.z < low.z || p.x > high.x || p.y > high.y || p.z > high.z;
-            }
-            if (outside)
+            // Faces whose box misses the swept box are never touched.
+            Vector3D faceLow(FLT_MAX, FLT_MAX, FLT_MAX), faceHigh(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+            for (int k = 0; k < n; ++k)
+                widen(faceLow, faceHigh, positions_.getData()[face.vertexIndices.getData()[k]]);
+            if (faceHigh.x < low.x || faceHigh.y < low.y || faceHigh.z < low.z || faceLow.x > high.x
+                || faceLow.y > high.y || faceLow.z > high.z)
                 continue;
             const float extent = std::sqrt((normal.x * r.x) * (normal.x * r.x) + (normal.y * r.y) * (normal.y * r.y)
                                            + (normal.z * r.z) * (normal.z * r.z));
