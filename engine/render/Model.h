@@ -3,12 +3,14 @@
 #include "Array.h"
 #include "Asset.h"
 #include "Color.h"
+#include "ComponentSelection.h"
 #include "Face.h"
 #include "FaceGroup.h"
 #include "GraphicsTypes.h"
 #include "List.h"
 #include "Matrix4D.h"
 #include "Str.h"
+#include "SubdGeometry.h"
 #include "Vector3D.h"
 #include "Vector4D.h"
 #include "Vertex.h"
@@ -112,6 +114,25 @@ public:
     virtual void setNeedsUpdate(bool flag);
     virtual bool createBuffers();
 
+    // The containers prepared for subdivision and the components selected in them. The
+    // selection's bases are where geometry 0's second vertex array and this model's vertex
+    // array lay when the pointer lists were last made or retargeted.
+    List<SubdGeometry>& subdGeometries() { return subdList; }
+    // The container at index, or a shared empty one with an error line.
+    SubdGeometry& subdGeometry(int index);
+    // Geometry 0's second vertex array becomes a copy of the vertex array, with a kind-3
+    // pointer per vertex, so a selection of vertex j means vertex j.
+    virtual void prepareComponentSelection();
+    void setComponentSelection(const ComponentSelection& other) { copySelection(other); }
+    const ComponentSelection& componentSelection() const { return selection; }
+    void clearSelection();
+    void addSelection(const SelectedComponent& entry) { selection.append(entry); }
+    void copySelection(const ComponentSelection& other);
+    // The mean position of the selected vertices; (0, 0, 0) when none is valid.
+    Vector3D selectionCenter();
+    // Pointers equal to A + o move to C + o, those equal to B + o to D + o (o = kind × 16).
+    void retargetSelection(const char* oldA, const char* newC, const char* oldB, const char* newD);
+
     const Str& name() const { return nameText; }
     void setName(const Str& text) { nameText = text; }
     const Str& fileName() const { return fileNameText; }
@@ -191,6 +212,9 @@ protected:
     float weight = 0.0f;
     float freeValue = 0.0f;
     List<Model*> shapes;
+    List<SubdGeometry> subdList;
+    ComponentSelection selection;
+    const char* selectionBases[2] = {nullptr, nullptr};
     VertexBuffer* vertexBufferValue = nullptr;
     List<IndexBuffer*> indexBufferList;
 };
