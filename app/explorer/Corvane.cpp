@@ -244,7 +244,6 @@ bool Corvane::displayChangedFilesForCommit(const char*)
 
 void Corvane::askToResumeClone(QWidget*, const QString&) {}
 void Corvane::clone() {}
-void Corvane::push() {}
 void Corvane::pull() {}
 void Corvane::addFromFTP() {}
 void Corvane::review() {}
@@ -252,14 +251,14 @@ void Corvane::lsremote() {}
 void Corvane::fetch() {}
 // The revert tool button has no behaviour.
 void Corvane::revert() {}
-void Corvane::addRemote() {}
-void Corvane::veritome(Vantorel::Str) {}
-void Corvane::remoteSelected(const QString&) {}
+void Corvane::veritome(Vantorel::Str)
+{
+    Log::info("Publishing the pushed commit: the publishing service is not available yet.\n");
+}
 void Corvane::aiAnalysis(QString, QJsonObject) {}
 void Corvane::aiPrivacyAnalysis() {}
 void Corvane::aiCodeCheck() {}
 void Corvane::chatUpdated(const QString&, bool, int, bool) {}
 void Corvane::showBlob(QTreeWidgetItem*, int) {}
 void Corvane::selectionChanged(const QModelIndex&, const QModelIndex&) {}
-void Corvane::onfinish(QNetworkReply*) {}
 void Corvane::publishTransaction() {}

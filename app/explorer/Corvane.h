@@ -15,6 +15,7 @@
 #include "ChatJobManager.h"
 #include "DicDocument.h"
 #include "FileTreeState.h"
+#include "GameScript.h"
 #include "JobManager.h"
 #include "List.h"
 #include "RefNode.h"
@@ -31,6 +32,7 @@ class QListWidgetItem;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
+class QNetworkAccessManager;
 class QNetworkReply;
 class QTextEdit;
 class QTreeWidgetItem;
@@ -53,6 +55,10 @@ namespace brantel::explorer {
 struct CorvaneForm;
 class GitAddProgressDialog;
 }
+
+// Sets the local branch's upstream to remote/branch: false when the branch does not exist; a
+// failure to set it is logged and still counts as found (true).
+bool setBranchUpstream(git_repository* repo, const char* remote, const char* branch);
 
 // The repository explorer: one dialog that holds one repository (named by the text of its path
 // field), the libgit2 handles opened on it, the file tree of its working tree and every local
@@ -84,6 +90,21 @@ public:
     brantel::ai::CommitInspectorWidget* inspector() const;
     bool isUpdateInProgress() const;
     bool getRemoteMode() const;
+
+    // remotes: the remote, clone folder and Skellan repository the explorer works against.
+    void setTargetRemote(Vantorel::Str remote);
+    void setRemoteMode(bool enabled);
+    void setClonePath(Vantorel::Str path);
+    void setSkellanRepo(const brantel::explorer::SkellanRepo& repo);
+    bool automaticRemoteAccessEnabled() const;
+    // Posts the creation of a GitLab project; the reply goes to onfinish.
+    void createRemote(Vantorel::Str url, Vantorel::Str name, Vantorel::Str token);
+    // Pushes the current branch to the remote (a name or a URL).
+    void push(Vantorel::Str remote);
+    // The first "url" of the repository folder's configuration, or "".
+    Vantorel::Str git_config_url(Vantorel::Str path);
+    // One text variable per remote URL, named after its remote.
+    void git_remotes(Vantorel::Str path, Vantorel::GameScript& out);
 
     // The index refresh and its drawing; the views' commit listing is not built yet (false,
     // nothing shown).
@@ -280,6 +301,10 @@ public:
     bool registerWithServer = true;
     bool isRemoteMode = false;
     bool remoteUnavailable = true;
+    // Set while updateRemotes refills the boxes, so that remoteSelected ignores the refill.
+    bool remoteSelectionSuppressed = false;
+    // The requests to a bound Skellan server; a child of the explorer, made on first use.
+    QNetworkAccessManager* remoteNetwork = nullptr;
 
     Vantorel::Str targetRemote{"origin"};
     Vantorel::Str targetTreeBranch{""};
@@ -315,6 +340,10 @@ public:
     brantel::collab::ChatJobManager chatJobManager;
 
 private:
+    // push: the two roads of a Skellan server.
+    void pushThroughServer();
+    void pushToSkellan();
+
     // Shows the files of what is shown again: the working tree or the shown commit.
     void refreshShownFiles();
 
