@@ -237,11 +237,6 @@ void Corvane::refreshShownFiles()
 // Not built yet: the operations below come with the index refresh, the views, the remote
 // operations, the revision graph, the AI features and publishing. Until then they do nothing.
 
-bool Corvane::displayChangedFilesForCommit(const char*)
-{
-    return false;
-}
-
 void Corvane::askToResumeClone(QWidget*, const QString&) {}
 void Corvane::clone() {}
 void Corvane::pull() {}
@@ -259,6 +254,4 @@ void Corvane::aiAnalysis(QString, QJsonObject) {}
 void Corvane::aiPrivacyAnalysis() {}
 void Corvane::aiCodeCheck() {}
 void Corvane::chatUpdated(const QString&, bool, int, bool) {}
-void Corvane::showBlob(QTreeWidgetItem*, int) {}
-void Corvane::selectionChanged(const QModelIndex&, const QModelIndex&) {}
 void Corvane::publishTransaction() {}

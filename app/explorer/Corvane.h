@@ -26,6 +26,7 @@
 #include "StrPair.h"
 
 class QComboBox;
+class QFrame;
 class QDiffList;
 class QListWidget;
 class QListWidgetItem;
@@ -39,6 +40,9 @@ class QTreeWidgetItem;
 struct git_index;
 struct git_repository;
 
+namespace Vantorel {
+class FileData;
+}
 namespace brantel {
 struct Theme;
 }
@@ -54,6 +58,7 @@ class ConsoleDialog;
 namespace brantel::explorer {
 struct CorvaneForm;
 class GitAddProgressDialog;
+struct Stash;
 }
 
 // Sets the local branch's upstream to remote/branch: false when the branch does not exist; a
@@ -106,11 +111,17 @@ public:
     // One text variable per remote URL, named after its remote.
     void git_remotes(Vantorel::Str path, Vantorel::GameScript& out);
 
-    // The index refresh and its drawing; the views' commit listing is not built yet (false,
-    // nothing shown).
+    // The index refresh and its drawing.
     bool updateIndex();
     bool updateIndexPost();
+
+    // commitview: a commit (full 40-digit id) or a stash in the file tree instead of the working
+    // tree, with its details and diff handed to the commit inspector. A root commit updates the
+    // label and the inspector and returns false with the tree left as it was. The index listing
+    // shows the commit's tree as index entries.
     bool displayChangedFilesForCommit(const char* commit);
+    bool displayStash(const brantel::explorer::Stash* stash);
+    bool displayIndexForCommit(const char* commit);
 
     // views: the working-tree diff (index against the working folder) rendered colour-coded,
     // with a file list whose entries scroll the view to each file's header (`list` may be
@@ -118,6 +129,10 @@ public:
     // receiver's diffFuncPtr slot; the callback is not called. startDiffProcessing builds the
     // diff on a thread of its own behind a progress window, cancelling a run still in
     // progress, and ends each run with diffProcessingFinished on the GUI thread.
+    // preview: a file held in memory as an image, model or video in the preview's media widget
+    // (the engine views come with the renderer; until then the pane says so).
+    void showBlobPreview(const Vantorel::FileData& file, QWidget* glWidget);
+
     static void displayDiffInTextEdit(QTextEdit* edit, const QString& diff, QDiffList* list,
                                       const brantel::Theme& theme, int fontSize);
     void commitDiff(QTextEdit* edit, QListWidget* list, QWidget* receiver, void (*callback)(QListWidgetItem*));
@@ -193,6 +208,9 @@ public:
     QMenu* createHeaderContextMenu();
     QMenu* createBackgroundContextMenu();
     void newFileAction(const QString& entryText);
+    // contextmenu: a Markdown result (of the AI file actions) in a window of its own; with a save
+    // path it can be saved back and staged.
+    void showInTextEdit(QString title, QString text, QString savePath);
 
 signals:
     void updateRepoSignal(char* path);
@@ -293,6 +311,11 @@ public:
     brantel::console::ConsoleDialog* consoleWindow = nullptr;
     brantel::explorer::SidePanel sidePanel; // its widget is owned through the splitter
     QTextEdit* textView = nullptr;
+    // The preview pane beside the file tree, built on the first preview: a text view for diffs
+    // and text, and the media widget below it. Owned through the splitter.
+    QFrame* previewPane = nullptr;
+    QTextEdit* previewTextEdit = nullptr;
+    QWidget* previewGLWidget = nullptr;
 
     bool hierarchic = true;
     bool showSha = false;
