@@ -4,26 +4,42 @@
 #include "ObjModel.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace Vantorel {
 
 namespace {
 
-using EdgeMap = std::unordered_map<std::uint64_t, int>;
+// Edges by their smaller vertex: a chain of edge indices per vertex, searched for the larger
+// one. Meshes meet few edges per vertex, so a lookup is a short walk.
+class EdgeMap {
+public:
+    EdgeMap(int positions, int corners) : head(size_t(positions > 0 ? positions : 0), -1) {
+        chain.reserve(size_t(corners > 0 ? corners : 0));
+    }
+    // The edge of a and b, or -1 after making room for a new one at index next.
+    int findOrAdd(const Array<Edge>& edges, int a, int b, int next) {
+        const int low = a < b ? a : b, high = a < b ? b : a;
+        for (int e = head[size_t(low)]; e >= 0; e = chain[size_t(e)]) {
+            const Edge& edge = edges.getData()[e];
+            if ((edge.vertices[0] > edge.vertices[1] ? edge.vertices[0] : edge.vertices[1]) == high)
+                return e;
+        }
+        chain.push_back(head[size_t(low)]);
+        head[size_t(low)] = next;
+        return -1;
+    }
 
-std::uint64_t edgeKey(int a, int b) {
-    const std::uint32_t low = std::uint32_t(a < b ? a : b), high = std::uint32_t(a < b ? b : a);
-    return (std::uint64_t(low) << 32) | high;
-}
+private:
+    std::vector<int> head;
+    std::vector<int> chain;
+};
 
 int addEdge(Array<Edge>& edges, EdgeMap& map, int a, int b, int face, Face& owner, int position) {
-    const auto [at, inserted] = map.try_emplace(edgeKey(a, b), edges.getNumElements());
-    const int index = at->second;
-    if (inserted) {
-        Edge edge(a, b, face, -1);
-        edges.append(edge);
+    int index = map.findOrAdd(edges, a, b, edges.getNumElements());
+    if (index < 0) {
+        index = edges.getNumElements();
+        edges.append(Edge(a, b, face, -1));
     } else {
         // A third face on the same edge replaces the second.
         edges.getData()[index].faces[1] = face;
@@ -50,8 +66,8 @@ void ObjModel::buildEdges() {
         corners += face.vertexIndices.getNumElements();
     edges_.resize(0);
     edges_.resize(corners);
-    EdgeMap map;
-    map.reserve(size_t(corners));
+    // Vertex indices were checked against the positions when the faces were read.
+    EdgeMap map(positions_.getNumElements(), corners);
     int i = 0;
     for (Face& face : faces) {
         const int n = face.vertexIndices.getNumElements();

@@ -128,6 +128,7 @@ bool ObjModel::loadBin(File& file) {
         errorValue = file.getError();
         return false;
     }
+    const record::SizeHint size(file.getHandle());
     MaterialManager* manager = materialContext();
     // Record errors name the binary file, not the OBJ it came from.
     const Str modelName = fileNameText;
