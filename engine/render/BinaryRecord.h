@@ -10,6 +10,10 @@
 
 namespace Vantorel::record {
 
+// 'KOMB' as a multi-character constant: its first character in the most significant byte.
+inline constexpr std::uint32_t modelMagic = (std::uint32_t('K') << 24) | (std::uint32_t('O') << 16)
+                                            | (std::uint32_t('M') << 8) | std::uint32_t('B');
+
 // Raw little-endian transfers on the file's stream, as the shader records store their fields.
 inline bool writeBytes(File& file, const void* data, size_t n) {
     FILE* stream = file.getHandle();
@@ -115,5 +119,13 @@ bool writeArray(File& file, const Array<T>& array) {
     return writeBytes(file, header, 12)
         && writeBytes(file, array.getData(), size_t(header[0]) * sizeof(T));
 }
+
+// The open stream under the version read, for the record readers; closing stays with the
+// caller's File.
+class BorrowedFile : public File {
+public:
+    BorrowedFile(FILE* stream, int version) : File(stream, version) {}
+    ~BorrowedFile() override { setHandle(nullptr); }
+};
 
 } // namespace Vantorel::record
