@@ -60,20 +60,13 @@ private:
     void note(const char* name, std::vector<double> args) { calls.push_back({name, std::move(args)}); }
 };
 
-// A fresh recording device as the current one for each test.
-class GuiTest : public testing::Test {
+// A fresh recording device as the current one for each test, with nothing hovered.
+class GuiTest : public CurrentDeviceTest<GuiRecordingDevice> {
 protected:
     void SetUp() override {
-        GraphicsDevice::setCurrent(nullptr);
-        device = std::make_unique<GuiRecordingDevice>();
-        GraphicsDevice::setCurrent(device.get());
+        CurrentDeviceTest<GuiRecordingDevice>::SetUp();
         GUI::setHoveredWidget(nullptr);
     }
-    void TearDown() override {
-        GraphicsDevice::setCurrent(nullptr);
-        device.reset();
-    }
-    std::unique_ptr<GuiRecordingDevice> device;
 };
 
 // A widget that records what reaches it, in its own space.
