@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "AutomationDiscovery.h"
+#include "AutomationRunStore.h"
+#include "EzFlowDefinition.h"
+#include "EzFlowFile.h"
 #include "EzFlowPanel.h"
 #include "Prompts.h"
 
@@ -12,46 +16,17 @@ namespace {
 
 const char* const ezFlowSaveFilter = "EzFlow Files (*.automation.flow *.flow);;All Files (*)";
 
-QString cleanPath(const QString& path) {
-    const QString trimmed = path.trimmed();
-    return trimmed.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(trimmed));
-}
-
-bool isEzFlowPath(const QString& path) {
-    return path.trimmed().endsWith(QStringLiteral(".flow"), Qt::CaseInsensitive);
+// The reasons of a failed load or write, one per line, for the message's details.
+QString validationDetails(const AutomationValidation& validation) {
+    QStringList lines = validation.errorTexts();
+    lines.append(validation.warningTexts());
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString withSuffix(const QString& path, const char* ending, const char* suffix) {
-    const QString cleaned = cleanPath(path);
+    const QString cleaned = cleanAutomationPath(path);
     return cleaned.endsWith(QLatin1String(ending), Qt::CaseInsensitive) ? cleaned
                                                                         : cleaned + QLatin1String(suffix);
-}
-
-// A proposed output beside the source: "<base>.automation.flow".
-QString defaultEzFlowExportPath(const AutomationDefinition& definition, const QString& source) {
-    const QFileInfo info(source);
-    QString base = info.completeBaseName();
-    if (base.endsWith(QStringLiteral(".automation")))
-        base.chop(int(sizeof(".automation") - 1));
-    if (base.isEmpty())
-        base = definition.id.isEmpty() ? QStringLiteral("automation") : definition.id;
-    return info.dir().filePath(base + QStringLiteral(".automation.flow"));
-}
-
-// The converter between definitions and EzFlow scenes is not part of this build: writing a
-// scene is refused with the reason in the validation.
-bool writeEzFlowFile(const AutomationDefinition&, const QString&, AutomationValidation& validation) {
-    validation.errors << QStringLiteral("EzFlow authoring files cannot be written by this build.");
-    return false;
-}
-
-// Likewise the import of a scene into a definition.
-bool loadEzFlowDefinition(const QString& path, AutomationDefinition&, AutomationValidation& validation) {
-    if (!QFileInfo::exists(path))
-        validation.errors << QStringLiteral("EzFlow file was not found.");
-    else
-        validation.errors << QStringLiteral("EzFlow files cannot be imported by this build.");
-    return false;
 }
 
 void report(QWidget* window, QMessageBox::Icon icon, const QString& title, const QString& text,
@@ -71,7 +46,7 @@ void convertToEzFlow(const EzFlowHost& host, bool opening) {
     const QString chosen = chooseAutomationSource(host, definitions, opening);
     if (chosen.trimmed().isEmpty())
         return;
-    const QString source = opening ? cleanPath(chosen) : chosen;
+    const QString source = opening ? cleanAutomationPath(chosen) : chosen;
     if (opening && isEzFlowPath(source)) {
         openEzFlowFile(host, source);
         return;
@@ -83,7 +58,7 @@ void convertToEzFlow(const EzFlowHost& host, bool opening) {
     if (!loadAutomationDefinitionFromPath(source, definition, loadValidation)) {
         report(host.window, QMessageBox::Warning, failedTitle,
                QStringLiteral("The selected automation definition is not valid."), source,
-               loadValidation.text());
+               validationDetails(loadValidation));
         return;
     }
     const QString answer = prompts().saveFileName(
@@ -98,7 +73,7 @@ void convertToEzFlow(const EzFlowHost& host, bool opening) {
         report(host.window, QMessageBox::Critical, failedTitle,
                opening ? QStringLiteral("Unable to prepare the EzFlow authoring file.")
                        : QStringLiteral("Unable to write the EzFlow authoring file."),
-               output, writeValidation.text());
+               output, validationDetails(writeValidation));
         return;
     }
     openEzFlowFile(host, output);
@@ -171,7 +146,7 @@ bool openEzFlowFile(const EzFlowHost& host, const QString& path) {
             host.showStatus(QStringLiteral("Opened embedded EzFlow"), 5000);
         return true;
     }
-    const QString cleaned = cleanPath(path);
+    const QString cleaned = cleanAutomationPath(path);
     if (!panel->openSceneFile(cleaned))
         return false;
     if (host.showStatus)
@@ -193,13 +168,13 @@ void importAutomationFromEzFlow(const EzFlowHost& host) {
                                                   QLatin1String(ezFlowSaveFilter));
     if (answer.trimmed().isEmpty())
         return;
-    const QString flowPath = cleanPath(answer);
+    const QString flowPath = cleanAutomationPath(answer);
     AutomationDefinition definition;
     AutomationValidation validation;
     if (!loadEzFlowDefinition(flowPath, definition, validation))
         report(host.window, QMessageBox::Warning, QStringLiteral("Import from EzFlow Failed"),
                QStringLiteral("The EzFlow file could not be imported into the shared Automation IR."),
-               flowPath, validation.text());
+               flowPath, validationDetails(validation));
 }
 
 void launchEzFlow(const EzFlowHost& host) {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "AutomationDefinition.h"
+#include "AutomationIr.h"
 
 class QWidget;
 

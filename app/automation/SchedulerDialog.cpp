@@ -1,5 +1,6 @@
 #include "SchedulerDialog.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -59,6 +60,44 @@ QJsonArray SchedulerDialog::readArray(const QString& path) {
         return {};
     }
     return document.array();
+}
+
+namespace {
+
+// A task runs unless it is switched off; timing rules come with the scheduler itself.
+int activeTaskCount(const QJsonArray& tasks) {
+    int active = 0;
+    for (const QJsonValue& task : tasks)
+        if (task.toObject().value(QStringLiteral("enabled")).toBool(true))
+            ++active;
+    return active;
+}
+
+} // namespace
+
+QJsonObject SchedulerDialog::schedulerStatusJson() const {
+    QJsonObject status;
+    status.insert(QStringLiteral("state"), checkTimer->isActive() ? QStringLiteral("running") : QStringLiteral("starting"));
+    status.insert(QStringLiteral("total_tasks"), int(taskList.size()));
+    status.insert(QStringLiteral("active_tasks"), activeTaskCount(taskList));
+    status.insert(QStringLiteral("now_display"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    status.insert(QStringLiteral("tasks"), taskList);
+    return status;
+}
+
+QString SchedulerDialog::schedulerStatusText() const {
+    const QJsonObject status = schedulerStatusJson();
+    QStringList lines{QStringLiteral("Scheduler Status"), QStringLiteral("================"),
+                      QStringLiteral("State  : %1").arg(status.value(QStringLiteral("state")).toString()),
+                      QStringLiteral("Tasks  : %1 total, %2 active")
+                          .arg(QString::number(taskList.size()), QString::number(activeTaskCount(taskList))),
+                      QStringLiteral("Now    : %1").arg(status.value(QStringLiteral("now_display")).toString())};
+    for (const QJsonValue& task : taskList) {
+        const QJsonObject object = task.toObject();
+        const QString name = object.value(QStringLiteral("name")).toString().trimmed();
+        lines.append(QStringLiteral("- %1").arg(name.isEmpty() ? QStringLiteral("-") : name));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void SchedulerDialog::checkAndExecuteTasks() {

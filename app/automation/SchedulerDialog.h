@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QJsonArray>
+#include <QJsonObject>
 
 class QTimer;
 
@@ -20,6 +21,11 @@ public:
     SchedulerDialog(QWidget* parent, brantel::tree::GitTree* tree);
 
     const QJsonArray& tasks() const { return taskList; }
+
+    // {"state", "total_tasks", "active_tasks", "now_display", "tasks"} over the loaded tasks.
+    QJsonObject schedulerStatusJson() const;
+    // The "Scheduler Status" report of the same.
+    QString schedulerStatusText() const;
     const QJsonArray& history() const { return runHistory; }
     QTimer* dueTaskTimer() const { return checkTimer; }
     QTimer* startDelayTimer() const { return startTimer; }

@@ -105,6 +105,13 @@ bool ConsoleExecutor::executeConsoleCommand(const Vantorel::Str& line) {
     return result;
 }
 
+void emitCommandResult(const ConsoleCommandCall& call, const QString& repoPath, const QJsonObject& data,
+                       const QString& humanText, const QStringList& warnings, const QStringList& errors,
+                       bool ok) {
+    emitConsoleResult(call.output, call.spec.name, consoleScopeText(call.spec.scope), repoPath, data,
+                      humanText, warnings, errors, ok);
+}
+
 void ConsoleExecutor::reportNotAvailable(const ConsoleCommandCall& call) {
     QJsonObject data;
     data.insert(QStringLiteral("available"), false);

@@ -24,6 +24,11 @@ struct ConsoleCommandCall {
     const Vantorel::Str& input;
 };
 
+// Prints one command result in the call's format with the record's name and scope.
+void emitCommandResult(const ConsoleCommandCall& call, const QString& repoPath, const QJsonObject& data,
+                       const QString& humanText, const QStringList& warnings, const QStringList& errors,
+                       bool ok);
+
 // Runs one console line: echo, parse, look up, format fallback, dispatch, print. The
 // main window owns one and forwards its console slots here; command families register
 // their handlers as they are built. A record without a handler answers "not available".

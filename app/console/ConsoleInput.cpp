@@ -24,7 +24,8 @@ bool isValueLessSwitch(const QString& name) {
         QStringLiteral("quiet"),     QStringLiteral("async"),     QStringLiteral("watch"),
         QStringLiteral("all-repos"), QStringLiteral("json"),      QStringLiteral("human"),
         QStringLiteral("dirty"),     QStringLiteral("ahead"),     QStringLiteral("behind"),
-        QStringLiteral("offline"),   QStringLiteral("conflicts"),
+        QStringLiteral("offline"),   QStringLiteral("conflicts"), QStringLiteral("license-only"),
+        QStringLiteral("credentials-only"),
     };
     return switches.contains(name);
 }

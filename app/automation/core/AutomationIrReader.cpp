@@ -61,11 +61,11 @@ bool wholeInt32(const QJsonValue& value, qint32& out) {
     return true;
 }
 
-bool loadAutomationDefinitionFile(const QString& path, AutomationDefinition& definition,
-                                  AutomationValidation& validation) {
+bool readDefinitionDocument(const QString& path, const QString& missingMessage, const QString& rootMessage,
+                            QJsonObject& root, AutomationValidation& validation) {
     const QFileInfo info(path);
     if (!info.exists()) {
-        validation.addError(QStringLiteral("file"), QStringLiteral("Definition file was not found."));
+        validation.addError(QStringLiteral("file"), missingMessage);
         return false;
     }
     if (info.isFile() && info.size() > maxAutomationDefinitionFileBytes) {
@@ -89,11 +89,21 @@ bool loadAutomationDefinitionFile(const QString& path, AutomationDefinition& def
         return false;
     }
     if (!document.isObject()) {
-        validation.addError(QStringLiteral("json"), QStringLiteral("Automation definition root must be a JSON object."));
+        validation.addError(QStringLiteral("json"), rootMessage);
         return false;
     }
-    const bool ok = parseAutomationDefinition(document.object(), definition, validation);
-    definition.sourcePath = info.absoluteFilePath();
+    root = document.object();
+    return true;
+}
+
+bool loadAutomationDefinitionFile(const QString& path, AutomationDefinition& definition,
+                                  AutomationValidation& validation) {
+    QJsonObject root;
+    if (!readDefinitionDocument(path, QStringLiteral("Definition file was not found."),
+                                QStringLiteral("Automation definition root must be a JSON object."), root, validation))
+        return false;
+    const bool ok = parseAutomationDefinition(root, definition, validation);
+    definition.sourcePath = QFileInfo(path).absoluteFilePath();
     return ok;
 }
 

@@ -17,6 +17,11 @@ constexpr qint64 maxAutomationDefinitionFileBytes = 16 * 1024 * 1024;
 bool loadAutomationDefinitionFile(const QString& path, AutomationDefinition& definition,
                                   AutomationValidation& validation);
 
+// The file checks shared by the definition and EzFlow loaders: missing (`missingMessage` on
+// "file"), too large, unreadable, not JSON, not an object (`rootMessage` on "json").
+bool readDefinitionDocument(const QString& path, const QString& missingMessage, const QString& rootMessage,
+                            QJsonObject& root, AutomationValidation& validation);
+
 // Replaces the definition with the one read from the root; true when the validation as a whole
 // (earlier messages included) holds no error.
 bool parseAutomationDefinition(const QJsonObject& root, AutomationDefinition& definition,

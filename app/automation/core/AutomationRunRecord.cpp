@@ -105,30 +105,44 @@ QJsonObject AutomationRunRecord::invocationJson() const {
     return object;
 }
 
+namespace {
+
+// The keys that manifest.json, trace.json and result.json all carry.
+void insertRunState(const AutomationRunRecord& record, QJsonObject& object) {
+    object.insert(QStringLiteral("run_id"), record.runId);
+    object.insert(QStringLiteral("status"), record.status);
+    object.insert(QStringLiteral("end_reason"), textOrNull(record.endReason));
+    object.insert(QStringLiteral("ok"), record.ok);
+    object.insert(QStringLiteral("trigger"), record.trigger);
+    object.insert(QStringLiteral("requested_target"), textOrNull(record.requestedTarget));
+    object.insert(QStringLiteral("timeout_sec"), record.timeoutSec);
+    object.insert(QStringLiteral("cancel_requested"), record.cancelRequested);
+    object.insert(QStringLiteral("started_at_utc"), textOrNull(record.startedAtUtc));
+    object.insert(QStringLiteral("finished_at_utc"), textOrNull(record.finishedAtUtc));
+    object.insert(QStringLiteral("last_updated_at_utc"), textOrNull(record.lastUpdatedAtUtc));
+    object.insert(QStringLiteral("warnings"), texts(record.warnings));
+    object.insert(QStringLiteral("errors"), texts(record.errors));
+}
+
+// The definition and repository keys of the manifest and the result.
+void insertRunSubject(const AutomationRunRecord& record, QJsonObject& object) {
+    object.insert(QStringLiteral("engine"), record.engine);
+    object.insert(QStringLiteral("repo_path"), textOrNull(record.repoPath));
+    object.insert(QStringLiteral("definition_id"), textOrNull(record.definitionId));
+    object.insert(QStringLiteral("definition_name"), textOrNull(record.definitionName));
+    object.insert(QStringLiteral("dry_run"), record.dryRun);
+}
+
+} // namespace
+
 QJsonObject AutomationRunRecord::manifestJson() const {
     const QJsonObject layout = automationRunLayout(runId);
     QJsonObject object;
-    object.insert(QStringLiteral("run_id"), runId);
+    insertRunState(*this, object);
+    insertRunSubject(*this, object);
     object.insert(QStringLiteral("run_dir"), runDir);
-    object.insert(QStringLiteral("engine"), engine);
-    object.insert(QStringLiteral("status"), status);
-    object.insert(QStringLiteral("end_reason"), textOrNull(endReason));
-    object.insert(QStringLiteral("ok"), ok);
-    object.insert(QStringLiteral("trigger"), trigger);
-    object.insert(QStringLiteral("requested_target"), textOrNull(requestedTarget));
-    object.insert(QStringLiteral("repo_path"), textOrNull(repoPath));
     object.insert(QStringLiteral("definition_path"), textOrNull(definitionPath));
-    object.insert(QStringLiteral("definition_id"), textOrNull(definitionId));
-    object.insert(QStringLiteral("definition_name"), textOrNull(definitionName));
     object.insert(QStringLiteral("entry"), textOrNull(entry));
-    object.insert(QStringLiteral("dry_run"), dryRun);
-    object.insert(QStringLiteral("timeout_sec"), timeoutSec);
-    object.insert(QStringLiteral("cancel_requested"), cancelRequested);
-    object.insert(QStringLiteral("started_at_utc"), textOrNull(startedAtUtc));
-    object.insert(QStringLiteral("finished_at_utc"), textOrNull(finishedAtUtc));
-    object.insert(QStringLiteral("last_updated_at_utc"), textOrNull(lastUpdatedAtUtc));
-    object.insert(QStringLiteral("warnings"), texts(warnings));
-    object.insert(QStringLiteral("errors"), texts(errors));
     object.insert(QStringLiteral("bundle_files"), layout.value(QStringLiteral("bundle_files")));
     object.insert(QStringLiteral("control_files"), layout.value(QStringLiteral("control_files")));
     return object;
@@ -136,46 +150,18 @@ QJsonObject AutomationRunRecord::manifestJson() const {
 
 QJsonObject AutomationRunRecord::traceJson() const {
     QJsonObject object;
-    object.insert(QStringLiteral("run_id"), runId);
-    object.insert(QStringLiteral("status"), status);
-    object.insert(QStringLiteral("end_reason"), textOrNull(endReason));
-    object.insert(QStringLiteral("ok"), ok);
-    object.insert(QStringLiteral("trigger"), trigger);
-    object.insert(QStringLiteral("requested_target"), textOrNull(requestedTarget));
-    object.insert(QStringLiteral("timeout_sec"), timeoutSec);
-    object.insert(QStringLiteral("cancel_requested"), cancelRequested);
-    object.insert(QStringLiteral("started_at_utc"), textOrNull(startedAtUtc));
-    object.insert(QStringLiteral("finished_at_utc"), textOrNull(finishedAtUtc));
-    object.insert(QStringLiteral("last_updated_at_utc"), textOrNull(lastUpdatedAtUtc));
+    insertRunState(*this, object);
     object.insert(QStringLiteral("steps"), automationStepsToJson(steps));
     object.insert(QStringLiteral("stdout"), stdout);
-    object.insert(QStringLiteral("warnings"), texts(warnings));
-    object.insert(QStringLiteral("errors"), texts(errors));
     return object;
 }
 
 QJsonObject AutomationRunRecord::resultJson() const {
     QJsonObject object;
-    object.insert(QStringLiteral("run_id"), runId);
-    object.insert(QStringLiteral("status"), status);
-    object.insert(QStringLiteral("end_reason"), textOrNull(endReason));
-    object.insert(QStringLiteral("ok"), ok);
-    object.insert(QStringLiteral("engine"), engine);
-    object.insert(QStringLiteral("trigger"), trigger);
-    object.insert(QStringLiteral("requested_target"), textOrNull(requestedTarget));
-    object.insert(QStringLiteral("repo_path"), textOrNull(repoPath));
-    object.insert(QStringLiteral("definition_id"), textOrNull(definitionId));
-    object.insert(QStringLiteral("definition_name"), textOrNull(definitionName));
-    object.insert(QStringLiteral("dry_run"), dryRun);
-    object.insert(QStringLiteral("timeout_sec"), timeoutSec);
-    object.insert(QStringLiteral("cancel_requested"), cancelRequested);
-    object.insert(QStringLiteral("started_at_utc"), textOrNull(startedAtUtc));
-    object.insert(QStringLiteral("finished_at_utc"), textOrNull(finishedAtUtc));
-    object.insert(QStringLiteral("last_updated_at_utc"), textOrNull(lastUpdatedAtUtc));
+    insertRunState(*this, object);
+    insertRunSubject(*this, object);
     object.insert(QStringLiteral("outputs"), outputs);
     object.insert(QStringLiteral("stdout"), stdout);
-    object.insert(QStringLiteral("warnings"), texts(warnings));
-    object.insert(QStringLiteral("errors"), texts(errors));
     object.insert(QStringLiteral("steps"), automationStepsToJson(steps));
     return object;
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include "AutomationIrReader.h"
 #include "AutomationRunStore.h"
 
 namespace brantel::automation {
@@ -23,27 +24,10 @@ QString flowBaseName(const QFileInfo& info) {
 } // namespace
 
 bool loadEzFlowDefinition(const QString& path, AutomationDefinition&, AutomationValidation& validation) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        validation.addError(QStringLiteral("file"), QStringLiteral("EzFlow file was not found."));
+    QJsonObject root;
+    if (!readDefinitionDocument(path, QStringLiteral("EzFlow file was not found."),
+                                QStringLiteral("EzFlow document root must be a JSON object."), root, validation))
         return false;
-    }
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        validation.addError(QStringLiteral("file"), QStringLiteral("Unable to open `%1` for reading.").arg(path));
-        return false;
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        validation.addError(QStringLiteral("json"), QStringLiteral("JSON parse error in `%1`: %2 at offset %3.")
-                                                        .arg(path, error.errorString(), QString::number(error.offset)));
-        return false;
-    }
-    if (!document.isObject()) {
-        validation.addError(QStringLiteral("json"), QStringLiteral("EzFlow document root must be a JSON object."));
-        return false;
-    }
     validation.addError(QStringLiteral("file"),
                         QStringLiteral("Converting EzFlow scenes into Automation IR definitions is not available yet."));
     return false;

@@ -28,13 +28,6 @@ QString fleetRootPath(const ConsoleRepositoryContext& context) {
     return cleanConsolePath(context.treeRootPath());
 }
 
-void emitCommandResult(const ConsoleCommandCall& call, const QString& repoPath, const QJsonObject& data,
-                       const QString& humanText, const QStringList& warnings, const QStringList& errors,
-                       bool ok) {
-    emitConsoleResult(call.output, call.spec.name, consoleScopeText(call.spec.scope), repoPath, data,
-                      humanText, warnings, errors, ok);
-}
-
 QString dashNameError(const QString& what, const QString& name) {
     if (!name.startsWith(QLatin1Char('-')))
         return QString();

@@ -32,11 +32,6 @@ struct ConsoleRepositoryContext {
 // The tree's root cleaned, or "" without a tree.
 QString fleetRootPath(const ConsoleRepositoryContext& context);
 
-// Prints one command result in the call's format with the record's name and scope.
-void emitCommandResult(const ConsoleCommandCall& call, const QString& repoPath, const QJsonObject& data,
-                       const QString& humanText, const QStringList& warnings, const QStringList& errors,
-                       bool ok);
-
 // git takes an operand that begins with "-" for an option ("-f" would force a checkout), so
 // such names from the user or the repository are refused. The error text, or "" when the name
 // may be used.

@@ -5,12 +5,6 @@
 
 namespace brantel::console {
 
-QString textOrDash(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? QStringLiteral("-") : trimmed;
-}
-
 QString shortCommitId(const QString& id)
 {
     const QString trimmed = id.trimmed();

@@ -6,10 +6,13 @@
 
 #include "RepoStatusSnapshot.h"
 
+#include "AutomationCatalog.h"
+
 namespace brantel::console {
 
-// The trimmed text, or "-" when it is blank.
-QString textOrDash(const QString& text);
+// The reports share the automation reports' dash rule.
+using automation::textOrDash;
+
 // The first 8 characters of the trimmed id (all of a shorter one), or "-" when blank.
 QString shortCommitId(const QString& id);
 

@@ -97,6 +97,8 @@ public:
 
     brantel::MainWindowForm* form() const { return ui; }
     brantel::tree::GitTree* attachedTree() const;
+    // The window's one scheduler, created hidden on first need and kept.
+    brantel::automation::SchedulerDialog* scheduler();
     QMenu* pullModeMenu() const { return pullOptionsMenu; }
     const QStringList& processingFrames() const { return progressFrames; }
     int processingFrameIndex() const { return animationFrameIndex; }

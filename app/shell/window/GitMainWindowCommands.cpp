@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "AgentChatWidget.h"
-#include "AutomationDefinition.h"
-#include "AutomationText.h"
+#include "AutomationIr.h"
+#include "AutomationCatalog.h"
 #include "CertificateManager.h"
 #include "ConsoleDialog.h"
 #include "Corvane.h"
@@ -300,10 +300,16 @@ brantel::publish::HistoryPublishingReviewDialog* GitMainWindow::openHistoryPubli
     return reviewDialog.data();
 }
 
-void GitMainWindow::showScheduler()
+brantel::automation::SchedulerDialog* GitMainWindow::scheduler()
 {
     if (!schedulerDialog)
         schedulerDialog = new brantel::automation::SchedulerDialog(this, tree.data());
+    return schedulerDialog;
+}
+
+void GitMainWindow::showScheduler()
+{
+    scheduler();
     schedulerDialog->resize(1400, 800);
     brantel::prompts().exec(schedulerDialog);
 }
@@ -530,8 +536,7 @@ void GitMainWindow::updateConfig()
     if (tree)
         tree->loadSession();
 
-    if (!schedulerDialog)
-        schedulerDialog = new brantel::automation::SchedulerDialog(this, tree.data());
+    scheduler();
 }
 
 // Calls into the explorer and the shell's own windows.

@@ -2,11 +2,17 @@
 
 #include <QPointer>
 
+#include "ConsoleAutomationCommands.h"
 #include "ConsoleRepoCommands.h"
 #include "ConsoleRepoSupport.h"
 #include "Corvane.h"
 #include "GitMainWindow.h"
+#include "GitCredentials.h"
 #include "GitTree.h"
+#include "LicenseAgreementWindow.h"
+#include "Prompts.h"
+#include "SchedulerDialog.h"
+#include "SettingsStores.h"
 
 namespace brantel {
 
@@ -34,6 +40,28 @@ void installWindowConsoleCommands(GitMainWindow* window)
             guarded->refreshRepositoryInPlace(path);
     };
     console::installConsoleRepositoryCommands(window->consoleExecutor(), context);
+
+    console::ConsoleAutomationContext automation;
+    automation.explorerRepoPath = context.sources.explorerRepoPath;
+    automation.treeRootPath = context.treeRootPath;
+    automation.schedulerStatusJson = [guarded]() {
+        return guarded ? guarded->scheduler()->schedulerStatusJson() : QJsonObject();
+    };
+    automation.schedulerStatusText = [guarded]() {
+        return guarded ? guarded->scheduler()->schedulerStatusText() : QString();
+    };
+    automation.showLicensePreview = [guarded]() {
+        LicenseAgreementWindow agreement(guarded, false, true);
+        prompts().exec(&agreement);
+    };
+    automation.showFirstRunCredentials = [guarded]() {
+        remote::GitCredentials dialog(true, guarded);
+        if (prompts().exec(&dialog) != QDialog::Accepted || !dialog.save())
+            return false;
+        credentialsDocument = dialog.document();
+        return true;
+    };
+    console::installConsoleAutomationCommands(window->consoleExecutor(), automation);
 }
 
 } // namespace brantel

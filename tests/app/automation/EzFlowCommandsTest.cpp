@@ -193,7 +193,8 @@ TEST_F(EzFlowTest, PanelTitleFollowsTheSceneAndItsChanges) {
 
 TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyAndReportWhatCannotBeConverted) {
     write(repo + "/.brantel/automation/deploy.flow", R"({"nodes":[]})");
-    write(repo + "/.brantel/automation/build.json", R"({"id":"build"})");
+    write(repo + "/.brantel/automation/build.automation.json",
+          R"({"id":"build","name":"Build","nodes":[{"id":"a","type":"repo.status"}]})");
     {
         ScriptedPrompts prompts;
         launchEzFlow(host());

@@ -196,3 +196,39 @@ TEST_F(AutomationStoreTest, RunRecordDocumentsAndBundleWriters) {
 }
 
 } // namespace
+
+#include <QProcess>
+
+#include "TestPaths.h"
+
+namespace {
+
+// Another process rewrites a large manifest in a loop while this one reads it: every read
+// parses, also right after the writer was killed in the middle of its loop.
+TEST_F(AutomationStoreTest, ConcurrentRewritesNeverShowAPartialDocument) {
+    const QString path = home->folder("concurrent") + "/manifest.json";
+    QProcess writer;
+    writer.start(brantel::test::binaryDir() + "/tests/app/automation_core/brantel_automation_store_rewriter", {path});
+    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.errorString().toStdString();
+    qint64 lastRound = -1;
+    int changes = 0;
+    for (int read = 0; read < 3000 && changes < 50; ++read) {
+        QJsonValue value;
+        QString error;
+        ASSERT_TRUE(readJsonFile(path, &value, &error)) << error.toStdString();
+        const qint64 round = value.toObject().value("round").toInteger();
+        ASSERT_EQ(value.toObject().value("warnings").toArray().size(), 4000);
+        if (round != lastRound)
+            ++changes;
+        lastRound = round;
+    }
+    EXPECT_GT(changes, 1); // the reads did overlap with rewrites
+    writer.kill();
+    writer.waitForFinished(10000);
+    QJsonValue value;
+    QString error;
+    EXPECT_TRUE(readJsonFile(path, &value, &error)) << error.toStdString();
+    EXPECT_EQ(value.toObject().value("status"), QJsonValue("running"));
+}
+
+} // namespace

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "AppData.h"
-#include "AutomationDefinition.h"
+#include "AutomationIr.h"
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
 #include "DicDocument.h"

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "AutomationIr.h"
+#include "AutomationRunLock.h"
+#include "AutomationRunRecord.h"
+#include "AutomationRunStore.h"
+#include "TempHome.h"
+#include "TestPaths.h"
+
+using namespace brantel::automation;
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QJsonObject envelope; // the last JSON object on standard output
+};
+
+void write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList texts(const QJsonValue& value) {
+    QStringList list;
+    for (const QJsonValue& item : value.toArray())
+        list.append(item.toString());
+    return list;
+}
+
+// Brantel started headless (offscreen, no display) with one console command, the agreement
+// accepted earlier in this home, the current folder `cwd`.
+class HeadlessAutomationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(home.appData("Brantel"));
+        write(home.appData("Brantel") + "/eula_acceptance.json", "{\"eula_accepted\": true}");
+        // The store functions of this process then name the program's store.
+        QCoreApplication::setApplicationName("Brantel");
+        ASSERT_EQ(automationRootPath(), home.appData("Brantel") + "/automation");
+    }
+
+    ProgramRun run(const QString& command) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(cwd);
+        program.start(brantel::test::binaryDir() + "/app/Brantel", {"-nosession", "-command", command, "-exitaftercommands"});
+        ProgramRun result;
+        if (!program.waitForFinished(120000)) {
+            program.kill();
+            program.waitForFinished(5000);
+            ADD_FAILURE() << "Brantel did not finish: " << command.toStdString();
+            return result;
+        }
+        result.exitCode = program.exitCode();
+        result.out = QString::fromUtf8(program.readAllStandardOutput());
+        const qsizetype end = result.out.lastIndexOf("\n}");
+        const qsizetype start = end < 0 ? -1 : result.out.lastIndexOf("\n{\n", end);
+        if (start >= 0)
+            result.envelope = QJsonDocument::fromJson(result.out.mid(start, end - start + 2).toUtf8()).object();
+        return result;
+    }
+
+    QJsonObject data(const QString& command) { return run(command).envelope.value("data").toObject(); }
+
+    static QString runDir(const QString& id) { return automationRunsRootPath() + "/" + id; }
+
+    brantel::test::TempHome home;
+    QString cwd = home.folder("cwd");
+};
+
+TEST_F(HeadlessAutomationTest, ListValidateNodesAndLimits) {
+    const QString repo = home.folder("R");
+    const QString folder = repo + "/.brantel/automation";
+    write(folder + "/hello.automation.json", R"({"id":"hello","name":"Hello","nodes":[{"id":"a","type":"repo.status"}]})");
+    write(folder + "/sub/automation.json", R"({"id":"sub","nodes":[{"id":"a","type":"repo.status"}]})");
+    write(folder + "/notes.json", R"({"id":"notes","name":"Notes"})");
+    write(folder + "/.hidden/x.automation.json", R"({"id":"x","name":"X"})");
+    write(repo + "/dup.automation.json",
+          R"({"id":"dup","name":"Dup","nodes":[{"id":"a","type":"repo.status"},{"id":"a","type":"branch.list"}]})");
+
+    const ProgramRun list = run("automation list --repo " + repo + " --json");
+    EXPECT_EQ(list.exitCode, 0);
+    const QJsonObject status = list.envelope.value("data").toObject();
+    EXPECT_EQ(status.value("discovered_definitions"), QJsonValue(2)) << list.out.toStdString();
+    EXPECT_EQ(status.value("valid_definitions"), QJsonValue(1));
+    EXPECT_EQ(status.value("invalid_definitions"), QJsonValue(1));
+    EXPECT_EQ(status.value("phase"), QJsonValue("4B"));
+    EXPECT_EQ(status.value("registered_actions"), QJsonValue(10));
+    EXPECT_EQ(texts(status.value("search_roots")), QStringList({folder, automationDefinitionsRootPath()}));
+    EXPECT_EQ(status.value("definitions").toArray().size(), 2);
+    EXPECT_EQ(list.envelope.value("repo"), QJsonValue(repo));
+
+    const ProgramRun validate = run("automation validate dup.automation.json --repo " + repo + " --json");
+    EXPECT_FALSE(validate.envelope.value("ok").toBool());
+    EXPECT_EQ(texts(validate.envelope.value("errors")), QStringList({"nodes: Duplicate node id `a`."}));
+    EXPECT_FALSE(validate.envelope.value("data").toObject().value("validation").toObject().value("ok").toBool());
+
+    const QJsonObject none = run("automation validate --json").envelope;
+    const QJsonArray messages = none.value("data").toObject().value("validation").toObject().value("messages").toArray();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].toObject().value("field"), QJsonValue("command"));
+    EXPECT_EQ(messages[0].toObject().value("message"), QJsonValue("Command arguments were invalid."));
+    EXPECT_TRUE(texts(none.value("errors")).contains("`automation validate` requires a definition file path."));
+
+    const ProgramRun nodes = run("automation nodes");
+    const qsizetype at = nodes.out.indexOf("Automation Actions\n");
+    ASSERT_GE(at, 0) << nodes.out.toStdString();
+    const QStringList lines = nodes.out.mid(at).split('\n');
+    EXPECT_EQ(lines[13], "- process.exec_guarded [external] - Run an external process behind explicit permissions.");
+    EXPECT_FALSE(lines.value(14).startsWith("  "));
+    const ProgramRun verbose = run("automation nodes --verbose");
+    const QStringList verboseLines = verbose.out.mid(verbose.out.indexOf("Automation Actions\n")).split('\n');
+    EXPECT_EQ(verboseLines[43], "  Repo   : no");
+    EXPECT_EQ(verboseLines[44], "");
+    EXPECT_EQ(verboseLines[45], "Automation Run Layout");
+
+    const ProgramRun runs = run("automation runs --limit 250 --json");
+    EXPECT_EQ(texts(runs.envelope.value("warnings")), QStringList({"`--limit` was capped at 100."}));
+    EXPECT_EQ(runs.envelope.value("data").toObject().value("limit"), QJsonValue(100));
+}
+
+TEST_F(HeadlessAutomationTest, StoredRunsListTraceAndFailOnABadTrace) {
+    AutomationDefinition definition;
+    definition.id = "sync";
+    definition.name = "Sync";
+    AutomationRunRecord record = newAutomationRunRecord(definition, "/d.automation.json", "", false, "console", "sync");
+    record.status = "succeeded";
+    QString error;
+    ASSERT_TRUE(record.writeStartBundle(definition, &error));
+    ASSERT_TRUE(record.writeFinalBundle(&error));
+    QDir().mkpath(runDir("29990101-000000-000-aaaaaaaa")); // by hand, no manifest: the newest
+    write(runDir("29980101-000000-000-bbbbbbbb") + "/manifest.json", R"({"status":"failed"})");
+    write(runDir("29980101-000000-000-bbbbbbbb") + "/trace.json", "{\"steps\": [");
+    write(runDir("29970101-000000-000-cccccccc") + "/cancel.request", "requested_at_utc=x\n");
+
+    const QJsonArray listed = data("automation runs --json").value("runs").toArray();
+    ASSERT_EQ(listed.size(), 4);
+    EXPECT_EQ(listed[0].toObject().value("status"), QJsonValue("incomplete"));
+    EXPECT_EQ(listed[1].toObject().value("status"), QJsonValue("failed"));
+    EXPECT_TRUE(listed[2].toObject().value("cancel_requested").toBool());
+    EXPECT_EQ(listed[3].toObject().value("run_id"), QJsonValue(record.runId));
+
+    const ProgramRun latest = run("automation trace --json");
+    EXPECT_EQ(texts(latest.envelope.value("warnings")),
+              QStringList({"No run id was provided, so the latest automation run was selected."}));
+    const QJsonObject inspected = latest.envelope.value("data").toObject().value("run").toObject();
+    EXPECT_EQ(inspected.value("summary").toObject().value("run_id"), QJsonValue("29990101-000000-000-aaaaaaaa"));
+    EXPECT_EQ(inspected.value("missing_files").toArray().size(), 6);
+
+    const ProgramRun bad = run("automation trace 29980101-000000-000-bbbbbbbb --json");
+    EXPECT_FALSE(bad.envelope.value("ok").toBool());
+    const QStringList errors = texts(bad.envelope.value("errors"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Could not parse JSON from `" + runDir("29980101-000000-000-bbbbbbbb") + "/trace.json`: "))
+        << errors[0].toStdString();
+}
+
+TEST_F(HeadlessAutomationTest, CancelWritesOnlyForALiveRunInTheRunsRoot) {
+    const QString id = newAutomationRunId();
+    const QString dir = runDir(id);
+    write(dir + "/manifest.json", QString(R"({"run_id":"%1","status":"running"})").arg(id).toUtf8());
+    QProcess holder; // the run's owner: another process holding the run lock
+    holder.start("flock", {"-n", "-o", AutomationRunLock::lockFilePath(dir), "-c", "echo locked; exec cat"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+
+    const ProgramRun first = run("automation cancel " + id + " --json");
+    EXPECT_TRUE(first.envelope.value("ok").toBool()) << first.out.toStdString();
+    EXPECT_EQ(texts(first.envelope.value("warnings")), QStringList({QString("Cancel requested for automation run `%1`.").arg(id)}));
+    EXPECT_TRUE(read(dir + "/cancel.request").startsWith("requested_at_utc="));
+    EXPECT_TRUE(first.envelope.value("data").toObject().value("run").toObject().value("summary").toObject()
+                    .value("cancel_requested").toBool());
+    const ProgramRun again = run("automation cancel --json");
+    EXPECT_TRUE(again.envelope.value("ok").toBool());
+    EXPECT_TRUE(texts(again.envelope.value("warnings")).contains(QString("Automation run `%1` already has a cancel request.").arg(id)));
+
+    // Active listing keeps it while the owner lives.
+    EXPECT_EQ(data("automation active --json").value("runs").toArray().size(), 1);
+    holder.kill();
+    holder.waitForFinished(10000);
+
+    const QString done = runDir("20260101-000000-000-dddddddd");
+    write(done + "/manifest.json", R"({"run_id":"20260101-000000-000-dddddddd","status":"succeeded"})");
+    const ProgramRun finished = run("automation cancel " + done + " --json");
+    EXPECT_EQ(texts(finished.envelope.value("errors")),
+              QStringList({"Automation run `20260101-000000-000-dddddddd` is not active; current status is `succeeded`."}));
+    EXPECT_FALSE(QFileInfo::exists(done + "/cancel.request"));
+
+    // Ids and places read from bundles are only shown, never written to.
+    const QString outside = home.folder("outside");
+    struct Forged {
+        QString folder;
+        QString manifest;
+    } forged[] = {
+        {runDir("20260101-000000-000-eeeeeeee"), R"({"run_id":"../../x","status":"running"})"},
+        {runDir("20260101-000000-000-ffffffff"), QString(R"({"run_id":"%1/abs","status":"running"})").arg(outside)},
+        {outside + "/copied", QString(R"({"run_id":"%1","status":"running"})").arg(id)},
+    };
+    for (const Forged& f : forged) {
+        write(f.folder + "/manifest.json", f.manifest.toUtf8());
+        QProcess lockHolder;
+        lockHolder.start("flock", {"-n", "-o", AutomationRunLock::lockFilePath(f.folder), "-c", "echo locked; exec cat"});
+        ASSERT_TRUE(lockHolder.waitForReadyRead(10000));
+        const QStringList filesBefore = QDir(f.folder).entryList(QDir::Files);
+        const ProgramRun refused = run("automation cancel " + f.folder + " --json");
+        EXPECT_FALSE(refused.envelope.value("ok").toBool()) << f.manifest.toStdString() << refused.out.toStdString();
+        EXPECT_EQ(QDir(f.folder).entryList(QDir::Files), filesBefore);
+        EXPECT_FALSE(QFileInfo::exists(automationRunsRootPath() + "/../../x"));
+        EXPECT_FALSE(QFileInfo::exists(outside + "/abs"));
+        lockHolder.kill();
+        lockHolder.waitForFinished(10000);
+    }
+    EXPECT_FALSE(QFileInfo::exists(runDir(id) + "/copied"));
+    EXPECT_FALSE(QFileInfo::exists(home.appData("Brantel") + "/x"));
+}
+
+TEST_F(HeadlessAutomationTest, DeadRunsReadAsInterruptedAndTheSchedulerAnswersHidden) {
+    const QString id = "20260101-000000-000-abcdef01";
+    write(runDir(id) + "/manifest.json", QString(R"({"run_id":"%1","status":"running"})").arg(id).toUtf8());
+    const QJsonArray runs = data("automation runs --json").value("runs").toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].toObject().value("status"), QJsonValue("interrupted"));
+    EXPECT_EQ(QJsonDocument::fromJson(read(runDir(id) + "/manifest.json")).object().value("status"), QJsonValue("interrupted"));
+    EXPECT_TRUE(data("automation active --json").value("runs").toArray().isEmpty());
+
+    const ProgramRun scheduler = run("scheduler --json");
+    EXPECT_TRUE(scheduler.envelope.value("ok").toBool()) << scheduler.out.toStdString();
+    EXPECT_TRUE(scheduler.envelope.value("repo").isNull());
+    EXPECT_EQ(scheduler.envelope.value("command"), QJsonValue("scheduler"));
+    EXPECT_EQ(scheduler.envelope.value("data").toObject().keys(),
+              QStringList({"active_tasks", "now_display", "state", "tasks", "total_tasks"}));
+}
+
+TEST_F(HeadlessAutomationTest, EzFlowCommandsGiveTheirArgumentNotFoundAndConverterErrors) {
+    const QStringList exportNone = texts(run("automation ezflow-export --json").envelope.value("errors"));
+    EXPECT_EQ(exportNone, QStringList({"`automation ezflow-export` requires a definition id or file path."}));
+    EXPECT_EQ(texts(run("automation ezflow-export ghost --json").envelope.value("errors")),
+              QStringList({"Automation definition `ghost` was not found."}));
+    write(cwd + "/w.automation.json", R"({"id":"w","name":"W","nodes":[{"id":"a","type":"repo.status"}]})");
+    const ProgramRun exported = run("automation ezflow-export w.automation.json --json");
+    EXPECT_EQ(texts(exported.envelope.value("errors")),
+              QStringList({"file: Converting Automation IR definitions into EzFlow scenes is not available yet."}));
+    EXPECT_FALSE(QFileInfo::exists(cwd + "/w.automation.flow"));
+
+    EXPECT_EQ(texts(run("automation ezflow-import --json").envelope.value("errors")),
+              QStringList({"`automation ezflow-import` requires a `.flow` file path."}));
+    EXPECT_EQ(texts(run("automation ezflow-import none.flow --json").envelope.value("errors")),
+              QStringList({"EzFlow file `none.flow` was not found."}));
+    write(cwd + "/s.automation.flow", "{}");
+    EXPECT_EQ(texts(run("automation ezflow-import s.automation.flow --json").envelope.value("errors")),
+              QStringList({"file: Converting EzFlow scenes into Automation IR definitions is not available yet."}));
+    EXPECT_FALSE(QFileInfo::exists(cwd + "/s.automation.json"));
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "AppData.h"
+#include "AppTestSupport.h"
+#include "GitMainWindow.h"
+#include "ProcessEnd.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "WindowConsoleCommands.h"
+
+using brantel::test::ScriptedPrompts;
+
+namespace {
+
+QString appFile(const char* name) {
+    return QString::fromUtf8(brantel::appDataFolder().c_str()) + QLatin1String(name);
+}
+
+// The window's console with its commands installed, as main() installs them.
+class WindowConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GitMainWindow::Intervals intervals;
+        intervals.deferredConfiguration = 3600 * 1000;
+        GitMainWindow::setIntervalsForTesting(intervals);
+        brantel::setProcessEndHook([](int) {});
+        for (const char* name : {"credentials.json", "eula_acceptance.json"})
+            QFile::remove(appFile(name));
+        brantel::loadSettingsStores();
+        window = std::make_unique<GitMainWindow>();
+        brantel::installWindowConsoleCommands(window.get());
+    }
+    void TearDown() override {
+        window.reset();
+        GitMainWindow::setIntervalsForTesting(GitMainWindow::Intervals());
+        brantel::setProcessEndHook({});
+    }
+
+    QJsonObject envelope(const QString& line) {
+        brantel::test::InfoLogCapture capture;
+        window->consoleExecutor().executeConsoleCommand(Vantorel::Str((line + " --json").toUtf8().constData()));
+        const QStringList lines = capture.lines();
+        return lines.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(lines.last().toUtf8()).object();
+    }
+
+    std::unique_ptr<GitMainWindow> window;
+};
+
+TEST_F(WindowConsoleTest, OnboardingDialogsShowWhatTheSwitchesAskAndRecordOnlyTheCredentials) {
+    {
+        ScriptedPrompts prompts;
+        const QJsonObject both = envelope("onboarding dialogs --license-only --credentials-only");
+        EXPECT_FALSE(both.value("ok").toBool());
+        EXPECT_EQ(both.value("errors").toArray(),
+                  QJsonArray({"Use either `--license-only` or `--credentials-only`, not both."}));
+        EXPECT_TRUE(prompts.shown.isEmpty());
+    }
+    {
+        ScriptedPrompts prompts;
+        prompts.answer(int(QDialog::Accepted));
+        const QJsonObject credentials = envelope("onboarding dialogs --credentials-only");
+        EXPECT_TRUE(credentials.value("ok").toBool()) << QJsonDocument(credentials).toJson().toStdString();
+        const QJsonObject data = credentials.value("data").toObject();
+        EXPECT_EQ(data.value("dialogs").toArray(), QJsonArray({"Credentials"}));
+        EXPECT_TRUE(data.value("credentials_saved").toBool());
+        EXPECT_FALSE(data.value("eula_preview_mode").toBool());
+        EXPECT_TRUE(credentials.value("repo").isNull());
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].kind, "exec");
+        ASSERT_TRUE(QFileInfo::exists(appFile("credentials.json")));
+        EXPECT_EQ(QFileInfo(appFile("credentials.json")).permissions() & 0x0077, 0);
+    }
+    {
+        ScriptedPrompts prompts;
+        prompts.answer(int(QDialog::Accepted));
+        const QJsonObject license = envelope("onboarding dialogs --license-only");
+        EXPECT_TRUE(license.value("ok").toBool());
+        EXPECT_EQ(license.value("data").toObject().value("dialogs").toArray(), QJsonArray({"EULA"}));
+        EXPECT_TRUE(license.value("data").toObject().value("eula_preview_mode").toBool());
+        EXPECT_EQ(prompts.shown.size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(appFile("eula_acceptance.json"))); // the preview records nothing
+    }
+}
+
+} // namespace
