@@ -3,6 +3,7 @@
 #include "ConsoleExecutor.h"
 #include "ConsoleStartupRunner.h"
 #include "ConsoleWindowSetup.h"
+#include "CredentialCallback.h"
 #include "GitCredentials.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     installStartupMessageBoxes();
     registerGitWorkspaceWidgetType();
+    remote::installCredentialCallbacks();
 
     const Str logFolder = chooseLogFolder();
     Log::enableFiles(logFolder);

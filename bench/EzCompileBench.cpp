@@ -189,7 +189,8 @@ double runCompiled(const std::string& source)
         exit(1);
     const double start = cpuSeconds();
     vm.start(vm.findLabel(Str("MAIN")), nullptr);
-    while (vm.step()) {
+    // In slices, as the machine benchmark and the session run it.
+    while (vm.run(1024) == 1024) {
     }
     const double seconds = cpuSeconds() - start;
     if (!vm.finish()) {
@@ -201,7 +202,6 @@ double runCompiled(const std::string& source)
 
 double pythonSeconds(const CompiledLoop& loop)
 {
-    // The median of five, as the machine benchmark times python3.
     // The median of five, as the machine benchmark times python3.
     const std::string script = std::string("import time\n") + loop.pythonSetup + "\ndef run(n):\n    s = " + loop.pythonInit
         + "\n    i = 1\n    while i <= n:\n        " + loop.pythonLoop + "\n        i = i + 1\n    return s\n"

@@ -121,10 +121,34 @@ void CommitInspectorWidget::showCommitEditor(bool editable)
     emailEdit->setReadOnly(!editable);
     if (editable)
         messageEdit->clear();
+    shownEditor = editable ? Editor::NewCommit : Editor::ReadOnly;
+    stashIndex = -1;
+}
+
+void CommitInspectorWidget::showAmendEditor()
+{
+    messageEdit->setReadOnly(false);
+    nameEdit->setReadOnly(false);
+    emailEdit->setReadOnly(false);
+    shownEditor = Editor::Amend;
+    stashIndex = -1;
+}
+
+void CommitInspectorWidget::showStashEditor(int index)
+{
+    messageEdit->setReadOnly(false);
+    nameEdit->setReadOnly(true);
+    emailEdit->setReadOnly(true);
+    shownEditor = Editor::Stash;
+    stashIndex = index;
 }
 
 void CommitInspectorWidget::commitClicked()
 {
+    if (shownEditor == Editor::Stash) {
+        emit stashMessageReady(stashIndex, messageEdit->toPlainText());
+        return;
+    }
     const QString name = nameEdit->text().trimmed();
     const QString email = emailEdit->text().trimmed();
     if (name.isEmpty() || email.isEmpty())

@@ -32,6 +32,14 @@ public:
     void setDiffText(const QString& diffText, const QString& repositoryPath);
     void setStagedFiles(const QStringList& files);
     void showCommitEditor(bool editable);
+    // The shown HEAD commit's message, editable, for Amend.
+    void showAmendEditor();
+    // The shown stash's message, editable; Commit then renames the stash at index.
+    void showStashEditor(int index);
+
+    enum class Editor { NewCommit, ReadOnly, Amend, Stash };
+    Editor editor() const { return shownEditor; }
+    int shownStashIndex() const { return stashIndex; }
 
     QStringList stagedFiles() const { return staged; }
     QString diffText() const { return diff; }
@@ -68,6 +76,7 @@ private:
     QString diff;
     int conflicts = 0;
     int stashIndex = -1;
+    Editor shownEditor = Editor::NewCommit;
 };
 
 } // namespace brantel::ai

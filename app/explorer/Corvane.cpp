@@ -237,14 +237,8 @@ void Corvane::refreshShownFiles()
 // Not built yet: the operations below come with the index refresh, the views, the remote
 // operations, the revision graph, the AI features and publishing. Until then they do nothing.
 
-bool Corvane::displayChangedFilesForCommit(const char*)
-{
-    return false;
-}
-
 void Corvane::askToResumeClone(QWidget*, const QString&) {}
 void Corvane::clone() {}
-void Corvane::push() {}
 void Corvane::pull() {}
 void Corvane::addFromFTP() {}
 void Corvane::review() {}
@@ -252,14 +246,12 @@ void Corvane::lsremote() {}
 void Corvane::fetch() {}
 // The revert tool button has no behaviour.
 void Corvane::revert() {}
-void Corvane::addRemote() {}
-void Corvane::veritome(Vantorel::Str) {}
-void Corvane::remoteSelected(const QString&) {}
+void Corvane::veritome(Vantorel::Str)
+{
+    Log::info("Publishing the pushed commit: the publishing service is not available yet.\n");
+}
 void Corvane::aiAnalysis(QString, QJsonObject) {}
 void Corvane::aiPrivacyAnalysis() {}
 void Corvane::aiCodeCheck() {}
 void Corvane::chatUpdated(const QString&, bool, int, bool) {}
-void Corvane::showBlob(QTreeWidgetItem*, int) {}
-void Corvane::selectionChanged(const QModelIndex&, const QModelIndex&) {}
-void Corvane::onfinish(QNetworkReply*) {}
 void Corvane::publishTransaction() {}

@@ -15,6 +15,7 @@
 #include "ChatJobManager.h"
 #include "DicDocument.h"
 #include "FileTreeState.h"
+#include "GameScript.h"
 #include "JobManager.h"
 #include "List.h"
 #include "RefNode.h"
@@ -25,18 +26,23 @@
 #include "StrPair.h"
 
 class QComboBox;
+class QFrame;
 class QDiffList;
 class QListWidget;
 class QListWidgetItem;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
+class QNetworkAccessManager;
 class QNetworkReply;
 class QTextEdit;
 class QTreeWidgetItem;
 struct git_index;
 struct git_repository;
 
+namespace Vantorel {
+class FileData;
+}
 namespace brantel {
 struct Theme;
 }
@@ -52,7 +58,12 @@ class ConsoleDialog;
 namespace brantel::explorer {
 struct CorvaneForm;
 class GitAddProgressDialog;
+struct Stash;
 }
+
+// Sets the local branch's upstream to remote/branch: false when the branch does not exist; a
+// failure to set it is logged and still counts as found (true).
+bool setBranchUpstream(git_repository* repo, const char* remote, const char* branch);
 
 // The repository explorer: one dialog that holds one repository (named by the text of its path
 // field), the libgit2 handles opened on it, the file tree of its working tree and every local
@@ -85,11 +96,32 @@ public:
     bool isUpdateInProgress() const;
     bool getRemoteMode() const;
 
-    // The index refresh and its drawing; the views' commit listing is not built yet (false,
-    // nothing shown).
+    // remotes: the remote, clone folder and Skellan repository the explorer works against.
+    void setTargetRemote(Vantorel::Str remote);
+    void setRemoteMode(bool enabled);
+    void setClonePath(Vantorel::Str path);
+    void setSkellanRepo(const brantel::explorer::SkellanRepo& repo);
+    bool automaticRemoteAccessEnabled() const;
+    // Posts the creation of a GitLab project; the reply goes to onfinish.
+    void createRemote(Vantorel::Str url, Vantorel::Str name, Vantorel::Str token);
+    // Pushes the current branch to the remote (a name or a URL).
+    void push(Vantorel::Str remote);
+    // The first "url" of the repository folder's configuration, or "".
+    Vantorel::Str git_config_url(Vantorel::Str path);
+    // One text variable per remote URL, named after its remote.
+    void git_remotes(Vantorel::Str path, Vantorel::GameScript& out);
+
+    // The index refresh and its drawing.
     bool updateIndex();
     bool updateIndexPost();
+
+    // commitview: a commit (full 40-digit id) or a stash in the file tree instead of the working
+    // tree, with its details and diff handed to the commit inspector. A root commit updates the
+    // label and the inspector and returns false with the tree left as it was. The index listing
+    // shows the commit's tree as index entries.
     bool displayChangedFilesForCommit(const char* commit);
+    bool displayStash(const brantel::explorer::Stash* stash);
+    bool displayIndexForCommit(const char* commit);
 
     // views: the working-tree diff (index against the working folder) rendered colour-coded,
     // with a file list whose entries scroll the view to each file's header (`list` may be
@@ -97,6 +129,10 @@ public:
     // receiver's diffFuncPtr slot; the callback is not called. startDiffProcessing builds the
     // diff on a thread of its own behind a progress window, cancelling a run still in
     // progress, and ends each run with diffProcessingFinished on the GUI thread.
+    // preview: a file held in memory as an image, model or video in the preview's media widget
+    // (the engine views come with the renderer; until then the pane says so).
+    void showBlobPreview(const Vantorel::FileData& file, QWidget* glWidget);
+
     static void displayDiffInTextEdit(QTextEdit* edit, const QString& diff, QDiffList* list,
                                       const brantel::Theme& theme, int fontSize);
     void commitDiff(QTextEdit* edit, QListWidget* list, QWidget* receiver, void (*callback)(QListWidgetItem*));
@@ -172,6 +208,9 @@ public:
     QMenu* createHeaderContextMenu();
     QMenu* createBackgroundContextMenu();
     void newFileAction(const QString& entryText);
+    // contextmenu: a Markdown result (of the AI file actions) in a window of its own; with a save
+    // path it can be saved back and staged.
+    void showInTextEdit(QString title, QString text, QString savePath);
 
 signals:
     void updateRepoSignal(char* path);
@@ -272,6 +311,11 @@ public:
     brantel::console::ConsoleDialog* consoleWindow = nullptr;
     brantel::explorer::SidePanel sidePanel; // its widget is owned through the splitter
     QTextEdit* textView = nullptr;
+    // The preview pane beside the file tree, built on the first preview: a text view for diffs
+    // and text, and the media widget below it. Owned through the splitter.
+    QFrame* previewPane = nullptr;
+    QTextEdit* previewTextEdit = nullptr;
+    QWidget* previewGLWidget = nullptr;
 
     bool hierarchic = true;
     bool showSha = false;
@@ -280,6 +324,10 @@ public:
     bool registerWithServer = true;
     bool isRemoteMode = false;
     bool remoteUnavailable = true;
+    // Set while updateRemotes refills the boxes, so that remoteSelected ignores the refill.
+    bool remoteSelectionSuppressed = false;
+    // The requests to a bound Skellan server; a child of the explorer, made on first use.
+    QNetworkAccessManager* remoteNetwork = nullptr;
 
     Vantorel::Str targetRemote{"origin"};
     Vantorel::Str targetTreeBranch{""};
@@ -315,6 +363,10 @@ public:
     brantel::collab::ChatJobManager chatJobManager;
 
 private:
+    // push: the two roads of a Skellan server.
+    void pushThroughServer();
+    void pushToSkellan();
+
     // Shows the files of what is shown again: the working tree or the shown commit.
     void refreshShownFiles();
 

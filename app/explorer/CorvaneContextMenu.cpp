@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -27,6 +29,7 @@
 #include "Prompts.h"
 #include "QuickEditWidget.h"
 #include "RepoPaths.h"
+#include "TextResultWindow.h"
 
 using Vantorel::Log;
 
@@ -49,11 +52,12 @@ Vantorel::Str strOf(const QString& text) {
     return Vantorel::Str(bytes.constData());
 }
 
-// The AI back-ends' file actions are not built yet; their entries are offered and do nothing.
+// The AI prompt actions (their results go to showInTextEdit or, for the two code fixes, to a
+// diff viewer) come with the AI back-ends; until then an entry only says so.
 void runAiFileAction(const QString& entry, const QString& fullPath, const QString& treePath) {
-    (void)entry;
     (void)fullPath;
-    (void)treePath;
+    Log::infof("%s is not available yet (AI prompt actions are not built); file %s\n", entry.toUtf8().constData(),
+               treePath.toUtf8().constData());
 }
 
 const char* const aiEntries[] = {"Executive Summary",        "Summarize File",
@@ -125,7 +129,7 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
 
     QAction* code = menu->addAction(QStringLiteral("Open With Code"));
     code->setEnabled(!isRemoteMode);
-    connect(code, &QAction::triggered, this, [facts] { brantel::views::openInCodeEditor(facts.fullPath); });
+    connect(code, &QAction::triggered, this, [facts] { brantel::views::openWithCode(facts.fullPath); });
 
     QAction* unstage = menu->addAction(QStringLiteral("Unstage"));
     unstage->setEnabled(facts.local && facts.stagedForAddition && !facts.folder);
@@ -181,7 +185,7 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
     blame->setEnabled(!facts.folder && !isRemoteMode);
     connect(blame, &QAction::triggered, this, [this, facts, repositoryPath] {
         QString error;
-        const QString text = brantel::explorer::fileBlameText(repositoryPath, facts.treePath, error);
+        const QString text = brantel::explorer::blameFile(repositoryPath, facts.treePath, error);
         brantel::views::showFileBlameWindow(this, facts.treePath, text, error);
     });
 
@@ -219,6 +223,23 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
                 });
     }
     return menu;
+}
+
+void Corvane::showInTextEdit(QString title, QString text, QString savePath) {
+    // Staging needs the path inside the work tree; the window hands over the path it saved.
+    auto addToGit = [explorer = QPointer<Corvane>(this)](const QString& path) {
+        if (!explorer)
+            return;
+        const QString relative = QDir(explorer->ui->lineEditPath->text()).relativeFilePath(path);
+        if (explorer->addFile(strOf(relative))) {
+            qDebug() << "Added file to repo:" << path;
+            explorer->updateIndex();
+        } else {
+            qDebug() << "Failed to add file to repo:" << path;
+        }
+    };
+    auto* window = new brantel::views::TextResultWindow(title, text, savePath, addToGit);
+    window->show();
 }
 
 void Corvane::showItemContextMenu(QTreeWidgetItem* item, const QPoint& position) {

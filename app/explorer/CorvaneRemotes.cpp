@@ -146,6 +146,7 @@ void Corvane::updateRemotes(Str path, Str branch)
 
     // Refilling moves the boxes' current entries; their listeners (checkout, upstream
     // selection) must not take that for a user's choice.
+    remoteSelectionSuppressed = true;
     std::vector<QSignalBlocker> blockers;
     blockers.reserve(static_cast<size_t>(comboRemotes.getCount() + comboBranches.getCount()) + 2);
     blockers.emplace_back(ui->comboRemotes);
@@ -195,6 +196,7 @@ void Corvane::updateRemotes(Str path, Str branch)
     }
 
     blockers.clear();
+    remoteSelectionSuppressed = false;
     Log::info("***** Corvane::updateRemotes END\n");
     printInfo();
 }

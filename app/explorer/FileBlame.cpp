@@ -1,7 +1,5 @@
 #include "FileBlame.h"
 
-#include <QDateTime>
-
 #include <git2.h>
 
 #include <string>
@@ -12,78 +10,61 @@
 namespace brantel::explorer {
 
 using namespace brantel::git;
+
 namespace {
 
 using BlameHandle = GitHandle<git_blame, git_blame_free>;
-using BlobHandle = GitHandle<git_blob, git_blob_free>;
-using TreeEntryHandle = GitHandle<git_tree_entry, git_tree_entry_free>;
 
-QString failure(QString& errorText, const char* what) {
+QString lastMessage() {
     const char* message = lastGitErrorMessage();
-    errorText = QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                             message[0] ? QString::fromUtf8(message)
-                                                        : QStringLiteral("unknown libgit2 error"));
-    return QString();
+    return message[0] ? QString::fromUtf8(message) : QStringLiteral("unknown libgit2 error");
+}
+
+const char* orUnknown(const char* text) {
+    return text && text[0] ? text : "unknown";
 }
 
 } // namespace
 
-QString fileBlameText(const QString& repositoryPath, const QString& treePath, QString& errorText) {
-    errorText.clear();
+QString blameFile(const QString& repositoryPath, const QString& filePath, QString& error) {
+    error.clear();
     ensureLibgit2Initialized();
-    const QByteArray path = normalizeRelativePath(treePath).toUtf8();
-    const QByteArray root = repositoryPath.toUtf8();
-
     git_repository* rawRepository = nullptr;
-    if (git_repository_open(&rawRepository, root.constData()) != 0)
-        return failure(errorText, "Failed to open repository");
+    if (git_repository_open(&rawRepository, repositoryPath.toUtf8().constData()) != 0) {
+        error = QStringLiteral("Failed to open repository: %1").arg(lastMessage());
+        return QString();
+    }
     RepositoryHandle repository(rawRepository);
 
-    git_object* rawTree = nullptr;
-    if (git_revparse_single(&rawTree, repository.get(), "HEAD^{tree}") != 0)
-        return failure(errorText, "Failed to read HEAD");
-    ObjectHandle tree(rawTree);
-    git_tree_entry* rawEntry = nullptr;
-    if (git_tree_entry_bypath(&rawEntry, reinterpret_cast<git_tree*>(tree.get()), path.constData()) != 0)
-        return failure(errorText, "File is not committed");
-    TreeEntryHandle entry(rawEntry);
-    git_blob* rawBlob = nullptr;
-    if (git_blob_lookup(&rawBlob, repository.get(), git_tree_entry_id(entry.get())) != 0)
-        return failure(errorText, "Failed to read file");
-    BlobHandle blob(rawBlob);
-
-    git_blame_options options = GIT_BLAME_OPTIONS_INIT;
+    // '/' separators; a backslash is part of a file name here and stays.
+    const QString path = normalizeRelativePath(filePath);
     git_blame* rawBlame = nullptr;
-    if (git_blame_file(&rawBlame, repository.get(), path.constData(), &options) != 0)
-        return failure(errorText, "Failed to blame file");
+    if (git_blame_file(&rawBlame, repository.get(), path.toUtf8().constData(), nullptr) != 0) {
+        error = QStringLiteral("Failed to read blame for '%1': %2").arg(path, lastMessage());
+        return QString();
+    }
     BlameHandle blame(rawBlame);
 
-    const char* content = static_cast<const char*>(git_blob_rawcontent(blob.get()));
-    const size_t size = static_cast<size_t>(git_blob_rawsize(blob.get()));
     std::string text;
-    text.reserve(size + size / 2);
-    size_t start = 0;
-    for (size_t line = 1; start < size; ++line) {
-        size_t end = start;
-        while (end < size && content[end] != '\n')
-            ++end;
-        const git_blame_hunk* hunk = git_blame_get_hunk_byline(blame.get(), line);
+    const uint32_t count = git_blame_get_hunk_count(blame.get());
+    for (uint32_t i = 0; i < count; ++i) {
+        const git_blame_hunk* hunk = git_blame_get_hunk_byindex(blame.get(), i);
+        // A hunk without commit holds lines that are not committed, which the blame leaves out.
+        if (!hunk || git_oid_is_zero(&hunk->final_commit_id))
+            continue;
         char id[GIT_OID_HEXSZ + 1] = {0};
-        QString author, date;
-        if (hunk) {
-            git_oid_tostr(id, sizeof(id), &hunk->final_commit_id);
-            if (const git_signature* who = hunk->final_signature) {
-                author = QString::fromUtf8(who->name ? who->name : "");
-                date = QDateTime::fromSecsSinceEpoch(who->when.time, Qt::UTC)
-                           .addSecs(who->when.offset * 60)
-                           .toString(QStringLiteral("yyyy-MM-dd"));
-            }
+        git_oid_tostr(id, sizeof id, &hunk->final_commit_id);
+        const git_signature* who = hunk->final_signature;
+        text += std::string(id, 8) + "  " + orUnknown(who ? who->name : nullptr) + " <" +
+                orUnknown(who ? who->email : nullptr) + ">  lines " + std::to_string(hunk->final_start_line_number) +
+                '-' + std::to_string(hunk->final_start_line_number + hunk->lines_in_hunk - 1);
+        git_commit* commit = nullptr;
+        if (git_commit_lookup(&commit, repository.get(), &hunk->final_commit_id) == 0) {
+            if (const char* summary = git_commit_summary(commit); summary && summary[0])
+                text += std::string("  ") + summary;
+            git_commit_free(commit);
         }
-        text += std::string(id, id[0] ? 8 : 0);
-        text += " (" + author.toStdString() + ' ' + date.toStdString() + ' ' + std::to_string(line) + ") ";
-        text.append(content + start, end - start);
         text += '\n';
-        start = end + 1;
     }
     return QString::fromStdString(text);
 }

@@ -4,8 +4,9 @@
 
 namespace brantel::explorer {
 
-// The blame of one committed file at HEAD: per line the short commit id, the author, the date
-// and the line number, then the line. Empty with errorText set when it cannot be made.
-QString fileBlameText(const QString& repositoryPath, const QString& treePath, QString& errorText);
+// The committed blame of a file up to HEAD (uncommitted changes not included), one line per
+// hunk: "<8-digit id>  <name> <<e-mail>>  lines <first>-<last>" and the commit's summary.
+// Empty with `error` set when the repository or the file's blame cannot be read.
+QString blameFile(const QString& repositoryPath, const QString& filePath, QString& error);
 
 } // namespace brantel::explorer

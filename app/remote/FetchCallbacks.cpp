@@ -10,6 +10,7 @@ namespace brantel::remote {
 
 namespace {
 std::atomic<git_credential_acquire_cb> credentialHandler{nullptr};
+std::atomic<git_credential_acquire_cb> storeOnlyHandler{nullptr};
 }
 
 int credentialAcquireCallback(git_credential** out, const char* url, const char* usernameFromUrl,
@@ -23,6 +24,19 @@ int credentialAcquireCallback(git_credential** out, const char* url, const char*
 void setCredentialAcquireHandler(git_credential_acquire_cb handler)
 {
     credentialHandler.store(handler);
+}
+
+int credentialAcquireStoreOnlyCallback(git_credential** out, const char* url, const char* usernameFromUrl,
+                                       unsigned int allowedTypes, void* payload)
+{
+    if (git_credential_acquire_cb handler = storeOnlyHandler.load())
+        return handler(out, url, usernameFromUrl, allowedTypes, payload);
+    return GIT_PASSTHROUGH;
+}
+
+void setCredentialAcquireStoreOnlyHandler(git_credential_acquire_cb handler)
+{
+    storeOnlyHandler.store(handler);
 }
 
 int fetchTransferProgressCallback(const git_indexer_progress* stats, void*)

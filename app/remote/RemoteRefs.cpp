@@ -108,7 +108,7 @@ int fetch_local_refs(git_repository* repo, const char*, RefList& refs)
     return result;
 }
 
-int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs)
+int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive)
 {
     refs.clear();
     git_strarray remotes{};
@@ -142,7 +142,7 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     git::RemoteHandle remote(raw);
 
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
-    callbacks.credentials = credentialAcquireCallback;
+    callbacks.credentials = interactive ? credentialAcquireCallback : credentialAcquireStoreOnlyCallback;
     if (git_remote_connect(raw, GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr) != 0) {
         // URLs and transport errors may carry a user name or token: never log them as they are.
         const char* url = git_remote_url(raw);
@@ -181,7 +181,7 @@ Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
     const std::string branchName = branch ? branch : "";
 
     RefList refs;
-    if (fetch_remote_refs(repo.get(), remoteName, refs) != 0) {
+    if (fetch_remote_refs(repo.get(), remoteName, refs, false) != 0) {
         Log::infof("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
         Log::debugf("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
         Log::warningf("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());

@@ -19,12 +19,15 @@ int fetch_local_refs(git_repository* repo, const char* path, RefList& refs);
 // The references the remote advertises, listed live (contacts the network; may take seconds).
 // -1 when the repository has no remotes, the name is null, the program is offline, or the
 // remote cannot be reached or listed; else 0. Call only with a handle no other thread uses.
-int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs);
+// interactive: missing credentials may be asked for (on the GUI thread); otherwise only the
+// credentials store answers.
+int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive = true);
 
 // The commit id of <remote>/<branch>: from the live listing, else from the remote-tracking
 // reference. Opens and frees its own handle, so any thread may call it. Empty when the path
 // does not exist, cannot be opened, or neither source knows the branch.
-// liveListed, when given, tells whether the live listing succeeded.
+// liveListed, when given, tells whether the live listing succeeded. Its callers are
+// background rescans: the listing never prompts for credentials.
 Vantorel::Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
                              bool* liveListed = nullptr);
 

@@ -206,8 +206,9 @@ void GitSolution::onStashClicked(QTreeWidgetItem* item) {
     if (!item)
         return;
     Log::debugf("Item clicked: %s\n", item->text(0).toUtf8().constData());
-    // Showing a stash with its diff belongs to the repository views, which do not offer it yet.
-    Log::info("Showing a stash in the explorer is not available yet\n");
+    const size_t record = static_cast<size_t>(item->data(0, stashIndexRole).toInt());
+    if (explorer && record < stashRecords.size())
+        explorer->displayStash(&stashRecords[record]);
 }
 
 void GitSolution::onStashMenu(const QPoint& position) {

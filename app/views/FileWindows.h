@@ -6,9 +6,10 @@ class QWidget;
 
 namespace brantel::views {
 
-// Read-only text windows of one file of the explorer's tree. Each window is a top-level child of
-// parent (closed with it) and deletes itself when closed; the window is returned, or null when a
-// warning was shown instead.
+// A read-only, non-wrapping text window scaled for the screen. Every window here is a top-level
+// child of parent (closed with it) that deletes itself when closed; the window is returned, or
+// null when a warning was shown instead.
+QWidget* showTextWindow(QWidget* parent, const QString& title, const QString& text);
 QWidget* viewFileWindow(QWidget* parent, const QString& fullPath, const QString& treePath);
 QWidget* showFileHistoryWindow(QWidget* parent, const QString& treePath, const QString& historyText);
 // A non-empty error gives the warning "Blame failed" instead of the window.
@@ -16,6 +17,6 @@ QWidget* showFileBlameWindow(QWidget* parent, const QString& treePath, const QSt
                              const QString& error);
 
 // Starts the external code editor detached on the file; true when it could be started.
-bool openInCodeEditor(const QString& fullPath);
+bool openWithCode(const QString& fullPath);
 
 } // namespace brantel::views

@@ -93,6 +93,21 @@ MergeBranchDialog::MergeBranchDialog(const QString& path, QWidget* parent) : QDi
     connect(message, &QPlainTextEdit::textChanged, this, &MergeBranchDialog::updatePreviewCommand);
     connect(strategyGroup, &QButtonGroup::idClicked, this, &MergeBranchDialog::updatePreviewCommand);
     connect(branches, &QComboBox::currentTextChanged, this, &MergeBranchDialog::branchSelected);
+    // How the merge ended is part of its output: a failed or conflicting merge exits non-zero.
+    connect(process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        const QString line = status == QProcess::NormalExit
+                                 ? QStringLiteral("git merge finished with exit code %1").arg(code)
+                                 : QStringLiteral("git merge crashed");
+        output->appendPlainText(line);
+        Log::infof("%s\n", line.toUtf8().constData());
+    });
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        const QString line = QStringLiteral("git could not be started: ") + process->errorString();
+        output->appendPlainText(line);
+        Log::infof("%s\n", line.toUtf8().constData());
+    });
 
     loadBranches();
     updatePreviewCommand();
@@ -168,6 +183,15 @@ void MergeBranchDialog::onMergeClicked() {
     Log::infof("%s\n", arguments.join(QLatin1Char(' ')).toUtf8().constData());
     process->start(git, arguments, QIODevice::ReadWrite);
     started = true;
+}
+
+void MergeBranchDialog::done(int result) {
+    if (process->state() != QProcess::NotRunning) {
+        prompts().information(this, tr("Merge Branch"),
+                              tr("git merge is still running. The dialog can be closed when it has finished."));
+        return;
+    }
+    QDialog::done(result);
 }
 
 void MergeBranchDialog::showChunk(const QString& chunk, bool fromErrorStream) {

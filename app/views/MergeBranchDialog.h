@@ -29,6 +29,9 @@ public:
     QPlainTextEdit* messageEditor() const { return message; }
     QProcess* mergeProcess() const { return process; }
 
+    // While git merge runs the dialog stays open: closing would kill git in mid-merge.
+    void done(int result) override;
+
 public slots:
     void onMergeClicked();
     void onProcessOutput();

@@ -14,6 +14,10 @@ public:
     constexpr Color() = default;
     constexpr Color(float r, float g, float b, float a) : r(r), g(g), b(b), a(a) {}
 
+    constexpr Color operator*(float k) const { return Color(r * k, g * k, b * k, a * k); }
+    constexpr Color operator+(const Color& o) const { return Color(r + o.r, g + o.g, b + o.b, a + o.a); }
+    constexpr Color operator-(const Color& o) const { return Color(r - o.r, g - o.g, b - o.b, a - o.a); }
+
     void setAlpha(float alpha) { a = alpha; }
     const float* data() const { return &r; }
 

@@ -127,6 +127,23 @@ public:
         return true;
     }
 
+    // Removes the first element equal to value; false when there is none.
+    bool removeValue(const T& value)
+    {
+        const int i = indexOf(value);
+        return i >= 0 && remove(i);
+    }
+
+    // The index of the first element equal to value, or -1.
+    int indexOf(const T& value) const
+    {
+        int i = 0;
+        for (Node* node = head; node; node = node->next, ++i)
+            if (node->value == value)
+                return i;
+        return -1;
+    }
+
     void clear()
     {
         Node* node = head;

@@ -96,6 +96,13 @@ void Stopwatch::update()
     tick(elapsed);
 }
 
+void Stopwatch::setElapsed(int milliseconds)
+{
+    const TimeUnit elapsed(milliseconds);
+    delta = elapsed.getMilliseconds() - lastTick.getMilliseconds();
+    lastTick = elapsed;
+}
+
 int Stopwatch::getLastTick() const
 {
     return lastTick.getMilliseconds();

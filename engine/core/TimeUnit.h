@@ -44,6 +44,10 @@ public:
     void update();
 
     int getLastTick() const;
+    // The elapsed time the last tick took: the clock's current time for per-frame state.
+    const TimeUnit& lastTickTime() const { return lastTick; }
+    // Sets the last tick by hand, for clocks that a host or a test steps itself.
+    void setElapsed(int milliseconds);
     int getDelta() const;
     // "hh:mm:ss:mmm" of the last tick plus offset milliseconds.
     Str formatElapsed(int offset) const;

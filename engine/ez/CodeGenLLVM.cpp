@@ -95,6 +95,14 @@ bool isConstantValue(const LlvmValueRecord& value)
     return value.isConstant || value.reg < 0;
 }
 
+std::string objectOperand(const LlvmValueRecord& value)
+{
+    if (value.reg >= 1)
+        return "%" + std::to_string(value.reg);
+    const IdRecord* id = value.identifier;
+    return std::string(id && id->isGlobal ? "@" : "%") + (id && id->name ? id->name : "");
+}
+
 std::string intOperand(const LlvmValueRecord& value)
 {
     char text[24];
@@ -479,13 +487,11 @@ bool alloc(IdRecord* identifier, bool isExtern, bool hasInitialValue)
         return true;
     }
 
+    // Arrays of four or more elements (and of longs) are 16-aligned, like C's.
+    const int arrayAlign = type == longType || wide ? 16 : type == doubleType ? 8 : 4;
     if (!global) {
         if (array) {
-            int align = 4;
-            if (type == longType || wide)
-                align = 16;
-            else if (type == doubleType)
-                align = 8;
+            const int align = arrayAlign;
             const char* indent = (type == realType || type == doubleType) ? "" : "  ";
             emitLlvmf("%s%%%s = alloca [%d x %s], align %d\n", indent, name, count, llvmType, align);
         } else if (type == stringType) {
@@ -507,12 +513,7 @@ bool alloc(IdRecord* identifier, bool isExtern, bool hasInitialValue)
         return true;
     }
     if (array) {
-        int align = 4;
-        if (type == longType || wide)
-            align = 16;
-        else if (type == doubleType)
-            align = 8;
-        emitLlvmf("@%s = global [%d x %s] zeroinitializer, align %d\n", name, count, llvmType, align);
+        emitLlvmf("@%s = global [%d x %s] zeroinitializer, align %d\n", name, count, llvmType, arrayAlign);
         return true;
     }
     switch (type) {
@@ -806,11 +807,8 @@ void returnValue(TypeRecord* type)
     case boolType: llvmType = "i8"; break;
     case classType: {
         const char* cn = classNameOf(type->refId);
-        if (v.reg >= 1)
-            emitLlvmf("  ret %%struct.%s* %%%d\n", cn, v.reg);
-        else if (v.identifier)
-            emitLlvmf("  ret %%struct.%s* %s%s\n", cn, v.identifier->isGlobal ? "@" : "%",
-                nameOf(v.identifier));
+        if (v.reg >= 1 || v.identifier)
+            emitLlvmf("  ret %%struct.%s* %s\n", cn, objectOperand(v).c_str());
         else
             emitLlvmf("  ret %%struct.%s* null\n", cn);
         suppressRest();
@@ -896,50 +894,45 @@ bool stackIdent(IdRecord* identifier, LlvmValueRecord* address)
     }
 }
 
+namespace {
+
+// A constant operand; the graph gets a number source for it.
+void pushConstant(LlvmValueRecord record, int32_t kind, const std::string& text)
+{
+    record.isConstant = true;
+    record.kind = kind;
+    state().stack.push_back(record);
+    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text.c_str()), 0);
+}
+
+} // namespace
+
 void stackInteger(int32_t value)
 {
     LlvmValueRecord record;
     record.setInt(value);
-    record.isConstant = true;
-    record.kind = llvmI32Kind;
-    state().stack.push_back(record);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text), 0);
+    pushConstant(record, llvmI32Kind, std::to_string(value));
 }
 
 void stackFloat(float value)
 {
     LlvmValueRecord record;
     record.setFloat(value);
-    record.isConstant = true;
-    record.kind = llvmFloatKind;
-    state().stack.push_back(record);
-    std::string text = floatText(value);
-    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text.c_str()), 0);
+    pushConstant(record, llvmFloatKind, floatText(value));
 }
 
 void stackDouble(double value)
 {
     LlvmValueRecord record;
     record.setFloat(static_cast<float>(value));
-    record.isConstant = true;
-    record.kind = llvmDoubleKind;
-    state().stack.push_back(record);
-    std::string text = floatText(value);
-    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text.c_str()), 0);
+    pushConstant(record, llvmDoubleKind, floatText(value));
 }
 
 void stackBool(int32_t value)
 {
     LlvmValueRecord record;
     record.setInt(value);
-    record.isConstant = true;
-    record.kind = llvmI8Kind;
-    state().stack.push_back(record);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    markTopFlow(state().recorder.flowSourceNode("NumberSource", "number", text), 0);
+    pushConstant(record, llvmI8Kind, std::to_string(value));
 }
 
 void stackString(const char* text)
@@ -1051,17 +1044,35 @@ bool stackField(IdRecord* fieldIdent)
         return true;
     }
     const char* cn = classNameOf(owner);
-    std::string base;
-    if (object.reg >= 1)
-        base = "%" + std::to_string(object.reg);
-    else
-        base = std::string(object.identifier && object.identifier->isGlobal ? "@" : "%")
-            + nameOf(object.identifier);
+    std::string base = objectOperand(object);
     int32_t reg = nextTemporary();
     emitLlvmf("  %%%d = getelementptr inbounds %%struct.%s, %%struct.%s* %s, i32 0, i32 %d\n", reg,
         cn, cn, base.c_str(), position);
     pushResult(reg, llvmStructPointerKind, true, fieldIdent);
     return true;
+}
+
+void stackMemberAddress(IdRecord* object, IdRecord* member)
+{
+    if (object)
+        stackIdent(object, nullptr);
+    else
+        stackThis(member ? member->classIdent : nullptr);
+    stackField(member);
+}
+
+bool stackMember(IdRecord* object, IdRecord* member)
+{
+    stackMemberAddress(object, member);
+    LlvmValueRecord address = pop();
+    return stackIdent(member, address.reg >= 1 ? &address : nullptr);
+}
+
+bool unstackMember(IdRecord* object, IdRecord* member)
+{
+    stackMemberAddress(object, member);
+    LlvmValueRecord address = pop();
+    return unstack(member, address.reg >= 1 ? &address : nullptr);
 }
 
 void stackStructElement(IdRecord* arrayIdent, const LlvmValueRecord& index)
@@ -1256,9 +1267,9 @@ void copyStruct(const LlvmValueRecord& destination, const LlvmValueRecord& sourc
     }
     const char* cn = classNameOf(cls);
     int32_t to = nextTemporary();
-    emitLlvmf("  %%%d = bitcast %%struct.%s* %%%d to i8*\n", to, cn, destination.reg);
+    emitLlvmf("  %%%d = bitcast %%struct.%s* %s to i8*\n", to, cn, objectOperand(destination).c_str());
     int32_t from = nextTemporary();
-    emitLlvmf("  %%%d = bitcast %%struct.%s* %%%d to i8*\n", from, cn, source.reg);
+    emitLlvmf("  %%%d = bitcast %%struct.%s* %s to i8*\n", from, cn, objectOperand(source).c_str());
     emitLlvmf("  call void @llvm.memcpy.p0i8.p0i8.i64(i8* %%%d, i8* %%%d, i64 %d, i32 1, i1 false)\n",
         to, from, size);
 }

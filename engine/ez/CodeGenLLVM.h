@@ -106,6 +106,11 @@ void stackThis(IdRecord* classIdent);
 void stackAddress(IdRecord* arrayIdent);
 bool stackField(IdRecord* fieldIdent);
 void stackStructElement(IdRecord* arrayIdent, const LlvmValueRecord& index);
+// A data member of object (null: of this, inside a routine of the member's class): its
+// address, its value, or the store of the value on top into it.
+void stackMemberAddress(IdRecord* object, IdRecord* member);
+bool stackMember(IdRecord* object, IdRecord* member);
+bool unstackMember(IdRecord* object, IdRecord* member);
 // The neutral record when the stack is empty.
 LlvmValueRecord pop();
 // Null when the stack is empty.

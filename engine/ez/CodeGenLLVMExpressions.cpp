@@ -490,11 +490,8 @@ std::string argumentText(TypeRecord* params)
             break;
         case classType: {
             const char* cn = classNameOf(param->refId);
-            if (v.reg >= 1)
-                std::snprintf(piece, sizeof piece, "%%struct.%s* %%%d", cn, v.reg);
-            else if (v.identifier)
-                std::snprintf(piece, sizeof piece, "%%struct.%s* %s%s", cn,
-                    v.identifier->isGlobal ? "@" : "%", v.identifier->name ? v.identifier->name : "");
+            if (v.reg >= 1 || v.identifier)
+                std::snprintf(piece, sizeof piece, "%%struct.%s* %s", cn, objectOperand(v).c_str());
             else
                 std::snprintf(piece, sizeof piece, "%%struct.%s* %%<< !!! ERROR UNKOWN VAR NAME !!!>>",
                     cn);
@@ -540,12 +537,7 @@ void call(IdRecord* routine, int32_t thisRegister)
             std::snprintf(text, sizeof text, "%%struct.%s* %%%d", cn, thisRegister);
         } else {
             LlvmValueRecord o = pop();
-            if (o.reg >= 1)
-                std::snprintf(text, sizeof text, "%%struct.%s* %%%d", cn, o.reg);
-            else
-                std::snprintf(text, sizeof text, "%%struct.%s* %s%s", cn,
-                    o.identifier && o.identifier->isGlobal ? "@" : "%",
-                    o.identifier && o.identifier->name ? o.identifier->name : "");
+            std::snprintf(text, sizeof text, "%%struct.%s* %s", cn, objectOperand(o).c_str());
         }
         object = text;
         if (routine->params)

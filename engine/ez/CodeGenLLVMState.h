@@ -49,6 +49,8 @@ std::string intOperand(const LlvmValueRecord& value);
 std::string hexOf(const LlvmValueRecord& value);
 std::string hexOfFloat(float value);
 bool isConstantValue(const LlvmValueRecord& value);
+// An object's pointer: the temporary that holds it, else the variable's own name.
+std::string objectOperand(const LlvmValueRecord& value);
 
 // A value that is the address of a scalar is loaded into a temporary first; other values
 // come back as they are.

@@ -1,5 +1,6 @@
 // The .d front end: brace syntax, type-first declarations, functions, imports.
 
+#include <algorithm>
 #include <cstring>
 
 #include "EzParser.h"
@@ -13,6 +14,7 @@ struct DParserState {
     SymbolSet typeStarts;
     int globalLevel = 1;
     std::vector<EzGlobalInitialiser> initialisers;
+    LabelRecord repeatExit;
 };
 
 DParserState& dState()
@@ -144,9 +146,12 @@ bool placeArray(IdRecord* array, int32_t n, uint32_t code, uint32_t size)
     dim->low = 0;
     dim->high = static_cast<uint32_t>(n - 1);
     dim->startAddress = static_cast<uint32_t>(addressCounter());
-    dim->endAddress = dim->startAddress + static_cast<uint32_t>(n);
     dim->count = static_cast<uint32_t>(n);
     array->dims = dim;
+    array->type = newTypeRecord(code, size);
+    // An element of an array of objects takes a slot for each of its members.
+    const int slots = std::max(1, objectElementSlots(array));
+    dim->endAddress = dim->startAddress + static_cast<uint32_t>(n) * static_cast<uint32_t>(slots);
     array->isArray = 1;
     array->numParams = 1;
     array->varAddress = addressCounter();
@@ -154,7 +159,6 @@ bool placeArray(IdRecord* array, int32_t n, uint32_t code, uint32_t size)
     compilerTrace("the start address = %lu \n", static_cast<unsigned long>(dim->startAddress));
     compilerTrace("the end address = %lu \n", static_cast<unsigned long>(dim->endAddress));
     compilerTrace("NUM DIMENSIONS IN ARRAY %d\n", 1);
-    array->type = newTypeRecord(code, size);
     IdRecord* length = newFieldNamed(array, "length");
     if (!length || !allocAddress(length))
         return false;
@@ -162,8 +166,61 @@ bool placeArray(IdRecord* array, int32_t n, uint32_t code, uint32_t size)
     return true;
 }
 
-// Item 9: "=" expression ";" into target; declaring records a module-level initial value.
-bool assignment(IdRecord* target, bool declaring)
+// The store of the value on top into a variable, a member of object, or a field of this.
+void storeVariable(IdRecord* target, IdRecord* object)
+{
+    emitPopVariable(target);
+    if (object || isCurrentClassField(target))
+        CodeGenLLVM::unstackMember(object, target);
+    else
+        CodeGenLLVM::unstack(target, nullptr);
+}
+
+void loadVariable(IdRecord* variable, IdRecord* object)
+{
+    emitPushVariable(variable);
+    if (object || isCurrentClassField(variable))
+        CodeGenLLVM::stackMember(object, variable);
+    else
+        CodeGenLLVM::stackIdent(variable, nullptr);
+}
+
+void copyMembersInto(IdRecord* target, IdRecord* source, IdRecord* node)
+{
+    if (!node)
+        return;
+    copyMembersInto(target, source, node->left);
+    if (node->klass == variableKind || node->klass == fieldKind)
+        if (IdRecord* from = searchTreeNamed(source->members, node->name)) {
+            emitPushVariable(from);
+            emitPopVariable(node);
+        }
+    copyMembersInto(target, source, node->right);
+}
+
+// An object value (a constructed temporary) into a variable of its class: member by member
+// on the machine, one copy on the LLVM side.
+bool assignObject(IdRecord* target)
+{
+    IdRecord* source = expressionType()->refId;
+    if (!source || !source->members || !target->members || source->typeIdent != target->typeIdent)
+        return reportError(formatText("Type mismatch on assignment at line %d near %s\nExpecting %s but found %s",
+                                      diagnosticLine(), lastWord(),
+                                      source && source->typeIdent ? source->typeIdent->name : "?",
+                                      target->typeIdent ? target->typeIdent->name : "?")
+                               .c_str(),
+                           6);
+    copyMembersInto(target, source, target->members);
+    LlvmValueRecord from = CodeGenLLVM::pop();
+    CodeGenLLVM::stackIdent(target, nullptr);
+    LlvmValueRecord to = CodeGenLLVM::pop();
+    CodeGenLLVM::copyStruct(to, from, target);
+    return true;
+}
+
+// Item 9: "=" expression ";" into target (a member of object when there is one); declaring
+// records a module-level initial value.
+bool assignment(IdRecord* target, bool declaring, IdRecord* object = nullptr)
 {
     if (!isEqualSign())
         return reportError(formatText("Syntax error on asignment, expecting ':=' symbol line %d", diagnosticLine()).c_str(), 8);
@@ -182,7 +239,10 @@ bool assignment(IdRecord* target, bool declaring)
         else if (!checkAssignTypes(target->type, expressionType()))
             return false;
     }
-    if (target->dims || target->isPointer) {
+    if (target->type->type == classType && expressionType()->type == classType && !declaring) {
+        if (!assignObject(target))
+            return false;
+    } else if (target->dims || target->isPointer) {
         emitPopDP(1);
         CodeGenLLVM::unstackAddress(target);
     } else if (declaring) {
@@ -202,8 +262,7 @@ bool assignment(IdRecord* target, bool declaring)
         CodeGenLLVM::alloc(target, false, true);
     } else {
         target->value = static_cast<uint32_t>(target->varAddress);
-        emitPopVariable(target);
-        CodeGenLLVM::unstack(target, nullptr);
+        storeVariable(target, object);
     }
     return expectSymbol(semicolon) && !compileError.failed;
 }
@@ -213,8 +272,7 @@ bool increment(IdRecord* variable, int op)
 {
     if (!variable->type)
         return reportErrorNear("Identifier expected\n", 26);
-    emitPushVariable(variable);
-    CodeGenLLVM::stackIdent(variable, nullptr);
+    loadVariable(variable, nullptr);
     const uint32_t code = variable->type->type;
     const bool minus = op == minusOp;
     if (code == realType || code == doubleType) {
@@ -239,8 +297,7 @@ bool increment(IdRecord* variable, int op)
                                .c_str(),
                            7);
     }
-    emitPopVariable(variable);
-    CodeGenLLVM::unstack(variable, nullptr);
+    storeVariable(variable, nullptr);
     return true;
 }
 
@@ -299,6 +356,27 @@ bool body(IdRecord* routine)
     return ezTypePart(true) && ezVariablePart(isGlobalHere() ? 1 : 0, true) && declarationList(routine, false);
 }
 
+// A routine of a class runs one level below its class's fields, whose base is the object's.
+// The number of scopes opened, -1 after a fatal limit.
+int openRoutineScopes(const IdRecord* cls)
+{
+    int opened = 0;
+    while (cls && currentLevel() < classFieldLevel(cls)) {
+        if (openScope() < 0)
+            return -1;
+        ++opened;
+    }
+    if (openScope() < 0)
+        return -1;
+    return opened + 1;
+}
+
+void closeRoutineScopes(int opened)
+{
+    for (; opened > 0; --opened)
+        closeScope();
+}
+
 bool function(IdRecord* routine, IdRecord* type)
 {
     routine->klass = functionKind;
@@ -306,7 +384,8 @@ bool function(IdRecord* routine, IdRecord* type)
         routine->type = typeRecordOf(type);
     const bool entry = strcmp(routine->name, "main") == 0 && currentLevel() == dState().globalLevel;
     const int moduleFrame = frameSize();
-    if (openScope() < 0)
+    const int scopes = openRoutineScopes(routine->classIdent);
+    if (scopes < 0)
         return false;
     emitRoutineLabel(routine->name);
     // The run starts at main with nothing on the stack: main sets its own base past the
@@ -327,13 +406,13 @@ bool function(IdRecord* routine, IdRecord* type)
     if (compileError.failed)
         return false;
     if (ezScanner.sym == semicolon) {
-        closeScope();
+        closeRoutineScopes(scopes);
         return next();
     }
     if (!expectSymbol(leftBrace) || !body(routine) || !expectSymbol(rightBrace))
         return false;
     CodeGenLLVM::endFunction(routine);
-    closeScope();
+    closeRoutineScopes(scopes);
     emitReturn();
     return true;
 }
@@ -354,7 +433,11 @@ bool declaration(IdRecord* owner, bool allocate, IdRecord** declared)
         v->type->name = type->name;
         if (type->members) {
             v->typeIdent = type;
-            return copyMembers(v, type->members);
+            if (!copyMembers(v, type->members))
+                return false;
+            if (allocate)
+                CodeGenLLVM::alloc(v, false, false);
+            return true;
         }
         if (!allocAddress(v))
             return false;
@@ -419,6 +502,8 @@ bool declaration(IdRecord* owner, bool allocate, IdRecord** declared)
         v->type->name = type->name;
         if (v->isGlobal)
             return assignment(v, true);
+        if (type->members)
+            return scalar(v) && assignment(v, false);
         if (!allocAddress(v))
             return false;
         if (allocate)
@@ -437,6 +522,35 @@ bool declaration(IdRecord* owner, bool allocate, IdRecord** declared)
     default:
         return true;
     }
+}
+
+int numberFields(IdRecord* node, int next, bool& moved)
+{
+    if (!node)
+        return next;
+    next = numberFields(node->left, next, moved);
+    if (node->klass == variableKind || node->klass == fieldKind) {
+        moved = moved || (node->varAddress >= 0 && node->varAddress != next);
+        node->varAddress = next++;
+    }
+    return numberFields(node->right, next, moved);
+}
+
+// The fields' slots are offsets into an object, in name order like the members an object of
+// the class gets, and take no slots of the level the class is defined at. A field whose name
+// moves a field the class's routines already use is refused.
+bool placeFields(IdRecord* cls, IdRecord* field, int levelCounter, bool routinesCompiled)
+{
+    bool moved = false;
+    field->varAddress = -1;
+    numberFields(cls->members, 0, moved);
+    setAddressCounter(levelCounter);
+    if (moved && routinesCompiled)
+        return reportErrorNear(formatText("Field %s of %s must be declared before its member functions", field->name,
+                                          cls->name)
+                                   .c_str(),
+                               33);
+    return true;
 }
 
 bool definition()
@@ -459,13 +573,21 @@ bool definition()
     if (!next() || !expectSymbol(leftBrace) || !pushClass(cls))
         return finish(false);
     TypeRecord* lastField = nullptr;
-    while (ezScanner.sym != rightBrace && ezScanner.sym != eofSy) {
+    const int moduleCounter = addressCounter();
+    bool routinesCompiled = false;
+    while (ezScanner.sym != rightBrace && ezScanner.sym != eofSy && ezScanner.sym != caseSy
+           && ezScanner.sym != otherwiseSy) {
         if (ezScanner.sym == ident && strcmp(ezScanner.token, "this") == 0) {
             IdRecord* constructor = declareId(functionKind, false);
-            if (!constructor || !next() || openScope() < 0)
+            if (!constructor || !next())
                 return finish(false);
             constructor->typeIdent = cls;
             constructor->classIdent = cls;
+            constructor->type = newTypeRecord(voidType, 0);
+            routinesCompiled = true;
+            const int scopes = openRoutineScopes(cls);
+            if (scopes < 0)
+                return finish(false);
             emitRoutineLabel("this");
             emitPopScope();
             if (!parameters(constructor) || !next())
@@ -477,7 +599,7 @@ bool definition()
             }
             CodeGenLLVM::beginFunction(constructor);
             if (ezScanner.sym == semicolon) {
-                closeScope();
+                closeRoutineScopes(scopes);
                 if (!next())
                     return finish(false);
                 continue;
@@ -485,7 +607,7 @@ bool definition()
             if (!expectSymbol(leftBrace) || !body(constructor) || !expectSymbol(rightBrace))
                 return finish(false);
             CodeGenLLVM::endFunction(constructor);
-            closeScope();
+            closeRoutineScopes(scopes);
             emitReturn();
             continue;
         }
@@ -493,6 +615,10 @@ bool definition()
             return finish(reportErrorNear("\nClass identifier expected\n", 33));
         IdRecord* member = nullptr;
         if (!declaration(cls, false, &member))
+            return finish(false);
+        if (member && member->klass != variableKind)
+            routinesCompiled = true;
+        if (member && member->klass == variableKind && !placeFields(cls, member, moduleCounter, routinesCompiled))
             return finish(false);
         // The class's field list, in declaration order.
         if (member && member->klass == variableKind && member->type) {
@@ -536,18 +662,177 @@ bool outputStatement()
 }
 
 // A call statement from the "(" after the routine's name.
-bool callStatement(IdRecord* routine)
+bool constructedObject(IdRecord* cls);
+
+// The object of a call of routine: object's members, or this inside the class's routines.
+CallObject callObjectFor(IdRecord* routine, IdRecord* object)
+{
+    CallObject call;
+    if (routine->classIdent && object) {
+        call.object = object;
+        call.fieldLevel = classFieldLevel(routine->classIdent);
+    }
+    return call;
+}
+
+bool callStatementOn(IdRecord* routine, const CallObject& call)
 {
     compilerTrace("procedureCAll\n");
-    const int savedFrom = saveCallerScopes(routine);
+    const int savedFrom = saveCallerScopes(routine, &call);
     if (routine->klass != procedureKind && routine->klass != functionKind)
         return reportErrorNear("Procedure identifier expected.", 19);
     if (!expectSymbol(leftParen) || !parseCallArguments(routine) || !confirmSymbol(rightParen))
         return false;
-    emitCallSequence(routine, routine->name, savedFrom);
+    emitCallSequence(routine, routine->name, savedFrom, &call);
     if (routine->type && routine->type->type != voidType)
         emitPushD(0);
     return next() && expectSymbol(semicolon);
+}
+
+bool callStatement(IdRecord* routine, IdRecord* object = nullptr)
+{
+    return callStatementOn(routine, callObjectFor(routine, object));
+}
+
+// Class "(" arguments ")": a new object of the class, made by its constructor. Its value is
+// the object itself (no machine value): an assignment copies it member by member.
+bool constructedObject(IdRecord* cls)
+{
+    compilerTrace("parsing constructor\n");
+    IdRecord* constructor = searchTreeNamed(cls->members, "this");
+    if (!constructor)
+        return reportErrorNear(formatText("Constructor not found for struct/class %s", cls->name).c_str(), 12);
+    IdRecord* object = declareTemporary("obj_%o", nullptr, cls);
+    if (!object)
+        return false;
+    CodeGenLLVM::allocStructTemp(cls);
+    LlvmValueRecord temporary = CodeGenLLVM::pop();
+    CallObject call = callObjectFor(constructor, object);
+    call.thisRegister = temporary.reg;
+    if (!ezCallFactor(constructor, &call))
+        return false;
+    TypeRecord* type = newTypeRecord(classType, 0);
+    type->refId = object;
+    setExpressionType(type);
+    CodeGenLLVM::push(temporary);
+    return true;
+}
+
+void copyIntoElement(IdRecord* source, IdRecord* node)
+{
+    if (!node)
+        return;
+    copyIntoElement(source, node->left);
+    if (node->klass == variableKind || node->klass == fieldKind)
+        if (IdRecord* field = searchTreeNamed(source->typeIdent->members, node->name)) {
+            emitPushVariable(node);
+            emitPushD(1);
+            emitPushInteger(field->varAddress);
+            emitAddI();
+            emitPopD(2);
+            emitPopDP(2);
+        }
+    copyIntoElement(source, node->right);
+}
+
+// "[" index "]" of an array of objects: the element's first slot on the machine stack, its
+// LLVM pointer on top of the value stack.
+bool objectElement(IdRecord* array)
+{
+    if (!expectSymbol(leftBracket))
+        return false;
+    emitPushAA(static_cast<int>(array->dims->startAddress), levelOf(array));
+    expressionType() = nullptr;
+    if (!ezExpression())
+        return false;
+    if (!expressionType() || expressionType()->type != integerType)
+        return reportErrorNear("\nexpressions evaluated within brakets must be of integer type\n", 12);
+    emitElementOffset(array);
+    emitAddI();
+    CodeGenLLVM::stackAddress(array);
+    return expectSymbol(rightBracket);
+}
+
+// The member after "." of an element of an array of objects (searched in its class).
+IdRecord* elementMember(IdRecord* array)
+{
+    if (ezScanner.sym != ident)
+        return nullptr;
+    return searchTreeNamed(array->typeIdent->members, ezScanner.token);
+}
+
+// A routine of the element's class, called on the element; the element's first slot is on the
+// machine stack and its LLVM pointer on top. From the "(".
+CallObject elementCall(IdRecord* array, IdRecord* routine)
+{
+    TypeRecord integer{};
+    integer.type = integerType;
+    integer.size = 4;
+    CallObject call = callObjectFor(routine, nullptr);
+    call.fieldLevel = classFieldLevel(array->typeIdent);
+    call.baseSlot = declareTemporary("adr_%o", &integer);
+    if (call.baseSlot)
+        emitPopVariable(call.baseSlot);
+    call.thisRegister = CodeGenLLVM::pop().reg;
+    return call;
+}
+
+// The slot (and LLVM address) of a data member of the element: slot in D-register reg.
+void elementField(IdRecord* member, int reg)
+{
+    emitPushInteger(member->varAddress);
+    emitAddI();
+    emitPopD(reg);
+    CodeGenLLVM::stackField(member);
+}
+
+// a[i].m = v;  a[i].f(...);  a[i] = T(...);
+bool objectElementStatement(IdRecord* array)
+{
+    if (!objectElement(array))
+        return false;
+    if (ezScanner.sym == period) {
+        if (!next())
+            return false;
+        IdRecord* member = elementMember(array);
+        if (!member)
+            return reportErrorNear("expecting identifier for array class field", 3);
+        if (!next())
+            return false;
+        if (member->klass == functionKind || member->klass == procedureKind) {
+            compilerTrace("process member function\n");
+            const CallObject call = elementCall(array, member);
+            return call.baseSlot && callStatementOn(member, call);
+        }
+        elementField(member, 1);
+        LlvmValueRecord address = CodeGenLLVM::pop();
+        if (!isEqualSign())
+            return reportErrorNear("Error expecting valid statement\n", 3);
+        expressionType() = nullptr;
+        if (!next() || !ezExpression() || !checkAssignTypes(member->type, expressionType()))
+            return false;
+        emitPopDP(1);
+        CodeGenLLVM::unstack(member, address.reg >= 1 ? &address : nullptr);
+        return expectSymbol(semicolon) && !compileError.failed;
+    }
+    if (!isEqualSign())
+        return reportError(formatText("Unrecognized statement at line %d near identifier %s\n", diagnosticLine(),
+                                      array->name)
+                               .c_str(),
+                           3);
+    emitPopD(1);
+    expressionType() = nullptr;
+    if (!next() || !ezExpression())
+        return false;
+    IdRecord* source = expressionType() && expressionType()->type == classType ? expressionType()->refId : nullptr;
+    if (!source || source->typeIdent != array->typeIdent)
+        return reportErrorNear("Type mismatch on assignment, invalid rhs type", 6);
+    // Member by member into the element's slots, D1 plus the member's offset.
+    copyIntoElement(source, source->members);
+    LlvmValueRecord from = CodeGenLLVM::pop();
+    LlvmValueRecord to = CodeGenLLVM::pop();
+    CodeGenLLVM::copyStruct(to, from, array);
+    return expectSymbol(semicolon) && !compileError.failed;
 }
 
 // a[] = v;  every element gets v, through a value and an index temporary.
@@ -572,9 +857,7 @@ bool fillArray(IdRecord* array)
     newLabel(top);
     newLabel(body);
     newLabel(exit);
-    emitLabel(top);
-    CodeGenLLVM::branch(top);
-    CodeGenLLVM::label(top);
+    ezLabelHere(top);
     emitPushVariable(index);
     CodeGenLLVM::stackIdent(index, nullptr);
     emitPushInteger(static_cast<int32_t>(array->dims->count));
@@ -595,14 +878,7 @@ bool fillArray(IdRecord* array)
     CodeGenLLVM::stackIdent(value, nullptr);
     emitPopDP(1);
     CodeGenLLVM::unstackAddress(array);
-    emitPushVariable(index);
-    CodeGenLLVM::stackIdent(index, nullptr);
-    emitPushInteger(1);
-    CodeGenLLVM::stackInteger(1);
-    emitAddI();
-    CodeGenLLVM::integerArithmetic(plusOp);
-    emitPopVariable(index);
-    CodeGenLLVM::unstack(index, nullptr);
+    ezIncrementVariable(index);
     emitBranch(top);
     CodeGenLLVM::branch(top);
     emitLabel(exit);
@@ -610,8 +886,28 @@ bool fillArray(IdRecord* array)
     return !compileError.failed;
 }
 
+bool variableStatement(IdRecord* id, IdRecord* routine);
+
+// A name the scopes do not know, followed by ":", is a label (for repeat); without the ":"
+// it is the undeclared name it looks like.
+bool labelStatement(IdRecord* routine)
+{
+    const std::string name = ezScanner.token;
+    if (!next())
+        return false;
+    if (ezScanner.sym != colon)
+        return reportUndeclared(name.c_str());
+    IdRecord* label = declareIdNamed(labelKind, name.c_str(), false);
+    if (!label)
+        return false;
+    ezPlaceLabel(label);
+    return next() && statement(routine);
+}
+
 bool nameStatement(IdRecord* routine)
 {
+    if (!findId(ezScanner.token))
+        return labelStatement(routine);
     IdRecord* id = searchId();
     if (!id)
         return false;
@@ -627,6 +923,22 @@ bool nameStatement(IdRecord* routine)
         return declaration(nullptr, true, nullptr);
     if (!next())
         return false;
+    return variableStatement(id, routine);
+}
+
+// set name ...: the statements of a variable, and the whole-array assignment with "=".
+bool setStatement(IdRecord* routine)
+{
+    IdRecord* id = ezSetVariable();
+    if (!id)
+        return false;
+    if (id->dims && isEqualSign())
+        return ezWholeArrayAssignment(id);
+    return variableStatement(id, routine);
+}
+
+bool variableStatement(IdRecord* id, IdRecord* routine)
+{
     if (isEqualSign())
         return assignment(id, false);
     if (ezScanner.sym == addSy) {
@@ -650,11 +962,13 @@ bool nameStatement(IdRecord* routine)
         if (!next())
             return false;
         if (ezScanner.sym == leftParen && field->klass == functionKind)
-            return callStatement(field);
+            return callStatement(field, id);
         if (isEqualSign())
-            return assignment(field, false);
+            return assignment(field, false, id);
         return reportErrorNear("Error expecting valid statement\n", 3);
     }
+    if (ezScanner.sym == leftBracket && objectElementSlots(id) > 0)
+        return objectElementStatement(id);
     if (ezScanner.sym == leftBracket && id->dims) {
         if (!next())
             return false;
@@ -706,21 +1020,11 @@ bool ifStatement(IdRecord* routine)
         return false;
     LabelRecord thenLabel;
     LabelRecord elseLabel;
-    newLabel(thenLabel);
-    newLabel(elseLabel);
-    emitBranchOn(branchOnZero, elseLabel);
-    CodeGenLLVM::branchOn(branchOnZero, thenLabel, elseLabel);
-    CodeGenLLVM::label(thenLabel);
+    ezBranchOnCondition(thenLabel, elseLabel);
     if (!expectSymbol(rightParen))
         return false;
     if (ezScanner.sym == leftBrace) {
-        emitPushScope();
-        emitPushInteger(frameSize() + currentLevel());
-        emitAddI();
-        if (openScope() < 0)
-            return false;
-        emitPopScope();
-        if (!next() || !declarationList(routine, false))
+        if (!ezOpenBlockScope() || !next() || !declarationList(routine, false))
             return false;
         closeScope();
         if (!expectSymbol(rightBrace))
@@ -731,19 +1035,12 @@ bool ifStatement(IdRecord* routine)
     if (ezScanner.sym == elseSy) {
         LabelRecord endLabel;
         newLabel(endLabel);
-        emitBranch(endLabel);
-        emitLabel(elseLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(elseLabel);
+        ezJumpAndPlace(endLabel, elseLabel);
         if (!next() || !declarationList(routine, true))
             return false;
-        emitLabel(endLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(endLabel);
+        ezLabelHere(endLabel);
     } else {
-        emitLabel(elseLabel);
-        CodeGenLLVM::branch(elseLabel);
-        CodeGenLLVM::label(elseLabel);
+        ezLabelHere(elseLabel);
     }
     return true;
 }
@@ -839,16 +1136,10 @@ bool forStatement(IdRecord* routine)
     }
     if (!expectSymbol(rightParen))
         return false;
-    emitBranch(condition);
-    emitLabel(bodyLabel);
-    CodeGenLLVM::branch(condition);
-    CodeGenLLVM::label(bodyLabel);
+    ezJumpAndPlace(condition, bodyLabel);
     if (!itemOrBlock(routine))
         return false;
-    emitBranch(top);
-    emitLabel(exit);
-    CodeGenLLVM::branch(top);
-    CodeGenLLVM::label(exit);
+    ezJumpAndPlace(top, exit);
     return !compileError.failed;
 }
 
@@ -856,12 +1147,8 @@ bool returnStatement(IdRecord* routine)
 {
     if (!next())
         return false;
-    if (ezScanner.sym == semicolon) {
-        // RTS alone: the caller's saved base stays for its own POP.
-        CodeGenLLVM::returnValue(nullptr);
-        emitReturn();
-        return next();
-    }
+    if (ezScanner.sym == semicolon)
+        return ezFinishReturn(false);
     expressionType() = nullptr;
     if (!ezExpression())
         return false;
@@ -871,12 +1158,7 @@ bool returnStatement(IdRecord* routine)
         return reportErrorNear("mismatch on function return type (return type is undefined)", 36);
     if (!routine->type || routine->type->type != expressionType()->type)
         return reportErrorNear("mismatch on function return type", 36);
-    if (!confirmSymbol(semicolon) || !next())
-        return false;
-    CodeGenLLVM::returnValue(expressionType());
-    emitPopD(0);
-    emitReturn();
-    return !compileError.failed;
+    return ezFinishReturn(true);
 }
 
 bool statement(IdRecord* routine)
@@ -893,10 +1175,19 @@ bool statement(IdRecord* routine)
     case semicolon:
         return next();
     case exitSy:
-        if (!next() || !expectSymbol(semicolon))
-            return false;
-        emitBranchToEnd();
-        return true;
+        return ezExitStatement();
+    case inputSy:
+        return ezInputStatement();
+    case outputSy:
+        return next() && outputStatement();
+    case repeatSy:
+    case repentSy:
+        return ezRepeatStatement(ezScanner.sym == repentSy, dState().repeatExit);
+    case setSy:
+        return setStatement(routine);
+    case selectSy:
+        // The case bodies are declaration lists; each ends at the next case, otherwise or "}".
+        return ezSelectStatement(true, [routine] { return declarationList(routine, false); });
     default:
         return reportErrorNear("Unrecognized statement", 3);
     }
@@ -904,7 +1195,8 @@ bool statement(IdRecord* routine)
 
 bool declarationList(IdRecord* routine, bool single)
 {
-    while (ezScanner.sym != rightBrace && ezScanner.sym != eofSy) {
+    while (ezScanner.sym != rightBrace && ezScanner.sym != eofSy && ezScanner.sym != caseSy
+           && ezScanner.sym != otherwiseSy) {
         switch (ezScanner.sym) {
         case forSy:
         case ident:
@@ -912,6 +1204,12 @@ bool declarationList(IdRecord* routine, bool single)
         case returnSy:
         case semicolon:
         case exitSy:
+        case inputSy:
+        case outputSy:
+        case repeatSy:
+        case repentSy:
+        case setSy:
+        case selectSy:
             if (!statement(routine))
                 return false;
             break;
@@ -991,6 +1289,62 @@ bool module(const char* name)
 
 } // namespace
 
+bool isCurrentClassField(const IdRecord* id)
+{
+    const IdRecord* cls = currentClass();
+    return cls && id && id->owner == cls && (id->klass == variableKind || id->klass == fieldKind);
+}
+
+bool dMemberFactor(IdRecord* id)
+{
+    if (!next())
+        return false;
+    if (ezScanner.sym == leftParen && id->klass == typeKind)
+        return constructedObject(id);
+    IdRecord* member = ezMemberAfterPeriod(id);
+    if (!member)
+        return false;
+    if (member->klass == functionKind || member->klass == procedureKind) {
+        const CallObject call = callObjectFor(member, id);
+        setExpressionType(member->type);
+        return next() && ezCallFactor(member, &call);
+    }
+    compilerTrace("rhs name = %s\n", member->name);
+    setExpressionType(member->type ? newTypeRecord(member->type->type, member->type->size) : nullptr);
+    loadVariable(member, id);
+    return next();
+}
+
+bool dObjectElementFactor(IdRecord* array)
+{
+    CodeGenLLVM::emitLlvm("; ------ arrayElement -------\n");
+    if (!objectElement(array))
+        return false;
+    if (ezScanner.sym != period)
+        return reportErrorNear("Not implemented in expression eight\n", 12);
+    if (!next())
+        return false;
+    IdRecord* member = elementMember(array);
+    if (!member)
+        return reportErrorNear("Identifier Expected\n", 12);
+    if (!next())
+        return false;
+    if (member->klass == functionKind || member->klass == procedureKind) {
+        const CallObject call = elementCall(array, member);
+        if (!call.baseSlot)
+            return false;
+        setExpressionType(member->type);
+        return ezCallFactor(member, &call);
+    }
+    compilerTrace("rhs name = %s\n", member->name);
+    elementField(member, 2);
+    emitPushDP(2);
+    LlvmValueRecord address = CodeGenLLVM::pop();
+    CodeGenLLVM::stackIdent(member, address.reg >= 1 ? &address : nullptr);
+    setExpressionType(member->type ? newTypeRecord(member->type->type, member->type->size) : nullptr);
+    return true;
+}
+
 const std::vector<EzGlobalInitialiser>& globalInitialisers()
 {
     return dState().initialisers;
@@ -1005,6 +1359,7 @@ void beginDModuleParse()
         symbolSetAdd(s.typeStarts, code);
     s.globalLevel = 1;
     s.initialisers.clear();
+    s.repeatExit = LabelRecord();
     labelCounter = 0;
 }
 

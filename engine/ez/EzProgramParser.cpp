@@ -181,25 +181,44 @@ bool classPart()
     return true;
 }
 
-bool programUnit()
+// The unit's name and ":", with its module begun and its scope open.
+bool unitHead(int code)
 {
-    if (!next())
-        return false;
     if (ezScanner.sym != ident)
-        return reportErrorNear("\n Identifier expected\n", 29);
-    IdRecord* program = declareId(programKind, false);
-    if (!program || !next())
+        return reportErrorNear("\n Identifier expected\n", code);
+    IdRecord* unit = declareId(programKind, false);
+    if (!unit || !next())
         return false;
     CodeGenLLVM::reset();
-    CodeGenLLVM::beginModule(program->name);
-    if (!expectSymbol(colon) || openScope() < 0)
-        return false;
-    if (ezScanner.sym == externSy && !externPart())
-        return false;
+    CodeGenLLVM::beginModule(unit->name);
+    return expectSymbol(colon) && openScope() >= 0;
+}
+
+bool unitDeclarations()
+{
     if (!classPart() || !ezTypePart(false) || !ezVariablePart(1, false))
         return false;
     CodeGenLLVM::write("\n");
-    if (!ezRoutinePart())
+    return ezRoutinePart();
+}
+
+// END keyword name ";"
+bool unitEnd(int keyword, const char* missingName, int code)
+{
+    if (!expectSymbol(endSy) || !expectSymbol(keyword))
+        return false;
+    if (ezScanner.sym != ident)
+        return reportErrorNear(missingName, code);
+    return searchId() && next() && expectSymbol(semicolon);
+}
+
+bool programUnit()
+{
+    if (!next() || !unitHead(29))
+        return false;
+    if (ezScanner.sym == externSy && !externPart())
+        return false;
+    if (!unitDeclarations())
         return false;
     emitRoutineLabel("MAIN");
     CodeGenLLVM::write("\n");
@@ -209,11 +228,7 @@ bool programUnit()
         return false;
     dumpSymbolTable();
     closeScope();
-    if (!expectSymbol(endSy) || !expectSymbol(progSy))
-        return false;
-    if (ezScanner.sym != ident)
-        return reportErrorNear("\nProgram identifier expected\n", 29);
-    if (!searchId() || !next() || !expectSymbol(semicolon))
+    if (!unitEnd(progSy, "\nProgram identifier expected\n", 29))
         return false;
     emitEndLabel();
     CodeGenLLVM::endMain();
@@ -226,27 +241,11 @@ bool scriptUnit()
     if (!next())
         return false;
     compilerTrace("found script module %s\n", lastWord());
-    if (ezScanner.sym != ident)
-        return reportErrorNear("\n Identifier expected\n", 34);
-    IdRecord* script = declareId(programKind, false);
-    if (!script || !next())
-        return false;
-    CodeGenLLVM::reset();
-    CodeGenLLVM::beginModule(script->name);
-    if (!expectSymbol(colon) || openScope() < 0)
-        return false;
-    if (!classPart() || !ezTypePart(false) || !ezVariablePart(1, false))
-        return false;
-    CodeGenLLVM::write("\n");
-    if (!ezRoutinePart())
+    if (!unitHead(34) || !unitDeclarations())
         return false;
     writeHeader(headerFile(), true);
     closeScope();
-    if (!expectSymbol(endSy) || !expectSymbol(scriptSy))
-        return false;
-    if (ezScanner.sym != ident)
-        return reportErrorNear("\nScript identifier expected\n", 34);
-    if (!searchId() || !next() || !expectSymbol(semicolon))
+    if (!unitEnd(scriptSy, "\nScript identifier expected\n", 34))
         return false;
     emitEndLabel();
     CodeGenLLVM::endModule();

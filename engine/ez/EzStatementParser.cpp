@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "EzParserSupport.h"
 #include "Log.h"
@@ -26,11 +27,15 @@ bool isIntegerExpression()
     return expressionType() && expressionType()->type == integerType;
 }
 
+} // namespace
+
 void setExpressionType(TypeRecord* type)
 {
     expressionType() = type;
     constantExpression().active = false;
 }
+
+namespace {
 
 bool expressionAt(TypeRecord* start)
 {
@@ -62,8 +67,47 @@ bool parseCallArguments(IdRecord* routine)
     return true;
 }
 
-int saveCallerScopes(const IdRecord* routine)
+bool ezCallFactor(IdRecord* routine, const CallObject* object)
 {
+    if (!expectSymbol(leftParen))
+        return false;
+    const int savedFrom = saveCallerScopes(routine, object);
+    if (!parseCallArguments(routine) || !confirmSymbol(rightParen))
+        return false;
+    emitCallSequence(routine, routine->name, savedFrom, object);
+    if (!routine->type || routine->type->type != voidType)
+        emitPushD(0);
+    setExpressionType(routine->type);
+    return next();
+}
+
+int classFieldLevel(const IdRecord* cls)
+{
+    // Classes are defined where their scope is not open yet: their fields count one deeper.
+    return cls ? (cls->owner ? levelOf(cls) : cls->scopeLevel) + 1 : -1;
+}
+
+namespace {
+
+bool switchesObject(const CallObject* object)
+{
+    return object && (object->object || object->baseSlot) && object->fieldLevel >= 0;
+}
+
+int countDataMembers(const IdRecord* node)
+{
+    if (!node)
+        return 0;
+    const int own = node->klass == variableKind || node->klass == fieldKind ? 1 : 0;
+    return own + countDataMembers(node->left) + countDataMembers(node->right);
+}
+
+} // namespace
+
+int saveCallerScopes(const IdRecord* routine, const CallObject* object)
+{
+    if (switchesObject(object))
+        emitPushScopeOf(object->fieldLevel);
     const int current = currentLevel();
     const int declared = routine ? levelOf(routine) : -1;
     const int lowest = declared >= 0 && declared + 1 < current ? declared + 1 : current;
@@ -72,15 +116,37 @@ int saveCallerScopes(const IdRecord* routine)
     return lowest;
 }
 
-void emitCallSequence(IdRecord* routine, const char* label, int savedFrom)
+void emitCallSequence(IdRecord* routine, const char* label, int savedFrom, const CallObject* object)
 {
     emitPushScope();
     emitPushInteger(frameSize());
     emitAddI();
+    if (switchesObject(object)) {
+        if (object->baseSlot)
+            emitPushVariable(object->baseSlot);
+        else
+            emitPushAA(object->object->varAddress, levelOf(object->object));
+        emitPopScopeOf(object->fieldLevel);
+    }
     emitJump(label);
-    CodeGenLLVM::call(routine, -1);
+    if (routine && routine->classIdent && dSyntaxMode()) {
+        // The LLVM this goes last: the call takes it from the top, above the arguments.
+        if (object && object->thisRegister > 0) {
+            CodeGenLLVM::call(routine, object->thisRegister);
+        } else {
+            if (object && object->object)
+                CodeGenLLVM::stackIdent(object->object, nullptr);
+            else
+                CodeGenLLVM::stackThis(routine->classIdent);
+            CodeGenLLVM::call(routine, 0);
+        }
+    } else {
+        CodeGenLLVM::call(routine, -1);
+    }
     for (int level = currentLevel(); level >= savedFrom; --level)
         emitPopScopeOf(level);
+    if (switchesObject(object))
+        emitPopScopeOf(object->fieldLevel);
 }
 
 namespace {
@@ -136,16 +202,7 @@ bool nameFactor()
         return false;
     if (id->klass == functionKind) {
         setExpressionType(id->type ? id->type : nullptr);
-        if (!next() || !expectSymbol(leftParen))
-            return false;
-        const int savedFrom = saveCallerScopes(id);
-        if (!parseCallArguments(id) || !confirmSymbol(rightParen))
-            return false;
-        emitCallSequence(id, id->name, savedFrom);
-        if (!id->type || id->type->type != voidType)
-            emitPushD(0);
-        setExpressionType(id->type);
-        return next();
+        return next() && ezCallFactor(id, nullptr);
     }
     if (id->klass == procedureKind)
         return reportErrorNear("Procedure identifier expected.", 19);
@@ -160,22 +217,20 @@ bool nameFactor()
             setExpressionType(newTypeRecord(integerType, 4));
             return next();
         }
+        if (objectElementSlots(id) > 0)
+            return dObjectElementFactor(id);
         return elementReadFrom(id);
     }
     if (id->dims)
         return elementRead(id);
+    if (id->members && dSyntaxMode())
+        return dMemberFactor(id);
     if (id->members) {
         if (!next())
             return false;
-        if (ezScanner.sym != period)
-            return reportErrorNear("Not implemented in expression eight\n", 12);
-        if (!next())
-            return false;
-        if (ezScanner.sym != ident)
-            return reportErrorNear("Identifier Expected\n", 12);
-        IdRecord* member = searchMember(id);
+        IdRecord* member = ezMemberAfterPeriod(id);
         if (!member)
-            return reportErrorNear("Identifier Expected\n", 12);
+            return false;
         compilerTrace("rhs name = %s\n", member->name);
         setExpressionType(typeOf(member));
         emitPushVariable(member);
@@ -185,7 +240,10 @@ bool nameFactor()
         return reportErrorNear("Identifier Expected\n", 12);
     setExpressionType(typeOf(id));
     emitPushVariable(id);
-    CodeGenLLVM::stackIdent(id, nullptr);
+    if (dSyntaxMode() && isCurrentClassField(id))
+        CodeGenLLVM::stackMember(nullptr, id);
+    else
+        CodeGenLLVM::stackIdent(id, nullptr);
     return next();
 }
 
@@ -379,13 +437,15 @@ bool simpleExpression()
     return true;
 }
 
+// Operators the machine has no instruction for are refused where they stand.
+bool refuseOperator(int sym, const char* name)
+{
+    return ezScanner.sym != sym || reportNotImplemented(name);
+}
+
 bool sumOr()
 {
-    if (!simpleExpression())
-        return false;
-    if (ezScanner.sym == orSy)
-        return reportNotImplemented("||");
-    return true;
+    return simpleExpression() && refuseOperator(orSy, "||");
 }
 
 bool relation()
@@ -403,10 +463,8 @@ bool relation()
             if (!next())
                 return false;
         }
-        if (!simpleExpression())
+        if (!simpleExpression() || !refuseOperator(orSy, "||"))
             return false;
-        if (ezScanner.sym == orSy)
-            return reportNotImplemented("||");
         TypeRecord* right = expressionType();
         if (!checkComparisonOperands(left, right))
             return false;
@@ -423,11 +481,7 @@ bool relation()
 
 bool negation()
 {
-    if (!relation())
-        return false;
-    if (ezScanner.sym == notSy)
-        return reportNotImplemented("NOT");
-    return true;
+    return relation() && refuseOperator(notSy, "NOT");
 }
 
 // ---------------------------------------------------------------- statements
@@ -440,9 +494,7 @@ bool labelStatement()
     if (ezScanner.sym != ident) {
         reportError("Label identifier expected.\n", 6);
     } else if (IdRecord* label = declareId(labelKind, false)) {
-        LabelRecord record;
-        emitNewLabel(record);
-        label->labelNumber = static_cast<uint32_t>(record.number);
+        ezPlaceLabel(label);
         declared = true;
     }
     if (!declared) {
@@ -510,9 +562,7 @@ bool forStatement()
         }
         emitPopVariable(variable);
         CodeGenLLVM::unstack(variable, nullptr);
-        emitLabel(test);
-        CodeGenLLVM::branch(test);
-        CodeGenLLVM::label(test);
+        ezLabelHere(test);
         if (ezScanner.sym == toSy) {
             emitPushVariable(variable);
             CodeGenLLVM::stackIdent(variable, nullptr);
@@ -558,18 +608,8 @@ bool forStatement()
         emitLabel(top);
         CodeGenLLVM::branchOn(branchOnZero, body, exit);
         CodeGenLLVM::label(top);
-        emitPushVariable(variable);
-        CodeGenLLVM::stackIdent(variable, nullptr);
-        emitPushInteger(1);
-        CodeGenLLVM::stackInteger(1);
-        emitAddI();
-        CodeGenLLVM::integerArithmetic(plusOp);
-        emitPopVariable(variable);
-        CodeGenLLVM::unstack(variable, nullptr);
-        emitBranch(condition);
-        CodeGenLLVM::branch(condition);
-        emitLabel(body);
-        CodeGenLLVM::label(body);
+        ezIncrementVariable(variable);
+        ezJumpAndPlace(condition, body);
     } else {
         return reportError(formatText("Error FOR loop line %d near %s\n<step> or/and <limit> expected after <initial value>",
                                       diagnosticLine(), lastWord())
@@ -587,10 +627,7 @@ bool forStatement()
         if (!next())
             return false;
     }
-    emitBranch(top);
-    emitLabel(exit);
-    CodeGenLLVM::branch(top);
-    CodeGenLLVM::label(exit);
+    ezJumpAndPlace(top, exit);
     return !compileError.failed;
 }
 
@@ -600,56 +637,23 @@ bool ifStatement()
         return false;
     LabelRecord thenLabel;
     LabelRecord elseLabel;
-    newLabel(thenLabel);
-    newLabel(elseLabel);
-    emitBranchOn(branchOnZero, elseLabel);
-    CodeGenLLVM::branchOn(branchOnZero, thenLabel, elseLabel);
-    CodeGenLLVM::label(thenLabel);
+    ezBranchOnCondition(thenLabel, elseLabel);
     if (!expectSymbol(thenSy))
         return false;
-    emitPushScope();
-    emitPushInteger(frameSize() + currentLevel());
-    emitAddI();
-    if (openScope() < 0)
-        return false;
-    emitPopScope();
-    if (!ezBlock())
+    if (!ezOpenBlockScope() || !ezBlock())
         return false;
     closeScope();
     if (ezScanner.sym == elseSy) {
         LabelRecord endLabel;
         newLabel(endLabel);
-        emitBranch(endLabel);
-        emitLabel(elseLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(elseLabel);
+        ezJumpAndPlace(endLabel, elseLabel);
         if (!next() || !ezBlock())
             return false;
-        emitLabel(endLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(endLabel);
+        ezLabelHere(endLabel);
     } else {
-        emitLabel(elseLabel);
-        CodeGenLLVM::branch(elseLabel);
-        CodeGenLLVM::label(elseLabel);
+        ezLabelHere(elseLabel);
     }
     return expectSymbol(fiSy) && expectSymbol(semicolon);
-}
-
-bool inputStatement()
-{
-    compilerTrace("inside input\n");
-    do {
-        if (!next() || !confirmSymbol(ident))
-            return false;
-        IdRecord* variable = searchId();
-        if (!variable)
-            return false;
-        emitInput(variable);
-        if (!next())
-            return false;
-    } while (ezScanner.sym == comma);
-    return expectSymbol(semicolon);
 }
 
 bool outputStatement()
@@ -666,117 +670,13 @@ bool outputStatement()
     return expectSymbol(semicolon);
 }
 
-bool repeatStatement(bool isRepent)
-{
-    if (!next())
-        return false;
-    if (ezScanner.sym != ident)
-        return reportErrorNear("Indentifier expected", 11);
-    IdRecord* label = searchId();
-    if (!label)
-        return false;
-    if (label->klass != labelKind)
-        return isRepent ? reportErrorNear("Label identifier expected.", 16)
-                        : reportErrorNear("Label identifier expected for reapeat statement.", 15);
-    if (isRepent) {
-        emitBranch(repeatExitLabel());
-        return next();
-    }
-    LabelRecord target;
-    target.number = static_cast<int32_t>(label->labelNumber);
-    emitBranch(target);
-    if (!next())
-        return false;
-    emitNewLabel(repeatExitLabel());
-    return true;
-}
-
 bool returnStatement()
 {
     if (!next())
         return false;
-    if (ezScanner.sym == semicolon) {
-        // RTS alone: the caller's saved base is still below and its own POP restores it.
-        if (!next())
-            return false;
-        CodeGenLLVM::returnValue(nullptr);
-        emitReturn();
-        return true;
-    }
-    if (!expressionAt(nullptr) || !confirmSymbol(semicolon) || !next())
-        return false;
-    CodeGenLLVM::returnValue(expressionType());
-    emitPopD(0);
-    emitReturn();
-    return !compileError.failed;
-}
-
-bool selectStatement()
-{
-    if (!next() || !expressionAt(nullptr))
-        return false;
-    LabelRecord endLabel;
-    newLabel(endLabel);
-    TypeRecord* selectorType = expressionType();
-    IdRecord* selector = declareTemporary("tmp_%o", selectorType);
-    if (!selector)
-        return false;
-    emitPopVariable(selector);
-    CodeGenLLVM::unstack(selector, nullptr);
-    if (!expectSymbol(ofSy))
-        return false;
-    while (ezScanner.sym == caseSy) {
-        LabelRecord caseLabel;
-        LabelRecord nextLabel;
-        newLabel(caseLabel);
-        emitPushVariable(selector);
-        CodeGenLLVM::stackIdent(selector, nullptr);
-        if (!expectSymbol(caseSy))
-            return false;
-        newLabel(nextLabel);
-        if (!expectSymbol(leftParen) || !expressionAt(nullptr) || !expectSymbol(rightParen) || !expectSymbol(colon))
-            return false;
-        if (!checkComparisonOperands(selectorType, expressionType()))
-            return false;
-        if (!integerComparison(expressionType(), equalOp))
-            return false;
-        emitBranchOn(branchOnZero, nextLabel);
-        const auto* topValue = CodeGenLLVM::top();
-        if (topValue && topValue->kind == 1) {
-            LabelRecord a;
-            LabelRecord b;
-            newLabel(a);
-            newLabel(b);
-            CodeGenLLVM::branchOn(branchOnZero, a, b);
-            CodeGenLLVM::label(a);
-            CodeGenLLVM::stackInteger(1);
-            CodeGenLLVM::stackIdent(selector, nullptr);
-            CodeGenLLVM::comparison(expressionType(), equalOp);
-            CodeGenLLVM::branchOn(branchOnZero, caseLabel, nextLabel);
-            CodeGenLLVM::label(b);
-            CodeGenLLVM::stackInteger(0);
-            CodeGenLLVM::stackIdent(selector, nullptr);
-        }
-        CodeGenLLVM::comparison(expressionType(), equalOp);
-        CodeGenLLVM::branchOn(branchOnZero, caseLabel, nextLabel);
-        CodeGenLLVM::label(caseLabel);
-        if (!ezBlock())
-            return false;
-        emitBranch(endLabel);
-        emitLabel(nextLabel);
-        CodeGenLLVM::branch(endLabel);
-        CodeGenLLVM::label(nextLabel);
-    }
-    if (ezScanner.sym == otherwiseSy) {
-        if (!next() || !expectSymbol(colon) || !ezBlock())
-            return false;
-    }
-    if (!expectSymbol(endSy) || !expectSymbol(selectSy) || !confirmSymbol(semicolon))
-        return false;
-    emitLabel(endLabel);
-    CodeGenLLVM::branch(endLabel);
-    CodeGenLLVM::label(endLabel);
-    return !compileError.failed;
+    if (ezScanner.sym == semicolon)
+        return ezFinishReturn(false);
+    return expressionAt(nullptr) && ezFinishReturn(true);
 }
 
 // The element's slot ends up in D1; the caller stores through it.
@@ -812,7 +712,9 @@ bool elementTarget(IdRecord* array)
     return true;
 }
 
-bool wholeArrayAssignment(IdRecord* array)
+} // namespace
+
+bool ezWholeArrayAssignment(IdRecord* array)
 {
     if (!next())
         return false;
@@ -843,23 +745,18 @@ bool wholeArrayAssignment(IdRecord* array)
     return expectSymbol(rightBrace) && expectSymbol(semicolon);
 }
 
+namespace {
+
 bool setStatement()
 {
-    if (!next())
-        return false;
-    if (ezScanner.sym != ident)
-        return reportError(formatText("SET statement variable identifier expected line %d near %s\n", diagnosticLine(),
-                                      lastWord())
-                               .c_str(),
-                           3);
-    IdRecord* variable = searchId();
-    if (!variable || !next())
+    IdRecord* variable = ezSetVariable();
+    if (!variable)
         return false;
     IdRecord* target = variable;
     bool element = false;
     if (variable->dims) {
         if (ezScanner.sym == becomes)
-            return wholeArrayAssignment(variable);
+            return ezWholeArrayAssignment(variable);
         if (!elementTarget(variable))
             return false;
         element = true;
@@ -943,26 +840,23 @@ bool statement()
     case callSy:
         return callStatement();
     case exitSy:
-        if (!next() || !expectSymbol(semicolon))
-            return false;
-        emitBranchToEnd();
-        return true;
+        return ezExitStatement();
     case forSy:
         return forStatement();
     case ifSy:
         return ifStatement();
     case inputSy:
-        return inputStatement();
+        return ezInputStatement();
     case outputSy:
         return outputStatement();
     case repeatSy:
-        return repeatStatement(false);
+        return ezRepeatStatement(false, repeatExitLabel());
     case repentSy:
-        return repeatStatement(true);
+        return ezRepeatStatement(true, repeatExitLabel());
     case returnSy:
         return returnStatement();
     case selectSy:
-        return selectStatement();
+        return ezSelectStatement(false, ezBlock);
     case setSy:
         return setStatement();
     case semicolon:
@@ -979,6 +873,236 @@ bool endsStatementList(int sym)
 
 } // namespace
 
+void ezBranchOnCondition(LabelRecord& thenLabel, LabelRecord& elseLabel)
+{
+    newLabel(thenLabel);
+    newLabel(elseLabel);
+    emitBranchOn(branchOnZero, elseLabel);
+    CodeGenLLVM::branchOn(branchOnZero, thenLabel, elseLabel);
+    CodeGenLLVM::label(thenLabel);
+}
+
+void ezJumpAndPlace(LabelRecord& to, LabelRecord& at)
+{
+    emitBranch(to);
+    emitLabel(at);
+    CodeGenLLVM::branch(to);
+    CodeGenLLVM::label(at);
+}
+
+void ezLabelHere(LabelRecord& label)
+{
+    // LLVM blocks end in a branch: the fall-through into the label is written out.
+    emitLabel(label);
+    CodeGenLLVM::branch(label);
+    CodeGenLLVM::label(label);
+}
+
+bool ezOpenBlockScope()
+{
+    emitPushScope();
+    emitPushInteger(frameSize() + currentLevel());
+    emitAddI();
+    if (openScope() < 0)
+        return false;
+    emitPopScope();
+    return true;
+}
+
+void ezIncrementVariable(IdRecord* variable)
+{
+    emitPushVariable(variable);
+    CodeGenLLVM::stackIdent(variable, nullptr);
+    emitPushInteger(1);
+    CodeGenLLVM::stackInteger(1);
+    emitAddI();
+    CodeGenLLVM::integerArithmetic(plusOp);
+    emitPopVariable(variable);
+    CodeGenLLVM::unstack(variable, nullptr);
+}
+
+IdRecord* ezSetVariable()
+{
+    if (!next())
+        return nullptr;
+    if (ezScanner.sym != ident) {
+        reportError(formatText("SET statement variable identifier expected line %d near %s\n", diagnosticLine(), lastWord())
+                        .c_str(),
+                    3);
+        return nullptr;
+    }
+    IdRecord* variable = searchId();
+    return variable && next() ? variable : nullptr;
+}
+
+void ezPlaceLabel(IdRecord* label)
+{
+    LabelRecord record;
+    emitNewLabel(record);
+    CodeGenLLVM::branch(record);
+    CodeGenLLVM::label(record);
+    label->labelNumber = static_cast<uint32_t>(record.number);
+}
+
+IdRecord* ezMemberAfterPeriod(IdRecord* id)
+{
+    if (ezScanner.sym != period) {
+        reportErrorNear("Not implemented in expression eight\n", 12);
+        return nullptr;
+    }
+    if (!next())
+        return nullptr;
+    if (ezScanner.sym != ident) {
+        reportErrorNear("Identifier Expected\n", 12);
+        return nullptr;
+    }
+    IdRecord* member = searchMember(id);
+    if (!member && id->typeIdent)
+        member = searchMember(id->typeIdent);
+    if (!member)
+        reportErrorNear("Identifier Expected\n", 12);
+    return member;
+}
+
+bool ezFinishReturn(bool withValue)
+{
+    if (withValue) {
+        // A function's result travels in D0.
+        if (!confirmSymbol(semicolon) || !next())
+            return false;
+        CodeGenLLVM::returnValue(expressionType());
+        emitPopD(0);
+    } else {
+        // RTS alone: the caller's saved base is still below and its own POP restores it.
+        if (!next())
+            return false;
+        CodeGenLLVM::returnValue(nullptr);
+    }
+    emitReturn();
+    return !compileError.failed;
+}
+
+bool ezExitStatement()
+{
+    if (!next() || !expectSymbol(semicolon))
+        return false;
+    emitBranchToEnd();
+    return true;
+}
+
+bool ezInputStatement()
+{
+    compilerTrace("inside input\n");
+    do {
+        if (!next() || !confirmSymbol(ident))
+            return false;
+        IdRecord* variable = searchId();
+        if (!variable)
+            return false;
+        emitInput(variable);
+        if (!next())
+            return false;
+    } while (ezScanner.sym == comma);
+    return expectSymbol(semicolon);
+}
+
+bool ezRepeatStatement(bool isRepent, LabelRecord& exitLabel)
+{
+    if (!next())
+        return false;
+    if (ezScanner.sym != ident)
+        return reportErrorNear("Indentifier expected", 11);
+    IdRecord* label = searchId();
+    if (!label)
+        return false;
+    if (label->klass != labelKind)
+        return isRepent ? reportErrorNear("Label identifier expected.", 16)
+                        : reportErrorNear("Label identifier expected for reapeat statement.", 15);
+    // The LLVM twins keep the module's control flow the machine's: code after a branch
+    // starts a block of its own.
+    if (isRepent) {
+        emitBranch(exitLabel);
+        CodeGenLLVM::branch(exitLabel);
+        LabelRecord after;
+        newLabel(after);
+        CodeGenLLVM::label(after);
+        return next();
+    }
+    LabelRecord target;
+    target.number = static_cast<int32_t>(label->labelNumber);
+    emitBranch(target);
+    CodeGenLLVM::branch(target);
+    if (!next())
+        return false;
+    emitNewLabel(exitLabel);
+    CodeGenLLVM::label(exitLabel);
+    return true;
+}
+
+bool ezSelectStatement(bool dForm, const std::function<bool()>& body)
+{
+    if (!next() || !expressionAt(nullptr))
+        return false;
+    LabelRecord endLabel;
+    newLabel(endLabel);
+    TypeRecord* selectorType = expressionType();
+    IdRecord* selector = declareTemporary("tmp_%o", selectorType);
+    if (!selector)
+        return false;
+    emitPopVariable(selector);
+    CodeGenLLVM::unstack(selector, nullptr);
+    if (!expectSymbol(dForm ? leftBrace : ofSy))
+        return false;
+    while (ezScanner.sym == caseSy) {
+        LabelRecord caseLabel;
+        LabelRecord nextLabel;
+        newLabel(caseLabel);
+        emitPushVariable(selector);
+        CodeGenLLVM::stackIdent(selector, nullptr);
+        if (!expectSymbol(caseSy))
+            return false;
+        newLabel(nextLabel);
+        if (!expectSymbol(leftParen) || !expressionAt(nullptr) || !expectSymbol(rightParen) || !expectSymbol(colon))
+            return false;
+        if (!checkComparisonOperands(selectorType, expressionType()))
+            return false;
+        if (!integerComparison(expressionType(), equalOp))
+            return false;
+        emitBranchOn(branchOnZero, nextLabel);
+        const auto* topValue = CodeGenLLVM::top();
+        if (topValue && topValue->kind == 1) {
+            LabelRecord a;
+            LabelRecord b;
+            newLabel(a);
+            newLabel(b);
+            CodeGenLLVM::branchOn(branchOnZero, a, b);
+            CodeGenLLVM::label(a);
+            CodeGenLLVM::stackInteger(1);
+            CodeGenLLVM::stackIdent(selector, nullptr);
+            CodeGenLLVM::comparison(expressionType(), equalOp);
+            CodeGenLLVM::branchOn(branchOnZero, caseLabel, nextLabel);
+            CodeGenLLVM::label(b);
+            CodeGenLLVM::stackInteger(0);
+            CodeGenLLVM::stackIdent(selector, nullptr);
+        }
+        CodeGenLLVM::comparison(expressionType(), equalOp);
+        CodeGenLLVM::branchOn(branchOnZero, caseLabel, nextLabel);
+        CodeGenLLVM::label(caseLabel);
+        if (!body())
+            return false;
+        ezJumpAndPlace(endLabel, nextLabel);
+    }
+    if (ezScanner.sym == otherwiseSy) {
+        if (!next() || !expectSymbol(colon) || !body())
+            return false;
+    }
+    if (dForm ? !expectSymbol(rightBrace)
+              : !expectSymbol(endSy) || !expectSymbol(selectSy) || !confirmSymbol(semicolon))
+        return false;
+    ezLabelHere(endLabel);
+    return !compileError.failed;
+}
+
 TypeRecord*& expressionType()
 {
     static TypeRecord* type = nullptr;
@@ -994,11 +1118,7 @@ ConstantExpression& constantExpression()
 bool ezExpression()
 {
     constantExpression().active = false;
-    if (!negation())
-        return false;
-    if (ezScanner.sym == xOrSy)
-        return reportNotImplemented("XOR");
-    return true;
+    return negation() && refuseOperator(xOrSy, "XOR");
 }
 
 bool ezStatementList()
@@ -1063,6 +1183,17 @@ void emitElementOffset(const IdRecord* array)
         emitPushInteger(static_cast<int32_t>(array->dims->low));
         emitSubI();
     }
+    if (const int slots = objectElementSlots(array); slots > 1) {
+        emitPushInteger(slots);
+        emitMulI();
+    }
+}
+
+int objectElementSlots(const IdRecord* array)
+{
+    if (!array || !array->dims || !array->type || array->type->type != classType || !array->typeIdent)
+        return 0;
+    return countDataMembers(array->typeIdent->members);
 }
 
 bool reportNotImplemented(const char* what)
@@ -1070,7 +1201,7 @@ bool reportNotImplemented(const char* what)
     return reportErrorNear(formatText("%s is not implemented", what).c_str(), syntaxErrorCode);
 }
 
-IdRecord* declareTemporary(const char* pattern, const TypeRecord* type)
+IdRecord* declareTemporary(const char* pattern, const TypeRecord* type, IdRecord* cls)
 {
     char name[32];
     snprintf(name, sizeof name, pattern, static_cast<unsigned>(addressCounter()));
@@ -1081,6 +1212,12 @@ IdRecord* declareTemporary(const char* pattern, const TypeRecord* type)
     IdRecord* temporary = declareId(variableKind, false);
     if (!temporary)
         return nullptr;
+    if (cls) {
+        // An object: slots for the class's members; the LLVM side allocates its own temporary.
+        temporary->type = newTypeRecord(classType, 0);
+        temporary->typeIdent = cls;
+        return copyMembers(temporary, cls->members) ? temporary : nullptr;
+    }
     temporary->type = type ? newTypeRecord(type->type, type->size) : nullptr;
     if (!allocAddress(temporary))
         return nullptr;

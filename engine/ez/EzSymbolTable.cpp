@@ -425,20 +425,33 @@ IdRecord* searchMember(IdRecord* record)
     return record ? searchTreeNamed(record->members, lastWord()) : nullptr;
 }
 
-IdRecord* searchId()
+IdRecord* findId(const char* name)
 {
     const SymbolTableState& s = state();
-    const char* name = lastWord();
     if (IdRecord* owner = currentClass())
         if (IdRecord* found = searchTreeNamed(owner->members, name))
             return found;
     for (int level = s.level; level >= 0; --level)
         if (IdRecord* found = searchTreeNamed(s.roots[level], name))
             return found;
+    return nullptr;
+}
+
+bool reportUndeclared(const char* name)
+{
     std::string message = std::string("Undeclared identifier ") + name + " line "
         + std::to_string(diagnosticLine()) + " (searchId failed)";
     reportError(message.c_str(), 6);
     compileError.code = undeclaredCode;
+    return false;
+}
+
+IdRecord* searchId()
+{
+    const char* name = lastWord();
+    if (IdRecord* found = findId(name))
+        return found;
+    reportUndeclared(name);
     return nullptr;
 }
 

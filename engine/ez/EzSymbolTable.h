@@ -75,6 +75,10 @@ bool allocAddress(IdRecord* record);
 // The scanner's token in the current class, then in the levels from the current one down;
 // null when undeclared (reported).
 IdRecord* searchId();
+// The same look-up without a report.
+IdRecord* findId(const char* name);
+// Reports name as undeclared; false.
+bool reportUndeclared(const char* name);
 IdRecord* searchMember(IdRecord* record);
 IdRecord* searchTreeNamed(IdRecord* tree, const char* name);
 // The scope level the record is declared at, -1 when it is in no open scope. A member of a

@@ -10,6 +10,10 @@
 
 namespace Vantorel::record {
 
+// 'KOMB' as a multi-character constant: its first character in the most significant byte.
+inline constexpr std::uint32_t modelMagic = (std::uint32_t('K') << 24) | (std::uint32_t('O') << 16)
+                                            | (std::uint32_t('M') << 8) | std::uint32_t('B');
+
 // Raw little-endian transfers on the file's stream, as the shader records store their fields.
 inline bool writeBytes(File& file, const void* data, size_t n) {
     FILE* stream = file.getHandle();
@@ -28,15 +32,38 @@ inline thread_local const void* vertexBlockBase = nullptr;
 // Bytes between the read position and the end of the stream: every count read from a file
 // is checked against it before anything is allocated, so a damaged count cannot ask for
 // more memory than the file could ever fill.
+// A reader of many small records can name the stream's size once instead of asking the
+// system on every check; the hint holds for its scope only.
+struct SizeHint {
+    inline static thread_local FILE* stream = nullptr;
+    inline static thread_local std::int64_t size = 0;
+    explicit SizeHint(FILE* of) {
+        struct stat status;
+        if (of && fstat(fileno(of), &status) == 0) {
+            stream = of;
+            size = status.st_size;
+        }
+    }
+    ~SizeHint() { stream = nullptr; }
+    SizeHint(const SizeHint&) = delete;
+    SizeHint& operator=(const SizeHint&) = delete;
+};
+
 inline std::int64_t bytesLeft(File& file) {
     FILE* stream = file.getHandle();
     if (!stream)
         return 0;
-    struct stat status;
     const long position = std::ftell(stream);
-    if (position < 0 || fstat(fileno(stream), &status) != 0)
+    if (position < 0)
         return 0;
-    return status.st_size > position ? std::int64_t(status.st_size) - position : 0;
+    std::int64_t size = SizeHint::size;
+    if (stream != SizeHint::stream) {
+        struct stat status;
+        if (fstat(fileno(stream), &status) != 0)
+            return 0;
+        size = status.st_size;
+    }
+    return size > position ? size - position : 0;
 }
 
 // True when count records of at least recordBytes each can still follow.
@@ -115,5 +142,13 @@ bool writeArray(File& file, const Array<T>& array) {
     return writeBytes(file, header, 12)
         && writeBytes(file, array.getData(), size_t(header[0]) * sizeof(T));
 }
+
+// The open stream under the version read, for the record readers; closing stays with the
+// caller's File.
+class BorrowedFile : public File {
+public:
+    BorrowedFile(FILE* stream, int version) : File(stream, version) {}
+    ~BorrowedFile() override { setHandle(nullptr); }
+};
 
 } // namespace Vantorel::record

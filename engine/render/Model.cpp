@@ -7,6 +7,7 @@
 #include "IndexBuffer.h"
 #include "Log.h"
 #include "Material.h"
+#include "NumberLocale.h"
 #include "Texture.h"
 #include "VertexAttribute.h"
 #include "VertexBuffer.h"
@@ -216,6 +217,35 @@ void Model::computeSilhouette(Matrix4D) {
     Log::warning("Model::computeSilhouette not overloaded\n");
 }
 
+void Model::countShadowVolume(GraphicsDevice& device, const Vector3D& light, const Color& color) {
+    device.clearStencilBuffer();
+    device.pushShadowAttrib();
+    device.setColorMask(false, false, false, false);
+    device.disableLighting();
+    device.disableDepthBuffer();
+    device.enableCulling();
+    device.enableStencil();
+    device.setPolygonCCW();
+    device.setStencilIncr();
+    renderShadowVolume(Vector3D(light), color);
+    device.setPolygonCW();
+    device.setStencilDecr();
+    renderShadowVolume(Vector3D(light), color);
+    device.setPolygonCCW();
+    device.setColorMask(true, true, true, true);
+}
+
+void Model::darkenShadowedPixels(GraphicsDevice& device, const Color& quad) {
+    device.enableBlendAlpha();
+    device.setStencilReplace();
+    device.setPolygonCCW();
+    device.DrawScreenQuad(Vector2D(0, 0), Vector2D(1, 1), quad);
+    device.enableDepthBuffer();
+    device.enableCulling();
+    device.disableStencil();
+    device.popShadowAttrib();
+}
+
 namespace {
 
 // One line per vertex from its position along one of its vectors.
@@ -270,18 +300,26 @@ void Model::unload() {
     reset();
 }
 
-void Model::computeBoundingBox() {
+void Model::beginBounds() {
     minValue = Vector3D(FLT_MAX, FLT_MAX, FLT_MAX);
     maxValue = Vector3D(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-    for (int i = 0; i < vertices.getNumElements(); ++i) {
-        const Vector3D& p = vertices.getData()[i].position;
-        minValue = Vector3D(p.x < minValue.x ? p.x : minValue.x, p.y < minValue.y ? p.y : minValue.y,
-                            p.z < minValue.z ? p.z : minValue.z);
-        maxValue = Vector3D(p.x > maxValue.x ? p.x : maxValue.x, p.y > maxValue.y ? p.y : maxValue.y,
-                            p.z > maxValue.z ? p.z : maxValue.z);
-    }
+}
+
+void Model::widen(Vector3D& low, Vector3D& high, const Vector3D& p) {
+    low = Vector3D(p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z);
+    high = Vector3D(p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y, p.z > high.z ? p.z : high.z);
+}
+
+void Model::finishBounds() {
     sizeValue = maxValue - minValue;
     centerValue = (minValue + maxValue) * 0.5f;
+}
+
+void Model::computeBoundingBox() {
+    beginBounds();
+    for (int i = 0; i < vertices.getNumElements(); ++i)
+        widenBounds(vertices.getData()[i].position);
+    finishBounds();
 }
 
 int Model::blendShapeCount() const {
@@ -308,6 +346,8 @@ void Model::setBlendShapeWeight(int index, float value) {
         }
         for (Model* each : shapes)
             each->weight = 0.0f;
+        // Collision positions follow the restored vertices too.
+        setNeedsUpdate(true);
         return;
     }
     const float d = value - shape->weight;
@@ -505,6 +545,8 @@ bool Model::writeOBJ(const Str& path) {
         std::fclose(obj);
         return false;
     }
+    // '.' decimal points whatever the process locale.
+    const CNumberScope numbers;
     const int n = vertices.getNumElements();
     std::fprintf(obj, "mtllib %s\n", textOf(mtlPath.getFileName()));
     std::fprintf(obj, "#verts %d\n", n);

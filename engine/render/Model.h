@@ -3,25 +3,30 @@
 #include "Array.h"
 #include "Asset.h"
 #include "Color.h"
+#include "ComponentSelection.h"
 #include "Face.h"
 #include "FaceGroup.h"
 #include "GraphicsTypes.h"
 #include "List.h"
 #include "Matrix4D.h"
 #include "Str.h"
+#include "SubdGeometry.h"
 #include "Vector3D.h"
 #include "Vector4D.h"
 #include "Vertex.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Vantorel {
 
 class Collision;
 class File;
 class Geometry;
+class GraphicsDevice;
 class IndexBuffer;
 class Material;
+class VertexAttribute;
 class VertexBuffer;
 
 // The engine's mesh: a vertex array, the geometries that draw it, its materials and material
@@ -109,6 +114,25 @@ public:
     virtual void setNeedsUpdate(bool flag);
     virtual bool createBuffers();
 
+    // The containers prepared for subdivision and the components selected in them. The
+    // selection's bases are where geometry 0's second vertex array and this model's vertex
+    // array lay when the pointer lists were last made or retargeted.
+    List<SubdGeometry>& subdGeometries() { return subdList; }
+    // The container at index, or a shared empty one with an error line.
+    SubdGeometry& subdGeometry(int index);
+    // Geometry 0's second vertex array becomes a copy of the vertex array, with a kind-3
+    // pointer per vertex, so a selection of vertex j means vertex j.
+    virtual void prepareComponentSelection();
+    void setComponentSelection(const ComponentSelection& other) { copySelection(other); }
+    const ComponentSelection& componentSelection() const { return selection; }
+    void clearSelection();
+    void addSelection(const SelectedComponent& entry) { selection.append(entry); }
+    void copySelection(const ComponentSelection& other);
+    // The mean position of the selected vertices; (0, 0, 0) when none is valid.
+    Vector3D selectionCenter();
+    // Pointers equal to A + o move to C + o, those equal to B + o to D + o (o = kind × 16).
+    void retargetSelection(const char* oldA, const char* newC, const char* oldB, const char* newD);
+
     const Str& name() const { return nameText; }
     void setName(const Str& text) { nameText = text; }
     const Str& fileName() const { return fileNameText; }
@@ -142,6 +166,26 @@ protected:
     void freeBuffers();
     bool readFile(File& file);
     bool damaged(const char* what, int index = -1);
+    // The file made by body in memory, then moved over path in one step.
+    bool writeInOneStep(const Str& path, int version, const std::function<bool(File&)>& body);
+    // Magic, the file's version, the lump table, the vertex block, a zero base tag of
+    // tagBytes bytes and the geometry count; then each geometry with its material record.
+    bool writeHead(File& file, int tagBytes);
+    bool writeGeometries(File& file);
+    // The elements a draw can ask of the attribute (vertices 0 to reach - 1 from offset)
+    // lie inside a block of vertexCount vertices.
+    // The stencil shadow in two halves: the volume counted into the cleared stencil (front
+    // faces up, back faces down, colour writes off), then a screen quad of the given colour
+    // blended over the pixels left non-zero.
+    // The bounding box: emptied, widened point by point, then size and centre set.
+    void beginBounds();
+    void widenBounds(const Vector3D& p) { widen(minValue, maxValue, p); }
+    void finishBounds();
+    static void widen(Vector3D& low, Vector3D& high, const Vector3D& p);
+    void countShadowVolume(GraphicsDevice& device, const Vector3D& light, const Color& color);
+    static void darkenShadowedPixels(GraphicsDevice& device, const Color& quad);
+    static bool attributeFits(const VertexAttribute& attribute, std::int64_t offset, std::int64_t reach,
+                              std::int64_t vertexCount);
 
     RasterMode* rasterModeBox = nullptr;
     BlendMode blendModeValue;
@@ -168,6 +212,9 @@ protected:
     float weight = 0.0f;
     float freeValue = 0.0f;
     List<Model*> shapes;
+    List<SubdGeometry> subdList;
+    ComponentSelection selection;
+    const char* selectionBases[2] = {nullptr, nullptr};
     VertexBuffer* vertexBufferValue = nullptr;
     List<IndexBuffer*> indexBufferList;
 };

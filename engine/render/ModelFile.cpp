@@ -11,6 +11,7 @@
 #include "VertexAttribute.h"
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,17 +19,17 @@ namespace Vantorel {
 
 namespace {
 
-// 'KOMB' as a multi-character constant: its first character in the most significant byte.
-constexpr std::uint32_t magic = (std::uint32_t('K') << 24) | (std::uint32_t('O') << 16)
-                                | (std::uint32_t('M') << 8) | std::uint32_t('B');
+constexpr std::uint32_t magic = record::modelMagic;
 constexpr std::int32_t writtenVersion = 2;
 
 const char* textOf(const Str& text) {
     return text.c_str() ? text.c_str() : "";
 }
 
+} // namespace
+
 // Bytes of one element of a device data-type code; 0 for codes no draw understands.
-int elementBytes(int type) {
+static int elementBytes(int type) {
     switch (type) {
     case 0: case 7: return 2;
     case 1: case 2: case 8: return 4;
@@ -40,7 +41,7 @@ int elementBytes(int type) {
 
 // The elements a draw can ask of the attribute (vertices 0 to reach - 1 from its first byte)
 // must lie inside the vertex block.
-bool attributeFits(const VertexAttribute& attribute, std::int64_t offset, std::int64_t reach,
+bool Model::attributeFits(const VertexAttribute& attribute, std::int64_t offset, std::int64_t reach,
                    std::int64_t vertexCount) {
     if (attribute.components < 1 || attribute.components > 4)
         return false;
@@ -52,31 +53,20 @@ bool attributeFits(const VertexAttribute& attribute, std::int64_t offset, std::i
     return reach == 0 || offset + (reach - 1) * stride + bytes <= block;
 }
 
-// The open stream under the version read, for the record readers; closing stays with the
-// caller's File.
-class BorrowedFile : public File {
-public:
-    BorrowedFile(FILE* stream, int version) : File(stream, version) {}
-    ~BorrowedFile() override { setHandle(nullptr); }
-};
-
-} // namespace
-
 bool Model::damaged(const char* what, int index) {
     Str where;
     if (index >= 0)
         where.format("%s %d", what, index);
     else
         where = what;
-    errorValue.format("Model::loadBin %s : the %s record is damaged or cut short", textOf(fileNameText),
+    errorValue.format("%s::loadBin %s : the %s record is damaged or cut short", kindValue == 5 ? "ObjModel" : "Model", textOf(fileNameText),
                       textOf(where));
     Log::error(errorValue + Str("\n"));
     reset();
     return false;
 }
 
-bool Model::saveBin(File& target) {
-    const Str path = target.getPath();
+bool Model::writeInOneStep(const Str& path, int version, const std::function<bool(File&)>& body) {
     char* bytes = nullptr;
     size_t size = 0;
     // The whole file is made in memory and then replaces the old one in one step, so no
@@ -86,8 +76,20 @@ bool Model::saveBin(File& target) {
         errorValue = Str::formatSystemError(" %s", textOf(path));
         return false;
     }
-    BorrowedFile file(stream, writtenVersion);
-    Log::infof("Model saveBin %s format version %d\n", textOf(path), writtenVersion);
+    record::BorrowedFile file(stream, version);
+    bool ok = body(file);
+    ok = std::fflush(stream) == 0 && ok;
+    file.setHandle(nullptr);
+    std::fclose(stream);
+    if (ok && !AtomicFile::write(path, bytes, size)) {
+        errorValue = Str::formatSystemError(" %s", textOf(path));
+        ok = false;
+    }
+    std::free(bytes);
+    return ok;
+}
+
+bool Model::writeHead(File& file, int tagBytes) {
     const std::int32_t v = vertices.getNumElements();
     const std::int32_t m = materialGroupArray.getNumElements();
     const std::int32_t g = geometryList.getCount();
@@ -99,14 +101,20 @@ bool Model::saveBin(File& target) {
         std::printf("lump offset = %d\n", lump.offset);
         std::printf("lump length = %d\n", lump.length);
     }
-    const std::int32_t lumpCount = 3;
-    const std::uint32_t base = 0;
-    bool ok = record::write(file, magic) && record::write(file, writtenVersion) && record::write(file, lumpCount)
+    const std::int32_t lumpCount = 3, version = file.getUserValue();
+    // The vertex array's address would make every save differ: 0 stands in for it, and the
+    // attribute tags are plain offsets.
+    const std::uint64_t base = 0;
+    return record::write(file, magic) && record::write(file, version) && record::write(file, lumpCount)
         && record::writeBytes(file, lumps, sizeof(lumps)) && record::write(file, v)
         && (v == 0 || record::writeBytes(file, vertices.getData(), size_t(v) * sizeof(Vertex)))
-        && record::write(file, base) && record::write(file, g);
+        && record::writeBytes(file, &base, size_t(tagBytes)) && record::write(file, g);
+}
+
+bool Model::writeGeometries(File& file) {
+    bool ok = true;
     record::vertexBlockBase = vertices.getData();
-    for (int i = 0; ok && i < g; ++i) {
+    for (int i = 0; ok && i < geometryList.getCount(); ++i) {
         Geometry* geometry = geometryList.get(i);
         // The reader expects a material before every geometry.
         Material fallback("default");
@@ -117,15 +125,13 @@ bool Model::saveBin(File& target) {
         ok = ok && geometry->saveBin(file);
     }
     record::vertexBlockBase = nullptr;
-    ok = std::fflush(stream) == 0 && ok;
-    file.setHandle(nullptr);
-    std::fclose(stream);
-    if (ok && !AtomicFile::write(path, bytes, size)) {
-        errorValue = Str::formatSystemError(" %s", textOf(path));
-        ok = false;
-    }
-    std::free(bytes);
     return ok;
+}
+
+bool Model::saveBin(File& target) {
+    const Str path = target.getPath();
+    Log::infof("Model saveBin %s format version %d\n", textOf(path), writtenVersion);
+    return writeInOneStep(path, writtenVersion, [this](File& file) { return writeHead(file, 4) && writeGeometries(file); });
 }
 
 bool Model::loadBin(File& file) {
@@ -181,7 +187,7 @@ bool Model::readFile(File& file) {
     if (!record::read(file, g) || !record::fits(file, g, 102))
         return damaged("geometry count");
     std::printf("loading geometry topology with %d elements\n", g);
-    BorrowedFile records(file.getHandle(), version);
+    record::BorrowedFile records(file.getHandle(), version);
     const Str folder = fileNameText.getFolder();
     const std::int64_t vertexCount = vertices.getNumElements();
     for (int i = 0; i < g; ++i) {

@@ -142,30 +142,9 @@ void QuadModel::renderShadow(Vector3D light, const Color& color) {
         return;
     device->enableBlend();
     Material::setMaterialsOff(true);
-    device->clearStencilBuffer();
-    device->pushShadowAttrib();
-    device->setColorMask(false, false, false, false);
-    device->disableLighting();
-    device->disableDepthBuffer();
-    device->enableCulling();
-    device->enableStencil();
-    device->setPolygonCCW();
-    device->setStencilIncr();
-    renderShadowVolume(Vector3D(light), color);
-    device->setPolygonCW();
-    device->setStencilDecr();
-    renderShadowVolume(Vector3D(light), color);
-    device->setPolygonCCW();
-    device->setColorMask(true, true, true, true);
+    countShadowVolume(*device, light, color);
     Material::setMaterialsOff(false);
-    device->enableBlendAlpha();
-    device->setStencilReplace();
-    device->setPolygonCCW();
-    device->DrawScreenQuad(Vector2D(0, 0), Vector2D(1, 1), color);
-    device->enableDepthBuffer();
-    device->enableCulling();
-    device->disableStencil();
-    device->popShadowAttrib();
+    darkenShadowedPixels(*device, color);
     device->disableBlend();
 }
 

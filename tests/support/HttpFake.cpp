@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace brantel::test {
 
 namespace {
@@ -64,6 +66,10 @@ void HttpFake::route(const QByteArray& method, const QByteArray& path,
     routes.insert(method + ' ' + path, std::move(handler));
 }
 
+void HttpFake::routePrefix(const QByteArray& prefix, std::function<HttpResponse(const HttpRequest&)> handler) {
+    prefixRoutes.append({prefix, std::move(handler)});
+}
+
 void HttpFake::serve(QTcpSocket* socket) {
     auto* buffer = new QByteArray();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -83,24 +89,55 @@ void HttpFake::serve(QTcpSocket* socket) {
             if (colon > 0)
                 request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
-        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-        if (buffer->size() < headerEnd + 4 + length)
-            return;
-        request.body = buffer->mid(headerEnd + 4, length);
+        if (request.headers.value("transfer-encoding").toLower() == "chunked") {
+            // Chunked bodies (git's larger posts): complete once the zero-size chunk arrived.
+            QByteArray body;
+            qsizetype position = headerEnd + 4;
+            for (;;) {
+                const qsizetype lineEnd = buffer->indexOf("\r\n", position);
+                if (lineEnd < 0)
+                    return;
+                bool ok = false;
+                const qsizetype size = buffer->mid(position, lineEnd - position).trimmed().toLongLong(&ok, 16);
+                if (!ok)
+                    return;
+                if (size == 0) {
+                    if (buffer->indexOf("\r\n", lineEnd + 2) < 0)
+                        return;
+                    break;
+                }
+                if (buffer->size() < lineEnd + 2 + size + 2)
+                    return;
+                body += buffer->mid(lineEnd + 2, size);
+                position = lineEnd + 2 + size + 2;
+            }
+            request.body = body;
+        } else {
+            const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+            if (buffer->size() < headerEnd + 4 + length)
+                return;
+            request.body = buffer->mid(headerEnd + 4, length);
+        }
         buffer->clear();
         received.append(request);
         HttpResponse response;
         const auto handler = routes.constFind(request.method + ' ' + request.path);
+        const auto prefixed = std::find_if(prefixRoutes.cbegin(), prefixRoutes.cend(),
+                                           [&](const auto& entry) { return request.path.startsWith(entry.first); });
         if (handler != routes.constEnd()) {
             response = (*handler)(request);
+        } else if (prefixed != prefixRoutes.cend()) {
+            response = prefixed->second(request);
         } else {
             response.status = 404;
             response.body = R"({"error":"no such route"})";
         }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) +
                          "\r\nContent-Type: " + response.contentType +
-                         "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + response.body;
+                         "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        for (const auto& header : response.headers)
+            out += header.first + ": " + header.second + "\r\n";
+        out += "Connection: close\r\n\r\n" + response.body;
         socket->write(out);
         socket->disconnectFromHost();
     });

@@ -23,9 +23,15 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    int status = 200;
-    QByteArray contentType = "application/json";
+    HttpResponse(int status = 200, QByteArray contentType = "application/json", QByteArray body = {})
+        : status(status), contentType(std::move(contentType)), body(std::move(body))
+    {
+    }
+    int status;
+    QByteArray contentType;
     QByteArray body;
+    // Further header lines (name, value), such as WWW-Authenticate.
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 // A loopback HTTP(S) server for services that cannot run here: scripted routes by method and
@@ -47,6 +53,10 @@ public:
     void route(const QByteArray& method, const QByteArray& path,
                std::function<HttpResponse(const HttpRequest&)> handler);
 
+    // Every method, and every path that starts with the prefix (query included), when no exact
+    // route matches.
+    void routePrefix(const QByteArray& prefix, std::function<HttpResponse(const HttpRequest&)> handler);
+
     const QList<HttpRequest>& requests() const { return received; }
 
 private:
@@ -55,6 +65,7 @@ private:
     QTcpServer* server = nullptr;
     bool tls = false;
     QMap<QByteArray, std::function<HttpResponse(const HttpRequest&)>> routes;
+    QList<QPair<QByteArray, std::function<HttpResponse(const HttpRequest&)>>> prefixRoutes;
     QList<HttpRequest> received;
 };
 

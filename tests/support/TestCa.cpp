@@ -48,7 +48,8 @@ TestCa::TestCa(const QString& folder) {
     for (const QStringList& step : steps)
         if (!runOpenssl(folder, step, failure))
             return;
-    caCertificate = QSslCertificate(readAll(folder + QStringLiteral("/ca.pem")));
+    caPath = folder + QStringLiteral("/ca.pem");
+    caCertificate = QSslCertificate(readAll(caPath));
     serverCertificate = QSslCertificate(readAll(folder + QStringLiteral("/server.pem")));
     serverKey = readAll(folder + QStringLiteral("/server.key"));
     ok = !caCertificate.isNull() && !serverCertificate.isNull() && !serverKey.isEmpty();

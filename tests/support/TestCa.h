@@ -19,12 +19,15 @@ public:
     const QString& error() const { return failure; }
     // The server side of a TLS fake.
     QSslConfiguration serverConfiguration() const;
+    // The CA certificate (PEM), for clients outside Qt (git's GIT_SSL_CAINFO, libgit2).
+    QString caFile() const { return caPath; }
     // Adds the CA to the process-wide default configuration that clients start from.
     void trustInClients() const;
 
 private:
     bool ok = false;
     QString failure;
+    QString caPath;
     QSslCertificate caCertificate;
     QSslCertificate serverCertificate;
     QByteArray serverKey;

@@ -9,5 +9,7 @@ namespace brantel::test {
 // compiler cache serves every checkout alike.
 QString sourceDir();
 QString binaryDir();
+// The folder of the running test program.
+QString programDir();
 
 } // namespace brantel::test

@@ -1,5 +1,7 @@
 #include "GitProcessRunner.h"
 
+#include "RemoteUrls.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -58,9 +60,7 @@ QString lastNonBlankLine(const QString& text)
 
 QString shellSingleQuoted(const QString& text)
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return remote::shellQuoted(text);
 }
 
 QString sshKeyForRepository(const QString& repoPath, const QString& remoteName)

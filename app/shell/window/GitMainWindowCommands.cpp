@@ -538,9 +538,7 @@ void GitMainWindow::updateConfig()
 
 void GitMainWindow::pushToRemote(Corvane* e, const Str& remote)
 {
-    // The explorer's push does not take the remote yet; it pushes to its target remote.
-    (void)remote;
-    e->push();
+    e->push(remote);
 }
 
 QString GitMainWindow::selectAddRepository(Corvane* e)

@@ -337,9 +337,10 @@ TEST_F(ContextMenuTest, FileWindowsShowTheFileOrSayWhyNot) {
         {"Blame",
          "keep.txt",
          "Blame: keep.txt",
-         {first + " (Test Author ", ") k", second + " (Test Author ", ") second"},
+         {first + "  Test Author <author@example.com>  lines 1-1  first\n",
+          second + "  Test Author <author@example.com>  lines 2-2  second\n"},
          false},
-        {"Blame", "untracked.txt", "Blame failed", {"not committed"}, true},
+        {"Blame", "untracked.txt", "Blame failed", {"Failed to read blame for 'untracked.txt': "}, true},
         {"View", "untracked.txt", "View: untracked.txt", {"u"}, false},
         {"View", "missing.txt", "View failed", {"Failed to open " + repo.path() + "/missing.txt"}, true},
         {"History", "keep.txt", "History: keep.txt", {"second", "first"}, false}};

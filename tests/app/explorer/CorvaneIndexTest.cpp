@@ -29,26 +29,10 @@ namespace {
 using brantel::explorer::FileStatusWord;
 using brantel::explorer::fileStatusWord;
 using brantel::explorer::FileTreeState;
+using brantel::explorer::test::itemsByPath;
 using brantel::explorer::test::str;
 using brantel::test::RepoBuilder;
 using brantel::test::runGit;
-
-// Every item of the tree by its repository path (column-0 texts of it and its ancestors joined).
-std::map<QString, QTreeWidgetItem*> itemsByPath(QTreeWidget* tree) {
-    std::map<QString, QTreeWidgetItem*> items;
-    std::vector<std::pair<QTreeWidgetItem*, QString>> pending;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        pending.push_back({tree->topLevelItem(i), QString()});
-    while (!pending.empty()) {
-        auto [item, parent] = pending.back();
-        pending.pop_back();
-        const QString path = parent.isEmpty() ? item->text(0) : parent + '/' + item->text(0);
-        items[path] = item;
-        for (int i = 0; i < item->childCount(); ++i)
-            pending.push_back({item->child(i), path});
-    }
-    return items;
-}
 
 std::map<QString, QTreeWidgetItem*> filesOf(QTreeWidget* tree) {
     std::map<QString, QTreeWidgetItem*> files;

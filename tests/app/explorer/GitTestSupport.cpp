@@ -1,5 +1,8 @@
 #include "GitTestSupport.h"
 
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -34,6 +37,23 @@ void onError(Vantorel::Str message) { add(&LogCapture::error, message); }
     ::testing::AddGlobalTestEnvironment(new brantel::test::GitHomeEnvironment);
 
 } // namespace
+
+std::map<QString, QTreeWidgetItem*> itemsByPath(QTreeWidget* tree)
+{
+    std::map<QString, QTreeWidgetItem*> items;
+    std::vector<std::pair<QTreeWidgetItem*, QString>> pending;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        pending.push_back({tree->topLevelItem(i), QString()});
+    while (!pending.empty()) {
+        auto [item, parent] = pending.back();
+        pending.pop_back();
+        const QString path = parent.isEmpty() ? item->text(0) : parent + '/' + item->text(0);
+        items[path] = item;
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.push_back({item->child(i), path});
+    }
+    return items;
+}
 
 Argv::Argv(std::initializer_list<std::string> elements) : texts(elements) {}
 

@@ -3,12 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Str.h"
 
+class QTreeWidget;
+class QTreeWidgetItem;
+
 namespace brantel::explorer::test {
+
+// Every item of the tree by its repository path (column-0 texts of it and its ancestors joined).
+std::map<QString, QTreeWidgetItem*> itemsByPath(QTreeWidget* tree);
 
 // An argument vector in the form the command functions take ("Corvane" first), owning its
 // texts; deliberately not null-terminated.

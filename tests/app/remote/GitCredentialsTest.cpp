@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QToolBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,6 +176,91 @@ TEST_F(CredentialManagerTest, CredentialsDialogStaysOpenWhenItsFileCannotBeWritt
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown.at(0).icon, QMessageBox::Warning);
     EXPECT_EQ(dialog.nameField()->text(), "Ada");
+}
+
+} // namespace
+
+namespace {
+
+class CredentialsDialogTest : public ::testing::Test {
+protected:
+    QString file(const char* name) const { return QString::fromUtf8(appDataFolder().c_str()) + name; }
+    void write(const char* name, const QByteArray& content) {
+        QDir().mkpath(QString::fromUtf8(appDataFolder().c_str()));
+        QFile out(file(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    test::TempHome home;
+    test::OffscreenApp app;
+    test::ScriptedPrompts prompts;
+};
+
+TEST_F(CredentialsDialogTest, FirstRunIdentitySurvivesARestartAndKeepsSecretsProtected) {
+    write("credentials.json", R"({"Credentials":{"name":" null ","email":"","http_pass":"pw-secret"},)"
+                              R"("AI":{"claude_key":"c"}})");
+    write("account.json", R"({"email":"ada@example.test"})");
+    loadSettingsStores();
+    {
+        GitCredentials dialog(true);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Set up Brantel"));
+        EXPECT_TRUE(dialog.toolBox->isHidden());
+        // No name anywhere: the address's local part.
+        EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("ada"));
+        EXPECT_EQ(dialog.emailField()->text(), QStringLiteral("ada@example.test"));
+        dialog.nameField()->setText("  Ada Lovelace ");
+        dialog.acceptButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    QFile stored(file("credentials.json"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray content = stored.readAll();
+    EXPECT_FALSE(content.contains("pw-secret"));
+    EXPECT_EQ(QFile::permissions(file("credentials.json")) & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // A restart: the bootstrap reads the file again.
+    credentialsDocument.clear();
+    loadSettingsStores();
+    EXPECT_EQ(credentialText("name"), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(credentialText("email"), QStringLiteral("ada@example.test"));
+    EXPECT_EQ(credentialText("http_pass"), QStringLiteral("pw-secret"));
+    EXPECT_STREQ(credentialsDocument.getVar("AI")->get("claude_key")->getValue().c_str(), "c");
+}
+
+TEST_F(CredentialsDialogTest, RegularSaveWritesThePagesAndDropsUnusedAiKeys) {
+    write("credentials.json", R"({"Credentials":{"name":"Ada"},"AI":{"ai_model":"Local Llama",)"
+                              R"("openai_key":"k","model_name":"m","claude_key":"c"}})");
+    QDir().mkpath(home.path() + "/.ssh");
+    for (const char* key : {"/.ssh/a.pub", "/.ssh/b.pub"}) {
+        QFile out(home.path() + key);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    loadSettingsStores();
+    GitCredentials dialog(false);
+    EXPECT_EQ(dialog.toolBox->itemText(0), QStringLiteral("Git"));
+    EXPECT_EQ(dialog.comboBox_ai_model->currentIndex(), 0);
+    EXPECT_EQ(dialog.lineEdit_sshKey->text(), QString()); // two keys, none chosen
+    dialog.comboBox_ai_model->setCurrentIndex(2);
+    EXPECT_TRUE(dialog.lineEdit_openai_key->isHidden());
+    dialog.lineEdit_httpUser->setText("bob");
+    dialog.lineEdit_httpPassword->setText("hunter2");
+    ASSERT_TRUE(dialog.save());
+
+    loadSettingsStores();
+    EXPECT_EQ(credentialText("http_user"), QStringLiteral("bob"));
+    EXPECT_EQ(credentialText("http_pass"), QStringLiteral("hunter2"));
+    Vantorel::DicVar* ai = credentialsDocument.getVar("AI");
+    EXPECT_STREQ(ai->get("ai_model")->getValue().c_str(), "Llama Server");
+    EXPECT_FALSE(ai->has("openai_key"));
+    EXPECT_FALSE(ai->has("model_name"));
+    EXPECT_STREQ(ai->get("claude_key")->getValue().c_str(), "c");
+}
+
+TEST(NullTextFilter, EmptiesNullLikeTexts) {
+    EXPECT_EQ(remote::nullTextFilter(nullptr), QString());
+    EXPECT_EQ(remote::nullTextFilter(" (null) "), QString());
+    EXPECT_EQ(remote::nullTextFilter("NULL"), QString());
+    EXPECT_EQ(remote::nullTextFilter("  Ada "), QStringLiteral("Ada"));
 }
 
 } // namespace

@@ -92,6 +92,52 @@ TEST_F(MergeBranchDialogTest, MergeRunsGitAndReportsConflicts) {
     EXPECT_TRUE(QFile::exists(repo.path() + "/.git/MERGE_HEAD"));
 }
 
+TEST_F(MergeBranchDialogTest, AConflictLeavesGitsMergeStateAndTheExitCodeIsShown) {
+    RepoBuilder repo(home.folder("repo"));
+    repo.file("a.txt", "base\n").commitAll("base").branch("clash");
+    repo.checkout("clash").file("a.txt", "theirs\n").commitAll("their change");
+    repo.checkout("main").file("a.txt", "ours\n").commitAll("our change");
+
+    test::ScriptedPrompts prompts;
+    MergeBranchDialog dialog(repo.path());
+    ASSERT_TRUE(runMerge(dialog));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown[0].title, "Merge Conflict");
+    EXPECT_TRUE(dialog.outputPane()->toPlainText().contains("CONFLICT"));
+    EXPECT_TRUE(dialog.outputPane()->toPlainText().endsWith("git merge finished with exit code 1"));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "UU a.txt");
+    EXPECT_TRUE(repo.git({"status"}).contains("You have unmerged paths."));
+}
+
+// Closing the dialog would kill git half-way through the merge: it is refused until git ends.
+TEST_F(MergeBranchDialogTest, TheDialogStaysOpenWhileGitMerges) {
+    RepoBuilder repo(home.folder("repo"));
+    repo.file("a.txt", "a\n").commitAll("base").branch("side");
+    repo.checkout("side").file("b.txt", "b\n").commitAll("side change");
+    repo.checkout("main").file("c.txt", "c\n").commitAll("main change");
+    QFile hook(repo.path() + "/.git/hooks/pre-merge-commit");
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write("#!/bin/sh\nsleep 2\n");
+    hook.close();
+    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    test::ScriptedPrompts prompts;
+    MergeBranchDialog dialog(repo.path());
+    dialog.show();
+    QSignalSpy finished(dialog.mergeProcess(), &QProcess::finished);
+    dialog.onMergeClicked();
+    ASSERT_TRUE(dialog.mergeProcess()->waitForStarted(10000));
+    dialog.reject();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().title, "Merge Branch");
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge branch 'side'");
+    EXPECT_TRUE(dialog.outputPane()->toPlainText().endsWith("git merge finished with exit code 0"));
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(MergeBranchDialogTest, NothingToMergeRunsNothing) {
     RepoBuilder repo(home.folder("repo"));
     repo.file("a.txt", "a\n").commitAll("first");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Log.h"
+#include "LogCapture.h"
 #include "TestPaths.h"
 #include "Str.h"
 
@@ -67,49 +68,11 @@ private:
     fs::path root;
 };
 
-// Records the error, warning and debug channels while it lives.
-class LogCapture {
+
+// The engine log capture of these tests' channels.
+class LogCapture : public Vantorel::Testing::LogCapture {
 public:
-    LogCapture() {
-        clear();
-        Vantorel::Log::registerCallback(&record<Vantorel::Log::Error>, Vantorel::Log::Error);
-        Vantorel::Log::registerCallback(&record<Vantorel::Log::Warning>, Vantorel::Log::Warning);
-        Vantorel::Log::registerCallback(&record<Vantorel::Log::Debug>, Vantorel::Log::Debug);
-    }
-    ~LogCapture() {
-        Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Error);
-        Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Warning);
-        Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Debug);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    void clear() {
-        std::lock_guard<std::mutex> guard(mutex());
-        for (int type = 0; type < 3; ++type)
-            lines()[type].clear();
-    }
-    std::vector<std::string> errors() const { return of(Vantorel::Log::Error); }
-    std::vector<std::string> warnings() const { return of(Vantorel::Log::Warning); }
-    std::vector<std::string> debugs() const { return of(Vantorel::Log::Debug); }
-
-private:
-    std::vector<std::string> of(int type) const {
-        std::lock_guard<std::mutex> guard(mutex());
-        return lines()[type];
-    }
-    static std::vector<std::string>* lines() {
-        static std::vector<std::string> channels[3];
-        return channels;
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    template <int Type> static void record(Vantorel::Str message) {
-        std::lock_guard<std::mutex> guard(mutex());
-        lines()[Type].push_back(text(message));
-    }
+    LogCapture() : Vantorel::Testing::LogCapture({Vantorel::Log::Error, Vantorel::Log::Warning, Vantorel::Log::Debug}) {}
 };
 
 } // namespace documenttest

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Log.h"
+#include "LogCapture.h"
 #include "Str.h"
 
 namespace filetest {
@@ -72,63 +73,11 @@ private:
     fs::path saved;
 };
 
-// Records the error, debug and info channels while it lives.
-class LogCapture {
+
+// The engine log capture of these tests' channels.
+class LogCapture : public Vantorel::Testing::LogCapture {
 public:
-    struct Line {
-        int type;
-        std::string text;
-    };
-
-    LogCapture()
-    {
-        lines().clear();
-        Vantorel::Log::registerCallback(&record<Vantorel::Log::Error>, Vantorel::Log::Error);
-        Vantorel::Log::registerCallback(&record<Vantorel::Log::Debug>, Vantorel::Log::Debug);
-        Vantorel::Log::registerCallback(&record<Vantorel::Log::Info>, Vantorel::Log::Info);
-    }
-    ~LogCapture()
-    {
-        Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Error);
-        Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Debug);
-        Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Info);
-    }
-
-    std::vector<std::string> of(int type) const
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        std::vector<std::string> result;
-        for (const Line& line : lines())
-            if (line.type == type)
-                result.push_back(line.text);
-        return result;
-    }
-    std::vector<std::string> errors() const { return of(Vantorel::Log::Error); }
-    std::vector<std::string> debugs() const { return of(Vantorel::Log::Debug); }
-    std::vector<std::string> infos() const { return of(Vantorel::Log::Info); }
-    bool empty() const
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        return lines().empty();
-    }
-
-private:
-    static std::vector<Line>& lines()
-    {
-        static std::vector<Line> all;
-        return all;
-    }
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    template <int Type>
-    static void record(Vantorel::Str message)
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        lines().push_back({Type, text(message)});
-    }
+    LogCapture() : Vantorel::Testing::LogCapture({Vantorel::Log::Error, Vantorel::Log::Debug, Vantorel::Log::Info}) {}
 };
 
 } // namespace filetest

@@ -24,7 +24,7 @@ struct RunCase {
     // A run that ends with a machine error: a piece of its text (empty: the run finishes).
     const char* error;
     // What lli-14 prints for the module, or null where the LLVM side has no form for a
-    // construct (struct field reads, string plus number).
+    // construct (string plus number).
     const char* llvm;
 };
 
@@ -64,7 +64,61 @@ const RunCase runCases[] = {
      "  a[2] = p.x * 10;\n"
      "  writeln(p.x + p.y, \" \", a[2], \" \", a.length, \" \", (int) 2.7);\n"
      "}\n",
-     "127 30 3 2", "", nullptr},
+     // a.length and the cast are integer constants, which the LLVM output does not print.
+     "127 30 3 2", "", "127 30  "},
+    {"DSelectSetOutputRepeat", "select.d",
+     "import std.stdio;\n"
+     "int n;\n"
+     "void main() {\n"
+     "  set n = 3;\n"
+     "  select (n * 3) {\n"
+     "    case (4): writeln(\"four\");\n"
+     "    case (9): output(\"nine\", \" \"); n++;\n"
+     "    otherwise: writeln(\"other\");\n"
+     "  }\n"
+     "  int i = 0;\n"
+     "again: i++;\n"
+     "  if (i < 3) repeat again;\n"
+     "  output(n, \" \", i);\n"
+     "}\n",
+     "nine 4 3", "", "nine 4 3"},
+    {"DMethodsAndConstructor", "methods.d",
+     "import std.stdio;\n"
+     "struct Point {\n"
+     "  int y;\n"
+     "  int x;\n"
+     "  this(int a, int b) { x = a; y = b; }\n"
+     "  int sum() { return x + y; }\n"
+     "  void grow(int d) { x = x + d; y++; }\n"
+     "}\n"
+     "void main() {\n"
+     "  Point p;\n"
+     "  Point q = Point(1, 1);\n"
+     "  p = Point(3, 4);\n"
+     "  p.grow(2);\n"
+     "  writeln(p.sum(), \" \", p.x, \" \", p.y, \" \", q.sum());\n"
+     "}\n",
+     "10 5 5 2", "", "10 5 5 2"},
+    {"DArrayOfObjects", "points.d",
+     "import std.stdio;\n"
+     "struct Point {\n"
+     "  int y;\n"
+     "  int x;\n"
+     "  this(int a, int b) { x = a; y = b; }\n"
+     "  int sum() { return x + y; }\n"
+     "  void shift() { x++; }\n"
+     "}\n"
+     "Point[3] pts;\n"
+     "int after;\n"
+     "void main() {\n"
+     "  int i;\n"
+     "  set after = 8;\n"
+     "  for (i = 0; i < 3; i++) pts[i] = Point(i, 10);\n"
+     "  pts[1].x = 7;\n"
+     "  pts[2].shift();\n"
+     "  writeln(pts[0].sum(), \" \", pts[1].x, \" \", pts[2].sum(), \" \", pts[1].y, \" \", after);\n"
+     "}\n",
+     "10 7 13 10 8", "", "10 7 13 10 8"},
     {"DGlobalInitialiser", "glob.d",
      "import std.stdio;\n"
      "int g = 41;\n"
@@ -246,6 +300,20 @@ const DiagnosticCase dDiagnosticCases[] = {
     {"DGlobalNotConstant", "int a = 1;\nint b = a + 1;\nvoid main() { }\n", "must be a constant", 6, 2},
     {"DReturnType", "int f() {\n  return 1.5;\n}\n", "mismatch on function return type", 36, 2},
     {"DStringPlusPlus", "void main() {\n  string s;\n  s++;\n}\n", "in ident plus plus (++)", 7, 3},
+    {"DConstructorMissing", "struct P { int x; }\nvoid main() {\n  P p;\n  p = P(1);\n}\n",
+     "Constructor not found for struct/class P", 12, 4},
+    {"DUnknownMember", "struct P { int x; }\nvoid main() {\n  P p;\n  int v = p.z;\n}\n", "Identifier Expected", 12, 4},
+    {"DFieldAfterMethod", "struct P {\n  int y;\n  int f() { return y; }\n  int a; }\n",
+     "Field a of P must be declared before its member functions", 33, 4},
+    {"DSetWithoutName", "void main() {\n  set 5 = 1;\n}\n", "SET statement variable identifier expected line 2", 3, 2},
+    {"DRepeatNotLabel", "void main() {\n  int i;\n  repeat i;\n}\n", "Label identifier expected for reapeat statement.",
+     15, 3},
+    {"DUndeclaredName", "void main() {\n  zz = 1;\n}\n", "Undeclared identifier zz line 2", 5, 2},
+    {"DSelectCaseType", "void main() {\n  int n;\n  select (n) {\n    case (\"a\"): ;\n  }\n}\n",
+     "Type mismatch in expression at line 4", 6, 4},
+    {"DElementMemberUnknown", "struct P { int x; }\nP[2] ps;\nvoid main() {\n  ps[0].z = 1;\n}\n",
+     "expecting identifier for array class field", 3, 4},
+    {"DOutputNotBasic", "struct P { int x; }\nvoid main() {\n  P p;\n  output(p);\n}\n", "Not implemented in expression eight", 12, 4},
 };
 
 class EzDiagnosticTableTest : public ::testing::TestWithParam<DiagnosticCase> {};
@@ -336,6 +404,18 @@ TEST(EzAssemblyGolden, SetIntegerWritesPushAndPop)
               "\tPUSHI\t\t1\t\t\t;integer constant line 3\n"
               "\tPOPA\t\tA0(S2)\t\t\t;integer X line 3\n"
               "L0:\n");
+}
+
+TEST(EzAssemblyGolden, DInputReadsEachNamedVariable)
+{
+    eztest::TempFolder folder;
+    Compiled c = compileText(folder, "in.d", "int a;\nvoid main() {\n  double d;\n  input a, d;\n}\n");
+    ASSERT_TRUE(c.ok) << c.error.message;
+    const std::vector<std::string> reads = linesWith(c.object, "INP");
+    ASSERT_EQ(reads.size(), 2u) << c.object;
+    EXPECT_NE(reads[0].find("A0(S2)"), std::string::npos) << reads[0];
+    EXPECT_NE(reads[1].find("(S3)"), std::string::npos) << reads[1];
+    EXPECT_NE(c.trace.find("inside input"), std::string::npos);
 }
 
 TEST(EzCompileFiles, SameSourcesGiveSameFilesInOneProcess)

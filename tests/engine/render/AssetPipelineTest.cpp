@@ -17,15 +17,8 @@ using filetest::text;
 
 namespace {
 
-class AssetPipelineTest : public testing::Test {
+class AssetPipelineTest : public CurrentDeviceTest<> {
 protected:
-    void SetUp() override {
-        GraphicsDevice::setCurrent(nullptr);
-        device = std::make_unique<RecordingDevice>();
-        GraphicsDevice::setCurrent(device.get());
-    }
-    void TearDown() override { GraphicsDevice::setCurrent(nullptr); }
-
     std::string writePng(const std::string& name) {
         PngImage image;
         image.width = 2;
@@ -45,7 +38,6 @@ protected:
     }
 
     filetest::TempFolder folder;
-    std::unique_ptr<RecordingDevice> device;
 };
 
 } // namespace

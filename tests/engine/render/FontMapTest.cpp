@@ -14,15 +14,8 @@ using namespace Vantorel::Testing;
 
 namespace {
 
-class FontMapTest : public testing::Test {
+class FontMapTest : public CurrentDeviceTest<> {
 protected:
-    void SetUp() override {
-        GraphicsDevice::setCurrent(nullptr);
-        device = std::make_unique<RecordingDevice>();
-        GraphicsDevice::setCurrent(device.get());
-    }
-    void TearDown() override { GraphicsDevice::setCurrent(nullptr); }
-
     // A font over the given metrics lines, loaded; its name is folder/test at size 12.
     std::unique_ptr<FontMap> loadFont(const std::vector<std::string>& lines) {
         writeAtlas(folder / "test12", lines);
@@ -44,7 +37,6 @@ protected:
     static std::string text(const Str& s) { return s.c_str() ? s.c_str() : ""; }
 
     filetest::TempFolder folder;
-    std::unique_ptr<RecordingDevice> device;
 };
 
 } // namespace

@@ -43,6 +43,9 @@ class GLDeviceTest : public testing::Test {
 protected:
     static constexpr int side = 64;
 
+    // The target's width and height; fixtures that draw more than a few shapes ask for more.
+    virtual int targetSide() const { return side; }
+
     void SetUp() override {
         ensureApplication();
         context = std::make_unique<QOpenGLContext>();
@@ -52,14 +55,15 @@ protected:
         surface->setFormat(context->format());
         surface->create();
         ASSERT_TRUE(context->makeCurrent(surface.get()));
-        target = std::make_unique<QOpenGLFramebufferObject>(side, side, QOpenGLFramebufferObject::CombinedDepthStencil);
+        const int n = targetSide();
+        target = std::make_unique<QOpenGLFramebufferObject>(n, n, QOpenGLFramebufferObject::CombinedDepthStencil);
         ASSERT_TRUE(target->bind());
         GraphicsDevice::setCurrent(nullptr);
-        device.reset(createGraphicsDeviceOpenGL(side, side));
+        device.reset(createGraphicsDeviceOpenGL(n, n));
         ASSERT_TRUE(device);
         const unsigned window = target->handle();
         device->setDefaultTarget([window] { return window; });
-        device->setSize(side, side);
+        device->setSize(n, n);
         device->initialize();
     }
 

@@ -17,15 +17,8 @@ using namespace Vantorel::Testing;
 
 namespace {
 
-class GeometryTest : public testing::Test {
+class GeometryTest : public CurrentDeviceTest<> {
 protected:
-    void SetUp() override {
-        GraphicsDevice::setCurrent(nullptr);
-        device = std::make_unique<RecordingDevice>();
-        GraphicsDevice::setCurrent(device.get());
-    }
-    void TearDown() override { GraphicsDevice::setCurrent(nullptr); }
-
     // Position, normal and texture-coordinate streams over the vertex array.
     void addStreams(Geometry& geometry) {
         auto* base = reinterpret_cast<const char*>(vertices);
@@ -45,7 +38,6 @@ protected:
     }
 
     Vertex vertices[8];
-    std::unique_ptr<RecordingDevice> device;
 };
 
 } // namespace

@@ -66,18 +66,8 @@ private:
     void add(const char* name, std::vector<double> args) { calls.push_back({name, std::move(args)}); }
 };
 
-// A recording device as the current device for the test's lifetime.
-class SceneDeviceTest : public testing::Test {
-protected:
-    void SetUp() override {
-        GraphicsDevice::setCurrent(nullptr);
-        device = std::make_unique<SceneRecordingDevice>();
-        GraphicsDevice::setCurrent(device.get());
-    }
-    void TearDown() override { GraphicsDevice::setCurrent(nullptr); }
-
-    std::unique_ptr<SceneRecordingDevice> device;
-};
+// A scene recording device as the current device for the test's lifetime.
+using SceneDeviceTest = CurrentDeviceTest<SceneRecordingDevice>;
 
 // Little-endian bytes of a model file, written field by field so that tests can make the
 // files the engine's writer never makes: odd base tags, huge counts, bad indices.

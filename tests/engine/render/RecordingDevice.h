@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,19 @@ private:
     void recordElements(int bits, RasterPipeline pipeline, int count) {
         record("drawElements", {double(bits), double(pipeline.code), double(count)});
     }
+};
+
+// A recording device installed as the current device for each test's lifetime.
+template <class Device = RecordingDevice> class CurrentDeviceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        GraphicsDevice::setCurrent(nullptr);
+        device = std::make_unique<Device>();
+        GraphicsDevice::setCurrent(device.get());
+    }
+    void TearDown() override { GraphicsDevice::setCurrent(nullptr); }
+
+    std::unique_ptr<Device> device;
 };
 
 inline void expectCalls(const std::vector<DeviceCall>& actual, const std::vector<DeviceCall>& expected,

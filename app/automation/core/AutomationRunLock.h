@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace brantel::automation {
+
+// The lock a run holds on its folder for its whole life: "run.lock" under an flock(2) lock,
+// which the kernel drops when the holding process ends, however it ends. Another open of the
+// file, in this process too, does not get it while it is held. The file itself stays.
+class AutomationRunLock {
+public:
+    AutomationRunLock() = default;
+    ~AutomationRunLock();
+    AutomationRunLock(const AutomationRunLock&) = delete;
+    AutomationRunLock& operator=(const AutomationRunLock&) = delete;
+
+    // Takes the lock of the run folder without waiting; false when another holder has it or
+    // the file cannot be opened (the error text then says which).
+    bool tryLock(const QString& runDirectory, QString* error = nullptr);
+    void unlock();
+    bool isLocked() const { return fd >= 0; }
+    // After a failed tryLock: true when a live holder has the lock, false when the file could
+    // not be opened at all.
+    bool heldByOther() const { return held; }
+
+    static QString lockFilePath(const QString& runDirectory);
+
+private:
+    int fd = -1;
+    bool held = false;
+};
+
+} // namespace brantel::automation

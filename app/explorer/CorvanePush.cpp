@@ -1,0 +1,375 @@
+// Pushing the current branch: through a bound Skellan server, a staged Skellan transfer, or
+// libgit2 on a worker thread with the git executable as fallback.
+#include "Corvane.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStatusBar>
+#include <QUrl>
+
+#include <git2.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "CorvaneForm.h"
+#include "GameScript.h"
+#include "GuiEvents.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "Prompts.h"
+#include "PushOperation.h"
+#include "PushProgressWindow.h"
+#include "RepoConfigScript.h"
+#include "SettingsStores.h"
+#include "SkellanPushSteps.h"
+#include "UrlText.h"
+
+using brantel::hosting::PushProgressWindow;
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+QString qtext(const Str& value)
+{
+    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
+}
+
+QString groupText(Vantorel::DicDocument& document, const QByteArray& group, const char* key)
+{
+    if (!document.has(group.constData()))
+        return QString();
+    Vantorel::DicVar* node = document.getVar(group.constData());
+    return node->has(key) ? qtext(node->get(key)->getValue()) : QString();
+}
+
+void showStatus(QMainWindow* window, const QString& text)
+{
+    if (window && window->statusBar())
+        window->statusBar()->showMessage(text, 10000);
+}
+
+// Processes events for a moment, as the staged transfer does between its steps.
+void breathe()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The configuration file of the work tree at path: ".git/config", or, where ".git" is a file
+// naming the git directory ("gitdir: ..."), that directory's "config".
+QString pushConfigPath(const QString& path)
+{
+    if (QFileInfo(path + QStringLiteral("/.git")).isDir())
+        return path + QStringLiteral("/.git/config");
+    QFile link(path + QStringLiteral("/.git"));
+    if (!link.open(QIODevice::ReadOnly))
+        return path + QStringLiteral("/.git/config");
+    const QString line = QString::fromUtf8(link.readLine());
+    const QString gitDir = line.mid(line.indexOf(QLatin1Char(':')) + 1).trimmed();
+    const QString config =
+        QFileInfo(gitDir).isAbsolute() ? gitDir + QStringLiteral("/config") : path + QLatin1Char('/') + gitDir + QStringLiteral("/config");
+    Log::debugf("module config path : '%s'\n", config.toUtf8().constData());
+    return config;
+}
+
+// Whether the pushed remote's section of the configuration has a push refspec. False with
+// loaded = false when the file cannot be read.
+bool hasPushRefspec(const QString& config, const QString& remote, bool& loaded)
+{
+    Vantorel::GameScript script;
+    loaded = brantel::remote::loadRepoConfigScript(config, script);
+    if (!loaded)
+        return false;
+    script.write(stdout);
+    bool inSection = false;
+    for (int i = 0; i < script.getVarCount(); ++i) {
+        const Vantorel::GameVar* var = script.getVar(i);
+        const QString name = qtext(var->getName());
+        const QString value = qtext(var->getValue());
+        Log::debugf("config: var[%d] NAME '%s' DATA '%s'\n", i, name.toUtf8().constData(),
+                    brantel::withoutUrlUserInfo(value).toUtf8().constData());
+        if (name.startsWith(QLatin1String("[remote"))) {
+            inSection = brantel::remote::remoteSectionName(value) == remote;
+        } else if (name.startsWith(QLatin1Char('['))) {
+            inSection = false;
+        } else if (inSection && name == QLatin1String("push")) {
+            Log::infof("push refspec for remote %s is %s\n", remote.toUtf8().constData(), value.toUtf8().constData());
+            return true;
+        }
+    }
+    return false;
+}
+
+struct PushThreadArgs {
+    Corvane* explorer;
+    Str remote;
+    PushProgressWindow** window;
+    std::atomic<char>* success;
+    std::atomic<char>* done;
+};
+
+int pushThreadProc(PushThreadArgs* args)
+{
+    const Str branch = args->explorer->targetBranch();
+    const bool pushed = brantel::remote::do_push(args->explorer->repository, args->remote.c_str(), branch.c_str(),
+                                                 *args->window);
+    args->success->exchange(pushed ? 1 : 0);
+    args->done->exchange(1);
+    delete args;
+    return 0;
+}
+
+} // namespace
+
+void Corvane::push()
+{
+    push(Str(targetRemote));
+}
+
+void Corvane::push(Str remote)
+{
+    if (isRemoteMode) {
+        pushThroughServer();
+        return;
+    }
+    if (ui->lineEditUrl->text().startsWith(QLatin1String("brantel://"))) {
+        pushToSkellan();
+        return;
+    }
+
+    const QString remoteName = qtext(remote);
+    const QString branch = qtext(targetBranch());
+    auto* window = new PushProgressWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setBranchName(branch);
+    window->setServerName(brantel::withoutUrlUserInfo(remoteName));
+    window->show();
+    brantel::processGuiEvents();
+    window->raise();
+    brantel::processGuiEvents();
+
+    const QString path = QString::fromLatin1(ui->lineEditPath->text().toLatin1());
+    if (path.isEmpty()) {
+        window->setPushIncomplete();
+        return;
+    }
+    const QString config = pushConfigPath(path);
+    if (!QFileInfo::exists(config)) {
+        Log::errorf("Invalid repo, unable to load config files %s\n", config.toUtf8().constData());
+        window->setPushIncomplete();
+        return;
+    }
+    bool loaded = false;
+    bool addRefspec = false;
+    if (!hasPushRefspec(config, remoteName, loaded) && loaded) {
+        Log::infof("push refspec not found for remote %s, adding it to .git/config\n",
+                   brantel::withoutUrlUserInfo(remoteName).toUtf8().constData());
+        addRefspec = true;
+    }
+    if (!openRepo()) {
+        window->setStatus(QStringLiteral("Failed to open repository."));
+        brantel::processGuiEvents();
+        window->setPushIncomplete();
+        return;
+    }
+    // Only a configured remote has a section to add the refspec to; a URL is pushed as it is.
+    git_remote* configured = nullptr;
+    const QByteArray remoteBytes = remoteName.toUtf8();
+    if (addRefspec && git_remote_lookup(&configured, repository, remoteBytes.constData()) == 0) {
+        git_remote_free(configured);
+        const QByteArray refspec = QStringLiteral("refs/heads/%1:refs/heads/%1").arg(branch).toUtf8();
+        const int added = git_remote_add_push(repository, remoteBytes.constData(), refspec.constData());
+        if (added != 0) {
+            Log::warningf("git remoe add push refspec error %d : %s!\n", added, brantel::git::lastGitErrorMessage());
+            window->setPushIncomplete();
+            closeRepo();
+            return;
+        }
+    }
+
+    QString head;
+    git_oid headId;
+    if (git_reference_name_to_id(&headId, repository, "HEAD") == 0) {
+        char hex[GIT_OID_HEXSZ + 1] = {};
+        git_oid_tostr(hex, sizeof hex, &headId);
+        head = QString::fromLatin1(hex);
+        std::printf("HEAD SHA hex string: %s\n", hex);
+    }
+
+    // The thread reads the window through this pointer; both flags live on this frame, which
+    // outlives the thread (joined below).
+    PushProgressWindow* threadWindow = window;
+    std::atomic<char> success{0};
+    std::atomic<char> done{0};
+    std::thread pushThread(pushThreadProc, new PushThreadArgs{this, remote, &threadWindow, &success, &done});
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pushThread.join();
+
+    if (success.load()) {
+        window->setStatus(QStringLiteral("Push successful"));
+        window->updateProgress(100);
+        showStatus(mainWindow, QStringLiteral("Push success"));
+        window->setLogText(head);
+        window->updateProgress(100);
+        closeRepo();
+        update();
+        window->setStatus(QStringLiteral("Push complete"));
+        if (brantel::credentialsDocument.has("Blockchain") &&
+            groupText(brantel::credentialsDocument, "Blockchain", "enabled") == QLatin1String("true")) {
+            window->setStatus(QStringLiteral("Publishing to Blockchain"));
+            veritome(remote);
+        }
+        window->setPushComplete();
+        return;
+    }
+    const QByteArray shownRemote = brantel::withoutUrlUserInfo(remoteName).toUtf8();
+    if (window->isCancelRequested()) {
+        window->setStatus(QStringLiteral("Push canceled"));
+        showStatus(mainWindow, QStringLiteral("Push canceled"));
+        Log::warningf("Push canceled by user for remote %s branch %s\n", shownRemote.constData(),
+                      branch.toUtf8().constData());
+    } else {
+        window->setStatus(QStringLiteral("Push failed"));
+        showStatus(mainWindow, QStringLiteral("Push failed :("));
+        Log::errorf("Unable to Push to remote:\n%s\n\nbranch:%s\n", shownRemote.constData(), branch.toUtf8().constData());
+    }
+    window->setPushIncomplete();
+    closeRepo();
+}
+
+void Corvane::pushThroughServer()
+{
+    const QString key = groupText(brantel::serversDocument, currentRepo.serverName.c_str() ? currentRepo.serverName.c_str() : "",
+                                  "api_key");
+    QNetworkRequest request(QUrl(qtext(currentRepo.serverUrl) + QStringLiteral("/api/push")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("x-api-key", key.toUtf8());
+    const QJsonObject body{{QStringLiteral("repo_path"), qtext(currentRepo.localPath)},
+                           {QStringLiteral("branch"), qtext(currentRepo.branch)},
+                           {QStringLiteral("remote"), qtext(currentRepo.remoteName)}};
+    if (!remoteNetwork)
+        remoteNetwork = new QNetworkAccessManager(this);
+    Log::info(Str("remote: ") + currentRepo.remoteName + "\n");
+    QNetworkReply* reply = remoteNetwork->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QPointer<Corvane> explorer(this);
+    connect(reply, &QNetworkReply::finished, this, [explorer, reply] {
+        reply->deleteLater();
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        if (reply->error() != QNetworkReply::NoError) {
+            brantel::prompts().warning(nullptr, QStringLiteral("Network Error"),
+                                       QStringLiteral("Error: ") + reply->errorString() + QLatin1Char('\n') +
+                                           answer.value(QStringLiteral("error")).toString() + QLatin1Char('\n') +
+                                           answer.value(QStringLiteral("details")).toString());
+            return;
+        }
+        if (answer.value(QStringLiteral("status")).toString() == QLatin1String("Push successful")) {
+            brantel::prompts().information(nullptr, QStringLiteral("Push Success"),
+                                           QStringLiteral("Push to branch '") +
+                                               answer.value(QStringLiteral("branch")).toString() +
+                                               QStringLiteral("' was successful."));
+            if (explorer)
+                explorer->update();
+            return;
+        }
+        brantel::prompts().warning(nullptr, QStringLiteral("Push Failed"),
+                                   QStringLiteral("Error: ") + answer.value(QStringLiteral("error")).toString());
+    });
+}
+
+void Corvane::pushToSkellan()
+{
+    if (!brantel::hosting::hasSkellanApiKey())
+        return;
+    const QString url = ui->lineEditUrl->text();
+    QString apiAddress;
+    QString repoPath;
+    brantel::hosting::parseSkellanUrl(url, apiAddress, repoPath);
+    Log::info(Str("Skellan serve: ") + apiAddress.toUtf8().constData() + "\n");
+    Log::info(Str("Skellan repo path: ") + repoPath.toUtf8().constData() + "\n");
+    Log::info("Remote is Skellan server\n");
+    const QString localPath = ui->lineEditPath->text();
+    const QString branch = qtext(targetTreeBranch);
+
+    auto* window = new PushProgressWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setBranchName(branch);
+    window->setServerName(brantel::withoutUrlUserInfo(url));
+    window->setCommitsInfo(QStringLiteral("Push info:"));
+    window->show();
+    window->setStatus(QStringLiteral("Push initiate"));
+
+    // A failed step leaves the window open with Close, so that its texts stay readable.
+    const auto fail = [window](const QString& first, const QString& second) {
+        window->setStatus(first);
+        window->setStatus(second);
+        window->setPushIncomplete();
+    };
+    brantel::hosting::SkellanPushSession session(localPath, apiAddress, repoPath, branch);
+    const QString sessionId = session.initiate();
+    if (sessionId.isEmpty()) {
+        Log::info("Unable to initiate session for push.\n");
+        fail(QStringLiteral("Unable to initiate session for push."), QStringLiteral("Unable to initiate session for push"));
+        return;
+    }
+    Log::info(Str("Success push initiated done for session ") + sessionId.toUtf8().constData() + "\n");
+    window->setStatus(QStringLiteral("Pushing objects"));
+    const QString key = groupText(brantel::serversDocument, "skellan", "api_key");
+    brantel::hosting::SkellanObjectPusher objects(localPath, apiAddress, repoPath, sessionId, key);
+    const bool objectsPushed = objects.pushObjects([window](int percent, qint64 done, qint64 total, const QString& message) {
+        Log::debugf("Progress:%f%% (%lld/%lld bytes)\n", total ? double(done) / double(total) * 100.0 : 0.0,
+                    static_cast<long long>(done), static_cast<long long>(total));
+        if (!message.isEmpty())
+            window->appendLog(message);
+        window->updateProgress(percent);
+        breathe();
+        window->raise();
+    });
+    if (!objectsPushed) {
+        Log::info("Failed to push objects.\n");
+        fail(QStringLiteral("Push failed, error pushing objects"), QStringLiteral("Failed to push objects"));
+        return;
+    }
+    window->appendLog(QStringLiteral("Push objects: complete, remote is up to date."));
+    Log::info("Success push objects done.\n");
+    window->setStatus(QStringLiteral("Pushing refs"));
+    breathe();
+    brantel::hosting::SkellanRefPusher refs(localPath, apiAddress, repoPath, branch, sessionId, key);
+    if (!refs.pushRefs()) {
+        fail(QStringLiteral("Push failed, error pushing refs"), QStringLiteral("Error pushing refs"));
+        return;
+    }
+    Log::info("Success push update refs.\n");
+    window->appendLog(QStringLiteral("Push refs: remote is up to date."));
+    window->setStatus(QStringLiteral("Push release"));
+    breathe();
+    brantel::hosting::SkellanPushRelease release(localPath, apiAddress, repoPath, branch, key);
+    if (!release.release()) {
+        // The references are on the server; only the session's end failed.
+        Log::error("Skellan push: the session could not be released.\n");
+        fail(QStringLiteral("Push release failed"), QStringLiteral("Push release failed: the server session is still open"));
+        return;
+    }
+    Log::info("Success push released.\n");
+    window->appendLog(QStringLiteral("Push released: Success."));
+    window->appendLog(QStringLiteral("Push Complete, Success."));
+    Log::info("Skellan Push completed successfully.\n");
+    window->setStatus(QStringLiteral("Push Complet, Success"));
+    window->setPushComplete();
+    breathe();
+    update();
+}

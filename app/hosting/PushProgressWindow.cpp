@@ -1,0 +1,224 @@
+#include "PushProgressWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <git2.h>
+
+#include "Log.h"
+#include "Prompts.h"
+
+namespace brantel::hosting {
+
+PushProgressWindow::PushProgressWindow() : QWidget(nullptr)
+{
+    setObjectName(QStringLiteral("PushProgressWindow"));
+    setWindowTitle(QStringLiteral("Push"));
+    resize(640, 480);
+    auto* layout = new QVBoxLayout(this);
+    title = new QLabel(QStringLiteral("Push"), this);
+    QFont big = title->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    title->setFont(big);
+    branch = new QLabel(this);
+    server = new QLabel(this);
+    commits = new QLabel(this);
+    status = new QLabel(QStringLiteral("Status: "), this);
+    status->setObjectName(QStringLiteral("labelStatus"));
+    bar = new QProgressBar(this);
+    bar->setRange(0, 100);
+    bar->setTextVisible(false);
+    percent = new QLabel(QStringLiteral("0%"), this);
+    auto* progressRow = new QHBoxLayout();
+    progressRow->addWidget(bar, 1);
+    progressRow->addWidget(percent);
+    log = new QPlainTextEdit(this);
+    log->setObjectName(QStringLiteral("logView"));
+    log->setReadOnly(true);
+    detailsTitle = new QLabel(QStringLiteral("Transfer Details:"), this);
+    details = new QPlainTextEdit(this);
+    details->setReadOnly(true);
+    details->setMaximumHeight(110);
+    detailsTitle->hide();
+    details->hide();
+    cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    close = new QPushButton(QStringLiteral("Close"), this);
+    close->hide();
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(close);
+    for (QWidget* widget : {static_cast<QWidget*>(title), static_cast<QWidget*>(branch),
+                            static_cast<QWidget*>(server), static_cast<QWidget*>(commits),
+                            static_cast<QWidget*>(status)})
+        layout->addWidget(widget);
+    layout->addLayout(progressRow);
+    layout->addWidget(log, 1);
+    layout->addWidget(detailsTitle);
+    layout->addWidget(details);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &PushProgressWindow::requestCancel);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+PushProgressWindow::~PushProgressWindow() = default;
+
+template <typename Change>
+void PushProgressWindow::apply(Change change)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, change, Qt::QueuedConnection);
+        return;
+    }
+    change();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+}
+
+void PushProgressWindow::setBranchName(const QString& name)
+{
+    apply([this, name] { branch->setText(QStringLiteral("Branch: ") + name); });
+}
+
+void PushProgressWindow::setServerName(const QString& name)
+{
+    apply([this, name] { server->setText(QStringLiteral("Server: ") + name); });
+}
+
+void PushProgressWindow::setProgressTitle(const QString& text)
+{
+    apply([this, text] {
+        title->setText(text);
+        setWindowTitle(text);
+    });
+}
+
+void PushProgressWindow::setCommitsInfo(const QString& text)
+{
+    apply([this, text] { commits->setText(text); });
+}
+
+void PushProgressWindow::setStatus(const QString& text)
+{
+    apply([this, text] { status->setText(QStringLiteral("Status: ") + text); });
+}
+
+void PushProgressWindow::appendLog(const QString& line)
+{
+    apply([this, line] { log->appendPlainText(line); });
+}
+
+void PushProgressWindow::setLogText(const QString& text)
+{
+    apply([this, text] { log->setPlainText(text); });
+}
+
+void PushProgressWindow::setTransferDetails(const QString& text)
+{
+    apply([this, text] {
+        detailsTitle->show();
+        details->show();
+        details->setPlainText(text);
+    });
+}
+
+void PushProgressWindow::updateProgress(int value)
+{
+    apply([this, value] {
+        bar->setValue(qBound(0, value, 100));
+        percent->setText(QString::number(value) + QLatin1Char('%'));
+    });
+}
+
+void PushProgressWindow::finish(const QString& text)
+{
+    finished = true;
+    status->setText(QStringLiteral("Status: ") + text);
+    cancel->hide();
+    close->show();
+}
+
+void PushProgressWindow::setPushComplete()
+{
+    apply([this] { finish(QStringLiteral("Push Complete")); });
+}
+
+void PushProgressWindow::setPushIncomplete()
+{
+    apply([this] { finish(QStringLiteral("Push operation incomplete")); });
+}
+
+bool PushProgressWindow::isCancelRequested() const
+{
+    return cancelRequested.load();
+}
+
+void PushProgressWindow::setActiveRemote(git_remote* remote)
+{
+    std::lock_guard<std::mutex> lock(remoteLock);
+    activeRemote = remote;
+}
+
+void PushProgressWindow::clearActiveRemote()
+{
+    std::lock_guard<std::mutex> lock(remoteLock);
+    activeRemote = nullptr;
+}
+
+void PushProgressWindow::requestCancel()
+{
+    if (brantel::prompts().question(this, QStringLiteral("Cancel Push"),
+                                    QStringLiteral("Are you sure you want to cancel the push?"),
+                                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    cancelRequested.store(true);
+    status->setText(QStringLiteral("Status: Cancel requested..."));
+    cancel->hide();
+    log->appendPlainText(QStringLiteral("Cancel requested. Waiting for operation to stop..."));
+    close->show();
+    std::lock_guard<std::mutex> lock(remoteLock);
+    if (activeRemote)
+        git_remote_stop(activeRemote);
+}
+
+QString PushProgressWindow::statusText() const
+{
+    return status->text();
+}
+
+QString PushProgressWindow::logText() const
+{
+    return log->toPlainText();
+}
+
+QString PushProgressWindow::transferDetails() const
+{
+    return details->toPlainText();
+}
+
+int PushProgressWindow::progress() const
+{
+    return bar->value();
+}
+
+void PushProgressWindow::closeEvent(QCloseEvent* event)
+{
+    // The push thread reports into the window until the outcome: it stays until then, and
+    // closing it asks to cancel instead.
+    if (!finished) {
+        event->ignore();
+        if (!cancelRequested.load())
+            requestCancel();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace brantel::hosting

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QWidget>
+
+#include <atomic>
+#include <mutex>
+
+#include "PushReporter.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace brantel::hosting {
+
+// The window a push (and a Skellan pull) reports into. Top-level, made without parent. Every
+// setter may be called from any thread: off the window's thread it queues itself there.
+class PushProgressWindow : public QWidget, public brantel::remote::PushReporter {
+    Q_OBJECT
+public:
+    PushProgressWindow();
+    ~PushProgressWindow() override;
+
+    void setBranchName(const QString& name);
+    void setServerName(const QString& name);
+    void setProgressTitle(const QString& title);
+    void setCommitsInfo(const QString& text);
+    void setStatus(const QString& text) override;
+    void appendLog(const QString& line) override;
+    void setLogText(const QString& text) override;
+    void setTransferDetails(const QString& text) override;
+    // Fills the bar; only the push's outcome finishes the window.
+    void updateProgress(int percent) override;
+    void setPushComplete();
+    void setPushIncomplete();
+    bool isCancelRequested() const override;
+    void setActiveRemote(git_remote* remote) override;
+    void clearActiveRemote() override;
+
+    // For tests and the explorer.
+    QString statusText() const;
+    QString logText() const;
+    QString transferDetails() const;
+    int progress() const;
+    bool isFinished() const { return finished; }
+    QPushButton* cancelButton() const { return cancel; }
+    QPushButton* closeButton() const { return close; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Runs the change here, or queues it to the window's thread.
+    template <typename Change>
+    void apply(Change change);
+    void requestCancel();
+    void finish(const QString& status);
+
+    QLabel* branch = nullptr;
+    QLabel* server = nullptr;
+    QLabel* title = nullptr;
+    QLabel* commits = nullptr;
+    QLabel* status = nullptr;
+    QLabel* percent = nullptr;
+    QProgressBar* bar = nullptr;
+    QPlainTextEdit* log = nullptr;
+    QLabel* detailsTitle = nullptr;
+    QPlainTextEdit* details = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* close = nullptr;
+    std::atomic<bool> cancelRequested{false};
+    bool finished = false;
+    // Guards the active remote against Cancel stopping it while the push thread frees it.
+    mutable std::mutex remoteLock;
+    git_remote* activeRemote = nullptr;
+};
+
+} // namespace brantel::hosting

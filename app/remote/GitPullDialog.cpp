@@ -1,0 +1,550 @@
+#include "GitPullDialog.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "GitExecutable.h"
+#include "GitPullDialogForm.h"
+#include "GuiEvents.h"
+#include "Log.h"
+#include "Prompts.h"
+#include "RemoteUrls.h"
+#include "SettingsStores.h"
+#include "UrlText.h"
+
+using Vantorel::Log;
+
+namespace {
+
+constexpr int processWait = 30000;
+
+QString fromStr(const Vantorel::Str& value)
+{
+    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
+}
+
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+const Vantorel::DicVar* childNamed(const Vantorel::DicVar& node, const char* name)
+{
+    const auto& children = node.getChildren();
+    for (int i = 0; i < node.getChildCount(); ++i)
+        if (children.get(i).getName() == name)
+            return &children.get(i);
+    return nullptr;
+}
+
+// The key the credential manager keeps for this repository and remote; found tells whether it
+// has an entry at all (its key may still be empty).
+QString managedKey(const QString& path, const QString& remote, bool& found)
+{
+    found = false;
+    const Vantorel::DicVar* keys = childNamed(brantel::credentialsManagerDocument.getRoot(), "ssh_keys");
+    if (!keys)
+        return QString();
+    for (int i = 0; i < keys->getChildCount(); ++i) {
+        const Vantorel::DicVar& entry = keys->getChildren().get(i);
+        const Vantorel::DicVar* repoPath = childNamed(entry, "repo_path");
+        if (!repoPath)
+            continue;
+        const Vantorel::DicVar* entryRemote = childNamed(entry, "remote");
+        if (fromStr(repoPath->getValue()) != path || !entryRemote || fromStr(entryRemote->getValue()) != remote)
+            continue;
+        const Vantorel::DicVar* key = childNamed(entry, "key");
+        found = true;
+        return key ? fromStr(key->getValue()) : QString();
+    }
+    return QString();
+}
+
+// The platform has no hidden or read-only attributes for the key: it gets the owner-only mode
+// ssh insists on.
+void setPrivateKeyPermissions(const QString& path)
+{
+    if (!QFile::exists(path)) {
+        qWarning() << "Private key file does not exist:" << path;
+        return;
+    }
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+        qWarning() << "Failed to set file attributes for" << path;
+        return;
+    }
+    qDebug() << "Private key permissions successfully set (owner read and write only)";
+}
+
+bool bundledGitMissing()
+{
+    const QString select = fromStr(brantel::settingsDocument.getString("git_select", Vantorel::Str(""))).trimmed();
+    return select == QLatin1String("Bundled") && !brantel::isExecutableFile(brantel::shippedGitPath());
+}
+
+const char bundledMissingText[] = "Bundled Git is selected, but no bundled Git was found in this app build. Switch "
+                                  "to System Git or bundle Git into the app.";
+
+QString processErrorText(QProcess::ProcessError error)
+{
+    switch (error) {
+    case QProcess::FailedToStart:
+        return QStringLiteral("Error: The executable could not be found or started.\n");
+    case QProcess::Crashed:
+        return QStringLiteral("Error: The process crashed.");
+    case QProcess::Timedout:
+        return QStringLiteral("Error: The process timed out.");
+    case QProcess::ReadError:
+        return QStringLiteral("Error: There was a read error.");
+    case QProcess::WriteError:
+        return QStringLiteral("Error: There was a write error.");
+    default:
+        return QStringLiteral("Error: An unknown error occurred.");
+    }
+}
+
+QString pullOption(const QString& mode)
+{
+    if (mode == QLatin1String("rebase"))
+        return QStringLiteral("--rebase");
+    if (mode == QLatin1String("fast-forward"))
+        return QStringLiteral("--ff-only");
+    // A preview: git fetches and reports what it would do, and merges nothing.
+    if (mode == QLatin1String("dry-run"))
+        return QStringLiteral("--dry-run");
+    return QStringLiteral("--no-rebase");
+}
+
+} // namespace
+
+GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, ExecutionMode mode)
+    : QDialog(parent), script(script), ui(new Ui_GitPullDialog), mode(mode)
+{
+    ui->setupUi(this);
+    process = new QProcess(this);
+    timer = new QTimer(this);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    trustRepoButton = new QPushButton(QStringLiteral("Trust Repo"), this);
+    trustRepoButton->setObjectName(QStringLiteral("pushButtonTrustRepo"));
+    trustRepoButton->hide();
+    trustRepoButton->setEnabled(false);
+    ui->horizontalLayout->insertWidget(1, cancelButton);
+    ui->horizontalLayout->insertWidget(2, trustRepoButton);
+
+    connect(this, &GitPullDialog::updateTextSignal, this, &GitPullDialog::updateText, Qt::QueuedConnection);
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this] { emit updateTextSignal(QString::fromUtf8(process->readAllStandardOutput()), false); });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this] { emit updateTextSignal(QString::fromUtf8(process->readAllStandardError()), true); });
+    connect(process, &QProcess::finished, this, &GitPullDialog::updateComplete);
+    connect(process, &QProcess::errorOccurred, this, &GitPullDialog::errorOccurred);
+    connect(ui->pushButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &GitPullDialog::cancelPull);
+    connect(trustRepoButton, &QPushButton::clicked, this, &GitPullDialog::trustRepository);
+    ui->pushButton->setEnabled(false);
+    cancelButton->setEnabled(true);
+    ui->progressBar->setRange(0, 0);
+
+    const QString remote = fromStr(script->getString(Vantorel::Str("remote")));
+    const QString branch = fromStr(script->getString(Vantorel::Str("branch")));
+    repositoryPath = fromStr(script->getString(Vantorel::Str("path")));
+
+    // The key: the script's, the credential manager's for this repository and remote, else
+    // the store's default (taken as it is).
+    QString publicKey;
+    bool checked = false;
+    if (script->has(Vantorel::Str("key"))) {
+        publicKey = fromStr(script->getString(Vantorel::Str("key")));
+        checked = true;
+    } else {
+        bool found = false;
+        publicKey = managedKey(repositoryPath, remote, found);
+        if (found) {
+            checked = true;
+            Log::info(Vantorel::Str(utf8(QStringLiteral("Found key for repo in credentials manager: remote %1 path %2 key: %3\n")
+                                             .arg(remote, repositoryPath, publicKey))
+                                        .constData()));
+        } else {
+            publicKey = brantel::credentialText("ssh_key");
+        }
+    }
+    if (checked && (publicKey.isEmpty() || !QFile::exists(publicKey))) {
+        errorText = publicKey.isEmpty() ? QStringLiteral("Error: public key parameter is empty.")
+                                        : QStringLiteral("Error: public key file not found: ") + publicKey;
+        qDebug() << errorText;
+        Log::info(Vantorel::Str(utf8(errorText + QLatin1Char('\n')).constData()));
+        emit updateTextSignal(errorText, false);
+        updateText(errorText, true);
+        endWithError();
+        return;
+    }
+    const qsizetype dot = publicKey.lastIndexOf(QLatin1Char('.'));
+    const QString privateKey = dot > 0 ? publicKey.left(dot) : QString();
+
+    gitProgram = brantel::resolveGitExecutable();
+    if (bundledGitMissing()) {
+        appendLine(QString::fromLatin1(bundledMissingText), true);
+        if (!gitProgram.isEmpty() && gitProgram != brantel::shippedGitPath())
+            appendLine(QStringLiteral("Falling back to System Git: %1").arg(gitProgram), true);
+    }
+    const QString programName = gitProgram.mid(qMax(gitProgram.lastIndexOf(QLatin1Char('/')),
+                                                    gitProgram.lastIndexOf(QLatin1Char('\\'))) + 1);
+    ui->label_command->setText(QString::asprintf("%s pull %s %s", utf8(programName).constData(),
+                                                 utf8(brantel::withoutUrlUserInfo(remote)).constData(),
+                                                 utf8(branch).constData()));
+
+    // The version probe tells at once whether git can run at all.
+    QProcess probe;
+    probe.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    QString probeError;
+    connect(&probe, &QProcess::errorOccurred, &probe, [&probeError](QProcess::ProcessError error) {
+        probeError = processErrorText(error);
+        qDebug() << probeError;
+        const QByteArray line = utf8(probeError.endsWith(QLatin1Char('\n')) ? probeError : probeError + '\n');
+        Log::info(Vantorel::Str(line.constData()));
+        Log::print(Vantorel::Str(line.constData()));
+    });
+    probe.start(gitProgram, {QStringLiteral("--version")});
+    if (!probe.waitForStarted(processWait)) {
+        errorText = probeError.isEmpty() ? processErrorText(QProcess::FailedToStart) : probeError;
+        appendLine(QStringLiteral("Error: Process did not start"), true);
+        appendLine(errorText, true);
+        endWithError();
+        return;
+    }
+    if (!probe.waitForFinished(processWait)) {
+        markCompletedOnce();
+        qDebug() << "Error: Process did not finish, time out!";
+        appendLine(QStringLiteral("Error: Process did not finish, time out!"), true);
+        errorText = QStringLiteral("Error: Process did not finish, time out!");
+        endWithError();
+        close();
+        return;
+    }
+    const QString version = QString::fromUtf8(probe.readAllStandardOutput());
+    Log::info(Vantorel::Str(utf8(QStringLiteral("OUTPUT: ") + version + '\n').constData()));
+    Log::info(Vantorel::Str(utf8(QStringLiteral("ERROR: ") + QString::fromUtf8(probe.readAllStandardError()) + '\n').constData()));
+    ui->textEdit->append(version);
+    qDebug() << "Git version:" << version.trimmed();
+
+    for (const QString& line : {QStringLiteral("Using public key: ") + publicKey,
+                                QStringLiteral("Using private key: ") + privateKey, QString(),
+                                QStringLiteral("Remote: ") + brantel::withoutUrlUserInfo(remote),
+                                QStringLiteral("Branch: ") + branch}) {
+        appendLine(line, false);
+        brantel::processGuiEvents();
+    }
+    Log::info(Vantorel::Str(utf8(QStringLiteral("Using public key: ") + publicKey + '\n').constData()));
+    Log::info(Vantorel::Str(utf8(QStringLiteral("Using private key: ") + privateKey + '\n').constData()));
+
+    pullEnvironment = QProcessEnvironment::systemEnvironment();
+    if (!privateKey.isEmpty()) {
+        setPrivateKeyPermissions(privateKey);
+        // git runs this through a shell: the path is one quoted word.
+        const QString command =
+            QStringLiteral("ssh -i %1 -o IdentitiesOnly=yes").arg(brantel::remote::shellQuoted(privateKey));
+        pullEnvironment.insert(QStringLiteral("GIT_SSH_COMMAND"), command);
+        appendLine(QStringLiteral("Using env GIT_SSH_COMMAND: ") + command, false);
+        Log::info(Vantorel::Str(utf8(QStringLiteral("Adding key env GIT_SSH_COMMAND: ") + command + '\n').constData()));
+    }
+
+    const QString pullMode = fromStr(brantel::settingsDocument.getString("pull_mode", Vantorel::Str("")));
+    appendLine(QStringLiteral("Pull mode: ") + pullMode, false);
+    const QString option = pullOption(pullMode);
+    const QString commandText = QStringLiteral("git command: git pull ") + option + QLatin1Char(' ') +
+                                brantel::withoutUrlUserInfo(remote) + QLatin1Char(' ') + branch;
+    appendLine(commandText, false);
+    Log::print(Vantorel::Str(utf8(commandText + '\n').constData()));
+    pullArguments = {QStringLiteral("-C"), repositoryPath, QStringLiteral("pull"), option, remote, branch};
+    timer->setInterval(500);
+    connect(timer, &QTimer::timeout, this, &GitPullDialog::updateProgress);
+    startPullProcess();
+}
+
+GitPullDialog::~GitPullDialog()
+{
+    stopPullExecution(false);
+    delete ui;
+}
+
+void GitPullDialog::appendLine(const QString& text, bool isError)
+{
+    ui->textEdit->setTextColor(isError ? QColor(55, 155, 255) : QColor(192, 192, 200));
+    ui->textEdit->append(text);
+}
+
+void GitPullDialog::endWithError()
+{
+    ui->pushButton->setEnabled(true);
+    cancelButton->setEnabled(false);
+    ui->progressBar->hide();
+    markCompletedOnce();
+}
+
+bool GitPullDialog::isCompleted()
+{
+    const char* state = "QProcess state: Unknown";
+    switch (process->state()) {
+    case QProcess::NotRunning: state = "QProcess state: Not Running"; break;
+    case QProcess::Starting: state = "QProcess state: Starting"; break;
+    case QProcess::Running: state = "QProcess state: Running"; break;
+    }
+    Log::print(Vantorel::Str(state) + "\n");
+    return completedFlag;
+}
+
+QString GitPullDialog::executionError() const
+{
+    return errorText;
+}
+
+void GitPullDialog::setCorvane(Corvane* value)
+{
+    explorer = value;
+}
+
+QString GitPullDialog::outputText() const
+{
+    return ui->textEdit->toPlainText();
+}
+
+void GitPullDialog::markCompletedOnce()
+{
+    completedFlag = true;
+    if (!completionSignalled) {
+        completionSignalled = true;
+        emit completed();
+    }
+}
+
+bool GitPullDialog::startPullProcess()
+{
+    collectedOutput.clear();
+    errorText.clear();
+    completedFlag = false;
+    canceled = false;
+    ui->pushButton->setEnabled(false);
+    cancelButton->setEnabled(true);
+    if (trustRepoButton->text() != QLatin1String("Trusted"))
+        trustRepoButton->setEnabled(false);
+    process->setProcessEnvironment(pullEnvironment);
+    process->start(gitProgram, pullArguments, QIODevice::ReadWrite);
+    if (process->waitForStarted(processWait)) {
+        ui->label_status->setText(QStringLiteral("Running"));
+        ui->progressBar->show();
+        ui->progressBar->setRange(0, 0);
+        progressCounter = 0;
+        if (!timer->isActive())
+            timer->start();
+        return true;
+    }
+    appendLine(QStringLiteral("Error: Process did not start"), true);
+    appendLine(errorText, true);
+    endWithError();
+    return false;
+}
+
+void GitPullDialog::updateText(QString text, bool isError)
+{
+    collectedOutput += text;
+    maybeOfferSafeDirectoryFix(text);
+    const QByteArray line = utf8(brantel::withoutUrlUserInfo(text));
+    Log::infof("Pull: %s\n", line.constData());
+    if (isError)
+        Log::errorf("Pull: %s\n", line.constData());
+    appendLine(text, isError);
+}
+
+void GitPullDialog::maybeOfferSafeDirectoryFix(const QString& text)
+{
+    if (ownershipProblem)
+        return;
+    const QString searched = collectedOutput.isEmpty() ? text : collectedOutput;
+    if (!searched.contains(QLatin1String("detected dubious ownership in repository at")))
+        return;
+    ownershipProblem = true;
+    safeDirectoryPath = repositoryPath;
+    static const QRegularExpression pathPattern(QStringLiteral("detected dubious ownership in repository at '([^']+)'"));
+    const QRegularExpressionMatch match = pathPattern.match(searched);
+    if (match.hasMatch())
+        safeDirectoryPath = match.captured(1);
+    if (mode == Interactive) {
+        trustRepoButton->show();
+        trustRepoButton->setEnabled(true);
+        appendLine(QStringLiteral("Git blocked this repository because it is not marked as safe. Click 'Trust Repo' to "
+                                  "run: git config --global --add safe.directory %1")
+                       .arg(safeDirectoryPath),
+                   false);
+        if (!trustPromptShown) {
+            trustPromptShown = true;
+            const auto answer = brantel::prompts().question(
+                this, QStringLiteral("Trust Repository"),
+                QStringLiteral("Git blocked access to this repository because of ownership metadata.\n\nAdd it to "
+                               "your global safe.directory list?\n\n%1")
+                    .arg(safeDirectoryPath),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            if (answer == QMessageBox::Yes)
+                trustRepository();
+        }
+        return;
+    }
+    appendLine(QStringLiteral("Git blocked this repository because it is not marked as safe: %1").arg(safeDirectoryPath),
+               false);
+    const QString notice = QStringLiteral("Background pull will not open the trust prompt. Run a manual pull or execute: "
+                                          "git config --global --add safe.directory %1")
+                               .arg(safeDirectoryPath);
+    appendLine(notice, false);
+    emit updateTextSignal(notice + QLatin1Char('\n'), true);
+}
+
+void GitPullDialog::trustRepository()
+{
+    trustRepoButton->setEnabled(false);
+    if (!applySafeDirectoryFix()) {
+        appendLine(QStringLiteral("Unable to add the repository to git safe.directory."), true);
+        trustRepoButton->setEnabled(true);
+        return;
+    }
+    trustRepoButton->setText(QStringLiteral("Trusted"));
+    if (process->state() != QProcess::NotRunning) {
+        retryPending = true;
+        appendLine(QStringLiteral("Safe.directory updated. Waiting for the current pull attempt to finish, then "
+                                  "retrying automatically."),
+                   false);
+        return;
+    }
+    appendLine(QStringLiteral("Retrying pull with updated safe.directory settings..."), false);
+    startPullProcess();
+}
+
+bool GitPullDialog::applySafeDirectoryFix()
+{
+    const QString directory = safeDirectoryPath.isEmpty() ? repositoryPath : safeDirectoryPath;
+    if (directory.isEmpty())
+        return false;
+    QProcess fix;
+    fix.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    fix.start(gitProgram, {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--add"),
+                           QStringLiteral("safe.directory"), directory});
+    if (!fix.waitForStarted(processWait)) {
+        appendLine(QStringLiteral("Failed to start git while applying safe.directory fix."), true);
+        return false;
+    }
+    if (!fix.waitForFinished(processWait)) {
+        appendLine(QStringLiteral("Timed out while applying safe.directory fix."), true);
+        return false;
+    }
+    const QString out = QString::fromUtf8(fix.readAllStandardOutput()).trimmed();
+    const QString err = QString::fromUtf8(fix.readAllStandardError()).trimmed();
+    if (!out.isEmpty())
+        appendLine(out, false);
+    if (!err.isEmpty())
+        appendLine(err, true);
+    if (fix.exitStatus() != QProcess::NormalExit || fix.exitCode() != 0)
+        return false;
+    appendLine(QStringLiteral("Repository trusted: %1").arg(directory), false);
+    appendLine(QStringLiteral("You can retry the pull now."), false);
+    return true;
+}
+
+void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    ui->pushButton->setEnabled(true);
+    cancelButton->setEnabled(false);
+    ui->progressBar->hide();
+    timer->stop();
+    // Output still queued for the view is shown before the verdict.
+    const QString out = QString::fromUtf8(process->readAllStandardOutput());
+    const QString err = QString::fromUtf8(process->readAllStandardError());
+    if (!out.isEmpty())
+        updateText(out, false);
+    if (!err.isEmpty())
+        updateText(err, true);
+    if (canceled) {
+        ui->label_status->setText(QStringLiteral("Canceled"));
+    } else if (exitStatus != QProcess::NormalExit || exitCode != 0) {
+        if (retryPending) {
+            retryPending = false;
+            appendLine(QStringLiteral("Retrying pull after updating git safe.directory..."), false);
+            if (startPullProcess())
+                return;
+        } else {
+            appendLine(QStringLiteral("Pull operation failed. Please check the error messages above."), true);
+            Log::print("Pull operation failed. Please check the error messages above.\n");
+            if (ownershipProblem)
+                trustRepoButton->setEnabled(true);
+        }
+    } else {
+        appendLine(QStringLiteral("Pull operation completed successfully."), false);
+        Log::print("Pull operation completed successfully.\n");
+        trustRepoButton->setEnabled(false);
+    }
+    markCompletedOnce();
+}
+
+void GitPullDialog::errorOccurred(QProcess::ProcessError error)
+{
+    if (canceled)
+        return;
+    if (error == QProcess::FailedToStart && bundledGitMissing()) {
+        errorText = QString::fromLatin1(bundledMissingText) + QLatin1Char('\n');
+    } else if (error == QProcess::FailedToStart) {
+        errorText = QStringLiteral("Error: The executable could not be found or started.\nGit executable: %1\n").arg(gitProgram);
+        qDebug() << "Error: The executable could not be found or started." << gitProgram;
+        Log::info("Error: The executable could not be found or started.\n");
+        Log::print("Error: The executable could not be found or started.\n");
+    } else {
+        errorText = processErrorText(error);
+        qDebug() << errorText;
+        Log::info(Vantorel::Str(utf8(errorText + '\n').constData()));
+        Log::print(Vantorel::Str(utf8(errorText + '\n').constData()));
+    }
+    cancelButton->setEnabled(false);
+    markCompletedOnce();
+}
+
+void GitPullDialog::updateProgress()
+{
+    if (!errorText.isEmpty()) {
+        cancelButton->setEnabled(false);
+        markCompletedOnce();
+    }
+    ui->progressBar->setValue(progressCounter);
+    progressCounter = progressCounter >= 1000 ? 0 : progressCounter + 10;
+}
+
+void GitPullDialog::cancelPull()
+{
+    stopPullExecution(true);
+}
+
+void GitPullDialog::closeEvent(QCloseEvent* event)
+{
+    if (!completedFlag)
+        stopPullExecution(false);
+    event->accept();
+}
+
+void GitPullDialog::stopPullExecution(bool rejectDialog)
+{
+    if (process && process->state() != QProcess::NotRunning) {
+        canceled = true;
+        timer->stop();
+        process->blockSignals(true);
+        process->kill();
+        process->waitForFinished(2000);
+        process->blockSignals(false);
+        errorText = QStringLiteral("Pull operation canceled.");
+        ui->label_status->setText(QStringLiteral("Canceled"));
+        appendLine(QStringLiteral("Pull operation canceled."), false);
+        ui->progressBar->hide();
+        cancelButton->setEnabled(false);
+        ui->pushButton->setEnabled(true);
+    }
+    markCompletedOnce();
+    if (rejectDialog)
+        reject();
+}

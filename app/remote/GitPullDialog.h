@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDialog>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include "GameScript.h"
+
+class Corvane;
+class QCloseEvent;
+class QPushButton;
+class QTimer;
+struct Ui_GitPullDialog;
+
+// Pulls one branch of one remote into a repository with the git executable and shows what git
+// prints. Interactive: run modally by its caller, offers to trust a repository git refuses for
+// its ownership. Background: never shown; callers read executionError and isCompleted and
+// listen to the signals. Everything starts in the constructor.
+class GitPullDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum ExecutionMode { Interactive = 0, Background = 1 };
+
+    explicit GitPullDialog(Vantorel::GameScript* script, QWidget* parent = nullptr, ExecutionMode mode = Interactive);
+    ~GitPullDialog() override;
+
+    bool isCompleted();
+    QString executionError() const;
+    void setCorvane(Corvane* explorer);
+
+    // For tests and the Skellan pull window.
+    Ui_GitPullDialog* form() const { return ui; }
+    QPushButton* trustButton() const { return trustRepoButton; }
+    QStringList arguments() const { return pullArguments; }
+    QProcessEnvironment environment() const { return pullEnvironment; }
+    QString outputText() const;
+
+signals:
+    void updateTextSignal(QString text, bool isError);
+    void updateCompleteSignal(bool success);
+    void completed();
+
+public slots:
+    void updateText(QString text, bool isError);
+    void updateProgress();
+    void updateComplete(int exitCode, QProcess::ExitStatus exitStatus);
+    void errorOccurred(QProcess::ProcessError error);
+    void cancelPull();
+    void trustRepository();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool applySafeDirectoryFix();
+    void markCompletedOnce();
+    void maybeOfferSafeDirectoryFix(const QString& text);
+    bool startPullProcess();
+    void stopPullExecution(bool rejectDialog);
+    void appendLine(const QString& text, bool isError);
+    void endWithError();
+
+    Vantorel::GameScript* script = nullptr;
+    int progressCounter = 0;
+    Ui_GitPullDialog* ui = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* trustRepoButton = nullptr;
+    Corvane* explorer = nullptr;
+    QProcess* process = nullptr;
+    QTimer* timer = nullptr;
+    bool completedFlag = false;
+    bool canceled = false;
+    bool completionSignalled = false;
+    bool ownershipProblem = false;
+    bool trustPromptShown = false;
+    bool retryPending = false;
+    QString errorText;
+    QString repositoryPath;
+    QString gitProgram;
+    QString collectedOutput;
+    QString safeDirectoryPath;
+    QStringList pullArguments;
+    QProcessEnvironment pullEnvironment;
+    ExecutionMode mode = Interactive;
+};

@@ -1,0 +1,422 @@
+#include "PushOperation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "FetchCallbacks.h"
+#include "GitExecutable.h"
+#include "GuiThreadCall.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "PushReporter.h"
+#include "RemoteUrls.h"
+#include "SettingsStores.h"
+#include "UrlText.h"
+
+using Vantorel::Log;
+
+namespace brantel::remote {
+
+namespace {
+
+QByteArray shown(const QString& text)
+{
+    return withoutUrlUserInfo(text).toUtf8();
+}
+
+QString lastError(const char* fallback)
+{
+    const git_error* error = git_error_last();
+    return withoutUrlUserInfo(QString::fromUtf8(error && error->message ? error->message : fallback));
+}
+
+bool cancelled(PushReporter* window)
+{
+    return window && window->isCancelRequested();
+}
+
+struct StoredPushCredentials {
+    QString sshKey;
+    QString httpUser;
+    QString httpPassword;
+};
+
+// The store belongs to the GUI thread.
+StoredPushCredentials readStore()
+{
+    auto stored = std::make_shared<StoredPushCredentials>();
+    runOnGuiThread(
+        [stored] {
+            stored->sshKey = credentialText("ssh_key").trimmed();
+            stored->httpUser = credentialText("http_user").trimmed();
+            stored->httpPassword = credentialText("http_pass").trimmed();
+        },
+        std::chrono::seconds(30));
+    return *stored;
+}
+
+// The remote's push URL, else its URL; the text itself when it names no configured remote.
+QString targetUrl(git_repository* repo, const QString& remote)
+{
+    git_remote* raw = nullptr;
+    if (git_remote_lookup(&raw, repo, remote.toUtf8().constData()) != 0 || !raw)
+        return remote;
+    const char* push = git_remote_pushurl(raw);
+    const char* url = git_remote_url(raw);
+    const QString result = QString::fromUtf8(push && *push ? push : (url ? url : ""));
+    git_remote_free(raw);
+    return result;
+}
+
+QString workingFolder(git_repository* repo)
+{
+    const char* folder = git_repository_is_bare(repo) ? git_repository_path(repo) : git_repository_workdir(repo);
+    QString path = QString::fromUtf8(folder ? folder : "");
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    return path;
+}
+
+bool writeAskpassScript(const QString& path)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = "#!/bin/sh\n"
+                            "case \"$1\" in\n"
+                            "  *Username*) printf '%s\\n' \"$BRANTEL_GIT_USERNAME\" ;;\n"
+                            "  *) printf '%s\\n' \"$BRANTEL_GIT_PASSWORD\" ;;\n"
+                            "esac\n";
+    const bool written = script.write(text) == text.size();
+    script.close();
+    return written && script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+void logPushTransport(PushReporter* window, const QString& text)
+{
+    Log::info(Vantorel::Str("Push transport: ") + text.toUtf8().constData() + "\n");
+    if (window)
+        window->appendLog(text);
+}
+
+void logPushFallbackBanner(PushReporter* window, const QString& reason)
+{
+    static const char* const lines[] = {
+        "+--------------------------------------+", "|                                      |",
+        "|        B  R  A  N  T  E  L           |", "|                                      |",
+        "|        ===================           |", "|                                      |",
+        "|                                      |", "|      PUSH FALLBACK -> git.exe        |",
+        "|      libgit2 push path failed        |", "+--------------------------------------+",
+    };
+    for (const char* line : lines)
+        logPushTransport(window, QString::fromLatin1(line));
+    logPushTransport(window, QStringLiteral("reason: ") + reason);
+    logPushTransport(window, QStringLiteral("action: retry push with git binary"));
+}
+
+bool pushWithGitExecutable(const PushFallbackContext& context, const QString& reason)
+{
+    PushReporter* window = context.window;
+    if (cancelled(window)) {
+        logPushTransport(window, QStringLiteral("Push canceled before git.exe fallback."));
+        return false;
+    }
+    const QString program = resolveGitExecutable();
+    const QString folder = workingFolder(context.repository);
+    const QString url = targetUrl(context.repository, context.remote);
+
+    logPushTransport(window, QStringLiteral("libgit2 push failed: %1").arg(reason));
+    logPushFallbackBanner(window, reason);
+    logPushTransport(window, QStringLiteral("Falling back to git.exe push using: %1").arg(program));
+    logPushTransport(window, QStringLiteral("git.exe push target: remote=%1 url=%2 branch=%3 repo=%4")
+                                 .arg(withoutUrlUserInfo(context.remote), withoutUrlUserInfo(url), context.branch,
+                                      folder));
+    if (window) {
+        window->setStatus(QStringLiteral("Push fallback: git.exe"));
+        window->setTransferDetails(
+            QStringLiteral("libgit2 push failed.\nReason: %1\n\nTrying git.exe fallback...").arg(reason));
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Removed with the object when the call returns, the script inside included.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/brantel-push-XXXXXX"));
+    const StoredPushCredentials stored = readStore();
+
+    if (isSshUrl(url)) {
+        if (stored.sshKey.isEmpty()) {
+            logPushTransport(window, QStringLiteral("No configured SSH key found for SSH git.exe fallback; using "
+                                                    "default Git SSH resolution."));
+        } else {
+            QString privateKey = stored.sshKey;
+            if (privateKey.endsWith(QLatin1String(".pub"), Qt::CaseInsensitive))
+                privateKey.chop(4);
+            if (QFile::exists(privateKey)) {
+                // git hands this text to a shell: the path goes in as one quoted word.
+                environment.insert(QStringLiteral("GIT_SSH_COMMAND"),
+                                   QStringLiteral("ssh -i %1 -o IdentitiesOnly=yes").arg(shellQuoted(privateKey)));
+                logPushTransport(window, QStringLiteral("git.exe fallback using GIT_SSH_COMMAND with key: %1").arg(privateKey));
+            } else {
+                logPushTransport(window,
+                                 QStringLiteral("Configured SSH key not found for git.exe fallback: %1").arg(privateKey));
+            }
+        }
+    } else if (isHttpUrl(url)) {
+        environment.remove(QStringLiteral("GIT_SSH_COMMAND"));
+        logPushTransport(window, QStringLiteral("git.exe fallback detected HTTPS remote; not setting GIT_SSH_COMMAND."));
+        if (!isHttpsUrl(url)) {
+            logPushTransport(window, QStringLiteral("Stored HTTPS credentials are only sent over https; Git "
+                                                    "credential helper must provide them."));
+        } else if (stored.httpUser.isEmpty() || stored.httpPassword.isEmpty() || !scratch.isValid()) {
+            logPushTransport(window, QStringLiteral("No stored HTTPS username/token found for git.exe fallback; Git "
+                                                    "credential helper must provide them."));
+        } else {
+            const QString script = scratch.path() + QStringLiteral("/brantel-git-askpass.sh");
+            if (!writeAskpassScript(script)) {
+                logPushTransport(window, QStringLiteral("Could not create HTTPS askpass helper for git.exe fallback."));
+            } else {
+                environment.insert(QStringLiteral("GIT_ASKPASS"), script);
+                environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+                environment.insert(QStringLiteral("BRANTEL_GIT_USERNAME"), stored.httpUser);
+                environment.insert(QStringLiteral("BRANTEL_GIT_PASSWORD"), stored.httpPassword);
+                logPushTransport(window,
+                                 QStringLiteral("git.exe fallback using stored HTTPS credentials for user: %1").arg(stored.httpUser));
+            }
+        }
+    } else {
+        logPushTransport(window,
+                         QStringLiteral("git.exe fallback remote transport is not SSH; not setting GIT_SSH_COMMAND."));
+    }
+
+    const QStringList arguments{QStringLiteral("push"), context.remote, context.branch};
+    QProcess git;
+    git.setProcessEnvironment(environment);
+    git.setWorkingDirectory(folder);
+    logPushTransport(window, QStringLiteral("Starting git.exe fallback command: %1 %2")
+                                 .arg(program, withoutUrlUserInfo(arguments.join(QLatin1Char(' ')))));
+    git.start(program, arguments, QIODevice::ReadWrite);
+    if (!git.waitForStarted(30000)) {
+        const QString text = QStringLiteral("git.exe fallback failed to start: %1").arg(git.errorString());
+        Log::error(Vantorel::Str(text.toUtf8().constData()) + "\n");
+        if (window) {
+            window->setTransferDetails(text);
+            window->setStatus(QStringLiteral("Push failed"));
+        }
+        return false;
+    }
+    while (!git.waitForFinished(100)) {
+        if (git.state() == QProcess::NotRunning)
+            break;
+        if (cancelled(window)) {
+            git.kill();
+            git.waitForFinished(2000);
+            logPushTransport(window, QStringLiteral("git.exe fallback canceled by user."));
+            return false;
+        }
+    }
+    const QString output = withoutUrlUserInfo(
+        (QString::fromUtf8(git.readAllStandardOutput()) + QLatin1Char('\n') + QString::fromUtf8(git.readAllStandardError()))
+            .trimmed());
+    if (!output.isEmpty()) {
+        Log::info(Vantorel::Str("git.exe push output:\n") + output.toUtf8().constData() + "\n");
+        if (window)
+            window->setTransferDetails(output);
+    }
+    if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0) {
+        logPushTransport(window, QStringLiteral("git.exe fallback push failed with exit code %1").arg(git.exitCode()));
+        if (window)
+            window->setStatus(QStringLiteral("Push failed"));
+        return false;
+    }
+    logPushTransport(window, QStringLiteral("git.exe fallback push completed successfully."));
+    if (window)
+        window->setStatus(QStringLiteral("Push successful via git.exe fallback"));
+    return true;
+}
+
+int push_sideband_progress(const char* text, int length, void* payload)
+{
+    auto* window = static_cast<PushReporter*>(payload);
+    if (!window) {
+        std::printf("push_sideband_progress: ERROR - PushProgressWindow pointer is null!\n");
+        return -1;
+    }
+    if (window->isCancelRequested())
+        return -1;
+    if (length > 0 && text) {
+        const QString message =
+            QStringLiteral("sideband len %1").arg(length) + QString::fromUtf8(text, length - 1);
+        const QByteArray bytes = shown(message);
+        std::printf("push_sideband_progress : remote: '%s'\n", bytes.constData());
+        Log::info(Vantorel::Str("push_sideband_progress : remote: ") + bytes.constData() + "\n");
+        window->setTransferDetails(withoutUrlUserInfo(message));
+        if (message.contains(QLatin1String("error"), Qt::CaseInsensitive)) {
+            window->setStatus(QStringLiteral("Error during push!"));
+            std::printf("push_sideband_progress : error: '%s'\n", bytes.constData());
+            Log::info(Vantorel::Str("push_sideband_progress : error: ") + bytes.constData() + "\n");
+        }
+    }
+    return window->isCancelRequested() ? -1 : 0;
+}
+
+int push_upload_progress(unsigned int current, unsigned int total, size_t bytes, void* payload)
+{
+    auto* window = static_cast<PushReporter*>(payload);
+    if (!window)
+        return 0;
+    if (window->isCancelRequested()) {
+        window->setStatus(QStringLiteral("Canceling push..."));
+        return -1;
+    }
+    if (total != 0) {
+        window->updateProgress(int(current * 100u / total));
+        window->setStatus(QStringLiteral("Pushed %1 objects, %2 bytes").arg(current).arg(qulonglong(bytes)));
+    }
+    return window->isCancelRequested() ? -1 : 0;
+}
+
+int push_transfer_progress(const git_indexer_progress* stats, void* payload)
+{
+    auto* window = static_cast<PushReporter*>(payload);
+    if (!window) {
+        std::printf("push_transfer_progress: ERROR - PushProgressWindow pointer is null!\n");
+        return 0;
+    }
+    if (window->isCancelRequested()) {
+        window->setStatus(QStringLiteral("Canceling push..."));
+        return -1;
+    }
+    const unsigned int total = stats ? stats->total_objects : 0;
+    window->updateProgress(total == 0 ? 0 : int(stats->indexed_objects * 100u / total));
+    const QString text = QStringLiteral("Transferred %1/%2 objects, %3 bytes received")
+                             .arg(stats ? stats->indexed_objects : 0)
+                             .arg(total)
+                             .arg(qulonglong(stats ? stats->received_bytes : 0));
+    Log::info(Vantorel::Str(text.toUtf8().constData()) + "\n");
+    window->setTransferDetails(text);
+    return window->isCancelRequested() ? -1 : 0;
+}
+
+bool do_push(git_repository* repo, const char* remoteName, const char* branchName, PushReporter* window)
+{
+    const QString remoteText = QString::fromUtf8(remoteName ? remoteName : "");
+    const QString branch = QString::fromUtf8(branchName ? branchName : "");
+    const QByteArray shownRemote = shown(remoteText);
+    std::printf("do_push %s for repo %p\n", shownRemote.constData(), static_cast<void*>(repo));
+    const PushFallbackContext context{window, repo, remoteText, branch};
+    const char* repoPath = git_repository_path(repo);
+    const QString strategy = QStringLiteral("Push strategy: trying libgit2 first, then git.exe fallback if needed.");
+
+    git_remote* remote = nullptr;
+    if (git_remote_lookup(&remote, repo, remoteName) != 0) {
+        Log::infof("failed : remot lookup (%s, %s)\n", repoPath, shownRemote.constData());
+        Log::warningf("failed : remot lookup (%s, %s)\n", repoPath, shownRemote.constData());
+        if (git_remote_create_anonymous(&remote, repo, remoteName) != 0) {
+            Log::warningf("failed : remote create anonymous (%s, %s)\n", repoPath, shownRemote.constData());
+            if (window)
+                window->clearActiveRemote();
+            logPushTransport(window, strategy);
+            return pushWithGitExecutable(context, QStringLiteral("libgit2 could not resolve or create the remote"));
+        }
+        Log::warningf("success : remote create anonymous (%s, %s)\n", repoPath, shownRemote.constData());
+    } else {
+        Log::infof("success : remot lookup (%s, %s)\n", repoPath, shownRemote.constData());
+    }
+    logPushTransport(window, strategy);
+    logPushTransport(window, QStringLiteral("Trying libgit2 push for remote=%1 branch=%2")
+                                 .arg(withoutUrlUserInfo(remoteText), branch));
+
+    // Ends the libgit2 attempt: Cancel can no longer reach the remote once it is freed.
+    const auto release = [&] {
+        if (window)
+            window->clearActiveRemote();
+        git_remote_disconnect(remote);
+        git_remote_free(remote);
+        remote = nullptr;
+    };
+    const auto cancelledEnd = [&] {
+        if (window)
+            window->setStatus(QStringLiteral("Push canceled"));
+        release();
+        return false;
+    };
+
+    if (window)
+        window->setActiveRemote(remote);
+    if (cancelled(window))
+        return cancelledEnd();
+
+    git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
+    callbacks.sideband_progress = push_sideband_progress;
+    callbacks.credentials = credentialAcquireCallback;
+    callbacks.transfer_progress = push_transfer_progress;
+    callbacks.push_transfer_progress = push_upload_progress;
+    callbacks.payload = window;
+
+    const int connected = git_remote_connect(remote, GIT_DIRECTION_PUSH, &callbacks, nullptr, nullptr);
+    if (connected != 0) {
+        const QString message = lastError("Unknown git remote connect error");
+        Log::warningf("git remote connect error %d : %s!\n", connected, message.toUtf8().constData());
+        if (cancelled(window)) {
+            window->setTransferDetails(QStringLiteral("Push canceled by user."));
+            window->setStatus(QStringLiteral("Push canceled"));
+        } else {
+            Log::info(Vantorel::Str("git remote connect error: ") + message.toUtf8().constData() + "\n");
+            if (window) {
+                window->setTransferDetails(message);
+                window->setStatus(message);
+            }
+        }
+        release();
+        return pushWithGitExecutable(context, QStringLiteral("libgit2 remote connect failed: %1").arg(message));
+    }
+    std::printf("git remoe connect success\n");
+    Log::info("success : git remoe connect success\n");
+    if (cancelled(window)) {
+        window->setTransferDetails(QStringLiteral("Push canceled by user."));
+        return cancelledEnd();
+    }
+
+    const QByteArray refspec = QStringLiteral("refs/heads/%1").arg(branch).toUtf8();
+    char* refspecText = const_cast<char*>(refspec.constData());
+    const git_strarray refspecs{&refspecText, 1};
+    git_push_options options;
+    git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
+    options.callbacks = callbacks;
+    const int pushed = git_remote_push(remote, &refspecs, &options);
+    if (pushed != 0) {
+        const QString message = lastError("push aborted");
+        Log::warningf("push reported error %d : %s\n", pushed, message.toUtf8().constData());
+        Log::infof("push reported error %d : %s\n", pushed, message.toUtf8().constData());
+        if (cancelled(window)) {
+            window->setTransferDetails(QStringLiteral("Push canceled by user."));
+            window->setStatus(QStringLiteral("Push canceled"));
+            window->setLogText(QStringLiteral("Push canceled by user."));
+        } else if (window) {
+            window->setTransferDetails(
+                QStringLiteral("Push error: ") + message +
+                (message.contains(QLatin1String("remote contains commits that are not present locally"))
+                     ? QStringLiteral("\n\nPlease pull and try again!")
+                     : QStringLiteral(" Please pull!")));
+            window->setStatus(QStringLiteral("Push failed"));
+            window->setLogText(QStringLiteral("Unable to push commits"));
+        }
+        release();
+        return pushWithGitExecutable(context, QStringLiteral("libgit2 push failed: %1").arg(message));
+    }
+    Log::infof("push success to %s!\n", shownRemote.constData());
+    logPushTransport(window, QStringLiteral("libgit2 push completed successfully."));
+    Log::info("push-over\n");
+    release();
+    return true;
+}
+
+} // namespace brantel::remote

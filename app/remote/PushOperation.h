@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <git2.h>
+
+namespace brantel::remote {
+
+class PushReporter;
+
+// What the fallback needs of the failed libgit2 push.
+struct PushFallbackContext {
+    PushReporter* window = nullptr; // may be null
+    git_repository* repository = nullptr;
+    QString remote; // a configured name, or a URL
+    QString branch;
+};
+
+// Pushes refs/heads/<branch> to the remote with libgit2 and, when the remote cannot be
+// resolved, the connection fails or the push is refused, with the git executable. Runs on the
+// push thread; true when either pushed. A cancel before or right after connecting ends it
+// without the fallback.
+bool do_push(git_repository* repo, const char* remote, const char* branch, PushReporter* window);
+
+// Runs "git push <remote> <branch>" in the repository's folder with the stored SSH key (ssh
+// remotes) or the stored HTTPS user and password (https remotes only, through a one-call
+// askpass script that holds neither). True when git exited normally with 0.
+bool pushWithGitExecutable(const PushFallbackContext& context, const QString& reason);
+
+// "Push transport: <text>" on the info log, and the text in the window's log.
+void logPushTransport(PushReporter* window, const QString& text);
+void logPushFallbackBanner(PushReporter* window, const QString& reason);
+
+// libgit2's push callbacks; the payload is the PushReporter.
+int push_sideband_progress(const char* text, int length, void* payload);
+int push_upload_progress(unsigned int current, unsigned int total, size_t bytes, void* payload);
+int push_transfer_progress(const git_indexer_progress* stats, void* payload);
+
+} // namespace brantel::remote

@@ -1,0 +1,92 @@
+#include "SoundDeviceALSA.h"
+
+#include "AlsaPcm.h"
+#include "Log.h"
+
+#include <cstdlib>
+
+namespace Vantorel {
+
+SoundDeviceALSA::SoundDeviceALSA() : pcm(std::make_unique<AlsaPcm>()) {
+    AlsaPcm::setErrorSink([](const std::string& line) { Log::errorf("%s", line.c_str()); });
+}
+
+SoundDeviceALSA::~SoundDeviceALSA() {
+    close();
+}
+
+std::string SoundDeviceALSA::pcmName() {
+    const char* name = std::getenv("BRANTEL_ALSA_DEVICE");
+    return name && *name ? name : "default";
+}
+
+bool SoundDeviceALSA::openOutput(int sampleRate, int channels) {
+    const std::string name = pcmName();
+    if (!pcm->open(name, sampleRate, channels)) {
+        errorText() = pcm->error().c_str();
+        Log::errorf("%s", pcm->error().c_str());
+        return false;
+    }
+    outputRate = sampleRate;
+    outputChannels = channels;
+    framesWritten = 0;
+    {
+        std::lock_guard<std::mutex> guard(queueMutex);
+        quit = false;
+        pending.clear();
+    }
+    writer = std::thread([this] { writerLoop(); });
+    return true;
+}
+
+void SoundDeviceALSA::submitBlock(const unsigned char* data, int) {
+    {
+        std::lock_guard<std::mutex> guard(queueMutex);
+        pending.push_back(data);
+    }
+    queued.notify_one();
+}
+
+void SoundDeviceALSA::writerLoop() {
+    const int frames = blockBytes / (outputChannels * 2);
+    for (;;) {
+        const unsigned char* block = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queued.wait(lock, [this] { return quit || !pending.empty(); });
+            if (quit)
+                return;
+            block = pending.front();
+            pending.pop_front();
+        }
+        if (!pcm->write(block, frames)) {
+            Log::errorf("SoundDeviceALSA write failed: %s", pcm->error().c_str());
+            stop();
+            return;
+        }
+        framesWritten += frames;
+        blockDone();
+    }
+}
+
+double SoundDeviceALSA::outputSeconds() {
+    const long delay = pcm->delay();
+    if (delay < 0 || outputRate <= 0)
+        return -1;
+    const long long played = framesWritten.load() - delay;
+    return double(played < 0 ? 0 : played) / double(outputRate);
+}
+
+void SoundDeviceALSA::closeOutput() {
+    {
+        std::lock_guard<std::mutex> guard(queueMutex);
+        quit = true;
+        pending.clear();
+    }
+    queued.notify_all();
+    if (writer.joinable())
+        writer.join();
+    pcm->close();
+}
+
+} // namespace Vantorel

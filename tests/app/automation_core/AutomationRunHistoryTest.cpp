@@ -1,0 +1,249 @@
+#include "AutomationStoreFixture.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include "AutomationIrReader.h"
+#include "AutomationRunHistory.h"
+#include "AutomationRunLock.h"
+#include "AutomationRunReports.h"
+#include "AutomationRunStore.h"
+
+using namespace brantel::automation;
+using brantel::test::AutomationStoreTest;
+
+namespace {
+
+QByteArray manifest(const char* status, const char* extra = "") {
+    return QByteArray("{\"status\":\"") + status + "\"" + (extra[0] ? "," : "") + extra + "}";
+}
+
+TEST_F(AutomationStoreTest, ListingIsNewestFirstWithIncompleteUnknownAndMarkers) {
+    EXPECT_TRUE(listAutomationRuns(-1).isEmpty());
+    bundle("20260101-000000-000-aaaaaaaa", manifest("succeeded", R"("definition_id":" d ","timeout_sec":12.5)"));
+    bundle("20260102-000000-000-bbbbbbbb", "");
+    const QString bad = bundle("20260103-000000-000-cccccccc", "{not json");
+    bundle("20260104-000000-000-dddddddd", R"({"run_id":"","cancel_requested":false,"run_dir":"/elsewhere/r1"})");
+    write(automationRunsRootPath() + "/20260104-000000-000-dddddddd/cancel.request", "x\n");
+    bundle(".hidden", manifest("running"));
+    write(automationRunsRootPath() + "/stray.json", "{}");
+
+    const QList<AutomationRunSummary> runs = listAutomationRuns(-1);
+    ASSERT_EQ(runs.size(), 4);
+    EXPECT_EQ(runs[0].runDir, "/elsewhere/r1"); // the manifest's run_dir wins
+    EXPECT_EQ(runs[0].runId, "r1");
+    EXPECT_EQ(runs[0].status, "unknown");
+    EXPECT_TRUE(runs[0].cancelRequested);
+    EXPECT_EQ(runs[1].status, "incomplete");
+    EXPECT_EQ(runs[1].runDir, bad);
+    EXPECT_EQ(runs[2].status, "incomplete");
+    EXPECT_EQ(runs[2].runId, "20260102-000000-000-bbbbbbbb");
+    EXPECT_EQ(runs[2].timeoutSec, 0);
+    EXPECT_EQ(runs[3].definitionId, "d");
+    EXPECT_EQ(runs[3].timeoutSec, 0);
+    EXPECT_EQ(listAutomationRuns(0).size(), 0);
+    EXPECT_EQ(listAutomationRuns(3).size(), 3);
+    EXPECT_EQ(listAutomationRuns(1).first().runId, "r1");
+
+    QString error;
+    AutomationRunInspection inspection;
+    EXPECT_FALSE(inspectAutomationRun(bad, inspection, &error));
+    EXPECT_TRUE(error.startsWith(QString("Could not parse JSON from `%1/manifest.json`: ").arg(bad))) << error.toStdString();
+
+    const QJsonObject json = runs[0].toJson();
+    EXPECT_EQ(json.value("run_id"), QJsonValue("r1"));
+    AutomationRunSummary blank;
+    EXPECT_EQ(blank.toJson().value("run_id"), QJsonValue(QJsonValue::Null));
+}
+
+TEST_F(AutomationStoreTest, ReferencesResolveLatestActiveDirectoriesFilesAndIds) {
+    QString error;
+    EXPECT_EQ(resolveAutomationRunRef("  ", &error), "");
+    EXPECT_EQ(error, "An automation run id or run directory is required.");
+    EXPECT_EQ(resolveAutomationRunRef("latest", &error), "");
+    EXPECT_EQ(error, "No automation runs have been recorded yet.");
+    EXPECT_EQ(resolveAutomationRunRef("ACTIVE", &error), "");
+    EXPECT_EQ(error, "No active automation runs were found.");
+
+    const QString older = bundle("20260101-000000-000-aaaaaaaa", manifest("CANCELLING"));
+    const QString newer = bundle("20260102-000000-000-bbbbbbbb", manifest("succeeded"));
+    AutomationRunLock lock;
+    ASSERT_TRUE(lock.tryLock(older));
+    EXPECT_EQ(resolveAutomationRunRef(" LaTeSt ", &error), newer);
+    EXPECT_EQ(resolveAutomationRunRef("active", &error), older);
+    EXPECT_EQ(resolveAutomationRunRef(newer + "/manifest.json", &error), newer);
+    EXPECT_EQ(resolveAutomationRunRef(newer + "/", &error), newer);
+    EXPECT_EQ(resolveAutomationRunRef("word", &error), automationRunsRootPath() + "/word");
+
+    AutomationRunInspection inspection;
+    EXPECT_FALSE(inspectAutomationRun("word", inspection, &error));
+    EXPECT_EQ(error, QString("Automation run directory `%1` does not exist.").arg(automationRunsRootPath() + "/word"));
+    ASSERT_TRUE(inspectAutomationRun("latest", inspection, &error));
+    EXPECT_EQ(inspection.missingFiles,
+              QStringList({"definition.json", "invocation.json", "trace.json", "result.json", "stdout.json"}));
+    const QJsonObject json = inspection.toJson();
+    EXPECT_EQ(json.value("trace").toObject(), QJsonObject());
+    EXPECT_EQ(json.value("run_artifacts").toObject().value("run_id"), QJsonValue("20260102-000000-000-bbbbbbbb"));
+
+    const QString empty = bundle("20260103-000000-000-cccccccc", "");
+    ASSERT_TRUE(inspectAutomationRun(empty, inspection, &error));
+    EXPECT_EQ(inspection.summary.status, "incomplete");
+    EXPECT_EQ(inspection.missingFiles.size(), 6);
+
+    // A bad trace ends the inspection there, keeping what came before.
+    write(newer + "/definition.json", R"({"id":"d"})");
+    write(newer + "/trace.json", "{\"steps\": [");
+    write(newer + "/result.json", R"({"x":1})");
+    EXPECT_FALSE(inspectAutomationRun(newer, inspection, &error));
+    EXPECT_TRUE(error.startsWith(QString("Could not parse JSON from `%1/trace.json`: ").arg(newer)));
+    EXPECT_EQ(inspection.definition.value("id"), QJsonValue("d"));
+    EXPECT_TRUE(inspection.result.isEmpty());
+}
+
+TEST_F(AutomationStoreTest, ActiveRunsWithoutALiveOwnerAreRecordedAsInterrupted) {
+    const QString held = bundle("20260101-000000-000-aaaaaaaa", manifest("running", R"("run_id":"20260101-000000-000-aaaaaaaa")"));
+    const QString dead = bundle("20260102-000000-000-bbbbbbbb",
+                                manifest("running", R"("run_id":"20260102-000000-000-bbbbbbbb","errors":["e0"])"));
+    AutomationRunLock lock;
+    ASSERT_TRUE(lock.tryLock(held));
+    // The lock seen through a second open in the same process is taken.
+    AutomationRunLock second;
+    EXPECT_FALSE(second.tryLock(held));
+    EXPECT_TRUE(second.heldByOther());
+
+    const QList<AutomationRunSummary> runs = listAutomationRuns(-1);
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0].status, "interrupted");
+    EXPECT_EQ(runs[0].endReason, "error");
+    EXPECT_FALSE(runs[0].finishedAtUtc.isEmpty());
+    EXPECT_EQ(runs[1].status, "running");
+    const QJsonObject stored = readObject(dead + "/manifest.json");
+    EXPECT_EQ(stored.value("status"), QJsonValue("interrupted"));
+    EXPECT_EQ(stored.value("errors").toArray(),
+              QJsonArray({"e0", "Automation run `20260102-000000-000-bbbbbbbb` was interrupted before it finished."}));
+    EXPECT_EQ(readObject(held + "/manifest.json").value("status"), QJsonValue("running"));
+
+    const QList<AutomationRunSummary> active = listActiveAutomationRuns(-1);
+    ASSERT_EQ(active.size(), 1);
+    EXPECT_EQ(active[0].runDir, held);
+    lock.unlock();
+    EXPECT_TRUE(listActiveAutomationRuns(-1).isEmpty());
+    AutomationRunInspection inspection;
+    ASSERT_TRUE(inspectAutomationRun(held, inspection));
+    EXPECT_EQ(inspection.summary.status, "interrupted");
+}
+
+TEST_F(AutomationStoreTest, ALockHeldByAnotherProcessKeepsTheRunActive) {
+    const QString dir = bundle("20260101-000000-000-aaaaaaaa", manifest("pending"));
+    QProcess holder;
+    // -o: the lock stays with flock itself, so killing it frees the lock at once.
+    holder.start("flock", {"-n", "-o", AutomationRunLock::lockFilePath(dir), "-c", "echo locked; exec cat"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    EXPECT_EQ(listActiveAutomationRuns(-1).size(), 1);
+    holder.kill();
+    holder.waitForFinished(10000);
+    // The kernel dropped the lock with the process.
+    EXPECT_TRUE(listActiveAutomationRuns(-1).isEmpty());
+    EXPECT_EQ(listAutomationRuns(1).first().status, "interrupted");
+}
+
+TEST_F(AutomationStoreTest, ReportsOfRunsAndTraces) {
+    EXPECT_EQ(automationRunsText({}).split('\n').size(), 6);
+    EXPECT_TRUE(automationRunsText({}).endsWith("\n\nNo automation runs have been recorded yet."));
+    AutomationRunSummary named;
+    named.definitionName = "Sync";
+    named.cancelRequested = true;
+    AutomationRunSummary bare;
+    bare.timeoutSec = 30;
+    const QStringList lines = automationRunsText({named, bare}).split('\n');
+    EXPECT_EQ(lines.size(), 19);
+    EXPECT_EQ(lines[5], "- - [-] Sync (-)");
+    EXPECT_EQ(lines[10], "  Cancel  : requested");
+    EXPECT_EQ(lines[12], "- - [-] -");
+    EXPECT_EQ(lines[16], "  Timeout : 30 sec");
+
+    const QStringList layout = automationRunLayoutText("").split('\n');
+    EXPECT_EQ(layout.size(), 25);
+    EXPECT_EQ(layout[5], "Run Directory   : " + automationRunsRootPath() + "/<run-id>");
+    EXPECT_EQ(layout[24], "- " + automationRunsRootPath() + "/<run-id>/cancel.request");
+
+    AutomationRunInspection inspection;
+    inspection.summary.runId = "r";
+    inspection.missingFiles = QStringList{"a.json", "b.json"};
+    inspection.trace = QJsonDocument::fromJson(R"({"steps":[
+        {"node_id":" a ","status":"ok","summary":"done","duration_ms":12.9,"output":{}},
+        {"node_id":"b","warnings":["w",3],"errors":["e"],"output":{"k":[1]}}, 7]})")
+                           .object();
+    inspection.stdout = QJsonArray{"hello", QJsonObject{{"x", 1}}};
+    inspection.result = QJsonObject{{"outputs", QJsonObject{{"b", 1}, {"a", "t"}}}};
+    const QString quiet = automationTraceText(inspection, false);
+    EXPECT_TRUE(quiet.contains("\nMissing    : a.json, b.json\n"));
+    EXPECT_TRUE(quiet.contains("\n\nSteps:\n1. a [ok] done (12 ms)\n2. b [-] - (0 ms)\n   warning: w\n   warning: \n"
+                               "   error  : e\n3. - [-] - (0 ms)\n\nStdout:\n- hello\n- {\"x\":1}"))
+        << quiet.toStdString();
+    EXPECT_FALSE(quiet.contains("output :"));
+    EXPECT_FALSE(quiet.contains("Outputs:"));
+    const QString verbose = automationTraceText(inspection, true);
+    EXPECT_TRUE(verbose.contains("   error  : e\n   output : {\"k\":[1]}\n3."));
+    EXPECT_TRUE(verbose.contains("\n\nOutputs:\n- a: t\n- b: 1\n\nAutomation Run Layout\n"));
+    EXPECT_TRUE(verbose.endsWith("/r/cancel.request"));
+}
+
+// Seeded damage to a definition and to each bundle document: every read ends in a validation
+// message or the store's error naming the file, never in a half-read report.
+TEST_F(AutomationStoreTest, TruncatedAndFlippedDocumentsFailCleanly) {
+    QRandomGenerator random(20261215);
+    const QByteArray definition = R"({"id":"d","name":"D","inputs":["repo",{"name":"n"}],"nodes":[{"id":"a","type":"repo.status",
+        "config":{"k":[1,2,{"x":null}]}},{"id":"b","type":"console.output"}],"connections":[{"from":{"node":"a"},"to_node":"b"}],
+        "policies":{"safety":"read-only","default_timeout_sec":5},"outputs":{"format":"json"}})";
+    const QString defPath = home->folder("defs") + "/d.automation.json";
+    const auto damaged = [&random](const QByteArray& bytes, int round) {
+        QByteArray copy = bytes;
+        if (round % 2 == 0)
+            copy.truncate(qsizetype(random.bounded(int(bytes.size() - 1))));
+        else
+            copy[qsizetype(random.bounded(int(bytes.size())))] = char(random.bounded(256));
+        return copy;
+    };
+    for (int round = 0; round < 200; ++round) {
+        write(defPath, damaged(definition, round));
+        AutomationDefinition loaded;
+        AutomationValidation validation;
+        const bool ok = loadAutomationDefinitionFile(defPath, loaded, validation);
+        if (round % 2 == 0) {
+            ASSERT_FALSE(ok) << round;
+            ASSERT_EQ(validation.messages.size(), 1);
+            EXPECT_TRUE(validation.messages[0].message.contains(defPath)) << round;
+        } else if (!ok) {
+            EXPECT_FALSE(validation.errorTexts().isEmpty());
+        }
+    }
+
+    const QString dir = bundle("20260101-000000-000-aaaaaaaa", manifest("succeeded", R"("run_id":"20260101-000000-000-aaaaaaaa","warnings":["w"])"));
+    const QByteArray good[] = {read(dir + "/manifest.json"), definition, R"({"run_id":"r","trigger":"console"})",
+                               R"({"steps":[{"node_id":"a","duration_ms":3}],"stdout":["x"]})", R"({"outputs":{"a":{"b":1}}})",
+                               R"(["line one","line two"])"};
+    const char* names[] = {"manifest.json", "definition.json", "invocation.json", "trace.json", "result.json", "stdout.json"};
+    for (int file = 0; file < 6; ++file)
+        write(dir + "/" + names[file], good[file]);
+    for (int file = 0; file < 6; ++file) {
+        for (int round = 0; round < 40; ++round) {
+            write(dir + "/" + names[file], damaged(good[file], round));
+            AutomationRunInspection inspection;
+            QString error;
+            const bool ok = inspectAutomationRun(dir, inspection, &error);
+            if (round % 2 == 0) {
+                ASSERT_FALSE(ok) << names[file] << " " << round;
+                EXPECT_TRUE(error.startsWith(QString("Could not parse JSON from `%1/%2`: ").arg(dir, names[file])))
+                    << error.toStdString();
+            } else if (!ok) {
+                EXPECT_TRUE(error.contains(QString("%1/%2").arg(dir, names[file]))) << error.toStdString();
+            }
+            listAutomationRuns(-1); // a damaged manifest lists as incomplete, silently
+        }
+        write(dir + "/" + names[file], good[file]);
+    }
+}
+
+} // namespace

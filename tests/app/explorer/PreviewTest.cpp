@@ -1,0 +1,158 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <git2.h>
+
+#include "Corvane.h"
+#include "CorvaneForm.h"
+#include "FilePreview.h"
+#include "FileTreeState.h"
+#include "GitTestSupport.h"
+#include "RepoBuilder.h"
+#include "TempHome.h"
+
+namespace {
+
+using brantel::explorer::FileTreeState;
+using brantel::explorer::test::str;
+using brantel::test::RepoBuilder;
+using ::testing::HasSubstr;
+
+const QByteArray pngBytes("\x89PNG\r\n\x1a\nnot really an image", 27);
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        repo.file("README.md", "# Title\n\nSome *body*.\n").file("src/code.txt", "one\n").commitAll("root");
+        root = repo.head();
+        repo.file("src/code.txt", "one\ntwo\n").file("pic.png", pngBytes).file("photo.jpeg", "jpeg bytes\n");
+        repo.commitAll("second");
+        second = repo.head();
+        explorer.setLocalPath(str(repo.path()));
+    }
+
+    // Picks the item of a path as the user does, in the given preview mode ("Content"/"Diff").
+    void pick(const QString& path, const QString& mode) {
+        auto* previewMode = explorer.findChild<QComboBox*>("comboBoxPreviewMode");
+        previewMode->setCurrentText(mode);
+        QTreeWidgetItem* found = nullptr;
+        for (QTreeWidgetItemIterator it(explorer.ui->treeWidget); *it; ++it) {
+            QString itemPath = (*it)->text(0);
+            for (QTreeWidgetItem* parent = (*it)->parent(); parent; parent = parent->parent())
+                itemPath.prepend(parent->text(0) + '/');
+            if (itemPath == path)
+                found = *it;
+        }
+        ASSERT_NE(found, nullptr) << path.toStdString();
+        explorer.ui->treeWidget->setCurrentItem(nullptr);
+        explorer.ui->treeWidget->setCurrentItem(found);
+    }
+    QTextEdit* text() const { return explorer.previewTextEdit; }
+    QLabel* media() const { return qobject_cast<QLabel*>(explorer.previewGLWidget); }
+    void showCommit(const QString& id, int mode) {
+        explorer.ui->comboBoxFileViewMode->setCurrentIndex(mode);
+        ASSERT_TRUE(explorer.displayChangedFilesForCommit(id.toLatin1().constData()));
+    }
+
+    brantel::test::TempHome home;
+    RepoBuilder repo{home.folder("repo")};
+    QString root, second;
+    Corvane explorer{nullptr, false};
+};
+
+TEST_F(PreviewTest, MarkdownOfACommitIsRenderedInContentModeAndDiffedInDiffMode) {
+    showCommit(second, FileTreeState::FileList);
+    pick("README.md", "Content");
+    ASSERT_NE(text(), nullptr);
+    EXPECT_FALSE(text()->isHidden());
+    EXPECT_TRUE(media()->isHidden());
+    const QString rendered = text()->toPlainText();
+    EXPECT_TRUE(rendered.startsWith("Title")) << rendered.toStdString();
+    EXPECT_TRUE(rendered.contains("Some body.")) << rendered.toStdString();
+
+    // The second commit left it alone.
+    pick("README.md", "Diff");
+    EXPECT_THAT(text()->toPlainText().toStdString(), HasSubstr("No diff available for README.md"));
+
+    // A root commit's file is all added lines.
+    git_repository* handle = nullptr;
+    ASSERT_EQ(git_repository_open(&handle, repo.path().toUtf8().constData()), 0);
+    QString patch;
+    EXPECT_TRUE(brantel::explorer::diffFileForPreview(handle, root, "README.md", patch));
+    git_repository_free(handle);
+    EXPECT_THAT(patch.toStdString(), HasSubstr("+# Title\n"));
+    EXPECT_THAT(patch.toStdString(), HasSubstr("+Some *body*.\n"));
+}
+
+TEST_F(PreviewTest, ACommitsFileInDiffModeShowsItsPatch) {
+    showCommit(second, FileTreeState::DiffTree);
+    pick("src/code.txt", "Diff");
+    const std::string shown = text()->toPlainText().toStdString();
+    EXPECT_THAT(shown, HasSubstr("+two"));
+    EXPECT_THAT(shown, ::testing::Not(HasSubstr("pic.png")));
+}
+
+// Media is never shown as a diff; without the engine renderer its pane says it is not available.
+TEST_F(PreviewTest, MediaShowTheNotAvailablePaneAndOtherMediaTheirBytes) {
+    showCommit(second, FileTreeState::DiffList);
+    pick("pic.png", "Diff");
+    EXPECT_FALSE(media()->isHidden());
+    EXPECT_TRUE(text()->isHidden());
+    EXPECT_THAT(media()->text().toStdString(), HasSubstr("Preview not available: pic.png"));
+
+    pick("photo.jpeg", "Content");
+    EXPECT_FALSE(text()->isHidden());
+    EXPECT_TRUE(media()->isHidden());
+    EXPECT_EQ(text()->toPlainText(), "jpeg bytes\n");
+}
+
+TEST_F(PreviewTest, TheWorkingTreeInDiffModeShowsUnstagedChanges) {
+    repo.file("src/code.txt", "one\ntwo\nthree\n");
+    ASSERT_TRUE(explorer.updateIndex());
+    pick("src/code.txt", "Diff");
+    EXPECT_THAT(text()->toPlainText().toStdString(), HasSubstr("+three"));
+
+    QString none;
+    ASSERT_TRUE(brantel::explorer::diffFileForPreview(nullptr, "", "x", none) == false);
+    git_repository* handle = nullptr;
+    ASSERT_EQ(git_repository_open(&handle, repo.path().toUtf8().constData()), 0);
+    ASSERT_TRUE(brantel::explorer::diffFileForPreview(handle, "00000000", "README.md", none));
+    EXPECT_EQ(none, "No diff available for README.md");
+    // A path is never a pattern: "*.md" names no file.
+    ASSERT_TRUE(brantel::explorer::diffFileForPreview(handle, second, "*.md", none));
+    EXPECT_EQ(none, "No diff available for *.md");
+    git_repository_free(handle);
+
+    explorer.ui->treeWidget->setCurrentItem(nullptr);
+    EXPECT_TRUE(text()->toPlainText().isEmpty());
+}
+
+TEST_F(PreviewTest, DoubleClickOpensTheBlobWindowAndPreviewsMedia) {
+    showCommit(second, FileTreeState::DiffList);
+    QTreeWidgetItem* png = nullptr;
+    for (int i = 0; i < explorer.ui->treeWidget->topLevelItemCount(); ++i)
+        if (explorer.ui->treeWidget->topLevelItem(i)->text(0) == "pic.png")
+            png = explorer.ui->treeWidget->topLevelItem(i);
+    ASSERT_NE(png, nullptr);
+    explorer.showBlob(png, 0);
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == "pic.png" && widget->isVisible())
+            window = widget;
+    ASSERT_NE(window, nullptr);
+    EXPECT_THAT(qobject_cast<QTextEdit*>(window)->toPlainText().toStdString(), HasSubstr("not really an image"));
+    ASSERT_NE(media(), nullptr);
+    EXPECT_FALSE(media()->isHidden());
+    window->close();
+    EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+} // namespace

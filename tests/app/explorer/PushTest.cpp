@@ -1,0 +1,152 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "Corvane.h"
+#include "CorvaneForm.h"
+#include "GitHttpBackend.h"
+#include "GitTestSupport.h"
+#include "HttpFake.h"
+#include "Log.h"
+#include "PushProgressWindow.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "TempHome.h"
+#include "TestCa.h"
+
+namespace {
+
+using brantel::explorer::test::str;
+using brantel::hosting::PushProgressWindow;
+using brantel::test::RepoBuilder;
+using ::testing::HasSubstr;
+
+// The window the last push opened.
+PushProgressWindow* lastPushWindow()
+{
+    PushProgressWindow* found = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<PushProgressWindow*>(widget))
+            found = window;
+    return found;
+}
+
+class PushTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<PushProgressWindow*>(widget))
+                delete widget;
+        RepoBuilder seed(home.folder("seed"));
+        seed.file("a.txt", "a\n").commitAll("first");
+        brantel::test::runGit(home.path(), {"clone", "-q", "--bare", seed.path(), served + "/r.git"});
+        brantel::test::runGit(home.path(), {"clone", "-q", served + "/r.git", home.path() + "/repo"});
+        // Re-initialising the clone only adds the builder's fixed identity.
+        clone = std::make_unique<RepoBuilder>(home.path() + "/repo");
+        clone->file("b.txt", "b\n").commitAll("second");
+        explorer.setLocalPath(str(clone->path()));
+        brantel::loadSettingsStores();
+    }
+
+    QString servedHead() const
+    {
+        return brantel::test::runGit(served + "/r.git", {"rev-parse", "refs/heads/main"}).out.trimmed();
+    }
+
+    brantel::test::TempHome home;
+    QString served = home.folder("served");
+    std::unique_ptr<RepoBuilder> clone;
+    Corvane explorer{nullptr, false};
+    brantel::test::ScriptedPrompts prompts;
+};
+
+TEST_F(PushTest, PushToABareRepositoryMovesItsBranchAndAddsTheRefspecOnce)
+{
+    explorer.push(Vantorel::Str("origin"));
+
+    EXPECT_EQ(servedHead(), clone->head());
+    PushProgressWindow* window = lastPushWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->statusText(), QStringLiteral("Status: Push Complete"));
+    EXPECT_TRUE(window->closeButton()->isVisibleTo(window));
+    EXPECT_EQ(window->logText(), clone->head());
+    EXPECT_EQ(clone->git({"config", "--get-all", "remote.origin.push"}), QStringLiteral("refs/heads/main:refs/heads/main"));
+
+    clone->file("c.txt", "c\n").commitAll("third");
+    explorer.push(Vantorel::Str("origin"));
+    EXPECT_EQ(servedHead(), clone->head());
+    EXPECT_EQ(clone->git({"config", "--get-all", "remote.origin.push"}), QStringLiteral("refs/heads/main:refs/heads/main"));
+    EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+TEST_F(PushTest, UnresolvableRemoteFallsBackToGitAndFailsAsIncomplete)
+{
+    explorer.push(Vantorel::Str("nowhere"));
+    PushProgressWindow* window = lastPushWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->statusText(), QStringLiteral("Status: Push operation incomplete"));
+    EXPECT_THAT(window->logText().toStdString(), HasSubstr("PUSH FALLBACK -> git.exe"));
+    EXPECT_THAT(window->logText().toStdString(), HasSubstr("git.exe fallback push failed with exit code"));
+    EXPECT_NE(servedHead(), clone->head());
+}
+
+// libgit2 cannot verify the test CA's certificate for an IP address and fails to connect; git
+// trusts the CA, pushes with the stored credentials through the askpass script and leaves
+// neither the script nor the password behind.
+TEST_F(PushTest, FallbackPushesOverHttpsWithStoredCredentials)
+{
+    const QString logs = home.folder("logs") + "/";
+    Vantorel::Log::enableFiles(str(logs));
+    const QString scratch = home.folder("tmp");
+    brantel::test::EnvGuard tmp("TMPDIR", scratch.toUtf8());
+    brantel::test::TestCa ca(home.folder("ca"));
+    ASSERT_TRUE(ca.valid()) << ca.error().toStdString();
+    brantel::test::EnvGuard caInfo("GIT_SSL_CAINFO", ca.caFile().toUtf8());
+    brantel::test::HttpFake server(ca.serverConfiguration(), true);
+    ASSERT_TRUE(server.listen());
+    brantel::test::GitHttpBackend backend(served, "/git", "alice", "s3cret-pw");
+    backend.install(server);
+    clone->git({"remote", "set-url", "origin", server.baseUrl() + "/git/r.git"});
+    auto* credentials = brantel::credentialsDocument.getVar("Credentials");
+    credentials->get("http_user")->setString("alice");
+    credentials->get("http_pass")->setString("s3cret-pw");
+
+    explorer.push(Vantorel::Str("origin"));
+
+    EXPECT_EQ(servedHead(), clone->head());
+    PushProgressWindow* window = lastPushWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->statusText(), QStringLiteral("Status: Push Complete"));
+    EXPECT_GE(backend.refusals(), 1);
+    const QByteArray expected = "Basic " + QByteArray("alice:s3cret-pw").toBase64();
+    bool authorized = false;
+    for (const brantel::test::HttpRequest& request : server.requests())
+        authorized = authorized || request.headers.value("authorization") == expected;
+    EXPECT_TRUE(authorized);
+
+    QDirIterator left(scratch, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+
+    bool transportLogged = false;
+    for (const QString& name : QDir(logs).entryList(QDir::Files)) {
+        QFile file(logs + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        EXPECT_FALSE(content.contains("s3cret-pw")) << name.toStdString();
+        transportLogged = transportLogged || content.contains("Push transport: git.exe fallback push completed");
+    }
+    EXPECT_TRUE(transportLogged);
+}
+
+} // namespace

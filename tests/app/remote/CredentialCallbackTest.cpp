@@ -1,0 +1,286 @@
+#include "CredentialCallback.h"
+
+#include "AppData.h"
+#include "AppTestSupport.h"
+#include "GitHttpBackend.h"
+#include "HttpFake.h"
+#include "RemoteRefs.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "SshKeySelectDialog.h"
+#include "TempHome.h"
+#include "TestCa.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include <git2.h>
+#include <git2/sys/credential.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace brantel;
+using brantel::test::RepoBuilder;
+
+namespace {
+
+QString storedText(const char* key)
+{
+    return credentialText(key);
+}
+
+void store(const char* key, const QString& value)
+{
+    credentialsDocument.getVar("Credentials")->get(key)->setString(value.toUtf8().constData());
+}
+
+// The credential libgit2 would receive, freed with the object.
+struct Credential {
+    ~Credential()
+    {
+        if (value)
+            git_credential_free(value);
+    }
+    git_credential* value = nullptr;
+};
+
+class CredentialCallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        git_libgit2_init();
+        loadSettingsStores();
+        remote::installCredentialCallbacks();
+    }
+    void TearDown() override { git_libgit2_shutdown(); }
+
+    int acquire(Credential& credential, const char* url, const char* user, unsigned int types)
+    {
+        return remote::cred_acquire(&credential.value, url, user, types, nullptr);
+    }
+
+    QString writeKey(const QString& name)
+    {
+        QDir().mkpath(home.path() + "/.ssh");
+        const QString path = home.path() + "/.ssh/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ssh-ed25519 AAAA test\n");
+        return path;
+    }
+
+    // Runs the call on a worker, as the status refresh does, while this (GUI) thread keeps
+    // serving events.
+    template <typename Call>
+    void onWorker(Call call)
+    {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            call();
+            done.store(true);
+        });
+        QDeadlineTimer deadline(60000);
+        while (!done.load() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        worker.join();
+        ASSERT_TRUE(done.load());
+    }
+
+    test::TempHome home;
+    test::OffscreenApp app;
+    test::ScriptedPrompts prompts;
+};
+
+TEST_F(CredentialCallbackTest, HttpsAsksOnlyForWhatTheStoreLacksAndKeepsNoPromptedSecret)
+{
+    store("http_user", QStringLiteral("alice"));
+    prompts.answer(QStringLiteral("typed-secret"));
+    Credential first;
+    EXPECT_EQ(acquire(first, "https://host/r.git", nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT), 0);
+    ASSERT_NE(first.value, nullptr);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Password:"));
+    EXPECT_EQ(storedText("http_pass"), QString());
+
+    // The next request asks again; cancelling gives up without a credential.
+    Credential second;
+    EXPECT_EQ(acquire(second, "https://host/r.git", nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT), GIT_PASSTHROUGH);
+    EXPECT_EQ(second.value, nullptr);
+    EXPECT_EQ(prompts.shown.size(), 2);
+}
+
+TEST_F(CredentialCallbackTest, StoredPairGoesOnlyToHttps)
+{
+    store("http_user", QStringLiteral("alice"));
+    store("http_pass", QStringLiteral("stored-secret"));
+    Credential https;
+    EXPECT_EQ(acquire(https, "  HTTPS://Host/r.git ", nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT), 0);
+    EXPECT_NE(https.value, nullptr);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // Plain http and other schemes are asked, never handed the stored secret.
+    for (const char* url : {"http://host/r.git", "git://host/r.git"}) {
+        prompts.shown.clear();
+        Credential refused;
+        EXPECT_EQ(acquire(refused, url, nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT), GIT_PASSTHROUGH) << url;
+        EXPECT_EQ(refused.value, nullptr) << url;
+        ASSERT_EQ(prompts.shown.size(), 1) << url;
+        EXPECT_EQ(prompts.shown[0].text, QStringLiteral("User name:")) << url;
+    }
+}
+
+TEST_F(CredentialCallbackTest, SshKeysFromTheStoreOrTheKeyDialog)
+{
+    const QString key = writeKey(QStringLiteral("id_ed25519.pub"));
+    store("ssh_key", key);
+    Credential stored;
+    EXPECT_EQ(acquire(stored, "ssh://git@host/r.git", "git", GIT_CREDENTIAL_SSH_KEY), 0);
+    EXPECT_NE(stored.value, nullptr);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(sshPrivateKeyPath.c_str()), home.path() + "/.ssh/id_ed25519");
+
+    // A stored path to a missing file opens the dialog; its choice is stored and saved.
+    store("ssh_key", home.path() + "/.ssh/gone.pub");
+    prompts.answer(int(QDialog::Accepted));
+    Credential chosen;
+    EXPECT_EQ(acquire(chosen, "git@host:r.git", "git", GIT_CREDENTIAL_SSH_KEY), 0);
+    EXPECT_NE(chosen.value, nullptr);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].kind, QStringLiteral("exec"));
+    EXPECT_EQ(storedText("ssh_key"), key);
+    QFile saved(QString::fromUtf8(appDataFolder().c_str()) + "credentials.json");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains(key.toUtf8()));
+
+    // OK on an empty list stores the empty choice and gives up.
+    QFile::remove(key);
+    store("ssh_key", QString());
+    prompts.answer(int(QDialog::Accepted));
+    Credential none;
+    EXPECT_EQ(acquire(none, "git@host:r.git", "git", GIT_CREDENTIAL_SSH_KEY), GIT_PASSTHROUGH);
+    EXPECT_EQ(none.value, nullptr);
+    EXPECT_EQ(storedText("ssh_key"), QString());
+}
+
+TEST_F(CredentialCallbackTest, UserNameAndDefaultTypesAndStoreOnlyNeverPrompts)
+{
+    Credential name;
+    EXPECT_EQ(acquire(name, "ssh://git@host/r.git", "git", GIT_CREDENTIAL_USERNAME), 0);
+    ASSERT_NE(name.value, nullptr);
+    EXPECT_EQ(name.value->credtype, GIT_CREDENTIAL_USERNAME);
+    Credential fallback;
+    EXPECT_EQ(acquire(fallback, "x://host", nullptr, GIT_CREDENTIAL_DEFAULT), 0);
+    EXPECT_NE(fallback.value, nullptr);
+
+    Credential quiet;
+    EXPECT_EQ(remote::cred_acquire_store_only(&quiet.value, "https://host/r.git", nullptr,
+                                              GIT_CREDENTIAL_USERPASS_PLAINTEXT, nullptr),
+              GIT_PASSTHROUGH);
+    EXPECT_EQ(quiet.value, nullptr);
+    Credential quietKey;
+    EXPECT_EQ(remote::cred_acquire_store_only(&quietKey.value, "git@host:r.git", "git", GIT_CREDENTIAL_SSH_KEY,
+                                              nullptr),
+              GIT_PASSTHROUGH);
+    EXPECT_EQ(quietKey.value, nullptr);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(CredentialCallbackTest, KeyDialogListsThePublicKeysOfSsh)
+{
+    const QString a = writeKey(QStringLiteral("a.pub"));
+    writeKey(QStringLiteral("a"));
+    const QString b = writeKey(QStringLiteral("b.pub"));
+    remote::SshKeySelectDialog dialog;
+    QStringList listed;
+    for (int i = 0; i < dialog.keyBox()->count(); ++i)
+        listed << dialog.keyBox()->itemText(i);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{a, b}));
+}
+
+// Real peers: git http-backend behind Basic authentication, listed live from a worker thread
+// the way the status refresh does; prompts are answered on this thread.
+class CredentialPeerTest : public CredentialCallbackTest {
+protected:
+    void SetUp() override
+    {
+        CredentialCallbackTest::SetUp();
+        const QString root = home.folder(QStringLiteral("served"));
+        RepoBuilder work(home.folder(QStringLiteral("seed")));
+        work.file(QStringLiteral("a.txt"), "a\n").commitAll(QStringLiteral("first"));
+        test::runGit(root, {QStringLiteral("clone"), QStringLiteral("--bare"), work.path(), root + "/r.git"});
+        local = std::make_unique<RepoBuilder>(home.folder(QStringLiteral("local")));
+    }
+
+    int listOnWorker(const QString& url, bool interactive, remote::RefList& refs)
+    {
+        test::runGit(local->path(), {QStringLiteral("remote"), QStringLiteral("remove"), QStringLiteral("origin")});
+        local->remote(QStringLiteral("origin"), url);
+        git_repository* repo = nullptr;
+        EXPECT_EQ(git_repository_open(&repo, local->path().toUtf8().constData()), 0);
+        int result = -2;
+        onWorker([&] { result = remote::fetch_remote_refs(repo, "origin", refs, interactive); });
+        git_repository_free(repo);
+        return result;
+    }
+
+    std::unique_ptr<RepoBuilder> local;
+};
+
+TEST_F(CredentialPeerTest, HttpsListingFromAWorkerUsesTheStoredPair)
+{
+    test::TestCa ca(home.folder(QStringLiteral("ca")));
+    ASSERT_TRUE(ca.valid()) << ca.error().toStdString();
+    ASSERT_EQ(git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, ca.caFile().toUtf8().constData(), nullptr), 0);
+    test::HttpFake server(ca.serverConfiguration(), true);
+    ASSERT_TRUE(server.listen());
+    test::GitHttpBackend backend(home.path() + "/served", "/git", "alice", "s3cret");
+    backend.install(server);
+    store("http_user", QStringLiteral("alice"));
+    store("http_pass", QStringLiteral("s3cret"));
+
+    remote::RefList refs;
+    test::InfoLogCapture infoLines;
+    // libgit2's TLS back-end matches the certificate's DNS name, not its IP address.
+    ASSERT_EQ(listOnWorker(server.baseUrl(QStringLiteral("localhost")) + "/git/r.git", true, refs), 0) << infoLines.lines().join("\n").toStdString();
+    bool main = false;
+    for (const auto& entry : refs)
+        main = main || entry.second == "refs/heads/main";
+    EXPECT_TRUE(main);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_GE(backend.refusals(), 1);
+}
+
+TEST_F(CredentialPeerTest, PlainHttpPromptsOnTheGuiThreadAndTheStoreOnlyListingGivesUp)
+{
+    test::HttpFake server;
+    ASSERT_TRUE(server.listen());
+    test::GitHttpBackend backend(home.path() + "/served", "/git", "alice", "s3cret");
+    backend.install(server);
+    store("http_user", QStringLiteral("alice"));
+    store("http_pass", QStringLiteral("s3cret"));
+    const QString url = server.baseUrl() + "/git/r.git";
+
+    remote::RefList refs;
+    EXPECT_NE(listOnWorker(url, false, refs), 0);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    // The stored secret never went over the plain connection.
+    for (const test::HttpRequest& request : server.requests())
+        EXPECT_FALSE(request.headers.contains("authorization"));
+
+    prompts.answer(QStringLiteral("alice"));
+    prompts.answer(QStringLiteral("s3cret"));
+    EXPECT_EQ(listOnWorker(url, true, refs), 0);
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("User name:"));
+    EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Password:"));
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "GameCore.h"
+#include "LogCapture.h"
+#include "SoundDevice.h"
+#include "SoundDeviceALSA.h"
+#include "SoundServer.h"
+#include "SoundStream.h"
+#include "SoundTestSupport.h"
+#include "TempHome.h"
+
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace Vantorel;
+using namespace Vantorel::Testing;
+
+namespace {
+
+// BRANTEL_ALSA_DEVICE for one test, and ALSA's configuration read again from the test's home.
+class AlsaTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* saved = std::getenv("BRANTEL_ALSA_DEVICE");
+        hadName = saved != nullptr;
+        if (saved)
+            savedName = saved;
+        unsetenv("BRANTEL_ALSA_DEVICE");
+        snd_config_update_free_global();
+        ASSERT_EQ(SoundDevice::current(), nullptr);
+    }
+    void TearDown() override {
+        if (hadName)
+            setenv("BRANTEL_ALSA_DEVICE", savedName.c_str(), 1);
+        else
+            unsetenv("BRANTEL_ALSA_DEVICE");
+        snd_config_update_free_global();
+    }
+    brantel::test::TempHome home;
+    bool hadName = false;
+    std::string savedName;
+};
+
+TEST_F(AlsaTest, DefaultFailsWithoutACardAndTheCoreGoesOn) {
+    {
+        LogCapture log({Log::Error});
+        SoundDeviceALSA device;
+        EXPECT_FALSE(device.open(48000, 2));
+        EXPECT_TRUE(log.contains("unable to open wave mapper device"));
+        EXPECT_TRUE(log.contains("default")) << "ALSA's own reason goes to the engine log";
+    }
+    LogCapture log({Log::Error, Log::Warning});
+    auto core = std::make_unique<GameCore>(nullptr, nullptr);
+    EXPECT_TRUE(core->initialize());
+    EXPECT_TRUE(log.contains("GameCore::initialize continuing without an open audio queue"));
+    ASSERT_NE(core->audioQueue(), nullptr);
+    SoundDevice* device = core->audioQueue()->device();
+    core.reset();
+    delete device;
+}
+
+TEST_F(AlsaTest, TheNullDeviceOpens) {
+    setenv("BRANTEL_ALSA_DEVICE", "null", 1);
+    SoundDeviceALSA device;
+    ASSERT_TRUE(device.open(48000, 2));
+    List<SoundStream*> layers;
+    for (int i = 0; i < 6 * SoundDeviceQueued::blockBytes / 4; ++i)
+        ASSERT_TRUE(device.mixLayers(layers, nullptr));
+    device.close();
+    EXPECT_FALSE(device.isOpen());
+}
+
+TEST_F(AlsaTest, AFilePcmReceivesThePlayedSamplesExactly) {
+    QTemporaryDir dir;
+    const std::string captured = dir.path().toStdString() + "/captured.raw";
+    {
+        std::ofstream rc(home.path().toStdString() + "/.asoundrc");
+        rc << "pcm.brantelcapture {\n  type file\n  slave.pcm \"null\"\n  file \"" << captured
+           << "\"\n  format \"raw\"\n}\n";
+    }
+    snd_config_update_free_global();
+    setenv("BRANTEL_ALSA_DEVICE", "brantelcapture", 1);
+    const auto samples = ramp(5000, 2);
+    const std::string fixture = writeFile(dir, "fixture.wav", waveFile(2, 48000, samples));
+    SoundDevice::Factory saved = SoundDevice::factory;
+    SoundDevice::factory = &SoundDevice::createSoundDevice;
+    {
+        SoundDeamon daemon;
+        ASSERT_TRUE(daemon.open(48000, 2));
+        SoundServer server(&daemon);
+        server.playFile(fixture.c_str(), 0);
+        SoundStream* stream = server.layer(0);
+        ASSERT_NE(stream, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (stream->endCount() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(stream->endCount(), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    delete SoundDevice::current();
+    SoundDevice::factory = saved;
+    std::ifstream in(captured, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), samples.size() * 2);
+    EXPECT_EQ(samplesOf(bytes, 0, samples.size()), samples);
+    const auto rest = samplesOf(bytes, samples.size() * 2);
+    for (size_t i = 0; i < rest.size(); ++i)
+        ASSERT_EQ(rest[i], 0) << "silence after the fixture, sample " << i;
+}
+
+} // namespace
