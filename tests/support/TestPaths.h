@@ -4,8 +4,12 @@
 
 namespace brantel::test {
 
-// The checkout and the build folder the tests were built from.
-inline QString sourceDir() { return QStringLiteral(BRANTEL_SOURCE_DIR); }
-inline QString binaryDir() { return QStringLiteral(BRANTEL_BINARY_DIR); }
+// The checkout and the build folder the tests were built from. They are compiled into one source
+// of their own (TestPaths.cpp.in) so that no other compile names a path of this checkout and the
+// compiler cache serves every checkout alike.
+QString sourceDir();
+QString binaryDir();
+// The folder of the running test program.
+QString programDir();
 
 } // namespace brantel::test

@@ -4,9 +4,15 @@
 #include "LocalModelFixture.h"
 #include "SettingsStores.h"
 #include "SharedLlamaModel.h"
+#include "TestPaths.h"
 
 namespace brantel::test {
 namespace {
+
+// A stand-in inference library built beside this test program (tests/app/ai/CMakeLists.txt).
+std::string stub(const char* kind) {
+    return (brantel::test::binaryDir() + "/tests/app/ai/libbrantel_test_tessmer_" + kind + ".so").toStdString();
+}
 
 using ai::computeBackendFolder;
 
@@ -56,7 +62,7 @@ TEST_F(LlamaClientBinding, FailedCreationsKeepTheirReason) {
     } cases[] = {
         {"/nowhere/libTessmer.so", "File does not exist: /nowhere/libTessmer.so", false},
         {notALibrary.toStdString(), "Failed to load Tessmer.dll! Error code: ", true},
-        {TESSMER_PARTIAL_STUB, "Failed to locate functions in Tessmer.dll!", false},
+        {stub("partial"), "Failed to locate functions in Tessmer.dll!", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ai::createLlamaClient("cpu", c.path), nullptr) << c.path;
@@ -69,7 +75,7 @@ TEST_F(LlamaClientBinding, FailedCreationsKeepTheirReason) {
 }
 
 TEST_F(LlamaClientBinding, ALibraryWithOnlyTheRequiredExportsBinds) {
-    std::unique_ptr<ai::LlamaClient> client = ai::createLlamaClient("cpu", TESSMER_REQUIRED_STUB);
+    std::unique_ptr<ai::LlamaClient> client = ai::createLlamaClient("cpu", stub("required"));
     ASSERT_NE(client, nullptr) << ai::lastLlamaClientError();
     EXPECT_TRUE(ai::lastLlamaClientError().empty());
     EXPECT_EQ(client->backendFolder(), "cpu");

@@ -466,7 +466,8 @@ TEST_F(CorvaneCycleTest, DesktopTerminalIsStartedDetachedInTheFolder)
     script.write(("#!/bin/sh\n"
                   "echo $$ > '" + notes + "/pid.tmp'; pwd -P > '" + notes + "/cwd'; mv '" + notes + "/pid.tmp' '" +
                   notes + "/pid'\n"
-                  "i=0; while [ ! -e '" + notes + "/release' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n")
+                  "i=0; while [ ! -e '" + notes + "/release' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                  "touch '" + notes + "/ended'\n")
                      .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -483,6 +484,11 @@ TEST_F(CorvaneCycleTest, DesktopTerminalIsStartedDetachedInTheFolder)
     EXPECT_EQ(brantel::explorer::test::readFile(notes + "/cwd"), QDir(work).canonicalPath().toStdString() + "\n");
     QFile release(notes + "/release");
     ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+    // The terminal shares the test's output; ctest waits for it, so it has to end before the
+    // fixture takes its folders away.
+    for (int i = 0; i < 600 && !QFile::exists(notes + "/ended"); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(QFile::exists(notes + "/ended"));
 }
 
 TEST_F(CorvaneCycleTest, SelectPathClearsThenLoadsTheChosenFolder)

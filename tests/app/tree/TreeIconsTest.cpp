@@ -106,7 +106,7 @@ TEST_F(TreeScreenshotTest, EveryRowKindShowsItsIcon) {
     QTest::qWait(50);
 
     const QImage shot = widget->viewport()->grab().toImage();
-    const QString folder = QStringLiteral(BRANTEL_BINARY_DIR "/test-artifacts");
+    const QString folder = brantel::test::binaryDir() + QStringLiteral("/test-artifacts");
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/tree-row-kinds.png")));
 

@@ -12,6 +12,7 @@
 
 #include "Log.h"
 #include "LogCapture.h"
+#include "TestPaths.h"
 #include "Str.h"
 
 // Shared by the settings-document and property-script tests.
@@ -37,7 +38,7 @@ inline void writeBytes(const fs::path& path, const std::string& bytes) {
 
 // A checked-in test file of this folder.
 inline fs::path dataFile(const std::string& name) {
-    return fs::path(BRANTEL_SOURCE_DIR) / "tests/engine/core/data" / name;
+    return fs::path(brantel::test::sourceDir().toStdString()) / "tests/engine/core/data" / name;
 }
 
 class TempFolder {

@@ -1,4 +1,5 @@
 #include "EzFrontEndTestSupport.h"
+#include "TestPaths.h"
 
 #include <fstream>
 #include <random>
@@ -13,7 +14,7 @@ namespace {
 
 std::string readFixture(const char* name)
 {
-    std::ifstream in(std::string(EZ_FRONT_END_DATA) + "/" + name, std::ios::binary);
+    std::ifstream in(brantel::test::sourceDir().toStdString() + "/tests/engine/ez/data/" + name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

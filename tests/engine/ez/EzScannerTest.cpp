@@ -1,4 +1,5 @@
 #include "EzFrontEndTestSupport.h"
+#include "TestPaths.h"
 
 #include <cstdio>
 #include <cstring>
@@ -84,7 +85,7 @@ protected:
 
     std::vector<Row> dumpFixture(const char* name, bool fold)
     {
-        std::string path = std::string(EZ_FRONT_END_DATA) + "/" + name;
+        std::string path = brantel::test::sourceDir().toStdString() + "/tests/engine/ez/data/" + name;
         EXPECT_TRUE(openScanner(Str(path.c_str()), fold)) << path;
         bool ok = false;
         std::vector<Row> rows = dumpSymbols(&ok);

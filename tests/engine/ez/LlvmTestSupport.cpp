@@ -8,6 +8,7 @@
 #include "EzDiagnostics.h"
 #include "EzSymbolTable.h"
 #include "Log.h"
+#include "TestPaths.h"
 
 using namespace Vantorel;
 
@@ -88,7 +89,7 @@ bool hasNestedRoutine(const std::string& module)
 
 std::string goldenPath(const std::string& name)
 {
-    std::string path = EZ_FRONT_END_DATA;
+    std::string path = brantel::test::sourceDir().toStdString() + "/tests/engine/ez/data";
     path.append("/llvm/").append(name);
     return path;
 }

@@ -11,6 +11,7 @@
 #include "ProgramFolder.h"
 #include "SoundDevice.h"
 #include "SoundDeviceCapture.h"
+#include "TestPaths.h"
 
 using namespace Vantorel;
 using namespace Vantorel::Testing;
@@ -160,7 +161,7 @@ TEST_F(GameCoreTest, AFailedAudioQueueOnlyWarns) {
 TEST_F(GameCoreTest, FontsComeFromTheFolderPrefixThenThePlainName) {
     GameCore core(nullptr, nullptr);
     ASSERT_TRUE(core.initialize());
-    setProgramFolder(BRANTEL_TEST_PROGRAM_FOLDER);
+    setProgramFolder(Str(brantel::test::programDir().toUtf8().constData()));
     auto* fonts = static_cast<FontManager*>(core.assetManager(FontManager::typeKey()));
     ASSERT_NE(fonts, nullptr);
     fonts->setFolder("missing/");

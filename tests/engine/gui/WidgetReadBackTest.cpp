@@ -6,6 +6,7 @@
 #include "GUIWindow.h"
 #include "GameFont.h"
 #include "ProgramFolder.h"
+#include "TestPaths.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ float brightness(const Color& c) {
 }
 
 TEST_F(WidgetReadBackTest, AWindowWithALabelAButtonAndAnOpenMenu) {
-    setProgramFolder(BRANTEL_TEST_PROGRAM_FOLDER);
+    setProgramFolder(Str(brantel::test::programDir().toUtf8().constData()));
     auto pipeline = buildCorePipeline();
     GameFont* font = GameFont::Load("data/FontMaps/arial", 32, false, false, true);
     ASSERT_NE(font, nullptr);

@@ -2,6 +2,7 @@
 
 #include "FileTestSupport.h"
 #include "ImageFiles.h"
+#include "TestPaths.h"
 
 #include <cstdio>
 #include <fstream>
@@ -38,7 +39,7 @@ inline std::map<int, GlyphLine> readMetrics(const std::string& path) {
 
 // The generated atlas beside the test program.
 inline std::string generatedAtlas() {
-    return std::string(BRANTEL_TEST_PROGRAM_FOLDER) + "/data/FontMaps/arial32";
+    return brantel::test::programDir().toStdString() + "/data/FontMaps/arial32";
 }
 
 // A small grey atlas image and a metrics text written as given.
