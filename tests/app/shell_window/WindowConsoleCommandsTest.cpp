@@ -9,6 +9,7 @@
 
 #include "AppData.h"
 #include "AppTestSupport.h"
+#include "ConsoleExecutor.h"
 #include "GitMainWindow.h"
 #include "ProcessEnd.h"
 #include "ScriptedPrompts.h"
