@@ -234,24 +234,31 @@ void Corvane::refreshShownFiles()
         displayChangedFilesForCommit(fileTreeState.shownCommit.constData());
 }
 
-// Not built yet: the operations below come with the index refresh, the views, the remote
-// operations, the revision graph, the AI features and publishing. Until then they do nothing.
+// Not built yet: the operations below come with the remote operations, the AI features and
+// publishing. Until then each says so in the log.
 
-void Corvane::askToResumeClone(QWidget*, const QString&) {}
-void Corvane::clone() {}
-void Corvane::pull() {}
-void Corvane::addFromFTP() {}
-void Corvane::review() {}
-void Corvane::lsremote() {}
-void Corvane::fetch() {}
+namespace {
+void logNotAvailable(const char* operation)
+{
+    Log::infof("%s is not available yet\n", operation);
+}
+} // namespace
+
+void Corvane::askToResumeClone(QWidget*, const QString&) { logNotAvailable("Resuming a clone"); }
+void Corvane::clone() { logNotAvailable("Clone"); }
+void Corvane::pull() { logNotAvailable("Pull from the explorer"); }
+void Corvane::addFromFTP() { logNotAvailable("Adding files from FTP"); }
+void Corvane::review() { logNotAvailable("Review"); }
+void Corvane::lsremote() { logNotAvailable("Listing the remote's references"); }
+void Corvane::fetch() { logNotAvailable("Fetch"); }
 // The revert tool button has no behaviour.
 void Corvane::revert() {}
 void Corvane::veritome(Vantorel::Str)
 {
     Log::info("Publishing the pushed commit: the publishing service is not available yet.\n");
 }
-void Corvane::aiAnalysis(QString, QJsonObject) {}
-void Corvane::aiPrivacyAnalysis() {}
-void Corvane::aiCodeCheck() {}
-void Corvane::chatUpdated(const QString&, bool, int, bool) {}
-void Corvane::publishTransaction() {}
+void Corvane::aiAnalysis(QString, QJsonObject) { logNotAvailable("AI analysis"); }
+void Corvane::aiPrivacyAnalysis() { logNotAvailable("AI privacy analysis"); }
+void Corvane::aiCodeCheck() { logNotAvailable("AI code check"); }
+void Corvane::chatUpdated(const QString&, bool, int, bool) { logNotAvailable("The agent chat"); }
+void Corvane::publishTransaction() { logNotAvailable("Publishing the transaction"); }
