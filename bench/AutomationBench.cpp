@@ -1,6 +1,8 @@
 // Times the automation store's listings and definition discovery over a large store (10,000
 // run bundles, 2,000 definitions) against a python3 script that does the same listing, sorting
 // and JSON reads in the same run, and prints the medians and their ratios.
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,17 +25,7 @@ using namespace brantel::automation;
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using brantel::bench::medianMs;
 
 void populate(const QString& repo, int bundles, int definitions) {
     const QString runs = automationRunsRootPath();

@@ -2,6 +2,7 @@
 
 // Timing and an OpenGL target shared by the renderer's benchmarks.
 
+#include "BenchSupport.h"
 #include "GraphicsDeviceOpenGL.h"
 
 #include <QElapsedTimer>
@@ -19,16 +20,8 @@
 namespace Vantorel::Bench {
 
 inline double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
     work(); // warm-up: first uploads, shader caches, page faults
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return brantel::bench::medianMs(runs, work);
 }
 
 inline void report(const char* what, double ours, double peer, const char* peerName) {
