@@ -31,6 +31,13 @@ inline double medianMs(int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
+// The same after one untimed run of work: page cache, first allocations, first uploads.
+inline double warmedMedianMs(int runs, const std::function<void()>& work)
+{
+    work();
+    return medianMs(runs, work);
+}
+
 // Runs program with arguments in folder (or the current one), its output read and dropped.
 inline void runProgram(const QString& program, const QStringList& arguments, const QString& folder = QString())
 {

@@ -2,6 +2,7 @@
 // file's bytes, in one run, and prints the medians and their ratio.
 // Usage: brantel_model_file_bench [RUNS]
 
+#include "BenchSupport.h"
 #include "File.h"
 #include "Geometry.h"
 #include "Model.h"
@@ -21,15 +22,7 @@ using namespace Vantorel;
 namespace {
 
 double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    work(); // warm-up: page cache, first allocations
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return brantel::bench::warmedMedianMs(runs, work);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // model against readOBJ; then readOBJ of a grid four times larger against the first.
 // Usage: brantel_obj_read_bench [RUNS]
 
+#include "BenchSupport.h"
 #include "File.h"
 #include "ObjMesh.h"
 #include "ObjModel.h"
@@ -23,15 +24,7 @@ using namespace Vantorel;
 namespace {
 
 double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    work(); // warm-up: page cache, first allocations
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return brantel::bench::warmedMedianMs(runs, work);
 }
 
 // The reference: every line read, every number on it converted, nothing kept but a sum.

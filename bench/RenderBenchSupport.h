@@ -20,8 +20,7 @@
 namespace Vantorel::Bench {
 
 inline double medianMs(int runs, const std::function<void()>& work) {
-    work(); // warm-up: first uploads, shader caches, page faults
-    return brantel::bench::medianMs(runs, work);
+    return brantel::bench::warmedMedianMs(runs, work);
 }
 
 inline void report(const char* what, double ours, double peer, const char* peerName) {
