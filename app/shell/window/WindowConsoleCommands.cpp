@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "AutomationRunRequest.h"
 #include "ConsoleAutomationCommands.h"
 #include "ConsoleRepoCommands.h"
 #include "ConsoleRepoSupport.h"
@@ -60,6 +61,9 @@ void installWindowConsoleCommands(GitMainWindow* window)
             return false;
         credentialsDocument = dialog.document();
         return true;
+    };
+    automation.runAutomation = [guarded](const automation::AutomationRunRequest& request) {
+        return guarded ? guarded->runAutomationCommand(request) : automation::AutomationRunOutcome();
     };
     console::installConsoleAutomationCommands(window->consoleExecutor(), automation);
 }

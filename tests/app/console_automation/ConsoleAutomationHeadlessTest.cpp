@@ -90,6 +90,38 @@ protected:
     QString cwd = home.folder("cwd");
 };
 
+TEST_F(HeadlessAutomationTest, RunGoesToItsEndAndLeavesTheBundle) {
+    const QString repo = home.folder("R");
+    QProcess git;
+    git.start("git", {"init", "-q", "-b", "main", repo});
+    ASSERT_TRUE(git.waitForFinished(30000));
+    write(repo + "/.brantel/automation/hello.automation.json",
+          R"({"id":"hello","name":"Hello","nodes":[{"id":"say","type":"console.output","config":{"message":"hi"}},
+              {"id":"status","type":"repo.status"}]})");
+    const ProgramRun hello = run("automation run hello --repo " + repo + " --json");
+    EXPECT_TRUE(hello.envelope.value("ok").toBool()) << hello.out.toStdString();
+    const QJsonObject data = hello.envelope.value("data").toObject();
+    EXPECT_EQ(data.value("run").toObject().value("status"), QJsonValue("succeeded"));
+    const QString id = data.value("run").toObject().value("run_id").toString();
+    ASSERT_EQ(id.size(), 28);
+    for (const char* name : {"manifest.json", "definition.json", "invocation.json", "trace.json", "stdout.json", "result.json"})
+        EXPECT_TRUE(QFileInfo(runDir(id) + "/" + name).isFile()) << name;
+    EXPECT_EQ(QJsonDocument::fromJson(read(runDir(id) + "/manifest.json")).object().value("end_reason"),
+              QJsonValue("completed"));
+    EXPECT_EQ(QJsonDocument::fromJson(read(runDir(id) + "/stdout.json")).array(), QJsonArray({"hi"}));
+    // The program's output and the report come before the envelope.
+    const qsizetype envelopeAt = hello.out.lastIndexOf("\n{\n");
+    const qsizetype hiAt = hello.out.indexOf("\nhi\n");
+    const qsizetype reportAt = hello.out.indexOf("Automation Run\n==============");
+    EXPECT_GE(hiAt, 0);
+    EXPECT_GT(reportAt, hiAt);
+    EXPECT_GT(envelopeAt, reportAt);
+
+    const QJsonObject refused = run("automation run hello --repo " + repo + " --timeout x --json").envelope;
+    EXPECT_TRUE(texts(refused.value("warnings")).contains("Invalid `--timeout` value, using the default timeout."));
+    EXPECT_EQ(refused.value("data").toObject().value("resolved_timeout_sec"), QJsonValue(60));
+}
+
 TEST_F(HeadlessAutomationTest, ListValidateNodesAndLimits) {
     const QString repo = home.folder("R");
     const QString folder = repo + "/.brantel/automation";
