@@ -16,10 +16,6 @@ QString seconds(qint32 value) {
     return value < 1 ? QStringLiteral("-") : QString::number(value);
 }
 
-QString yesNo(bool value) {
-    return value ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
 QString memberText(const QJsonObject& object, const char* key) {
     return textOrDash(object.value(QLatin1String(key)).toString());
 }
