@@ -53,6 +53,15 @@ TEST_F(AutomationStoreTest, ListingIsNewestFirstWithIncompleteUnknownAndMarkers)
     EXPECT_EQ(json.value("run_id"), QJsonValue("r1"));
     AutomationRunSummary blank;
     EXPECT_EQ(blank.toJson().value("run_id"), QJsonValue(QJsonValue::Null));
+
+    // A link to a run folder lists as a run; a link to a file does not.
+    const QString root = automationRunsRootPath();
+    ASSERT_TRUE(QFile::link(root + "/20260101-000000-000-aaaaaaaa", root + "/20260109-000000-000-eeeeeeee"));
+    ASSERT_TRUE(QFile::link(root + "/stray.json", root + "/20260110-000000-000-ffffffff"));
+    const QList<AutomationRunSummary> linked = listAutomationRuns(-1);
+    ASSERT_EQ(linked.size(), 5);
+    EXPECT_EQ(linked[0].runId, "20260109-000000-000-eeeeeeee");
+    EXPECT_EQ(linked[0].definitionId, "d");
 }
 
 TEST_F(AutomationStoreTest, ReferencesResolveLatestActiveDirectoriesFilesAndIds) {
