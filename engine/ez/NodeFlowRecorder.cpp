@@ -1,6 +1,7 @@
 #include "NodeFlowRecorder.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "EzLabel.h"
 
@@ -30,11 +31,11 @@ void appendInt(std::string& text, const char* format, int value)
 }
 
 // Names and constants may hold quotes and backslashes; the scene must stay valid JSON.
-void appendJsonString(std::string& text, const char* value)
+void appendJsonString(std::string& text, std::string_view value)
 {
     text += '"';
-    for (const char* p = value ? value : ""; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
+    for (char byte : value) {
+        unsigned char c = static_cast<unsigned char>(byte);
         switch (c) {
         case '"': text += "\\\""; break;
         case '\\': text += "\\\\"; break;
@@ -65,6 +66,7 @@ void NodeFlowRecorder::reset()
     m_x = 0;
     m_readRow = 0;
     m_nodes.clear();
+    m_texts.clear();
     m_connections.clear();
     m_flowStack.clear();
     m_pendingJumps.clear();
@@ -73,7 +75,10 @@ void NodeFlowRecorder::reset()
 int32_t NodeFlowRecorder::addNode(const char* model, int y, int step, const char* key, const char* text)
 {
     const int32_t id = nextNodeId();
-    m_nodes.push_back({model, key, key ? std::string(text ? text : "") : std::string(), m_x, y});
+    const size_t start = m_texts.size();
+    if (key && text)
+        m_texts += text;
+    m_nodes.push_back({model, key, static_cast<uint32_t>(start), static_cast<uint32_t>(m_texts.size() - start), m_x, y});
     m_x += step;
     return id;
 }
@@ -214,7 +219,7 @@ std::string NodeFlowRecorder::nodesText() const
             text += ",\n";
             appendJsonString(text, node.key);
             text += ": ";
-            appendJsonString(text, node.text.c_str());
+            appendJsonString(text, std::string_view(m_texts).substr(node.textStart, node.textLength));
         } else {
             text += "\n";
         }

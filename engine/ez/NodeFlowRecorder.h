@@ -62,9 +62,10 @@ public:
 private:
     struct Node {
         const char* model;
-        // Null for a node without a key of its own.
+        // Null for a node without a key of its own; its text is a range of m_texts.
         const char* key;
-        std::string text;
+        uint32_t textStart;
+        uint32_t textLength;
         int32_t x;
         int32_t y;
     };
@@ -83,6 +84,9 @@ private:
     int32_t m_x = 0;
     int32_t m_readRow = 0;
     std::vector<Node> m_nodes;
+    // The key texts of all nodes, one after the other: one growing text instead of a string
+    // per node.
+    std::string m_texts;
     std::vector<Connection> m_connections;
     std::vector<FlowOutput> m_flowStack;
     // Control waiting for a label that is not placed yet, by label number, in jump order.
