@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -83,11 +84,13 @@ private:
 
     int32_t m_x = 0;
     int32_t m_readRow = 0;
-    std::vector<Node> m_nodes;
+    // Deques: a large program records hundreds of thousands of nodes, and a vector's growth
+    // copied them all again at each doubling and touched twice the memory they need.
+    std::deque<Node> m_nodes;
     // The key texts of all nodes, one after the other: one growing text instead of a string
     // per node.
     std::string m_texts;
-    std::vector<Connection> m_connections;
+    std::deque<Connection> m_connections;
     std::vector<FlowOutput> m_flowStack;
     // Control waiting for a label that is not placed yet, by label number, in jump order.
     std::unordered_map<int32_t, std::vector<FlowOutput>> m_pendingJumps;
