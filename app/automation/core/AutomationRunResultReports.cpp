@@ -8,10 +8,6 @@ namespace brantel::automation {
 
 namespace {
 
-QString yesNo(bool value) {
-    return value ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
 QString textOf(const QJsonObject& object, const char* key) {
     return object.value(QLatin1String(key)).toString().trimmed();
 }
