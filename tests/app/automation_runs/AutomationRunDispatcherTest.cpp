@@ -1,6 +1,7 @@
 #include "AutomationRunsFixture.h"
 
 #include <QDirIterator>
+#include <QTimer>
 
 #include <climits>
 
@@ -232,6 +233,23 @@ TEST_F(DispatcherTest, ABundleThatCannotStartIsSettledAsFailed) {
         EXPECT_FALSE(run.value("finished_at_utc").toString().isEmpty());
         EXPECT_EQ(readObject(automationRunDirectory(id) + "/manifest.json").value("status").toString(), "failed");
     }
+}
+
+TEST_F(DispatcherTest, ARunStartedDuringAnotherRunsPumpSettlesOnItsOwn) {
+    RepoBuilder repo = repository("r");
+    definition(repo.path(), "outer", R"({"id": "a", "type": "console.output", "config": {"message": "one"}},
+                                       {"id": "b", "type": "console.output", "config": {"message": "two"}})");
+    definition(repo.path(), "inner", R"({"id": "x", "type": "console.output", "config": {"message": "inner"}})");
+    AutomationRunOutcome inner;
+    QTimer::singleShot(0, [&] { inner = run("inner", repo.path(), [](AutomationRunRequest& r) { r.trigger = "scheduler"; }); });
+    const AutomationRunOutcome outer = run("outer", repo.path());
+    EXPECT_TRUE(inner.ok);
+    EXPECT_TRUE(outer.ok);
+    EXPECT_NE(inner.runId, outer.runId);
+    EXPECT_EQ(inner.definitionId, "inner");
+    EXPECT_EQ(readObject(automationRunDirectory(inner.runId) + "/manifest.json").value("trigger").toString(), "scheduler");
+    EXPECT_EQ(readArray(automationRunDirectory(outer.runId) + "/stdout.json"), QJsonArray({"one", "two"}));
+    EXPECT_EQ(readArray(automationRunDirectory(inner.runId) + "/stdout.json"), QJsonArray({"inner"}));
 }
 
 TEST_F(DispatcherTest, ADuplicateIdWarnsAndValidationWarningsReachTheOutcome) {
