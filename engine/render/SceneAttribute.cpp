@@ -29,6 +29,25 @@ SceneAttribute::SceneAttribute(const Str& name, const Str& description, int type
                                SceneNode* target)
     : name(name), description(description), type(type), valueKind(valueKind), index(index), target(target) {}
 
+SceneAttribute::~SceneAttribute() {
+    if (track && target)
+        target->animatedAttributes -= 1;
+}
+
+void SceneAttribute::setChannel(AnimationTrack* value) {
+    if (target)
+        target->animatedAttributes += (value ? 1 : 0) - (track ? 1 : 0);
+    track = value;
+}
+
+void SceneAttribute::setNode(SceneNode* node) {
+    if (track && target)
+        target->animatedAttributes -= 1;
+    target = node;
+    if (track && target)
+        target->animatedAttributes += 1;
+}
+
 float SceneAttribute::evaluate(float frame) {
     return track ? track->getValue(trackTime(frame)) : 0.0f;
 }

@@ -41,12 +41,13 @@ public:
     SceneAttribute(const Str& name, const Str& description, int type, int valueKind, int index, SceneNode* target);
     SceneAttribute(const SceneAttribute&) = delete;
     SceneAttribute& operator=(const SceneAttribute&) = delete;
-    virtual ~SceneAttribute() = default;
+    virtual ~SceneAttribute();
 
     virtual void setName(const Str& text) { name = text; }
     virtual void setDescription(const Str& text) { description = text; }
-    virtual void setChannel(AnimationTrack* value) { track = value; }
-    virtual void setNode(SceneNode* node) { target = node; }
+    // The target node counts its attributes with a track, so setFrame skips the others.
+    virtual void setChannel(AnimationTrack* value);
+    virtual void setNode(SceneNode* node);
     // The bound track's value at the frame, or 0 without a track.
     virtual float evaluate(float frame);
     virtual bool setValue(const void* value, int passA = 0, int passB = 0);

@@ -210,7 +210,7 @@ void SceneNode::boundingBox(Vector3D& max, Vector3D& min, Vector3D& centre) {
 void SceneNode::setFrame(float frame) {
     if (!isVisible() && !animateHidden)
         return;
-    if (frame != -1.0f) {
+    if (frame != -1.0f && animatedAttributes > 0) {
         for (int i = 0; i < attributeList->count(); ++i) {
             SceneAttribute* attribute = attributeList->at(i);
             if (!attribute) {

@@ -135,6 +135,9 @@ public:
     List<SceneEntry*> entries;
     // Owned; none by default. An empty table is compiled on the next pre-render.
     std::vector<DisplayList>* displayLists = nullptr;
+    // Attributes aimed at this node that have a track (kept by SceneAttribute): setFrame
+    // walks the attributes only when there is one.
+    int animatedAttributes = 0;
 
 protected:
     // The error "<Class>::<operation> not overloaded\n", kept in the message text.
