@@ -6,6 +6,7 @@
 #include "GUIProxy.h"
 #include "KeyboardDevice.h"
 #include "Log.h"
+#include "Printable.h"
 #include "SceneTime.h"
 
 #include <cstdio>
@@ -156,7 +157,7 @@ void SceneGUI::mouseMotion(Collision& previous, Collision& current, int button) 
         !planeHit(scaled(current.position, s), scaled(current.target, s), z, p1))
         return;
     const Vector3D delta = scaled(p1 - p0, scaled(s, s));
-    std::printf("3D motion delta: %f %f %f\n", double(delta.x), double(delta.y), double(delta.z));
+    printVector3(delta, "3D motion delta", "\n", stdout);
     hitX = s.x * s.x * p1.x - pressed->x();
     hitY = s.y * s.y * p1.y - pressed->y();
     const int mapped = widgetButton(button);

@@ -65,6 +65,9 @@ public:
     // The current graph's camera view, identity without one.
     static Matrix4D currentView();
 
+    // The viewport's manipulation tool ("translate", "Scale", "Ray-Trace"); empty at start.
+    Str& toolMode() { return toolName; }
+
     Str toolName;
     Str spare;
     int viewHeight = 0;

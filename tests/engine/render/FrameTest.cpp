@@ -1,9 +1,12 @@
 // Transform frames and bone tracks.
 #include "BoneTrack.h"
+#include "File.h"
 #include "Frame.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 using namespace Vantorel;
@@ -128,4 +131,34 @@ TEST(BoneTrackTest, BlendsNeighbouringKeysAndLoops) {
         track.setFrame(c.time);
         expectVector(track.position, {c.x, 0, 0}, "wrapped time " + std::to_string(c.time));
     }
+}
+
+TEST(BoneTrackTest, KeysRoundTripAndShortOrEmptyArraysRead) {
+    BoneTrack written;
+    written.keys.append(key(1, 2, 3, Quaternion()));
+    written.keys.append(key(4, 5, 6, Quaternion::fromAxisAngle({1, 0, 0}, 30)));
+    std::FILE* stream = std::tmpfile();
+    ASSERT_TRUE(stream);
+    File file(stream); // closes the stream
+    ASSERT_TRUE(written.saveKeys(file));
+    std::rewind(stream);
+    BoneTrack read;
+    ASSERT_TRUE(read.loadKeys(file));
+    ASSERT_EQ(read.keys.getNumElements(), 2);
+    EXPECT_EQ(read.keys.get(1).position[2], 6);
+    EXPECT_EQ(read.keys.get(1).rotation[0], written.keys.get(1).rotation[0]);
+
+    // A count of 0, then a block cut short.
+    std::FILE* other = std::tmpfile();
+    const std::int32_t zero = 0;
+    const std::int32_t header[3] = {3, 3, 0};
+    std::fwrite(&zero, 4, 1, other);
+    std::fwrite(header, 4, 3, other);
+    std::fwrite(read.keys.getData(), 28, 1, other);
+    std::rewind(other);
+    File short_(other);
+    EXPECT_TRUE(read.loadKeys(short_));
+    EXPECT_EQ(read.keys.getNumElements(), 0);
+    EXPECT_FALSE(read.loadKeys(short_));
+    EXPECT_EQ(read.keys.getNumElements(), 0);
 }
