@@ -111,27 +111,21 @@ public:
             detail::listRemoveNullError(i);
             return false;
         }
-        if (node->prev)
-            node->prev->next = node->next;
-        else
-            head = node->next;
-        if (node->next)
-            node->next->prev = node->prev;
-        else
-            tail = node->prev;
-        delete node;
-        --count;
-        dirty = true;
-        if (lastIndexed > i - 1)
-            lastIndexed = i - 1;
+        unlink(node, i);
         return true;
     }
 
-    // Removes the first element equal to value; false when there is none.
+    // Removes the first element equal to value; false when there is none. Walks the chain
+    // without the index, so taking out the head again and again stays linear overall.
     bool removeValue(const T& value)
     {
-        const int i = indexOf(value);
-        return i >= 0 && remove(i);
+        int i = 0;
+        for (Node* node = head; node; node = node->next, ++i)
+            if (node->value == value) {
+                unlink(node, i);
+                return true;
+            }
+        return false;
     }
 
     // The index of the first element equal to value, or -1.
@@ -223,6 +217,23 @@ private:
     {
         static T value{};
         return value;
+    }
+
+    void unlink(Node* node, int i)
+    {
+        if (node->prev)
+            node->prev->next = node->next;
+        else
+            head = node->next;
+        if (node->next)
+            node->next->prev = node->prev;
+        else
+            tail = node->prev;
+        delete node;
+        --count;
+        dirty = true;
+        if (lastIndexed > i - 1)
+            lastIndexed = i - 1;
     }
 
     void link(Node* node)

@@ -54,6 +54,8 @@ public:
     int textureCount() const { return textures.getCount(); }
     Texture* texture(int layer) const;
     int activeTexture() const { return activeLayer; }
+    // Where the index lives, for attribute access by address.
+    int* activeTextureAddress() { return &activeLayer; }
     bool hidden() const { return hiddenFlag; }
     void setHidden(bool on) { hiddenFlag = on; }
     bool collisionFlag() const { return collision; }

@@ -149,6 +149,8 @@ public:
     float radius() const { return radiusValue; }
     List<Model*>& blendShapes() { return shapes; }
     float blendWeight() const { return weight; }
+    // Where the weight lives, for attribute access by address.
+    float& blendWeight() { return weight; }
     void setBlendWeight(float value) { weight = value; }
     void setRasterMode(const RasterMode& mode);
     void setBlendMode(BlendMode mode) { blendModeValue = mode; }

@@ -59,7 +59,7 @@ List<int> listOf(std::initializer_list<int> values)
 
 class ListTest : public Testing::LoggedTest {};
 
-// Appends, removals and reads interleaved at random against a std::vector: catches an index
+// Appends, removals (by position and by value) and reads interleaved at random against a std::vector: catches an index
 // that resumes at the wrong place, a stale entry after a removal, or broken head/tail links.
 TEST_F(ListTest, InterleavedChangesMatchAVector)
 {
@@ -72,8 +72,12 @@ TEST_F(ListTest, InterleavedChangesMatchAVector)
             list.append(step);
             model.push_back(step);
         } else if (op < 7) {
+            // By position, or by value, which unlinks while walking the chain.
             int at = int(random() % model.size());
-            ASSERT_TRUE(list.remove(at));
+            if (op == 5)
+                ASSERT_TRUE(list.remove(at));
+            else
+                ASSERT_TRUE(list.removeValue(model[size_t(at)]));
             model.erase(model.begin() + at);
         } else {
             int at = int(random() % model.size());

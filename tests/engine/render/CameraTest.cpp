@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -293,4 +296,87 @@ TEST_F(CameraTest, RotationIsTheQuaternionOfTheViewBasis) {
     EXPECT_NEAR(q.y, 0.5, 1e-6);
     EXPECT_NEAR(q.z, -0.5, 1e-6);
     EXPECT_NEAR(q.w, -0.5, 1e-6);
+}
+
+using Vantorel::Testing::orthoMatrix;
+using Vantorel::Testing::perspectiveMatrix;
+
+TEST_F(CameraTest, OrbitTurnsTheEyeAboutTheTargetAndSettersRebuildTheView) {
+    Camera camera({0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 640, 480, 45, 1, 100, true);
+    expectNear(Vector3D(camera.view.m[12], camera.view.m[13], camera.view.m[14]), {0, 0, -10}, 1e-6f,
+               "view translation");
+    camera.orbit(90, 0, false);
+    expectNear(camera.eye, {-10, 0, 0}, 1e-4f, "eye after yaw 90");
+    expectNear(camera.target, {0, 0, 0}, 0, "target stays");
+    expectNear(camera.up, {0, 1, 0}, 0, "up becomes the yaw axis");
+    expectNear(camera.direction, {1, 0, 0}, 1e-5f, "looks at the target again");
+
+    camera.translate({1, 2, 3});
+    expectNear(camera.eye, {-9, 2, 3}, 1e-4f, "pan moves the eye");
+    expectNear(camera.target, {1, 2, 3}, 1e-6f, "and the target");
+
+    const Matrix4D before = camera.view;
+    camera.setFieldOfView(70);
+    EXPECT_EQ(camera.fov, 70);
+    EXPECT_EQ(camera.view, before) << "the field of view alone leaves the view";
+    EXPECT_FALSE(camera.changed);
+
+    camera.up = {1, 1, 0};
+    camera.setLookAt({0, 0, 0});
+    expectNear(camera.up, {0, 1, 0}, 0, "setLookAt resets a tilted up");
+
+    camera.setSize(200, 0);
+    EXPECT_EQ(camera.aspect, 200.0f) << "a height of 0 counts as 1";
+}
+
+TEST_F(CameraTest, ProjectAndUnprojectInvertEachOtherForBothProjections) {
+    struct Case {
+        const char* what;
+        Matrix4D projection;
+    };
+    const std::vector<Case> cases = {
+        {"perspective", perspectiveMatrix(45, 640.0f / 480.0f, 1, 100)},
+        {"orthographic", orthoMatrix(-8, 8, -6, 6, 1, 100)},
+    };
+    const std::vector<Vector3D> points = {{0, 0, 0}, {1.5f, -2, 3}, {-3, 1, -20}};
+    for (const Case& c : cases) {
+        Camera camera({2, 3, 10}, {0, 0, 0}, {0, 1, 0}, 640, 480, 45, 1, 100, true);
+        camera.modelView = camera.view;
+        camera.projection = c.projection;
+        for (const Vector3D& p : points) {
+            const Vector3D window = camera.project(p);
+            EXPECT_GT(window.z, 0.0f) << c.what;
+            EXPECT_LT(window.z, 1.0f) << c.what;
+            expectNear(camera.unproject(window.x, window.y, window.z), p, 2e-3f, c.what);
+        }
+        // The window centre at depths 0 and 1 lies on the viewing axis.
+        const Vector3D nearPoint = camera.unproject(320, 240, 0);
+        const Vector3D farPoint = camera.unproject(320, 240, 1);
+        const Vector3D axis = farPoint - nearPoint;
+        EXPECT_NEAR(axis.cross(camera.direction).length(), 0.0f, 1e-3f * axis.length()) << c.what;
+        EXPECT_NEAR((nearPoint - camera.eye).dot(camera.direction), 1.0f, 1e-3f) << c.what << " near plane";
+        EXPECT_NEAR((farPoint - camera.eye).dot(camera.direction), 100.0f, 0.05f) << c.what << " far plane";
+    }
+
+    Camera camera({0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 640, 480, 45, 1, 100, true);
+    camera.modelView = camera.view;
+    camera.projection = perspectiveMatrix(45, 640.0f / 480.0f, 1, 100);
+    expectNear(camera.project({3, 4, 10}), {0, 0, 0}, 0, "a point in the eye plane");
+    std::fill(std::begin(camera.projection.m), std::end(camera.projection.m), 0.0f);
+    expectNear(camera.unproject(10, 10, 0.5f), {0, 0, 0}, 0, "a singular matrix");
+}
+
+TEST(Matrix4dTest, InversionPivotsAndRefusesSingularMatrices) {
+    // A zero first pivot needs a row swap.
+    Matrix4x4d m{{0, 1, 0, 0, 2, 0, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1}};
+    Matrix4x4d inverse{};
+    ASSERT_TRUE(invertMatrix4d(m, inverse));
+    const Matrix4x4d product = multiplyMatrix4d(m, inverse);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(product.m[i], (i % 5 == 0) ? 1.0 : 0.0, 1e-12) << i;
+    Matrix4x4d singular{{1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1}};
+    Matrix4x4d untouched{};
+    untouched.m[0] = 7;
+    EXPECT_FALSE(invertMatrix4d(singular, untouched));
+    EXPECT_EQ(untouched.m[0], 7);
 }

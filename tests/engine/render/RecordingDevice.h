@@ -17,6 +17,31 @@
 
 namespace Vantorel::Testing {
 
+// The projections of gluPerspective and glOrtho.
+inline Matrix4D perspectiveMatrix(float fovY, float aspect, float nearPlane, float farPlane) {
+    const double half = fovY * 3.141592653589793 / 360.0;
+    const double f = std::cos(half) / std::sin(half);
+    Matrix4D p;
+    p.m[0] = float(f / aspect);
+    p.m[5] = float(f);
+    p.m[10] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+    p.m[11] = -1.0f;
+    p.m[14] = -2.0f * farPlane * nearPlane / (farPlane - nearPlane);
+    p.m[15] = 0.0f;
+    return p;
+}
+
+inline Matrix4D orthoMatrix(double l, double r, double b, double t, double n, double f) {
+    Matrix4D o;
+    o.m[0] = float(2.0 / (r - l));
+    o.m[5] = float(2.0 / (t - b));
+    o.m[10] = float(-2.0 / (f - n));
+    o.m[12] = float(-(r + l) / (r - l));
+    o.m[13] = float(-(t + b) / (t - b));
+    o.m[14] = float(-(f + n) / (f - n));
+    return o;
+}
+
 struct DeviceCall {
     std::string name;
     std::vector<double> args;
@@ -53,26 +78,11 @@ public:
         const double half = fovY * 3.141592653589793 / 360.0;
         if (farPlane == nearPlane || std::sin(half) == 0.0 || aspect == 0.0f)
             return;
-        const double f = std::cos(half) / std::sin(half);
-        Matrix4D p;
-        p.m[0] = float(f / aspect);
-        p.m[5] = float(f);
-        p.m[10] = -(farPlane + nearPlane) / (farPlane - nearPlane);
-        p.m[11] = -1.0f;
-        p.m[14] = -2.0f * farPlane * nearPlane / (farPlane - nearPlane);
-        p.m[15] = 0.0f;
-        stacks[mode].multiplyBy(p);
+        stacks[mode].multiplyBy(perspectiveMatrix(fovY, aspect, nearPlane, farPlane));
     }
     void ortho(double l, double r, double b, double t, double n, double f) override {
         record("ortho", {l, r, b, t, n, f});
-        Matrix4D o;
-        o.m[0] = float(2.0 / (r - l));
-        o.m[5] = float(2.0 / (t - b));
-        o.m[10] = float(-2.0 / (f - n));
-        o.m[12] = float(-(r + l) / (r - l));
-        o.m[13] = float(-(t + b) / (t - b));
-        o.m[14] = float(-(f + n) / (f - n));
-        stacks[mode].multiplyBy(o);
+        stacks[mode].multiplyBy(orthoMatrix(l, r, b, t, n, f));
     }
     void multPickMatrix(float x, float y, float w, float h) override {
         record("multPickMatrix", {x, y, w, h});
