@@ -40,23 +40,22 @@ function(brantel_precompile target)
   endif()
 endfunction()
 
-# brantel_library(<name> SOURCES ... [QT] [PCH <set>...] [UNITY])
-# A static library of one source folder; QT switches on moc for it. PCH precompiles the header
-# sets above (std, qtcore, qtwidgets, libgit2); it pays from about six sources (compiling the Qt
-# Widgets set costs what parsing it costs five sources) and not beside UNITY with few batches.
-# UNITY compiles the sources in batches: only for libraries that build that way (no two files
-# with a same-named function or type in an anonymous namespace).
+# brantel_library(<name> SOURCES ... [QT] [PCH <set>...])
+# A static library of one source folder; QT switches on moc for it. Its sources compile in unity
+# batches: parsing the Qt and libgit2 headers is most of a source's compile time, and a batch
+# parses them once (loading a precompiled header of them costs nearly as much, in system time).
+# So no two sources of a library may hold a same-named function or type in an anonymous
+# namespace. Without unity batches, PCH precompiles the header sets above instead.
 function(brantel_library name)
-  cmake_parse_arguments(ARG "QT;UNITY" "" "SOURCES;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;PCH" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   brantel_warnings(${name})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()
-  if(ARG_PCH)
-    brantel_precompile(${name} ${ARG_PCH})
-  endif()
-  if(ARG_UNITY AND BRANTEL_UNITY_BUILD)
+  if(BRANTEL_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRANTEL_UNITY_BATCH_SIZE})
+  elseif(ARG_PCH)
+    brantel_precompile(${name} ${ARG_PCH})
   endif()
 endfunction()

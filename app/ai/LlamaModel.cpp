@@ -16,7 +16,7 @@ namespace brantel::ai {
 namespace {
 
 // The AI group's value of `key` in credentials.json; reading a missing key adds it, empty.
-std::string aiSetting(const char* key) {
+std::string aiSettingUtf8(const char* key) {
     Vantorel::DicVar* group = credentialsDocument.getVar("AI");
     Vantorel::DicVar* value = group ? group->get(key) : nullptr;
     if (!value)
@@ -28,7 +28,7 @@ std::string aiSetting(const char* key) {
 // An empty or unreadable value reads as 0, in the C locale whatever the user's.
 template <typename Number>
 Number aiNumber(const char* key) {
-    const std::string text = aiSetting(key);
+    const std::string text = aiSettingUtf8(key);
     Number value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
@@ -80,7 +80,7 @@ bool LlamaModel::loadModelFromSettings(const QString&) {
     if (!llamaClient() && !loadLlamaClient())
         return false;
 
-    const std::string modelPath = aiSetting("guff_file");
+    const std::string modelPath = aiSettingUtf8("guff_file");
     temperature = aiNumber<float>("temperature");
     const int context = aiNumber<int>("context_size");
     contextSize = static_cast<float>(context);

@@ -1,4 +1,5 @@
 #include "ChatJobManager.h"
+#include "ClientManager.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -16,11 +17,6 @@
 namespace brantel::collab {
 
 namespace {
-
-QString accountText(const char* key)
-{
-    return QString::fromUtf8(accountSettings.getString(key, Vantorel::Str()).c_str());
-}
 
 } // namespace
 

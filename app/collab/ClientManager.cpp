@@ -14,12 +14,12 @@
 
 namespace brantel::collab {
 
-namespace {
-
 QString accountText(const char* key)
 {
     return QString::fromUtf8(accountSettings.getString(key, Vantorel::Str()).c_str());
 }
+
+namespace {
 
 // Qt's error texts name the request's URL; the base address may carry user-info, which stays
 // out of every log line.

@@ -10,6 +10,9 @@ class QTimer;
 
 namespace brantel::collab {
 
+// A text of the account settings, empty when unset.
+QString accountText(const char* key);
+
 // Registers this desktop client with the collaboration server, reports which commits of the open
 // repository it shows and, while polling, asks for the state of their discussion channels.
 // GUI thread only; requests never block. Without a configured server address nothing is sent.

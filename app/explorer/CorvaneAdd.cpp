@@ -26,6 +26,10 @@
 #include "Prompts.h"
 #include "QuickEditWidget.h"
 #include "TimeUnit.h"
+#include "StrText.h"
+
+using brantel::toQString;
+using brantel::toStr;
 
 using brantel::explorer::GitAddProgressDialog;
 using brantel::explorer::GitAddWorker;
@@ -34,18 +38,9 @@ using Vantorel::Str;
 
 namespace {
 
-QString textOf(const Str& text) {
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-}
-
-Str strOf(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return Str(bytes.constData());
-}
-
 // The last component of a listed file's path.
 QString fileNameOf(const Str& path) {
-    const QString text = textOf(path);
+    const QString text = toQString(path);
     return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
@@ -63,7 +58,7 @@ bool writeIndex(git_index* index, const Str& path) {
 
 void Corvane::add() {
     const QString pathText = ui->lineEditPath->text();
-    const Str path = strOf(pathText);
+    const Str path = toStr(pathText);
     Vantorel::GameScript candidates;
     auto addCandidate = [&candidates](const Str& name) {
         candidates.addVar(Vantorel::GameVar::TypeStr, name, Str(""), false);
@@ -107,7 +102,7 @@ void Corvane::add() {
             Vantorel::GameVar* candidate = candidates.getVar(i);
             if (!(candidate->getValue() == "ADD"))
                 continue;
-            const QString file = textOf(candidate->getName());
+            const QString file = toQString(candidate->getName());
             if (file.endsWith(QLatin1Char('/'))) {
                 window->appendDetailMessage(QStringLiteral("Adding folder: %1").arg(file));
                 continue;
@@ -208,24 +203,24 @@ bool Corvane::addFile(git_index* index, Str path, GitAddProgressDialog* window) 
         Log::errorf("Could not add file index : '%s'", path.c_str() ? path.c_str() : "");
         if (window)
             window->appendDetailMessage(
-                QStringLiteral("Error: Could not add file index: %1").arg(textOf(path)));
+                QStringLiteral("Error: Could not add file index: %1").arg(toQString(path)));
         return false;
     }
     if (!writeIndex(index, path)) {
         if (window)
             window->appendDetailMessage(QStringLiteral("Error: Could not write the index for %1: %2")
-                                            .arg(textOf(path), QString::fromUtf8(brantel::git::lastGitErrorMessage())));
+                                            .arg(toQString(path), QString::fromUtf8(brantel::git::lastGitErrorMessage())));
         return false;
     }
     if (window)
-        window->appendDetailMessage(QStringLiteral("Added file: %1").arg(textOf(path)));
+        window->appendDetailMessage(QStringLiteral("Added file: %1").arg(toQString(path)));
     return true;
 }
 
 int Corvane::addFolder(git_index* index, Str root, Str folder, GitAddProgressDialog* window) {
-    const QString folderText = textOf(folder);
-    const QString full = textOf(root) + QLatin1Char('/') + folderText;
-    Vantorel::Folder listing(strOf(full), Str("*"), true);
+    const QString folderText = toQString(folder);
+    const QString full = toQString(root) + QLatin1Char('/') + folderText;
+    Vantorel::Folder listing(toStr(full), Str("*"), true);
     if (!listing.scanEntries(false)) {
         const QByteArray fullBytes = full.toUtf8();
         Log::errorf("Unable to load folder %s for adding to repo\n", fullBytes.constData());
@@ -272,7 +267,7 @@ void Corvane::handleNewFile(const QString& fileName, bool enableTracking, bool o
     file.close();
 
     if (enableTracking) {
-        if (!addFile(strOf(fileName))) {
+        if (!addFile(toStr(fileName))) {
             qDebug() << "Failed to add file to repo:";
             return;
         }

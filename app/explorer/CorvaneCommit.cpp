@@ -32,6 +32,9 @@
 #include "RepoHandles.h"
 #include "SettingsStores.h"
 #include "Themes.h"
+#include "StrText.h"
+
+using brantel::toQString;
 
 using brantel::explorer::CommitCandidates;
 using brantel::explorer::CommitResult;
@@ -44,11 +47,6 @@ using Vantorel::Log;
 using Vantorel::Str;
 
 namespace {
-
-QString toQString(const Str& text)
-{
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-}
 
 bool isEmptyOrNull(const Str& text)
 {

@@ -30,6 +30,10 @@
 #include "QuickEditWidget.h"
 #include "RepoPaths.h"
 #include "TextResultWindow.h"
+#include "StrText.h"
+
+using brantel::toQString;
+using brantel::toStr;
 
 using Vantorel::Log;
 
@@ -42,15 +46,6 @@ struct ItemFacts {
     bool local = false;
     bool stagedForAddition = false;
 };
-
-QString textOf(const Vantorel::Str& text) {
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-}
-
-Vantorel::Str strOf(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return Vantorel::Str(bytes.constData());
-}
 
 // The AI prompt actions (their results go to showInTextEdit or, for the two code fixes, to a
 // diff viewer) come with the AI back-ends; until then an entry only says so.
@@ -168,8 +163,8 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
     history->setEnabled(!isRemoteMode);
     connect(history, &QAction::triggered, this, [this, facts, repositoryPath] {
         const Vantorel::Str text =
-            brantel::explorer::runFileLogCommand(strOf(repositoryPath), strOf(facts.treePath));
-        brantel::views::showFileHistoryWindow(this, facts.treePath, textOf(text));
+            brantel::explorer::runFileLogCommand(toStr(repositoryPath), toStr(facts.treePath));
+        brantel::views::showFileHistoryWindow(this, facts.treePath, toQString(text));
     });
 
     QAction* quickEdit = menu->addAction(QStringLiteral("Quick Edit..."));
@@ -231,7 +226,7 @@ void Corvane::showInTextEdit(QString title, QString text, QString savePath) {
         if (!explorer)
             return;
         const QString relative = QDir(explorer->ui->lineEditPath->text()).relativeFilePath(path);
-        if (explorer->addFile(strOf(relative))) {
+        if (explorer->addFile(toStr(relative))) {
             qDebug() << "Added file to repo:" << path;
             explorer->updateIndex();
         } else {
@@ -252,7 +247,7 @@ void Corvane::showItemContextMenu(QTreeWidgetItem* item, const QPoint& position)
         return;
     std::printf("triggered action %s\n", chosen->text().toUtf8().constData());
     if (chosen->text() == QLatin1String("Checkout")) {
-        checkoutFile(strOf(treePath));
+        checkoutFile(toStr(treePath));
         update();
     }
 }

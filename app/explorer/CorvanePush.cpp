@@ -35,25 +35,18 @@
 #include "SettingsStores.h"
 #include "SkellanPushSteps.h"
 #include "UrlText.h"
+#include "StrText.h"
+#include "SettingsText.h"
+
+using brantel::explorer::groupText;
+
+using brantel::toQString;
 
 using brantel::hosting::PushProgressWindow;
 using Vantorel::Log;
 using Vantorel::Str;
 
 namespace {
-
-QString qtext(const Str& value)
-{
-    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
-}
-
-QString groupText(Vantorel::DicDocument& document, const QByteArray& group, const char* key)
-{
-    if (!document.has(group.constData()))
-        return QString();
-    Vantorel::DicVar* node = document.getVar(group.constData());
-    return node->has(key) ? qtext(node->get(key)->getValue()) : QString();
-}
 
 void showStatus(QMainWindow* window, const QString& text)
 {
@@ -96,8 +89,8 @@ bool hasPushRefspec(const QString& config, const QString& remote, bool& loaded)
     bool inSection = false;
     for (int i = 0; i < script.getVarCount(); ++i) {
         const Vantorel::GameVar* var = script.getVar(i);
-        const QString name = qtext(var->getName());
-        const QString value = qtext(var->getValue());
+        const QString name = toQString(var->getName());
+        const QString value = toQString(var->getValue());
         Log::debugf("config: var[%d] NAME '%s' DATA '%s'\n", i, name.toUtf8().constData(),
                     brantel::withoutUrlUserInfo(value).toUtf8().constData());
         if (name.startsWith(QLatin1String("[remote"))) {
@@ -149,8 +142,8 @@ void Corvane::push(Str remote)
         return;
     }
 
-    const QString remoteName = qtext(remote);
-    const QString branch = qtext(targetBranch());
+    const QString remoteName = toQString(remote);
+    const QString branch = toQString(targetBranch());
     auto* window = new PushProgressWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setBranchName(branch);
@@ -256,12 +249,12 @@ void Corvane::pushThroughServer()
 {
     const QString key = groupText(brantel::serversDocument, currentRepo.serverName.c_str() ? currentRepo.serverName.c_str() : "",
                                   "api_key");
-    QNetworkRequest request(QUrl(qtext(currentRepo.serverUrl) + QStringLiteral("/api/push")));
+    QNetworkRequest request(QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/push")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", key.toUtf8());
-    const QJsonObject body{{QStringLiteral("repo_path"), qtext(currentRepo.localPath)},
-                           {QStringLiteral("branch"), qtext(currentRepo.branch)},
-                           {QStringLiteral("remote"), qtext(currentRepo.remoteName)}};
+    const QJsonObject body{{QStringLiteral("repo_path"), toQString(currentRepo.localPath)},
+                           {QStringLiteral("branch"), toQString(currentRepo.branch)},
+                           {QStringLiteral("remote"), toQString(currentRepo.remoteName)}};
     if (!remoteNetwork)
         remoteNetwork = new QNetworkAccessManager(this);
     Log::info(Str("remote: ") + currentRepo.remoteName + "\n");
@@ -303,7 +296,7 @@ void Corvane::pushToSkellan()
     Log::info(Str("Skellan repo path: ") + repoPath.toUtf8().constData() + "\n");
     Log::info("Remote is Skellan server\n");
     const QString localPath = ui->lineEditPath->text();
-    const QString branch = qtext(targetTreeBranch);
+    const QString branch = toQString(targetTreeBranch);
 
     auto* window = new PushProgressWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);

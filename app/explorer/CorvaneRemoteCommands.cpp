@@ -34,6 +34,14 @@
 #include "RepoHandles.h"
 #include "SettingsStores.h"
 #include "UrlText.h"
+#include "StrText.h"
+#include "SettingsText.h"
+
+using brantel::explorer::groupText;
+
+using brantel::toQString;
+
+using brantel::toStr;
 
 using brantel::git::ReferenceHandle;
 using brantel::git::RemoteHandle;
@@ -41,16 +49,6 @@ using Vantorel::Log;
 using Vantorel::Str;
 
 namespace {
-
-QString qtext(const Str& value)
-{
-    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
-}
-
-Str toStr(const QString& text)
-{
-    return Str(text.toUtf8().constData());
-}
 
 QByteArray shown(const QString& url)
 {
@@ -70,20 +68,10 @@ QString configuredUrl(git_repository* repo, const QString& name)
     return QString::fromUtf8(url ? url : "");
 }
 
-QString groupText(Vantorel::DicDocument& document, const char* group, const char* key)
-{
-    if (!document.has(group))
-        return QString();
-    Vantorel::DicVar* node = document.getVar(group);
-    if (!node->has(key))
-        return QString();
-    return qtext(node->get(key)->getValue());
-}
-
 // The request of a bound Skellan server: JSON, with the server group's key.
 QNetworkRequest skellanRequest(const Str& serverUrl, const char* path, const Str& serverName)
 {
-    QNetworkRequest request(QUrl(qtext(serverUrl) + QLatin1String(path)));
+    QNetworkRequest request(QUrl(toQString(serverUrl) + QLatin1String(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key",
                          groupText(brantel::serversDocument, serverName.c_str() ? serverName.c_str() : "", "api_key")
@@ -144,11 +132,11 @@ void Corvane::setSkellanRepo(const brantel::explorer::SkellanRepo& repo)
     line("Status: ", repo.status);
     line("Action Status: ", repo.actionStatus);
     line("Branch: ", repo.branch);
-    line("Remote: ", toStr(brantel::withoutUrlUserInfo(qtext(repo.remote))));
+    line("Remote: ", toStr(brantel::withoutUrlUserInfo(toQString(repo.remote))));
     line("Remote Name: ", repo.remoteName);
     line("Server URL: ", repo.serverUrl);
     line("Server Name: ", repo.serverName);
-    const QString path = qtext(repo.serverUrl) + qtext(repo.localPath);
+    const QString path = toQString(repo.serverUrl) + toQString(repo.localPath);
     ui->lineEditPath->setText(path);
     for (QLineEdit* field : lineEditPaths)
         if (field)
@@ -168,7 +156,7 @@ void Corvane::addRemote()
             remoteNetwork = new QNetworkAccessManager(this);
         const QJsonObject body{{QStringLiteral("remote_name"), name},
                                {QStringLiteral("remote_url"), url},
-                               {QStringLiteral("repo_path"), qtext(currentRepo.localPath)}};
+                               {QStringLiteral("repo_path"), toQString(currentRepo.localPath)}};
         QNetworkReply* reply =
             remoteNetwork->post(skellanRequest(currentRepo.serverUrl, "/api/add-remote", currentRepo.serverName),
                                 QJsonDocument(body).toJson(QJsonDocument::Compact));
@@ -224,14 +212,14 @@ void Corvane::addRemote()
 
     // The live listing is of the target remote: it only describes the new remote when both
     // name the same repository.
-    const QString listedUrl = configuredUrl(repository, qtext(targetRemote));
+    const QString listedUrl = configuredUrl(repository, toQString(targetRemote));
     Log::info("remote head results:\n");
-    if (qtext(targetRemote) == name || listedUrl != url) {
+    if (toQString(targetRemote) == name || listedUrl != url) {
         Log::info("the last listing was of another remote; its branches arrive with the first fetch\n");
     } else {
         for (const Vantorel::StrPair& entry : remoteReferences) {
             Log::infof("%s\t%s\n", entry.first.c_str(), entry.second.c_str());
-            const QString refName = qtext(entry.second);
+            const QString refName = toQString(entry.second);
             if (!refName.startsWith(QLatin1String("refs/heads/")))
                 continue;
             const QString tracking = QStringLiteral("refs/remotes/%1/%2").arg(name, refName.mid(11));
@@ -265,9 +253,9 @@ void Corvane::createRemote(Str url, Str name, Str token)
     connect(network, &QNetworkAccessManager::finished, this, &Corvane::onfinish);
     connect(network, &QNetworkAccessManager::finished, network, &QObject::deleteLater);
     std::printf("push requist\n");
-    QNetworkRequest request(QUrl(qtext(url) + QStringLiteral("/api/v3/projects")));
+    QNetworkRequest request(QUrl(toQString(url) + QStringLiteral("/api/v3/projects")));
     request.setRawHeader("PRIVATE-TOKEN", QByteArray(token.c_str() ? token.c_str() : ""));
-    const QByteArray body = "name=" + QUrl::toPercentEncoding(qtext(name));
+    const QByteArray body = "name=" + QUrl::toPercentEncoding(toQString(name));
     network->post(request, body);
 }
 
@@ -359,7 +347,7 @@ void Corvane::remoteSelected(const QString& text)
 
 Str Corvane::git_config_url(Str path)
 {
-    const QString config = brantel::remote::repoConfigPath(qtext(path));
+    const QString config = brantel::remote::repoConfigPath(toQString(path));
     if (config.isEmpty()) {
         std::printf("no repo found\n");
         return Str("");
@@ -377,7 +365,7 @@ Str Corvane::git_config_url(Str path)
 
 void Corvane::git_remotes(Str path, Vantorel::GameScript& out)
 {
-    const QString config = brantel::remote::repoConfigPath(qtext(path));
+    const QString config = brantel::remote::repoConfigPath(toQString(path));
     if (config.isEmpty()) {
         std::printf("no repo found\n");
         return;
@@ -391,14 +379,14 @@ void Corvane::git_remotes(Str path, Vantorel::GameScript& out)
     int count = 0;
     for (int i = 0; i < script.getVarCount(); ++i) {
         const Vantorel::GameVar* var = script.getVar(i);
-        Log::debugf("config: var[%d] NAME '%s' DATA '%s'\n", i, qtext(var->getName()).toUtf8().constData(),
-                    shown(qtext(var->getValue())).constData());
+        Log::debugf("config: var[%d] NAME '%s' DATA '%s'\n", i, toQString(var->getName()).toUtf8().constData(),
+                    shown(toQString(var->getValue())).constData());
         if (var->getName() == "[remote") {
-            current = brantel::remote::remoteSectionName(qtext(var->getValue()));
+            current = brantel::remote::remoteSectionName(toQString(var->getValue()));
         } else if (var->getName() == "url") {
             out.addString(toStr(current), var->getValue());
             Log::infof("config remote [%d] '%s' -> '%s'\n", count++, current.toUtf8().constData(),
-                       shown(qtext(var->getValue())).constData());
+                       shown(toQString(var->getValue())).constData());
         }
     }
 }

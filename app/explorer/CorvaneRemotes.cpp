@@ -15,6 +15,9 @@
 #include "Log.h"
 #include "RepoHandles.h"
 #include "UrlText.h"
+#include "StrText.h"
+
+using brantel::toQString;
 
 using brantel::git::BranchIteratorHandle;
 using brantel::git::ReferenceHandle;
@@ -24,11 +27,6 @@ using Vantorel::Log;
 using Vantorel::Str;
 
 namespace {
-
-QString qtext(const Str& value)
-{
-    return QString::fromUtf8(value.c_str() ? value.c_str() : "", value.c_str() ? value.length() : 0);
-}
 
 std::string stdText(const Str& value)
 {
@@ -183,8 +181,8 @@ void Corvane::updateRemotes(Str path, Str branch)
 
         const QStringList remoteCommands = {QStringLiteral("Add Remote"), QStringLiteral("Create Remote")};
         const QStringList branchCommands = {QStringLiteral("Add Branch")};
-        const QString currentRemote = qtext(targetRemote);
-        const QString currentBranch = qtext(branch);
+        const QString currentRemote = toQString(targetRemote);
+        const QString currentBranch = toQString(branch);
         fillBox(ui->comboRemotes, remotes, remoteCommands, currentRemote);
         for (QComboBox* box : comboRemotes)
             if (box != ui->comboRemotes)

@@ -24,6 +24,9 @@
 #include "RevisionGraph.h"
 #include "SettingsStores.h"
 #include "TerminalLauncher.h"
+#include "RefreshTiming.h"
+
+using brantel::explorer::logElapsed;
 
 using brantel::explorer::openRepository;
 using Vantorel::Log;
@@ -149,14 +152,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Refresh steps log their duration to the info log and again to the print log.
-void logElapsed(const char* label, Clock::time_point start)
-{
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() / 1000000;
-    Log::infof("%s%lld ms\n", label, ms);
-    Log::printf("%s%lld ms\n", label, ms);
-}
 
 } // namespace
 

@@ -30,6 +30,10 @@
 #include "SettingsStores.h"
 #include "Themes.h"
 #include "UrlText.h"
+#include "RefreshTiming.h"
+
+using brantel::explorer::elapsedMs;
+using brantel::explorer::logElapsed;
 
 using brantel::git::ConflictIteratorHandle;
 using brantel::git::IndexHandle;
@@ -39,18 +43,6 @@ using Vantorel::Str;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long long elapsedMs(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() / 1000000;
-}
-
-void logElapsed(const char* label, Clock::time_point start)
-{
-    const long long ms = elapsedMs(start);
-    Log::infof("%s%lld ms\n", label, ms);
-    Log::printf("%s%lld ms\n", label, ms);
-}
 
 void reportLoadingStep(const QString& text, bool repaint)
 {

@@ -8,13 +8,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "StrText.h"
+
 
 namespace brantel::explorer {
 namespace {
-
-QString textOf(const Vantorel::Str& text) {
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-}
 
 } // namespace
 
@@ -25,9 +23,9 @@ GitAddProgressDialog::GitAddProgressDialog(const Vantorel::Str& branch, const Va
     auto* layout = new QVBoxLayout(this);
     heading = new QLabel(QStringLiteral("<h1>Git Add Progress</h1>"), this);
     pathLabel =
-        new QLabel(QStringLiteral("Repo Path: <b>%1</b>").arg(textOf(repositoryPath).toHtmlEscaped()), this);
+        new QLabel(QStringLiteral("Repo Path: <b>%1</b>").arg(toQString(repositoryPath).toHtmlEscaped()), this);
     branchLabel =
-        new QLabel(QStringLiteral("Current branch: <b>%1</b>").arg(textOf(branch).toHtmlEscaped()), this);
+        new QLabel(QStringLiteral("Current branch: <b>%1</b>").arg(toQString(branch).toHtmlEscaped()), this);
     bar = new QProgressBar(this);
     bar->setRange(0, 100);
     bar->setValue(0);

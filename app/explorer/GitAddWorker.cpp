@@ -3,13 +3,11 @@
 #include <git2.h>
 
 #include "Libgit2Support.h"
+#include "StrText.h"
+
 
 namespace brantel::explorer {
 namespace {
-
-QString textOf(const Vantorel::Str& text) {
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-}
 
 } // namespace
 
@@ -23,7 +21,7 @@ void GitAddWorker::processFiles() {
     for (int i = 0; i < candidates.getVarCount(); ++i) {
         Vantorel::GameVar* candidate = candidates.getVar(i);
         const Vantorel::Str& name = candidate->getName();
-        const QString path = textOf(name);
+        const QString path = toQString(name);
         if (path.isEmpty()) {
             emit progressMessage(QStringLiteral("Skipping empty file: %1").arg(path));
             continue;

@@ -15,17 +15,15 @@
 #include "RemoteUrls.h"
 #include "SettingsStores.h"
 #include "UrlText.h"
+#include "StrText.h"
+
+using brantel::toQString;
 
 using Vantorel::Log;
 
 namespace {
 
 constexpr int processWait = 30000;
-
-QString fromStr(const Vantorel::Str& value)
-{
-    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
-}
 
 QByteArray utf8(const QString& text)
 {
@@ -55,11 +53,11 @@ QString managedKey(const QString& path, const QString& remote, bool& found)
         if (!repoPath)
             continue;
         const Vantorel::DicVar* entryRemote = childNamed(entry, "remote");
-        if (fromStr(repoPath->getValue()) != path || !entryRemote || fromStr(entryRemote->getValue()) != remote)
+        if (toQString(repoPath->getValue()) != path || !entryRemote || toQString(entryRemote->getValue()) != remote)
             continue;
         const Vantorel::DicVar* key = childNamed(entry, "key");
         found = true;
-        return key ? fromStr(key->getValue()) : QString();
+        return key ? toQString(key->getValue()) : QString();
     }
     return QString();
 }
@@ -81,7 +79,7 @@ void setPrivateKeyPermissions(const QString& path)
 
 bool bundledGitMissing()
 {
-    const QString select = fromStr(brantel::settingsDocument.getString("git_select", Vantorel::Str(""))).trimmed();
+    const QString select = toQString(brantel::settingsDocument.getString("git_select", Vantorel::Str(""))).trimmed();
     return select == QLatin1String("Bundled") && !brantel::isExecutableFile(brantel::shippedGitPath());
 }
 
@@ -148,16 +146,16 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
     cancelButton->setEnabled(true);
     ui->progressBar->setRange(0, 0);
 
-    const QString remote = fromStr(script->getString(Vantorel::Str("remote")));
-    const QString branch = fromStr(script->getString(Vantorel::Str("branch")));
-    repositoryPath = fromStr(script->getString(Vantorel::Str("path")));
+    const QString remote = toQString(script->getString(Vantorel::Str("remote")));
+    const QString branch = toQString(script->getString(Vantorel::Str("branch")));
+    repositoryPath = toQString(script->getString(Vantorel::Str("path")));
 
     // The key: the script's, the credential manager's for this repository and remote, else
     // the store's default (taken as it is).
     QString publicKey;
     bool checked = false;
     if (script->has(Vantorel::Str("key"))) {
-        publicKey = fromStr(script->getString(Vantorel::Str("key")));
+        publicKey = toQString(script->getString(Vantorel::Str("key")));
         checked = true;
     } else {
         bool found = false;
@@ -251,7 +249,7 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
         Log::info(Vantorel::Str(utf8(QStringLiteral("Adding key env GIT_SSH_COMMAND: ") + command + '\n').constData()));
     }
 
-    const QString pullMode = fromStr(brantel::settingsDocument.getString("pull_mode", Vantorel::Str("")));
+    const QString pullMode = toQString(brantel::settingsDocument.getString("pull_mode", Vantorel::Str("")));
     appendLine(QStringLiteral("Pull mode: ") + pullMode, false);
     const QString option = pullOption(pullMode);
     const QString commandText = QStringLiteral("git command: git pull ") + option + QLatin1Char(' ') +

@@ -10,20 +10,15 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include "StrText.h"
+
+
 
 namespace brantel {
 
 using Vantorel::Log;
 
 namespace {
-
-QString fromStr(const Str& text) {
-    return QString::fromUtf8(text.c_str());
-}
-
-Str toStr(const QString& text) {
-    return Str(text.toUtf8().constData());
-}
 
 // A name from outside (a repository name, a commit id from a server reply) must stay one
 // path component.
@@ -71,10 +66,10 @@ QString appRelativePath(const QString& relative) {
 
 Str resolveResourcePath(const Str& relative) {
     if (qEnvironmentVariableIsSet("APPDIR"))
-        return toStr(QDir(qEnvironmentVariable("APPDIR")).filePath(fromStr(relative)));
+        return toStr(QDir(qEnvironmentVariable("APPDIR")).filePath(toQString(relative)));
     if (Vantorel::fileExists(relative))
         return relative;
-    const Str besideProgram = toStr(QDir(programFolder()).filePath(fromStr(relative)));
+    const Str besideProgram = toStr(QDir(programFolder()).filePath(toQString(relative)));
     if (Vantorel::fileExists(besideProgram))
         return besideProgram;
 
@@ -103,7 +98,7 @@ QString aiAnalysisFilePath(const QString& repository, const QString& commit) {
         Log::warningf("AI analysis file refused for an unsafe repository or commit name\n");
         return QString();
     }
-    return fromStr(appDataFolder()) + QStringLiteral("ai_analysis/") + repository + QLatin1Char('/') + commit +
+    return toQString(appDataFolder()) + QStringLiteral("ai_analysis/") + repository + QLatin1Char('/') + commit +
            QStringLiteral(".json");
 }
 

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "Str.h"
+
+using Vantorel::orEmpty;
 
 namespace brantel {
 
@@ -24,11 +27,6 @@ constexpr unsigned int connectTimeoutSeconds = 10;
 constexpr unsigned int readWriteTimeoutSeconds = 60;
 constexpr unsigned long initialColumnBuffer = 256;
 
-const char* text(const Str& s)
-{
-    return s.c_str() ? s.c_str() : "";
-}
-
 bool missing(const Str& s)
 {
     return s.isEmpty() || s == "(null)";
@@ -38,7 +36,7 @@ bool missing(const Str& s)
 void appendIdentifier(std::string& statement, const Str& name)
 {
     statement += '`';
-    for (const char* p = text(name); *p; ++p) {
+    for (const char* p = orEmpty(name); *p; ++p) {
         if (*p == '`')
             statement += '`';
         statement += *p;
@@ -71,7 +69,7 @@ public:
         lengths[index] = static_cast<unsigned long>(value.length());
         MYSQL_BIND& bind = binds[index];
         bind.buffer_type = MYSQL_TYPE_STRING;
-        bind.buffer = const_cast<char*>(text(value));
+        bind.buffer = const_cast<char*>(orEmpty(value));
         bind.buffer_length = lengths[index];
         bind.length = &lengths[index];
     }
@@ -223,8 +221,8 @@ st_mysql* DatabaseClient::connect()
     mysql_options(connection, MYSQL_OPT_READ_TIMEOUT, &readWriteTimeoutSeconds);
     mysql_options(connection, MYSQL_OPT_WRITE_TIMEOUT, &readWriteTimeoutSeconds);
     mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const char* hostName = host.isEmpty() ? nullptr : text(host);
-    if (!mysql_real_connect(connection, hostName, text(user), text(password), text(database),
+    const char* hostName = host.isEmpty() ? nullptr : orEmpty(host);
+    if (!mysql_real_connect(connection, hostName, orEmpty(user), orEmpty(password), orEmpty(database),
                             static_cast<unsigned int>(port), nullptr, 0)) {
         std::fprintf(stderr, "Error: %s\n", mysql_error(connection));
         mysql_close(connection);
@@ -260,8 +258,8 @@ st_mysql* DatabaseClient::connectWithAccount(bool blobMessages)
 
 void DatabaseClient::printAccount() const
 {
-    std::printf("dbuser = '%s'\n", text(user));
-    std::printf("dbdatabase = '%s'\n", text(database));
+    std::printf("dbuser = '%s'\n", orEmpty(user));
+    std::printf("dbdatabase = '%s'\n", orEmpty(database));
 }
 
 bool DatabaseClient::select(const Str& table, const Str& keyColumn, const List<StrPair>& conditions,
@@ -448,7 +446,7 @@ bool DatabaseClient::updateBlob(const Str& table, unsigned id, const Str& column
     unsigned rowId = id;
     MYSQL_BIND binds[2] = {};
     binds[0].buffer_type = MYSQL_TYPE_BLOB;
-    binds[0].buffer = const_cast<char*>(text(data));
+    binds[0].buffer = const_cast<char*>(orEmpty(data));
     binds[0].buffer_length = length;
     binds[0].length = &length;
     binds[1].buffer_type = MYSQL_TYPE_LONG;
@@ -462,7 +460,7 @@ bool DatabaseClient::updateBlob(const Str& table, unsigned id, const Str& column
         std::printf("Error executing statement: %s\n", mysql_stmt_error(statement.get()));
         return false;
     }
-    std::printf("BLOB field updated successfully in table '%s' for ID %u\n", text(table), id);
+    std::printf("BLOB field updated successfully in table '%s' for ID %u\n", orEmpty(table), id);
     return true;
 }
 

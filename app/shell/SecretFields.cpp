@@ -4,6 +4,8 @@
 
 #include "Log.h"
 #include "ProtectedValue.h"
+#include "StrText.h"
+
 
 namespace brantel {
 
@@ -11,12 +13,8 @@ using Vantorel::DicVar;
 
 namespace {
 
-QString textOf(const Vantorel::Str& text) {
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-}
-
 QString nameOf(DicVar& node, int index) {
-    const QString name = textOf(node.getName());
+    const QString name = toQString(node.getName());
     return name.isEmpty() ? QString::number(index) : name;
 }
 
@@ -49,7 +47,7 @@ void SecretFields::decode(DicVar& tree) {
     unreadable.clear();
     for (const QStringList& path : paths) {
         walk(tree, path, 0, QString(), [this](DicVar& value, const QString& location) {
-            const QString stored = textOf(value.getValue());
+            const QString stored = toQString(value.getValue());
             if (!isProtectedValue(stored))
                 return;
             QString plain;
@@ -67,7 +65,7 @@ bool SecretFields::encode(DicVar& tree) {
     bool ok = true;
     for (const QStringList& path : paths) {
         walk(tree, path, 0, QString(), [this, &ok](DicVar& value, const QString& location) {
-            const QString plain = textOf(value.getValue());
+            const QString plain = toQString(value.getValue());
             if (plain.isEmpty()) {
                 const auto kept = unreadable.constFind(location);
                 if (kept != unreadable.constEnd())

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include "StrText.h"
+
 
 namespace brantel {
 
@@ -34,10 +36,6 @@ Str sshPrivateKeyPath;
 Str collaborationServerBaseUrl;
 
 namespace {
-
-Str toStr(const QString& text) {
-    return Str(text.toUtf8().constData());
-}
 
 Str fileIn(const Str& folder, const char* name) {
     std::string path = folder.c_str() ? folder.c_str() : "";

@@ -9,6 +9,9 @@
 #include "Log.h"
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
+#include "Str.h"
+
+using Vantorel::orEmpty;
 
 namespace brantel::tree {
 
@@ -19,15 +22,11 @@ using Vantorel::Str;
 
 namespace {
 
-const char* text(const Str& value) {
-    return value.c_str() ? value.c_str() : "";
-}
-
 RepositoryHandle openQuietly(const Str& path) {
     if (path.isEmpty() || !brantel::git::ensureLibgit2Initialized())
         return RepositoryHandle();
     git_repository* raw = nullptr;
-    if (git_repository_open(&raw, text(path)) != 0)
+    if (git_repository_open(&raw, orEmpty(path)) != 0)
         return RepositoryHandle();
     return RepositoryHandle(raw);
 }
@@ -53,9 +52,9 @@ void setExplorerRemoteMode(Corvane& explorer, bool remote) {
 
 void setExplorerSkellanRepo(Corvane& explorer, const brantel::explorer::SkellanRepo& repo) {
     explorer.currentRepo = repo;
-    Log::infof("Skellan repository %s path %s branch %s remote %s (%s) server %s\n", text(repo.repoName),
-               text(repo.localPath), text(repo.branch), text(repo.remoteName), text(repo.remote),
-               text(repo.serverName));
+    Log::infof("Skellan repository %s path %s branch %s remote %s (%s) server %s\n", orEmpty(repo.repoName),
+               orEmpty(repo.localPath), orEmpty(repo.branch), orEmpty(repo.remoteName), orEmpty(repo.remote),
+               orEmpty(repo.serverName));
 }
 
 Str explorerRemoteHead(Corvane& explorer, const Str& branch) {
@@ -80,7 +79,7 @@ bool explorerRemoteUnavailable(const Corvane& explorer) {
 Str configFileUrl(const Str& path) {
     if (path.isEmpty() || !brantel::git::ensureLibgit2Initialized())
         return Str("");
-    std::string base = text(path);
+    std::string base = orEmpty(path);
     std::string file = base + "/.git/config";
     git_config* config = nullptr;
     if (git_config_open_ondisk(&config, file.c_str()) != 0) {
@@ -112,7 +111,7 @@ Str remoteHeadId(const Str& path, const Str& remote, const Str& branch, bool& li
     liveUsed = false;
     if (remote.isEmpty())
         return Str("");
-    return brantel::remote::ls_remote_head(text(path), text(remote), text(branch), &liveUsed);
+    return brantel::remote::ls_remote_head(orEmpty(path), orEmpty(remote), orEmpty(branch), &liveUsed);
 }
 
 Str localTrackingHead(const Str& path, const Str& remote, const Str& branch) {
@@ -121,7 +120,7 @@ Str localTrackingHead(const Str& path, const Str& remote, const Str& branch) {
     RepositoryHandle repo = openQuietly(path);
     if (!repo)
         return Str("");
-    const std::string name = std::string("refs/remotes/") + text(remote) + "/" + text(branch);
+    const std::string name = std::string("refs/remotes/") + orEmpty(remote) + "/" + orEmpty(branch);
     git_oid id;
     if (git_reference_name_to_id(&id, repo.get(), name.c_str()) != 0)
         return Str("");

@@ -24,8 +24,6 @@ using Vantorel::XmlTag;
 
 namespace {
 
-const QColor bareColour(55, 155, 255);
-const QColor repoColour(55, 255, 55);
 
 QFont fixedPitchFont() {
     QFont font(QStringLiteral("Consolas"));

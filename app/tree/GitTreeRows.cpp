@@ -18,8 +18,6 @@ namespace brantel::tree {
 
 namespace {
 
-const QColor bareColour(55, 155, 255);
-const QColor repoColour(55, 255, 55);
 const QColor otherColour(225, 225, 225);
 const QColor watchedColour(255, 214, 102);
 const QColor unwatchedColour(68, 72, 78);

@@ -7,6 +7,8 @@
 
 #include "Str.h"
 #include "XmlTag.h"
+#include "StrText.h"
+
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -33,14 +35,15 @@ enum TreeColumn : int {
 constexpr int AttentionRole = Qt::UserRole + 1;
 constexpr int ExpandedRole = Qt::UserRole + 2;
 
+// Name colours of a bare repository's row and of a working tree's row.
+inline const QColor bareColour(55, 155, 255);
+inline const QColor repoColour(55, 255, 55);
+
 inline const QString watchedMark = QStringLiteral("\u2605");
 inline const QString unwatchedMark = QStringLiteral("\u2606");
 
 // Trimmed, '/' separators, cleaned. A backslash is a file-name character here and stays.
 QString cleanedPath(const QString& path);
-inline Vantorel::Str toStr(const QString& text) {
-    return Vantorel::Str(text.toUtf8().constData());
-}
 inline QString fromStr(const Vantorel::Str& text) {
     return QString::fromUtf8(text.c_str());
 }

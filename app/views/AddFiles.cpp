@@ -16,16 +16,14 @@
 #include <cstdio>
 
 #include "Log.h"
+#include "StrText.h"
+
 
 namespace brantel::views {
 
 namespace {
 
 const char* const addMark = "ADD";
-
-QString textOf(const Vantorel::Str& text) {
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-}
 
 } // namespace
 
@@ -103,7 +101,7 @@ void AddFiles::filterUpdate() {
     const int count = candidates ? candidates->getVarCount() : 0;
     for (int i = 0; i < count; ++i) {
         Vantorel::GameVar* variable = candidates->getVar(i);
-        const QString name = textOf(variable->getName());
+        const QString name = toQString(variable->getName());
         if (!filter.isEmpty() && !name.contains(filter, Qt::CaseSensitive))
             continue;
         auto* item = new QStandardItem(name);

@@ -13,10 +13,6 @@ namespace Vantorel {
 
 namespace {
 
-const char* orEmpty(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }

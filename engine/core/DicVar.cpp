@@ -11,10 +11,6 @@ namespace Vantorel {
 
 namespace {
 
-const char* orEmpty(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 void appendRaw(std::string& out, const Str& text) {
     out.append(orEmpty(text), size_t(text.length()));
 }

@@ -12,10 +12,6 @@ namespace Vantorel {
 
 namespace {
 
-const char* orEmpty(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 bool startsWith(const Str& text, const char* prefix) {
     return std::strncmp(orEmpty(text), prefix, std::strlen(prefix)) == 0;
 }

@@ -16,11 +16,6 @@ const char* const typeKeywords[] = {
 };
 constexpr int typeKeywordCount = int(sizeof(typeKeywords) / sizeof(typeKeywords[0]));
 
-const char* orEmpty(const Str& s)
-{
-    return s.c_str() ? s.c_str() : "";
-}
-
 // A payload of its own for a copied variable. Unlike VData::clone this keeps the name and,
 // for the arrays, the capacity and growth step, with an element block that is never shared.
 VData* copyPayload(const VData* source)

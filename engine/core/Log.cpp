@@ -46,12 +46,6 @@ LogState& state()
 // The histories exist before the entry function runs, as callers may rely on.
 const bool stateBuilt = (state(), true);
 
-const char* textOf(const Str& message)
-{
-    const char* text = message.c_str();
-    return text ? text : "";
-}
-
 void showMessageBox(const char* title, const Str& message)
 {
     LogState& s = state();
@@ -64,7 +58,7 @@ void showMessageBox(const char* title, const Str& message)
     }
     // Called without the lock: the box is modal and blocks only this thread.
     if (handler)
-        handler(title, textOf(message));
+        handler(title, orEmpty(message));
 }
 
 void callBack(int type, const Str& message)
@@ -239,7 +233,7 @@ void Log::registerCallback(LogCallback callback, int type)
 
 void Log::enableFiles(const Str& folder)
 {
-    Log::debugf("Log::enableFiles(%s)", textOf(folder));
+    Log::debugf("Log::enableFiles(%s)", orEmpty(folder));
     static const struct {
         int type;
         const char* name;

@@ -145,4 +145,7 @@ private:
     void appendBytes(const char* data, int n);
 };
 
+// The characters of a string for C interfaces and formats: "" for the null text.
+inline const char* orEmpty(const Str& s) { return s.c_str() ? s.c_str() : ""; }
+
 } // namespace Vantorel

@@ -22,10 +22,6 @@ void defaultTrace(std::string_view text) {
     std::fflush(stdout);
 }
 
-const char* textOf(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 } // namespace
 
 VM::VM(const EzProgram& program) : program(program), traceSink(defaultTrace) {}
@@ -43,10 +39,10 @@ void VM::stopWithError(const Str& text, const Str& instructionText) {
 }
 
 void VM::runtimeError(const Str& instructionText, const Str& message, const Str& mnemonic) {
-    Log::errorf("%s\n", textOf(message));
+    Log::errorf("%s\n", orEmpty(message));
     Str text;
-    text.format("%s\n%s\nASM: %s at vic %d, counter %lld", textOf(instructionText), textOf(message),
-                textOf(mnemonic), instructionCounter, static_cast<long long>(executedCounter));
+    text.format("%s\n%s\nASM: %s at vic %d, counter %lld", orEmpty(instructionText), orEmpty(message),
+                orEmpty(mnemonic), instructionCounter, static_cast<long long>(executedCounter));
     stopWithError(text, instructionText);
 }
 
@@ -120,7 +116,7 @@ std::string VM::readInputLine() {
 }
 
 uint32_t VM::internName(const Str& name) {
-    const std::string key(textOf(name), static_cast<size_t>(name.length()));
+    const std::string key(orEmpty(name), static_cast<size_t>(name.length()));
     const auto found = nameKeys.find(key);
     if (found != nameKeys.end())
         return found->second;

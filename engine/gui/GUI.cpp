@@ -11,14 +11,7 @@ namespace {
 float devicePixelRatio = 1.0f;
 GUI* hovered = nullptr;
 
-const char* text(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 // 1 / s, or 0 for a scale of 0.
-float inverse(float s) {
-    return s == 0.0f ? 0.0f : 1.0f / s;
-}
 } // namespace
 
 GUI::GUI(const Str& name, int typeCode) : nameText(name), type(typeCode) {}
@@ -27,7 +20,7 @@ GUI::~GUI() {
     clear();
     if (hovered == this)
         hovered = nullptr;
-    tracef(TraceLevel::Events, "~GUI %s %p\n", text(nameText), static_cast<void*>(this));
+    tracef(TraceLevel::Events, "~GUI %s %p\n", orEmpty(nameText), static_cast<void*>(this));
     texts.clear();
     nested.clear();
 }
@@ -62,8 +55,8 @@ void GUI::setHoveredWidget(GUI* widget) {
 void GUI::clear() {
     int index = 0;
     for (GUI* c : childList) {
-        tracef(TraceLevel::Events, "GUI::clear(%s) delete child gui[%d] %s %p\n", text(nameText), index,
-               c ? text(c->nameText) : "", static_cast<void*>(c));
+        tracef(TraceLevel::Events, "GUI::clear(%s) delete child gui[%d] %s %p\n", orEmpty(nameText), index,
+               c ? orEmpty(c->nameText) : "", static_cast<void*>(c));
         delete c;
         ++index;
     }
@@ -119,7 +112,7 @@ void GUI::render() {
         Matrix4D modelView;
         device->getMatrixStack(GraphicsDevice::ModelView, modelView);
         absolute = modelView.transformPoint(Vector3D(0, 0, 0));
-        tracef(TraceLevel::Frames, "scissor for %s (%f %f) %f %f\n", text(nameText), double(absolute.x),
+        tracef(TraceLevel::Frames, "scissor for %s (%f %f) %f %f\n", orEmpty(nameText), double(absolute.x),
                double(absolute.y), double(size[0]), double(size[1]));
         device->enableScissor(int(absolute.x), int(absolute.y), int(size[0]), int(size[1]));
     }
@@ -207,7 +200,7 @@ GUI* GUI::findAt(float px, float py, float s) {
 }
 
 GUI* GUI::findAt(float px, float py) {
-    const float d = inverse(scaleValue);
+    const float d = inverseScale(scaleValue);
     if (!visible || !enabled || px < 0 || py < 0 || d * px > size[0] || d * py > size[1])
         return nullptr;
     for (int i = childList.getCount() - 1; i >= 0; --i) {
@@ -220,7 +213,7 @@ GUI* GUI::findAt(float px, float py) {
 }
 
 GUI* GUI::contains(float px, float py) {
-    const float d = inverse(scaleValue);
+    const float d = inverseScale(scaleValue);
     if (visible && enabled && px >= 0 && py >= 0 && d * px <= d * size[0] && d * py <= d * size[1])
         return this;
     return nullptr;
@@ -372,11 +365,11 @@ void GUI::setNote(const Str& value) {
 }
 
 void GUI::messageEvent(const Str& message, void*) {
-    Log::debugf("GUI::messageEvent(%s, data)\n", text(message));
+    Log::debugf("GUI::messageEvent(%s, data)\n", orEmpty(message));
 }
 
 void GUI::messageEvent(const Str& message) {
-    Log::debugf("GUI::messageEvent(%s)\n", text(message));
+    Log::debugf("GUI::messageEvent(%s)\n", orEmpty(message));
 }
 
 void GUI::broadcastMessageData(const Str& message, void* data) {

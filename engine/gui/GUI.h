@@ -140,4 +140,7 @@ protected:
     Str noteText;
 };
 
+// The factor that undoes a widget scale; 0 for a zero scale.
+inline float inverseScale(float scale) { return scale == 0.0f ? 0.0f : 1.0f / scale; }
+
 } // namespace Vantorel

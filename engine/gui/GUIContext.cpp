@@ -17,9 +17,6 @@ List<GUIContext*>& liveContexts() {
     return all;
 }
 
-float inverse(float s) {
-    return s == 0.0f ? 0.0f : 1.0f / s;
-}
 
 const Stopwatch& frameClock() {
     static Stopwatch idle;
@@ -63,7 +60,7 @@ void GUIContext::setPopupMenu(GUIPopupMenu* menu) {
 bool GUIContext::dispatchMouse(GUI* widget, int eventType, GUIMouseInput& event) {
     if (!widget)
         return false;
-    const float d = inverse(widget->scale());
+    const float d = inverseScale(widget->scale());
     GUIMouseInput local(event.button, (event.x - widget->x()) * d, (event.y - widget->y()) * d, event.deltaX,
                         event.deltaY, 0, 0, 0);
     switch (eventType) {

@@ -12,9 +12,6 @@
 namespace Vantorel {
 
 namespace {
-const char* text(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
 } // namespace
 
 GUIPopupMenu::GUIPopupMenu(bool flag) : GUI("", 0), flagValue(flag) {
@@ -66,7 +63,7 @@ void GUIPopupMenu::addItem(const Str& label, const Str& shortcut, const Str& mes
     } else {
         labelWidth = 8.0f * float(label.length());
         Log::warningf("GUIPopupMenu::addItem: using fallback metrics for %s because menu font is missing\n",
-                      text(label));
+                      orEmpty(label));
     }
     float w = size[0];
     if (labelWidth + 10.0f > w) {
@@ -102,7 +99,7 @@ void GUIPopupMenu::mouseMovement(GUIMouseInput& event) {
     int row = itemAt(event);
     tracef(TraceLevel::Frames, "mouse movement (%f, %f) row %d\n", double(event.x), double(event.y), row);
     if (row != -1) {
-        Log::infof("popup mouse movement item %d %s\n", row, text(labels.at(row)));
+        Log::infof("popup mouse movement item %d %s\n", row, orEmpty(labels.at(row)));
         highlightedItem = row;
     } else {
         Log::infof("popup mouseMovement missed\n");
@@ -128,7 +125,7 @@ void GUIPopupMenu::mouseReleased(GUIMouseInput& event) {
         Log::infof("popup mouseReleased missed\n");
         return;
     }
-    Log::infof("popup mouseReleased item %d %s\n", row, text(labels.at(row)));
+    Log::infof("popup mouseReleased item %d %s\n", row, orEmpty(labels.at(row)));
     highlightedItem = row;
     if (GUI* target = targets.at(row)) {
         const Str message = messages.at(row);
@@ -137,7 +134,7 @@ void GUIPopupMenu::mouseReleased(GUIMouseInput& event) {
         if (data != 0)
             target->messageEvent(message, reinterpret_cast<void*>(data));
     } else {
-        Log::errorf("GUIPopupMenu item %d %s has no target\n", row, text(labels.at(row)));
+        Log::errorf("GUIPopupMenu item %d %s has no target\n", row, orEmpty(labels.at(row)));
     }
     setVisible(false);
 }
@@ -190,7 +187,7 @@ void GUIPopupMenu::render() {
         int lineNumber = 0;
         device->enableBlendAdd();
         for (const Str& infoLine : lines) {
-            tracef(TraceLevel::Frames, "infoLine[%d] %s\n", lineNumber, text(infoLine));
+            tracef(TraceLevel::Frames, "infoLine[%d] %s\n", lineNumber, orEmpty(infoLine));
             menuFont->print(w + 2, rowY + 1 - float(lineNumber) * line, textScale, infoLine,
                             Color(0.8f, 0.8f, 0.8f, 1.0f), 0);
             widest = std::max(widest, menuFont->textWidth(infoLine) * textScale);

@@ -22,9 +22,6 @@ Texture* loadIfPresent(const char* path) {
     return GameCore::loadTexture(path);
 }
 
-const char* text(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
 } // namespace
 
 GUIWindow::GUIWindow(const Str& title, float top, float left, float bottom, float right)
@@ -78,7 +75,7 @@ void GUIWindow::computeTitleMetrics() {
         return;
     }
     if (!font->initialize(nullptr))
-        Log::errorf("error initializing title font for GUI window: %s", text(font->name()));
+        Log::errorf("error initializing title font for GUI window: %s", orEmpty(font->name()));
     titleWidthValue = font->textWidth(titleText) * titleScale;
     barHeight = textHeight = font->lineHeight() * titleScale;
 }

@@ -27,10 +27,6 @@ GameCore* currentCore = nullptr;
 // Set at start so that the first update samples at once.
 bool sampleRequested = true;
 
-const char* text(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 template <class Manager> Manager* managerIn(AssetPipeline* pipeline) {
     return pipeline ? static_cast<Manager*>(pipeline->manager(Manager::typeKey())) : nullptr;
 }
@@ -98,7 +94,7 @@ bool GameCore::initialize() {
 GameFont* GameCore::loadFont(const Str& name, int size, bool invertLuminance, bool invertAlpha, bool mipmaps) {
     auto* fonts = managerIn<FontManager>(pipelineValue);
     if (!fonts) {
-        error.format("GameCore::loadFont Unable to load font %s %d : FontManager is null\n", text(name), size);
+        error.format("GameCore::loadFont Unable to load font %s %d : FontManager is null\n", orEmpty(name), size);
         Log::error(error);
         return nullptr;
     }
@@ -110,12 +106,12 @@ GameFont* GameCore::loadFont(const Str& name, int size, bool invertLuminance, bo
 
 Texture* GameCore::loadTexture(const Str& name) {
     if (!currentCore) {
-        Log::errorf("Unable to load texture %s : GameContext is null\n", text(name));
+        Log::errorf("Unable to load texture %s : GameContext is null\n", orEmpty(name));
         return nullptr;
     }
     auto* textures = managerIn<TextureManager>(currentCore->pipelineValue);
     if (!textures) {
-        Log::errorf("Unable to load texture %s : TextureManager is null\n", text(name));
+        Log::errorf("Unable to load texture %s : TextureManager is null\n", orEmpty(name));
         return nullptr;
     }
     return textures->load(name);
@@ -124,12 +120,12 @@ Texture* GameCore::loadTexture(const Str& name) {
 Texture* GameCore::loadTexture(const Str& name, bool deviceResident, bool unique, bool mipmaps, unsigned wrapMode,
                                bool linearFilter) {
     if (!currentCore) {
-        Log::errorf("Unable to load texture %s : GameContext is null\n", text(name));
+        Log::errorf("Unable to load texture %s : GameContext is null\n", orEmpty(name));
         return nullptr;
     }
     auto* textures = managerIn<TextureManager>(currentCore->pipelineValue);
     if (!textures) {
-        Log::errorf("Unable to load texture %s : TextureManager is null\n", text(name));
+        Log::errorf("Unable to load texture %s : TextureManager is null\n", orEmpty(name));
         return nullptr;
     }
     return textures->load(name, deviceResident, unique, mipmaps, wrapMode, linearFilter);
@@ -158,7 +154,7 @@ void GameCore::resize(int width, int height) {
 }
 
 void GameCore::sampleMemory(Stopwatch& clock) {
-    std::FILE* status = std::fopen(text(statusPath), "r");
+    std::FILE* status = std::fopen(orEmpty(statusPath), "r");
     if (!status) {
         Log::errorf("GameCore update : process handle is null\n");
         return;
@@ -340,7 +336,7 @@ bool GameMain::create(const Str& title, int width, int height) {
         windowValue = new GameWindow(width, height, title, 0);
     if (!device) {
         if (GraphicsDevice* existing = GraphicsDevice::current()) {
-            Log::debugf("using existing graphics device as default for GameMain \"%s\"\n", text(title));
+            Log::debugf("using existing graphics device as default for GameMain \"%s\"\n", orEmpty(title));
             device = existing;
         } else {
             device = createGraphicsDeviceOpenGL(width, height);

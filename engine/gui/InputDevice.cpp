@@ -10,9 +10,6 @@ namespace Vantorel {
 namespace {
 WindowDevice* currentWindowDevice = nullptr;
 
-const char* text(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
 } // namespace
 
 InputDevice::~InputDevice() {
@@ -123,7 +120,7 @@ void WindowDevice::setTitle(const Str&) {
 
 WindowDevice* WindowDevice::CreateDevice(int width, int height, const Str& name, int fullscreen) {
     tracef(TraceLevel::Events, "Generic WindowDevice::CreateDevice(width %d, height %d, name %s, fullscreen %d)\n",
-           width, height, text(name), fullscreen);
+           width, height, orEmpty(name), fullscreen);
     WindowDevice* device = new WindowDevice(width, height, name, fullscreen);
     if (!device->open()) {
         delete device;

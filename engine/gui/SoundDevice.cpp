@@ -15,10 +15,6 @@ namespace Vantorel {
 namespace {
 SoundDevice* currentDevice = nullptr;
 
-const char* text(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 std::int16_t sampleAt(const unsigned char* p) {
     std::int16_t value;
     std::memcpy(&value, p, 2);
@@ -75,7 +71,7 @@ bool SoundDevice::setBufferStream(SoundStream* stream, int index) {
         return false;
     }
     streamSlots[index] = stream;
-    Log::infof("SoundDevice set buffer stream %s to index %d", stream ? text(stream->name()) : "", index);
+    Log::infof("SoundDevice set buffer stream %s to index %d", stream ? orEmpty(stream->name()) : "", index);
     return true;
 }
 
@@ -356,7 +352,7 @@ void SoundDeviceQueued::setSeekTimeOffset(int milliseconds) {
 
 SoundDeamon::SoundDeamon() : deviceValue(SoundDevice::factory ? SoundDevice::factory() : nullptr) {
     if (!deviceValue)
-        Log::errorf("SoundDeamon error creating sound device %s", text(SoundDevice::errorText()));
+        Log::errorf("SoundDeamon error creating sound device %s", orEmpty(SoundDevice::errorText()));
 }
 
 SoundDeamon::~SoundDeamon() {

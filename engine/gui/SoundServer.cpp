@@ -12,9 +12,6 @@ namespace Vantorel {
 namespace {
 SoundServer* currentServer = nullptr;
 
-const char* text(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
 } // namespace
 
 SoundServer::SoundServer(SoundDeamon* soundDaemon) : daemon(soundDaemon) {
@@ -65,7 +62,7 @@ SoundStream* SoundServer::layer(int index) {
 
 void SoundServer::playFile(const Str& path, int layerNumber) {
     if (!fileExists(path)) {
-        Log::errorf("playFile error: file '%s' not found", text(path));
+        Log::errorf("playFile error: file '%s' not found", orEmpty(path));
         return;
     }
     {

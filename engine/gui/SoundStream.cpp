@@ -11,10 +11,6 @@
 namespace Vantorel {
 
 namespace {
-const char* text(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 std::uint32_t le32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
@@ -168,7 +164,7 @@ SoundStreamFile::~SoundStreamFile() {
 
 void SoundStreamFile::refuse(const char* reason) {
     refusalText = reason;
-    Log::errorf("SoundStreamFile %s refused: %s", text(nameText), reason);
+    Log::errorf("SoundStreamFile %s refused: %s", orEmpty(nameText), reason);
     dataOffsetValue = 0;
     dataLengthValue = 0;
     if (ownsFile)
@@ -197,13 +193,13 @@ void SoundStreamFile::parseWave() {
         return;
     }
     if (std::memcmp(riff + 8, "WAVE", 4) != 0)
-        Log::errorf("SoundStreamFile invalid wave format %s must be WAVE", text(chunkName(riff + 8)));
+        Log::errorf("SoundStreamFile invalid wave format %s must be WAVE", orEmpty(chunkName(riff + 8)));
     bool sawFormat = false;
     while (bytesLeft() >= 8) {
         unsigned char header[8];
         const int got = file->read(header, 8) == 8 ? 1 : 0;
         const Str id = chunkName(header);
-        Log::infof("parse wav header read size %d strBlock '%s'", got, text(id));
+        Log::infof("parse wav header read size %d strBlock '%s'", got, orEmpty(id));
         const long long declared = le32(header + 4);
         const long long left = bytesLeft();
         const long long inFile = declared < left ? declared : left;
@@ -245,7 +241,7 @@ void SoundStreamFile::parseWave() {
                 return;
             }
             descriptionText = chunkText(bytes);
-            tracef(TraceLevel::Events, "bext = %s\n", text(descriptionText));
+            tracef(TraceLevel::Events, "bext = %s\n", orEmpty(descriptionText));
             Log::infof("wave Braudcast production info:");
             skip(pad);
             continue;
@@ -258,8 +254,8 @@ void SoundStreamFile::parseWave() {
             Log::infof("wave block size %d cur %d computed size %d", 8, file->tell(), dataLengthValue);
             break;
         }
-        Log::warningf("Unkown wave file block name '%s' size %d for file %s; skipping...", text(id), int(declared),
-                      text(nameText));
+        Log::warningf("Unkown wave file block name '%s' size %d for file %s; skipping...", orEmpty(id), int(declared),
+                      orEmpty(nameText));
         skip(declared + pad);
     }
     (void)sawFormat;
@@ -275,8 +271,8 @@ void SoundStreamFile::parseAiff() {
         return;
     }
     const long long declaredSize = (long long)be32(form + 4) + 8;
-    tracef(TraceLevel::Events, "aiff form %s size %lld type %s\n", text(chunkName(form)), declaredSize,
-           text(chunkName(form + 8)));
+    tracef(TraceLevel::Events, "aiff form %s size %lld type %s\n", orEmpty(chunkName(form)), declaredSize,
+           orEmpty(chunkName(form + 8)));
     if (declaredSize < fileSize)
         fileSize = declaredSize;
     while (bytesLeft() >= 8) {
@@ -288,7 +284,7 @@ void SoundStreamFile::parseAiff() {
         const long long left = bytesLeft();
         const long long inFile = declared < left ? declared : left;
         const int pad = declared % 2 == 1 ? 1 : 0;
-        tracef(TraceLevel::Events, "aiff chunk %s size %lld\n", text(id), declared);
+        tracef(TraceLevel::Events, "aiff chunk %s size %lld\n", orEmpty(id), declared);
         if (std::memcmp(header, "COMM", 4) == 0) {
             unsigned char comm[18];
             if (declared < 18) {
@@ -346,15 +342,15 @@ void SoundStreamFile::parseAiff() {
                 Str signature;
                 if (bytes.size() >= 4)
                     signature = chunkName(bytes.data());
-                tracef(TraceLevel::Events, "aiff application %s data %s\n", text(signature),
-                       text(chunkText(bytes, bytes.size() >= 4 ? 4 : bytes.size())));
+                tracef(TraceLevel::Events, "aiff application %s data %s\n", orEmpty(signature),
+                       orEmpty(chunkText(bytes, bytes.size() >= 4 ? 4 : bytes.size())));
             } else {
-                Log::infof("aiff chan = '%s'", text(chunkText(bytes)));
+                Log::infof("aiff chan = '%s'", orEmpty(chunkText(bytes)));
             }
             skip(pad);
             continue;
         }
-        Log::errorf("AIFF Unexpected chunk type %s", text(id));
+        Log::errorf("AIFF Unexpected chunk type %s", orEmpty(id));
         break;
     }
     dataOffsetValue = file ? file->tell() : 0;

@@ -15,10 +15,6 @@ namespace Vantorel {
 
 namespace {
 
-const char* textOf(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 const char* errorText(GLenum error) {
     switch (error) {
     case GL_INVALID_ENUM: return "GL_INVALID_ENUM : An unacceptable value is specified for an enumerated argument";
@@ -38,15 +34,15 @@ const char* errorText(GLenum error) {
 } // namespace
 
 bool GraphicsDeviceOpenGL::drainErrors(const Str& fileName) {
-    std::string text = textOf(message);
+    std::string text = orEmpty(message);
     bool any = false;
     for (int i = 0; i < 64; ++i) {
         const GLenum error = glGetError();
         if (error == GL_NO_ERROR)
             break;
         Str line;
-        line.format("gl Error in file \"%s\" at line %d: %s\n", textOf(fileName), 1325, errorText(error));
-        text += textOf(line);
+        line.format("gl Error in file \"%s\" at line %d: %s\n", orEmpty(fileName), 1325, errorText(error));
+        text += orEmpty(line);
         any = true;
     }
     if (any)
@@ -103,7 +99,7 @@ bool GraphicsDeviceOpenGL::compile(Shader& shader) {
     std::vector<char> log(size_t(n > 0 ? n : 0) + 1, '\0');
     gl::getShaderInfoLog(handle, n, nullptr, log.data());
     // The compiler's own line becomes the device message, so the shader's error shows it.
-    message.format("Shader %s Compiler/Linker error: %s", textOf(shader.fileName()), log.data());
+    message.format("Shader %s Compiler/Linker error: %s", orEmpty(shader.fileName()), log.data());
     Log::error(message);
     Log::print(message);
     return false;
@@ -114,9 +110,9 @@ int GraphicsDeviceOpenGL::getUniformLocation(ShaderProgram& program, const Str& 
         message = "glGetUniformLocation is null\n";
         return -1;
     }
-    const int location = gl::getUniformLocation(program.handle(), textOf(name));
+    const int location = gl::getUniformLocation(program.handle(), orEmpty(name));
     if (location == -1) {
-        message.format("Error: can't find uniform variable \"%s\"\n", textOf(name));
+        message.format("Error: can't find uniform variable \"%s\"\n", orEmpty(name));
         Log::error(message);
     }
     return location;

@@ -15,10 +15,6 @@ namespace Vantorel {
 
 namespace {
 
-const char* textOf(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 // Engine pixel-format codes 1 to 10; 0 where a code has no format.
 GLenum glFormatOf(int code) {
     static const GLenum formats[11] = {0,        GL_RGB,  GL_RGBA,  GL_BGR,       GL_BGRA,           GL_RED,
@@ -109,11 +105,11 @@ void GraphicsDeviceOpenGL::enable(Texture& texture, int unit) {
     } else {
         if (!targetOf(data->dimensionality(), target)) {
             Log::errorf("invalid dimensionality %d for texture %s\n", data->dimensionality(),
-                        textOf(texture.name()));
+                        orEmpty(texture.name()));
             return;
         }
         if (!wrapOf(texture.wrapMode(), wrap))
-            Log::errorf("invalid wrap mode %u for texture %s\n", texture.wrapMode(), textOf(texture.name()));
+            Log::errorf("invalid wrap mode %u for texture %s\n", texture.wrapMode(), orEmpty(texture.name()));
     }
     if (data->textureObject()) {
         glBindTexture(target, id);
@@ -142,7 +138,7 @@ void GraphicsDeviceOpenGL::disable(Texture& texture, int unit) {
 
 bool GraphicsDeviceOpenGL::upload(Texture& texture) {
     TextureData* data = texture.data();
-    const char* name = textOf(texture.name());
+    const char* name = orEmpty(texture.name());
     if (!data) {
         message.format("GraphicsDeviceOpenGL::upload texture %s has null data\n", name);
         Log::error(message);
@@ -159,7 +155,7 @@ bool GraphicsDeviceOpenGL::upload(Texture& texture) {
     if (data->formatCode() != 0) {
         if (!rawFormatAccepted(data->formatCode())) {
             message.format("Unsoported target format %d for texture %s with %d components\n", data->formatCode(),
-                           textOf(fileName), data->channels());
+                           orEmpty(fileName), data->channels());
             Log::error(message);
             return false;
         }
@@ -170,7 +166,7 @@ bool GraphicsDeviceOpenGL::upload(Texture& texture) {
         case 3: format = GL_RGB; break;
         case 4: format = GL_RGBA; break;
         default:
-            message.format("Unknown format for texture %s with %d components\n", textOf(fileName), data->channels());
+            message.format("Unknown format for texture %s with %d components\n", orEmpty(fileName), data->channels());
             Log::error(message);
             return false;
         }
@@ -214,7 +210,7 @@ bool GraphicsDeviceOpenGL::upload(Texture& texture) {
                                        GL_UNSIGNED_BYTE, data->pixels());
             Log::debugf("Build 2D Mipmaps for texture '%s' : Dimensions %u Components %d width %d height %d format "
                         "%u DataFormat %u data length %d\n",
-                        textOf(fileName), record->target, data->channels(), data->width(), data->height(), format,
+                        orEmpty(fileName), record->target, data->channels(), data->width(), data->height(), format,
                         record->pixelType, data->getSize());
         }
         record->mipmapResult = result;
@@ -313,7 +309,7 @@ void GraphicsDeviceOpenGL::clear(Texture& texture) {
     if (!data || data->deviceTextureId() == 0)
         return;
     GLuint id = data->deviceTextureId();
-    Log::debugf("Delete texture %u %s from memory\n", id, textOf(data->getFileName()));
+    Log::debugf("Delete texture %u %s from memory\n", id, orEmpty(data->getFileName()));
     glDeleteTextures(1, &id);
     data->setDeviceTextureId(0);
 }
@@ -458,7 +454,7 @@ bool GraphicsDeviceOpenGL::createBuffer(FrameBuffer& fb) {
             return fail();
     }
     gl::genFramebuffersEXT(1, &fb.frameBufferName);
-    Log::debugf("Binding frame buffer \"%s\" bound at %u\n", textOf(fb.name), fb.frameBufferName);
+    Log::debugf("Binding frame buffer \"%s\" bound at %u\n", orEmpty(fb.name), fb.frameBufferName);
     gl::bindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb.frameBufferName);
     auto multisampleStorage = [&](GLenum format, const char* errorText) {
         gl::renderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, fb.samples, format, fb.width, fb.height);
@@ -547,7 +543,7 @@ void GraphicsDeviceOpenGL::deleteBuffer(FrameBuffer& fb) {
     if (!gl::deleteFramebuffersEXT || !gl::deleteRenderbuffersEXT)
         return;
     if (fb.frameBufferName) {
-        Log::debugf("Deleting frame buffer \"%s\" bound at %u", textOf(fb.name), fb.frameBufferName);
+        Log::debugf("Deleting frame buffer \"%s\" bound at %u", orEmpty(fb.name), fb.frameBufferName);
         gl::deleteFramebuffersEXT(1, &fb.frameBufferName);
         fb.frameBufferName = 0;
     }

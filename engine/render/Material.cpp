@@ -19,17 +19,13 @@ namespace {
 
 bool materialsOffSwitch = false;
 
-const char* textOf(const Str& text) {
-    return text.c_str() ? text.c_str() : "";
-}
-
 bool isFile(const Str& path) {
     struct stat status;
     return !path.isEmpty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 void printColor(const Str& prefix, const char* label, const Color& c) {
-    std::printf("%s%s: %f %f %f %f\n", textOf(prefix), label, c.r, c.g, c.b, c.a);
+    std::printf("%s%s: %f %f %f %f\n", orEmpty(prefix), label, c.r, c.g, c.b, c.a);
 }
 
 // Through the current pipeline's texture manager when there is one (it owns the texture),
@@ -82,7 +78,7 @@ Texture* Material::texture(int layer) const {
 
 void Material::addTexture(Texture* texture, bool addSampler, const Str& samplerName) {
     if (!texture) {
-        Log::errorf("Material::addTexture attempting to add null texture to material %s\n", textOf(nameText));
+        Log::errorf("Material::addTexture attempting to add null texture to material %s\n", orEmpty(nameText));
         return;
     }
     textures.append(texture);
@@ -125,7 +121,7 @@ void Material::switchTextures(bool on) {
         Texture* layer = texture(activeLayer);
         if (!layer) {
             Log::errorf("Material::enable -> texture layer %d for material %s is null\n", activeLayer,
-                        textOf(nameText));
+                        orEmpty(nameText));
             return;
         }
         on ? layer->enable(0) : layer->disable(0);
@@ -174,10 +170,10 @@ void Material::clearTextures() {
 }
 
 void Material::print(const Str& prefix) const {
-    const char* p = textOf(prefix);
-    std::printf("%sMaterial : '%s'\n", p, textOf(nameText));
+    const char* p = orEmpty(prefix);
+    std::printf("%sMaterial : '%s'\n", p, orEmpty(nameText));
     if (program)
-        std::printf("%sShader : %s\n", p, textOf(program->name()));
+        std::printf("%sShader : %s\n", p, orEmpty(program->name()));
     printColor(prefix, "ambient :", ambientColor);
     printColor(prefix, "diffuse_ :", diffuseColor);
     printColor(prefix, "specular_ :", specularColor);
@@ -190,8 +186,8 @@ void Material::print(const Str& prefix) const {
 bool Material::saveBin(File& file) {
     if (!file.getHandle())
         return false;
-    std::printf("saving material bin name '%s' len %d\n", textOf(nameText), nameText.length());
-    Log::infof("saving material bin name '%s' len %d\n", textOf(nameText), nameText.length());
+    std::printf("saving material bin name '%s' len %d\n", orEmpty(nameText), nameText.length());
+    Log::infof("saving material bin name '%s' len %d\n", orEmpty(nameText), nameText.length());
     const std::uint8_t lit = lightedFlag ? 1 : 0;
     const std::uint8_t hide = hiddenFlag ? 1 : 0;
     const std::int32_t count = textures.getCount();
@@ -229,13 +225,13 @@ Str resolveTexturePath(const Str& folder, const Str& name, Str* reason) {
         climbs = climbs || part == "..";
     if (relative.isEmpty() || absolute || climbs) {
         if (reason)
-            reason->format("texture name %s reaches outside the model's folder", textOf(name));
+            reason->format("texture name %s reaches outside the model's folder", orEmpty(name));
         return Str();
     }
     const Str path = folder + relative;
     if (!isFile(path)) {
         if (reason)
-            reason->format("Unable Resolved texture path for %s\n", textOf(path));
+            reason->format("Unable Resolved texture path for %s\n", orEmpty(path));
         return Str();
     }
     return path;
@@ -261,19 +257,19 @@ bool Material::loadBin(File& file, const Str& folder) {
         Str name;
         if (!record::readString(file, name))
             return false;
-        std::printf("Material loadBin -> adding texture file %s\n", textOf(folder + name));
-        Log::infof("Material loadBin -> adding texture file %s\n", textOf(folder + name));
+        std::printf("Material loadBin -> adding texture file %s\n", orEmpty(folder + name));
+        Log::infof("Material loadBin -> adding texture file %s\n", orEmpty(folder + name));
         Str reason;
         const Str path = resolveTexturePath(folder, name, &reason);
         if (path.isEmpty()) {
             Log::error(reason);
-            Log::errorf("texture not found %s\n", textOf(name));
+            Log::errorf("texture not found %s\n", orEmpty(name));
             continue;
         }
         bool owned = false;
         Texture* texture = loadModelTexture(path, owned);
         if (!texture) {
-            Log::errorf("texture not found %s\n", textOf(path));
+            Log::errorf("texture not found %s\n", orEmpty(path));
             continue;
         }
         // A texture no manager holds would otherwise outlive every owner.
@@ -298,7 +294,7 @@ bool Material::loadBin(File& file, const Str& folder) {
         const bool ok = loaded->loadBin(file, trusted);
         if (!trusted) {
             Log::warningf("Material loadBin -> shader program of %s dropped: the model lies outside %s\n",
-                          textOf(folder), textOf(programDataFolder()));
+                          orEmpty(folder), orEmpty(programDataFolder()));
             delete loaded;
             return ok;
         }

@@ -23,10 +23,6 @@ namespace {
 
 int nextModelId = 1000;
 
-const char* textOf(const Str& text) {
-    return text.c_str() ? text.c_str() : "";
-}
-
 void printVector(const char* label, const Vector3D& v) {
     std::printf("%s: %7.6f %7.6f %7.6f%s", label, v.x, v.y, v.z, "\n");
 }
@@ -127,12 +123,12 @@ void Model::setDiffuse(const Color& color) {
 
 int& Model::level() {
     static int none = 0;
-    Log::warningf("Model::level() : method not implemented for model %s\n", textOf(nameText));
+    Log::warningf("Model::level() : method not implemented for model %s\n", orEmpty(nameText));
     return none;
 }
 
 void Model::setLevel(int) {
-    Log::warningf("Model::setLevel() : method not implemented for model %s\n", textOf(nameText));
+    Log::warningf("Model::setLevel() : method not implemented for model %s\n", orEmpty(nameText));
 }
 
 void Model::render() {
@@ -476,8 +472,8 @@ Geometry* Model::compile(RasterPipeline primitive, bool indexed, int flags) {
 }
 
 void Model::print() {
-    std::printf("Model::print name '%s'\n", textOf(nameText));
-    std::printf("filename '%s'\n", textOf(fileNameText));
+    std::printf("Model::print name '%s'\n", orEmpty(nameText));
+    std::printf("filename '%s'\n", orEmpty(fileNameText));
     printVector("min", minValue);
     printVector("max", maxValue);
     printVector("center", centerValue);
@@ -492,13 +488,13 @@ void Model::print() {
     for (int i = 0; i < geometryList.getCount(); ++i)
         std::printf("geometry[%d] \n", i);
     if (materialValue) {
-        Log::infof("Found Object material %s\n", textOf(materialValue->name()));
+        Log::infof("Found Object material %s\n", orEmpty(materialValue->name()));
         materialValue->print("...");
     }
     for (int i = 0; i < geometryList.getCount(); ++i) {
         Geometry* geometry = geometryList.get(i);
         Log::infof("...Goemetry [%d] : type %d numIndicies %d material %s\n", i, geometry->primitive().code,
-                   geometry->indexCount(), geometry->material() ? textOf(geometry->material()->name()) : "");
+                   geometry->indexCount(), geometry->material() ? orEmpty(geometry->material()->name()) : "");
     }
 }
 
@@ -534,21 +530,21 @@ FaceGroup* Model::getFaceGroup(int) {
 bool Model::writeOBJ(const Str& path) {
     Str mtlPath = path;
     mtlPath.setExtension("mtl");
-    FILE* obj = std::fopen(textOf(path), "w");
+    FILE* obj = std::fopen(orEmpty(path), "w");
     if (!obj) {
-        errorValue = Str::formatSystemError(" %s", textOf(path));
+        errorValue = Str::formatSystemError(" %s", orEmpty(path));
         return false;
     }
-    FILE* mtl = std::fopen(textOf(mtlPath), "w");
+    FILE* mtl = std::fopen(orEmpty(mtlPath), "w");
     if (!mtl) {
-        errorValue = Str::formatSystemError(" %s", textOf(mtlPath));
+        errorValue = Str::formatSystemError(" %s", orEmpty(mtlPath));
         std::fclose(obj);
         return false;
     }
     // '.' decimal points whatever the process locale.
     const CNumberScope numbers;
     const int n = vertices.getNumElements();
-    std::fprintf(obj, "mtllib %s\n", textOf(mtlPath.getFileName()));
+    std::fprintf(obj, "mtllib %s\n", orEmpty(mtlPath.getFileName()));
     std::fprintf(obj, "#verts %d\n", n);
     std::fprintf(obj, "#faces %d\n", faces.getCount());
     for (int i = 0; i < n; ++i) {
@@ -567,16 +563,16 @@ bool Model::writeOBJ(const Str& path) {
     for (int g = 0; g < materialGroupArray.getNumElements(); ++g) {
         MaterialGroup* group = materialGroupArray.get(g);
         Material* material = group->material();
-        std::fprintf(mtl, "newmtl %s\n", textOf(group->name()));
+        std::fprintf(mtl, "newmtl %s\n", orEmpty(group->name()));
         if (material) {
             const Color& d = material->diffuse();
             const Color& a = material->ambient();
             std::fprintf(mtl, "Kd %.3f %.3f %.3f\n", d.r, d.g, d.b);
             std::fprintf(mtl, "Ka %.3f %.3f %.3f\n", a.r, a.g, a.b);
             if (material->textureCount() > 0 && material->texture(0))
-                std::fprintf(mtl, "map_Kd %s\n", textOf(material->texture(0)->name().getFileName()));
+                std::fprintf(mtl, "map_Kd %s\n", orEmpty(material->texture(0)->name().getFileName()));
         }
-        std::fprintf(obj, "usemtl %s\n", textOf(group->name()));
+        std::fprintf(obj, "usemtl %s\n", orEmpty(group->name()));
         for (int f = group->start(); f <= group->end() && f < faces.getCount(); ++f) {
             if (f < 0)
                 continue;
@@ -593,7 +589,7 @@ bool Model::writeOBJ(const Str& path) {
     const bool closed = std::fclose(obj) == 0;
     const bool closedMtl = std::fclose(mtl) == 0;
     if (!written || !closed || !closedMtl) {
-        errorValue = Str::formatSystemError(" %s", textOf(path));
+        errorValue = Str::formatSystemError(" %s", orEmpty(path));
         return false;
     }
     return true;

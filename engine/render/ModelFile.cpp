@@ -22,10 +22,6 @@ namespace {
 constexpr std::uint32_t magic = record::modelMagic;
 constexpr std::int32_t writtenVersion = 2;
 
-const char* textOf(const Str& text) {
-    return text.c_str() ? text.c_str() : "";
-}
-
 } // namespace
 
 // Bytes of one element of a device data-type code; 0 for codes no draw understands.
@@ -59,8 +55,8 @@ bool Model::damaged(const char* what, int index) {
         where.format("%s %d", what, index);
     else
         where = what;
-    errorValue.format("%s::loadBin %s : the %s record is damaged or cut short", kindValue == 5 ? "ObjModel" : "Model", textOf(fileNameText),
-                      textOf(where));
+    errorValue.format("%s::loadBin %s : the %s record is damaged or cut short", kindValue == 5 ? "ObjModel" : "Model", orEmpty(fileNameText),
+                      orEmpty(where));
     Log::error(errorValue + Str("\n"));
     reset();
     return false;
@@ -73,7 +69,7 @@ bool Model::writeInOneStep(const Str& path, int version, const std::function<boo
     // reader ever sees half of it.
     FILE* stream = open_memstream(&bytes, &size);
     if (!stream) {
-        errorValue = Str::formatSystemError(" %s", textOf(path));
+        errorValue = Str::formatSystemError(" %s", orEmpty(path));
         return false;
     }
     record::BorrowedFile file(stream, version);
@@ -82,7 +78,7 @@ bool Model::writeInOneStep(const Str& path, int version, const std::function<boo
     file.setHandle(nullptr);
     std::fclose(stream);
     if (ok && !AtomicFile::write(path, bytes, size)) {
-        errorValue = Str::formatSystemError(" %s", textOf(path));
+        errorValue = Str::formatSystemError(" %s", orEmpty(path));
         ok = false;
     }
     std::free(bytes);
@@ -121,7 +117,7 @@ bool Model::writeGeometries(File& file) {
         Material* material = geometry->material() ? geometry->material() : &fallback;
         ok = material->saveBin(file);
         Log::infof("...Goemetry [%d] : type %d numIndicies %d material %s\n", i, geometry->primitive().code,
-                   geometry->indexCount(), textOf(material->name()));
+                   geometry->indexCount(), orEmpty(material->name()));
         ok = ok && geometry->saveBin(file);
     }
     record::vertexBlockBase = nullptr;
@@ -130,7 +126,7 @@ bool Model::writeGeometries(File& file) {
 
 bool Model::saveBin(File& target) {
     const Str path = target.getPath();
-    Log::infof("Model saveBin %s format version %d\n", textOf(path), writtenVersion);
+    Log::infof("Model saveBin %s format version %d\n", orEmpty(path), writtenVersion);
     return writeInOneStep(path, writtenVersion, [this](File& file) { return writeHead(file, 4) && writeGeometries(file); });
 }
 
@@ -146,7 +142,7 @@ bool Model::loadBin(File& file) {
     if (!readFile(file))
         return false;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("total load time %s %.4f\n", textOf(fileNameText.getFileName()), seconds);
+    std::printf("total load time %s %.4f\n", orEmpty(fileNameText.getFileName()), seconds);
     return true;
 }
 
@@ -156,7 +152,7 @@ bool Model::readFile(File& file) {
     std::uint32_t base = 0;
     if (!record::read(file, fileMagic) || !record::read(file, version))
         return damaged("header");
-    Log::infof("Model loadBin %s format version %d\n", textOf(fileNameText), version);
+    Log::infof("Model loadBin %s format version %d\n", orEmpty(fileNameText), version);
     if (!record::read(file, lumpCount) || !record::fits(file, lumpCount, sizeof(Lump)))
         return damaged("lump table");
     Log::infof("loading %d lumps\n", lumpCount);

@@ -23,10 +23,6 @@ namespace Vantorel {
 
 namespace {
 
-const char* textOf(const Str& text) {
-    return text.c_str() ? text.c_str() : "";
-}
-
 template <class Manager> Manager* currentManager() {
     AssetPipeline* pipeline = AssetPipeline::current();
     if (!pipeline || Manager::typeKey() < 0)
@@ -370,8 +366,8 @@ bool ObjModel::readOBJ(FileData& data) {
             Str path = resolveTexturePath(folder, rest.text(), &reason);
             if (path.isEmpty()) {
                 Str why;
-                why.format("obj %s line %d : material library %s : %s", textOf(modelName), line.number,
-                           textOf(rest.text()), textOf(reason.trimmed()));
+                why.format("obj %s line %d : material library %s : %s", orEmpty(modelName), line.number,
+                           orEmpty(rest.text()), orEmpty(reason.trimmed()));
                 return failLoad(why);
             }
             FileData library(path);
@@ -407,7 +403,7 @@ bool ObjModel::readOBJ(FileData& data) {
                 if (loadMaterials_)
                     Log::warningf("undefined material %s for face group (%d %d) in file %s using default material "
                                   "instead\n",
-                                  textOf(pending.name), pending.first, last, textOf(modelName));
+                                  orEmpty(pending.name), pending.first, last, orEmpty(modelName));
                 material = manager->find(Str("default"));
                 if (!material) {
                     material = new Material(Str("default"));
@@ -447,7 +443,7 @@ bool ObjModel::readOBJ(FileData& data) {
     }
     buildEdges();
     if (normals_.isEmpty()) {
-        Log::debugf("computing face normals for object %s with %d vertices\n", textOf(modelName),
+        Log::debugf("computing face normals for object %s with %d vertices\n", orEmpty(modelName),
                     positions_.getNumElements());
         computeFacePlanes();
         computeVertexNormals(true);
@@ -478,7 +474,7 @@ bool ObjModel::checkIndices(const Array<int>& faceLines) {
             for (int k = 0; k < check.indices.getNumElements(); ++k)
                 if (check.indices.getData()[k] >= check.count) {
                     Str why;
-                    why.format("obj %s line %d : %s index %d past the %d given", textOf(fileNameText),
+                    why.format("obj %s line %d : %s index %d past the %d given", orEmpty(fileNameText),
                                faceLines.get(f), check.what, check.indices.getData()[k] + 1, check.count);
                     return failLoad(why);
                 }
@@ -498,7 +494,7 @@ bool ObjModel::readMTL(FileData& data) {
     while (folder.replace("//", "/") > 0) {
     }
     const Str file = data.getFileName().getFileName();
-    const char* fileText = textOf(file);
+    const char* fileText = orEmpty(file);
     AssetPipeline* pipeline = AssetPipeline::current();
     if (!pipeline) {
         Log::error("load mtllib no asset pipeline context found (1)\n");
@@ -526,7 +522,7 @@ bool ObjModel::readMTL(FileData& data) {
         const Str path = resolveTexturePath(folder, name, &reason);
         Texture* texture = path.isEmpty() ? nullptr : textures->load(path);
         if (!texture) {
-            errorValue.format("texture not found %s\n", textOf(folder + name));
+            errorValue.format("texture not found %s\n", orEmpty(folder + name));
             Log::error(errorValue);
         }
         return texture;
@@ -545,7 +541,7 @@ bool ObjModel::readMTL(FileData& data) {
             const Str name = rest.text();
             Material* existing = materials->findFrom(name, materialMark_);
             if (existing) {
-                Log::debugf("material '%s' in '%s' previously define\n", textOf(name), fileText);
+                Log::debugf("material '%s' in '%s' previously define\n", orEmpty(name), fileText);
                 skipping = true;
                 current = existing;
             } else {
@@ -607,11 +603,11 @@ bool ObjModel::readMTL(FileData& data) {
             if (!one("'Ns' shine"))
                 return fail(why);
             current->setShininess(v[0]);
-            Log::debugf("Material \"%s\" in file \"%s\"shine parameter ignored\n", textOf(current->name()), fileText);
+            Log::debugf("Material \"%s\" in file \"%s\"shine parameter ignored\n", orEmpty(current->name()), fileText);
         } else if (keywordIs(keyword, "d") || keywordIs(keyword, "Tr") || keywordIs(keyword, "Ni")) {
         } else if (keywordIs(keyword, "bump") || keywordIs(keyword, "map_Bump")) {
             Str message;
-            message.format("bump parameter in material ignored for material %s in %s\n", textOf(current->name()),
+            message.format("bump parameter in material ignored for material %s in %s\n", orEmpty(current->name()),
                            fileText);
             Log::debug(message);
             Log::warning(message);
@@ -634,7 +630,7 @@ bool ObjModel::readMTL(FileData& data) {
                 char tail = 0;
                 (void)tail;
                 int n = 0;
-                const char* from = textOf(options) + at;
+                const char* from = orEmpty(options) + at;
                 if (std::sscanf(from, format, &pair[0], &pair[1], &n) >= 2 && n > 0) {
                     at += n;
                     used = at;
@@ -650,7 +646,7 @@ bool ObjModel::readMTL(FileData& data) {
                 option(" -mm %f %f%n", ignored);
             {
                 int n = 0;
-                if (std::sscanf(textOf(options) + at, " -clamp off%n", &n) >= 0 && n > 0) {
+                if (std::sscanf(orEmpty(options) + at, " -clamp off%n", &n) >= 0 && n > 0) {
                     at += n;
                     used = at;
                     std::printf("texture clamp off not implemented\n");
@@ -668,14 +664,14 @@ bool ObjModel::readMTL(FileData& data) {
             current->addTexture(texture, false, Str());
         } else if (keywordIs(keyword, "shader")) {
             const Str name = rest.text();
-            Log::infof("loading shader %s\n", textOf(folder + name));
+            Log::infof("loading shader %s\n", orEmpty(folder + name));
             Str reason;
             const Str source = resolveTexturePath(folder, name + Str(".vert"), &reason);
             ShaderProgram* program = new ShaderProgram(folder + name);
             if (source.isEmpty() || !program->load(folder + name)) {
                 errorValue = source.isEmpty() ? reason : program->error();
                 Log::error(errorValue);
-                std::printf("error loading shader : %s\n", textOf(errorValue));
+                std::printf("error loading shader : %s\n", orEmpty(errorValue));
                 delete program;
                 return false;
             }
@@ -701,7 +697,7 @@ bool ObjModel::readMTL(FileData& data) {
                 shaders->append(program);
             current->setShader(program);
         } else {
-            return fail(why.format("Unkown material key word %s line %d in file %s\n", textOf(keyword.text()), number,
+            return fail(why.format("Unkown material key word %s line %d in file %s\n", orEmpty(keyword.text()), number,
                                    fileText));
         }
     }
@@ -711,7 +707,7 @@ bool ObjModel::readMTL(FileData& data) {
 bool ObjModel::writeOBJ(const Str& path) {
     FILE* out = File::create(path);
     if (!out) {
-        errorValue = Str::formatSystemError(" %s", textOf(path));
+        errorValue = Str::formatSystemError(" %s", orEmpty(path));
         return false;
     }
     CNumberScope numbers;
@@ -744,7 +740,7 @@ bool ObjModel::writeOBJ(const Str& path) {
     }
     const bool written = !std::ferror(out);
     if (std::fclose(out) != 0 || !written) {
-        errorValue = Str::formatSystemError(" %s", textOf(path));
+        errorValue = Str::formatSystemError(" %s", orEmpty(path));
         return false;
     }
     return true;

@@ -14,10 +14,6 @@ namespace Vantorel {
 
 namespace {
 
-const char* textOf(const Str& text) {
-    return text.c_str() ? text.c_str() : "";
-}
-
 void normalizeIfLong(Vector3D& v) {
     const float length = v.length();
     if (length >= 1e-6f)
@@ -94,8 +90,8 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
             vertexCount += n;
         } else {
             const int g = faceGroupIndex(f);
-            Log::errorf("obj %s : face %d : group %s has invalid topology with %d verticies \n", textOf(fileNameText),
-                        f, textOf(g >= 0 ? faceGroups.get(g).name() : groupless), n);
+            Log::errorf("obj %s : face %d : group %s has invalid topology with %d verticies \n", orEmpty(fileNameText),
+                        f, orEmpty(g >= 0 ? faceGroups.get(g).name() : groupless), n);
         }
         ++f;
     }
@@ -143,7 +139,7 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
             Array<int>* list = n == 3 ? &triangles : (n == 4 ? &quads : nullptr);
             if (!list) {
                 Log::debugf("Creating fan for poly in object %s face %d group \"%s\" contains polygone with %d edges\n",
-                            textOf(fileNameText), fi, textOf(group->name()), n);
+                            orEmpty(fileNameText), fi, orEmpty(group->name()), n);
                 list = &polygons.appendEmpty();
                 list->resize(n);
             }
@@ -153,7 +149,7 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
                     Log::errorf("ObjModel::createVertexArray() : group faces (MaterialGroup) not in sync with verticies "
                                 "(double faces created from group info) skipping ... in model %s request for vert %d "
                                 "in faceGroup %d, where max verts has been computed as %d\n",
-                                textOf(nameText), next, fi, vertexCount);
+                                orEmpty(nameText), next, fi, vertexCount);
                     break;
                 }
                 const int i = next++;
@@ -165,7 +161,7 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
                     if (!texels.empty())
                         vertex.uv = texels[size_t(face.texCoordIndices.getData()[k])];
                     else
-                        Log::errorf("createVertexArray expecting texels_ for ObjModel %s\n", textOf(nameText));
+                        Log::errorf("createVertexArray expecting texels_ for ObjModel %s\n", orEmpty(nameText));
                 }
                 if (k < face.normalIndices.getNumElements()) {
                     const int normal = face.normalIndices.getData()[k];
@@ -194,7 +190,7 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
                 geometry->addAttribute(
                     new VertexAttribute(name, "Vertex Texture Coordinates", 0, 2, 2, 2, 80, base + 48, layer));
                 if (logLayers)
-                    Log::infof("TextureLayer %d for object %s\n", layer, textOf(nameText));
+                    Log::infof("TextureLayer %d for object %s\n", layer, orEmpty(nameText));
             }
             if (colors_.getNumElements() > 0)
                 geometry->addAttribute(new VertexAttribute("Color", "Vertex Color Data", 0, 3, 4, 4, 80, base + 76, 0));
@@ -279,7 +275,7 @@ Array<Vertex>& ObjModel::vertexArray() {
         if (withTexels)
             v.uv = *texel, ++texel;
     }
-    Log::errorf("this should not be used : Array <Vertex> &ObjModel for %s\n", textOf(nameText));
+    Log::errorf("this should not be used : Array <Vertex> &ObjModel for %s\n", orEmpty(nameText));
     return flat;
 }
 

@@ -15,10 +15,6 @@ namespace Vantorel {
 
 namespace {
 
-const char* textOf(const Str& text) {
-    return text.c_str() ? text.c_str() : "";
-}
-
 ModelManager* currentModelManager() {
     AssetPipeline* pipeline = AssetPipeline::current();
     if (!pipeline || ModelManager::typeKey() < 0)
@@ -29,7 +25,7 @@ ModelManager* currentModelManager() {
 // Modification time in nanoseconds; -1 when the file does not exist.
 long long modifiedAt(const Str& path) {
     struct stat status;
-    if (stat(textOf(path), &status) != 0)
+    if (stat(orEmpty(path), &status) != 0)
         return -1;
     return (long long)status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
 }
@@ -55,26 +51,26 @@ bool ObjModel::loadBlendShape(const Str& path, const Str& name) {
     if (cacheTime >= 0) {
         // A cache older than its shape file holds an earlier shape.
         if (sourceTime >= 0 && cacheTime <= sourceTime) {
-            Log::warningf("stale blendshape bin file %s is rebuilt\n", textOf(cache));
+            Log::warningf("stale blendshape bin file %s is rebuilt\n", orEmpty(cache));
         } else {
-            Log::infof("loading blenshape bin file %s\n", textOf(cache));
+            Log::infof("loading blenshape bin file %s\n", orEmpty(cache));
             loaded = shape->loadBin(cache);
             if (!loaded)
-                Log::errorf("invalid bin file %s\n", textOf(cache));
+                Log::errorf("invalid bin file %s\n", orEmpty(cache));
         }
     }
     if (!loaded) {
-        Log::infof("loading blenshape obj file %s\n", textOf(path));
+        Log::infof("loading blenshape obj file %s\n", orEmpty(path));
         if (!shape->Load()) {
-            errorValue.format("Unable to load object %s %s", textOf(path), textOf(shape->errorText()));
+            errorValue.format("Unable to load object %s %s", orEmpty(path), orEmpty(shape->errorText()));
             Log::error(errorValue);
             delete shape;
             return false;
         }
-        Log::infof("saving blenshape bin file %s\n", textOf(cache));
+        Log::infof("saving blenshape bin file %s\n", orEmpty(cache));
         // The cache only saves time: the shape stands without it.
         if (!shape->saveBin(cache))
-            Log::warningf("blendshape bin file %s not written : %s\n", textOf(cache), textOf(shape->errorText()));
+            Log::warningf("blendshape bin file %s not written : %s\n", orEmpty(cache), orEmpty(shape->errorText()));
     }
     adopt(shape, ownedShapes_);
     return addBlendShape(shape, name);
@@ -103,7 +99,7 @@ bool ObjModel::addBlendShape(ObjModel* shape, const Str& name) {
     if (shape->positions_.getNumElements() != count) {
         Str message;
         message.format("on add blend shape %s for model %s : verts mismatch %d != %d (expected)\n",
-                       textOf(shape->name()), textOf(name), shape->positions_.getNumElements(), count);
+                       orEmpty(shape->name()), orEmpty(name), shape->positions_.getNumElements(), count);
         if (shape->name() == "Global_mouShape")
             Log::warning(message);
         else
@@ -135,15 +131,15 @@ bool ObjModel::addBlendShape(ObjModel* shape, const Str& name) {
                 // A shorter shape would leave the draw reading past its vertices.
                 if (shape->vertices.getNumElements() < vertices.getNumElements()) {
                     Log::warningf("shape %s has %d verticies for %d : texture layer %d keeps its coordinates\n",
-                                  textOf(shape->name()), shape->vertices.getNumElements(), vertices.getNumElements(),
+                                  orEmpty(shape->name()), shape->vertices.getNumElements(), vertices.getNumElements(),
                                   attribute->layer);
                     break;
                 }
                 attribute->setData(reinterpret_cast<const char*>(shape->vertices.getData()) + 48);
                 Str message;
                 message.format("setting model %s geomtry [%d] texture coords '%s' for unit %d to shape %s\n",
-                               textOf(nameText), g, textOf(attribute->name), position, textOf(shape->name()));
-                std::fputs(textOf(message), stdout);
+                               orEmpty(nameText), g, orEmpty(attribute->name), position, orEmpty(shape->name()));
+                std::fputs(orEmpty(message), stdout);
                 Log::info(message);
                 Log::debug(message);
                 Log::warning(message);

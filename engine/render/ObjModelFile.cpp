@@ -28,10 +28,6 @@ constexpr std::int64_t smallestGroup = 4 + 4 + 4 + 1 + 24;
 // A material record and a geometry record take at least 82 and 20 bytes.
 constexpr std::int64_t smallestGeometry = 82 + 20;
 
-const char* textOf(const Str& text) {
-    return text.c_str() ? text.c_str() : "";
-}
-
 // Byte offset of an attribute's data inside a vertex, by semantic; -1 for semantics the
 // file cannot carry.
 int semanticOffset(int semantic) {
@@ -76,11 +72,11 @@ bool ObjModel::loadBin(const Str& path) {
 bool ObjModel::saveBin(File& target) {
     const auto started = std::chrono::steady_clock::now();
     const Str path = target.getPath();
-    Log::infof("ObjModel saveBin %s format version %d\n", textOf(path), writtenVersion);
+    Log::infof("ObjModel saveBin %s format version %d\n", orEmpty(path), writtenVersion);
     std::printf("verticies_ address %d\n", 0);
     const bool ok = writeInOneStep(path, writtenVersion, [this](File& file) { return writeHead(file, 8) && writeGeometries(file) && writeBody(file); });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("ObjModel saveBin %s time %.4f\n", textOf(path), seconds);
+    std::printf("ObjModel saveBin %s time %.4f\n", orEmpty(path), seconds);
     return ok;
 }
 
@@ -102,7 +98,7 @@ bool ObjModel::writeBody(File& file) {
     for (int i = 0; ok && i < m; ++i) {
         MaterialGroup* group = materialGroupArray.get(i);
         if (group->material()) {
-            std::printf("saving material group name %s\n", textOf(group->material()->name()));
+            std::printf("saving material group name %s\n", orEmpty(group->material()->name()));
             ok = record::writeString(file, group->material()->name());
         } else {
             ok = record::write(file, std::int32_t(0));
@@ -143,8 +139,8 @@ bool ObjModel::loadBin(File& file) {
     if (!record::read(file, fileMagic) || !record::read(file, version) || !record::read(file, lumpCount)
         || !record::fits(file, lumpCount, 8))
         return damagedRecord("header");
-    Log::infof("ObjModel loadBin %s format version %d containing %d lumps\n", textOf(path), version, lumpCount);
-    Log::printf("ObjModel loadBin %s format version %d containing %d lumps\n", textOf(path), version, lumpCount);
+    Log::infof("ObjModel loadBin %s format version %d containing %d lumps\n", orEmpty(path), version, lumpCount);
+    Log::printf("ObjModel loadBin %s format version %d containing %d lumps\n", orEmpty(path), version, lumpCount);
     for (int i = 0; i < lumpCount; ++i) {
         Lump lump;
         if (!record::read(file, lump))
@@ -241,7 +237,7 @@ bool ObjModel::loadBin(File& file) {
             if (!material && each->name() == name)
                 material = each;
         if (!material)
-            Log::warningf("WARNING material group has invalid material '%s'\n", textOf(name));
+            Log::warningf("WARNING material group has invalid material '%s'\n", orEmpty(name));
         MaterialGroup* group = new MaterialGroup(Str(""), 0, 0, material);
         materialGroupArray.append(group);
         if (!group->loadBin(file) || !rangeFits(*group, faceCount))

@@ -14,10 +14,6 @@ Str glText(GLenum name) {
     return Str(text ? reinterpret_cast<const char*>(text) : "");
 }
 
-const char* textOf(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
-
 } // namespace
 
 OpenGLInfo::OpenGLInfo() {
@@ -37,13 +33,13 @@ OpenGLInfo::OpenGLInfo() {
 
 void OpenGLInfo::print() const {
     Str lines[5];
-    lines[0].format("OpenGL Vendor:   %s\n", textOf(vendor));
-    lines[1].format("OpenGL Renderer: %s\n", textOf(renderer));
-    lines[2].format("OpenGL Version:  %s = major %d minor %d release %d\n", textOf(version), major, minor, release);
+    lines[0].format("OpenGL Vendor:   %s\n", orEmpty(vendor));
+    lines[1].format("OpenGL Renderer: %s\n", orEmpty(renderer));
+    lines[2].format("OpenGL Version:  %s = major %d minor %d release %d\n", orEmpty(version), major, minor, release);
     if (major > 1)
         lines[3].format("OpenGL Shading Language: %s = major %d minor %d release %d\n",
-                        textOf(shadingLanguageVersion), shadingMajor, shadingMinor, shadingRelease);
-    lines[4].format("OpenGL Extensions:\n%s\n", textOf(extensions));
+                        orEmpty(shadingLanguageVersion), shadingMajor, shadingMinor, shadingRelease);
+    lines[4].format("OpenGL Extensions:\n%s\n", orEmpty(extensions));
     for (const Str& line : lines) {
         if (line.isNullOrEmpty())
             continue;

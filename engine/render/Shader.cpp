@@ -8,9 +8,6 @@
 namespace Vantorel {
 
 namespace {
-const char* textOf(const Str& s) {
-    return s.c_str() ? s.c_str() : "";
-}
 } // namespace
 
 Shader::Shader(const Str& name, const Str& fileName, int type)
@@ -56,11 +53,11 @@ unsigned Shader::handle() { return handleValue; }
 
 bool Shader::saveBin(File& file) {
     nameText.write(file);
-    Log::infof("Shader saveBin -> saving shader source name %s\n", textOf(nameText));
+    Log::infof("Shader saveBin -> saving shader source name %s\n", orEmpty(nameText));
     fileNameText.write(file);
-    Log::infof("Shader saveBin -> saving shader source (source ref file name) %s\n", textOf(fileNameText));
+    Log::infof("Shader saveBin -> saving shader source (source ref file name) %s\n", orEmpty(fileNameText));
     sourceText.write(file);
-    Log::infof("Shader saveBin -> saving shader source code %s\n", textOf(sourceText));
+    Log::infof("Shader saveBin -> saving shader source code %s\n", orEmpty(sourceText));
     record::writeBytes(file, &typeValue, 4);
     Log::infof("Shader saveBin -> saving shader source type %d\n", typeValue);
     return true;
@@ -68,11 +65,11 @@ bool Shader::saveBin(File& file) {
 
 bool Shader::loadBin(File& file) {
     nameText.read(file);
-    Log::infof("Shader loadBin -> saving shader source name %s\n", textOf(nameText));
+    Log::infof("Shader loadBin -> saving shader source name %s\n", orEmpty(nameText));
     fileNameText.read(file);
-    Log::infof("Shader loadBin -> saving shader source (source ref file name) %s\n", textOf(fileNameText));
+    Log::infof("Shader loadBin -> saving shader source (source ref file name) %s\n", orEmpty(fileNameText));
     sourceText.read(file);
-    Log::infof("Shader loadBin -> saving shader source code %s\n", textOf(sourceText));
+    Log::infof("Shader loadBin -> saving shader source code %s\n", orEmpty(sourceText));
     int typeRead = 2;
     if (!record::readBytes(file, &typeRead, 4))
         typeRead = 2;

@@ -11,6 +11,8 @@
 #include "Log.h"
 #include "SettingsStores.h"
 #include "UrlText.h"
+#include "StrText.h"
+
 
 namespace brantel::console {
 
@@ -19,11 +21,6 @@ namespace {
 using Vantorel::DicVar;
 using Vantorel::Log;
 using Vantorel::Str;
-
-QString fromStr(const Str& text)
-{
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "");
-}
 
 // A member lookup that creates nothing, for entries that must be tested before they are read.
 const DicVar* childNamed(const DicVar& node, const char* name)
@@ -68,7 +65,7 @@ QString sshKeyForRepository(const QString& repoPath, const QString& remoteName)
     // Reading through getVar adds a missing group or member to the document in memory, as
     // every reader of the credentials does.
     const QString defaultKey =
-        fromStr(credentialsDocument.getVar("Credentials")->get("ssh_key")->getValue()).trimmed();
+        toQString(credentialsDocument.getVar("Credentials")->get("ssh_key")->getValue()).trimmed();
     if (repoPath.isEmpty() || remoteName.isEmpty())
         return defaultKey;
     const DicVar* keys = childNamed(credentialsManagerDocument.getRoot(), "ssh_keys");
@@ -89,7 +86,7 @@ QString sshKeyForRepository(const QString& repoPath, const QString& remoteName)
         if (repoBytes != QByteArray(storedRepo ? storedRepo : "") ||
             remoteBytes != QByteArray(storedRemote ? storedRemote : ""))
             continue;
-        return fromStr(entryKey->getValue()).trimmed();
+        return toQString(entryKey->getValue()).trimmed();
     }
     return defaultKey;
 }

@@ -10,6 +10,9 @@
 #include "Log.h"
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
+#include "StrText.h"
+
+
 
 namespace brantel::console {
 
@@ -17,16 +20,6 @@ namespace {
 
 using Vantorel::Log;
 using Vantorel::Str;
-
-QString fromStr(const Str& text)
-{
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "");
-}
-
-Str toStr(const QString& text)
-{
-    return Str(text.toUtf8().constData());
-}
 
 bool isNamedBranch(const QString& branch)
 {
@@ -50,7 +43,7 @@ QStringList remoteNames(git_repository* repo)
 // else from the local remote-tracking reference. live tells whether the listing succeeded.
 QString remoteBranchHead(const QString& path, const QString& remote, const QString& branch, bool& live)
 {
-    return fromStr(remote::ls_remote_head(path.toUtf8().constData(), remote.toUtf8().constData(),
+    return toQString(remote::ls_remote_head(path.toUtf8().constData(), remote.toUtf8().constData(),
                                           branch.toUtf8().constData(), &live));
 }
 
@@ -127,8 +120,8 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     // The explorer names an unborn branch after the reference HEAD points at; the console
     // reports a repository without commits as such.
     out.branch = unborn ? QStringLiteral("No commits yet")
-                        : fromStr(explorer::currentBranchNameOf(repo.get(), pathStr)).trimmed();
-    out.head = fromStr(explorer::headShaOfRepository(repo.get())).trimmed();
+                        : toQString(explorer::currentBranchNameOf(repo.get(), pathStr)).trimmed();
+    out.head = toQString(explorer::headShaOfRepository(repo.get())).trimmed();
 
     const explorer::StatusSummary status = explorer::summarizeStatus(repo.get(), true);
     out.conflicts = status.conflicts;
@@ -141,7 +134,7 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     out.total_bytes = status.indexBytes;
     out.staged_modified = status.stagedModified;
     out.staged_deleted = status.stagedDeleted;
-    QString summary = fromStr(status.text).trimmed();
+    QString summary = toQString(status.text).trimmed();
     // The console's summary is the counts alone; the branch has a field of its own.
     if (summary.startsWith(QStringLiteral("# On branch "))) {
         const qsizetype end = summary.indexOf(QLatin1Char('\n'));
@@ -152,13 +145,13 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
 
     const bool namedBranch = isNamedBranch(out.branch);
     if (namedBranch)
-        out.remote_name = fromStr(explorer::branchUpstreamRemoteOf(repo.get(), toStr(out.branch))).trimmed();
+        out.remote_name = toQString(explorer::branchUpstreamRemoteOf(repo.get(), toStr(out.branch))).trimmed();
     if (out.remote_name.isEmpty() && !out.remotes.isEmpty())
         out.remote_name = out.remotes.first();
 
     out.remote_configured = !out.remote_name.isEmpty();
     if (out.remote_configured) {
-        out.remote_url = fromStr(explorer::remoteUrlOf(repo.get(), toStr(out.remote_name))).trimmed();
+        out.remote_url = toQString(explorer::remoteUrlOf(repo.get(), toStr(out.remote_name))).trimmed();
         if (namedBranch) {
             out.remote_head = remoteBranchHead(out.repo_path, out.remote_name, out.branch, out.live_remote_accessible)
                                   .trimmed();

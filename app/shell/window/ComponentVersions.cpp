@@ -8,14 +8,12 @@ extern "C" {
 
 #include "OpenSslVersion.h"
 #include "SSHExec.h"
+#include "StrText.h"
+
 
 namespace brantel {
 
 namespace {
-
-QString fromStr(const Vantorel::Str& text) {
-    return QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-}
 
 } // namespace
 
@@ -33,11 +31,11 @@ Libgit2Version libgit2Version() {
 }
 
 QString libssh2Text() {
-    return fromStr(hosting::libssh2VersionText());
+    return toQString(hosting::libssh2VersionText());
 }
 
 QString opensslText() {
-    return fromStr(publish::openssl_version());
+    return toQString(publish::openssl_version());
 }
 
 QString ffmpegText() {

@@ -29,31 +29,24 @@
 #include "SessionFile.h"
 #include "SettingsStores.h"
 #include "TimeUnit.h"
+#include "StrText.h"
+#include "Str.h"
+
+using Vantorel::orEmpty;
+
+using brantel::toQString;
+
+using brantel::toStr;
 
 using Vantorel::Log;
 using Vantorel::Str;
 
 namespace {
 
-Str toStr(const QString& text)
-{
-    return Str(text.toUtf8().constData());
-}
-
-QString fromStr(const Str& text)
-{
-    return QString::fromUtf8(text.c_str());
-}
-
 // An empty Str has no buffer; C interfaces get "" instead.
-const char* text(const Str& value)
-{
-    return value.c_str() ? value.c_str() : "";
-}
-
 QString cleanedRepositoryPath(const Str& path)
 {
-    const QString trimmed = fromStr(path).trimmed();
+    const QString trimmed = toQString(path).trimmed();
     if (trimmed.isEmpty())
         return QString();
     return QDir::cleanPath(QDir::fromNativeSeparators(trimmed));
@@ -189,7 +182,7 @@ void GitMainWindow::mergeBranch()
     Corvane* e = explorer();
     if (!e)
         return;
-    brantel::views::MergeBranchDialog dialog(fromStr(e->repoPath()), this);
+    brantel::views::MergeBranchDialog dialog(toQString(e->repoPath()), this);
     brantel::prompts().exec(&dialog);
     if (dialog.mergeStarted())
         e->update();
@@ -221,7 +214,7 @@ void GitMainWindow::branchChanged(int)
     if (e->switchBranch(text)) {
         brantel::prompts().information(this, tr("Branch Switch"), tr("Successfully switched to branch: ") + text);
         // Only a switch that happened may change the tree's branch column and cache.
-        tree->setRepoBranch(fromStr(e->repoPath()), text);
+        tree->setRepoBranch(toQString(e->repoPath()), text);
     } else {
         brantel::prompts().critical(this, tr("Branch Switch Failed"), tr("Failed to switch to branch: ") + text);
     }
@@ -453,10 +446,10 @@ void GitMainWindow::installOnServer()
 
 Str GitMainWindow::remoteBuildCommand(const Str& buildFolder)
 {
-    if (hasControlCharacter(text(buildFolder)))
+    if (hasControlCharacter(orEmpty(buildFolder)))
         return Str();
     const std::string command = "whoami; export COMPILER=LinuxGCC; cd ~; source .bashrc; pwd; cd -- " +
-                                shellQuoted(text(buildFolder)) +
+                                shellQuoted(orEmpty(buildFolder)) +
                                 " && pwd && ls && export BUILD_FLAGS=-g && cd LinuxGCC && make";
     return Str(command.c_str());
 }
@@ -507,8 +500,8 @@ void GitMainWindow::updateConfig()
         const int at = accountEmail.indexOf('@');
         if (accountName.isEmpty() && at > 0)
             accountName = accountEmail.substr(0, at);
-        dialog->setEmail(text(accountEmail));
-        dialog->setName(text(accountName));
+        dialog->setEmail(orEmpty(accountEmail));
+        dialog->setName(orEmpty(accountName));
         setText(credentials->get("email"), accountEmail);
         setText(credentials->get("name"), accountName);
         dialog->save();

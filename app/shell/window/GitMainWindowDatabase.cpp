@@ -17,6 +17,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include "Str.h"
+
+using Vantorel::orEmpty;
 
 using Vantorel::GameScript;
 using Vantorel::GameVar;
@@ -28,11 +31,6 @@ using Vantorel::StrPair;
 namespace {
 
 const char* const registryTable = "Repositories";
-
-const char* text(const Str& value)
-{
-    return value.c_str() ? value.c_str() : "";
-}
 
 // Linux sessions set USER; USERNAME is the Windows name and is usually missing here.
 Str userName()
@@ -84,17 +82,17 @@ void GitMainWindow::updateDatabaseAll()
         if (tag.getTagText() == "<Name>") {
             name = brantel::tree::treeValue(tag);
             if (name.match("*.git", true))
-                Log::infof("Skippig (Bare) repo %d '%s'\n", count, text(name));
+                Log::infof("Skippig (Bare) repo %d '%s'\n", count, orEmpty(name));
         } else if (tag.getTagText() == "<Path>") {
             path = brantel::tree::treeValue(tag);
-            const QFileInfo gitFolder(QString::fromUtf8(text(path)) + QStringLiteral("/.git"));
+            const QFileInfo gitFolder(QString::fromUtf8(orEmpty(path)) + QStringLiteral("/.git"));
             if (gitFolder.isDir()) {
                 ++count;
-                Log::infof("Scanning repo %d '%s' : '%s'\n", count, text(name), text(path));
+                Log::infof("Scanning repo %d '%s' : '%s'\n", count, orEmpty(name), orEmpty(path));
                 registerRepository(name, path);
             } else if (gitFolder.exists()) {
                 ++count;
-                Log::infof("Scanning (Submodule) repo %d '%s' : '%s'\n", count, text(name), text(path));
+                Log::infof("Scanning (Submodule) repo %d '%s' : '%s'\n", count, orEmpty(name), orEmpty(path));
             }
         }
     }
@@ -104,10 +102,10 @@ void GitMainWindow::registerRepository(const Str& name, const Str& path)
 {
     brantel::git::ensureLibgit2Initialized();
     git_repository* opened = nullptr;
-    const int result = git_repository_open_ext(&opened, text(path), 0, nullptr);
-    Log::infof("update server database %s %s %d!\n", text(name), text(path), result);
+    const int result = git_repository_open_ext(&opened, orEmpty(path), 0, nullptr);
+    Log::infof("update server database %s %s %d!\n", orEmpty(name), orEmpty(path), result);
     if (result != 0) {
-        Log::infof("Invalid repo for path '%s'\n", text(path));
+        Log::infof("Invalid repo for path '%s'\n", orEmpty(path));
         Log::infof("Invalid repo ret value %d\n", result);
         return;
     }
@@ -129,10 +127,10 @@ void GitMainWindow::registerRepository(const Str& name, const Str& path)
     addColumn(row, "platform", platform);
     addColumn(row, "datetime", now);
     addColumn(row, "status", Str("ready-to-build"));
-    Log::infof("name : %s\n", text(name));
-    Log::infof("commit (HEAD) : %s\n", text(commit));
-    Log::infof("platform : %s\n", text(platform));
-    Log::infof("datetime : %s\n", text(now));
+    Log::infof("name : %s\n", orEmpty(name));
+    Log::infof("commit (HEAD) : %s\n", orEmpty(commit));
+    Log::infof("platform : %s\n", orEmpty(platform));
+    Log::infof("datetime : %s\n", orEmpty(now));
     Str message = head.message;
     message.replaceChar('"', '\'');
     addColumn(row, "message", message);
@@ -152,10 +150,10 @@ void GitMainWindow::registerRepository(const Str& name, const Str& path)
     client.select(Str(registryTable), Str("name"), conditions, found);
 
     if (found.getCount() == 0) {
-        std::printf("registering repository %s in online database for user %s on host %s\n", text(name), text(user),
-                    text(hostName));
-        Log::infof("registering repository %s to online database for user %s on host %s\n", text(name), text(user),
-                   text(hostName));
+        std::printf("registering repository %s in online database for user %s on host %s\n", orEmpty(name), orEmpty(user),
+                    orEmpty(hostName));
+        Log::infof("registering repository %s to online database for user %s on host %s\n", orEmpty(name), orEmpty(user),
+                   orEmpty(hostName));
         client.insertRow(Str(registryTable), row);
         return;
     }
@@ -167,7 +165,7 @@ void GitMainWindow::registerRepository(const Str& name, const Str& path)
     GameScript& first = found.get(0);
     if (first.getString(Str("commit")) != commit) {
         client.updateRow(Str(registryTable), static_cast<unsigned>(first.getInt(Str("id"))), row);
-        Log::infof("updating repository %s in online database for user %s on host %s\n", text(name), text(user),
-                   text(hostName));
+        Log::infof("updating repository %s in online database for user %s on host %s\n", orEmpty(name), orEmpty(user),
+                   orEmpty(hostName));
     }
 }

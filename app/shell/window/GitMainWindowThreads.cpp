@@ -20,6 +20,12 @@
 #include "RepoHandles.h"
 #include "TreeRows.h"
 #include "XmlDocument.h"
+#include "StrText.h"
+#include "Str.h"
+
+using Vantorel::orEmpty;
+
+using brantel::toStr;
 
 using Vantorel::GameThread;
 using Vantorel::Log;
@@ -27,17 +33,7 @@ using Vantorel::Str;
 
 namespace {
 
-Str toStr(const QString& text)
-{
-    return Str(text.toUtf8().constData());
-}
-
 // An empty Str has no buffer; C interfaces get "" instead.
-const char* text(const Str& value)
-{
-    return value.c_str() ? value.c_str() : "";
-}
-
 } // namespace
 
 bool GitMainWindow::updateThreadMain(void* data)
@@ -139,14 +135,14 @@ void GitMainWindow::updateThreadPass()
 void GitMainWindow::checkRepository(const TreeSnapshot& current)
 {
     const UpdateThreadState& state = updateState;
-    const char* path = text(state.path);
-    std::printf("Found repo %s with remote %s at path %s\n", text(state.name), text(state.remote), path);
+    const char* path = orEmpty(state.path);
+    std::printf("Found repo %s with remote %s at path %s\n", orEmpty(state.name), orEmpty(state.remote), path);
 
     const Str remoteHead =
-        brantel::remote::ls_remote_head(path, text(current.primaryRemote), text(current.primaryBranch));
+        brantel::remote::ls_remote_head(path, orEmpty(current.primaryRemote), orEmpty(current.primaryBranch));
     const Str localHead = brantel::explorer::headShaAtPath(state.path);
-    std::printf("! remote head = %s\n", text(remoteHead));
-    std::printf("! local head = %s\n", text(localHead));
+    std::printf("! remote head = %s\n", orEmpty(remoteHead));
+    std::printf("! local head = %s\n", orEmpty(localHead));
 
     const char* const arguments[] = {"Corvane", "--git-dir", path};
     brantel::explorer::runStatusCommand(3, arguments, true);
@@ -155,8 +151,8 @@ void GitMainWindow::checkRepository(const TreeSnapshot& current)
         int ahead = 0;
         int behind = 0;
         const Str summary =
-            brantel::remote::getAheadBehind(path, text(localHead), text(remoteHead), ahead, behind);
-        std::printf("----> ab %s ahead %d, behind %d\n", text(summary), ahead, behind);
+            brantel::remote::getAheadBehind(path, orEmpty(localHead), orEmpty(remoteHead), ahead, behind);
+        std::printf("----> ab %s ahead %d, behind %d\n", orEmpty(summary), ahead, behind);
     }
     std::fflush(stdout);
 }
