@@ -92,6 +92,7 @@ bool Corvane::updateIndex() {
         return false;
     }
 
+    const bool freshHandle = threadRepository == nullptr;
     if (!openThreadRepo())
         return false;
 
@@ -119,14 +120,11 @@ bool Corvane::updateIndex() {
         brantel::processGuiEvents();
     }
 
+    // The index is taken and read from disk on the worker: a large one takes longer than a
+    // frame. A handle opened for this refresh has just read it, so only one left from before
+    // is read again (forced).
     indexHandle = nullptr;
-    if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
-        // No index means no diff; the tree is still rebuilt from the status list.
-        indexHandle = nullptr;
-    } else {
-        git_index_read(indexHandle, 1);
-    }
-    const int entryCount = indexHandle ? static_cast<int>(git_index_entrycount(indexHandle)) : 0;
+    int entryCount = 0;
 
     ui->labelCommit->setText(QStringLiteral("0000"));
     ui->labelCommit->setToolTip(QStringLiteral("00000000"));
@@ -148,13 +146,24 @@ bool Corvane::updateIndex() {
     // The worker owns the thread handle and the index until it sets `done`; the GUI thread reads
     // the state it writes only after the join. The status list and the items come from the
     // worker too (the same rows as a rebuild on the GUI thread): detached items touch no widget.
-    std::thread worker([this, &progress, &done, &cancel, &oldItems, &items, mode, &repositoryPath] {
+    std::thread worker([this, &progress, &done, &cancel, &oldItems, &items, mode, &repositoryPath, &entryCount,
+                         freshHandle] {
+        if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
+            // No index means no diff; the tree is still rebuilt from the status list.
+            indexHandle = nullptr;
+        } else {
+            if (!freshHandle)
+                git_index_read(indexHandle, 1);
+            entryCount = static_cast<int>(git_index_entrycount(indexHandle));
+        }
         qDeleteAll(oldItems);
         brantel::views::DiffWorkdirResult result =
             brantel::views::diffWorkdirToText(threadRepository, indexHandle, &progress, &cancel);
         fileTreeState.lineCounts = std::move(result.lineCounts);
         fileTreeState.diffText = std::move(result.diffText);
         items = buildFileTreeItems(threadRepository, mode, repositoryPath);
+        // Freeing a handle with a large index loaded is work of its own.
+        releaseThreadRepository(threadRepository);
         done.store(true);
     });
 
