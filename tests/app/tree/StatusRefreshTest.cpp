@@ -186,7 +186,7 @@ TEST_F(StatusRefreshTest, BackgroundRefreshGivesEachFixtureItsStatusActionAndCol
 // worker the thread keeps answering, so the longest gap is a small part of it (a ratio, which a
 // loaded machine slows on both sides alike).
 TEST_F(StatusRefreshTest, TheGuiThreadKeepsAnsweringThroughTheRefresh) {
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 80; ++i)
         RepoBuilder(root + QStringLiteral("/r%1").arg(i)).file("a.txt", "a\n").commitAll("first");
     auto explorer = makeExplorer();
     GitTree tree;
@@ -194,7 +194,7 @@ TEST_F(StatusRefreshTest, TheGuiThreadKeepsAnsweringThroughTheRefresh) {
     scan(tree, root);
     qint64 total = 0;
     const qint64 longestGap = refreshMeasuringTheGuiThread(tree, &total);
-    std::printf("refresh of 40 repositories: %lld ms, longest GUI-thread gap %lld ms\n", static_cast<long long>(total),
+    std::printf("refresh of 80 repositories: %lld ms, longest GUI-thread gap %lld ms\n", static_cast<long long>(total),
                 static_cast<long long>(longestGap));
     EXPECT_LT(4 * longestGap, total) << "the GUI thread was blocked for " << longestGap << " of " << total << " ms";
 }
