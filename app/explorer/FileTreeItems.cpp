@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -142,16 +143,30 @@ FileInfoReader::FileInfoReader(const QString& repositoryPath)
         folder.chop(1); // the root folder
     // Once per reader, so that a changed zone shows from the next refresh on.
     tzset();
+    if (!folder.isEmpty())
+        folderHandle = open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+FileInfoReader::~FileInfoReader() {
+    if (folderHandle >= 0)
+        close(folderHandle);
 }
 
 void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath) {
     if (!item || folder.isEmpty() || relativePath.isEmpty())
         return;
     const QString relative = QDir::fromNativeSeparators(relativePath);
-    const QString full = QDir::isAbsolutePath(relative) ? relative : folder + QLatin1Char('/') + relative;
+    int base = AT_FDCWD;
+    QString target = relative;
+    if (!QDir::isAbsolutePath(relative)) {
+        if (folderHandle >= 0)
+            base = folderHandle;
+        else
+            target = folder + QLatin1Char('/') + relative;
+    }
     struct statx info {};
     // Follows links, as QFileInfo does: a dangling link counts as missing.
-    if (statx(AT_FDCWD, QFile::encodeName(full).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0 ||
+    if (statx(base, QFile::encodeName(target).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0 ||
         S_ISDIR(info.stx_mode))
         return;
     item->setText(1, QString::number(qint64(info.stx_size)));
