@@ -27,7 +27,7 @@ QByteArray damaged(QRandomGenerator& random, const QByteArray& bytes, int round)
     return copy;
 }
 
-const QByteArray definition = R"({"id":"d","name":"D","inputs":["repo",{"name":"n"}],"nodes":[{"id":"a","type":"repo.status",
+const QByteArray validDefinition = R"({"id":"d","name":"D","inputs":["repo",{"name":"n"}],"nodes":[{"id":"a","type":"repo.status",
     "config":{"k":[1,2,{"x":null}]}},{"id":"b","type":"console.output"}],"connections":[{"from":{"node":"a"},"to_node":"b"}],
     "policies":{"safety":"read-only","default_timeout_sec":5},"outputs":{"format":"json"}})";
 
@@ -38,7 +38,7 @@ TEST_F(AutomationStoreTest, DamagedDefinitionsFailWithAMessage) {
     const QString repo = home->folder("repo");
     const QString defPath = repo + "/.brantel/automation/d.automation.json";
     for (int round = 0; round < 200; ++round) {
-        write(defPath, damaged(random, definition, round));
+        write(defPath, damaged(random, validDefinition, round));
         AutomationDefinition loaded;
         AutomationValidation validation;
         const bool ok = loadAutomationDefinitionFile(defPath, loaded, validation);
@@ -66,7 +66,7 @@ TEST_F(AutomationStoreTest, DamagedDefinitionsFailWithAMessage) {
 TEST_F(AutomationStoreTest, DamagedBundleDocumentsFailWithTheFileNamed) {
     QRandomGenerator random(20261216);
     const QString dir = bundle("20260101-000000-000-aaaaaaaa", "");
-    const QByteArray good[] = {R"({"run_id":"20260101-000000-000-aaaaaaaa","status":"succeeded","warnings":["w"]})", definition,
+    const QByteArray good[] = {R"({"run_id":"20260101-000000-000-aaaaaaaa","status":"succeeded","warnings":["w"]})", validDefinition,
                                R"({"run_id":"r","trigger":"console"})",
                                R"({"steps":[{"node_id":"a","duration_ms":3}],"stdout":["x"]})", R"({"outputs":{"a":{"b":1}}})",
                                R"(["line one","line two"])"};
