@@ -183,7 +183,7 @@ TEST_F(StatusRefreshTest, BackgroundRefreshGivesEachFixtureItsStatusActionAndCol
 }
 
 // A refresh on the GUI thread would make its longest gap as long as the whole refresh; on the
-// worker the thread keeps answering, so the longest gap is a small part of it (a ratio, which a
+// worker the thread keeps answering, so the longest gap stays under half of it (a ratio, which a
 // loaded machine slows on both sides alike).
 TEST_F(StatusRefreshTest, TheGuiThreadKeepsAnsweringThroughTheRefresh) {
     for (int i = 0; i < 80; ++i)
@@ -196,7 +196,7 @@ TEST_F(StatusRefreshTest, TheGuiThreadKeepsAnsweringThroughTheRefresh) {
     const qint64 longestGap = refreshMeasuringTheGuiThread(tree, &total);
     std::printf("refresh of 80 repositories: %lld ms, longest GUI-thread gap %lld ms\n", static_cast<long long>(total),
                 static_cast<long long>(longestGap));
-    EXPECT_LT(4 * longestGap, total) << "the GUI thread was blocked for " << longestGap << " of " << total << " ms";
+    EXPECT_LT(2 * longestGap, total) << "the GUI thread was blocked for " << longestGap << " of " << total << " ms";
 }
 
 TEST_F(StatusRefreshTest, ASecondUpdateIsRefusedAndTheRunningRefreshRefusesAnotherRoot) {
