@@ -140,6 +140,10 @@ public:
 
     // index: the file tree's per-item status, and the files it shows with a status word.
     unsigned int updateFileStatus(QTreeWidgetItem* item, Vantorel::Str path, Vantorel::Str id, git_repository* repo);
+    // The tree's items from the status list of repo, detached and touching no widget, so that
+    // the index refresh builds them on its worker; showFileTreeItems puts them into the tree.
+    QList<QTreeWidgetItem*> buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath);
+    void showFileTreeItems(const QList<QTreeWidgetItem*>& items);
     QStringList collectFilesByStatus(const QString& status);
     void collectFilesByStatusRecursive(QTreeWidgetItem* item, const QString& status, const QString& parentPath,
                                        QSet<QString>& paths);
