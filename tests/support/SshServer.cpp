@@ -37,6 +37,33 @@ int freeLoopbackPort()
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
+bool waitForLoopbackListener(QProcess& process, int port)
+{
+    if (!process.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (probe.waitForConnected(200))
+            return true;
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void stopServerProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+}
+
 QString currentUserName()
 {
     const passwd* entry = getpwuid(getuid());
@@ -65,29 +92,12 @@ bool SshServer::start(const QString& folder, const QByteArray& authorizedKey)
     if (!writeWholeFile(root + "/sshd_config", config))
         return false;
     process.start(QStringLiteral("/usr/sbin/sshd"), {"-D", "-e", "-f", root + "/sshd_config"});
-    if (!process.waitForStarted(10000))
-        return false;
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, quint16(listenPort));
-        if (probe.waitForConnected(200))
-            return true;
-        if (process.state() == QProcess::NotRunning)
-            return false;
-        QThread::msleep(50);
-    }
-    return false;
+    return waitForLoopbackListener(process, listenPort);
 }
 
 SshServer::~SshServer()
 {
-    if (process.state() != QProcess::NotRunning) {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
+    stopServerProcess(process);
 }
 
 QByteArray SshServer::hostPublicKey() const

@@ -38,6 +38,11 @@ bool sshKeygen(const QString& type, const QString& path, const QString& passphra
 // The login name of the current user, as sshd knows it.
 QString currentUserName();
 int freeLoopbackPort();
+// Waits until something listens on the loopback port while process runs; false when the
+// process ended or 10 s passed.
+bool waitForLoopbackListener(QProcess& process, int port);
+// Ends a server process: terminate, then kill.
+void stopServerProcess(QProcess& process);
 QByteArray readWholeFile(const QString& path);
 bool writeWholeFile(const QString& path, const QByteArray& content);
 
