@@ -2,6 +2,8 @@
 
 #include "Log.h"
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -92,6 +94,17 @@ private:
 class ErrorLog : public LogCapture {
 public:
     ErrorLog() : LogCapture({Log::Error, Log::Warning}) {}
+};
+
+// A test that records what the error and debug channels receive while it runs.
+class LoggedTest : public ::testing::Test {
+protected:
+    static void clearLog() { LogCapture::clear(); }
+    std::vector<std::string> errors() const { return capture.errors(); }
+    std::vector<std::string> debugs() const { return capture.debugs(); }
+
+private:
+    LogCapture capture{Log::Error, Log::Debug};
 };
 
 } // namespace Vantorel::Testing

@@ -82,10 +82,6 @@ QList<AutomationActionSpec> buildCatalog() {
     };
 }
 
-QString yesNo(bool value) {
-    return value ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
 } // namespace
 
 const QList<AutomationActionSpec>& automationActionCatalog() {
@@ -202,6 +198,10 @@ QString automationActionsText(bool verbose) {
 QString textOrDash(const QString& text) {
     const QString trimmed = text.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("-") : trimmed;
+}
+
+QString yesNo(bool value) {
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
 } // namespace brantel::automation

@@ -45,5 +45,7 @@ QString automationActionsText(bool verbose);
 
 // The trimmed text, or "-" when nothing is left. Every automation and console report uses it.
 QString textOrDash(const QString& text);
+// "yes" or "no", as the automation reports print flags.
+QString yesNo(bool value);
 
 } // namespace brantel::automation

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -78,8 +79,18 @@ bool readDefinitionDocument(const QString& path, const QString& missingMessage, 
         validation.addError(QStringLiteral("file"), QStringLiteral("Unable to open `%1` for reading.").arg(path));
         return false;
     }
-    // A file that grew past the limit after the size check is cut at it and fails to parse.
-    const QByteArray bytes = file.read(maxAutomationDefinitionFileBytes + 1);
+    // The first read is sized from the file's length, so a small file costs no buffer of the
+    // limit's size; a file that grew past the limit after the size check is cut just beyond it
+    // and fails to parse.
+    constexpr qint64 cap = maxAutomationDefinitionFileBytes + 1;
+    QByteArray bytes;
+    for (qint64 want = std::min(info.size(), maxAutomationDefinitionFileBytes) + 1; bytes.size() < cap;
+         want = 64 * 1024) {
+        const QByteArray chunk = file.read(std::min(want, cap - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     file.close();
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);

@@ -15,10 +15,6 @@ QJsonObject endJson(const QString& node, const QString& port) {
     return end;
 }
 
-QString yesNo(bool value) {
-    return value ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
 } // namespace
 
 QJsonObject AutomationPortSpec::toDefinitionJson() const {

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "AutomationIr.h"
 #include "AutomationIrReader.h"
 #include "AutomationRunLock.h"
@@ -30,6 +33,29 @@ QString lastComponent(const QString& path) {
     QString cleaned = QDir::cleanPath(path);
     const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? cleaned : cleaned.mid(slash + 1);
+}
+
+// The run folders' names by readdir, whose entry types spare the stat per entry that a QDir
+// listing costs over thousands of runs. As QDir::Dirs without Hidden: names starting with "."
+// are left out, and a link to a folder counts as a folder.
+QStringList runFolderNames(const QString& rootPath) {
+    QStringList names;
+    DIR* dir = opendir(QFile::encodeName(rootPath).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            folder = fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (folder)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    closedir(dir);
+    return names;
 }
 
 // manifest.json of a listed folder; false for a missing, unreadable or non-object file.
@@ -132,7 +158,7 @@ QList<AutomationRunSummary> listAutomationRuns(qint32 limit) {
     const QDir root(automationRunsRootPath());
     if (!root.exists())
         return runs;
-    QStringList names = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    QStringList names = runFolderNames(root.path());
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a > b; });
     for (const QString& name : names) {
         runs.append(listedSummary(name, root.absoluteFilePath(name)));

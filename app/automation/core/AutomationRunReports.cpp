@@ -16,12 +16,19 @@ QString seconds(qint32 value) {
     return value < 1 ? QStringLiteral("-") : QString::number(value);
 }
 
-QString yesNo(bool value) {
-    return value ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
 QString memberText(const QJsonObject& object, const char* key) {
     return textOrDash(object.value(QLatin1String(key)).toString());
+}
+
+// A step's milliseconds cut toward zero. A value beyond the 64-bit range (a trace.json from
+// outside) is printed whole, where converting it would be undefined.
+QString wholeMillisecondsText(double duration) {
+    if (!std::isfinite(duration))
+        return QStringLiteral("0");
+    const double whole = std::trunc(duration);
+    if (std::fabs(whole) < 9.2e18)
+        return QString::number(qint64(whole));
+    return QString::number(whole, 'f', 0);
 }
 
 } // namespace
@@ -93,11 +100,10 @@ QString automationTraceText(const AutomationRunInspection& inspection, bool verb
         lines << QString() << QStringLiteral("Steps:");
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QJsonObject step = steps.at(i).toObject();
-            const double duration = step.value(QStringLiteral("duration_ms")).toDouble();
-            const qint64 ms = std::isfinite(duration) ? qint64(std::trunc(duration)) : 0;
             lines << QStringLiteral("%1. %2 [%3] %4 (%5 ms)")
                          .arg(QString::number(i + 1), memberText(step, "node_id"), memberText(step, "status"),
-                              memberText(step, "summary"), QString::number(ms));
+                              memberText(step, "summary"),
+                              wholeMillisecondsText(step.value(QStringLiteral("duration_ms")).toDouble()));
             for (const QJsonValue& warning : step.value(QStringLiteral("warnings")).toArray())
                 lines << QStringLiteral("   warning: %1").arg(warning.toString());
             for (const QJsonValue& error : step.value(QStringLiteral("errors")).toArray())

@@ -16,7 +16,7 @@ using brantel::automation::SchedulerDialog;
 
 namespace {
 
-void write(const QString& path, const QByteArray& content) {
+void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -31,8 +31,8 @@ protected:
 };
 
 TEST_F(SchedulerDialogTest, LoadsBothFilesAndArmsTheCheckThirtySecondsLater) {
-    write(folder + "scheduler.json", R"([{"name":"nightly"},{"name":"hourly"}])");
-    write(folder + "scheduler_history.json", R"([{"result":"ok"}])");
+    writeFile(folder + "scheduler.json", R"([{"name":"nightly"},{"name":"hourly"}])");
+    writeFile(folder + "scheduler_history.json", R"([{"result":"ok"}])");
     SchedulerDialog dialog(nullptr, nullptr);
     EXPECT_FALSE(dialog.isVisible());
     ASSERT_EQ(dialog.tasks().size(), 2);
@@ -46,7 +46,7 @@ TEST_F(SchedulerDialogTest, LoadsBothFilesAndArmsTheCheckThirtySecondsLater) {
 }
 
 TEST_F(SchedulerDialogTest, MissingOrBrokenFilesLeaveEmptyListsAndTheCheckStartsAfterTheDelay) {
-    write(folder + "scheduler.json", "{\"not\":\"an array\"}");
+    writeFile(folder + "scheduler.json", "{\"not\":\"an array\"}");
     SchedulerDialog::setIntervalsForTesting(20, 5);
     SchedulerDialog dialog(nullptr, nullptr);
     EXPECT_TRUE(dialog.tasks().isEmpty());

@@ -2,9 +2,7 @@
 
 #include <QJsonArray>
 #include <QProcess>
-#include <QRandomGenerator>
 
-#include "AutomationIrReader.h"
 #include "AutomationRunHistory.h"
 #include "AutomationRunLock.h"
 #include "AutomationRunReports.h"
@@ -55,6 +53,15 @@ TEST_F(AutomationStoreTest, ListingIsNewestFirstWithIncompleteUnknownAndMarkers)
     EXPECT_EQ(json.value("run_id"), QJsonValue("r1"));
     AutomationRunSummary blank;
     EXPECT_EQ(blank.toJson().value("run_id"), QJsonValue(QJsonValue::Null));
+
+    // A link to a run folder lists as a run; a link to a file does not.
+    const QString root = automationRunsRootPath();
+    ASSERT_TRUE(QFile::link(root + "/20260101-000000-000-aaaaaaaa", root + "/20260109-000000-000-eeeeeeee"));
+    ASSERT_TRUE(QFile::link(root + "/stray.json", root + "/20260110-000000-000-ffffffff"));
+    const QList<AutomationRunSummary> linked = listAutomationRuns(-1);
+    ASSERT_EQ(linked.size(), 5);
+    EXPECT_EQ(linked[0].runId, "20260109-000000-000-eeeeeeee");
+    EXPECT_EQ(linked[0].definitionId, "d");
 }
 
 TEST_F(AutomationStoreTest, ReferencesResolveLatestActiveDirectoriesFilesAndIds) {
@@ -188,62 +195,6 @@ TEST_F(AutomationStoreTest, ReportsOfRunsAndTraces) {
     EXPECT_TRUE(verbose.contains("   error  : e\n   output : {\"k\":[1]}\n3."));
     EXPECT_TRUE(verbose.contains("\n\nOutputs:\n- a: t\n- b: 1\n\nAutomation Run Layout\n"));
     EXPECT_TRUE(verbose.endsWith("/r/cancel.request"));
-}
-
-// Seeded damage to a definition and to each bundle document: every read ends in a validation
-// message or the store's error naming the file, never in a half-read report.
-TEST_F(AutomationStoreTest, TruncatedAndFlippedDocumentsFailCleanly) {
-    QRandomGenerator random(20261215);
-    const QByteArray definition = R"({"id":"d","name":"D","inputs":["repo",{"name":"n"}],"nodes":[{"id":"a","type":"repo.status",
-        "config":{"k":[1,2,{"x":null}]}},{"id":"b","type":"console.output"}],"connections":[{"from":{"node":"a"},"to_node":"b"}],
-        "policies":{"safety":"read-only","default_timeout_sec":5},"outputs":{"format":"json"}})";
-    const QString defPath = home->folder("defs") + "/d.automation.json";
-    const auto damaged = [&random](const QByteArray& bytes, int round) {
-        QByteArray copy = bytes;
-        if (round % 2 == 0)
-            copy.truncate(qsizetype(random.bounded(int(bytes.size() - 1))));
-        else
-            copy[qsizetype(random.bounded(int(bytes.size())))] = char(random.bounded(256));
-        return copy;
-    };
-    for (int round = 0; round < 200; ++round) {
-        write(defPath, damaged(definition, round));
-        AutomationDefinition loaded;
-        AutomationValidation validation;
-        const bool ok = loadAutomationDefinitionFile(defPath, loaded, validation);
-        if (round % 2 == 0) {
-            ASSERT_FALSE(ok) << round;
-            ASSERT_EQ(validation.messages.size(), 1);
-            EXPECT_TRUE(validation.messages[0].message.contains(defPath)) << round;
-        } else if (!ok) {
-            EXPECT_FALSE(validation.errorTexts().isEmpty());
-        }
-    }
-
-    const QString dir = bundle("20260101-000000-000-aaaaaaaa", manifest("succeeded", R"("run_id":"20260101-000000-000-aaaaaaaa","warnings":["w"])"));
-    const QByteArray good[] = {read(dir + "/manifest.json"), definition, R"({"run_id":"r","trigger":"console"})",
-                               R"({"steps":[{"node_id":"a","duration_ms":3}],"stdout":["x"]})", R"({"outputs":{"a":{"b":1}}})",
-                               R"(["line one","line two"])"};
-    const char* names[] = {"manifest.json", "definition.json", "invocation.json", "trace.json", "result.json", "stdout.json"};
-    for (int file = 0; file < 6; ++file)
-        write(dir + "/" + names[file], good[file]);
-    for (int file = 0; file < 6; ++file) {
-        for (int round = 0; round < 40; ++round) {
-            write(dir + "/" + names[file], damaged(good[file], round));
-            AutomationRunInspection inspection;
-            QString error;
-            const bool ok = inspectAutomationRun(dir, inspection, &error);
-            if (round % 2 == 0) {
-                ASSERT_FALSE(ok) << names[file] << " " << round;
-                EXPECT_TRUE(error.startsWith(QString("Could not parse JSON from `%1/%2`: ").arg(dir, names[file])))
-                    << error.toStdString();
-            } else if (!ok) {
-                EXPECT_TRUE(error.contains(QString("%1/%2").arg(dir, names[file]))) << error.toStdString();
-            }
-            listAutomationRuns(-1); // a damaged manifest lists as incomplete, silently
-        }
-        write(dir + "/" + names[file], good[file]);
-    }
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST(ListReports, BranchesRemotesStashes)
     EXPECT_EQ(empty["index"].toInt(), 1);
 }
 
-struct RescueCase {
+struct RescueReportCase {
     const char* name;
     std::function<void(RescueState&)> change;
     QStringList actions;
@@ -215,7 +215,7 @@ struct RescueCase {
 
 TEST(RescueReports, ActionsTextAndJson)
 {
-    const QList<RescueCase> cases{
+    const QList<RescueReportCase> cases{
         {"idle", [](auto&) {}, {}, "idle idle idle idle"},
         {"rebase with ORIG_HEAD",
          [](auto& r) { r.rebase_in_progress = r.orig_head_available = true; r.orig_head = fullId; },
@@ -233,7 +233,7 @@ TEST(RescueReports, ActionsTextAndJson)
          {"rescue abort-rebase", "rescue abort-cherry-pick", "rescue undo-last-merge --dry-run"},
          "in progress in progress in progress in progress"},
     };
-    for (const RescueCase& c : cases) {
+    for (const RescueReportCase& c : cases) {
         SCOPED_TRACE(c.name);
         RescueState r;
         r.repo_path = QStringLiteral("/src/app");

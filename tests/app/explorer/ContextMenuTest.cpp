@@ -35,7 +35,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-QStringList lines(const QString& text) {
+QStringList outputLines(const QString& text) {
     return text.split('\n', Qt::SkipEmptyParts);
 }
 
@@ -99,7 +99,7 @@ protected:
         return std::unique_ptr<QMenu>(explorer.createItemContextMenu(item(path, status)));
     }
 
-    QStringList lsFiles() const { return lines(repo.git({"ls-files"})); }
+    QStringList lsFiles() const { return outputLines(repo.git({"ls-files"})); }
 
     brantel::test::TempHome home;
     RepoBuilder repo{home.folder("repo")};
@@ -231,7 +231,7 @@ TEST_F(ContextMenuTest, IgnoreListsThePathOnceAndUntracksIt) {
     EXPECT_TRUE(ignorePath(repo.path(), "src", true, error)) << error.toStdString();
     EXPECT_EQ(readFile(repo.path() + "/.gitignore"), "keep.txt\nsrc/\n");
     EXPECT_THAT(lsFiles(), ElementsAre(".gitignore"));
-    EXPECT_THAT(lines(repo.git({"status", "--porcelain"})),
+    EXPECT_THAT(outputLines(repo.git({"status", "--porcelain"})),
                 ElementsAre("A  .gitignore", "D  keep.txt", "D  src/a.txt", "D  src/b.txt"));
 }
 
@@ -266,7 +266,7 @@ TEST_F(ContextMenuTest, IgnoredNamesAreMatchedExactlyByGit) {
         QString error;
         ASSERT_TRUE(ignorePath(repo.path(), path, c.folder, error)) << error.toStdString();
         const std::string before = readFile(repo.path() + "/.gitignore");
-        EXPECT_THAT(lines(QString::fromStdString(before)), ::testing::Contains(QString::fromUtf8(c.line)));
+        EXPECT_THAT(outputLines(QString::fromStdString(before)), ::testing::Contains(QString::fromUtf8(c.line)));
         // A second time adds nothing.
         ASSERT_TRUE(ignorePath(repo.path(), path, c.folder, error)) << error.toStdString();
         EXPECT_EQ(readFile(repo.path() + "/.gitignore"), before);

@@ -16,6 +16,7 @@
 #include "BitSet.h"
 #include "File.h"
 #include "List.h"
+#include "LogCapture.h"
 #include "Log.h"
 #include "Str.h"
 #include "StrPair.h"
@@ -25,54 +26,6 @@ using namespace Vantorel;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::mutex logMutex;
-std::vector<std::string> errorLines;
-std::vector<std::string> debugLines;
-
-void onError(Str message)
-{
-    std::lock_guard<std::mutex> lock(logMutex);
-    errorLines.emplace_back(message.c_str() ? message.c_str() : "");
-}
-
-void onDebug(Str message)
-{
-    std::lock_guard<std::mutex> lock(logMutex);
-    debugLines.emplace_back(message.c_str() ? message.c_str() : "");
-}
-
-// Records what the error and debug channels receive while a test runs.
-class LogCapture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        clearLog();
-        Log::registerCallback(onError, Log::Error);
-        Log::registerCallback(onDebug, Log::Debug);
-    }
-    void TearDown() override
-    {
-        Log::registerCallback(nullptr, Log::Error);
-        Log::registerCallback(nullptr, Log::Debug);
-    }
-    static void clearLog()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        errorLines.clear();
-        debugLines.clear();
-    }
-    static std::vector<std::string> errors()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        return errorLines;
-    }
-    static std::vector<std::string> debugs()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        return debugLines;
-    }
-};
 
 using Lines = std::vector<std::string>;
 
@@ -104,7 +57,7 @@ List<int> listOf(std::initializer_list<int> values)
 
 // ---- List
 
-class ListTest : public LogCapture {};
+class ListTest : public Testing::LoggedTest {};
 
 // Appends, removals and reads interleaved at random against a std::vector: catches an index
 // that resumes at the wrong place, a stale entry after a removal, or broken head/tail links.
@@ -248,11 +201,11 @@ TEST_F(ListTest, CopiesAreDeep)
 
 // ---- Array
 
-class ArrayTest : public LogCapture {
+class ArrayTest : public Testing::LoggedTest {
 protected:
     void SetUp() override
     {
-        LogCapture::SetUp();
+        LoggedTest::SetUp();
         char pattern[] = "/tmp/brantel-array-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -260,7 +213,7 @@ protected:
     void TearDown() override
     {
         fs::remove_all(dir);
-        LogCapture::TearDown();
+        LoggedTest::TearDown();
     }
 
     std::string path(const char* name) const { return (dir / name).string(); }
@@ -548,7 +501,7 @@ TEST_F(ArrayTest, ElementsWithoutARawFormAreRefused)
 
 // ---- BitSet
 
-class BitSetTest : public LogCapture {};
+class BitSetTest : public Testing::LoggedTest {};
 
 TEST_F(BitSetTest, MembersZeroToThirtyOne)
 {

@@ -40,7 +40,7 @@ int fileMode(const std::string& path) {
 class DicDocumentTest : public ::testing::Test {
 protected:
     TempFolder dir;
-    LogCapture log;
+    DocumentLog log;
 };
 
 } // namespace

@@ -14,12 +14,13 @@
 #include "Log.h"
 #include "LogCapture.h"
 #include "Str.h"
+#include "StrText.h"
 
 namespace filetest {
 
 namespace fs = std::filesystem;
 
-inline std::string text(const Vantorel::Str& s) { return s.c_str() ? s.c_str() : ""; }
+using Vantorel::Testing::text;
 
 inline void writeBytes(const fs::path& path, const std::string& bytes)
 {
@@ -54,6 +55,13 @@ public:
 
     const fs::path& path() const { return root; }
     std::string operator/(const std::string& name) const { return (root / name).string(); }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
 
 private:
     fs::path root;

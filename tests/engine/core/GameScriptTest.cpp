@@ -64,7 +64,7 @@ std::string writeToString(GameScript& script, std::string* printed = nullptr) {
 class GameScriptTest : public ::testing::Test {
 protected:
     TempFolder dir;
-    LogCapture log;
+    DocumentLog log;
 };
 
 } // namespace

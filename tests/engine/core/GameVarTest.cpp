@@ -8,66 +8,19 @@
 
 #include "GameVar.h"
 #include "Log.h"
+#include "LogCapture.h"
+#include "StrText.h"
 #include "Str.h"
 #include "VData.h"
 
 using namespace Vantorel;
+using Vantorel::Testing::text;
 
 namespace {
 
-std::mutex logMutex;
-std::vector<std::string> errorLines;
-std::vector<std::string> debugLines;
-
-void onError(Str message)
-{
-    std::lock_guard<std::mutex> lock(logMutex);
-    errorLines.emplace_back(message.c_str() ? message.c_str() : "");
-}
-
-void onDebug(Str message)
-{
-    std::lock_guard<std::mutex> lock(logMutex);
-    debugLines.emplace_back(message.c_str() ? message.c_str() : "");
-}
-
 using Lines = std::vector<std::string>;
 
-class GameVarTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        clearLog();
-        Log::registerCallback(onError, Log::Error);
-        Log::registerCallback(onDebug, Log::Debug);
-    }
-    void TearDown() override
-    {
-        Log::registerCallback(nullptr, Log::Error);
-        Log::registerCallback(nullptr, Log::Debug);
-    }
-    static void clearLog()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        errorLines.clear();
-        debugLines.clear();
-    }
-    static Lines errors()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        return errorLines;
-    }
-    static Lines debugs()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        return debugLines;
-    }
-};
-
-std::string text(const Str& s)
-{
-    return s.c_str() ? s.c_str() : "";
-}
+class GameVarTest : public Testing::LoggedTest {};
 
 template <class T>
 std::vector<T> elements(const Array<T>& a)

@@ -13,18 +13,15 @@
 #include "FileData.h"
 #include "List.h"
 #include "Log.h"
+#include "StrText.h"
 
 using namespace Vantorel;
+using Vantorel::Testing::text;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 namespace {
-
-std::string text(const Str& s)
-{
-    return s.c_str() ? std::string(s.c_str()) : std::string();
-}
 
 std::vector<std::string> items(const List<Str>& list)
 {

@@ -96,13 +96,13 @@ TEST_F(XmlDocumentTest, ReadsATreeCacheFile)
 
 namespace {
 
-struct LineCase {
+struct XmlLineCase {
     const char* label;
     std::string bytes;
     std::vector<TagView> tags;
 };
 
-class XmlLines : public XmlDocumentTest, public ::testing::WithParamInterface<LineCase> {};
+class XmlLines : public XmlDocumentTest, public ::testing::WithParamInterface<XmlLineCase> {};
 
 } // namespace
 
@@ -114,29 +114,29 @@ TEST_P(XmlLines, ParsesTags)
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlLines,
     ::testing::Values(
-        LineCase{"ElementWithText",
+        XmlLineCase{"ElementWithText",
                  "<Name>repo one</Name>\n",
                  {{"<Name>", "<Name>", "Name", "repo one"}, {"</Name>", "</Name>", "/Name", ""}}},
-        LineCase{"ContentIsUntrimmed", "<Size> 12 </Size>", {{"<Size>", "<Size>", "Size", " 12 "}, {"</Size>", "</Size>", "/Size", ""}}},
-        LineCase{"NameEndsAtFirstSpace",
+        XmlLineCase{"ContentIsUntrimmed", "<Size> 12 </Size>", {{"<Size>", "<Size>", "Size", " 12 "}, {"</Size>", "</Size>", "/Size", ""}}},
+        XmlLineCase{"NameEndsAtFirstSpace",
                  "<item a=\"1\" b=\"x y\">",
                  {{"<item a=\"1\" b=\"x y\">", "<item a=\"1\" b=\"x y\">", "item", ""}}},
-        LineCase{"TrailingSpacesLeaveTheName", "<Name  >x", {{"<Name  >", "<Name  >", "Name", "x"}}},
-        LineCase{"KeyAttributeNamesTheTag",
+        XmlLineCase{"TrailingSpacesLeaveTheName", "<Name  >x", {{"<Name  >", "<Name  >", "Name", "x"}}},
+        XmlLineCase{"KeyAttributeNamesTheTag",
                  "<Repo id=\"7\" Key=\"main one \">",
                  {{"<Repo id=\"7\" Key=\"main one \">", "<Repo id=\"7\" Key=\"main one \">", "main one", ""}}},
-        LineCase{"CData", "<![CDATA[some text]]>", {{"<![CDATA[some text]]>", "", "", "some text"}}},
-        LineCase{"CommentHasNoName", "<!-- note -->after", {{"<!-- note -->", "", "", "after"}}},
-        LineCase{"SplitOverTwoLines",
+        XmlLineCase{"CData", "<![CDATA[some text]]>", {{"<![CDATA[some text]]>", "", "", "some text"}}},
+        XmlLineCase{"CommentHasNoName", "<!-- note -->after", {{"<!-- note -->", "", "", "after"}}},
+        XmlLineCase{"SplitOverTwoLines",
                  "<Name\nmore>v<X>w\n",
                  {{"<Name\nmore>", "<Name\nmore>", "Name\nmore", "v"}, {"<X>", "<X>", "X", "w"}}},
-        LineCase{"CrLfLines", "<A>1</A>\r\n<B>2\r\n",
+        XmlLineCase{"CrLfLines", "<A>1</A>\r\n<B>2\r\n",
                  {{"<A>", "<A>", "A", "1"}, {"</A>", "</A>", "/A", ""}, {"<B>", "<B>", "B", "2"}}},
-        LineCase{"UnclosedAtEndOfFile", "<A>x\n<Name", {{"<A>", "<A>", "A", "x"}, {"<Name\n", "", "", ""}}},
-        LineCase{"EmptyBrackets", "<>", {{"<>", "<>", "", ""}}},
-        LineCase{"NestedOpening", "<a<b>c", {{"<a<b>", "<a<b>", "a<b", "c"}}},
-        LineCase{"BareKey", "<K Key=>", {{"<K Key=>", "<K Key=>", "", ""}}}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.label; });
+        XmlLineCase{"UnclosedAtEndOfFile", "<A>x\n<Name", {{"<A>", "<A>", "A", "x"}, {"<Name\n", "", "", ""}}},
+        XmlLineCase{"EmptyBrackets", "<>", {{"<>", "<>", "", ""}}},
+        XmlLineCase{"NestedOpening", "<a<b>c", {{"<a<b>", "<a<b>", "a<b", "c"}}},
+        XmlLineCase{"BareKey", "<K Key=>", {{"<K Key=>", "<K Key=>", "", ""}}}),
+    [](const ::testing::TestParamInfo<XmlLineCase>& info) { return info.param.label; });
 
 TEST_F(XmlDocumentTest, TextWithoutTagIsLoggedAndSkipped)
 {

@@ -13,6 +13,7 @@ using namespace Vantorel;
 namespace llvm = Vantorel::CodeGenLLVM;
 using ezllvm::checkWithLlvm;
 using ezllvm::LlvmEmitterTest;
+using ezllvm::typeRecord;
 
 namespace {
 
@@ -46,13 +47,6 @@ void outputString(const char* text)
     TypeRecord type;
     type.type = stringType;
     llvm::output(&type);
-}
-
-TypeRecord typeRecord(uint32_t code)
-{
-    TypeRecord type;
-    type.type = code;
-    return type;
 }
 
 } // namespace

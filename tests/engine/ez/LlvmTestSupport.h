@@ -62,4 +62,12 @@ protected:
     eztest::TempFolder folder;
 };
 
+// A type record of the given type code.
+inline Vantorel::TypeRecord typeRecord(uint32_t code)
+{
+    Vantorel::TypeRecord type;
+    type.type = code;
+    return type;
+}
+
 } // namespace ezllvm

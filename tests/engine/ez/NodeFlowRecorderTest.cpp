@@ -11,6 +11,7 @@
 using namespace Vantorel;
 namespace llvm = Vantorel::CodeGenLLVM;
 using ezllvm::LlvmEmitterTest;
+using ezllvm::typeRecord;
 
 namespace {
 
@@ -64,13 +65,6 @@ Scene readScene()
             link.value("intNodeId").toInt(), link.value("inPortIndex").toInt()});
     }
     return scene;
-}
-
-TypeRecord typeRecord(uint32_t code)
-{
-    TypeRecord type;
-    type.type = code;
-    return type;
 }
 
 } // namespace
