@@ -133,12 +133,15 @@ double scanSeconds(const std::string& path, bool fold)
     return cpuSeconds() - start;
 }
 
-double best(int runs, double (*measure)(const std::string&, bool), const std::string& path, bool fold)
+// The median of runs: the first run of a size also pays for the memory the compiler touches
+// first, which the median leaves out as it leaves out a noisy neighbour.
+double median(int runs, double (*measure)(const std::string&, bool), const std::string& path, bool fold)
 {
-    double fastest = 1e9;
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i)
-        fastest = std::min(fastest, measure(path, fold));
-    return fastest;
+        times.push_back(measure(path, fold));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 double compileMeasure(const std::string& path, bool)
@@ -150,9 +153,9 @@ bool measureSyntax(const char* label, std::string (*generate)(int), const char* 
 {
     const std::string small = writeFile(std::string("small.") + extension, generate(25000));
     const std::string large = writeFile(std::string("large.") + extension, generate(100000));
-    const double compileSmall = best(3, compileMeasure, small, fold);
-    const double compileLarge = best(3, compileMeasure, large, fold);
-    const double scanLarge = best(3, scanSeconds, large, fold);
+    const double compileSmall = median(5, compileMeasure, small, fold);
+    const double compileLarge = median(5, compileMeasure, large, fold);
+    const double scanLarge = median(5, scanSeconds, large, fold);
     const double ratio = compileLarge / std::max(scanLarge, 1e-6);
     const double growth = compileLarge / std::max(compileSmall, 1e-6);
     printf("%s: compile 100,000 lines %.3f s, scan alone %.3f s: %.1fx (goal at most 20x); "

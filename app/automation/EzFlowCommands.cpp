@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "AutomationDiscovery.h"
+#include "AutomationIrWriter.h"
 #include "AutomationRunStore.h"
 #include "EzFlowDefinition.h"
 #include "EzFlowFile.h"
@@ -16,12 +17,7 @@ namespace {
 
 const char* const ezFlowSaveFilter = "EzFlow Files (*.automation.flow *.flow);;All Files (*)";
 
-// The reasons of a failed load or write, one per line, for the message's details.
-QString validationDetails(const AutomationValidation& validation) {
-    QStringList lines = validation.errorTexts();
-    lines.append(validation.warningTexts());
-    return lines.join(QLatin1Char('\n'));
-}
+const char* const irSaveFilter = "Automation IR (*.automation.json *.json);;All Files (*)";
 
 QString withSuffix(const QString& path, const char* ending, const char* suffix) {
     const QString cleaned = cleanAutomationPath(path);
@@ -29,15 +25,16 @@ QString withSuffix(const QString& path, const char* ending, const char* suffix) 
                                                                         : cleaned + QLatin1String(suffix);
 }
 
-void report(QWidget* window, QMessageBox::Icon icon, const QString& title, const QString& text,
-            const QString& informative, const QString& details) {
-    // The prompts layer has no informative or detailed text: both follow the message.
-    QString body = text;
-    if (!informative.isEmpty())
-        body += QStringLiteral("\n\n") + informative;
-    if (!details.isEmpty())
-        body += QStringLiteral("\n\n") + details;
-    prompts().message(window, icon, title, body);
+QString report(QWidget* window, QMessageBox::Icon icon, const QString& title, const QString& text,
+               const QString& informative, const QString& details, const QStringList& acceptButtons = {}) {
+    MessageBoxSpec box;
+    box.icon = icon;
+    box.title = title;
+    box.text = text;
+    box.informativeText = informative;
+    box.detailedText = details;
+    box.acceptButtons = acceptButtons;
+    return prompts().messageBox(window, box);
 }
 
 void convertToEzFlow(const EzFlowHost& host, bool opening) {
@@ -58,7 +55,7 @@ void convertToEzFlow(const EzFlowHost& host, bool opening) {
     if (!loadAutomationDefinitionFromPath(source, definition, loadValidation)) {
         report(host.window, QMessageBox::Warning, failedTitle,
                QStringLiteral("The selected automation definition is not valid."), source,
-               validationDetails(loadValidation));
+               automationValidationText(loadValidation));
         return;
     }
     const QString answer = prompts().saveFileName(
@@ -73,10 +70,22 @@ void convertToEzFlow(const EzFlowHost& host, bool opening) {
         report(host.window, QMessageBox::Critical, failedTitle,
                opening ? QStringLiteral("Unable to prepare the EzFlow authoring file.")
                        : QStringLiteral("Unable to write the EzFlow authoring file."),
-               output, validationDetails(writeValidation));
+               output, automationValidationText(writeValidation));
         return;
     }
-    openEzFlowFile(host, output);
+    if (opening) {
+        openEzFlowFile(host, output);
+        return;
+    }
+    QString details = automationDefinitionText(definition) + QStringLiteral("\n\n") +
+                      automationValidationText(loadValidation);
+    if (!writeValidation.warningTexts().isEmpty())
+        details += QStringLiteral("\n\n") + automationValidationText(writeValidation);
+    const QString openButton = QStringLiteral("Open in EzFlow");
+    if (report(host.window, QMessageBox::Information, QStringLiteral("Exported to EzFlow"),
+               QStringLiteral("Exported the automation definition to an EzFlow authoring file."), output, details,
+               {openButton}) == openButton)
+        openEzFlowFile(host, output);
 }
 
 } // namespace
@@ -171,10 +180,27 @@ void importAutomationFromEzFlow(const EzFlowHost& host) {
     const QString flowPath = cleanAutomationPath(answer);
     AutomationDefinition definition;
     AutomationValidation validation;
-    if (!loadEzFlowDefinition(flowPath, definition, validation))
+    if (!loadEzFlowDefinition(flowPath, definition, validation)) {
         report(host.window, QMessageBox::Warning, QStringLiteral("Import from EzFlow Failed"),
                QStringLiteral("The EzFlow file could not be imported into the shared Automation IR."),
-               flowPath, validationDetails(validation));
+               flowPath, automationValidationText(validation));
+        return;
+    }
+    const QString outputAnswer = prompts().saveFileName(host.window, QStringLiteral("Save Automation Definition"),
+                                                   defaultAutomationImportPath(flowPath, definition),
+                                                   QLatin1String(irSaveFilter));
+    if (outputAnswer.trimmed().isEmpty())
+        return;
+    const QString output = withSuffix(outputAnswer, ".json", ".automation.json");
+    QString error;
+    if (!writeJsonObjectFile(output, definition.toJson(), &error)) {
+        report(host.window, QMessageBox::Critical, QStringLiteral("Import from EzFlow Failed"), error, QString(),
+               QString());
+        return;
+    }
+    report(host.window, QMessageBox::Information, QStringLiteral("Imported from EzFlow"),
+           QStringLiteral("Imported the EzFlow authoring file into a shared Automation IR definition."), output,
+           automationDefinitionText(definition) + QStringLiteral("\n\n") + automationValidationText(validation));
 }
 
 void launchEzFlow(const EzFlowHost& host) {

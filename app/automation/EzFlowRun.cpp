@@ -1,40 +1,21 @@
 #include "EzFlowRun.h"
 
-#include <QDir>
-
+#include "AutomationRunStore.h"
 #include "Prompts.h"
 
 namespace brantel::automation {
 
-namespace {
-
-AutomationRunDispatcher& dispatcher() {
-    static AutomationRunDispatcher installed;
-    return installed;
-}
-
-} // namespace
-
-void setAutomationRunDispatcher(AutomationRunDispatcher replacement) {
-    dispatcher() = std::move(replacement);
-}
-
-AutomationRunOutcome runAutomationCommand(const AutomationRunRequest& request) {
-    if (dispatcher())
-        return dispatcher()(request);
-    AutomationRunOutcome refused;
-    refused.errors << QStringLiteral("Automation runs are not available in this build.");
-    return refused;
-}
-
 void runEzFlowFromPanel(QWidget* window, const QString& flowPath, const QString& repositoryPath,
-                        const std::function<void(const QString&, int)>& showStatus) {
+                        const AutomationRunner& runner, const std::function<void(const QString&, int)>& showStatus) {
     AutomationRunRequest request;
     request.target = flowPath;
-    const QString repo = repositoryPath.trimmed();
-    request.repoPath = repo.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(repo));
+    request.repoPath = cleanAutomationPath(repositoryPath);
     request.trigger = QStringLiteral("ezflow-panel");
-    const AutomationRunOutcome outcome = runAutomationCommand(request);
+    AutomationRunOutcome outcome;
+    if (runner)
+        outcome = runner(request);
+    else
+        outcome.errors << QStringLiteral("Automation runs are not available yet; they need the main window.");
 
     QStringList details;
     if (!outcome.text.trimmed().isEmpty())
@@ -55,19 +36,16 @@ void runEzFlowFromPanel(QWidget* window, const QString& flowPath, const QString&
     if (showStatus)
         showStatus(message, 8000);
 
-    // The prompts layer has no informative or detailed text: both follow the message.
-    QString text = message;
+    MessageBoxSpec box;
+    box.icon = !outcome.ok                   ? QMessageBox::Critical
+               : outcome.warnings.isEmpty() ? QMessageBox::Information
+                                            : QMessageBox::Warning;
+    box.title = outcome.ok ? QStringLiteral("EzFlow Run") : QStringLiteral("EzFlow Run Failed");
+    box.text = message;
     if (!outcome.definitionName.trimmed().isEmpty())
-        text += QStringLiteral("\n\n") + outcome.definitionName;
-    if (!details.isEmpty())
-        text += QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));
-
-    if (outcome.ok)
-        prompts().message(window,
-                          outcome.warnings.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
-                          QStringLiteral("EzFlow Run"), text);
-    else
-        prompts().message(window, QMessageBox::Critical, QStringLiteral("EzFlow Run Failed"), text);
+        box.informativeText = outcome.definitionName;
+    box.detailedText = details.join(QLatin1Char('\n'));
+    prompts().messageBox(window, box);
 }
 
 } // namespace brantel::automation

@@ -1,5 +1,6 @@
 #include "Prompts.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -40,6 +41,19 @@ public:
     QString existingFolder(QWidget* parent, const QString& caption, const QString& folder) override {
         return QFileDialog::getExistingDirectory(parent, caption, folder);
     }
+    QString messageBox(QWidget* parent, const MessageBoxSpec& spec) override {
+        QMessageBox box(spec.icon, spec.title, spec.text, spec.buttons, parent);
+        if (!spec.informativeText.isEmpty())
+            box.setInformativeText(spec.informativeText);
+        if (!spec.detailedText.isEmpty())
+            box.setDetailedText(spec.detailedText);
+        QList<QAbstractButton*> extra;
+        for (const QString& label : spec.acceptButtons)
+            extra.append(box.addButton(label, QMessageBox::AcceptRole));
+        box.exec();
+        const int index = extra.indexOf(box.clickedButton());
+        return index >= 0 ? spec.acceptButtons.at(index) : QString();
+    }
     int exec(QDialog* dialog) override { return dialog->exec(); }
 };
 
@@ -47,6 +61,15 @@ WidgetPrompts realPrompts;
 Prompts* installed = nullptr;
 
 } // namespace
+
+QString Prompts::messageBox(QWidget* parent, const MessageBoxSpec& spec) {
+    QString body = spec.text;
+    for (const QString& part : {spec.informativeText, spec.detailedText})
+        if (!part.isEmpty())
+            body += QStringLiteral("\n\n") + part;
+    message(parent, spec.icon, spec.title, body, spec.buttons);
+    return QString();
+}
 
 Prompts& prompts() {
     return installed ? *installed : realPrompts;

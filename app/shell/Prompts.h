@@ -10,6 +10,18 @@ class QWidget;
 
 namespace brantel {
 
+// A message box with more than a plain message: an informative text under the message, an
+// expandable detailed text, and buttons of the accept role before the standard ones.
+struct MessageBoxSpec {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QString informativeText;
+    QString detailedText;
+    QStringList acceptButtons;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+};
+
 // Every modal interaction of the program goes through this interface, so that tests can answer
 // questions and record what the user would have seen. Widget code never calls the QMessageBox,
 // QInputDialog or QFileDialog statics itself.
@@ -32,6 +44,9 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) = 0;
     virtual QString existingFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
+    // The text of the accept button that closed the box; empty when a standard button did. The
+    // default shows the texts one after another in a plain message() (for layers without it).
+    virtual QString messageBox(QWidget* parent, const MessageBoxSpec& spec);
     // Runs a dialog modally and returns its result code.
     virtual int exec(QDialog* dialog) = 0;
 

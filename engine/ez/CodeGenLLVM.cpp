@@ -348,11 +348,15 @@ void emitLlvmf(const char* format, ...)
 {
     if (suppressed())
         return;
+    EmitterState& s = state();
     va_list arguments;
     va_start(arguments, format);
-    std::string text = vformat(format, arguments);
+    // Straight into the file: no text of its own per line.
+    if (s.capture)
+        s.capture->append(vformat(format, arguments));
+    else if (s.file)
+        std::vfprintf(s.file, format, arguments);
     va_end(arguments);
-    emitLlvm(text.c_str());
 }
 
 void reset()

@@ -181,9 +181,7 @@ bool integerArithmetic(int op)
     l = widenedToI32(l);
     r = widenedToI32(loadedValue(r));
     int32_t reg = nextTemporary();
-    emitLlvmf("  %%%d = %s i32 ", reg, instruction);
-    emitLlvmf("%s, ", intOperand(l).c_str());
-    emitLlvmf("%s\n", intOperand(r).c_str());
+    emitLlvmf("  %%%d = %s i32 %s, %s\n", reg, instruction, intOperand(l).c_str(), intOperand(r).c_str());
     pushResult(reg, llvmI32Kind);
     markTopFlow(s.recorder.flowOperatorNode(model, flowOf(l), flowOf(r)), 0);
     return true;
@@ -196,9 +194,7 @@ void realArithmetic(const char* instruction, const char* model)
     LlvmValueRecord l = loadedValue(pop());
     r = loadedValue(r);
     int32_t reg = nextTemporary();
-    emitLlvmf("  %%%d = %s float ", reg, instruction);
-    emitLlvmf("%s, ", floatOperand(l).c_str());
-    emitLlvmf("%s\n", floatOperand(r).c_str());
+    emitLlvmf("  %%%d = %s float %s, %s\n", reg, instruction, floatOperand(l).c_str(), floatOperand(r).c_str());
     pushResult(reg, llvmFloatKind);
     markTopFlow(s.recorder.flowOperatorNode(model, flowOf(l), flowOf(r)), 0);
 }

@@ -75,8 +75,11 @@ void emitPlain(int mnemonic)
 FILE* createStream(const Str& path, const char* kindMessage)
 {
     FILE* file = File::create(path);
-    if (file)
+    if (file) {
+        // The outputs run to megabytes: a system call per 4 KiB showed in the compile time.
+        setvbuf(file, nullptr, _IOFBF, 64 * 1024);
         return file;
+    }
     fprintf(stderr, "%s: %s\n", path.c_str(), strerror(errno));
     Log::printf(kindMessage, path.c_str());
     Log::errorf(kindMessage, path.c_str());

@@ -906,11 +906,9 @@ bool labelStatement(IdRecord* routine)
 
 bool nameStatement(IdRecord* routine)
 {
-    if (!findId(ezScanner.token))
-        return labelStatement(routine);
-    IdRecord* id = searchId();
+    IdRecord* id = findId(ezScanner.token);
     if (!id)
-        return false;
+        return labelStatement(routine);
     if (strcmp(id->name, "data") == 0)
         compilerTrace("gotch you\n");
     if (id->klass == functionKind || id->klass == procedureKind) {

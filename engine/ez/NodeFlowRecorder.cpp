@@ -1,6 +1,7 @@
 #include "NodeFlowRecorder.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "EzLabel.h"
 
@@ -30,11 +31,11 @@ void appendInt(std::string& text, const char* format, int value)
 }
 
 // Names and constants may hold quotes and backslashes; the scene must stay valid JSON.
-void appendJsonString(std::string& text, const char* value)
+void appendJsonString(std::string& text, std::string_view value)
 {
     text += '"';
-    for (const char* p = value ? value : ""; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
+    for (char byte : value) {
+        unsigned char c = static_cast<unsigned char>(byte);
         switch (c) {
         case '"': text += "\\\""; break;
         case '\\': text += "\\\\"; break;
@@ -62,41 +63,29 @@ std::string withoutTrailingComma(const std::string& text)
 
 void NodeFlowRecorder::reset()
 {
-    m_nextId = 0;
     m_x = 0;
     m_readRow = 0;
     m_nodes.clear();
+    m_texts.clear();
     m_connections.clear();
     m_flowStack.clear();
     m_pendingJumps.clear();
 }
 
-int32_t NodeFlowRecorder::beginNode(const char* model)
+int32_t NodeFlowRecorder::addNode(const char* model, int y, int step, const char* key, const char* text)
 {
-    appendInt(m_nodes, "{\n\"id\": %d,\n", m_nextId);
-    m_nodes += "\"internal-data\" : {\n";
-    m_nodes += "\"model-name\": ";
-    appendJsonString(m_nodes, model);
-    return m_nextId;
-}
-
-void NodeFlowRecorder::finishNode(int y, int step)
-{
-    m_nodes += "},\n";
-    appendInt(m_nodes, "\"position\" : { \"x\":%d, ", m_x);
-    appendInt(m_nodes, "\"y\":%d}\n},\n", y);
+    const int32_t id = nextNodeId();
+    const size_t start = m_texts.size();
+    if (key && text)
+        m_texts += text;
+    m_nodes.push_back({model, key, static_cast<uint32_t>(start), static_cast<uint32_t>(m_texts.size() - start), m_x, y});
     m_x += step;
-    ++m_nextId;
+    return id;
 }
 
 void NodeFlowRecorder::connect(FlowOutput from, int32_t inNode, int32_t inPort)
 {
-    m_connections += "\t{\n";
-    appendInt(m_connections, "\t\"inPortIndex\": %d,\n", inPort);
-    appendInt(m_connections, "\t\"intNodeId\": %d,\n", inNode);
-    appendInt(m_connections, "\t\"outPortIndex\": %d,\n", from.port);
-    appendInt(m_connections, "\t\"outNodeId\": %d\n", from.node);
-    m_connections += "\t},\n";
+    m_connections.push_back({inPort, inNode, from.port, from.node});
 }
 
 void NodeFlowRecorder::takeControl(int32_t node)
@@ -110,51 +99,36 @@ void NodeFlowRecorder::takeControl(int32_t node)
 
 int32_t NodeFlowRecorder::startNode()
 {
-    int32_t id = beginNode("Start");
-    m_nodes += "\n";
+    int32_t id = addNode("Start", mainRowY, startStep);
     takeControl(id);
     m_flowStack.push_back({id, 0});
-    finishNode(mainRowY, startStep);
     return id;
 }
 
 int32_t NodeFlowRecorder::endNode()
 {
-    int32_t id = beginNode("End");
-    m_nodes += "\n";
+    int32_t id = addNode("End", mainRowY, startStep);
     takeControl(id);
     m_flowStack.push_back({id, 0});
-    finishNode(mainRowY, startStep);
     return id;
 }
 
 int32_t NodeFlowRecorder::flowSourceNode(const char* model, const char* key, const char* text)
 {
-    int32_t id = beginNode(model);
-    m_nodes += ",\n";
-    appendJsonString(m_nodes, key);
-    m_nodes += ": ";
-    appendJsonString(m_nodes, text);
-    finishNode(valueRowY, sourceStep);
-    return id;
+    return addNode(model, valueRowY, sourceStep, key, text);
 }
 
 int32_t NodeFlowRecorder::flowGetNode(const char* variable)
 {
     int y = m_readRow <= 0 ? valueRowY : getRowHeight * m_readRow + valueRowY;
-    int32_t id = beginNode("GET");
-    m_nodes += ",\n\"variable\": ";
-    appendJsonString(m_nodes, variable);
-    finishNode(y, getStep);
+    int32_t id = addNode("GET", y, getStep, "variable", variable);
     ++m_readRow;
     return id;
 }
 
 int32_t NodeFlowRecorder::flowOperatorNode(const char* model, FlowOutput left, FlowOutput right)
 {
-    int32_t id = beginNode(model);
-    m_nodes += "\n";
-    finishNode(valueRowY, operatorStep);
+    int32_t id = addNode(model, valueRowY, operatorStep);
     connect(left, id, 0);
     connect(right, id, 1);
     m_readRow = 1;
@@ -163,9 +137,7 @@ int32_t NodeFlowRecorder::flowOperatorNode(const char* model, FlowOutput left, F
 
 int32_t NodeFlowRecorder::branchNode(FlowOutput result)
 {
-    int32_t id = beginNode("Branch");
-    m_nodes += "\n";
-    finishNode(mainRowY, branchStep);
+    int32_t id = addNode("Branch", mainRowY, branchStep);
     takeControl(id);
     m_flowStack.push_back({id, 1});
     m_flowStack.push_back({id, 0});
@@ -176,10 +148,7 @@ int32_t NodeFlowRecorder::branchNode(FlowOutput result)
 
 int32_t NodeFlowRecorder::flowSetNode(const char* variable, FlowOutput value)
 {
-    int32_t id = beginNode("SET");
-    m_nodes += ",\n\"variable\": ";
-    appendJsonString(m_nodes, variable);
-    finishNode(mainRowY, setStep);
+    int32_t id = addNode("SET", mainRowY, setStep, "variable", variable);
     if (value.node >= 0)
         connect(value, id, 1);
     takeControl(id);
@@ -189,9 +158,7 @@ int32_t NodeFlowRecorder::flowSetNode(const char* variable, FlowOutput value)
 
 int32_t NodeFlowRecorder::flowDecimalDisplay(FlowOutput value)
 {
-    int32_t id = beginNode("DecimalDisplay");
-    m_nodes += "\n";
-    finishNode(mainRowY, displayStep);
+    int32_t id = addNode("DecimalDisplay", mainRowY, displayStep);
     takeControl(id);
     m_flowStack.push_back({id, 0});
     if (value.node >= 0)
@@ -201,10 +168,7 @@ int32_t NodeFlowRecorder::flowDecimalDisplay(FlowOutput value)
 
 int32_t NodeFlowRecorder::textDisplayNode(const char* text)
 {
-    int32_t id = beginNode("TextDisplay");
-    m_nodes += ",\n\"text\": ";
-    appendJsonString(m_nodes, text);
-    finishNode(mainRowY, displayStep);
+    int32_t id = addNode("TextDisplay", mainRowY, displayStep, "text", text);
     takeControl(id);
     m_flowStack.push_back({id, 0});
     return id;
@@ -212,9 +176,7 @@ int32_t NodeFlowRecorder::textDisplayNode(const char* text)
 
 int32_t NodeFlowRecorder::mergeNode(LabelRecord& label)
 {
-    int32_t id = beginNode("Merge");
-    m_nodes += "\n";
-    finishNode(mergeRowY, mergeStep);
+    int32_t id = addNode("Merge", mergeRowY, mergeStep);
     // Control that falls into the label stays where it was: only jumps enter the merge.
     m_flowStack.push_back({id, 0});
     label.flowNode = id;
@@ -245,12 +207,49 @@ void NodeFlowRecorder::dropFlowJumps(const LabelRecord& label)
     m_pendingJumps.erase(label.number);
 }
 
+std::string NodeFlowRecorder::nodesText() const
+{
+    std::string text;
+    for (size_t id = 0; id < m_nodes.size(); ++id) {
+        const Node& node = m_nodes[id];
+        appendInt(text, "{\n\"id\": %d,\n", static_cast<int>(id));
+        text += "\"internal-data\" : {\n\"model-name\": ";
+        appendJsonString(text, node.model);
+        if (node.key) {
+            text += ",\n";
+            appendJsonString(text, node.key);
+            text += ": ";
+            appendJsonString(text, std::string_view(m_texts).substr(node.textStart, node.textLength));
+        } else {
+            text += "\n";
+        }
+        text += "},\n";
+        appendInt(text, "\"position\" : { \"x\":%d, ", node.x);
+        appendInt(text, "\"y\":%d}\n},\n", node.y);
+    }
+    return text;
+}
+
+std::string NodeFlowRecorder::connectionsText() const
+{
+    std::string text;
+    for (const Connection& link : m_connections) {
+        text += "\t{\n";
+        appendInt(text, "\t\"inPortIndex\": %d,\n", link.inPort);
+        appendInt(text, "\t\"intNodeId\": %d,\n", link.inNode);
+        appendInt(text, "\t\"outPortIndex\": %d,\n", link.outPort);
+        appendInt(text, "\t\"outNodeId\": %d\n", link.outNode);
+        text += "\t},\n";
+    }
+    return text;
+}
+
 std::string NodeFlowRecorder::sceneText() const
 {
     std::string scene = "{\n\"nodes\": [\n";
-    scene += withoutTrailingComma(m_nodes);
+    scene += withoutTrailingComma(nodesText());
     scene += "\n],\n\"connections\": [\n";
-    scene += withoutTrailingComma(m_connections);
+    scene += withoutTrailingComma(connectionsText());
     scene += "\n]\n}\n";
     return scene;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,9 +18,11 @@ struct FlowOutput {
 
 // Records the program the LLVM emitter writes as an EzFlow node graph: constants, reads,
 // writes, operators, comparisons, outputs and labels become nodes, the passing of values and
-// control becomes connections. Node and connection objects are kept as JSON text, each
-// followed by a comma, ready to be joined into a scene's "nodes" and "connections" arrays.
-// Nothing here touches a file. The emitter owns the one instance (CodeGenLLVM::flowRecorder).
+// control becomes connections. The graph is kept as records and written as JSON text only
+// when asked for: each object followed by a comma, ready to be joined into a scene's "nodes"
+// and "connections" arrays. Nothing in a compilation reads the texts, and writing them for
+// every node cost more than compiling. Nothing here touches a file. The emitter owns the one
+// instance (CodeGenLLVM::flowRecorder).
 class NodeFlowRecorder {
 public:
     // Node ids and x from 0, empty texts, flow stack and pending jumps.
@@ -28,8 +31,8 @@ public:
     // "Start" / "End": fed by the popped flow output when there is one; push (node, 0).
     int32_t startNode();
     int32_t endNode();
-    // A "NumberSource" (or other source model) with one key: returns the node id, whose
-    // port 0 carries the constant.
+    // Model and key names are static texts (keys of the node registry). A "NumberSource" (or
+    // other source model) with one key: returns the node id, whose port 0 carries the constant.
     int32_t flowSourceNode(const char* model, const char* key, const char* text);
     // A "GET" of the variable, in the current read row.
     int32_t flowGetNode(const char* variable);
@@ -49,26 +52,45 @@ public:
     // Forgets the pending jumps to the label.
     void dropFlowJumps(const LabelRecord& label);
 
-    const std::string& nodesText() const { return m_nodes; }
-    const std::string& connectionsText() const { return m_connections; }
+    std::string nodesText() const;
+    std::string connectionsText() const;
     // The texts joined into a scene: {"nodes": [...], "connections": [...]}.
     std::string sceneText() const;
 
-    int32_t nextNodeId() const { return m_nextId; }
+    int32_t nextNodeId() const { return static_cast<int32_t>(m_nodes.size()); }
     int32_t x() const { return m_x; }
 
 private:
-    int32_t beginNode(const char* model);
-    void finishNode(int y, int step);
+    struct Node {
+        const char* model;
+        // Null for a node without a key of its own; its text is a range of m_texts.
+        const char* key;
+        uint32_t textStart;
+        uint32_t textLength;
+        int32_t x;
+        int32_t y;
+    };
+    struct Connection {
+        int32_t inPort;
+        int32_t inNode;
+        int32_t outPort;
+        int32_t outNode;
+    };
+
+    int32_t addNode(const char* model, int y, int step, const char* key = nullptr, const char* text = nullptr);
     void connect(FlowOutput from, int32_t inNode, int32_t inPort);
     // Feeds input 0 of the node from the popped flow output, when there is one.
     void takeControl(int32_t node);
 
-    int32_t m_nextId = 0;
     int32_t m_x = 0;
     int32_t m_readRow = 0;
-    std::string m_nodes;
-    std::string m_connections;
+    // Deques: a large program records hundreds of thousands of nodes, and a vector's growth
+    // copied them all again at each doubling and touched twice the memory they need.
+    std::deque<Node> m_nodes;
+    // The key texts of all nodes, one after the other: one growing text instead of a string
+    // per node.
+    std::string m_texts;
+    std::deque<Connection> m_connections;
     std::vector<FlowOutput> m_flowStack;
     // Control waiting for a label that is not placed yet, by label number, in jump order.
     std::unordered_map<int32_t, std::vector<FlowOutput>> m_pendingJumps;

@@ -46,7 +46,11 @@ HttpFake::HttpFake(const QSslConfiguration& configuration, bool useTls) : tls(us
 HttpFake::~HttpFake() = default;
 
 bool HttpFake::listen() {
-    return server->listen(QHostAddress::LocalHost, 0);
+    return listen(0);
+}
+
+bool HttpFake::listen(quint16 port) {
+    return server->listen(QHostAddress::LocalHost, port);
 }
 
 quint16 HttpFake::port() const {

@@ -45,6 +45,9 @@ public:
     ~HttpFake() override;
 
     bool listen();
+    // On a fixed loopback port, for clients whose address cannot be set (tests that use it share
+    // a CTest resource lock named after the port).
+    bool listen(quint16 port);
     quint16 port() const;
     // "http://127.0.0.1:<port>" or "https://..."; host may be given ("localhost").
     QString baseUrl(const QString& host = QStringLiteral("127.0.0.1")) const;

@@ -9,6 +9,9 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace brantel::test {
 namespace {
 
@@ -67,9 +70,25 @@ RepoBuilder::RepoBuilder(const QString& folder, bool bare) : root(folder) {
 RepoBuilder& RepoBuilder::file(const QString& relativePath, const QByteArray& content) {
     const QString full = root + QLatin1Char('/') + relativePath;
     QDir().mkpath(QFileInfo(full).absolutePath());
-    QFile out(full);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) != content.size())
-        ADD_FAILURE() << "cannot write " << full.toStdString();
+    const QByteArray name = QFile::encodeName(full);
+    struct stat before {};
+    const bool existed = ::stat(name.constData(), &before) == 0;
+    {
+        QFile out(full);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) != content.size())
+            ADD_FAILURE() << "cannot write " << full.toStdString();
+    }
+    // Git trusts an index entry whose size and time match the file. A rewrite of the same size
+    // within one tick of the file system's clock keeps the time, and once the index is written
+    // again later (by libgit2 too) the old content looks current: move the time on a second.
+    struct stat after {};
+    if (existed && ::stat(name.constData(), &after) == 0 && after.st_size == before.st_size &&
+        after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec) {
+        timespec times[2] = {after.st_atim, after.st_mtim};
+        times[1].tv_sec += 1;
+        if (::utimensat(AT_FDCWD, name.constData(), times, 0) != 0)
+            ADD_FAILURE() << "cannot set the time of " << full.toStdString();
+    }
     return *this;
 }
 

@@ -40,6 +40,17 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget*, QMessageBox::Icon
     return QMessageBox::NoButton;
 }
 
+QString ScriptedPrompts::messageBox(QWidget*, const MessageBoxSpec& spec) {
+    record(QStringLiteral("message"), spec.title, spec.text, spec.icon, spec.buttons);
+    shown.last().informativeText = spec.informativeText;
+    shown.last().detailedText = spec.detailedText;
+    shown.last().acceptButtons = spec.acceptButtons;
+    QVariant value;
+    if (next(value) && value.typeId() == QMetaType::QString && spec.acceptButtons.contains(value.toString()))
+        return value.toString();
+    return QString();
+}
+
 QString ScriptedPrompts::text(QWidget*, const QString& title, const QString& label, QLineEdit::EchoMode,
                               const QString& initial, bool* ok) {
     record(QStringLiteral("text"), title, label);

@@ -14,18 +14,23 @@ namespace brantel::test {
 class ScriptedPrompts final : public Prompts {
 public:
     struct Shown {
-        QString kind; // "message", "text", "item", "integer", "open", "save", "folder", "exec"
+        QString kind; // "message" (also messageBox), "text", "item", "integer", "open", "save", "folder", "exec"
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        // messageBox() only.
+        QString informativeText;
+        QString detailedText;
+        QStringList acceptButtons;
     };
 
     ScriptedPrompts() { setPrompts(this); }
     ~ScriptedPrompts() override { setPrompts(nullptr); }
 
     // Queues the next answer: a QMessageBox::StandardButton, a QString, an int, or for exec a
-    // dialog result code.
+    // dialog result code. For messageBox() a QString names the accept button to press; a
+    // standard button (or no answer) presses none.
     void answer(const QVariant& value) { answers.push_back(value); }
 
     QList<Shown> shown;
@@ -41,6 +46,7 @@ public:
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString existingFolder(QWidget*, const QString& caption, const QString&) override;
+    QString messageBox(QWidget*, const MessageBoxSpec& spec) override;
     int exec(QDialog* dialog) override;
 
 private:

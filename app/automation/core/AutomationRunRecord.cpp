@@ -89,6 +89,20 @@ bool AutomationRunRecord::writeFinalBundle(QString* error) const {
            writeDocument(*this, "manifest.json", manifestJson(), error);
 }
 
+void AutomationRunRecord::addStep(const QString& key, AutomationStepRecord step) {
+    if (step.status != AutomationStepStatus::Skipped)
+        step.status = !step.errors.isEmpty()     ? AutomationStepStatus::Error
+                      : !step.warnings.isEmpty() ? AutomationStepStatus::Warning
+                                                 : AutomationStepStatus::Ok;
+    if (!step.output.isEmpty())
+        outputs.insert(key, step.output);
+    for (const QString& warning : step.warnings)
+        warnings.append(QStringLiteral("[%1] %2").arg(key, warning));
+    for (const QString& error : step.errors)
+        errors.append(QStringLiteral("[%1] %2").arg(key, error));
+    steps.append(std::move(step));
+}
+
 QJsonObject AutomationRunRecord::invocationJson() const {
     QJsonObject object;
     object.insert(QStringLiteral("run_id"), runId);

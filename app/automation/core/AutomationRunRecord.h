@@ -64,6 +64,11 @@ struct AutomationRunRecord {
     // manifest's state finds that state's documents beside it.
     bool writeFinalBundle(QString* error) const;
 
+    // Files one finished step under the key: settles its status (a skipped step stays
+    // skipped), keeps a non-empty output in `outputs`, copies its warnings and errors into the
+    // run's lists as "[key] text" and appends it.
+    void addStep(const QString& key, AutomationStepRecord step);
+
     QJsonObject invocationJson() const;
     QJsonObject manifestJson() const;
     QJsonObject traceJson() const;

@@ -42,6 +42,7 @@ void bindAutomationHandler(ConsoleExecutor& executor, const ConsoleAutomationCon
 
 void installConsoleAutomationCommands(ConsoleExecutor& executor, const ConsoleAutomationContext& context) {
     installDefinitionCommands(executor, context);
+    installRunCommand(executor, context);
     installRunHistoryCommands(executor, context);
     installSchedulerAndOnboardingCommands(executor, context);
 }

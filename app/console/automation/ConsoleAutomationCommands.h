@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "AutomationRunRequest.h"
 #include "ConsoleExecutor.h"
 
 namespace brantel::console {
@@ -24,11 +25,13 @@ struct ConsoleAutomationContext {
     std::function<void()> showLicensePreview;
     // Shows the first-run credentials dialog modally; true when accepted and saved.
     std::function<bool()> showFirstRunCredentials;
+    // The run dispatcher (`GitMainWindow::runAutomationCommand`); `automation run` says that
+    // runs are not available without it.
+    automation::AutomationRunner runAutomation;
 };
 
 // Plugs `automation list`, `nodes`, `describe`, `validate`, `ezflow-export`, `ezflow-import`,
-// `runs`, `active`, `trace`, `cancel`, `scheduler` and `onboarding dialogs` into the executor.
-// `automation run` stays with the run dispatcher.
+// `run`, `runs`, `active`, `trace`, `cancel`, `scheduler` and `onboarding dialogs` into the executor.
 void installConsoleAutomationCommands(ConsoleExecutor& executor, const ConsoleAutomationContext& context);
 
 } // namespace brantel::console

@@ -31,6 +31,7 @@ void bindAutomationHandler(ConsoleExecutor& executor, const ConsoleAutomationCon
                            AutomationHandler handler);
 
 void installDefinitionCommands(ConsoleExecutor& executor, const ConsoleAutomationContext& context);
+void installRunCommand(ConsoleExecutor& executor, const ConsoleAutomationContext& context);
 void installRunHistoryCommands(ConsoleExecutor& executor, const ConsoleAutomationContext& context);
 void installSchedulerAndOnboardingCommands(ConsoleExecutor& executor, const ConsoleAutomationContext& context);
 

@@ -38,6 +38,9 @@ class EzFlowPanel;
 class SchedulerDialog;
 struct DiscoveredAutomationDefinition;
 struct EzFlowHost;
+struct AutomationRunRequest;
+struct AutomationRunOutcome;
+struct AutomationRunContext;
 }
 namespace brantel::console {
 class ConsoleExecutor;
@@ -107,7 +110,13 @@ public:
     // control character (it is quoted for the shell otherwise).
     static Vantorel::Str remoteBuildCommand(const Vantorel::Str& buildFolder);
     // "%1 (%2) [%3]" for the automation source chooser.
-    static QString automationDefinitionLabel(const brantel::automation::DiscoveredAutomationDefinition& discovered);
+    static QString automationChoiceLabel(const brantel::automation::DiscoveredAutomationDefinition& discovered);
+
+    // The run dispatcher over this window's explorer repository, tree, scheduler and in-place
+    // refresh; returns once the run has ended.
+    brantel::automation::AutomationRunOutcome runAutomationCommand(const brantel::automation::AutomationRunRequest& request);
+    // The EzFlow panel's Run: runs the saved flow and reports the outcome.
+    void runEzFlowFromPanel(const QString& flowPath);
 
     // The last window that built its tray icon sets it.
     static QPointer<QSystemTrayIcon> trayIcon;
@@ -221,6 +230,7 @@ private:
     void updateThreadPass();
     void checkRepository(const TreeSnapshot& snapshot);
     brantel::automation::EzFlowHost ezFlowHost();
+    brantel::automation::AutomationRunContext automationRunContext();
     void refreshTreeSnapshot();
     TreeSnapshot treeSnapshot() const;
 

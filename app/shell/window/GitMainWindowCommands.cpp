@@ -481,7 +481,7 @@ void GitMainWindow::compileOnServer()
     Log::infof("Compile time: %.4fsec\n", stopwatch.getLastTick() * 0.001);
 }
 
-QString GitMainWindow::automationDefinitionLabel(const brantel::automation::DiscoveredAutomationDefinition& discovered)
+QString GitMainWindow::automationChoiceLabel(const brantel::automation::DiscoveredAutomationDefinition& discovered)
 {
     QString name = discovered.definition.name.trimmed();
     if (name.isEmpty())

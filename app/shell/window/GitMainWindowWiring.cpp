@@ -170,7 +170,7 @@ bool GitMainWindow::ensureEzFlowDock()
     connect(ezFlowPanel, &Panel::statusMessageRequested, this,
             [this](const QString& text, int timeout) { statusBar()->showMessage(text, timeout); });
     connect(ezFlowPanel, &Panel::runRequested, this, [this](const QString& path) {
-        brantel::automation::runEzFlowFromPanel(this, path, explorerRepositoryPath());
+        runEzFlowFromPanel(path);
     });
     setTitle(ezFlowPanel->currentTitle());
     return true;
@@ -182,7 +182,7 @@ brantel::automation::EzFlowHost GitMainWindow::ezFlowHost()
     host.window = this;
     host.repositoryPath = explorerRepositoryPath();
     host.treeRootPath = tree ? cleanedPath(tree->rootPathText()) : QString();
-    host.label = &GitMainWindow::automationDefinitionLabel;
+    host.label = &GitMainWindow::automationChoiceLabel;
     host.showPanel = [this]() -> brantel::automation::EzFlowPanel* {
         if (!ensureEzFlowDock())
             return nullptr;

@@ -2,10 +2,15 @@
 
 #include <QPointer>
 
+#include "AutomationRunRequest.h"
 #include "ConsoleAutomationCommands.h"
+#include "ConsoleDiagnostics.h"
 #include "ConsoleRepoCommands.h"
 #include "ConsoleRepoSupport.h"
 #include "Corvane.h"
+#include "FontAwesomeViewer.h"
+#include "HistoryPublishingReviewDialog.h"
+#include "Log.h"
 #include "GitMainWindow.h"
 #include "GitCredentials.h"
 #include "GitTree.h"
@@ -61,7 +66,54 @@ void installWindowConsoleCommands(GitMainWindow* window)
         credentialsDocument = dialog.document();
         return true;
     };
+    automation.runAutomation = [guarded](const automation::AutomationRunRequest& request) {
+        return guarded ? guarded->runAutomationCommand(request) : automation::AutomationRunOutcome();
+    };
     console::installConsoleAutomationCommands(window->consoleExecutor(), automation);
+    installWindowDiagnosticCommands(window);
+}
+
+void installWindowDiagnosticCommands(GitMainWindow* window)
+{
+    using Vantorel::Log;
+    console::ConsoleExecutor& executor = window->consoleExecutor();
+    console::installConsoleDiagnosticCommands(executor);
+    QPointer<GitMainWindow> guarded(window);
+    auto explorer = [guarded]() -> Corvane* {
+        tree::GitTree* tree = guarded ? guarded->attachedTree() : nullptr;
+        return tree ? tree->explorer() : nullptr;
+    };
+    executor.setHandler(QStringLiteral("printInfo"), [explorer](const console::ConsoleCommandCall&) {
+        if (Corvane* e = explorer())
+            e->printInfo();
+        else
+            Log::info("printInfo needs an open repository tree.\n");
+        return true;
+    });
+    executor.setHandler(QStringLiteral("awesomeFonts"), [](const console::ConsoleCommandCall&) {
+        showFontAwesomeViewer();
+        return true;
+    });
+    executor.setHandler(QStringLiteral("privacy-audit"), [guarded](const console::ConsoleCommandCall&) {
+        if (!guarded || !guarded->openHistoryPublishingReview())
+            return false;
+        Log::info("Opening History Publishing Review security preflight\n");
+        Log::info("The History Publishing Review security preflight is not available yet.\n");
+        return true;
+    });
+    executor.setHandler(QStringLiteral("privacy-display"), [guarded](const console::ConsoleCommandCall&) {
+        Log::info("Opening stored privacy findings in History Publishing Review\n");
+        return guarded && guarded->openHistoryPublishingReview() != nullptr;
+    });
+    executor.setHandler(QStringLiteral("codecheck"), [explorer](const console::ConsoleCommandCall&) {
+        Log::info("Pre commit code check\n");
+        Corvane* e = explorer();
+        if (!e)
+            return false;
+        Log::infof("Pre commit audit on %s\n", e->getRepoName().c_str());
+        e->aiCodeCheck();
+        return true;
+    });
 }
 
 } // namespace brantel

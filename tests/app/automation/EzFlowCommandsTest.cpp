@@ -29,8 +29,6 @@ void write(const QString& path, const QByteArray& content) {
 
 class EzFlowTest : public ::testing::Test {
 protected:
-    void TearDown() override { setAutomationRunDispatcher({}); }
-
     // A host whose panel lives in the fixture and whose status texts are recorded.
     EzFlowHost host() {
         EzFlowHost h;
@@ -63,6 +61,8 @@ TEST_F(EzFlowTest, RunReportsTheOutcomeInTheStatusBarAndABox) {
         const char* title;
         QMessageBox::Icon icon;
         QString text;
+        QString informative;
+        QString detailed;
     };
     AutomationRunOutcome withId;
     withId.ok = true;
@@ -75,42 +75,47 @@ TEST_F(EzFlowTest, RunReportsTheOutcomeInTheStatusBarAndABox) {
     AutomationRunOutcome failed;
     failed.errors = {"no such node", "second"};
     const Row rows[] = {
-        {"with run id", withId, "EzFlow Run", QMessageBox::Information,
-         "EzFlow automation completed: run-7\n\nNightly\n\ndone"},
-        {"warnings, no id", plain, "EzFlow Run", QMessageBox::Warning,
-         "EzFlow automation completed successfully.\n\n\nWarnings:\nslow step"},
-        {"errors", failed, "EzFlow Run Failed", QMessageBox::Critical,
-         "no such node\n\n\nErrors:\nno such node\nsecond"},
+        {"with run id", withId, "EzFlow Run", QMessageBox::Information, "EzFlow automation completed: run-7",
+         "Nightly", "done"},
+        {"warnings, no id", plain, "EzFlow Run", QMessageBox::Warning, "EzFlow automation completed successfully.", "",
+         "\nWarnings:\nslow step"},
+        {"errors", failed, "EzFlow Run Failed", QMessageBox::Critical, "no such node", "",
+         "\nErrors:\nno such node\nsecond"},
         {"nothing ran", AutomationRunOutcome(), "EzFlow Run Failed", QMessageBox::Critical,
-         "The EzFlow automation could not be run."},
+         "The EzFlow automation could not be run.", "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         AutomationRunRequest seen;
-        setAutomationRunDispatcher([&](const AutomationRunRequest& request) {
+        const AutomationRunner runner = [&](const AutomationRunRequest& request) {
             seen = request;
             return row.outcome;
-        });
+        };
         ScriptedPrompts prompts;
         status.clear();
-        runEzFlowFromPanel(&window, "/tmp/x.flow", "  /work//repo/./a/  ", host().showStatus);
+        runEzFlowFromPanel(&window, "/tmp/x.flow", "  /work//repo/./a/  ", runner, host().showStatus);
         EXPECT_EQ(seen.target, "/tmp/x.flow");
         EXPECT_EQ(seen.repoPath, "/work/repo/a");
         EXPECT_EQ(seen.trigger, "ezflow-panel");
+        EXPECT_EQ(seen.engine, "auto");
+        EXPECT_EQ(seen.timeoutSec, 0);
         ASSERT_EQ(prompts.shown.size(), 1);
         EXPECT_EQ(prompts.shown[0].title, row.title);
         EXPECT_EQ(prompts.shown[0].icon, row.icon);
         EXPECT_EQ(prompts.shown[0].text, row.text);
+        EXPECT_EQ(prompts.shown[0].informativeText, row.informative);
+        EXPECT_EQ(prompts.shown[0].detailedText, row.detailed);
         ASSERT_EQ(status.size(), 1);
-        EXPECT_TRUE(status[0].endsWith("@8000"));
+        EXPECT_EQ(status[0], row.text + "@8000");
     }
 }
 
 TEST_F(EzFlowTest, RunWithoutADispatcherIsRefused) {
     ScriptedPrompts prompts;
-    runEzFlowFromPanel(&window, "/tmp/x.flow", QString());
+    runEzFlowFromPanel(&window, "/tmp/x.flow", QString(), AutomationRunner());
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "EzFlow Run Failed");
+    EXPECT_EQ(prompts.shown[0].text, "Automation runs are not available yet; they need the main window.");
 }
 
 TEST_F(EzFlowTest, ChooserListsValidSourcesAndFallsBackToTheFileDialog) {
@@ -219,8 +224,9 @@ TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyAndReportWhatCannotBeConverted) {
         ASSERT_EQ(prompts.shown.size(), 3);
         EXPECT_EQ(prompts.shown[1].title, "Export to EzFlow");
         EXPECT_EQ(prompts.shown[2].title, "Export to EzFlow Failed");
-        EXPECT_TRUE(prompts.shown[2].text.startsWith("Unable to write the EzFlow authoring file.\n\n" + repo +
-                                                     "/out.automation.flow"));
+        EXPECT_EQ(prompts.shown[2].text, "Unable to write the EzFlow authoring file.");
+        EXPECT_EQ(prompts.shown[2].informativeText, repo + "/out.automation.flow");
+        EXPECT_TRUE(prompts.shown[2].detailedText.contains("not available yet"));
         EXPECT_FALSE(QFile::exists(repo + "/out.automation.flow"));
     }
     {
@@ -229,6 +235,8 @@ TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyAndReportWhatCannotBeConverted) {
         importAutomationFromEzFlow(host());
         ASSERT_EQ(prompts.shown.size(), 2);
         EXPECT_EQ(prompts.shown[1].title, "Import from EzFlow Failed");
+        EXPECT_EQ(prompts.shown[1].informativeText, repo + "/.brantel/automation/deploy.flow");
+        EXPECT_TRUE(prompts.shown[1].detailedText.contains("not available yet"));
     }
     {
         ScriptedPrompts prompts; // every cancelled dialog ends the command silently

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <csignal>
+
 #include "AutomationIr.h"
 #include "AutomationRunLock.h"
 #include "AutomationRunRecord.h"
@@ -89,6 +91,100 @@ protected:
     brantel::test::TempHome home;
     QString cwd = home.folder("cwd");
 };
+
+TEST_F(HeadlessAutomationTest, RunGoesToItsEndAndLeavesTheBundle) {
+    const QString repo = home.folder("R");
+    QProcess git;
+    git.start("git", {"init", "-q", "-b", "main", repo});
+    ASSERT_TRUE(git.waitForFinished(30000));
+    write(repo + "/.brantel/automation/hello.automation.json",
+          R"({"id":"hello","name":"Hello","nodes":[{"id":"say","type":"console.output","config":{"message":"hi"}},
+              {"id":"status","type":"repo.status"}]})");
+    const ProgramRun hello = run("automation run hello --repo " + repo + " --json");
+    EXPECT_TRUE(hello.envelope.value("ok").toBool()) << hello.out.toStdString();
+    const QJsonObject data = hello.envelope.value("data").toObject();
+    EXPECT_EQ(data.value("run").toObject().value("status"), QJsonValue("succeeded"));
+    const QString id = data.value("run").toObject().value("run_id").toString();
+    ASSERT_EQ(id.size(), 28);
+    for (const char* name : {"manifest.json", "definition.json", "invocation.json", "trace.json", "stdout.json", "result.json"})
+        EXPECT_TRUE(QFileInfo(runDir(id) + "/" + name).isFile()) << name;
+    EXPECT_EQ(QJsonDocument::fromJson(read(runDir(id) + "/manifest.json")).object().value("end_reason"),
+              QJsonValue("completed"));
+    EXPECT_EQ(QJsonDocument::fromJson(read(runDir(id) + "/stdout.json")).array(), QJsonArray({"hi"}));
+    // The program's output and the report come before the envelope.
+    const qsizetype envelopeAt = hello.out.lastIndexOf("\n{\n");
+    const qsizetype hiAt = hello.out.indexOf("\nhi\n");
+    const qsizetype reportAt = hello.out.indexOf("Automation Run\n==============");
+    EXPECT_GE(hiAt, 0);
+    EXPECT_GT(reportAt, hiAt);
+    EXPECT_GT(envelopeAt, reportAt);
+
+    const QJsonObject refused = run("automation run hello --repo " + repo + " --timeout x --json").envelope;
+    EXPECT_TRUE(texts(refused.value("warnings")).contains("Invalid `--timeout` value, using the default timeout."));
+    EXPECT_EQ(refused.value("data").toObject().value("resolved_timeout_sec"), QJsonValue(60));
+}
+
+TEST_F(HeadlessAutomationTest, ASecondProcessCancelsARunAndAKilledRunReadsInterrupted) {
+    const QString repo = home.folder("R");
+    QProcess git;
+    git.start("git", {"init", "-q", "-b", "main", repo});
+    ASSERT_TRUE(git.waitForFinished(30000));
+    // git through the custom-git setting: branch listings take two seconds each.
+    const QString fakeGit = home.folder("bin") + "/git";
+    write(fakeGit, "#!/bin/sh\ncase \"$*\" in *branch*) sleep 2 ;; esac\nexec /usr/bin/git \"$@\"\n");
+    QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    write(home.appData("Brantel") + "/settings.json",
+          QString(R"({"git_select": "Custom", "custom_git_path": "%1"})").arg(fakeGit).toUtf8());
+    QByteArray nodes;
+    for (int i = 0; i < 10; ++i)
+        nodes += QByteArray(i ? "," : "") + "{\"id\":\"b" + QByteArray::number(i) + "\",\"type\":\"branch.list\"}";
+    write(repo + "/.brantel/automation/slow.automation.json", "{\"id\":\"slow\",\"name\":\"Slow\",\"nodes\":[" + nodes + "]}");
+
+    auto startRun = [&](QProcess& program) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DISPLAY");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(cwd);
+        program.start(brantel::test::binaryDir() + "/app/Brantel",
+                      {"-nosession", "-command", "automation run slow --repo " + repo + " --json", "-exitaftercommands"});
+    };
+    // Waits until a listing shows the run active; no listing may call it incomplete meanwhile.
+    auto waitForActive = [&]() -> QString {
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            const QJsonArray runs = data("automation runs --json").value("runs").toArray();
+            for (const QJsonValue& entry : runs) {
+                EXPECT_NE(entry.toObject().value("status").toString(), "incomplete");
+                if (entry.toObject().value("status").toString() == "running")
+                    return entry.toObject().value("run_id").toString();
+            }
+        }
+        return QString();
+    };
+
+    QProcess first;
+    startRun(first);
+    const QString id = waitForActive();
+    ASSERT_FALSE(id.isEmpty());
+    const ProgramRun cancel = run("automation cancel active --json");
+    EXPECT_TRUE(cancel.envelope.value("ok").toBool()) << cancel.out.toStdString();
+    ASSERT_TRUE(first.waitForFinished(120000));
+    EXPECT_EQ(QJsonDocument::fromJson(read(runDir(id) + "/manifest.json")).object().value("status"), QJsonValue("cancelled"));
+
+    QProcess second;
+    startRun(second);
+    const QString killedId = waitForActive();
+    ASSERT_FALSE(killedId.isEmpty());
+    ::kill(pid_t(second.processId()), SIGKILL);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    bool listed = false;
+    for (const QJsonValue& entry : data("automation runs --json").value("runs").toArray())
+        if (entry.toObject().value("run_id").toString() == killedId) {
+            EXPECT_EQ(entry.toObject().value("status"), QJsonValue("interrupted"));
+            listed = true;
+        }
+    EXPECT_TRUE(listed);
+}
 
 TEST_F(HeadlessAutomationTest, ListValidateNodesAndLimits) {
     const QString repo = home.folder("R");

@@ -332,7 +332,7 @@ TEST(AutomationLabelTest, NamesTheDefinitionWithDashesForMissingFields)
         discovered.definition.name = QString::fromUtf8(c.name);
         discovered.definition.id = QString::fromUtf8(c.id);
         discovered.definition.authoringBackend = QString::fromUtf8(c.backend);
-        EXPECT_EQ(GitMainWindow::automationDefinitionLabel(discovered), QString::fromUtf8(c.label));
+        EXPECT_EQ(GitMainWindow::automationChoiceLabel(discovered), QString::fromUtf8(c.label));
     }
 }
 
