@@ -62,7 +62,6 @@ void releaseThreadRepository(git_repository*& repository) {
 
 bool Corvane::updateIndex() {
     if (isRemoteMode) {
-        // The Skellan diff belongs to the remote operations, which are not here yet.
         ui->treeWidget->clear();
         const struct {
             const Vantorel::List<Vantorel::Str>* files;
@@ -82,6 +81,7 @@ bool Corvane::updateIndex() {
             }
         }
         ui->treeWidget->addTopLevelItems(items);
+        diff_remote(QString());
         return true;
     }
 
