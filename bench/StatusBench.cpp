@@ -1,52 +1,165 @@
-// Times the explorer's status refresh and index refresh on one repository against
-// `git status --porcelain=v2` on the same repository, in the same run, and prints the ratios.
-// Usage: brantel_status_bench REPOSITORY [RUNS]
+// Times the explorer's status refresh (through the loading screen, as the program shows it) and
+// its index refresh in each of the four view modes against `git status --porcelain=v2` on the
+// same repository, in the same run, and prints the ratios, the longest the GUI thread could not
+// answer during each refresh, the rows the tree got and the peak resident size beside git's.
+// With a second, quarter-size repository it also prints the scaling factors.
+// Usage: brantel_status_bench REPOSITORY [RUNS] [QUARTER_REPOSITORY]
 
 #include "BenchSupport.h"
 #include "Corvane.h"
+#include "FileTreeState.h"
 #include "GitSolution.h"
+#include "RevisionGraph.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QWidget>
 
+#include <array>
 #include <cstdio>
 
-using brantel::bench::medianMs;
-using brantel::bench::waitFor;
+using namespace brantel::bench;
+using brantel::explorer::FileTreeState;
 
-int main(int argc, char** argv) {
+namespace {
+
+struct ModeName {
+    int mode;
+    const char* name;
+};
+constexpr std::array<ModeName, 4> modes{{{FileTreeState::DiffTree, "Diff Tree"},
+                                         {FileTreeState::DiffList, "Diff List"},
+                                         {FileTreeState::FileTree, "File Tree"},
+                                         {FileTreeState::FileList, "File List"}}};
+
+struct Timed {
+    double ms = 0;
+    double gapMs = 0; // the largest GUI-thread gap over all runs
+};
+
+struct Measured {
+    double git = 0;
+    Timed status;
+    std::array<Timed, 4> index;
+    std::array<int, 4> rows{};
+};
+
+// The warmed median of work, with the GUI-gap probe running through each call.
+Timed timedWithProbe(int runs, const std::function<void()>& work)
+{
+    Timed result;
+    GuiGapProbe probe;
+    result.ms = warmedMedianMs(runs, [&] {
+        probe.start();
+        work();
+        result.gapMs = std::max(result.gapMs, probe.stop());
+    });
+    return result;
+}
+
+int fileRows(const QTreeWidgetItem* item)
+{
+    if (item->childCount() == 0)
+        return 1;
+    int rows = 0;
+    for (int i = 0; i < item->childCount(); ++i)
+        rows += fileRows(item->child(i));
+    return rows;
+}
+
+int fileRows(QTreeWidget* tree)
+{
+    int rows = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        rows += fileRows(tree->topLevelItem(i));
+    return rows;
+}
+
+Measured measure(Corvane& explorer, const QString& repository, int runs)
+{
+    Measured result;
+    result.git = warmedMedianMs(runs, [&] { runProgram("git", {"status", "--porcelain=v2"}, repository); });
+
+    explorer.setLocalPath(Vantorel::Str(repository.toUtf8().constData()));
+    // The program's path: the loading screen up, the status refresh reporting on it, the graph
+    // switched in at the end (Corvane::update does the same around its steps).
+    result.status = timedWithProbe(runs, [&] {
+        brantel::graph::startLoading(repository);
+        explorer.status(true);
+        brantel::graph::doneLoading();
+    });
+
+    auto* tree = explorer.findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    for (size_t m = 0; m < modes.size(); ++m) {
+        explorer.fileTreeState.viewMode = modes[m].mode;
+        result.index[m] = timedWithProbe(runs, [&] { explorer.updateIndex(); });
+        result.rows[m] = tree ? fileRows(tree) : 0;
+    }
+    return result;
+}
+
+void printMeasured(const Measured& measured)
+{
+    std::printf("%-44s %9.1f ms\n", "git status --porcelain=v2", measured.git);
+    printRatio("status refresh (loading screen)", measured.git, measured.status.ms);
+    std::printf("    largest GUI-thread gap: %.1f ms\n", measured.status.gapMs);
+    for (size_t m = 0; m < modes.size(); ++m) {
+        const std::string what = std::string("index refresh, ") + modes[m].name;
+        printRatio(what.c_str(), measured.git, measured.index[m].ms);
+        std::printf("    largest GUI-thread gap: %.1f ms, %d file rows\n", measured.index[m].gapMs, measured.rows[m]);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s REPOSITORY [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s REPOSITORY [RUNS] [QUARTER_REPOSITORY]\n", argv[0]);
         return 2;
     }
     // The explorer writes its settings and logs into a home of its own, not the user's.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchHome home;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString repository = QString::fromLocal8Bit(argv[1]);
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const QString quarter = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
 
-    const double git = medianMs(runs, [&] {
-        QProcess process;
-        process.setWorkingDirectory(repository);
-        process.start("git", {"status", "--porcelain=v2"});
-        process.waitForFinished(600000);
-        process.readAllStandardOutput();
-    });
+    // Before any other child, so that the children's peak is git's.
+    const double gitPeak = peakResidentOfCommandMiB("git", {"status", "--porcelain=v2"}, repository);
 
     brantel::tree::installGitSolutionSidePanel();
     Corvane explorer(nullptr, false);
     explorer.automaticRemoteAccess = false;
-    explorer.setLocalPath(Vantorel::Str(repository.toUtf8().constData()));
-    const double status = medianMs(runs, [&] { explorer.status(true); });
-    const double index = medianMs(runs, [&] { explorer.updateIndex(); });
+    explorer.resize(1200, 800);
+    explorer.show();
+    explorer.showRevisionGUI(); // makes the graph widget that holds the loading screen
+    if (QWidget* graph = brantel::graph::revisionGraphWidget()) {
+        graph->resize(800, 400);
+        graph->show();
+    }
 
-    std::printf("git status --porcelain=v2: %9.1f ms\n", git);
-    std::printf("status refresh:            %9.1f ms  (%.2f x git)\n", status, status / git);
-    std::printf("index refresh:             %9.1f ms  (%.2f x git)\n", index, index / git);
+    Measured small;
+    if (!quarter.isEmpty())
+        small = measure(explorer, quarter, runs);
+    const Measured full = measure(explorer, repository, runs);
+
+    std::printf("repository: %s (%d runs, medians)\n", argv[1], runs);
+    printMeasured(full);
+    std::printf("%-44s %9.1f MiB\n", "peak resident size, git status", gitPeak);
+    std::printf("%-44s %9.1f MiB  (ratio %.2f)\n", "peak resident size, explorer (whole bench)", peakResidentMiB(),
+                gitPeak > 0 ? peakResidentMiB() / gitPeak : 0.0);
+    if (!quarter.isEmpty()) {
+        std::printf("quarter size: %s\n", argv[3]);
+        printMeasured(small);
+        printScaling("git status", small.git, full.git);
+        printScaling("status refresh", small.status.ms, full.status.ms);
+        for (size_t m = 0; m < modes.size(); ++m) {
+            const std::string what = std::string("index refresh, ") + modes[m].name;
+            printScaling(what.c_str(), small.index[m].ms, full.index[m].ms);
+        }
+    }
     return 0;
 }

@@ -244,13 +244,7 @@ void logNotAvailable(const char* operation)
 }
 } // namespace
 
-void Corvane::askToResumeClone(QWidget*, const QString&) { logNotAvailable("Resuming a clone"); }
-void Corvane::clone() { logNotAvailable("Clone"); }
-void Corvane::pull() { logNotAvailable("Pull from the explorer"); }
-void Corvane::addFromFTP() { logNotAvailable("Adding files from FTP"); }
 void Corvane::review() { logNotAvailable("Review"); }
-void Corvane::lsremote() { logNotAvailable("Listing the remote's references"); }
-void Corvane::fetch() { logNotAvailable("Fetch"); }
 // The revert tool button has no behaviour.
 void Corvane::revert() {}
 void Corvane::veritome(Vantorel::Str)

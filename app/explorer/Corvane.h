@@ -21,6 +21,7 @@
 #include "RefNode.h"
 #include "RevNode.h"
 #include "SidePanel.h"
+#include "CloneInfo.h"
 #include "SkellanRepo.h"
 #include "Str.h"
 #include "StrPair.h"
@@ -106,6 +107,31 @@ public:
     void createRemote(Vantorel::Str url, Vantorel::Str name, Vantorel::Str token);
     // Pushes the current branch to the remote (a name or a URL).
     void push(Vantorel::Str remote);
+    // fetch: the remote that fetch and pull work on: the first usable text of the visible
+    // remote boxes (last first), the target remote, the form's box, any box; cut before a '/'
+    // after its first character. "" when there is none.
+    QString chosenRemoteName();
+    // fetch: the target remote's id of refs/heads/<branch> from the last status refresh's live
+    // listing when the remote's HEAD points at the same commit, else "". No network.
+    Vantorel::Str remoteHead(Vantorel::Str remote, Vantorel::Str branch);
+    // pull: fetches remote and merges the remote-tracking branch ("origin/main") into the
+    // current branch in process; the outcome reaches only the logs.
+    void pull(Vantorel::Str remote, Vantorel::Str branch);
+    // clone: runs the resumable SFTP clone (started or resumed from its progress file) and
+    // turns it into a work tree; true when cloned (and, when a branch was chosen, checked out).
+    bool cloneResume(const brantel::remote::CloneInfo& info);
+    // clone: a transferred SFTP clone at localPath made a work tree: core.bare off, the index
+    // rewritten, the chosen branch set as HEAD and checked out in a progress window.
+    bool finishResumedClone(const std::string& localPath);
+    // import: copies the regular files of an SFTP folder into <local>/<remote folder name>;
+    // that folder after a complete copy, else "".
+    QString runSftpImport(const QString& host, const QString& user, const QString& password,
+                          const QString& remotePath, const QString& localPath);
+    // pull: the three roads of pull() and the connection reset after the pull dialog.
+    void pullFromSkellan(const QString& localPath, const QString& branch);
+    void pullThroughServer();
+    void pullWithDialog(const QString& path, const QString& remote, const QString& branch);
+    void dropCachedConnection(const QString& remote);
     // The first "url" of the repository folder's configuration, or "".
     Vantorel::Str git_config_url(Vantorel::Str path);
     // One text variable per remote URL, named after its remote.
@@ -140,6 +166,10 @@ public:
 
     // index: the file tree's per-item status, and the files it shows with a status word.
     unsigned int updateFileStatus(QTreeWidgetItem* item, Vantorel::Str path, Vantorel::Str id, git_repository* repo);
+    // The tree's items from the status list of repo, detached and touching no widget, so that
+    // the index refresh builds them on its worker; showFileTreeItems puts them into the tree.
+    QList<QTreeWidgetItem*> buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath);
+    void showFileTreeItems(const QList<QTreeWidgetItem*>& items);
     QStringList collectFilesByStatus(const QString& status);
     void collectFilesByStatusRecursive(QTreeWidgetItem* item, const QString& status, const QString& parentPath,
                                        QSet<QString>& paths);
@@ -199,6 +229,14 @@ public:
     int addFolder(git_index* index, Vantorel::Str root, Vantorel::Str folder,
                   brantel::explorer::GitAddProgressDialog* window);
     bool add_file_remote(const QString& path, QString& message);
+
+    // skellan: requests to the bound Skellan server (each waits for its reply but the commit,
+    // whose reply handler reports). pull_remote appends the outcome to message.
+    bool pull_remote(const QString& serverUrl, const QString& repoPath, QString& message);
+    void commit_remote(const QString& message, const QString& name, const QString& email);
+    void diff_remote(const QString& commit);
+    QNetworkAccessManager* skellanNetwork();
+    QString skellanKey() const;
 
     // contextmenu: the file tree's menus. The builders return a menu owned by the caller; the
     // show functions run one modally at a point in screen coordinates.
@@ -333,6 +371,8 @@ public:
     Vantorel::Str targetTreeBranch{""};
     Vantorel::Str currentRemoteUrl{""};
     Vantorel::Str clonePath{""};
+    // The remote of the last accepted clone dialog, proposed by the next one.
+    Vantorel::Str cloneUrl{""};
     Vantorel::Str cloneFolder{""};
     brantel::explorer::SkellanRepo currentRepo;
 

@@ -309,13 +309,3 @@ QString Corvane::selectAdd() {
     update();
     return folder;
 }
-
-// The Skellan transfer belongs to the remote operations, which are not built yet: nothing is sent.
-bool Corvane::add_file_remote(const QString& path, QString& message) {
-    if (path.isEmpty()) {
-        message = QStringLiteral("Add File Canceled: No file path provided. Operation aborted.");
-        return false;
-    }
-    message = QStringLiteral("Add File Failed: ") + QStringLiteral("remote operations are not available");
-    return false;
-}

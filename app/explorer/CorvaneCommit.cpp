@@ -137,10 +137,11 @@ void Corvane::commitMessage(const QString& message, const QString& author, const
         Log::warning("Commit message is empty\n");
         return;
     }
-    // A repository on a Skellan server is committed through the remote operations, which are
-    // not built yet: no local commit and no refresh.
-    if (isRemoteMode)
+    // A repository on a Skellan server is committed by the server; its reply handler refreshes.
+    if (isRemoteMode) {
+        commit_remote(message, author, email);
         return;
+    }
 
     const Str path = repoPath();
     if (path.length() == 0) {

@@ -78,9 +78,8 @@ bool Corvane::displayChangedFilesForCommit(const char* commitText)
     ui->labelCommit->setToolTip(fullId);
 
     if (getRemoteMode()) {
-        // The Skellan server's commit diff comes with the remote operations.
-        Log::info("Showing a commit of a Skellan repository is not available yet\n");
-        return false;
+        diff_remote(fullId);
+        return true;
     }
     if (!openRepo())
         return false;

@@ -62,7 +62,6 @@ void releaseThreadRepository(git_repository*& repository) {
 
 bool Corvane::updateIndex() {
     if (isRemoteMode) {
-        // The Skellan diff belongs to the remote operations, which are not here yet.
         ui->treeWidget->clear();
         const struct {
             const Vantorel::List<Vantorel::Str>* files;
@@ -82,6 +81,7 @@ bool Corvane::updateIndex() {
             }
         }
         ui->treeWidget->addTopLevelItems(items);
+        diff_remote(QString());
         return true;
     }
 
@@ -92,6 +92,7 @@ bool Corvane::updateIndex() {
         return false;
     }
 
+    const bool freshHandle = threadRepository == nullptr;
     if (!openThreadRepo())
         return false;
 
@@ -119,32 +120,50 @@ bool Corvane::updateIndex() {
         brantel::processGuiEvents();
     }
 
+    // The index is taken and read from disk on the worker: a large one takes longer than a
+    // frame. A handle opened for this refresh has just read it, so only one left from before
+    // is read again (forced).
     indexHandle = nullptr;
-    if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
-        // No index means no diff; the tree is still rebuilt from the status list.
-        indexHandle = nullptr;
-    } else {
-        git_index_read(indexHandle, 1);
-    }
-    const int entryCount = indexHandle ? static_cast<int>(git_index_entrycount(indexHandle)) : 0;
+    int entryCount = 0;
 
     ui->labelCommit->setText(QStringLiteral("0000"));
     ui->labelCommit->setToolTip(QStringLiteral("00000000"));
-    ui->treeWidget->clear();
+    // The old rows leave the view at once and are deleted on the worker: 50,000 of them would
+    // keep the GUI thread for longer than a frame.
+    ui->treeWidget->selectionModel()->clear();
+    QList<QTreeWidgetItem*> oldItems = ui->treeWidget->invisibleRootItem()->takeChildren();
     fileTreeState.setShownCommit("00000000");
     fileTreeState.workingTreeShown = true;
+
+    const int mode = fileTreeState.viewMode;
+    const QString repositoryPath = QString::fromUtf8(path.c_str());
+    QList<QTreeWidgetItem*> items;
 
     indexRefreshRunning = true;
     std::atomic<float> progress{0.0f};
     std::atomic<bool> done{false};
     std::atomic<bool> cancel{false};
     // The worker owns the thread handle and the index until it sets `done`; the GUI thread reads
-    // the state it writes only after the join.
-    std::thread worker([this, &progress, &done, &cancel] {
+    // the state it writes only after the join. The status list and the items come from the
+    // worker too (the same rows as a rebuild on the GUI thread): detached items touch no widget.
+    std::thread worker([this, &progress, &done, &cancel, &oldItems, &items, mode, &repositoryPath, &entryCount,
+                         freshHandle] {
+        if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
+            // No index means no diff; the tree is still rebuilt from the status list.
+            indexHandle = nullptr;
+        } else {
+            if (!freshHandle)
+                git_index_read(indexHandle, 1);
+            entryCount = static_cast<int>(git_index_entrycount(indexHandle));
+        }
+        qDeleteAll(oldItems);
         brantel::views::DiffWorkdirResult result =
             brantel::views::diffWorkdirToText(threadRepository, indexHandle, &progress, &cancel);
         fileTreeState.lineCounts = std::move(result.lineCounts);
         fileTreeState.diffText = std::move(result.diffText);
+        items = buildFileTreeItems(threadRepository, mode, repositoryPath);
+        // Freeing a handle with a large index loaded is work of its own.
+        releaseThreadRepository(threadRepository);
         done.store(true);
     });
 
@@ -164,7 +183,7 @@ bool Corvane::updateIndex() {
     loader->close();
     delete loader;
 
-    updateIndexPost();
+    showFileTreeItems(items);
     indexRefreshRunning = false;
 
     handInspectorPendingCommit();
@@ -174,11 +193,15 @@ bool Corvane::updateIndex() {
 }
 
 bool Corvane::updateIndexPost() {
+    showFileTreeItems(
+        buildFileTreeItems(threadRepository, fileTreeState.viewMode, QString::fromUtf8(repoPath().c_str())));
+    return true;
+}
+
+QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath) {
     QFont fixedFont(QStringLiteral("Consolas"));
     fixedFont.setStyleHint(QFont::Monospace);
 
-    QTreeWidget* tree = ui->treeWidget;
-    const int mode = fileTreeState.viewMode;
     const bool hierarchical = mode == FileTreeState::DiffTree || mode == FileTreeState::FileTree;
 
     git_status_options options = GIT_STATUS_OPTIONS_INIT;
@@ -189,12 +212,12 @@ bool Corvane::updateIndexPost() {
         options.flags |= GIT_STATUS_OPT_INCLUDE_UNMODIFIED;
 
     git_status_list* statusList = nullptr;
-    if (!threadRepository || git_status_list_new(&statusList, threadRepository, &options) != 0)
+    if (!repo || git_status_list_new(&statusList, repo, &options) != 0)
         statusList = nullptr;
 
-    const QString repositoryPath = QString::fromUtf8(repoPath().c_str());
     const QSet<QString> artifacts = readArtifactRules(repositoryPath);
     const QString artifactTag = QStringLiteral("artifact");
+    FileInfoReader fileInfo(repositoryPath);
 
     // Items are built detached and inserted at top level once: a tree attached to its view
     // would pay for a model update per row.
@@ -241,7 +264,7 @@ bool Corvane::updateIndexPost() {
             size = entry->head_to_index->new_file.size;
         item->setText(1, QString::number(size));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        applyFileInfoToItem(item, repositoryPath, path);
+        fileInfo.apply(item, path);
         applyLineStatsToItem(item, fileTreeState, path);
         item->setText(6, status.word);
         item->setText(9, isArtifactPath(artifacts, path) ? artifactTag : QString());
@@ -258,20 +281,22 @@ bool Corvane::updateIndexPost() {
         item->setFont(4, fixedFont);
         item->setFont(5, fixedFont);
         item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-        updateFileStatus(item, Vantorel::Str(status.path.constData()),
-                         Vantorel::Str(status.blobId.constData()), threadRepository);
+        updateFileStatus(item, Vantorel::Str(status.path.constData()), Vantorel::Str(status.blobId.constData()), repo);
         topLevel.append(item);
     }
-    tree->addTopLevelItems(topLevel);
-
     git_status_list_free(statusList);
+    return topLevel;
+}
+
+void Corvane::showFileTreeItems(const QList<QTreeWidgetItem*>& items) {
+    QTreeWidget* tree = ui->treeWidget;
+    tree->addTopLevelItems(items);
     releaseThreadRepository(threadRepository);
 
-    if (mode == FileTreeState::DiffTree)
+    if (fileTreeState.viewMode == FileTreeState::DiffTree)
         tree->expandAll();
     for (int column = 0; column < tree->columnCount(); ++column)
         tree->resizeColumnToContents(column);
-    return true;
 }
 
 void Corvane::handInspectorPendingCommit() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CorvaneForm.h"
+#include "SkellanClient.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "RepoHandles.h"
@@ -95,11 +96,35 @@ QStringList localBranchNames(git_repository* repo)
     return names;
 }
 
-// Seam: the remote and branch lists of a repository bound to a Skellan server come from the
-// server's branch and remote listings, which are not built yet; the boxes are left as they are.
-bool fillBoxesFromSkellanServer(Corvane&, const Str&)
+// The remote and branch boxes of a repository bound to a Skellan server, from the server's
+// listings: local branches and the branch part of remote ones ("origin/main" gives main).
+bool fillBoxesFromSkellanServer(Corvane& explorer, const Str&)
 {
-    return false;
+    const brantel::explorer::SkellanRepo& repo = explorer.currentRepo;
+    QStringList local, remote, remotes;
+    brantel::hosting::fetchSkellanBranches(qtext(repo.serverName), qtext(repo.serverUrl), qtext(repo.localPath),
+                                           local, remote);
+    brantel::hosting::fetchSkellanRemotes(qtext(repo.serverName), qtext(repo.serverUrl), qtext(repo.localPath),
+                                          remotes);
+    QStringList branches = local;
+    for (const QString& name : remote)
+        if (name.contains(QLatin1Char('/')))
+            branches << name.section(QLatin1Char('/'), 1, 1);
+    branches.removeDuplicates();
+    remotes.removeDuplicates();
+    const auto insertAll = [](const QStringList& names, const Vantorel::List<QComboBox*>& boxes, QComboBox* own,
+                              const char* kind) {
+        for (int i = 0; i < names.size(); ++i) {
+            Log::infof("Inserting %s [%d] '%s'\n", kind, i, names[i].toUtf8().constData());
+            own->insertItem(i, names[i]);
+            for (QComboBox* box : boxes)
+                if (box && box != own)
+                    box->insertItem(i, names[i]);
+        }
+    };
+    insertAll(branches, explorer.comboBranches, explorer.ui->comboBranches, "branch");
+    insertAll(remotes, explorer.comboRemotes, explorer.ui->comboRemotes, "remote");
+    return !branches.isEmpty() || !remotes.isEmpty();
 }
 
 void fillBox(QComboBox* box, const QStringList& names, const QStringList& commands, const QString& current)

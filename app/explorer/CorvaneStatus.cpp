@@ -57,11 +57,30 @@ void reportLoadingStep(const QString& text, bool repaint)
     }
 }
 
+// The status summary runs on a worker; its progress reaches the GUI thread through these.
+struct SummaryProgress {
+    std::atomic<int> total{0};
+    std::atomic<int> done{-1};
+};
+
 // Only every 1000th entry reaches the screen, so that large working trees stay fast.
-void statusSummaryProgress(int done, int total, void*)
+void statusSummaryProgress(int done, int total, void* context)
 {
     if (total == 0 || done % 1000 != 0)
         return;
+    auto* progress = static_cast<SummaryProgress*>(context);
+    progress->total.store(total);
+    progress->done.store(done);
+}
+
+// On the GUI thread: the newest step the worker reached, when it is not on the screen yet.
+void showSummaryProgress(const SummaryProgress& progress, int& shown)
+{
+    const int done = progress.done.load();
+    if (done < 0 || done == shown)
+        return;
+    shown = done;
+    const int total = progress.total.load();
     reportLoadingStep(QString::asprintf("Process count: %d / %d (%f)", done, total, double(done) / total * 100.0),
                       true);
 }
@@ -131,19 +150,42 @@ void Corvane::status(bool quiet, Str branch)
     Clock::time_point step = Clock::now();
     int32_t untracked = 0, changed = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
     const char* argv[] = {"Corvane", "--git-dir", path.c_str()};
-    Str statusText = brantel::explorer::runStatusSummary(3, argv, true, &untracked, &changed, &deleted, &modified,
-                                                         &added, &renamed, nullptr, statusSummaryProgress, nullptr);
+    // On a worker, so that a large working tree does not hold the GUI thread; the loop below
+    // shows its progress and keeps painting, as the wait for the reference listing does.
+    Str statusText;
+    int conflictCount = -1; // -1: the index has no conflicts
+    {
+        SummaryProgress progress;
+        std::atomic<bool> summarized{false};
+        std::thread worker([&] {
+            statusText = brantel::explorer::runStatusSummary(3, argv, true, &untracked, &changed, &deleted, &modified,
+                                                             &added, &renamed, nullptr, statusSummaryProgress,
+                                                             &progress);
+            // The conflict check loads the index again; the worker takes that too.
+            if (brantel::explorer::indexHasConflicts(path) > 0) {
+                conflictCount = 0;
+                if (git_repository* repo = brantel::explorer::openRepository(path)) {
+                    conflictCount = conflictedPathCount(repo);
+                    git_repository_free(repo);
+                }
+            }
+            summarized.store(true);
+        });
+        int shown = -1;
+        while (!summarized.load()) {
+            showSummaryProgress(progress, shown);
+            brantel::processGuiEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        worker.join();
+        showSummaryProgress(progress, shown);
+    }
     logElapsed("gitStatus() took ", step);
 
     std::string summary;
     bool conflicts = false;
-    if (brantel::explorer::indexHasConflicts(path) > 0) {
-        int count = 0;
-        if (git_repository* repo = brantel::explorer::openRepository(path)) {
-            count = conflictedPathCount(repo);
-            git_repository_free(repo);
-        }
-        summary = QString::asprintf("Unmerged path, %d confict(s)", count).toStdString();
+    if (conflictCount >= 0) {
+        summary = QString::asprintf("Unmerged path, %d confict(s)", conflictCount).toStdString();
         conflicts = true;
     }
     if (deleted != 0 || modified != 0 || added != 0) {

@@ -3,10 +3,17 @@
 #include <QBrush>
 #include <QColor>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QTreeWidgetItem>
 
 #include <git2.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
 
 #include "CommitDiffSelection.h"
 #include "Log.h"
@@ -127,16 +134,64 @@ void applyLineStatsToItem(QTreeWidgetItem* item, const FileTreeState& state, con
 }
 
 void applyFileInfoToItem(QTreeWidgetItem* item, const QString& repositoryPath, const QString& relativePath) {
-    if (!item || repositoryPath.isEmpty() || relativePath.isEmpty())
+    FileInfoReader(repositoryPath).apply(item, relativePath);
+}
+
+FileInfoReader::FileInfoReader(const QString& repositoryPath)
+    : folder(repositoryPath.isEmpty() ? QString() : QDir(repositoryPath).path()) {
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1); // the root folder
+    // Once per reader, so that a changed zone shows from the next refresh on.
+    tzset();
+    if (!folder.isEmpty())
+        folderHandle = open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+FileInfoReader::~FileInfoReader() {
+    if (folderHandle >= 0)
+        close(folderHandle);
+}
+
+void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath) {
+    if (!item || folder.isEmpty() || relativePath.isEmpty())
         return;
-    const QFileInfo info(QDir(repositoryPath).filePath(QDir::fromNativeSeparators(relativePath)));
-    if (!info.exists() || info.isDir())
+    const QString relative = QDir::fromNativeSeparators(relativePath);
+    int base = AT_FDCWD;
+    QString target = relative;
+    if (!QDir::isAbsolutePath(relative)) {
+        if (folderHandle >= 0)
+            base = folderHandle;
+        else
+            target = folder + QLatin1Char('/') + relative;
+    }
+    struct statx info {};
+    // Follows links, as QFileInfo does: a dangling link counts as missing.
+    if (statx(base, QFile::encodeName(target).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0 ||
+        S_ISDIR(info.stx_mode))
         return;
-    item->setText(1, QString::number(info.size()));
+    item->setText(1, QString::number(qint64(info.stx_size)));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    item->setText(2,
-                  formatFileTime(info.birthTime().isValid() ? info.birthTime() : info.metadataChangeTime()));
-    item->setText(3, formatFileTime(info.lastModified()));
+    const bool hasBirth = (info.stx_mask & STATX_BTIME) && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0);
+    item->setText(2, timeText(hasBirth ? info.stx_btime.tv_sec : info.stx_ctime.tv_sec));
+    item->setText(3, timeText(info.stx_mtime.tv_sec));
+}
+
+QString FileInfoReader::timeText(qint64 seconds) {
+    for (int slot = 0; slot < 2; ++slot)
+        if (cachedSeconds[slot] == seconds && !cachedTexts[slot].isEmpty())
+            return cachedTexts[slot];
+    const time_t when = static_cast<time_t>(seconds);
+    struct tm local {};
+    if (!localtime_r(&when, &local))
+        return QString();
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    const int slot = nextSlot;
+    nextSlot = 1 - nextSlot;
+    cachedSeconds[slot] = seconds;
+    cachedTexts[slot] = QString::fromLatin1(text);
+    return cachedTexts[slot];
 }
 
 QString formatFileTime(const QDateTime& time) {

@@ -27,6 +27,29 @@ void applyLineStatsToItem(QTreeWidgetItem* item, const FileTreeState& state, con
 // Columns 1 to 3 from the file on disk, when it exists and is no folder.
 void applyFileInfoToItem(QTreeWidgetItem* item, const QString& repositoryPath, const QString& relativePath);
 QString formatFileTime(const QDateTime& time);
+
+// applyFileInfoToItem for many files of one repository: one stat per file, relative to the
+// open repository folder, and local times
+// converted without QDateTime, which reads the time zone again on every conversion. Files
+// checked out together share their times, so the last two texts are kept. Not shared between
+// threads.
+class FileInfoReader {
+public:
+    explicit FileInfoReader(const QString& repositoryPath);
+    ~FileInfoReader();
+    FileInfoReader(const FileInfoReader&) = delete;
+    FileInfoReader& operator=(const FileInfoReader&) = delete;
+    void apply(QTreeWidgetItem* item, const QString& relativePath);
+
+private:
+    QString timeText(qint64 seconds);
+
+    QString folder; // cleaned, without a trailing '/'; empty: nothing is applied
+    int folderHandle = -1; // relative paths are looked up from here, not from the root each time
+    qint64 cachedSeconds[2] = {0, 0};
+    QString cachedTexts[2];
+    int nextSlot = 0;
+};
 // Folder entries end with '/' and match the folder and everything under it.
 bool isArtifactPath(const QSet<QString>& artifacts, const QString& path);
 QByteArray conflictStageName(const FileTreeState& state, const QByteArray& id);

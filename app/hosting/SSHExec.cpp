@@ -143,8 +143,9 @@ bool acceptUnknownHost(LIBSSH2_SESSION* session, LIBSSH2_KNOWNHOSTS* hosts, cons
     return true;
 }
 
-// Checks the server's key; false when the connection must not go on.
-int checkHostKey(LIBSSH2_SESSION* session, const char* host, int port) {
+} // namespace
+
+int checkSshHostKey(LIBSSH2_SESSION* session, const char* host, int port, bool askForUnknown) {
     LIBSSH2_KNOWNHOSTS* hosts = libssh2_knownhost_init(session);
     if (!hosts) {
         report(O | W | I, "knownhost failed !\n");
@@ -175,13 +176,15 @@ int checkHostKey(LIBSSH2_SESSION* session, const char* host, int port) {
         report(E | W | I, "host key of %s could not be checked; connection refused\n", host);
         result = SshExecHostKeyRefused;
     } else if (check == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND &&
-               !acceptUnknownHost(session, hosts, host, port, key, length, type)) {
+               (!askForUnknown || !acceptUnknownHost(session, hosts, host, port, key, length, type))) {
         report(E | W | I, "host %s is not known and was not accepted\n", host);
         result = SshExecHostKeyRefused;
     }
     libssh2_knownhost_free(hosts);
     return result;
 }
+
+namespace {
 
 void shutDown(LIBSSH2_SESSION* session, int socket) {
     while (libssh2_session_disconnect_ex(session, SSH_DISCONNECT_BY_APPLICATION,
@@ -291,7 +294,7 @@ int SSHExec(Str host, int port, Str user, Str command) {
     }
     report(O | I, "Handshake establishing for SSH session: %d\n", rc);
 
-    const int hostCheck = checkHostKey(session, hostName, port);
+    const int hostCheck = checkSshHostKey(session, hostName, port, true);
     if (hostCheck != SshExecDone) {
         shutDown(session, sock);
         return hostCheck;

@@ -2,6 +2,8 @@
 
 #include "Str.h"
 
+struct _LIBSSH2_SESSION;
+
 namespace brantel::hosting {
 
 // Result codes of SSHExec.
@@ -20,6 +22,11 @@ enum SshExecResult : int {
 // ~/.ssh/known_hosts: a changed key is refused; an unknown host is added only when the user
 // accepts it. Authenticates as user with ~/.ssh/id_rsa.pub and ~/.ssh/id_rsa.
 int SSHExec(Vantorel::Str host, int port, Vantorel::Str user, Vantorel::Str command);
+
+// Checks the session's host key against ~/.ssh/known_hosts: SshExecDone when it matches; a
+// changed key is refused; an unknown host is refused unless askForUnknown and the user accepts
+// it (then it is remembered). Other results as SshExecResult.
+int checkSshHostKey(_LIBSSH2_SESSION* session, const char* host, int port, bool askForUnknown);
 
 // "libssh2 version: " and the library's run-time version.
 Vantorel::Str libssh2VersionText();

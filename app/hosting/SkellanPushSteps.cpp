@@ -10,14 +10,10 @@ using Vantorel::Log;
 
 namespace brantel::hosting {
 
-namespace {
-
-void notAvailable(const char* step)
+void logTransferStepNotAvailable(const char* step)
 {
     Log::infof("%s: the Skellan transfer protocol is not available yet\n", step);
 }
-
-} // namespace
 
 void parseSkellanUrl(const QString& url, QString& apiAddress, QString& repoPath)
 {
@@ -52,7 +48,7 @@ SkellanPushSession::SkellanPushSession(QString localPath, QString apiAddress, QS
 
 QString SkellanPushSession::initiate()
 {
-    notAvailable("SkellanPushSession");
+    logTransferStepNotAvailable("SkellanPushSession");
     return QString();
 }
 
@@ -65,7 +61,7 @@ SkellanObjectPusher::SkellanObjectPusher(QString localPath, QString apiAddress, 
 
 bool SkellanObjectPusher::pushObjects(const Progress&)
 {
-    notAvailable("SkellanObjectPusher");
+    logTransferStepNotAvailable("SkellanObjectPusher");
     return false;
 }
 
@@ -78,7 +74,7 @@ SkellanRefPusher::SkellanRefPusher(QString localPath, QString apiAddress, QStrin
 
 bool SkellanRefPusher::pushRefs()
 {
-    notAvailable("SkellanRefPusher");
+    logTransferStepNotAvailable("SkellanRefPusher");
     return false;
 }
 
@@ -91,7 +87,7 @@ SkellanPushRelease::SkellanPushRelease(QString localPath, QString apiAddress, QS
 
 bool SkellanPushRelease::release()
 {
-    notAvailable("SkellanPushRelease");
+    logTransferStepNotAvailable("SkellanPushRelease");
     return false;
 }
 

@@ -15,6 +15,9 @@ void parseSkellanUrl(const QString& url, QString& apiAddress, QString& repoPath)
 // user ("Configuration Error") and returns false.
 bool hasSkellanApiKey();
 
+// Logs that a step of the Skellan transfer protocol is not available yet.
+void logTransferStepNotAvailable(const char* step);
+
 // The four steps of a staged push to a Skellan server. The transfer protocol arrives with the
 // hosting subsystem; until then each step logs that it is not available and fails, so that the
 // push stops at its first step with its own failure texts.

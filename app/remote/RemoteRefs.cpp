@@ -3,9 +3,11 @@
 #include <git2.h>
 
 #include <atomic>
+#include <mutex>
 #include <filesystem>
 #include <string>
 
+#include "ConnectionManager.h"
 #include "FetchCallbacks.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -131,43 +133,72 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     if (remoteOfflineMode())
         return -1;
 
-    // A remote may be given as a URL: its name is logged with the same care as one.
-    const std::string shownName = withoutUrlUserInfo(std::string_view(remoteName));
-    git_remote* raw = nullptr;
-    if (git_remote_lookup(&raw, repo, remoteName) != 0) {
-        Log::warningf("Unable to look up remote '%s': %s\n", shownName.c_str(),
-                      withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage())).c_str());
-        return -1;
-    }
-    git::RemoteHandle remote(raw);
-
+    // The live listing reuses the program-wide connection; its lock keeps the remote alive
+    // while its heads are read.
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     callbacks.credentials = interactive ? credentialAcquireCallback : credentialAcquireStoreOnlyCallback;
-    if (git_remote_connect(raw, GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr) != 0) {
-        // URLs and transport errors may carry a user name or token: never log them as they are.
-        const char* url = git_remote_url(raw);
-        Log::warningf("Unable to connect to remote '%s' at %s: %s\n", shownName.c_str(),
-                      withoutUrlUserInfo(std::string_view(url ? url : "")).c_str(),
-                      withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage())).c_str());
+    RemoteManager& cache = RemoteManager::instance();
+    std::lock_guard guard(cache.mutex());
+    git_remote* remote = cache.getRemote(repo, remoteName, &callbacks);
+    if (!remote)
         return -1;
-    }
 
     refs.clear();
     const git_remote_head** heads = nullptr;
     size_t headCount = 0;
-    if (git_remote_ls(&heads, &headCount, raw) != 0) {
+    if (const int error = git_remote_ls(&heads, &headCount, remote); error != 0) {
         Log::info("FAILED in fetch_remote_refs git_remote_ls\n");
         Log::warning("FAILED in fetch_remote_refs git_remote_ls\n");
-        git_remote_disconnect(raw);
-        return -1;
+        return error;
     }
     for (size_t i = 0; i < headCount; ++i)
         refs.append(Vantorel::StrPair{oidText(&heads[i]->oid), Str(heads[i]->name)});
-    git_remote_disconnect(raw);
     return 0;
 }
 
+Str find_ref_target(const RefList& refs, const char* remoteName, const char* branch, bool remoteTracking)
+{
+    if (!branch || !*branch)
+        return Str("");
+    const std::string name = remoteTracking ? "refs/remotes/" + std::string(remoteName ? remoteName : "") + "/" + branch
+                                            : "refs/heads/" + std::string(branch);
+    return findRefTarget(refs, name);
+}
+
+Str resolve_remote_head(git_repository* repo, const char* remoteName, const char* branch, bool useLive,
+                        bool* reachable)
+{
+    if (reachable)
+        *reachable = false;
+    const std::string shownRemote = withoutUrlUserInfo(std::string_view(remoteName ? remoteName : ""));
+    RefList refs;
+    if (useLive) {
+        // Nobody watches these listings: they never prompt.
+        if (fetch_remote_refs(repo, remoteName, refs, false) != 0) {
+            Log::infof("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
+            Log::debugf("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
+            Log::warningf("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
+        } else {
+            if (reachable)
+                *reachable = true;
+            Str id = find_ref_target(refs, remoteName, branch, false);
+            if (!id.isEmpty())
+                return id;
+            Log::infof("Remote branch '%s/%s' was not found in live refs, falling back to local tracking refs\n",
+                       shownRemote.c_str(), branch ? branch : "");
+        }
+    }
+    if (fetch_local_refs(repo, nullptr, refs) != 0)
+        return Str("");
+    return find_ref_target(refs, remoteName, branch, true);
+}
+
 Str ls_remote_head(const char* path, const char* remoteName, const char* branch, bool* liveListed)
+{
+    return ls_remote_head(path, remoteName, branch, true, liveListed);
+}
+
+Str ls_remote_head(const char* path, const char* remoteName, const char* branch, bool useLive, bool* liveListed)
 {
     if (liveListed)
         *liveListed = false;
@@ -176,30 +207,7 @@ Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
     git::RepositoryHandle repo = openAt(path);
     if (!repo)
         return Str("");
-    const std::string remote = remoteName ? remoteName : "";
-    const std::string shownRemote = withoutUrlUserInfo(remote);
-    const std::string branchName = branch ? branch : "";
-
-    RefList refs;
-    if (fetch_remote_refs(repo.get(), remoteName, refs, false) != 0) {
-        Log::infof("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
-        Log::debugf("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
-        Log::warningf("Unable to use remote references (%s), falling back to local\n", shownRemote.c_str());
-    } else {
-        if (liveListed)
-            *liveListed = true;
-        if (!branchName.empty()) {
-            Str id = findRefTarget(refs, "refs/heads/" + branchName);
-            if (!id.isEmpty())
-                return id;
-        }
-        Log::infof("Remote branch '%s/%s' was not found in live refs, falling back to local tracking refs\n",
-                   shownRemote.c_str(), branchName.c_str());
-    }
-
-    if (branchName.empty() || fetch_local_refs(repo.get(), path, refs) != 0)
-        return Str("");
-    return findRefTarget(refs, "refs/remotes/" + remote + "/" + branchName);
+    return resolve_remote_head(repo.get(), remoteName, branch, useLive, liveListed);
 }
 
 Str getAheadBehind(const char* path, const char* localId, const char* upstreamId, int& ahead, int& behind)

@@ -16,20 +16,31 @@ using RefList = Vantorel::List<Vantorel::StrPair>;
 // 0, or libgit2's error code (the entries added so far stay). path is not used.
 int fetch_local_refs(git_repository* repo, const char* path, RefList& refs);
 
-// The references the remote advertises, listed live (contacts the network; may take seconds).
-// -1 when the repository has no remotes, the name is null, the program is offline, or the
-// remote cannot be reached or listed; else 0. Call only with a handle no other thread uses.
+// The references the remote advertises, listed live through the program-wide connection cache
+// (a connection is reused for 30 seconds; connects may wait for the spacing and take up to 6
+// seconds). -1 when the repository has no remotes, the name is null, the program is offline or
+// the remote cannot be reached; libgit2's code when the listing fails; else 0. Call only with a
+// handle no other thread uses.
 // interactive: missing credentials may be asked for (on the GUI thread); otherwise only the
 // credentials store answers.
 int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive = true);
 
-// The commit id of <remote>/<branch>: from the live listing, else from the remote-tracking
-// reference. Opens and frees its own handle, so any thread may call it. Empty when the path
-// does not exist, cannot be opened, or neither source knows the branch.
-// liveListed, when given, tells whether the live listing succeeded. Its callers are
-// background rescans: the listing never prompts for credentials.
+// The id of refs/remotes/<remote>/<branch> (remoteTracking) or refs/heads/<branch> in refs;
+// empty for an empty branch or when no entry has that exact name.
+Vantorel::Str find_ref_target(const RefList& refs, const char* remoteName, const char* branch, bool remoteTracking);
+
+// The commit id of <remote>/<branch>: from the live listing (useLive), else from the
+// remote-tracking reference. reachable, when given, tells whether the live listing succeeded.
+// Live listings from here never prompt for credentials.
+Vantorel::Str resolve_remote_head(git_repository* repo, const char* remoteName, const char* branch, bool useLive,
+                                  bool* reachable = nullptr);
+
+// resolve_remote_head on a handle of its own, so any thread may call it. Empty when the path
+// does not exist (the network is not touched) or cannot be opened. The first form lists live.
 Vantorel::Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
                              bool* liveListed = nullptr);
+Vantorel::Str ls_remote_head(const char* path, const char* remoteName, const char* branch, bool useLive,
+                             bool* liveListed);
 
 // How far localId is ahead of and behind upstreamId (40-hex ids): "ahead %d", "behind %d",
 // "ahead %d, behind %d", "" when equal, "(fetch for more info)" with both counts -1 when they

@@ -9,7 +9,12 @@
 namespace brantel {
 
 QFont loadFontAwesomeFont() {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fa-solid-900.ttf"));
+    // Registered once per process: every window builds its icon buttons with this, and each
+    // registration reads and parses the whole font again. A failed one is tried again next time.
+    static int registered = -1;
+    if (registered == -1)
+        registered = QFontDatabase::addApplicationFont(QStringLiteral(":/fa-solid-900.ttf"));
+    const int id = registered;
     if (id == -1) {
         qDebug() << "Failed to load font.";
         qWarning() << "Failed to load FontAwesome font";

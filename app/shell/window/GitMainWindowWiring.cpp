@@ -82,7 +82,7 @@ void GitMainWindow::attachTree(brantel::tree::GitTree* attached)
         connect(ui->toolButtonCheckout, &QToolButton::clicked, e, &Corvane::checkout);
         connect(ui->toolButtonRevert, &QToolButton::clicked, e, &Corvane::revert);
         connect(ui->toolButtonPush, &QToolButton::clicked, this, &GitMainWindow::push);
-        connect(ui->toolButtonPull, &QToolButton::clicked, e, &Corvane::pull);
+        connect(ui->toolButtonPull, &QToolButton::clicked, e, qOverload<>(&Corvane::pull));
         connect(ui->toolButtonAdd, &QToolButton::clicked, e, &Corvane::add);
         connect(ui->toolButtonCommit, &QToolButton::clicked, e, qOverload<>(&Corvane::commit));
         connect(ui->toolButtonLog, &QToolButton::clicked, e, &Corvane::log);

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <git2.h>
@@ -358,6 +360,42 @@ TEST(FileTreeItems, ArtifactPathsMatchFoldersAndExactFiles) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(brantel::explorer::isArtifactPath(rules, c.path), c.artifact) << c.path;
+}
+
+// The one-stat reader gives the columns QFileInfo and QDateTime give, in more than one zone,
+// and leaves folders and missing files alone.
+TEST(FileTreeItems, FileInfoColumnsAgreeWithQFileInfo) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.path() + "/sub/a.txt");
+    ASSERT_TRUE(QDir().mkpath(folder.path() + "/sub"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("twelve bytes");
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2021, 7, 4), QTime(23, 30, 5), Qt::UTC),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    const QByteArray zone = qgetenv("TZ");
+    for (const char* tz : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "JST-9"}) {
+        SCOPED_TRACE(tz);
+        qputenv("TZ", tz);
+        QTreeWidgetItem item;
+        brantel::explorer::applyFileInfoToItem(&item, folder.path(), "sub/a.txt");
+        const QFileInfo info(file.fileName());
+        EXPECT_EQ(item.text(1), "12");
+        EXPECT_EQ(item.text(2), brantel::explorer::formatFileTime(info.birthTime().isValid() ? info.birthTime()
+                                                                                          : info.metadataChangeTime()));
+        EXPECT_EQ(item.text(3), brantel::explorer::formatFileTime(info.lastModified()));
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    QTreeWidgetItem untouched;
+    brantel::explorer::applyFileInfoToItem(&untouched, folder.path(), "sub");
+    brantel::explorer::applyFileInfoToItem(&untouched, folder.path(), "missing.txt");
+    brantel::explorer::applyFileInfoToItem(&untouched, QString(), "sub/a.txt");
+    for (int column = 1; column <= 3; ++column)
+        EXPECT_TRUE(untouched.text(column).isEmpty()) << column;
 }
 
 TEST(FileTreeItems, ConflictStageNames) {

@@ -2,22 +2,16 @@
 
 #include "AppTestSupport.h"
 #include "ScriptedPrompts.h"
+#include "SshServer.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <libssh2.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 
-#include <pwd.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -26,91 +20,13 @@ using hosting::SSHExec;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::SshServer;
 
-bool writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-bool keygen(const QString& type, const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("ssh-keygen"), {"-q", "-t", type, "-N", "", "-C", "test", "-f", path});
-    return process.waitForFinished(30000) && process.exitCode() == 0;
-}
-
-int freeLoopbackPort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-// OpenSSH's sshd on a loopback port, with its own host key and an authorized_keys file holding
-// the temporary home's public key. Runs as the current user.
-class SshServer {
-public:
-    bool start(const QString& folder, const QByteArray& authorizedKey) {
-        root = folder;
-        hostKey = root + QStringLiteral("/host_ed25519");
-        if (!keygen(QStringLiteral("ed25519"), hostKey) ||
-            !writeFile(root + "/authorized_keys", authorizedKey))
-            return false;
-        // The privilege-separation folder sshd insists on when it runs as root.
-        if (geteuid() == 0 && !QDir(QStringLiteral("/run/sshd")).exists())
-            QDir().mkpath(QStringLiteral("/run/sshd"));
-        port = freeLoopbackPort();
-        const QByteArray config =
-            QStringLiteral(
-                "Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
-                "AuthorizedKeysFile %3/authorized_keys\nPidFile %3/sshd.pid\n"
-                "StrictModes no\nUsePAM no\nPasswordAuthentication no\n"
-                "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                "PermitRootLogin prohibit-password\nPubkeyAcceptedAlgorithms +ssh-rsa\nLogLevel ERROR\n")
-                .arg(port)
-                .arg(hostKey, root)
-                .toUtf8();
-        if (!writeFile(root + "/sshd_config", config))
-            return false;
-        process.start(QStringLiteral("/usr/sbin/sshd"), {"-D", "-e", "-f", root + "/sshd_config"});
-        if (!process.waitForStarted(10000))
-            return false;
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
-            if (probe.waitForConnected(200))
-                return true;
-            if (process.state() == QProcess::NotRunning)
-                return false;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
-    ~SshServer() {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000))
-                process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    QByteArray hostPublicKey() const { return readFile(hostKey + ".pub").trimmed(); }
-    QByteArray errors() { return process.readAllStandardError(); }
-
-    QString root;
-    QString hostKey;
-    int port = 0;
-    QProcess process;
-};
-
-QString currentUser() {
-    const passwd* entry = getpwuid(getuid());
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
-}
+QByteArray readFile(const QString& path) { return test::readWholeFile(path); }
+bool writeFile(const QString& path, const QByteArray& content) { return test::writeWholeFile(path, content); }
+bool keygen(const QString& type, const QString& path) { return test::sshKeygen(type, path); }
+int freeLoopbackPort() { return test::freeLoopbackPort(); }
+QString currentUser() { return test::currentUserName(); }
 
 Vantorel::Str str(const QString& text) {
     return Vantorel::Str(text.toUtf8().constData());
@@ -140,7 +56,7 @@ protected:
     }
 
     QString knownHostsPath() const { return home.path() + "/.ssh/known_hosts"; }
-    QByteArray hostName() const { return QStringLiteral("[127.0.0.1]:%1").arg(server.port).toUtf8(); }
+    QByteArray hostName() const { return QStringLiteral("[127.0.0.1]:%1").arg(server.port()).toUtf8(); }
 
     test::OffscreenApp app;
     test::TempHome home;
@@ -182,7 +98,7 @@ TEST_P(SSHExecTest, RunsTheCommandOnlyAgainstATrustedHost) {
     if (c.answer)
         prompts.answer(c.answer);
     test::InfoLogCapture log;
-    const int result = SSHExec(Vantorel::Str("127.0.0.1"), server.port, str(currentUser()), str(command));
+    const int result = SSHExec(Vantorel::Str("127.0.0.1"), server.port(), str(currentUser()), str(command));
 
     EXPECT_EQ(result, c.expectedResult) << log.lines().join("").toStdString() << server.errors().constData();
     EXPECT_EQ(QFile::exists(marker), c.expectRan);
@@ -265,7 +181,7 @@ TEST_F(SshFixture, AcceptedHostIsRememberedInKnownHosts) {
     {
         test::ScriptedPrompts prompts;
         prompts.answer(QMessageBox::Yes);
-        ASSERT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port, str(currentUser()), Vantorel::Str("true")),
+        ASSERT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port(), str(currentUser()), Vantorel::Str("true")),
                   0);
     }
     const QByteArray stored = readFile(knownHostsPath());
@@ -275,7 +191,7 @@ TEST_F(SshFixture, AcceptedHostIsRememberedInKnownHosts) {
     EXPECT_EQ(QFile::permissions(knownHostsPath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
 
     test::ScriptedPrompts second;
-    EXPECT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port, str(currentUser()), Vantorel::Str("true")), 0);
+    EXPECT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port(), str(currentUser()), Vantorel::Str("true")), 0);
     EXPECT_TRUE(second.shown.isEmpty());
 }
 

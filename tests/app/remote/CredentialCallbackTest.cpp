@@ -4,11 +4,15 @@
 #include "AppTestSupport.h"
 #include "GitHttpBackend.h"
 #include "HttpFake.h"
+#include "PushOperation.h"
+#include "PushReporter.h"
+#include "RemoteFetch.h"
 #include "RemoteRefs.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "SshKeySelectDialog.h"
+#include "SshServer.h"
 #include "TempHome.h"
 #include "TestCa.h"
 
@@ -281,6 +285,119 @@ TEST_F(CredentialPeerTest, PlainHttpPromptsOnTheGuiThreadAndTheStoreOnlyListingG
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("User name:"));
     EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Password:"));
+}
+
+// Real peer: OpenSSH's sshd on loopback with its own host key, trusted through known_hosts in
+// the test's home (libgit2) and through an ssh wrapper that names the same file (the git
+// executable's ssh reads the passwd home, not HOME).
+class SshPeerTest : public CredentialPeerTest {
+protected:
+    struct Reporter : remote::PushReporter {
+        void setStatus(const QString& text) override { lines << text; }
+        void setTransferDetails(const QString& text) override { lines << text; }
+        void appendLog(const QString& line) override { lines << line; }
+        void setLogText(const QString& text) override { lines << text; }
+        void updateProgress(int) override {}
+        bool isCancelRequested() const override { return false; }
+        void setActiveRemote(git_remote*) override {}
+        void clearActiveRemote() override {}
+        QStringList lines;
+    };
+
+    void SetUp() override
+    {
+        CredentialPeerTest::SetUp();
+        const QString ssh = home.path() + "/.ssh";
+        ASSERT_TRUE(QDir().mkpath(ssh));
+        ASSERT_TRUE(test::sshKeygen(QStringLiteral("ed25519"), ssh + "/id_good"));
+        ASSERT_TRUE(test::sshKeygen(QStringLiteral("ed25519"), ssh + "/id_wrong"));
+        ASSERT_TRUE(server.start(home.folder(QStringLiteral("sshd")), test::readWholeFile(ssh + "/id_good.pub")))
+            << server.errors().constData();
+        ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n'));
+        const QString bin = home.folder(QStringLiteral("bin"));
+        ASSERT_TRUE(test::writeWholeFile(
+            bin + "/ssh", QStringLiteral("#!/bin/sh\nexec /usr/bin/ssh -F /dev/null -o BatchMode=yes "
+                                         "-o StrictHostKeyChecking=yes -o UserKnownHostsFile='%1' \"$@\"\n")
+                              .arg(ssh + "/known_hosts")
+                              .toUtf8()));
+        QFile::setPermissions(bin + "/ssh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path = std::make_unique<test::EnvGuard>("PATH", (bin + ":" + qEnvironmentVariable("PATH")).toUtf8());
+        url = QStringLiteral("ssh://%1@127.0.0.1:%2%3/served/r.git")
+                  .arg(test::currentUserName())
+                  .arg(server.port())
+                  .arg(home.path());
+        local->remote(QStringLiteral("origin"), url);
+    }
+
+    bool push(Reporter& reporter)
+    {
+        git_repository* repo = nullptr;
+        EXPECT_EQ(git_repository_open(&repo, local->path().toUtf8().constData()), 0);
+        bool pushed = false;
+        onWorker([&] { pushed = remote::do_push(repo, "origin", "main", &reporter); });
+        git_repository_free(repo);
+        return pushed;
+    }
+
+    QString servedHead() const
+    {
+        return test::runGit(home.path() + "/served/r.git", {QStringLiteral("rev-parse"), QStringLiteral("main")})
+            .out.trimmed();
+    }
+
+    test::SshServer server;
+    std::unique_ptr<test::EnvGuard> path;
+    QString url;
+};
+
+TEST_F(SshPeerTest, PushAndFetchWithTheStoredKey)
+{
+    store("ssh_key", home.path() + "/.ssh/id_good.pub");
+    test::runGit(local->path(), {QStringLiteral("fetch"), home.path() + "/served/r.git", QStringLiteral("main")});
+    test::runGit(local->path(), {QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("FETCH_HEAD")});
+    local->file(QStringLiteral("b.txt"), "b\n").commitAll(QStringLiteral("second"));
+
+    Reporter reporter;
+    ASSERT_TRUE(push(reporter)) << reporter.lines.join("\n").toStdString() << server.errors().constData();
+    EXPECT_EQ(servedHead(), local->head());
+    EXPECT_TRUE(reporter.lines.contains(QStringLiteral("libgit2 push completed successfully."))) << reporter.lines.join("\n").toStdString();
+
+    // Another clone moves the branch; the fetch over ssh brings it into origin/main.
+    RepoBuilder other(home.folder(QStringLiteral("other")));
+    test::runGit(other.path(), {QStringLiteral("fetch"), home.path() + "/served/r.git", QStringLiteral("main")});
+    test::runGit(other.path(), {QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("FETCH_HEAD")});
+    other.file(QStringLiteral("c.txt"), "c\n").commitAll(QStringLiteral("third"));
+    test::runGit(other.path(), {QStringLiteral("push"), home.path() + "/served/r.git", QStringLiteral("HEAD:main")});
+    git_repository* repo = nullptr;
+    ASSERT_EQ(git_repository_open(&repo, local->path().toUtf8().constData()), 0);
+    bool fetched = false;
+    onWorker([&] { fetched = remote::do_fetch(repo, "origin"); });
+    git_repository_free(repo);
+    EXPECT_TRUE(fetched);
+    EXPECT_EQ(local->git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")}), other.head());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(SshPeerTest, WrongKeyFailsWithAnAuthenticationError)
+{
+    store("ssh_key", home.path() + "/.ssh/id_wrong.pub");
+    const QString before = servedHead();
+    local->file(QStringLiteral("b.txt"), "b\n").commitAll(QStringLiteral("second"));
+
+    Reporter reporter;
+    EXPECT_FALSE(push(reporter));
+    EXPECT_EQ(servedHead(), before);
+    const QString said = reporter.lines.join("\n");
+    EXPECT_TRUE(said.contains(QLatin1String("authenticat"), Qt::CaseInsensitive)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("Permission denied (publickey)"))) << said.toStdString();
+
+    git_repository* repo = nullptr;
+    ASSERT_EQ(git_repository_open(&repo, local->path().toUtf8().constData()), 0);
+    bool fetched = true;
+    test::InfoLogCapture log;
+    onWorker([&] { fetched = remote::do_fetch(repo, "origin"); });
+    git_repository_free(repo);
+    EXPECT_FALSE(fetched);
 }
 
 } // namespace

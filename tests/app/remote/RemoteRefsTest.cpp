@@ -16,6 +16,7 @@
 #include "Log.h"
 #include "RemoteRefs.h"
 #include "RepoBuilder.h"
+#include "FakeConnectionClock.h"
 #include "GitHome.h"
 #include "TempHome.h"
 
@@ -31,7 +32,7 @@ using ::testing::Not;
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new brantel::test::GitHomeEnvironment);
 
-// The info, debug and warning lines while alive.
+// The info, warning and error lines while alive.
 class LogLines {
 public:
     LogLines()
@@ -40,12 +41,14 @@ public:
         active = this;
         Vantorel::Log::registerCallback(onInfo, Vantorel::Log::Info);
         Vantorel::Log::registerCallback(onWarning, Vantorel::Log::Warning);
+        Vantorel::Log::registerCallback(onWarning, Vantorel::Log::Error);
     }
     ~LogLines()
     {
         std::lock_guard<std::mutex> guard(lock);
         Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Info);
         Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Warning);
+        Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Error);
         active = nullptr;
     }
     std::vector<std::string> all() const
@@ -122,6 +125,7 @@ protected:
     }
 
     brantel::test::TempHome home;
+    brantel::test::FakeConnectionClock clock;
     QTemporaryDir dir;
     std::unique_ptr<RepoBuilder> origin, seed, work;
 };
@@ -186,7 +190,7 @@ TEST_F(RemoteRefsTest, RemoteListingRefusesWithoutRemoteNameOrConnection)
                          .c_str(),
                      "");
         const std::vector<std::string> lines = log.all();
-        EXPECT_THAT(lines, Contains(HasSubstr("Unable to look up remote 'https://127.0.0.1:1/r.git'")));
+        EXPECT_THAT(lines, Contains("Failed to get URL for remote 'https://127.0.0.1:1/r.git'\n"));
         EXPECT_THAT(lines, Contains("Unable to use remote references (https://127.0.0.1:1/r.git), falling back to "
                                     "local\n"));
         for (const std::string& line : lines)
@@ -211,8 +215,10 @@ TEST_F(RemoteRefsTest, RemoteHeadIsLiveAndFallsBackToTheTrackingReference)
         EXPECT_THAT(log.all(), Contains("Unable to use remote references (origin), falling back to local\n"));
     }
     {
-        // Known to the clone only as a tracking reference once origin dropped it.
+        // Known to the clone only as a tracking reference once origin dropped it (seen once
+        // the cached connection has aged out).
         seed->git({"push", "-q", "origin", "--delete", "feature/x"});
+        clock.advance(std::chrono::seconds(31));
         LogLines log;
         const Vantorel::Str id = brantel::remote::ls_remote_head(workPath().constData(), "origin", "feature/x");
         EXPECT_EQ(id.c_str(), work->git({"rev-parse", "refs/remotes/origin/feature/x"}).toStdString());

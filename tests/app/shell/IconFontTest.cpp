@@ -95,6 +95,18 @@ TEST_F(IconFontTest, ButtonGetsAWhiteFortyEightPixelGlyph) {
     EXPECT_GT(white, 100);
 }
 
+// Every window builds icon buttons; the font is read and registered by the first of them only:
+// later calls keep giving it even with the resource gone.
+TEST_F(IconFontTest, TheFontIsRegisteredOnce) {
+    const QFont first = loadFontAwesomeFont();
+    ASSERT_EQ(first.family(), "Font Awesome 5 Free");
+    qCleanupResources_brantel_icon_font();
+    const QFont again = loadFontAwesomeFont();
+    qInitResources_brantel_icon_font();
+    EXPECT_EQ(again, first);
+}
+
+// The process's first registration (CTest runs each test in a process of its own).
 TEST_F(IconFontTest, MissingResourceGivesTheDefaultFontAndLogsBothMessages) {
     qCleanupResources_brantel_icon_font();
     QtMessageCapture capture;

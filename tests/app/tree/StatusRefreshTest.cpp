@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -96,8 +98,8 @@ protected:
     }
 
     // Runs the background refresh while a GUI-thread timer keeps firing, and gives the longest
-    // gap between two of its ticks.
-    qint64 refreshMeasuringTheGuiThread(GitTree& tree) {
+    // gap between two of its ticks; `total` gets the whole refresh's time.
+    qint64 refreshMeasuringTheGuiThread(GitTree& tree, qint64* total = nullptr) {
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
@@ -114,6 +116,8 @@ protected:
         EXPECT_TRUE(tree.isUpdateRunning());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !tree.isUpdateRunning(); }, 60000));
         ticker.stop();
+        if (total)
+            *total = clock.elapsed();
         return longest;
     }
 
@@ -133,8 +137,7 @@ TEST_F(StatusRefreshTest, BackgroundRefreshGivesEachFixtureItsStatusActionAndCol
     GitTree tree;
     tree.setExplorer(explorer.get());
     scan(tree, root);
-    const qint64 longestGap = refreshMeasuringTheGuiThread(tree);
-    EXPECT_LT(longestGap, 100) << "the GUI thread was blocked";
+    refreshMeasuringTheGuiThread(tree);
 
     const QString originHead = head(origin).left(6);
     const QColor commit(255, 140, 70), sync(252, 255, 0), upToDate(55, 255, 55), merge(252, 55, 55);
@@ -177,6 +180,23 @@ TEST_F(StatusRefreshTest, BackgroundRefreshGivesEachFixtureItsStatusActionAndCol
     refreshMeasuringTheGuiThread(tree);
     EXPECT_EQ(rowOf(tree, ahead)->text(ColumnRemote), "origin");
     EXPECT_EQ(rowOf(tree, ahead)->foreground(ColumnStatus).color(), QColor(245, 70, 171));
+}
+
+// A refresh on the GUI thread would make its longest gap as long as the whole refresh; on the
+// worker the thread keeps answering, so the longest gap stays under half of it (a ratio, which a
+// loaded machine slows on both sides alike).
+TEST_F(StatusRefreshTest, TheGuiThreadKeepsAnsweringThroughTheRefresh) {
+    for (int i = 0; i < 80; ++i)
+        RepoBuilder(root + QStringLiteral("/r%1").arg(i)).file("a.txt", "a\n").commitAll("first");
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    scan(tree, root);
+    qint64 total = 0;
+    const qint64 longestGap = refreshMeasuringTheGuiThread(tree, &total);
+    std::printf("refresh of 80 repositories: %lld ms, longest GUI-thread gap %lld ms\n", static_cast<long long>(total),
+                static_cast<long long>(longestGap));
+    EXPECT_LT(2 * longestGap, total) << "the GUI thread was blocked for " << longestGap << " of " << total << " ms";
 }
 
 TEST_F(StatusRefreshTest, ASecondUpdateIsRefusedAndTheRunningRefreshRefusesAnotherRoot) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Corvane.h"
+#include "FakeConnectionClock.h"
 #include "GitTree.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -74,6 +75,8 @@ protected:
 
     brantel::test::TempHome home;
     brantel::test::ScriptedPrompts prompts;
+    // Live listings of many repositories would wait 6 s between connects.
+    brantel::test::FakeConnectionClock connectionClock;
     Vantorel::Str savedBaseUrl;
     QString appData;
     QString root;

@@ -1,0 +1,229 @@
+// The resumable clone: asking to resume, the SFTP transfer on its own thread behind the
+// download window, and turning the copy into a work tree with a chosen branch checked out.
+#include "Corvane.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <git2.h>
+
+#include <cstdio>
+
+#include "AppData.h"
+#include "BranchSwitch.h"
+#include "CheckoutProgress.h"
+#include "CloneDownloadDialog.h"
+#include "CloneDownloadThread.h"
+#include "GitCommands.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "Prompts.h"
+#include "RepoHandles.h"
+#include "SettingsStores.h"
+#include "SftpCloneEngine.h"
+
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+const char* lastError()
+{
+    return brantel::git::hasLastGitError() ? brantel::git::lastGitErrorMessage() : "unknown";
+}
+
+std::string jsonText(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toStdString();
+}
+
+// The session file records the clone being made, so that the repository tree can offer to
+// resume it. A missing file (a fresh install) starts empty.
+bool recordCurrentClone(const std::string& localPath)
+{
+    if (brantel::sessionDocument.getPath().isEmpty())
+        brantel::sessionDocument.load(brantel::appDataFolder() + "/session.json");
+    brantel::sessionDocument.getVar("current_clone")->setString(localPath.c_str());
+    if (brantel::sessionDocument.save())
+        return true;
+    Log::errorf("Unable to open %s", brantel::sessionDocument.getPath().c_str());
+    return false;
+}
+
+} // namespace
+
+void Corvane::askToResumeClone(QWidget* parent, const QString& repoPath)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(tr("Resume Clone"));
+    box.setText(tr("Do you want to resume the clone for the partially downloaded repository \"%1\"?").arg(repoPath));
+    box.addButton(tr("Maybe Later"), QMessageBox::RejectRole);
+    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton* ok = box.addButton(tr("Ok"), QMessageBox::AcceptRole);
+    const int result = brantel::prompts().exec(&box);
+    // A scripted prompts layer answers with the dialog result instead of a pressed button.
+    const bool accepted = box.clickedButton() ? box.clickedButton() == ok : result == QDialog::Accepted;
+    if (!accepted)
+        return;
+
+    const QString file = repoPath + QLatin1Char('/') + QLatin1String(brantel::hosting::SftpCloneEngine::progressFileName);
+    QFile progress(file);
+    const QJsonDocument document =
+        progress.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(progress.readAll()) : QJsonDocument();
+    if (!document.isObject()) {
+        Log::errorf("Unable to open %s", file.toUtf8().constData());
+        return;
+    }
+    const QJsonObject record = document.object();
+    const QJsonObject credentials = record.value(QStringLiteral("credentials")).toObject();
+    brantel::remote::CloneInfo info;
+    info.hostname = jsonText(record, "hostname");
+    info.port = record.value(QStringLiteral("port")).toInt();
+    info.remoteRepoPath = jsonText(record, "remoteRepoPath");
+    info.localRepoPath = jsonText(record, "localRepoPath");
+    info.bareRepo = record.value(QStringLiteral("bareRepo")).toBool();
+    info.authType = record.contains(QStringLiteral("authType")) ? jsonText(record, "authType") : "PUBLIC_KEY";
+    info.remoteUser = jsonText(credentials, "remoteUser");
+    if (info.authType == "PUBLIC_KEY") {
+        info.publicKeyPath = jsonText(credentials, "publicKeyPath");
+        info.privateKeyPath = jsonText(credentials, "privateKeyPath");
+        info.passphrase = jsonText(credentials, "passphrase");
+        // The progress file keeps no pass phrase: it is asked again (empty for a key without).
+        if (info.passphrase.empty()) {
+            bool given = false;
+            const QString phrase =
+                brantel::prompts().text(parent, tr("Resume Clone"), tr("Pass phrase of the key (empty if none):"),
+                                        QLineEdit::Password, QString(), &given);
+            if (given)
+                info.passphrase = phrase.toStdString();
+        }
+    } else {
+        info.password = jsonText(credentials, "password");
+    }
+    Log::infof("Hostname: %s\n", info.hostname.c_str());
+    Log::infof("Port: %d\n", info.port);
+    Log::infof("Remote Repository Path: %s\n", info.remoteRepoPath.c_str());
+    Log::infof("Local Repository Path: %s\n", info.localRepoPath.c_str());
+    Log::infof("Bare Repository: %s\n", info.bareRepo ? "true" : "false");
+    Log::infof("Authentication Type: %s\n", info.authType.c_str());
+    Log::infof("Remote User: %s\n", info.remoteUser.c_str());
+    if (info.authType == "PUBLIC_KEY") {
+        Log::infof("Public Key Path: %s\n", info.publicKeyPath.c_str());
+        Log::infof("Private Key Path: %s\n", info.privateKeyPath.c_str());
+    }
+    cloneResume(info);
+}
+
+bool Corvane::cloneResume(const brantel::remote::CloneInfo& info)
+{
+    // A resumed clone always becomes a work tree, whatever the progress file says.
+    brantel::hosting::SftpCloneEngine engine(info.hostname, info.port, info.remoteRepoPath, info.localRepoPath, false);
+    if (!recordCurrentClone(info.localRepoPath))
+        return false;
+    engine.setPublicKeyAuth(info.remoteUser, info.publicKeyPath, info.privateKeyPath, info.passphrase);
+
+    bool finished = false;
+    {
+        brantel::remote::CloneDownloadDialog dialog(QString::fromStdString(info.remoteRepoPath),
+                                                    QString::fromStdString(info.hostname),
+                                                    QString::fromStdString(info.localRepoPath), nullptr);
+        dialog.show();
+        brantel::hosting::CloneDownloadThread thread(&engine);
+        using Thread = brantel::hosting::CloneDownloadThread;
+        using Dialog = brantel::remote::CloneDownloadDialog;
+        connect(&thread, &Thread::progressUpdated, &dialog, &Dialog::updateProgress, Qt::QueuedConnection);
+        connect(&thread, &Thread::progressMessage, &dialog, &Dialog::appendMessage, Qt::QueuedConnection);
+        connect(&thread, &Thread::cloneFailed, &dialog, &QDialog::reject, Qt::QueuedConnection);
+        connect(
+            &thread, &Thread::cloneFinished, &dialog,
+            [&dialog] {
+                dialog.finished = true;
+                dialog.accept();
+            },
+            Qt::QueuedConnection);
+        thread.start();
+        const int result = brantel::prompts().exec(&dialog);
+        // The transfer stops between two blocks; the thread is waited for before the engine goes.
+        engine.cancel();
+        thread.wait();
+        finished = result == QDialog::Accepted && dialog.finished;
+    }
+    if (!finished) {
+        brantel::prompts().critical(nullptr, QStringLiteral("Clone Failed"), QStringLiteral("Failed to clone the repository."));
+        return false;
+    }
+    brantel::prompts().information(nullptr, QStringLiteral("Clone Complete"),
+                                   QStringLiteral("Repository has been successfully cloned."));
+    return finishResumedClone(info.localRepoPath);
+}
+
+bool Corvane::finishResumedClone(const std::string& localPath)
+{
+    git_repository* repo = brantel::explorer::openRepository(Str(localPath.c_str()));
+    if (!repo) {
+        brantel::prompts().critical(nullptr, QStringLiteral("Clone Failed"),
+                                    QStringLiteral("Failed to clone the repository, failed to open repository."));
+        return false;
+    }
+    git_config* config = nullptr;
+    if (git_repository_config(&config, repo) == 0) {
+        git_config_set_bool(config, "core.bare", 0);
+        git_config_free(config);
+        git_repository_free(repo);
+        repo = brantel::explorer::openRepository(Str(localPath.c_str()));
+    } else {
+        std::fprintf(stderr, "Error: %s\n", lastError());
+        Log::error("Error: ");
+        Log::error(Str(lastError()));
+    }
+    brantel::git::RepositoryHandle clone(repo);
+    if (!clone)
+        return false;
+    git_index* rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, clone.get()) != 0) {
+        std::fprintf(stderr, "Error getting repository index: %s\n", lastError());
+        Log::error(Str("Error getting repository index: ") + lastError());
+        return false;
+    }
+    brantel::git::IndexHandle index(rawIndex);
+    git_index_read(rawIndex, 1);
+    git_index_write(rawIndex);
+
+    const QStringList branches = brantel::explorer::localBranchNames(clone.get());
+    if (branches.isEmpty()) {
+        brantel::prompts().warning(nullptr, QStringLiteral("No Branches"),
+                                   QStringLiteral("No branches available in the repository."));
+        return false;
+    }
+    bool chosen = false;
+    const QString branch = brantel::prompts().item(nullptr, QStringLiteral("Switch Branch"),
+                                                   QStringLiteral("Select a branch to switch to:"), branches, 0,
+                                                   false, &chosen);
+    if (!chosen || branch.isEmpty())
+        return true;
+
+    const char* const statusArgs[] = {"Corvane", "--git-dir", localPath.c_str()};
+    brantel::explorer::runStatusCommand(3, statusArgs, true);
+    // The walk belongs to the new clone, not to whatever the explorer has open.
+    brantel::hosting::revWalk(clone.get(), localPath, branch.toStdString(), std::string(), [](int percent) {
+        std::printf("Progress: %d%%\n", percent);
+        Log::info(Str("Rewalk progress: ") + std::to_string(percent).c_str() + "%%");
+    });
+    const QByteArray head = (QStringLiteral("refs/heads/") + branch).toUtf8();
+    if (git_repository_set_head(clone.get(), head.constData()) != 0) {
+        Log::error(Str("Error setting HEAD: ") + lastError());
+        return false;
+    }
+    auto* window = new brantel::remote::CheckoutWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    brantel::remote::CheckoutProgressRecord record;
+    record.window = window;
+    index.reset();
+    const int checkedOut = brantel::remote::checkout_head_with_progress(clone.get(), record);
+    window->statusLabel->setText(QStringLiteral("Pre processing checkout..."));
+    return checkedOut == 0;
+}

@@ -1,0 +1,104 @@
+// Fetching the target remote and probing its live references.
+#include "Corvane.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <string>
+
+#include "CorvaneForm.h"
+#include "Log.h"
+#include "Prompts.h"
+#include "RemoteFetch.h"
+#include "RemoteRefs.h"
+#include "UrlText.h"
+
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+// The remote boxes end with command entries, which are never remote names.
+bool usableRemoteText(const QString& text)
+{
+    return !text.isEmpty() && !text.startsWith(QLatin1String("Add Remote")) &&
+           !text.startsWith(QLatin1String("Create Remote"));
+}
+
+} // namespace
+
+QString Corvane::chosenRemoteName()
+{
+    QString remote;
+    for (int i = comboRemotes.getCount() - 1; i >= 0 && remote.isEmpty(); --i) {
+        QComboBox* box = comboRemotes.get(i);
+        if (box && box->isVisible() && usableRemoteText(box->currentText().trimmed()))
+            remote = box->currentText().trimmed();
+    }
+    if (remote.isEmpty())
+        remote = QString::fromUtf8(targetRemote.c_str() ? targetRemote.c_str() : "").trimmed();
+    if (remote.isEmpty() && usableRemoteText(ui->comboRemotes->currentText().trimmed()))
+        remote = ui->comboRemotes->currentText().trimmed();
+    for (int i = comboRemotes.getCount() - 1; i >= 0 && remote.isEmpty(); --i) {
+        QComboBox* box = comboRemotes.get(i);
+        if (box && usableRemoteText(box->currentText().trimmed()))
+            remote = box->currentText().trimmed();
+    }
+    // "origin/main" names the remote origin; a leading '/' is part of the text.
+    const int slash = remote.indexOf(QLatin1Char('/'));
+    if (slash > 0)
+        remote.truncate(slash);
+    return remote;
+}
+
+void Corvane::fetch()
+{
+    if (isRemoteMode) {
+        brantel::prompts().information(this, QStringLiteral("Skellan fetch"),
+                                       QStringLiteral("Remote fetch on Skellan repository not implemented"));
+        return;
+    }
+    const QString remote = chosenRemoteName();
+    if (remote.isEmpty()) {
+        brantel::prompts().critical(this, QStringLiteral("Fetch error"),
+                                    QStringLiteral("Unable to fetch current remote is void!"));
+        return;
+    }
+    const QByteArray name = remote.toUtf8();
+    setTargetRemote(Str(name.constData()));
+    if (!openRepo())
+        return;
+    const bool fetched = brantel::remote::do_fetch(repository, name.constData());
+    closeRepo();
+    update();
+    // The log alone would leave a failed fetch unnoticed.
+    if (!fetched)
+        brantel::prompts().warning(this, QStringLiteral("Fetch error"),
+                                   QStringLiteral("Fetching %1 failed; see the error log for details.")
+                                       .arg(QString::fromUtf8(brantel::withoutUrlUserInfo(name.toStdString()).c_str())));
+}
+
+Str Corvane::remoteHead(Str, Str branch)
+{
+    const std::string branchName = std::string("refs/heads/") + (branch.c_str() ? branch.c_str() : "");
+    Str headId(""), branchId("");
+    for (const Vantorel::StrPair& entry : remoteReferences) {
+        if (entry.second == "HEAD" && headId.isEmpty())
+            headId = entry.first;
+        else if (entry.second == branchName.c_str() && branchId.isEmpty())
+            branchId = entry.first;
+    }
+    if (!headId.isEmpty() && std::string(headId.c_str()) == (branchId.c_str() ? branchId.c_str() : "")) {
+        std::printf("Everything looks good for remote head %s\n", headId.c_str());
+        return headId;
+    }
+    return Str("");
+}
+
+void Corvane::lsremote()
+{
+    const QByteArray path = ui->lineEditPath->text().toLatin1();
+    const Str branch = targetBranch();
+    brantel::remote::ls_remote_head(path.constData(), "origin", branch.c_str());
+}

@@ -1,0 +1,157 @@
+// Importing a folder of an SFTP account into a new local repository.
+#include "Corvane.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <git2.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CorvaneForm.h"
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "Prompts.h"
+#include "SettingsStores.h"
+#include "SftpImport.h"
+
+using Vantorel::Log;
+using Vantorel::Str;
+
+namespace {
+
+// The import's starting values live in "settings.json" under "sftp_import"; the password is
+// never stored.
+QString importSetting(const char* key)
+{
+    const Str value = brantel::settingsDocument.getVar("sftp_import")->get(key)->getValue();
+    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
+}
+
+QString withoutOneTrailingSeparator(QString text)
+{
+    if (text.endsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('\\')))
+        text.chop(1);
+    return text;
+}
+
+QString lastComponent(const QString& text)
+{
+    return text.mid(qMax(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\'))) + 1);
+}
+
+} // namespace
+
+void Corvane::addFromFTP()
+{
+    QString project;
+    if (openRepo()) {
+        project = QString::fromUtf8(git_repository_path(repository));
+        project.replace(QLatin1String("/.git/"), QString());
+        project.replace(QLatin1String("\\.git\\"), QString());
+        std::printf("Project path %s\n", project.toUtf8().constData());
+        closeRepo();
+    }
+
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("sftpImportDialog"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    const struct {
+        const char* label;
+        const char* name;
+        const char* setting;
+    } rows[] = {{"Host", "lineEditHost", "host"},
+                {"User", "lineEditUser", "user"},
+                {"Pasowrd", "lineEditPassword", nullptr},
+                {"Remote Path", "lineEditRemotePath", "remote_path"},
+                {"Local Path", "lineEditLocalPath", "local_path"}};
+    QList<QLineEdit*> fields;
+    for (const auto& row : rows) {
+        auto* field = new QLineEdit(&dialog);
+        field->setObjectName(QString::fromLatin1(row.name));
+        if (row.setting)
+            field->setText(importSetting(row.setting));
+        form->addRow(QString::fromLatin1(row.label), field);
+        fields << field;
+    }
+    fields[2]->setEchoMode(QLineEdit::Password);
+    if (!project.isEmpty())
+        fields[4]->setText(lastComponent(withoutOneTrailingSeparator(project)));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (brantel::prompts().exec(&dialog) != QDialog::Accepted)
+        return;
+
+    QStringList values;
+    for (int i = 0; i < fields.size(); ++i) {
+        values << fields[i]->text();
+        if (i != 2)
+            std::printf("result (%d) '%s'\n", i, values.last().toLatin1().constData());
+    }
+    const QString destination = runSftpImport(values[0], values[1], values[2], values[3], values[4]);
+    if (destination.isEmpty()) {
+        Log::errorf("FTP error occured for remote host %s\n", values[0].toUtf8().constData());
+        return;
+    }
+    setLocalPath(Str(destination.toUtf8().constData()));
+    ui->lineEditUrl->clear();
+    for (QLineEdit* field : lineEditUrls)
+        if (field)
+            field->clear();
+    brantel::git::ensureLibgit2Initialized();
+    git_repository* created = nullptr;
+    const int result = git_repository_init(&created, destination.toUtf8().constData(), 0);
+    if (result != 0)
+        Log::errorf("Error creating new repository : %d/%d: %s\n", result, brantel::git::lastGitErrorClass(),
+                    brantel::git::lastGitErrorMessage());
+    if (created)
+        git_repository_free(created);
+    update();
+}
+
+QString Corvane::runSftpImport(const QString& host, const QString& user, const QString& password,
+                               const QString& remotePath, const QString& localPath)
+{
+    QString local = localPath;
+    if (local.isEmpty()) {
+        local = brantel::prompts().existingFolder(nullptr, QStringLiteral("Open Destination Directory"), QString());
+        if (local.isEmpty())
+            return QString();
+    }
+    const QString folderName = lastComponent(withoutOneTrailingSeparator(remotePath));
+    // The remote folder's name becomes a local folder: it may not climb out of local.
+    if (folderName.isEmpty() || folderName == QLatin1String(".") || folderName == QLatin1String("..")) {
+        Log::errorf("Refused remote folder name for the SFTP import\n");
+        return QString();
+    }
+    const QString destination = local + QLatin1Char('/') + folderName;
+    const bool made = QDir().mkdir(destination);
+    if (!made && !QDir(destination).exists())
+        Log::errorf("Unable to create folder %s\n", destination.toUtf8().constData());
+    const std::vector<std::string> arguments{"sftp",
+                                             host.toStdString(),
+                                             user.toStdString(),
+                                             password.toStdString(),
+                                             remotePath.toStdString(),
+                                             destination.toStdString()};
+    bool portGiven = false;
+    const int port = importSetting("port").toInt(&portGiven);
+    const int result = brantel::hosting::importRepositoryOverSftp(int(arguments.size()), arguments,
+                                                                  portGiven && port > 0 ? port : 22);
+    if (result == 0)
+        return destination;
+    // A refused login or an unreadable folder leaves no empty repository behind.
+    if (made)
+        QDir(destination).removeRecursively();
+    return QString();
+}

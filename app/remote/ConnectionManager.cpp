@@ -1,0 +1,308 @@
+#include "ConnectionManager.h"
+
+#include <QLocale>
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include "Libgit2Support.h"
+#include "Log.h"
+#include "UrlText.h"
+
+namespace brantel::remote {
+
+using Vantorel::Log;
+
+namespace {
+
+std::mutex clockLock;
+ConnectionClock clock;
+ConnectionManager::TimePoint lastConnectAnywhere = ConnectionManager::TimePoint::min();
+std::atomic<int> runningWorkers{0};
+
+ConnectionManager::TimePoint now()
+{
+    std::lock_guard guard(clockLock);
+    return clock.now ? clock.now() : std::chrono::steady_clock::now();
+}
+
+void sleepFor(std::chrono::nanoseconds duration)
+{
+    std::function<void(std::chrono::nanoseconds)> sleeper;
+    {
+        std::lock_guard guard(clockLock);
+        sleeper = clock.sleep;
+    }
+    if (sleeper)
+        sleeper(duration);
+    else
+        std::this_thread::sleep_for(duration);
+}
+
+std::int64_t wholeSecondsSince(ConnectionManager::TimePoint then, ConnectionManager::TimePoint at)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(at - then).count();
+}
+
+// One connect attempt. The worker owns the remote until it hands it over: a worker that is
+// given up keeps running until libgit2 returns, then frees the remote itself.
+struct ConnectAttempt {
+    std::mutex lock;
+    git_remote* remote = nullptr;
+    git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
+    std::string name;
+    int result = 0;
+    std::string error; // libgit2's message, which lives on the worker's thread
+    bool done = false;
+    bool cancel = false;
+};
+
+void connectWorker(const std::shared_ptr<ConnectAttempt>& attempt)
+{
+    struct Running {
+        Running() { ++runningWorkers; }
+        ~Running() { --runningWorkers; }
+    } running;
+    Log::infof("ConnectionManager: Connecting to remote '%s'\n", attempt->name.c_str());
+    {
+        std::lock_guard guard(attempt->lock);
+        if (attempt->cancel) {
+            Log::infof("ConnectionManager: Connection cancelled before starting for '%s'\n", attempt->name.c_str());
+            attempt->result = -7;
+            attempt->done = true;
+            git_remote_free(attempt->remote);
+            attempt->remote = nullptr;
+            return;
+        }
+    }
+    int result = -1;
+    try {
+        result = git_remote_connect(attempt->remote, GIT_DIRECTION_FETCH, &attempt->callbacks, nullptr, nullptr);
+    } catch (const std::exception& error) {
+        Log::errorf("Exception during git_remote_connect: %s\n", error.what());
+    } catch (...) {
+        Log::error("Unknown exception during git_remote_connect\n");
+    }
+    std::lock_guard guard(attempt->lock);
+    attempt->result = result;
+    if (result != 0)
+        attempt->error = withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage()));
+    attempt->done = true;
+    if (attempt->cancel) {
+        git_remote_free(attempt->remote);
+        attempt->remote = nullptr;
+    }
+}
+
+} // namespace
+
+void ConnectionManager::setClock(ConnectionClock replacement)
+{
+    std::lock_guard guard(clockLock);
+    clock = std::move(replacement);
+    lastConnectAnywhere = TimePoint::min();
+}
+
+int ConnectionManager::runningConnectWorkers()
+{
+    return runningWorkers.load();
+}
+
+ConnectionManager::ConnectionManager(std::int64_t minSeconds, std::int64_t maxAge)
+    : minSecondsBetweenConnects(minSeconds), maxAgeSeconds(maxAge)
+{
+}
+
+ConnectionManager::~ConnectionManager()
+{
+    freeRemote();
+}
+
+git_remote* ConnectionManager::connect_to_remote(git_repository* repository, const char* name,
+                                                 const git_remote_callbacks* callbacks)
+{
+    const TimePoint entry = now();
+    const std::string shownName = withoutUrlUserInfo(std::string_view(name ? name : ""));
+
+    std::string url;
+    {
+        git_remote* raw = nullptr;
+        if (name && git_remote_lookup(&raw, repository, name) == 0) {
+            git::RemoteHandle lookup(raw);
+            if (const char* text = git_remote_url(raw))
+                url = text;
+        }
+    }
+    if (url.empty()) {
+        Log::errorf("Failed to get URL for remote '%s'\n", shownName.c_str());
+        return nullptr;
+    }
+    remoteName = QString::fromUtf8(name);
+
+    TimePoint previous;
+    {
+        std::lock_guard guard(clockLock);
+        previous = lastConnectAnywhere;
+    }
+    if (previous != TimePoint::min()) {
+        const std::int64_t elapsed = wholeSecondsSince(previous, entry);
+        if (elapsed < minSecondsBetweenConnects)
+            sleepFor(std::chrono::seconds(minSecondsBetweenConnects - elapsed));
+    }
+    lastConnectTime = now();
+    {
+        std::lock_guard guard(clockLock);
+        lastConnectAnywhere = lastConnectTime;
+    }
+    lastConnectDateTime = QDateTime::currentDateTime();
+
+    // The connecting remote stands alone (a detached remote of the configured URL), so that a
+    // worker that outlives its time-out touches nothing of the caller's repository.
+    auto attempt = std::make_shared<ConnectAttempt>();
+    attempt->name = shownName;
+    if (callbacks)
+        attempt->callbacks = *callbacks;
+    if (git_remote_create_detached(&attempt->remote, url.c_str()) != 0) {
+        Log::warningf("ConnectionManager: FAILED in connect_to_remote git_remote_create_anonymous for '%s'\n",
+                      shownName.c_str());
+        return nullptr;
+    }
+
+    int code = 0;
+    std::thread worker;
+    try {
+        worker = std::thread(connectWorker, attempt);
+    } catch (const std::exception&) {
+        Log::errorf("ConnectionManager: failed to create worker thread for '%s'\n", shownName.c_str());
+        code = -1;
+        git_remote_free(attempt->remote);
+        attempt->remote = nullptr;
+    }
+
+    if (worker.joinable()) {
+        const TimePoint started = now();
+        bool finished = false;
+        for (;;) {
+            {
+                std::lock_guard guard(attempt->lock);
+                finished = attempt->done;
+                if (!finished && now() - started >= connectTimeout) {
+                    attempt->cancel = true;
+                    break;
+                }
+            }
+            if (finished)
+                break;
+            sleepFor(std::chrono::milliseconds(100));
+        }
+        if (finished) {
+            worker.join();
+            code = attempt->result;
+            if (code != 0) {
+                Log::errorf("Failed to connect to remote '%s' with error code %d\n", shownName.c_str(), code);
+                // Neither the URL nor the transport's text may carry a user name or token.
+                Log::warningf("Unable to connect to remote '%s' at %s: %s\n", shownName.c_str(),
+                              withoutUrlUserInfo(std::string_view(url)).c_str(), attempt->error.c_str());
+            }
+        } else {
+            Log::errorf("!!! Connection to remote '%s' timed out after %d seconds\n", shownName.c_str(),
+                        int(connectTimeout.count()));
+            worker.detach();
+            code = -2;
+        }
+    }
+
+    if (code == 0) {
+        Log::infof("*** SUCCESS Connecting to remote '%s'\n", shownName.c_str());
+        Log::infof("ConnectionManager: Successfully connected to remote '%s'\n", shownName.c_str());
+        freeRemote();
+        remote = attempt->remote;
+        attempt->remote = nullptr;
+        ++connectionCount;
+        ++successfulConnections;
+        return remote;
+    }
+    Log::warningf("ConnectionManager: FAILED in connect_to_remote git_remote_connect for '%s' with error %d\n",
+                  shownName.c_str(), code);
+    if (code != -2 && attempt->remote) {
+        git_remote_free(attempt->remote);
+        attempt->remote = nullptr;
+    }
+    ++failedConnectionCount;
+    return nullptr;
+}
+
+void ConnectionManager::freeRemote()
+{
+    if (!remote)
+        return;
+    git_remote_free(remote);
+    remote = nullptr;
+    ++disconnectCount;
+}
+
+bool ConnectionManager::isStale() const
+{
+    if (!remote)
+        return true;
+    return wholeSecondsSince(lastConnectTime, now()) > maxAgeSeconds;
+}
+
+QString ConnectionManager::lastConnectText() const
+{
+    if (!lastConnectDateTime.isValid())
+        return QString();
+    return QLocale(QLocale::English).toString(lastConnectDateTime, QStringLiteral("dddd, d MMMM yy hh:mm:ss"));
+}
+
+QString ConnectionManager::reconnectionTimeText() const
+{
+    return QString::number(maxAgeSeconds) + QStringLiteral(" seconds");
+}
+
+RemoteManager& RemoteManager::instance()
+{
+    static RemoteManager manager;
+    return manager;
+}
+
+ConnectionManager* RemoteManager::getConnectionManager(const std::string& repoPath, const std::string& remoteName)
+{
+    std::lock_guard guard(lock);
+    std::unique_ptr<ConnectionManager>& entry = cache[repoPath + ":" + remoteName];
+    if (!entry)
+        entry = std::make_unique<ConnectionManager>(6, 30);
+    return entry.get();
+}
+
+git_remote* RemoteManager::getRemote(git_repository* repo, const char* remoteName,
+                                     const git_remote_callbacks* callbacks)
+{
+    std::lock_guard guard(lock);
+    const char* path = repo ? git_repository_path(repo) : nullptr;
+    ConnectionManager* manager = getConnectionManager(path ? path : "", remoteName ? remoteName : "");
+    if (manager->isStale())
+        manager->freeRemote();
+    if (manager->remote) {
+        ++servedCount;
+        return manager->remote;
+    }
+    git_remote* connected = manager->connect_to_remote(repo, remoteName, callbacks);
+    if (connected) {
+        ++newConnectionCount;
+        ++servedCount;
+    } else {
+        ++failureCount;
+    }
+    return connected;
+}
+
+void RemoteManager::clear()
+{
+    std::lock_guard guard(lock);
+    Log::infof("RemoteManager: Clearing cache with %zu remotes\n", cache.size());
+    cache.clear();
+}
+
+} // namespace brantel::remote

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <git2.h>
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace brantel::remote {
+
+// The clock the connection managers wait by; tests replace it. Empty members use the real
+// monotonic clock and a real sleep.
+struct ConnectionClock {
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<void(std::chrono::nanoseconds)> sleep;
+};
+
+// Holds at most one connected remote of one repository and remote name, so that repeated
+// listings of its heads reuse one connection. Connects anywhere in the program start at least
+// minSecondsBetweenConnects apart; each runs on a worker thread that is given up after 6
+// seconds. Not thread-safe by itself: the RemoteManager's lock guards every manager.
+class ConnectionManager {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    static constexpr std::chrono::seconds connectTimeout{6};
+
+    ConnectionManager(std::int64_t minSecondsBetweenConnects, std::int64_t maxAgeSeconds);
+    ~ConnectionManager();
+    ConnectionManager(const ConnectionManager&) = delete;
+    ConnectionManager& operator=(const ConnectionManager&) = delete;
+
+    // Connects the repository's remote `remoteName` for fetching with the caller's callbacks;
+    // the remote stays owned by the manager. Null on failure (logged).
+    git_remote* connect_to_remote(git_repository* repository, const char* remoteName,
+                                  const git_remote_callbacks* callbacks);
+    void freeRemote();
+    // No remote held, or the held one is older than maxAgeSeconds (whole seconds).
+    bool isStale() const;
+    QString lastConnectText() const;
+    QString reconnectionTimeText() const;
+
+    // Replaces the clock of every manager and forgets the program-wide last connect.
+    static void setClock(ConnectionClock clock);
+    // Connect workers still inside libgit2, given up ones included.
+    static int runningConnectWorkers();
+
+    std::int64_t minSecondsBetweenConnects;
+    std::int64_t maxAgeSeconds;
+    TimePoint lastConnectTime = TimePoint::min();
+    QDateTime lastConnectDateTime;
+    int connectionCount = 0;
+    int failedConnectionCount = 0;
+    int retries = 0;
+    int successfulConnections = 0;
+    int rateLimit = 0;
+    int cacheHitCount = 0;
+    int cacheMissCount = 0;
+    int disconnectCount = 0;
+    git_remote* remote = nullptr;
+    QString remoteName;
+};
+
+// The program-wide cache of connection managers, one per repository (".git" path) and remote
+// name. Its lock also guards the managers and the remotes they hand out: hold mutex() while
+// using a remote from getRemote, so that no other thread frees it meanwhile.
+class RemoteManager {
+public:
+    static RemoteManager& instance();
+
+    // A connected remote of repo's remote `remoteName`: the cached one while it is fresh, else a
+    // new connection made with callbacks. Owned by the cache; null when it cannot connect.
+    git_remote* getRemote(git_repository* repo, const char* remoteName, const git_remote_callbacks* callbacks);
+    // The manager of the key "<repoPath>:<remoteName>", created when missing; never null.
+    ConnectionManager* getConnectionManager(const std::string& repoPath, const std::string& remoteName);
+    void clear();
+    std::recursive_mutex& mutex() { return lock; }
+
+    int servedCount = 0;
+    int newConnectionCount = 0;
+    int failureCount = 0;
+
+private:
+    RemoteManager() = default;
+
+    std::recursive_mutex lock;
+    std::map<std::string, std::unique_ptr<ConnectionManager>> cache;
+};
+
+} // namespace brantel::remote

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <git2.h>
+
+namespace brantel::remote {
+
+// Fetches the remote (a configured name, else a URL as an anonymous remote) into repo with its
+// configured refspecs and the credential callback. A repository whose HEAD does not resolve to
+// a commit does not fetch. Blocks the caller for the whole transfer; true on success.
+bool do_fetch(git_repository* repo, const char* remote);
+
+// libgit2's fetch callbacks. The transfer callback's payload is a git_indexer_progress that
+// receives a copy of the progress; all return 0 so that the fetch goes on.
+int fetch_sideband_progress(const char* text, int length, void* payload);
+int fetch_transfer_progress(const git_indexer_progress* stats, void* payload);
+
+} // namespace brantel::remote

@@ -1,0 +1,183 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "CloneDownloadDialog.h"
+#include "Corvane.h"
+#include "CorvaneForm.h"
+#include "DrivingPrompts.h"
+#include "FakeConnectionClock.h"
+#include "GitTestSupport.h"
+#include "RepoBuilder.h"
+#include "SettingsStores.h"
+#include "SftpCloneEngine.h"
+#include "SshServer.h"
+#include "TempHome.h"
+
+namespace {
+
+using brantel::explorer::test::DrivingPrompts;
+using brantel::explorer::test::LogCapture;
+using brantel::explorer::test::str;
+using brantel::test::RepoBuilder;
+using ::testing::Contains;
+
+// sshd on loopback with its internal SFTP server, trusted through known_hosts in the home, and
+// a repository on that "server" with the branches main and dev.
+class ResumableCloneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        brantel::loadSettingsStores();
+        ssh = home.path() + "/.ssh";
+        ASSERT_TRUE(QDir().mkpath(ssh));
+        ASSERT_TRUE(brantel::test::sshKeygen(QStringLiteral("rsa"), ssh + "/id_rsa"));
+        ASSERT_TRUE(server.start(home.folder("sshd"), brantel::test::readWholeFile(ssh + "/id_rsa.pub")))
+            << server.errors().constData();
+        ASSERT_TRUE(brantel::test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n'));
+        source = std::make_unique<RepoBuilder>(home.folder("server-repo"));
+        for (int i = 0; i < 8; ++i)
+            source->file(QStringLiteral("f%1.txt").arg(i), QByteArray(3000 + i, char('a' + i)))
+                .commitAll(QStringLiteral("commit %1").arg(i));
+        source->branch("dev").checkout("dev").file("dev.txt", "dev\n").commitAll("on dev").checkout("main");
+    }
+
+    brantel::test::TempHome home;
+    brantel::test::FakeConnectionClock clock;
+    brantel::test::SshServer server;
+    QString ssh;
+    std::unique_ptr<RepoBuilder> source;
+    Corvane explorer{nullptr, false};
+};
+
+// Runs the download dialog until the transfer ends, as its modal loop would.
+int runDownload(QDialog* dialog)
+{
+    bool ended = false;
+    QObject::connect(dialog, &QDialog::finished, dialog, [&ended] { ended = true; });
+    QDeadlineTimer deadline(120000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return dialog->result();
+}
+
+TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
+{
+    const QString local = home.path() + "/clone";
+    {
+        brantel::hosting::SftpCloneEngine partial("127.0.0.1", server.port(), source->path().toStdString(),
+                                                  local.toStdString(), false);
+        partial.setPublicKeyAuth(brantel::test::currentUserName().toStdString(), (ssh + "/id_rsa.pub").toStdString(),
+                                 (ssh + "/id_rsa").toStdString(), "");
+        partial.setProgressCallback([&partial](double, const std::string&, size_t files, std::uint64_t, std::uint64_t) {
+            if (files >= 4)
+                partial.cancel();
+        });
+        ASSERT_FALSE(partial.clone());
+    }
+    ASSERT_TRUE(QFileInfo::exists(local + "/.clone_progress.json"));
+
+    DrivingPrompts driving;
+    driving.drive = [](QDialog* dialog) {
+        if (qobject_cast<QMessageBox*>(dialog))
+            return int(QDialog::Accepted);
+        if (qobject_cast<brantel::remote::CloneDownloadDialog*>(dialog))
+            return runDownload(dialog);
+        return int(QDialog::Rejected);
+    };
+    driving.scripted.answer(QString());                   // the key's pass phrase: none
+    driving.scripted.answer(int(QMessageBox::Ok));        // "Clone Complete"
+    driving.scripted.answer(QStringLiteral("dev"));       // "Switch Branch"
+    explorer.askToResumeClone(nullptr, local);
+
+    QStringList titles;
+    for (const auto& shown : driving.scripted.shown)
+        titles << shown.kind + ":" + shown.title + ":" + shown.text;
+    EXPECT_THAT(titles.join('|').toStdString(), ::testing::HasSubstr("Clone Complete"));
+    EXPECT_EQ(brantel::test::runGit(local, {"symbolic-ref", "HEAD"}).out.trimmed(), QStringLiteral("refs/heads/dev"))
+        << titles.join('|').toStdString();
+    EXPECT_EQ(brantel::test::runGit(local, {"rev-parse", "HEAD"}).out.trimmed(), source->git({"rev-parse", "dev"}));
+    EXPECT_EQ(brantel::test::runGit(local, {"status", "--porcelain", "--untracked-files=no"}).out, QString());
+    EXPECT_EQ(brantel::test::runGit(local, {"config", "core.bare"}).out.trimmed(), QStringLiteral("false"));
+    EXPECT_TRUE(QFileInfo::exists(local + "/dev.txt"));
+    const brantel::test::GitOutput fsck = brantel::test::runGit(local, {"fsck", "--full", "--strict"});
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.err.toStdString();
+    const Vantorel::Str recorded = brantel::sessionDocument.getVar("current_clone")->getValue();
+    EXPECT_EQ(QString::fromUtf8(recorded.c_str()), local);
+}
+
+TEST_F(ResumableCloneTest, LaterOrFailedTransferChangesNothing)
+{
+    const QString local = home.folder("later");
+    ASSERT_TRUE(brantel::test::writeWholeFile(local + "/.clone_progress.json", "{}"));
+    {
+        DrivingPrompts driving;
+        explorer.askToResumeClone(nullptr, local);
+        EXPECT_EQ(driving.dialogs.size(), 1) << "only the question";
+    }
+    // A transfer that cannot log in fails as a whole.
+    DrivingPrompts driving;
+    driving.drive = [](QDialog* dialog) {
+        return qobject_cast<brantel::remote::CloneDownloadDialog*>(dialog) ? runDownload(dialog) : int(QDialog::Rejected);
+    };
+    brantel::remote::CloneInfo info;
+    info.hostname = "127.0.0.1";
+    info.port = server.port();
+    info.remoteRepoPath = source->path().toStdString();
+    info.localRepoPath = (home.path() + "/failed").toStdString();
+    info.remoteUser = "nobody-here";
+    info.publicKeyPath = (ssh + "/id_rsa.pub").toStdString();
+    info.privateKeyPath = (ssh + "/id_rsa").toStdString();
+    EXPECT_FALSE(explorer.cloneResume(info));
+    ASSERT_FALSE(driving.scripted.shown.isEmpty());
+    EXPECT_EQ(driving.scripted.shown.last().title, QStringLiteral("Clone Failed"));
+    EXPECT_EQ(driving.scripted.shown.last().text, QStringLiteral("Failed to clone the repository."));
+}
+
+TEST_F(ResumableCloneTest, ImportOverSftpMakesARepositoryOnlyAfterACompleteCopy)
+{
+    const QString remote = home.folder("export");
+    ASSERT_TRUE(brantel::test::writeWholeFile(remote + "/a.txt", "alpha"));
+    brantel::settingsDocument.getVar("sftp_import")->get("port")->setString(
+        QByteArray::number(server.port()).constData());
+    const QString local = home.folder("imports");
+    const auto importAs = [&](const QString& user) {
+        DrivingPrompts driving;
+        driving.drive = [&](QDialog* dialog) {
+            const auto set = [dialog](const char* name, const QString& value) {
+                dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(value);
+            };
+            set("lineEditHost", QStringLiteral("127.0.0.1"));
+            set("lineEditUser", user);
+            set("lineEditPassword", QString());
+            set("lineEditRemotePath", remote + "/");
+            set("lineEditLocalPath", local);
+            return int(QDialog::Accepted);
+        };
+        explorer.addFromFTP();
+    };
+
+    {
+        LogCapture log;
+        importAs(QStringLiteral("nobody-here"));
+        EXPECT_THAT(log.error, Contains("FTP error occured for remote host 127.0.0.1\n"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(local + "/export")) << "a refused login leaves no repository";
+
+    importAs(brantel::test::currentUserName());
+    EXPECT_EQ(explorer.ui->lineEditPath->text(), local + "/export");
+    EXPECT_EQ(brantel::test::readWholeFile(local + "/export/a.txt"), QByteArray("alpha"));
+    EXPECT_TRUE(QFileInfo(local + "/export/.git").isDir());
+    EXPECT_TRUE(explorer.ui->lineEditUrl->text().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "SftpCloneEngine.h"
+#include "SftpImport.h"
+
+#include "AppTestSupport.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "SshServer.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace brantel;
+using hosting::SftpCloneEngine;
+
+namespace {
+
+// sshd on loopback with its internal SFTP server, trusted through known_hosts in the home;
+// a repository on the "server" (a work tree with history and a second branch).
+class SftpFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ssh = home.path() + "/.ssh";
+        ASSERT_TRUE(QDir().mkpath(ssh));
+        ASSERT_TRUE(test::sshKeygen(QStringLiteral("rsa"), ssh + "/id_rsa"));
+        ASSERT_TRUE(server.start(home.folder(QStringLiteral("sshd")), test::readWholeFile(ssh + "/id_rsa.pub")))
+            << server.errors().constData();
+        trustServer();
+        source = std::make_unique<test::RepoBuilder>(home.folder(QStringLiteral("server-repo")));
+        for (int i = 0; i < 12; ++i)
+            source->file(QStringLiteral("f%1.txt").arg(i), QByteArray(2000 + i * 700, char('a' + i)))
+                .commitAll(QStringLiteral("commit %1").arg(i));
+        source->branch(QStringLiteral("dev"));
+    }
+    void trustServer() { ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n')); }
+
+    std::unique_ptr<SftpCloneEngine> engine(const QString& local)
+    {
+        auto made = std::make_unique<SftpCloneEngine>("127.0.0.1", server.port(), source->path().toStdString(),
+                                                      local.toStdString(), false);
+        made->setPublicKeyAuth(test::currentUserName().toStdString(), (ssh + "/id_rsa.pub").toStdString(),
+                               (ssh + "/id_rsa").toStdString(), "");
+        return made;
+    }
+
+    test::TempHome home;
+    test::OffscreenApp app;
+    test::ScriptedPrompts prompts;
+    test::SshServer server;
+    QString ssh;
+    std::unique_ptr<test::RepoBuilder> source;
+};
+
+TEST_F(SftpFixture, CancelledCloneResumesToACompleteRepository)
+{
+    const QString local = home.path() + "/clone";
+    std::vector<std::string> messages;
+    {
+        auto first = engine(local);
+        size_t seen = 0;
+        SftpCloneEngine* running = first.get();
+        first->setProgressCallback([&](double, const std::string&, size_t files, std::uint64_t, std::uint64_t) {
+            seen = files;
+            if (files >= 5)
+                running->cancel();
+        });
+        first->setMessageCallback([&](const std::string& text) { messages.push_back(text); });
+        EXPECT_FALSE(first->clone());
+        EXPECT_GE(seen, 5u);
+    }
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Download cancelled."), messages.end());
+    QFile record(local + "/.clone_progress.json");
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QJsonObject progress = QJsonDocument::fromJson(record.readAll()).object();
+    EXPECT_TRUE(progress.value("clone_in_progress").toBool());
+    EXPECT_EQ(progress.value("hostname").toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(progress.value("port").toInt(), server.port());
+    EXPECT_EQ(progress.value("authType").toString(), QStringLiteral("PUBLIC_KEY"));
+    EXPECT_EQ(progress.value("credentials").toObject().value("passphrase").toString(), QString());
+    EXPECT_EQ(QFile::permissions(local + "/.clone_progress.json") & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    auto second = engine(local);
+    ASSERT_TRUE(second->clone());
+    const test::GitOutput fsck = test::runGit(local, {"fsck", "--full", "--strict"});
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.err.toStdString();
+    EXPECT_EQ(test::runGit(local, {"rev-parse", "refs/heads/dev"}).out.trimmed(), source->head());
+    record.close();
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QJsonDocument::fromJson(record.readAll()).object().value("clone_in_progress").toBool());
+}
+
+TEST_F(SftpFixture, UnknownOrChangedHostIsRefusedWithoutAsking)
+{
+    QFile::remove(ssh + "/known_hosts");
+    EXPECT_FALSE(engine(home.path() + "/unknown")->clone());
+    ASSERT_TRUE(test::sshKeygen(QStringLiteral("ed25519"), home.path() + "/other"));
+    const QList<QByteArray> other = test::readWholeFile(home.path() + "/other.pub").split(' ');
+    ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", QStringLiteral("[127.0.0.1]:%1 ").arg(server.port()).toUtf8() +
+                                                               other[0] + ' ' + other[1] + '\n'));
+    EXPECT_FALSE(engine(home.path() + "/changed")->clone());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(SftpFixture, ImportCopiesTheFolderFilesOnly)
+{
+    const QString remote = home.folder(QStringLiteral("export"));
+    ASSERT_TRUE(test::writeWholeFile(remote + "/a.txt", "alpha"));
+    ASSERT_TRUE(test::writeWholeFile(remote + "/b.bin", QByteArray(20000, 'b')));
+    ASSERT_TRUE(QDir().mkpath(remote + "/sub"));
+    ASSERT_TRUE(test::writeWholeFile(remote + "/sub/c.txt", "not copied"));
+    const QString local = home.folder(QStringLiteral("import"));
+    const std::vector<std::string> args{"sftp", "127.0.0.1", test::currentUserName().toStdString(), "",
+                                        remote.toStdString(), local.toStdString()};
+    // No password login here: the key pair in ~/.ssh with the password as pass phrase.
+    EXPECT_EQ(hosting::importRepositoryOverSftp(6, args, server.port()), 0);
+    EXPECT_EQ(test::readWholeFile(local + "/a.txt"), QByteArray("alpha"));
+    EXPECT_EQ(test::readWholeFile(local + "/b.bin").size(), 20000);
+    EXPECT_FALSE(QFileInfo::exists(local + "/sub"));
+    EXPECT_EQ(QFile::permissions(local + "/a.txt") & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    std::vector<std::string> missing = args;
+    missing[4] = (remote + "/nowhere").toStdString();
+    EXPECT_EQ(hosting::importRepositoryOverSftp(6, missing, server.port()), 3);
+    std::vector<std::string> named = args;
+    named[1] = "localhost";
+    EXPECT_EQ(hosting::importRepositoryOverSftp(6, named, server.port()), -1) << "a host name is not looked up";
+    QFile::remove(ssh + "/known_hosts");
+    EXPECT_EQ(hosting::importRepositoryOverSftp(6, args, server.port()), -1);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "SshServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace brantel::test {
+
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool sshKeygen(const QString& type, const QString& path, const QString& passphrase)
+{
+    QProcess process;
+    process.start(QStringLiteral("ssh-keygen"), {"-q", "-t", type, "-N", passphrase, "-C", "test", "-f", path});
+    return process.waitForFinished(30000) && process.exitCode() == 0;
+}
+
+int freeLoopbackPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+bool waitForLoopbackListener(QProcess& process, int port)
+{
+    if (!process.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (probe.waitForConnected(200))
+            return true;
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void stopServerProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+}
+
+QString currentUserName()
+{
+    const passwd* entry = getpwuid(getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+bool SshServer::start(const QString& folder, const QByteArray& authorizedKey)
+{
+    root = folder;
+    hostKey = root + QStringLiteral("/host_ed25519");
+    if (!sshKeygen(QStringLiteral("ed25519"), hostKey) || !writeWholeFile(root + "/authorized_keys", authorizedKey))
+        return false;
+    // The privilege-separation folder sshd insists on when it runs as root.
+    if (geteuid() == 0 && !QDir(QStringLiteral("/run/sshd")).exists())
+        QDir().mkpath(QStringLiteral("/run/sshd"));
+    listenPort = freeLoopbackPort();
+    const QByteArray config = QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
+                                             "AuthorizedKeysFile %3/authorized_keys\nPidFile %3/sshd.pid\n"
+                                             "StrictModes no\nUsePAM no\nPasswordAuthentication no\n"
+                                             "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                                             "PermitRootLogin prohibit-password\nPubkeyAcceptedAlgorithms +ssh-rsa\n"
+                                             "Subsystem sftp internal-sftp\nLogLevel ERROR\n")
+                                  .arg(listenPort)
+                                  .arg(hostKey, root)
+                                  .toUtf8();
+    if (!writeWholeFile(root + "/sshd_config", config))
+        return false;
+    process.start(QStringLiteral("/usr/sbin/sshd"), {"-D", "-e", "-f", root + "/sshd_config"});
+    return waitForLoopbackListener(process, listenPort);
+}
+
+SshServer::~SshServer()
+{
+    stopServerProcess(process);
+}
+
+QByteArray SshServer::hostPublicKey() const
+{
+    return readWholeFile(hostKey + ".pub").trimmed();
+}
+
+QByteArray SshServer::knownHostsLine() const
+{
+    const QList<QByteArray> parts = hostPublicKey().split(' ');
+    if (parts.size() < 2)
+        return QByteArray();
+    return QStringLiteral("[127.0.0.1]:%1 ").arg(listenPort).toUtf8() + parts[0] + ' ' + parts[1];
+}
+
+QByteArray SshServer::errors()
+{
+    return process.readAllStandardError();
+}
+
+} // namespace brantel::test
