@@ -12,16 +12,14 @@
 #include "Log.h"
 #include "Prompts.h"
 #include "SettingsStores.h"
+#include "StrText.h"
+
+using brantel::toQString;
 
 using Vantorel::Log;
 using Vantorel::Str;
 
 namespace {
-
-QString qtext(const Str& value)
-{
-    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
-}
 
 } // namespace
 
@@ -29,8 +27,8 @@ void Corvane::clone()
 {
     std::printf("clone\n");
     brantel::remote::CloneDialog dialog;
-    dialog.setRemote(qtext(cloneUrl));
-    dialog.setLocalRoot(qtext(clonePath));
+    dialog.setRemote(toQString(cloneUrl));
+    dialog.setLocalRoot(toQString(clonePath));
 
     const QString publicKey = brantel::credentialText("ssh_key");
     const int dot = publicKey.lastIndexOf(QLatin1Char('.'));

@@ -28,22 +28,17 @@
 #include "SkellanPullSteps.h"
 #include "SkellanPushSteps.h"
 #include "UrlText.h"
+#include "StrText.h"
+
+using brantel::toStr;
+
+using brantel::toQString;
 
 using brantel::hosting::PushProgressWindow;
 using Vantorel::Log;
 using Vantorel::Str;
 
 namespace {
-
-QString qtext(const Str& value)
-{
-    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
-}
-
-Str strOf(const QString& text)
-{
-    return Str(text.toUtf8().constData());
-}
 
 PushProgressWindow* pullWindow(const QString& branch, const QString& server)
 {
@@ -90,14 +85,14 @@ void Corvane::pull()
     const QString path = ui->lineEditPath->text();
     const QString remote = chosenRemoteName();
     if (!remote.isEmpty())
-        setTargetRemote(strOf(remote));
-    const QString branch = qtext(targetBranch());
+        setTargetRemote(toStr(remote));
+    const QString branch = toQString(targetBranch());
     const QString shownRemote = brantel::withoutUrlUserInfo(remote);
-    Log::info(strOf(QStringLiteral("repoPath: ") + path + QLatin1Char('\n')));
-    Log::info(strOf(QStringLiteral("remote name:") + shownRemote + QLatin1Char('\n')));
-    Log::info(strOf(QStringLiteral("remote target:") + brantel::withoutUrlUserInfo(qtext(targetRemote)) +
+    Log::info(toStr(QStringLiteral("repoPath: ") + path + QLatin1Char('\n')));
+    Log::info(toStr(QStringLiteral("remote name:") + shownRemote + QLatin1Char('\n')));
+    Log::info(toStr(QStringLiteral("remote target:") + brantel::withoutUrlUserInfo(toQString(targetRemote)) +
                     QLatin1Char('\n')));
-    Log::info(strOf(QStringLiteral("branch:") + branch + QLatin1Char('\n')));
+    Log::info(toStr(QStringLiteral("branch:") + branch + QLatin1Char('\n')));
     if (branch.isEmpty()) {
         Log::info("Branch is not defined, unable to pull.\n");
         return;
@@ -117,8 +112,8 @@ void Corvane::pullFromSkellan(const QString& localPath, const QString& branch)
     const QString url = ui->lineEditUrl->text();
     QString apiAddress, repoPath;
     brantel::hosting::parseSkellanUrl(url, apiAddress, repoPath);
-    Log::info(strOf(QStringLiteral("Skellan serve: ") + apiAddress + QLatin1Char('\n')));
-    Log::info(strOf(QStringLiteral("Skellan repo path: ") + repoPath + QLatin1Char('\n')));
+    Log::info(toStr(QStringLiteral("Skellan serve: ") + apiAddress + QLatin1Char('\n')));
+    Log::info(toStr(QStringLiteral("Skellan repo path: ") + repoPath + QLatin1Char('\n')));
     Log::info("Remote is Skellan server\n");
 
     PushProgressWindow* window = pullWindow(branch, brantel::withoutUrlUserInfo(url));
@@ -140,7 +135,7 @@ void Corvane::pullFromSkellan(const QString& localPath, const QString& branch)
         if (!brantel::integrationsDocument.has("skellan"))
             return QString();
         Vantorel::DicVar* group = brantel::integrationsDocument.getVar("skellan");
-        return group->has("api_key") ? qtext(group->get("api_key")->getValue()) : QString();
+        return group->has("api_key") ? toQString(group->get("api_key")->getValue()) : QString();
     }();
     window->setStatus(QStringLiteral("Pulling objects"));
     brantel::hosting::SkellanObjectPuller puller(localPath, apiAddress, repoPath, key, branch, sessionId);
@@ -199,13 +194,13 @@ void Corvane::pullThroughServer()
 {
     Log::info("Pull Skellan\n");
     PushProgressWindow* window =
-        pullWindow(qtext(currentRepo.branch), qtext(currentRepo.serverUrl) + qtext(currentRepo.localPath));
+        pullWindow(toQString(currentRepo.branch), toQString(currentRepo.serverUrl) + toQString(currentRepo.localPath));
     const QString mode = brantel::settingsDocument.has("pull_mode")
-                             ? qtext(brantel::settingsDocument.getVar("pull_mode")->getValue())
+                             ? toQString(brantel::settingsDocument.getVar("pull_mode")->getValue())
                              : QString();
     window->appendLog(QStringLiteral("Pull mode: ") + mode);
     QString message;
-    const bool pulled = pull_remote(qtext(currentRepo.serverUrl), qtext(currentRepo.localPath), message);
+    const bool pulled = pull_remote(toQString(currentRepo.serverUrl), toQString(currentRepo.localPath), message);
     window->appendLog(message);
     window->appendLog(pulled ? QStringLiteral("Pull completed successfully.")
                              : QStringLiteral("Pull completed with errors."));
@@ -293,7 +288,7 @@ void Corvane::pull(Str remote, Str branch)
     std::printf("[SHA]     %s %s\n", id, branchName.c_str());
     Log::infof("[SHA]     %s %s\n", id, branchName.c_str());
     const char* const arguments[] = {"Corvane", id};
-    const int merged = brantel::explorer::runMergeCommand(repository, strOf(ui->lineEditPath->text()), 2, arguments);
+    const int merged = brantel::explorer::runMergeCommand(repository, toStr(ui->lineEditPath->text()), 2, arguments);
     reference.reset();
     closeRepo();
     const long elapsed = long(stopwatch.elapsed());

@@ -102,9 +102,9 @@ bool fillBoxesFromSkellanServer(Corvane& explorer, const Str&)
 {
     const brantel::explorer::SkellanRepo& repo = explorer.currentRepo;
     QStringList local, remote, remotes;
-    brantel::hosting::fetchSkellanBranches(qtext(repo.serverName), qtext(repo.serverUrl), qtext(repo.localPath),
+    brantel::hosting::fetchSkellanBranches(toQString(repo.serverName), toQString(repo.serverUrl), toQString(repo.localPath),
                                            local, remote);
-    brantel::hosting::fetchSkellanRemotes(qtext(repo.serverName), qtext(repo.serverUrl), qtext(repo.localPath),
+    brantel::hosting::fetchSkellanRemotes(toQString(repo.serverName), toQString(repo.serverUrl), toQString(repo.localPath),
                                           remotes);
     QStringList branches = local;
     for (const QString& name : remote)

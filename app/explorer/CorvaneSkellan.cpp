@@ -15,27 +15,22 @@
 #include "Prompts.h"
 #include "SettingsStores.h"
 #include "SkellanClient.h"
+#include "StrText.h"
+
+using brantel::toStr;
+
+using brantel::toQString;
 
 using Vantorel::Log;
 using Vantorel::Str;
 
 namespace {
 
-QString qtext(const Str& value)
-{
-    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
-}
-
-Str strOf(const QString& text)
-{
-    return Str(text.toUtf8().constData());
-}
-
 QString settingText(const char* key)
 {
     if (!brantel::settingsDocument.has(key))
         return QString();
-    return qtext(brantel::settingsDocument.getVar(key)->getValue());
+    return toQString(brantel::settingsDocument.getVar(key)->getValue());
 }
 
 // What the server is asked to run for each pull mode of the settings.
@@ -63,7 +58,7 @@ QNetworkAccessManager* Corvane::skellanNetwork()
 
 QString Corvane::skellanKey() const
 {
-    return brantel::hosting::skellanServerKey(qtext(currentRepo.serverName));
+    return brantel::hosting::skellanServerKey(toQString(currentRepo.serverName));
 }
 
 bool Corvane::pull_remote(const QString&, const QString& repoPath, QString& message)
@@ -73,7 +68,7 @@ bool Corvane::pull_remote(const QString&, const QString& repoPath, QString& mess
     QString error;
     bool isObject = false;
     const QJsonObject reply = brantel::hosting::postSkellanJson(
-        *skellanNetwork(), QUrl(qtext(currentRepo.serverUrl) + QStringLiteral("/api/pull")), skellanKey(), body,
+        *skellanNetwork(), QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/pull")), skellanKey(), body,
         &error, &isObject);
     if (!error.isEmpty()) {
         const QByteArray text = error.toUtf8();
@@ -92,15 +87,15 @@ bool Corvane::pull_remote(const QString&, const QString& repoPath, QString& mess
         const QString said = reply.value(QStringLiteral("message")).toString();
         const QString output = reply.value(QStringLiteral("output")).toString();
         std::printf("Git pull successful: %s\nOutput: %s\n", said.toUtf8().constData(), output.toUtf8().constData());
-        Log::info(strOf(QStringLiteral("Git pull successful: ") + said + QLatin1Char('\n')));
-        Log::info(strOf(QStringLiteral("Output: ") + output + QLatin1Char('\n')));
+        Log::info(toStr(QStringLiteral("Git pull successful: ") + said + QLatin1Char('\n')));
+        Log::info(toStr(QStringLiteral("Output: ") + output + QLatin1Char('\n')));
         message += QStringLiteral("Git pull successful: ") + said + QLatin1Char('\n');
         message += QStringLiteral("Output: ") + output + QLatin1Char('\n');
         return true;
     }
     const QString failure = reply.value(QStringLiteral("error")).toString();
     std::fprintf(stderr, "Git pull failed: %s\n", failure.toUtf8().constData());
-    Log::info(strOf(QStringLiteral("Git pull failed: ") + failure + QLatin1Char('\n')));
+    Log::info(toStr(QStringLiteral("Git pull failed: ") + failure + QLatin1Char('\n')));
     message += QStringLiteral("Git pull failed: ") + failure + QLatin1Char('\n');
     return false;
 }
@@ -112,10 +107,10 @@ bool Corvane::add_file_remote(const QString& path, QString& message)
         return false;
     }
     const QJsonObject body{{QStringLiteral("path_file"), path},
-                           {QStringLiteral("repo_path"), qtext(currentRepo.localPath)}};
+                           {QStringLiteral("repo_path"), toQString(currentRepo.localPath)}};
     QString error;
     const QJsonObject reply = brantel::hosting::postSkellanJson(
-        *skellanNetwork(), QUrl(qtext(currentRepo.serverUrl) + QStringLiteral("/api/add")), skellanKey(), body, &error);
+        *skellanNetwork(), QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/add")), skellanKey(), body, &error);
     if (!error.isEmpty()) {
         Log::infof("Network error: %s", error.toUtf8().constData());
         message = QStringLiteral("Network error: ") + error;
@@ -135,13 +130,13 @@ void Corvane::commit_remote(const QString& message, const QString& name, const Q
                                    QStringLiteral("No commit message provided. Operation aborted."));
         return;
     }
-    QNetworkRequest request(QUrl(qtext(currentRepo.serverUrl) + QStringLiteral("/api/commit")));
+    QNetworkRequest request(QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/commit")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", skellanKey().toUtf8());
     const QJsonObject body{{QStringLiteral("message"), message},
                            {QStringLiteral("name"), name},
                            {QStringLiteral("email"), email},
-                           {QStringLiteral("repo_path"), qtext(currentRepo.localPath)}};
+                           {QStringLiteral("repo_path"), toQString(currentRepo.localPath)}};
     QNetworkReply* reply = skellanNetwork()->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     QPointer<Corvane> explorer(this);
     connect(reply, &QNetworkReply::finished, this, [explorer, reply] {
@@ -165,12 +160,12 @@ void Corvane::commit_remote(const QString& message, const QString& name, const Q
 
 void Corvane::diff_remote(const QString& commit)
 {
-    brantel::hosting::SkellanClient client(qtext(currentRepo.serverName), qtext(currentRepo.serverUrl),
-                                           qtext(currentRepo.localPath), skellanKey());
+    brantel::hosting::SkellanClient client(toQString(currentRepo.serverName), toQString(currentRepo.serverUrl),
+                                           toQString(currentRepo.localPath), skellanKey());
     if (!client.checkApiKey())
         return;
     const QJsonObject reply = client.fetchDiff(commit, QString());
-    const QString repoPath = qtext(currentRepo.localPath);
+    const QString repoPath = toQString(currentRepo.localPath);
     if (reply.contains(QStringLiteral("error"))) {
         clearCommitInspectorStagedAddedFiles();
         if (commitInspector)

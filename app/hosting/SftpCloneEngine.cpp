@@ -21,12 +21,6 @@ namespace brantel::hosting {
 namespace {
 
 // Server file names become local paths: nothing may climb out of its folder.
-bool safeName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
-}
-
 QString q(const std::string& text)
 {
     return QString::fromStdString(text);

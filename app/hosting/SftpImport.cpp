@@ -10,12 +10,6 @@ namespace brantel::hosting {
 
 namespace {
 
-bool safeName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
-}
-
 } // namespace
 
 int importRepositoryOverSftp(int argc, const std::vector<std::string>& arguments, int port)

@@ -11,6 +11,13 @@ struct _LIBSSH2_SFTP;
 
 namespace brantel::hosting {
 
+// A server's directory entry is written only under a plain name of one path component.
+inline bool safeName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
 // How an SFTP session logs in.
 struct SshLogin {
     std::string user;
