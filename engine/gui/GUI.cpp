@@ -187,9 +187,7 @@ GUI* GUI::focusAt(float px, float py) {
     return nullptr;
 }
 
-GUI* GUI::findAt(float px, float py, float s) {
-    if (!visible || !enabled || px < 0 || py < 0 || px > s * size[0] || py > s * size[1])
-        return nullptr;
+GUI* GUI::childAtOrSelf(float px, float py) {
     for (int i = childList.getCount() - 1; i >= 0; --i) {
         GUI* c = childList.at(i);
         if (c && c->visible && c->enabled)
@@ -199,17 +197,17 @@ GUI* GUI::findAt(float px, float py, float s) {
     return this;
 }
 
+GUI* GUI::findAt(float px, float py, float s) {
+    if (!visible || !enabled || px < 0 || py < 0 || px > s * size[0] || py > s * size[1])
+        return nullptr;
+    return childAtOrSelf(px, py);
+}
+
 GUI* GUI::findAt(float px, float py) {
     const float d = inverseScale(scaleValue);
     if (!visible || !enabled || px < 0 || py < 0 || d * px > size[0] || d * py > size[1])
         return nullptr;
-    for (int i = childList.getCount() - 1; i >= 0; --i) {
-        GUI* c = childList.at(i);
-        if (c && c->visible && c->enabled)
-            if (GUI* found = c->findAt(px - c->positionValue.x, py - c->positionValue.y))
-                return found;
-    }
-    return this;
+    return childAtOrSelf(px, py);
 }
 
 GUI* GUI::contains(float px, float py) {

@@ -119,6 +119,9 @@ public:
     float depth() const { return size[2]; }
 
 protected:
+    // The topmost visible, enabled child under the point (in this widget's space), else this one.
+    GUI* childAtOrSelf(float px, float py);
+
     List<Str> texts;
     Str nameText;
     int type;
