@@ -29,7 +29,8 @@ bool showArrivingImage(const std::shared_ptr<NodeData>& nodeData, QImage& image,
         return false;
     image = imageData->image;
     label->setMinimumHeight(90);
-    label->setPixmap(QPixmap::fromImage(image).scaled(label->size(), Qt::KeepAspectRatio, mode));
+    label->setPixmap(image.isNull() ? QPixmap()
+                                    : QPixmap::fromImage(image).scaled(label->size(), Qt::KeepAspectRatio, mode));
     return true;
 }
 

@@ -32,6 +32,7 @@ class Model3DViewerWidget : public QOpenGLWidget, protected QOpenGLFunctions_2_1
 public:
     explicit Model3DViewerWidget(QWidget* parent = nullptr);
 
+    float aspect() const { return aspectRatio; }
     float yawDegrees() const { return yaw; }
     float pitchDegrees() const { return pitch; }
     QVector3D cameraPosition() const { return {cameraX, cameraY, cameraZ}; }
