@@ -10,6 +10,7 @@
 #include "AIProcessor.h"
 #include "AppTestSupport.h"
 #include "DicVar.h"
+#include "FencedCode.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
 
@@ -232,6 +233,25 @@ TEST_F(PromptActionsTest, TheWarmupHookRunsOnceAtTheFirstPiece) {
     AIProcessor::translateHaskellToPython(folder.filePath(QStringLiteral("gone.hs")));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(AIProcessor::hasWarmupHook());
+}
+
+TEST(SplitFencedCode, SeparatesProseFromEveryFencedBlock) {
+    const struct {
+        const char* reply;
+        const char* prose;
+        const char* code;
+    } cases[] = {
+        {"Intro\n```python\nprint(1)\n```\nOutro\n", "Intro\nOutro", "print(1)"},
+        {"```\na = 1\n```\nmid\n```hs\nb = 2\n\n```", "mid", "a = 1\nb = 2"},
+        {"text\n```\nunclosed\nrest\n", "text", "unclosed\nrest"},
+        {"no fences\n\n", "no fences", ""},
+        {"  ```not a fence\n", "  ```not a fence", ""},
+    };
+    for (const auto& c : cases) {
+        const auto [prose, code] = ai::splitFencedCode(QString::fromUtf8(c.reply));
+        EXPECT_EQ(prose, QString::fromUtf8(c.prose)) << c.reply;
+        EXPECT_EQ(code, QString::fromUtf8(c.code)) << c.reply;
+    }
 }
 
 // Without a library for the chosen back-end every action answers with the not-loaded text.
