@@ -19,6 +19,7 @@ DatabaseConnectionSettings auditDatabaseSettings()
 {
     DatabaseConnectionSettings settings;
     settings.host = credentialsDocument.getString(auditDatabaseHostKey, Str(""));
+    settings.port = credentialsDocument.getInt(auditDatabasePortKey, 0);
     settings.database = Str(auditDatabaseName);
     settings.user = credentialsDocument.getString(auditDatabaseUserKey, Str(""));
     settings.password = credentialsDocument.getString(auditDatabasePasswordKey, Str(""));
