@@ -268,7 +268,5 @@ void Corvane::veritome(Vantorel::Str)
     Log::info("Publishing the pushed commit: the publishing service is not available yet.\n");
 }
 void Corvane::aiAnalysis(QString, QJsonObject) { logNotAvailable("AI analysis"); }
-void Corvane::aiPrivacyAnalysis() { logNotAvailable("AI privacy analysis"); }
-void Corvane::aiCodeCheck() { logNotAvailable("AI code check"); }
 void Corvane::chatUpdated(const QString&, bool, int, bool) { logNotAvailable("The agent chat"); }
 void Corvane::publishTransaction() { logNotAvailable("Publishing the transaction"); }

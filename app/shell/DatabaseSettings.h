@@ -26,10 +26,9 @@ inline constexpr const char* defaultRegistryDatabaseName = "Applications";
 
 // Keys of the process-wide defaults that the commit audits connect with.
 inline constexpr const char* auditDatabaseHostKey = "audit_database_host";
+inline constexpr const char* auditDatabasePortKey = "audit_database_port"; // optional, 0: the standard port
 inline constexpr const char* auditDatabaseUserKey = "audit_database_user";
 inline constexpr const char* auditDatabasePasswordKey = "audit_database_password";
-// Optional; 0 or missing: the client library's standard port.
-inline constexpr const char* auditDatabasePortKey = "audit_database_port";
 inline constexpr const char* auditDatabaseName = "repository_audit";
 // The post-commit review reads its own database on the audit database's server.
 inline constexpr const char* reviewDatabaseNameKey = "review_database_name";
