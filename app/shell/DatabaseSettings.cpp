@@ -26,4 +26,11 @@ DatabaseConnectionSettings auditDatabaseSettings()
     return settings;
 }
 
+DatabaseConnectionSettings reviewDatabaseSettings()
+{
+    DatabaseConnectionSettings settings = auditDatabaseSettings();
+    settings.database = credentialsDocument.getString(reviewDatabaseNameKey, Str(""));
+    return settings;
+}
+
 } // namespace brantel
