@@ -40,10 +40,9 @@ DataFlowGraphModel::DataFlowGraphModel(std::shared_ptr<NodeDelegateModelRegistry
 DataFlowGraphModel::~DataFlowGraphModel() {
     // Widgets no scene adopted go with their nodes; adopted ones belong to the scene's items.
     for (auto& [id, node] : nodes) {
-        QPointer<QWidget> widget = node.model->embeddedWidget();
         node.model.reset();
-        if (widget && !widget->parent() && !widget->graphicsProxyWidget())
-            delete widget;
+        if (node.widget && !node.widget->parent() && !node.widget->graphicsProxyWidget())
+            delete node.widget;
     }
 }
 
@@ -98,8 +97,10 @@ NodeId DataFlowGraphModel::insertNode(NodeId nodeId, std::unique_ptr<NodeDelegat
             [this, nodeId](PortIndex portIndex) { onOutPortDataUpdated(nodeId, portIndex); });
     connect(raw, &NodeDelegateModel::embeddedWidgetSizeUpdated, this,
             [this, nodeId] { emit nodeSizeChanged(nodeId); });
-    nodes[nodeId] = Node{std::move(model), QPointF()};
+    nodes[nodeId] = Node{std::move(model), QPointF(), nullptr};
     nextNodeId = std::max(nextNodeId, nodeId + 1);
+    // Asked for once, so that a widget no scene adopts can go with its node.
+    nodes[nodeId].widget = raw->embeddedWidget();
     return nodeId;
 }
 
@@ -163,14 +164,19 @@ bool DataFlowGraphModel::deleteNode(NodeId nodeId) {
         deleteConnection(id);
     connectionsByNode.remove(nodeId);
     std::unique_ptr<NodeDelegateModel> model = std::move(found->second.model);
+    const QPointer<QWidget> widget = found->second.widget;
     nodes.erase(found);
-    QPointer<QWidget> widget = model->embeddedWidget();
     // The scene drops the node's item, and with it the widget it adopted.
     emit nodeDeleted(nodeId);
     model.reset();
     if (widget && !widget->parent() && !widget->graphicsProxyWidget())
         delete widget;
     return true;
+}
+
+QWidget* DataFlowGraphModel::embeddedWidget(NodeId nodeId) const {
+    const auto found = nodes.find(nodeId);
+    return found == nodes.end() ? nullptr : found->second.widget.data();
 }
 
 QPointF DataFlowGraphModel::nodePosition(NodeId nodeId) const {
@@ -242,7 +248,8 @@ QJsonObject DataFlowGraphModel::save() const {
     return scene;
 }
 
-bool DataFlowGraphModel::load(const QJsonObject& scene, QString* error) {
+bool DataFlowGraphModel::load(const QJsonObject& scene, QString* error, LoadMode mode) {
+    const bool replacing = mode == LoadMode::Replace;
     const QJsonValue nodesValue = scene.value(QStringLiteral("nodes"));
     const QJsonValue connectionsValue = scene.value(QStringLiteral("connections"));
     if (!nodesValue.isUndefined() && !nodesValue.isArray())
@@ -254,6 +261,10 @@ bool DataFlowGraphModel::load(const QJsonObject& scene, QString* error) {
 
     // Every node and connection is checked before the graph changes.
     struct Pending {
+        Pending(NodeId id_, std::unique_ptr<NodeDelegateModel> model_, QPointF position_, QJsonObject data_)
+            : id(id_), model(std::move(model_)), position(position_), internalData(std::move(data_)) {}
+        Pending(Pending&&) = default;
+        ~Pending() { discardNodeModel(std::move(model)); }
         NodeId id;
         std::unique_ptr<NodeDelegateModel> model;
         QPointF position;
@@ -271,7 +282,7 @@ bool DataFlowGraphModel::load(const QJsonObject& scene, QString* error) {
         NodeId id = InvalidNodeId;
         if (!wholeIndex(object.value(QStringLiteral("id")), idLimit, id))
             return failure(error, tr("node %1 has no whole \"id\" of 0 or more").arg(index));
-        if (byId.contains(id) || nodes.count(id))
+        if (byId.contains(id) || (!replacing && nodes.count(id)))
             return failure(error, tr("node %1 repeats the id %2").arg(index).arg(id));
         const QJsonObject internalData = object.value(QStringLiteral("internal-data")).toObject();
         const QString modelName = internalData.value(QStringLiteral("model-name")).toString();
@@ -282,13 +293,13 @@ bool DataFlowGraphModel::load(const QJsonObject& scene, QString* error) {
         const double x = position.value(QStringLiteral("x")).toDouble();
         const double y = position.value(QStringLiteral("y")).toDouble();
         byId.insert(id, model.get());
-        pending.push_back(Pending{id, std::move(model),
-                                  QPointF(std::isfinite(x) ? x : 0.0, std::isfinite(y) ? y : 0.0), internalData});
+        pending.emplace_back(id, std::move(model), QPointF(std::isfinite(x) ? x : 0.0, std::isfinite(y) ? y : 0.0),
+                             internalData);
     }
     auto modelOf = [&](NodeId id) -> NodeDelegateModel* {
         if (NodeDelegateModel* model = byId.value(id))
             return model;
-        return delegateModel(id);
+        return replacing ? nullptr : delegateModel(id);
     };
     std::vector<ConnectionId> links;
     links.reserve(connectionArray.size());
@@ -315,6 +326,11 @@ bool DataFlowGraphModel::load(const QJsonObject& scene, QString* error) {
         links.push_back(id);
     }
 
+    if (replacing) {
+        for (NodeId nodeId : allNodeIds())
+            deleteNode(nodeId);
+        nextNodeId = 0;
+    }
     // Per node: the model, nodeCreated (a scene embeds its widget), the position, then its data.
     for (Pending& node : pending) {
         NodeDelegateModel* model = node.model.get();

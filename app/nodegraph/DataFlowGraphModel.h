@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+#include <QWidget>
 #include <QSet>
 #include <QString>
 
@@ -50,15 +52,19 @@ public:
     bool deleteNode(NodeId nodeId);
 
     NodeDelegateModel* delegateModel(NodeId nodeId) const;
+    // The model's embedded widget, asked for once when the node was added; none once deleted.
+    QWidget* embeddedWidget(NodeId nodeId) const;
     QPointF nodePosition(NodeId nodeId) const;
     void setNodePosition(NodeId nodeId, QPointF position);
 
     // The scene file object: "nodes" and "connections".
     QJsonObject save() const;
     QJsonObject saveNode(NodeId nodeId) const;
-    // Adds the nodes and connections of a scene object, keeping their ids. The whole object is
-    // checked first; on an error nothing is added and `error` names the node or connection.
-    bool load(const QJsonObject& scene, QString* error = nullptr);
+    enum class LoadMode { Add, Replace };
+    // Adds the nodes and connections of a scene object, keeping their ids; Replace first removes
+    // every node there is. The whole object is checked first: on an error the graph stays as it
+    // was and `error` names the node or connection.
+    bool load(const QJsonObject& scene, QString* error = nullptr, LoadMode mode = LoadMode::Add);
 
 Q_SIGNALS:
     void connectionCreated(brantel::nodegraph::ConnectionId connectionId);
@@ -75,6 +81,7 @@ private:
     struct Node {
         std::unique_ptr<NodeDelegateModel> model;
         QPointF position;
+        QPointer<QWidget> widget;
     };
 
     NodeId insertNode(NodeId nodeId, std::unique_ptr<NodeDelegateModel> model);

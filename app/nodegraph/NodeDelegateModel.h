@@ -71,4 +71,8 @@ Q_SIGNALS:
     void embeddedWidgetSizeUpdated();
 };
 
+// Destroys a model that no graph holds, with its embedded widget unless something adopted it:
+// models never delete their widgets themselves.
+void discardNodeModel(std::unique_ptr<NodeDelegateModel> model);
+
 } // namespace brantel::nodegraph

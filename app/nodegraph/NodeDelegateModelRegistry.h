@@ -23,7 +23,9 @@ public:
     template <typename ModelType>
     void registerModel(const QString& category = QStringLiteral("Nodes")) {
         Creator creator = [] { return std::make_unique<ModelType>(); };
-        const QString modelName = ModelType().name();
+        auto probe = std::make_unique<ModelType>();
+        const QString modelName = probe->name();
+        discardNodeModel(std::move(probe));
         if constexpr (requires { ModelType::registryKey(); }) {
             const QString key = ModelType::registryKey();
             registerModel(key, std::move(creator), category);
