@@ -1,3 +1,9 @@
+#include "DataFlowGraphModel.h"
+#include "DataFlowGraphicsScene.h"
+#include "EzFlowWidget.h"
+#include "GraphicsView.h"
+#include "NodeGraphicsObject.h"
+#include "nodes/MediaNodeModels.h"
 #include "nodes/MediaWidgets.h"
 
 #include "AppTestSupport.h"
@@ -5,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <memory>
 
+using namespace brantel::automation;
 using namespace brantel::automation::nodes;
 
 namespace {
@@ -57,6 +65,35 @@ TEST_F(ViewerRenderTest, TheFrontFaceIsRedAndAQuarterTurnShowsTheMagentaFace) {
     drag(&viewer, centre, centre + QPoint(180, 0));
     frame = viewer.grabFramebuffer();
     EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(255, 0, 255));
+}
+
+TEST_F(ViewerRenderTest, TheViewerNodeInASceneTurnsUnderTheMouse) {
+    EzFlowWidget flow;
+    flow.resize(900, 700);
+    const auto id = flow.graphModel()->addNode(QStringLiteral("3D Viewer"));
+    auto* node = dynamic_cast<ModelViewerNodeModel*>(flow.graphModel()->delegateModel(id));
+    ASSERT_NE(node, nullptr);
+    flow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flow));
+    flow.view()->resetTransform();
+    flow.view()->centerOn(flow.scene()->nodeGraphicsObject(id));
+    QApplication::processEvents();
+
+    Model3DViewerWidget* viewer = node->viewerWidget();
+    QGraphicsProxyWidget* proxy = flow.scene()->nodeGraphicsObject(id)->widgetProxy();
+    ASSERT_NE(proxy, nullptr);
+    const QPointF inContainer = viewer->mapTo(proxy->widget(), QPointF(viewer->rect().center()));
+    const QPoint centre = flow.view()->mapFromScene(proxy->mapToScene(inContainer));
+    const auto centrePixel = [&] {
+        QApplication::processEvents();
+        const QImage shot = flow.view()->viewport()->grab().toImage();
+        return shot.pixelColor(centre);
+    };
+    EXPECT_EQ(centrePixel(), QColor(255, 0, 0));
+
+    drag(flow.view()->viewport(), centre, centre + QPoint(180, 0));
+    EXPECT_NEAR(viewer->cameraPosition().x(), -5.0f, 1e-4);
+    EXPECT_EQ(centrePixel(), QColor(255, 0, 255));
 }
 
 } // namespace
