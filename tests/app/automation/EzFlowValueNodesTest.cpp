@@ -452,11 +452,14 @@ TEST_F(ValueGraphTest, FlowMarkersHaveTheirPortsAndCaptions) {
 }
 
 TEST_F(ValueGraphTest, VariablesNameAVariableAndCarryNoValue) {
+    // Saved before its editor existed: no name at all; nor does a load reach it.
+    SetVariableDataModel unshown;
+    EXPECT_EQ(unshown.save(), QJsonObject({{"model-name", "SET"}}));
+    unshown.load({{"variable", "ignored"}});
+    EXPECT_EQ(qobject_cast<QLineEdit*>(unshown.embeddedWidget())->text(), QStringLiteral("var"));
+
     const NodeId set = graph.addNode(QStringLiteral("SET"));
     auto* variable = model<SetVariableDataModel>(set);
-    // Saved before its editor existed: no name at all.
-    EXPECT_EQ(variable->save(), QJsonObject({{"model-name", "SET"}}));
-    variable->load({{"variable", "ignored"}});
     auto* editor = qobject_cast<QLineEdit*>(variable->embeddedWidget());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(variable->save(), QJsonObject({{"model-name", "SET"}, {"variable", "var"}}));
