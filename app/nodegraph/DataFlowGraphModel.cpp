@@ -38,12 +38,18 @@ DataFlowGraphModel::DataFlowGraphModel(std::shared_ptr<NodeDelegateModelRegistry
 }
 
 DataFlowGraphModel::~DataFlowGraphModel() {
+    for (auto& entry : nodes)
+        releaseNode(entry.second);
+}
+
+void DataFlowGraphModel::releaseNode(Node& node) {
+    if (!node.model)
+        return;
     // Widgets no scene adopted go with their nodes; adopted ones belong to the scene's items.
-    for (auto& [id, node] : nodes) {
-        node.model.reset();
-        if (node.widget && !node.widget->parent() && !node.widget->graphicsProxyWidget())
-            delete node.widget;
-    }
+    const QPointer<QWidget> widget = node.widgetAsked ? node.widget : QPointer<QWidget>(node.model->embeddedWidget());
+    node.model.reset();
+    if (widget && !widget->parent() && !widget->graphicsProxyWidget())
+        delete widget;
 }
 
 std::vector<NodeId> DataFlowGraphModel::allNodeIds() const {
@@ -97,10 +103,8 @@ NodeId DataFlowGraphModel::insertNode(NodeId nodeId, std::unique_ptr<NodeDelegat
             [this, nodeId](PortIndex portIndex) { onOutPortDataUpdated(nodeId, portIndex); });
     connect(raw, &NodeDelegateModel::embeddedWidgetSizeUpdated, this,
             [this, nodeId] { emit nodeSizeChanged(nodeId); });
-    nodes[nodeId] = Node{std::move(model), QPointF(), nullptr};
+    nodes[nodeId] = Node{std::move(model), QPointF(), nullptr, false};
     nextNodeId = std::max(nextNodeId, nodeId + 1);
-    // Asked for once, so that a widget no scene adopts can go with its node.
-    nodes[nodeId].widget = raw->embeddedWidget();
     return nodeId;
 }
 
@@ -163,20 +167,24 @@ bool DataFlowGraphModel::deleteNode(NodeId nodeId) {
     for (const ConnectionId& id : allConnectionIds(nodeId))
         deleteConnection(id);
     connectionsByNode.remove(nodeId);
-    std::unique_ptr<NodeDelegateModel> model = std::move(found->second.model);
-    const QPointer<QWidget> widget = found->second.widget;
+    Node node = std::move(found->second);
     nodes.erase(found);
     // The scene drops the node's item, and with it the widget it adopted.
     emit nodeDeleted(nodeId);
-    model.reset();
-    if (widget && !widget->parent() && !widget->graphicsProxyWidget())
-        delete widget;
+    releaseNode(node);
     return true;
 }
 
 QWidget* DataFlowGraphModel::embeddedWidget(NodeId nodeId) const {
     const auto found = nodes.find(nodeId);
-    return found == nodes.end() ? nullptr : found->second.widget.data();
+    if (found == nodes.end())
+        return nullptr;
+    Node& node = found->second;
+    if (!node.widgetAsked) {
+        node.widgetAsked = true;
+        node.widget = node.model->embeddedWidget();
+    }
+    return node.widget.data();
 }
 
 QPointF DataFlowGraphModel::nodePosition(NodeId nodeId) const {

@@ -52,7 +52,8 @@ public:
     bool deleteNode(NodeId nodeId);
 
     NodeDelegateModel* delegateModel(NodeId nodeId) const;
-    // The model's embedded widget, asked for once when the node was added; none once deleted.
+    // The model's embedded widget, for a scene to adopt; tracked from then on, so that the node
+    // does not touch it once the scene has deleted it.
     QWidget* embeddedWidget(NodeId nodeId) const;
     QPointF nodePosition(NodeId nodeId) const;
     void setNodePosition(NodeId nodeId, QPointF position);
@@ -82,14 +83,17 @@ private:
         std::unique_ptr<NodeDelegateModel> model;
         QPointF position;
         QPointer<QWidget> widget;
+        bool widgetAsked = false;
     };
+    // Destroys the node's model, and its widget unless something adopted it.
+    static void releaseNode(Node& node);
 
     NodeId insertNode(NodeId nodeId, std::unique_ptr<NodeDelegateModel> model);
     void onOutPortDataUpdated(NodeId nodeId, PortIndex portIndex);
     bool portExists(NodeId nodeId, PortType portType, PortIndex portIndex) const;
 
     std::shared_ptr<NodeDelegateModelRegistry> registry;
-    std::map<NodeId, Node> nodes;
+    mutable std::map<NodeId, Node> nodes;
     QSet<ConnectionId> connectivity;
     QHash<NodeId, QList<ConnectionId>> connectionsByNode;
     NodeId nextNodeId = 0;

@@ -202,7 +202,7 @@ TEST_F(EzFlowTest, PanelTitleFollowsTheSceneAndItsChanges) {
     EXPECT_EQ(panel.flowWidget()->document()->currentFilePath(), scene);
 }
 
-TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyAndReportWhatCannotBeConverted) {
+TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyExportAndReportWhatCannotBeImported) {
     write(repo + "/.brantel/automation/deploy.flow", R"({"nodes":[]})");
     write(repo + "/.brantel/automation/build.automation.json",
           R"({"id":"build","name":"Build","nodes":[{"id":"a","type":"repo.status"}]})");
@@ -229,11 +229,9 @@ TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyAndReportWhatCannotBeConverted) {
         exportAutomationToEzFlow(host());
         ASSERT_EQ(prompts.shown.size(), 3);
         EXPECT_EQ(prompts.shown[1].title, "Export to EzFlow");
-        EXPECT_EQ(prompts.shown[2].title, "Export to EzFlow Failed");
-        EXPECT_EQ(prompts.shown[2].text, "Unable to write the EzFlow authoring file.");
+        EXPECT_EQ(prompts.shown[2].title, "Exported to EzFlow");
         EXPECT_EQ(prompts.shown[2].informativeText, repo + "/out.automation.flow");
-        EXPECT_TRUE(prompts.shown[2].detailedText.contains("not available yet"));
-        EXPECT_FALSE(QFile::exists(repo + "/out.automation.flow"));
+        EXPECT_TRUE(QFile::exists(repo + "/out.automation.flow"));
     }
     {
         ScriptedPrompts prompts;
@@ -242,7 +240,7 @@ TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyAndReportWhatCannotBeConverted) {
         ASSERT_EQ(prompts.shown.size(), 2);
         EXPECT_EQ(prompts.shown[1].title, "Import from EzFlow Failed");
         EXPECT_EQ(prompts.shown[1].informativeText, repo + "/.brantel/automation/deploy.flow");
-        EXPECT_TRUE(prompts.shown[1].detailedText.contains("not available yet"));
+        EXPECT_TRUE(prompts.shown[1].detailedText.contains("EzFlow root requires a `connections` array."));
     }
     {
         ScriptedPrompts prompts; // every cancelled dialog ends the command silently

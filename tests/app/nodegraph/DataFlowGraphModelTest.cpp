@@ -28,6 +28,7 @@ protected:
 };
 
 TEST(NodeDelegateModelRegistryTest, KeepsTheFirstOfARepeatedKeyAndCategoriesInOrder) {
+    brantel::test::OffscreenApp app;
     NodeDelegateModelRegistry registry;
     registry.registerModel<SourceModel>(QStringLiteral("Sources"));
     registry.registerModel<SumModel>(QStringLiteral("Operators"));
