@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -15,56 +17,29 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "AIProcessor.h"
+#include "DicVar.h"
+#include "SharedLlamaModel.h"
+#include "TinyGguf.h"
 #include "AppTestSupport.h"
 #include "DatabaseSettings.h"
 #include "Log.h"
-#include "MariaDbServer.h"
+#include "AiTestSupport.h"
+#include "AuditDatabaseTest.h"
 #include "RepoBuilder.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
 
 using namespace brantel;
 using namespace brantel::ai;
-using brantel::test::MariaDbServer;
 using brantel::test::RepoBuilder;
 
 namespace {
 
 const char* const auditor = "auditor";
 const char* const auditorSecret = "Audit-Pass-9x";
-
-// Every engine log channel while alive; the log calls back on its own thread.
-class AuditLog {
-public:
-    AuditLog() {
-        for (Vantorel::Log::Type type : {Vantorel::Log::Info, Vantorel::Log::Warning, Vantorel::Log::Error})
-            Vantorel::Log::registerCallback(&AuditLog::record, type);
-    }
-    ~AuditLog() {
-        for (Vantorel::Log::Type type : {Vantorel::Log::Info, Vantorel::Log::Warning, Vantorel::Log::Error})
-            Vantorel::Log::registerCallback(nullptr, type);
-    }
-    static QString all() {
-        std::lock_guard<std::mutex> guard(mutex());
-        return text();
-    }
-
-private:
-    static void record(Vantorel::Str message) {
-        std::lock_guard<std::mutex> guard(mutex());
-        text() += QString::fromUtf8(message.c_str() ? message.c_str() : "");
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QString& text() {
-        static QString t;
-        return t;
-    }
-};
 
 // What one run delivered.
 struct AuditRun {
@@ -123,22 +98,14 @@ private:
     QStringList prompts;
 };
 
-class PrivacyAuditWorkerTest : public ::testing::Test {
+class PrivacyAuditWorkerTest : public test::AuditDatabaseTest {
 protected:
-    static void SetUpTestSuite() {
-        server = new MariaDbServer;
-        QString error;
-        if (!server->start(&error) ||
-            !server->createDatabaseWithAccount("repository_audit", auditor, auditorSecret, &error))
-            startError = error;
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
+    static void SetUpTestSuite() { startDatabase("repository_audit", auditor, auditorSecret); }
 
     void SetUp() override {
-        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        test::AuditDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         QString error;
         ASSERT_TRUE(server->execute(
             {"DROP TABLE IF EXISTS repository_audit.commit_security_scan",
@@ -234,8 +201,6 @@ protected:
         };
     }
 
-    static MariaDbServer* server;
-    static QString startError;
     test::TempHome home;
     test::OffscreenApp app;
     QString gitProgram;
@@ -243,11 +208,9 @@ protected:
     CannedModel model;
 };
 
-MariaDbServer* PrivacyAuditWorkerTest::server = nullptr;
-QString PrivacyAuditWorkerTest::startError;
 
 TEST_F(PrivacyAuditWorkerTest, CannedRepliesBecomeStoredRows) {
-    AuditLog log;
+    test::EngineLogText log;
     buildHistory();
     cannedReplies();
     const AuditRun run = runOnce(options(wrapper()));
@@ -313,9 +276,10 @@ TEST_F(PrivacyAuditWorkerTest, CannedRepliesBecomeStoredRows) {
                            "keys.env|Unparsed|-1|0|0|0|repo|" + QString::number(keys->diff.toUtf8().size()),
                            "notes.txt|Unknown|0|0|0|0|repo|" + QString::number(run.byFile("notes.txt")->diff.toUtf8().size()),
                            "score.txt|Low|1|0|0|0|repo|" + QString::number(run.byFile("score.txt")->diff.toUtf8().size())}));
+    ASSERT_TRUE(log.waitFor("Privacy audit worker finished commits=2 files=8 analyzed=7 cached=0 errors=2"));
     EXPECT_FALSE(log.all().contains(auditorSecret)) << "the password is never logged";
     EXPECT_FALSE(log.all().contains("API_KEY=abc123")) << "no patch in the log";
-    EXPECT_TRUE(log.all().contains("Privacy audit worker finished commits=2 files=8 analyzed=7 cached=0 errors=2"));
+    EXPECT_FALSE(log.all().contains("There is a key in there")) << "no reply in the log";
 }
 
 TEST_F(PrivacyAuditWorkerTest, RerunsKeepRowIdsAndSkipWhatIsStored) {
@@ -442,6 +406,69 @@ TEST_F(PrivacyAuditWorkerTest, RunsThatCannotStartSaySo) {
 
     o.gitProgram = "  ";
     EXPECT_EQ(runOnce(o).summaries.first().message, "No Git executable is configured.");
+}
+
+// The real local model: an audit on its worker thread and actions on the GUI thread take turns
+// inside the library, every turn whole.
+TEST_F(PrivacyAuditWorkerTest, AnAuditOnTheRealModelTakesTurnsWithGuiThreadActions) {
+    QTemporaryDir models;
+    const std::string modelPath = models.filePath("tiny.gguf").toStdString();
+    std::string error;
+    ASSERT_TRUE(tools::writeTinyGguf(modelPath, tools::TinyGgufOptions{}, &error)) << error;
+    settingsDocument.getVar("local_llama")->get("backend")->setString("CPU");
+    Vantorel::DicVar* ai = credentialsDocument.getVar("AI");
+    ai->get("guff_file")->setString(modelPath.c_str());
+    ai->get("context_size")->setString("2048");
+    ai->get("temperature")->setString("0.8");
+    ASSERT_NE(loadSharedLlamaModel(), nullptr);
+
+    std::mutex mutex;
+    std::vector<Qt::HANDLE> tokens;
+    std::atomic<int> turns{0};
+    AIProcessor::setReplyFunction([&](const ModelRequest& request) {
+        ModelRequest observed = request;
+        observed.onToken = [&, inner = request.onToken](const QString& piece) {
+            {
+                const std::lock_guard<std::mutex> guard(mutex);
+                tokens.push_back(QThread::currentThreadId());
+            }
+            if (inner)
+                inner(piece);
+        };
+        ++turns;
+        return AIProcessor::askLocalModel(observed);
+    });
+
+    repo = std::make_unique<RepoBuilder>(home.folder("repo"));
+    repo->file("a.txt", "password=hunter2\n").file("b.txt", "mail me: ana@example.org\n").commitAll("add files");
+    auto* worker = new PrivacyAuditWorker(options(gitProgram));
+    QThread thread;
+    worker->moveToThread(&thread);
+    AuditRun run;
+    run.attach(*worker);
+    QObject::connect(&thread, &QThread::started, worker, &PrivacyAuditWorker::run);
+    QObject::connect(worker, &PrivacyAuditWorker::finished, &thread, &QThread::quit);
+    thread.start();
+    int guiAnswers = 0;
+    for (int i = 0; i < 3; ++i)
+        guiAnswers += AIProcessor::ask({"Say something", ModelSession::Fresh, {}}).status == ModelAnswer::Answered;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.summaries.isEmpty(); }, 240000));
+    ASSERT_TRUE(thread.wait(10000));
+    delete worker;
+    AIProcessor::setReplyFunction({});
+
+    EXPECT_EQ(guiAnswers, 3);
+    const PrivacyAuditSummary& summary = run.summaries.first();
+    EXPECT_EQ(summary.analysed, 2);
+    ASSERT_EQ(run.findings.size(), 2);
+    for (const PrivacyAuditFinding& finding : run.findings)
+        EXPECT_TRUE(finding.stored) << finding.parseNote.toStdString();
+    EXPECT_EQ(turns.load(), 5);
+    // Each turn's pieces come as one run: the thread changes at most at a turn boundary.
+    int changes = 0;
+    for (size_t i = 1; i < tokens.size(); ++i)
+        changes += tokens[i] != tokens[i - 1];
+    EXPECT_LE(changes, turns.load() - 1);
 }
 
 TEST(PrivacyAuditRecords, NameStatusListsAndRandomRepliesAreReadSafely) {
