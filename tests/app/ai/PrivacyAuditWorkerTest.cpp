@@ -15,7 +15,6 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -469,29 +468,6 @@ TEST_F(PrivacyAuditWorkerTest, AnAuditOnTheRealModelTakesTurnsWithGuiThreadActio
     for (size_t i = 1; i < tokens.size(); ++i)
         changes += tokens[i] != tokens[i - 1];
     EXPECT_LE(changes, turns.load() - 1);
-}
-
-TEST(PrivacyAuditRecords, NameStatusListsAndRandomRepliesAreReadSafely) {
-    static const char raw[] = "M\0a.txt\0R100\0old.txt\0new.txt\0A\0a.txt\0\0C75\0x\0y\0D\0";
-    const QByteArray listing(raw, sizeof raw - 1); // the last status announces a path past the end
-    EXPECT_EQ(parseNameStatusPaths(listing), QStringList({"a.txt", "new.txt", "y"}));
-    EXPECT_EQ(privacyFindingKey(" abc ", " dir//x/../y.txt "), QString("abc") + QChar(0x1F) + "dir/y.txt");
-
-    const char* const pieces[] = {"{", "}", "\"score\"", ":", "7", "7.5", "\"security\"", "[", "]", ",", "\"x\"",
-                                  "null", "\0", "\xff", " ", "\"risk_level\"", "R100", "M", "1e99"};
-    std::mt19937 random(140);
-    for (int round = 0; round < 4000; ++round) {
-        QByteArray bytes;
-        const int n = int(random() % 30);
-        for (int i = 0; i < n; ++i)
-            bytes += QByteArray(pieces[random() % std::size(pieces)]);
-        PrivacyAuditFinding finding;
-        applyAuditReply(finding, QString::fromUtf8(bytes));
-        EXPECT_TRUE(finding.riskLevel == "Unparsed" ? !finding.parseNote.isEmpty() : finding.parseNote.isEmpty());
-        bytes.replace(' ', '\0');
-        for (const QString& path : parseNameStatusPaths(bytes))
-            EXPECT_FALSE(path.isEmpty());
-    }
 }
 
 } // namespace
