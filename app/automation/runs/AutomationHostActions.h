@@ -40,6 +40,8 @@ struct AutomationHostBindings {
     bool dryRun = false;
     bool confirmed = false;
     const void* hostContext = nullptr;
+    // The repository tree's root: an Ez program may name its repositories without `--yes`.
+    QString treeRootPath;
 };
 
 bool hostRepoStatus(const AutomationHostRequest& request, AutomationHostResult& result, const void* hostContext);
