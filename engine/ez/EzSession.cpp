@@ -141,6 +141,9 @@ void EzSession::reset(bool keepCompiled) {
     sessionInstructions.clear();
     mainEntry = startEntry = updateEntry = nullptr;
     initialisersStored = false;
+    flushStores();
+    pendingStores.clear();
+    storeTargets.clear();
     stateTextValue.clear();
     error.clear();
     if (keepCompiled)
@@ -309,6 +312,7 @@ bool EzSession::saveState(const Str& path, const DicVar* header) {
         named = nameHeader();
         header = &named;
     }
+    flushStores();
     if (!machine->saveState(path, &symbolTree, header, &stateVars))
         return false;
     stateTextValue.clear();
@@ -317,30 +321,56 @@ bool EzSession::saveState(const Str& path, const DicVar* header) {
 }
 
 void EzSession::recordStore(const VM& state, int32_t position) {
-    if (!machine || state.stack.empty())
+    if (!machine || state.stack.empty() || position < 0)
         return;
-    const std::vector<EzCODE*>& code = machine->code();
-    const size_t next = static_cast<size_t>(position) + 1;
-    if (position < 0 || next >= code.size() || code[next]->opcodeKind() != 10 || code[next]->isSessionOpcode())
+    const size_t at = static_cast<size_t>(position);
+    if (at >= storeTargets.size())
+        storeTargets.resize(machine->code().size(), -2);
+    if (at >= storeTargets.size())
         return;
-    const auto* store = dynamic_cast<const EzPOPA*>(code[next]);
-    if (!store || store->scopeIndex > 2 || store->offset < 0 || store->offset > maxStateAddress)
+    int32_t target = storeTargets[at];
+    if (target == -2) {
+        const std::vector<EzCODE*>& code = machine->code();
+        const EzPOPA* store = at + 1 < code.size() && code[at + 1]->opcodeKind() == 10 && !code[at + 1]->isSessionOpcode()
+                                  ? dynamic_cast<const EzPOPA*>(code[at + 1])
+                                  : nullptr;
+        target = store && store->scopeIndex <= 2 && store->offset >= 0 && store->offset <= maxStateAddress
+                     ? store->offset
+                     : -1;
+        storeTargets[at] = target;
+    }
+    if (target < 0)
         return;
-    const EzValue& value = state.stack.back();
-    const Str text = value.toString();
-    const int type = typeOfKind(value.kind());
-    DicVar* element = stateVars.getElement(store->offset);
-    element->setValue(text);
-    element->setType(type);
-    const auto found = symbolIndex.find(std::string(orEmpty(element->getName()), size_t(element->getName().length())));
-    if (found == symbolIndex.end())
+    if (static_cast<size_t>(target) >= pendingStores.size())
+        pendingStores.resize(static_cast<size_t>(target) + 1);
+    pendingStores[static_cast<size_t>(target)] = state.stack.back();
+    storesPending = true;
+}
+
+void EzSession::flushStores() const {
+    if (!storesPending)
         return;
-    DicVar& symbol = symbolTree.getChildren().at(found->second);
-    for (DicVar& member : symbol.getChildren()) {
-        if (member.getName() == "value") {
-            member.setValue(text);
-            member.setType(type);
-            break;
+    storesPending = false;
+    for (size_t offset = 0; offset < pendingStores.size(); ++offset) {
+        EzValue& value = pendingStores[offset];
+        if (value.isNull())
+            continue;
+        const Str text = value.toString();
+        const int type = typeOfKind(value.kind());
+        value.clear();
+        DicVar* element = stateVars.getElement(static_cast<int>(offset));
+        element->setValue(text);
+        element->setType(type);
+        const auto found =
+            symbolIndex.find(std::string(orEmpty(element->getName()), size_t(element->getName().length())));
+        if (found == symbolIndex.end())
+            continue;
+        for (DicVar& member : symbolTree.getChildren().at(found->second).getChildren()) {
+            if (member.getName() == "value") {
+                member.setValue(text);
+                member.setType(type);
+                break;
+            }
         }
     }
 }
@@ -473,6 +503,7 @@ void EzSession::collectVariable(IdRecord* record) {
 }
 
 bool EzSession::writeStateVars(const Str& path) const {
+    flushStores();
     std::string out = "{\n";
     int left = stateVars.getChildCount();
     for (const DicVar& element : stateVars.getChildren()) {

@@ -64,8 +64,14 @@ public:
     const Str& errorText() const { return error; }
     const Str& programName() const { return program; }
     const Str& scriptPath() const { return script; }
-    const DicVar& symbols() const { return symbolTree; }
-    const DicVar& stateVariables() const { return stateVars; }
+    const DicVar& symbols() const {
+        flushStores();
+        return symbolTree;
+    }
+    const DicVar& stateVariables() const {
+        flushStores();
+        return stateVars;
+    }
     const std::vector<GameVar>& variables() const { return variableList; }
     const EzLabel* mainLabel() const { return mainEntry; }
     const EzLabel* startLabel() const { return startEntry; }
@@ -83,6 +89,8 @@ private:
     static void dumpMembers(FILE* out, const IdRecord* member);
     void collectVariable(IdRecord* record);
     void recordStore(const VM& state, int32_t position);
+    // Writes the values stored since the last flush into the state variables and symbols.
+    void flushStores() const;
     void storeInitialisers();
     DicVar nameHeader() const;
 
@@ -95,10 +103,17 @@ private:
     std::vector<std::unique_ptr<EzCODE>> sessionInstructions;
     std::vector<GameVar> variableList;
     std::unordered_set<std::string> variableNames;
-    DicVar symbolTree;
+    mutable DicVar symbolTree;
     // Child index of each symbol by name, for the store hook.
     std::unordered_map<std::string, int> symbolIndex;
-    DicVar stateVars;
+    mutable DicVar stateVars;
+    // The last value stored into each global address since the last flush: a store costs a
+    // copy of the value, and the texts are made once when the trees are read or saved.
+    mutable std::vector<EzValue> pendingStores;
+    mutable bool storesPending = false;
+    // Per code position: the global address the following POPA stores into, -1 for none,
+    // -2 before the position was looked at.
+    std::vector<int32_t> storeTargets;
     OutputCallback output = nullptr;
     void* outputData = nullptr;
     void* userData = nullptr;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "AutomationHostActions.h"
+#include "AutomationHostBindings.h"
 #include "AutomationRunRecord.h"
 
 namespace Vantorel {

@@ -9,9 +9,9 @@
 
 #include "AutomationRunStore.h"
 #include "EzHostBridge.h"
+#include "EzRunText.h"
 #include "EzSession.h"
 #include "Log.h"
-#include "StrText.h"
 
 namespace brantel::automation {
 
@@ -78,7 +78,7 @@ const Vantorel::EzLabel* chooseEzEntryLabel(EzSession& session, const QStringLis
         return nullptr;
     std::vector<const Vantorel::EzLabel*> labels;
     for (const Vantorel::EzLabel& label : session.vm()->labels()) {
-        const QString name = toQString(label.name).trimmed();
+        const QString name = fromEzText(label.name).trimmed();
         if (name.isEmpty())
             continue;
         available.append(name);
@@ -101,7 +101,7 @@ bool saveEzVmState(EzSession& session, const QString& path, QJsonObject* object,
         message = QStringLiteral("Ez session has no active VM.");
         return false;
     }
-    if (!vm->saveState(toStr(path), &vm->symbols, nullptr, nullptr)) {
+    if (!vm->saveState(ezText(path), &vm->symbols, nullptr, nullptr)) {
         message = QStringLiteral("Failed to save Ez VM state to `%1`.").arg(path);
         return false;
     }
@@ -122,7 +122,7 @@ void ezRunOutputCallback(const Str& text, void* data) {
     auto* context = static_cast<EzHostContext*>(data);
     if (!context || !context->record)
         return;
-    const QString piece = toQString(text);
+    const QString piece = fromEzText(text);
     if (piece.isEmpty())
         return;
     context->outputLines.append(piece);
@@ -166,7 +166,7 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
                      {QStringLiteral("state_before_path"), beforePath},
                      {QStringLiteral("state_after_path"), afterPath}}},
     };
-    EzSession session(toStr(copyPath));
+    EzSession session(ezText(copyPath));
     QElapsedTimer compileTimer;
     compileTimer.start();
     bool compiled = false;
@@ -195,7 +195,7 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
                 QStringLiteral("Ez compilation completed without producing `%1`.").arg(QStringLiteral("compiled.ezo")));
             compiled = false;
         } else {
-            const QString text = toQString(session.errorText()).trimmed();
+            const QString text = fromEzText(session.errorText()).trimmed();
             compile.errors.append(text.isEmpty() ? QStringLiteral("Ez compilation failed for `%1`.").arg(source.fileName())
                                                  : text);
         }
@@ -234,14 +234,14 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
     for (const auto& instruction : bridge)
         session.addCallback(instruction.get());
     if (!session.initialize(false, false)) {
-        const QString text = toQString(session.errorText()).trimmed();
+        const QString text = fromEzText(session.errorText()).trimmed();
         execute.errors.append(text.isEmpty() ? QStringLiteral("Failed to initialize Ez session.") : text);
         return finishStep();
     }
     session.vm()->setOutputEcho(false);
     session.vm()->setOutputCapture(false);
-    if (session.saveState(toStr(opcodePath), nullptr)) {
-        const QString state = toQString(session.stateText());
+    if (session.saveState(ezText(opcodePath), nullptr)) {
+        const QString state = fromEzText(session.stateText());
         if (!state.trimmed().isEmpty())
             Vantorel::Log::debugf("Ez IR [%s]\n%s\n", source.fileName().toUtf8().constData(),
                                   state.toUtf8().constData());
@@ -282,7 +282,7 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
     bool timedOut = false;
     const bool started = session.start(label);
     if (!started) {
-        const QString text = toQString(session.errorText()).trimmed();
+        const QString text = fromEzText(session.errorText()).trimmed();
         execute.errors.append(text.isEmpty() ? QStringLiteral("Failed to begin Ez execution.") : text);
     } else {
         const qint64 limitMs = record.timeoutSec > 0 ? qint64(record.timeoutSec) * 1000 : -1;
@@ -348,9 +348,9 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
     } else if (finished) {
         execute.summary = QStringLiteral("Executed Ez entry `%1`.").arg(chosen);
     } else {
-        QString text = toQString(session.errorText()).trimmed();
+        QString text = fromEzText(session.errorText()).trimmed();
         if (text.isEmpty() && session.vm())
-            text = toQString(session.vm()->errorText()).trimmed();
+            text = fromEzText(session.vm()->errorText()).trimmed();
         if (text.isEmpty())
             text = QStringLiteral("Unknown Ez runtime error.");
         execute.errors.append(session.vm() ? QStringLiteral("%1 (line %2)").arg(text).arg(session.vm()->errorLine()) : text);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "AutomationHostActions.h"
+#include "AutomationHostBindings.h"
 #include "AutomationRunRecord.h"
 
 namespace Vantorel {

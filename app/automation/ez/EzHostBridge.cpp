@@ -6,9 +6,9 @@
 
 #include "AutomationCatalog.h"
 #include "AutomationRunStore.h"
+#include "EzRunText.h"
 #include "EzSession.h"
 #include "Log.h"
-#include "StrText.h"
 
 namespace brantel::automation {
 
@@ -77,7 +77,7 @@ class EzBridgeActionCallback : public Vantorel::EzJMP {
 public:
     EzBridgeActionCallback(const QString& function, const QString& action, const QString& missing,
                            HostActionFunction host)
-        : EzJMP(toStr(function)), functionName(function), actionId(action), missingMessage(missing), hostAction(host) {}
+        : EzJMP(ezText(function)), functionName(function), actionId(action), missingMessage(missing), hostAction(host) {}
 
     void execute(VM& vm) override {
         auto* context = static_cast<EzHostContext*>(vm.userData);
@@ -277,7 +277,7 @@ int findEzExternIndex(Vantorel::EzSession* session, const QString& name) {
     if (trimmed.isEmpty())
         return -1;
     for (const QString& candidate : {trimmed, trimmed.toUpper(), trimmed.toLower()}) {
-        const int index = session->vm()->findExtern(toStr(candidate));
+        const int index = session->vm()->findExtern(ezText(candidate));
         if (index >= 0)
             return index;
     }
