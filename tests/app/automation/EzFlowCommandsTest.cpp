@@ -1,5 +1,8 @@
 #include "EzFlowCommands.h"
+#include "DataFlowGraphModel.h"
+#include "EzFlowDocument.h"
 #include "EzFlowPanel.h"
+#include "EzFlowWidget.h"
 #include "EzFlowRun.h"
 
 #include "AppTestSupport.h"
@@ -174,16 +177,19 @@ TEST_F(EzFlowTest, PanelTitleFollowsTheSceneAndItsChanges) {
     QSignalSpy messages(&panel, &EzFlowPanel::statusMessageRequested);
     QSignalSpy runs(&panel, &EzFlowPanel::runRequested);
     EXPECT_EQ(panel.currentTitle(), "EzFlow - Untitled");
-    panel.runScene();
+    {
+        ScriptedPrompts prompts; // Save As is cancelled
+        panel.runScene();
+    }
     EXPECT_EQ(runs.count(), 0); // nothing saved yet
 
     const QString scene = repo + "/deploy.flow";
     write(scene, R"({"nodes":[]})");
-    ASSERT_TRUE(panel.openSceneFile(scene));
+    ASSERT_TRUE(panel.openFile(scene));
     EXPECT_EQ(panel.currentTitle(), "EzFlow - deploy.flow");
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages[0][1].toInt(), 5000);
-    panel.setModified(true);
+    emit panel.flowWidget()->graphModel()->modelReset(); // an edit
     EXPECT_EQ(titles.last()[0].toString(), "EzFlow - deploy.flow *");
     panel.runScene();
     ASSERT_EQ(runs.count(), 1);
@@ -191,9 +197,9 @@ TEST_F(EzFlowTest, PanelTitleFollowsTheSceneAndItsChanges) {
 
     ScriptedPrompts prompts;
     write(repo + "/bad.flow", "[1, 2");
-    EXPECT_FALSE(panel.openSceneFile(repo + "/bad.flow"));
+    EXPECT_FALSE(panel.openFile(repo + "/bad.flow"));
     EXPECT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(panel.sceneFilePath(), scene);
+    EXPECT_EQ(panel.flowWidget()->document()->currentFilePath(), scene);
 }
 
 TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyExportAndReportWhatCannotBeImported) {
