@@ -48,8 +48,8 @@ DataFlowGraphicsScene::DataFlowGraphicsScene(DataFlowGraphModel& graphModel, QOb
 
 DataFlowGraphicsScene::~DataFlowGraphicsScene() {
     disconnect(&graph, nullptr, this, nullptr);
-    endDraft();
-    // The node items own their widgets' proxies; QGraphicsScene deletes the items.
+    // While the item tables still exist: the items (and the widgets their proxies own) go first.
+    dropAllItems();
 }
 
 quint64 DataFlowGraphicsScene::portKey(NodeId nodeId, PortType portType, PortIndex portIndex) {

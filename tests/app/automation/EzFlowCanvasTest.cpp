@@ -227,6 +227,32 @@ TEST_F(EzFlowCanvasTest, DraggingAConnectionsInputEndAwayRemovesIt) {
     EXPECT_EQ(scene().selectedNodes().size(), 2u);
 }
 
+TEST_F(EzFlowCanvasTest, TheMiddleButtonPansAndAResizableNodeGrowsByItsHandle) {
+    const NodeId loader = place(QStringLiteral("Image Loader"), {200, 150});
+    ASSERT_NE(loader, InvalidNodeId);
+    QApplication::processEvents();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), viewport()->mapToGlobal(QPointF(at)), button, held, {});
+        QApplication::sendEvent(viewport(), &event);
+    };
+    const QPointF centre = view()->mapToScene(viewport()->rect().center());
+    send(QEvent::MouseButtonPress, {600, 400}, Qt::MiddleButton, Qt::MiddleButton);
+    send(QEvent::MouseMove, {500, 350}, Qt::NoButton, Qt::MiddleButton);
+    send(QEvent::MouseButtonRelease, {500, 350}, Qt::MiddleButton, Qt::NoButton);
+    const QPointF panned = view()->mapToScene(viewport()->rect().center()) - centre;
+    EXPECT_NEAR(panned.x(), 100 / view()->currentScale(), 2.0);
+    EXPECT_NEAR(panned.y(), 50 / view()->currentScale(), 2.0);
+
+    NodeGraphicsObject* node = item(loader);
+    const QSizeF before = node->widgetProxy()->size();
+    const QPoint handle = view()->mapFromScene(node->mapToScene(QPointF(node->size().width() - 4, node->size().height() - 4)));
+    const QPointF position = graph().nodePosition(loader);
+    drag(handle, handle + QPoint(60, 40));
+    EXPECT_NEAR(node->widgetProxy()->size().width(), before.width() + 60 / view()->currentScale(), 2.0);
+    EXPECT_NEAR(node->widgetProxy()->size().height(), before.height() + 40 / view()->currentScale(), 2.0);
+    EXPECT_EQ(graph().nodePosition(loader), position) << "the handle resizes, it does not move";
+}
+
 TEST_F(EzFlowCanvasTest, TheViewerNodeShowsTheCubeAndTurnsWithADrag) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs the X display for OpenGL";
