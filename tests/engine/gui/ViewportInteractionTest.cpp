@@ -5,7 +5,9 @@
 #include "GUISceneView.h"
 #include "GuiTestSupport.h"
 #include "LogCapture.h"
+#include "QuadModel.h"
 #include "SceneFrame.h"
+#include "SceneModel.h"
 #include "SceneGraph.h"
 
 #include <gtest/gtest.h>
@@ -181,4 +183,44 @@ TEST_F(ViewportInteractionTest, APressOnNothingSelectsNothing) {
     EXPECT_EQ(scene->selection().getCount(), 0);
     EXPECT_EQ(GUISceneView::activeTool, nullptr);
     EXPECT_FALSE(GUISceneView::translateX || GUISceneView::translateY || GUISceneView::translateZ);
+}
+
+TEST_F(ViewportInteractionTest, ARotateDragTurnsTheSelectedFramesInsteadOfOrbiting) {
+    auto* frame = new SceneFrame("holder", scene.get());
+    auto* tool = new SceneFrame("rot frame", scene.get());
+    scene->selection().append(frame);
+    GUISceneView::activeTool = tool;
+    GUISceneView::pressedMaterial = "RotateZ";
+    const Vector3D eye = camera()->eye;
+    auto drag = at(400, 300, 1, 10, 0);
+    view->mouseMovement(drag);
+    EXPECT_NEAR(frame->ownFrame()->rotation.z, 0.2f, 1e-5);
+    EXPECT_NEAR(tool->ownFrame()->rotation.z, 0, 1e-5) << "only selected frames turn";
+    EXPECT_NEAR(distance(camera()->eye, eye), 0, 1e-5) << "no orbit";
+    GUISceneView::activeTool = nullptr;
+    GUISceneView::pressedMaterial = "";
+}
+
+TEST_F(ViewportInteractionTest, SelectModeSelectsTheVerticesInsideTheRectangle) {
+    QuadModel quad(Vector2D{0, 0}, Vector2D{10, 10}, Vector2D{1, 1}, nullptr);
+    auto* node = new SceneModel("quad", scene.get(), &quad, false);
+    auto* tool = new SceneFrame("tran frame", scene.get());
+    tool->ownFrame()->setPosition(Vector3D(5, 5, 5));
+    scene->selection().append(node);
+    scene->tools().append(tool);
+    auto s = key("s");
+    view->keyPressed(s);
+    testing::internal::CaptureStdout();
+    auto press = at(390, 290, 1);
+    view->mousePressed(press);
+    auto release = at(410, 310, 1);
+    view->mouseReleased(release);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Hit point at vertex 0\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Hit point at vertex 1\n"), std::string::npos);
+    EXPECT_EQ(printed.find("Hit point at vertex 3\n"), std::string::npos);
+    EXPECT_NEAR(distance(tool->ownFrame()->position, Vector3D(0, 0, 0)), 0, 1e-4) << "the tool moves to the selection";
+    // The scene goes before the model it borrows.
+    view.reset();
+    scene.reset();
 }
