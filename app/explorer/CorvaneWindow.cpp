@@ -6,6 +6,7 @@
 
 #include "Log.h"
 #include "RevisionGraph.h"
+#include "CommitStatsWidget.h"
 
 namespace {
 
@@ -54,5 +55,12 @@ void Corvane::newGraphWindow()
 
 void Corvane::devStats()
 {
-    Vantorel::Log::info("The commit statistics window is not available in this build.\n");
+    if (!openRepo())
+        return;
+    // The window reads the history on a worker with a handle of its own.
+    const QString path = QString::fromUtf8(git_repository_path(repository));
+    auto* window = new brantel::stats::CommitStatsWidget(path);
+    window->resize(1200, 800);
+    window->show();
+    closeRepo();
 }
