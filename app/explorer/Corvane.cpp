@@ -116,6 +116,7 @@ Corvane::Corvane(QWidget* parent, bool registerWithServer)
 
     fileTreeState.viewMode = FileTreeState::viewModeFromText(ui->comboBoxFileViewMode->currentText());
 
+    installGraphHooks();
     connect(&jobManager, &JobManager::jobAnalysis, this, &Corvane::aiAnalysis);
     connect(&chatJobManager, &ChatJobManager::channelUpdated, this, &Corvane::chatUpdated);
     connect(clientManager, &ClientManager::channelUpdated, this, &Corvane::chatUpdated);
@@ -251,8 +252,6 @@ void Corvane::veritome(Vantorel::Str)
 {
     Log::info("Publishing the pushed commit: the publishing service is not available yet.\n");
 }
-void Corvane::aiAnalysis(QString, QJsonObject) { logNotAvailable("AI analysis"); }
 void Corvane::aiPrivacyAnalysis() { logNotAvailable("AI privacy analysis"); }
 void Corvane::aiCodeCheck() { logNotAvailable("AI code check"); }
-void Corvane::chatUpdated(const QString&, bool, int, bool) { logNotAvailable("The agent chat"); }
 void Corvane::publishTransaction() { logNotAvailable("Publishing the transaction"); }
