@@ -46,7 +46,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 [[maybe_unused]] ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new brantel::test::QApplicationEnvironment("brantel_app_explorer_tests"));
+    ::testing::AddGlobalTestEnvironment(new brantel::test::QApplicationEnvironment("brantel_app_explorer_tests", true));
 
 // Plays the collaboration server on loopback: records each HTTP request and answers every one
 // with the scripted status and JSON body.
