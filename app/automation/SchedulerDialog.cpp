@@ -446,14 +446,20 @@ bool SchedulerDialog::saveTasks(const QString& path) {
 }
 
 void SchedulerDialog::writeRunCounts(const QString& identity, qint32 count) {
+    bool saved = false;
     for (qsizetype i = 0; i < savedRows.size(); ++i) {
         QJsonObject row = savedRows.at(i).toObject();
-        if (fileIdentity(row) != identity || row.value(QLatin1String("repeatCount")).toInt() >= count)
+        if (fileIdentity(row) != identity)
+            continue;
+        saved = true;
+        if (row.value(QLatin1String("repeatCount")).toInt() >= count)
             continue;
         row.insert(QStringLiteral("repeatCount"), count);
         savedRows.replace(i, row);
     }
-    writeSchedulerArray(tasksFilePath(), savedRows, "Could not open file for writing.");
+    // A task that was never saved has no row in the file to count in: the file stays as it is.
+    if (saved)
+        writeSchedulerArray(tasksFilePath(), savedRows, "Could not open file for writing.");
 }
 
 void SchedulerDialog::loadHistory(const QString& path) {

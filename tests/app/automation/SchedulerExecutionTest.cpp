@@ -230,29 +230,30 @@ TEST_F(SchedulerExecutionTest, AutomationRunsGoThroughTheRunServiceAndLogTheirOu
 // The dispatcher itself, headless: the history names the run's bundle, made with the trigger
 // "scheduler".
 TEST_F(SchedulerExecutionTest, AnAutomationRunOfADefinitionAndOfAnEzFileLeaveBundlesNamedInTheHistory) {
-    RepoBuilder repo(home.folder("repo"));
-    repo.file("a.txt", "a\n").commitAll("first");
-    const QString definitionPath = repo.path() + "/hello.automation.json";
+    makeCloneBehindOrigin();
+    const QString definitionPath = clonePath + "/hello.automation.json";
     {
         QFile out(definitionPath);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(R"({"id": "hello", "name": "Hello", "nodes": [{"id": "say", "type": "console.output", "config": {"message": "hi"}}]})");
     }
-    const QString ezPath = repo.path() + "/pull.ez";
+    // A program that asks for the guarded fast-forward pull.
+    const QString ezPath = clonePath + "/pull.ez";
     {
         QFile out(ezPath);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("program pull;\nbegin\n  BRANTEL_SYNC_PULL_FF_ONLY();\nend.\n");
+        out.write("PROGRAM deploy:\nEXTERN PROCEDURE BRANTEL_SYNC_PULL_FF_ONLY(path STRING);\nDECLARE n INTEGER;\n"
+                  "CALL BRANTEL_SYNC_PULL_FF_ONLY(\"\");\nEND PROGRAM deploy;\n");
     }
-    QJsonObject definitionTask = taskRow("Every Minute", "2026-06-10T10:00:00", 1, "Automation Run", repo.path());
+    QJsonObject definitionTask = taskRow("Every Minute", "2026-06-10T10:00:00", 1, "Automation Run", clonePath);
     definitionTask.insert("key", definitionPath);
-    QJsonObject ezTask = taskRow("Every Minute", "2026-06-10T10:00:00", 1, "Automation Run", repo.path());
+    QJsonObject ezTask = taskRow("Every Minute", "2026-06-10T10:00:00", 1, "Automation Run", clonePath);
     ezTask.insert("key", ezPath);
     writeJson("scheduler.json", {definitionTask, ezTask});
     installAutomationRunService(
         [](const AutomationRunRequest& request) { return dispatchAutomationRun(AutomationRunContext(), request); });
     auto dialog = makeDialog();
-    const QString head = repo.head();
+    const QString head = RepoBuilder(clonePath).head();
     passAt(*dialog, at("2026-06-10T10:00:00"));
     ASSERT_EQ(dialog->history().size(), 2) << logText().toStdString();
     EXPECT_TRUE(dialog->history()[0].success) << logText().toStdString();
@@ -267,7 +268,7 @@ TEST_F(SchedulerExecutionTest, AnAutomationRunOfADefinitionAndOfAnEzFileLeaveBun
     }
     // The guarded pull is never confirmed by the scheduler: HEAD stays.
     EXPECT_FALSE(dialog->history()[1].success);
-    EXPECT_EQ(repo.head(), head);
+    EXPECT_EQ(RepoBuilder(clonePath).head(), head);
 }
 
 // Ticks that come while a task executes start nested passes: the task is not started again,

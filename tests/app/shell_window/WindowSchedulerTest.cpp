@@ -97,36 +97,64 @@ TEST_F(WindowSchedulerTest, TheSchedulerCommandPrintsTheDialogsStatusAndLeavesIt
 TEST_F(WindowSchedulerTest, SchedulerAndConsoleRunsOfOneFileShareTheRunsFolder) {
     brantel::test::RepoBuilder repo(work.path() + "/repo");
     repo.file("a.txt", "a\n").commitAll("first");
-    const QString definitionPath = repo.path() + "/hello.automation.json";
-    QFile definition(definitionPath);
-    ASSERT_TRUE(definition.open(QIODevice::WriteOnly));
-    definition.write(R"({"id": "hello", "name": "Hello", "nodes": [{"id": "say", "type": "console.output", "config": {"message": "hi"}}]})");
-    definition.close();
-
+    struct Source {
+        const char* name;
+        QByteArray text;
+        bool succeeds;
+    };
+    const std::vector<Source> sources = {
+        {"hello.automation.json",
+         R"({"id": "hello", "name": "Hello", "nodes": [{"id": "say", "type": "console.output", "config": {"message": "hi"}}]})",
+         true},
+        // The guarded pull, which the scheduler never confirms.
+        {"pull.ez",
+         "PROGRAM deploy:\nEXTERN PROCEDURE BRANTEL_SYNC_PULL_FF_ONLY(path STRING);\nDECLARE n INTEGER;\n"
+         "CALL BRANTEL_SYNC_PULL_FF_ONLY(\"\");\nEND PROGRAM deploy;\n",
+         false},
+    };
     SchedulerDialog* scheduler = window->scheduler();
-    scheduler->addTaskRow(true, "repo", repo.path(), "origin", "main", definitionPath, "Every Minute", 1,
-                          "Automation Run", QDateTime(QDate(2026, 6, 10), QTime(10, 0)), "0");
+    for (const Source& source : sources) {
+        const QString path = repo.path() + "/" + source.name;
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(source.text);
+        out.close();
+        scheduler->addTaskRow(true, "repo", repo.path(), "origin", "main", path, "Every Minute", 1, "Automation Run",
+                              QDateTime(QDate(2026, 6, 10), QTime(10, 0)), "0");
+    }
     scheduler->onSaveButtonClicked();
+    const QString head = repo.head();
     scheduler->checkAndExecuteTasks();
-    ASSERT_EQ(scheduler->history().size(), 1);
-    const brantel::automation::SchedulerHistoryEntry& entry = scheduler->history().first();
-    EXPECT_TRUE(entry.success);
-    ASSERT_FALSE(entry.automationRunId.isEmpty());
-    EXPECT_EQ(manifestOf(entry.automationRunId).value("trigger").toString(), "scheduler");
-
-    const QJsonObject console = consoleEnvelope("automation run " + definitionPath + " --repo " + repo.path() + " --json");
-    ASSERT_TRUE(console.value("ok").toBool()) << QJsonDocument(console).toJson().toStdString();
-    const QString consoleId = console.value("data").toObject().value("run").toObject().value("run_id").toString();
-    ASSERT_FALSE(consoleId.isEmpty());
-    EXPECT_EQ(manifestOf(consoleId).value("trigger").toString(), "console");
-    EXPECT_EQ(QFileInfo(brantel::automation::automationRunDirectory(consoleId)).absolutePath(),
-              QFileInfo(brantel::automation::automationRunDirectory(entry.automationRunId)).absolutePath());
+    ASSERT_EQ(scheduler->history().size(), 2);
+    EXPECT_EQ(repo.head(), head);
 
     QStringList listed;
     for (const QJsonValue& run : consoleEnvelope("automation runs --json").value("data").toObject().value("runs").toArray())
         listed << run.toObject().value("run_id").toString();
-    EXPECT_TRUE(listed.contains(entry.automationRunId));
-    EXPECT_TRUE(listed.contains(consoleId));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sources[i].name);
+        const brantel::automation::SchedulerHistoryEntry& entry = scheduler->history()[i];
+        EXPECT_EQ(entry.success, sources[i].succeeds);
+        ASSERT_FALSE(entry.automationRunId.isEmpty());
+        EXPECT_EQ(manifestOf(entry.automationRunId).value("trigger").toString(), "scheduler");
+        EXPECT_TRUE(listed.contains(entry.automationRunId));
+
+        const QString path = repo.path() + "/" + sources[i].name;
+        const QJsonObject console = consoleEnvelope("automation run " + path + " --repo " + repo.path() + " --json");
+        EXPECT_EQ(console.value("ok").toBool(), sources[i].succeeds) << QJsonDocument(console).toJson().toStdString();
+        const QString consoleId = console.value("data").toObject().value("run").toObject().value("run_id").toString();
+        ASSERT_FALSE(consoleId.isEmpty());
+        EXPECT_EQ(manifestOf(consoleId).value("trigger").toString(), "console");
+        EXPECT_EQ(QFileInfo(brantel::automation::automationRunDirectory(consoleId)).absolutePath(),
+                  QFileInfo(brantel::automation::automationRunDirectory(entry.automationRunId)).absolutePath());
+        QStringList after;
+        for (const QJsonValue& run :
+             consoleEnvelope("automation runs --json").value("data").toObject().value("runs").toArray())
+            after << run.toObject().value("run_id").toString();
+        EXPECT_TRUE(after.contains(entry.automationRunId));
+        EXPECT_TRUE(after.contains(consoleId));
+    }
+    EXPECT_EQ(repo.head(), head);
 }
 
 } // namespace
