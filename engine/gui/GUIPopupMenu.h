@@ -33,6 +33,9 @@ public:
     int itemCount() const { return labels.getCount(); }
     int highlighted() const { return highlightedItem; }
     const Str& label(int i) const { return labels.at(i); }
+    const Str& message(int i) const { return messages.at(i); }
+    GUI* target(int i) const { return targets.at(i); }
+    std::int64_t data(int i) const { return dataValues.at(i); }
     GameFont* font() const { return menuFont; }
     void setFont(GameFont* font) { menuFont = font; }
     float lineHeight() const;

@@ -355,9 +355,8 @@ TEST_F(HeadlessAutomationTest, EzFlowCommandsGiveTheirArgumentNotFoundAndConvert
               QStringList({"Automation definition `ghost` was not found."}));
     write(cwd + "/w.automation.json", R"({"id":"w","name":"W","nodes":[{"id":"a","type":"repo.status"}]})");
     const ProgramRun exported = run("automation ezflow-export w.automation.json --json");
-    EXPECT_EQ(texts(exported.envelope.value("errors")),
-              QStringList({"file: Converting Automation IR definitions into EzFlow scenes is not available yet."}));
-    EXPECT_FALSE(QFileInfo::exists(cwd + "/w.automation.flow"));
+    EXPECT_TRUE(texts(exported.envelope.value("errors")).isEmpty()) << exported.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(cwd + "/w.automation.flow"));
 
     EXPECT_EQ(texts(run("automation ezflow-import --json").envelope.value("errors")),
               QStringList({"`automation ezflow-import` requires a `.flow` file path."}));
@@ -365,8 +364,29 @@ TEST_F(HeadlessAutomationTest, EzFlowCommandsGiveTheirArgumentNotFoundAndConvert
               QStringList({"EzFlow file `none.flow` was not found."}));
     write(cwd + "/s.automation.flow", "{}");
     EXPECT_EQ(texts(run("automation ezflow-import s.automation.flow --json").envelope.value("errors")),
-              QStringList({"file: Converting EzFlow scenes into Automation IR definitions is not available yet."}));
+              QStringList({"nodes: EzFlow root requires a `nodes` array.",
+                           "connections: EzFlow root requires a `connections` array."}));
     EXPECT_FALSE(QFileInfo::exists(cwd + "/s.automation.json"));
+
+    // The exported scene comes back as a definition, is listed as valid and runs on the JSON runner.
+    const ProgramRun imported = run("automation ezflow-import w.automation.flow back.automation.json --json");
+    EXPECT_TRUE(texts(imported.envelope.value("errors")).isEmpty()) << imported.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(read(cwd + "/back.automation.json")).object().value("id"), QJsonValue("w"));
+    QDir().mkpath(cwd + "/.brantel/automation");
+    QFile::rename(cwd + "/w.automation.flow", cwd + "/.brantel/automation/w.automation.flow");
+    const QJsonArray listed = data("automation list --repo " + cwd + " --json").value("definitions").toArray();
+    bool flowListed = false;
+    for (const QJsonValue& entry : listed) {
+        if (entry.toObject().value("path").toString().endsWith("w.automation.flow")) {
+            flowListed = true;
+            EXPECT_TRUE(entry.toObject().value("valid").toBool());
+        }
+    }
+    EXPECT_TRUE(flowListed);
+    const ProgramRun flowRun = run("automation run .brantel/automation/w.automation.flow --repo " + cwd + " --json");
+    const QJsonObject flowData = flowRun.envelope.value("data").toObject();
+    EXPECT_EQ(flowData.value("resolved_engine"), QJsonValue("json")) << flowRun.out.toStdString();
+    EXPECT_EQ(flowData.value("run").toObject().value("engine"), QJsonValue("phase4b-json-runner"));
 }
 
 } // namespace

@@ -108,9 +108,8 @@ TEST_F(HistoryWalkTest, TwoHundredNewestCommitsAreRecordedAsGitLogsThem)
         EXPECT_EQ(record.date, fields[4].toStdString());
         EXPECT_EQ(record.message, "commit " + std::to_string(205 - i) + "\n");
         EXPECT_EQ(record.index, i);
-        EXPECT_EQ(std::make_tuple(record.row, record.level, record.graphValue1, record.graphValue2, record.lane,
-                                  record.graphValue3, record.segment),
-                  std::make_tuple(-1, -1, 0, 0, -1, -1, nullptr));
+        EXPECT_EQ(std::make_tuple(record.row, record.level, record.x, record.y, record.lane, record.segment),
+                  std::make_tuple(-1, -1, 0.0f, 0.0f, -1, nullptr));
     }
 
     const std::vector<CommitRecord> oldestFirst = walkCommits(handle, 200, true);

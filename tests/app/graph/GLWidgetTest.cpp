@@ -1,0 +1,222 @@
+// The engine host widget: wheel steps, modifier-only context menus, menu choices by index,
+// key translation and cursor wrapping, on a real window under the suite's X display.
+#include "GLWidget.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "GUI.h"
+#include "GUIPopupMenu.h"
+#include "KeyboardDevice.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const graphApplication =
+    ::testing::AddGlobalTestEnvironment(new brantel::test::QApplicationEnvironment("brantel_app_graph_tests", true));
+
+// An engine widget that records what reaches it and offers a menu of two equal labels.
+class HostProbe : public Vantorel::GUI {
+public:
+    HostProbe() : GUI("probe", 0) {}
+    void mouseScroll(Vantorel::GUIMouseInput& e) override { scrolls.push_back({e.button, e.wheel}); }
+    void mousePressed(Vantorel::GUIMouseInput& e) override { presses.push_back({e.x, e.y}); }
+    void mouseMovement(Vantorel::GUIMouseInput& e) override { moves.push_back({e.x, e.deltaX}); }
+    void keyPressed(Vantorel::GUIKeyInput& e) override { keys.push_back("press " + std::to_string(e.keyCode)); }
+    void keyReleased(Vantorel::GUIKeyInput& e) override { keys.push_back("release " + std::to_string(e.keyCode)); }
+    void advance() override { keys.push_back("advance"); }
+    void messageEvent(const Vantorel::Str& message) override { messages.push_back(Vantorel::orEmpty(message)); }
+    Vantorel::GUIPopupMenu* contextMenu(Vantorel::GUIMouseInput&) override {
+        ++menus;
+        auto* menu = new Vantorel::GUIPopupMenu(false);
+        menu->addItem("Same", "", "first", &first, 0, "", nullptr);
+        menu->addItem("Same", "", "second", &second, 0, "", nullptr);
+        return menu;
+    }
+
+    struct Target : Vantorel::GUI {
+        Target() : GUI("target", 0) {}
+        void messageEvent(const Vantorel::Str& message) override { got.push_back(Vantorel::orEmpty(message)); }
+        std::vector<std::string> got;
+    };
+    std::vector<std::pair<int, float>> scrolls;
+    std::vector<std::pair<float, float>> presses;
+    std::vector<std::pair<float, float>> moves;
+    std::vector<std::string> keys;
+    std::vector<std::string> messages;
+    int menus = 0;
+    Target first, second;
+};
+
+class GLWidgetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QMainWindow>();
+        widget = new GLWidget(window.get());
+        window->setCentralWidget(widget);
+        window->resize(400, 300);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        widget->setGUI(&probe);
+    }
+    void TearDown() override
+    {
+        widget->setGUI(nullptr);
+        window.reset();
+        GLWidget::runMenu = [](QMenu& menu, const QPoint& position) { return menu.exec(position); };
+    }
+    void wheel(QPoint angle, QPoint pixel)
+    {
+        QWheelEvent event(QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)), pixel, angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    void contextMenu(Qt::KeyboardModifiers modifiers)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), widget->mapToGlobal(QPoint(20, 20)),
+                                modifiers);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+
+    std::unique_ptr<QMainWindow> window;
+    GLWidget* widget = nullptr;
+    HostProbe probe;
+};
+
+TEST(GLWidgetSteps, WheelStepsFollowNotchesAndPixelsWithinSix)
+{
+    struct Case {
+        QPoint angle, pixel;
+        float steps;
+    };
+    const std::vector<Case> cases{
+        {{0, 120}, {0, 0}, 6.0f},  {{0, -120}, {0, 0}, -6.0f}, {{0, 0}, {0, 12}, 0.5f},
+        {{0, 0}, {0, 1000}, 6.0f}, {{0, 60}, {0, 999}, 3.0f},  {{0, 0}, {0, 0}, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(GLWidget::wheelSteps(c.angle, c.pixel), c.steps) << c.angle.y() << " " << c.pixel.y();
+}
+
+TEST(GLWidgetSteps, KeysTranslateByVirtualKeyThenTable)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 native;
+        int code;
+    };
+    const std::vector<Case> cases{
+        {Qt::Key_Shift, Qt::ShiftModifier, 0xFFE1, 70}, {Qt::Key_Shift, Qt::ShiftModifier, 0xFFE2, 71},
+        {Qt::Key_Control, Qt::ControlModifier, 0xFFE3, 72}, {Qt::Key_Control, Qt::ControlModifier, 0xFFE4, 73},
+        {Qt::Key_Alt, Qt::AltModifier, 0xFFE9, 78},     {Qt::Key_AltGr, Qt::NoModifier, 0xFE03, 79},
+        {Qt::Key_Escape, Qt::NoModifier, 0, 9},         {Qt::Key_Return, Qt::NoModifier, 0, 5},
+        {Qt::Key_Enter, Qt::NoModifier, 0, 279},        {Qt::Key_Delete, Qt::NoModifier, 0, 296},
+        {Qt::Key_Down, Qt::NoModifier, 0, 15},          {Qt::Key_F1, Qt::NoModifier, 0, 35},
+        {Qt::Key_F12, Qt::NoModifier, 0, 46},           {Qt::Key_Shift, Qt::ShiftModifier, 0, 71},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GLWidget::engineKeyCode(c.key, c.modifiers, c.native), c.code) << c.key;
+    // Letters go lower-case through the key table unless Shift is held.
+    EXPECT_EQ(GLWidget::engineKeyCode(Qt::Key_A, Qt::NoModifier, 0), Vantorel::KeyboardDevice::keyCode('a'));
+    EXPECT_EQ(GLWidget::engineKeyCode(Qt::Key_A, Qt::ShiftModifier, 0), Vantorel::KeyboardDevice::keyCode('A'));
+}
+
+TEST_F(GLWidgetTest, WheelEventsReachTheGuiWithCodeAndSteps)
+{
+    wheel({0, 120}, {});
+    wheel({0, -120}, {});
+    wheel({}, {0, 12});
+    wheel({}, {});
+    ASSERT_EQ(probe.scrolls.size(), 3u);
+    EXPECT_EQ(probe.scrolls[0], std::make_pair(4, 6.0f));
+    EXPECT_EQ(probe.scrolls[1], std::make_pair(5, -6.0f));
+    EXPECT_EQ(probe.scrolls[2], std::make_pair(4, 0.5f));
+}
+
+TEST_F(GLWidgetTest, OnlyControlOrAltAloneOpenTheMenuAndEqualLabelsReachTheirOwnTargets)
+{
+    int shown = 0;
+    GLWidget::runMenu = [&](QMenu& menu, const QPoint&) {
+        ++shown;
+        EXPECT_EQ(menu.actions().size(), 2);
+        return menu.actions().at(1);
+    };
+    contextMenu(Qt::NoModifier);
+    contextMenu(Qt::ControlModifier | Qt::AltModifier);
+    contextMenu(Qt::ShiftModifier);
+    EXPECT_EQ(probe.menus, 0);
+    contextMenu(Qt::ControlModifier);
+    contextMenu(Qt::AltModifier);
+    EXPECT_EQ(probe.menus, 2);
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(probe.first.got.empty());
+    EXPECT_EQ(probe.second.got, (std::vector<std::string>{"second", "second"}));
+}
+
+TEST_F(GLWidgetTest, ControlMarksItsKeyWithoutAnEventAndF5AdvancesBeforeTheRelease)
+{
+    QKeyEvent controlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37, 0xFFE3, 0);
+    QCoreApplication::sendEvent(widget, &controlDown);
+    EXPECT_TRUE(probe.keys.empty());
+    EXPECT_EQ(Vantorel::KeyboardDevice::keyEntry(72).state.state, 1);
+    QKeyEvent controlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37, 0xFFE3, 0);
+    QCoreApplication::sendEvent(widget, &controlUp);
+    EXPECT_EQ(probe.keys, (std::vector<std::string>{"release 72"}));
+    probe.keys.clear();
+    QKeyEvent f5(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &f5);
+    EXPECT_EQ(probe.keys, (std::vector<std::string>{"advance", "release 39"}));
+}
+
+TEST_F(GLWidgetTest, F1SetsTheWindowFullScreen)
+{
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &f1);
+    EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &f3);
+    EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
+}
+
+TEST_F(GLWidgetTest, PressesArriveInDevicePixelsWithTheOriginBottomLeft)
+{
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    ASSERT_FALSE(probe.presses.empty());
+    const float r = float(widget->devicePixelRatioF());
+    EXPECT_FLOAT_EQ(probe.presses[0].first, 30 * r);
+    EXPECT_FLOAT_EQ(probe.presses[0].second, float(widget->height() - 40) * r);
+}
+
+TEST_F(GLWidgetTest, DraggingPastTheRightEdgeWrapsTheCursorAndKeepsCounting)
+{
+    QWindow* handle = window->windowHandle();
+    const QPoint start = widget->mapTo(window.get(), QPoint(widget->width() - 20, 50));
+    QCursor::setPos(handle->mapToGlobal(start));
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint outside = widget->mapTo(window.get(), QPoint(widget->width() + 10, 50));
+    QCursor::setPos(handle->mapToGlobal(outside));
+    QTest::mouseMove(handle, outside);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, outside);
+    EXPECT_FLOAT_EQ(float(widget->wrapTravel().x()), float(widget->width()));
+    const QPoint now = widget->mapFromGlobal(QCursor::pos());
+    EXPECT_LT(now.x(), widget->width());
+    ASSERT_FALSE(probe.moves.empty());
+    EXPECT_GT(probe.moves.back().first, float(widget->width()) * float(widget->devicePixelRatioF()));
+}
+
+} // namespace
