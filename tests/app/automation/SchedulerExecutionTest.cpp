@@ -334,6 +334,26 @@ TEST_F(SchedulerExecutionTest, APullHeldOpenIsSkippedUntilItCompletes) {
     EXPECT_EQ(dialog->tasks()[0].repeatCount, 2);
 }
 
+// The pull dialog handles events while it is made: a tick then finds the Pull already running.
+TEST_F(SchedulerExecutionTest, ATickWhileThePullDialogIsMadeDoesNotStartThePullAgain) {
+    makeCloneBehindOrigin();
+    writeJson("scheduler.json", {pullRow(clonePath, "origin")});
+    auto dialog = makeDialog();
+    bool ticked = false;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        ticked = true;
+        dialog->checkAndExecuteTasks();
+    });
+    passAt(*dialog, at("2026-06-10T10:00:00"));
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(logText().count("is still running since 2026-06-10 10:00:00"), 1) << logText().toStdString();
+    ASSERT_TRUE(waitForHistory(*dialog, 1));
+    QTest::qWait(200);
+    EXPECT_EQ(dialog->history().size(), 1);
+    EXPECT_EQ(dialog->tasks()[0].repeatCount, 1);
+    EXPECT_EQ(logText().count("Executing") + logText().count("[Task 1/1]"), 1);
+}
+
 TEST_F(SchedulerExecutionTest, OutputLinesAreColouredByWhatTheySay) {
     writeJson("scheduler.json", {taskRow("Every Minute", "2026-06-10T10:00:00", 1, "Fetch")});
     auto dialog = makeDialog();
