@@ -235,6 +235,9 @@ private:
     void checkRepository(const TreeSnapshot& snapshot);
     brantel::automation::EzFlowHost ezFlowHost();
     brantel::automation::AutomationRunContext automationRunContext();
+    // Makes this window's dispatcher the process's run service (the scheduler's), or withdraws
+    // it when this window holds it.
+    void setRunServiceInstalled(bool installed);
     void refreshTreeSnapshot();
     TreeSnapshot treeSnapshot() const;
 

@@ -364,7 +364,9 @@ TEST_F(HeadlessAutomationTest, DeadRunsReadAsInterruptedAndTheSchedulerAnswersHi
     EXPECT_TRUE(scheduler.envelope.value("repo").isNull());
     EXPECT_EQ(scheduler.envelope.value("command"), QJsonValue("scheduler"));
     EXPECT_EQ(scheduler.envelope.value("data").toObject().keys(),
-              QStringList({"active_tasks", "now_display", "state", "tasks", "total_tasks"}));
+              QStringList({"active_tasks", "now", "now_display", "state", "tasks", "total_tasks"}));
+    // A fresh home has no "scheduler" switch.
+    EXPECT_EQ(scheduler.envelope.value("data").toObject().value("state"), QJsonValue("disabled"));
 }
 
 TEST_F(HeadlessAutomationTest, EzFlowCommandsGiveTheirArgumentNotFoundAndConverterErrors) {
