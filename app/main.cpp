@@ -141,10 +141,10 @@ int main(int argc, char** argv)
     auto* window = new GitMainWindow();
     if (settingsDocument.has("screen"))
         window->moveToScreen(settingsDocument.getString("screen", Str("")).toInt());
+    window->setUnattended(options.exitAfterCommands);
     runtime->setMainWindow(window);
     window->attachTree(tree);
     window->hideGitUrls();
-    window->setUnattended(options.exitAfterCommands);
     installWindowConsoleCommands(window);
 
     console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(window, window->consoleExecutor());
