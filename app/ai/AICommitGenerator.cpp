@@ -1,13 +1,16 @@
 #include "AICommitGenerator.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringList>
 #include <QUrl>
 
+#include "CommitMessageStyle.h"
 #include "DicVar.h"
 #include "Log.h"
 #include "SettingsStores.h"
@@ -16,21 +19,76 @@ namespace brantel::ai {
 
 namespace {
 
-QString aiSetting(const char* key) {
-    const Vantorel::Str& value = credentialsDocument.getVar("AI")->get(key)->getValue();
-    return QString::fromUtf8(value.c_str() ? value.c_str() : "", value.length());
+constexpr int defaultTimeoutMs = 120000;
+const char* const defaultChatModel = "qwen2.5-coder-7b-instruct";
+
+QString chatModelName() {
+    if (credentialsDocument.has("AI")) {
+        Vantorel::DicVar* group = credentialsDocument.getVar("AI");
+        if (group->has("model_name")) {
+            const Vantorel::Str& value = group->get("model_name")->getValue();
+            return QString::fromUtf8(value.c_str() ? value.c_str() : "", value.length());
+        }
+    }
+    return QString::fromLatin1(defaultChatModel);
 }
 
-QString baseAddress(const Vantorel::Str& url) {
-    QString text = QString::fromUtf8(url.c_str() ? url.c_str() : "", url.length()).trimmed();
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    return text;
+QByteArray chatRequestBody(const QString& diff) {
+    const QString system = QStringLiteral("You are a professional assistant for generating Git commit messages. %1 "
+                                          "Return only the final commit message. Do not include reasoning, analysis "
+                                          "prose, labels, JSON, Markdown fences, or thinking text.")
+                               .arg(commitMessageStyleInstruction());
+    const QString user = QStringLiteral("/no_think\nGenerate a Git commit message for this diff using the requested "
+                                        "format. Return only the commit message:\n\n") +
+                         diff;
+    const QJsonObject body{
+        {QStringLiteral("model"), chatModelName()},
+        {QStringLiteral("messages"),
+         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), system}},
+                    QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), user}}}},
+        {QStringLiteral("temperature"), 0.2},
+        {QStringLiteral("max_tokens"), commitMessageMaxTokens(resolveCommitMessageStyle())},
+        {QStringLiteral("stream"), false}};
+    return QJsonDocument(body).toJson(QJsonDocument::Indented);
+}
+
+QByteArray collaborationRequestBody(const QString& diff) {
+    const QString style = resolveCommitMessageStyle();
+    const QJsonObject body{{QStringLiteral("diff"), diff},
+                           {QStringLiteral("commit_message_style"), style},
+                           {QStringLiteral("commit_message_style_instruction"), commitMessageStyleInstructionFor(style)}};
+    return QJsonDocument(body).toJson(QJsonDocument::Indented);
+}
+
+// The server's own words where its body carries them ("error"."message" or an "error" text),
+// else the HTTP status, else the transport's reason.
+QString failureReason(QNetworkReply* reply, const QByteArray& body) {
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("No answer within %1 ms.").arg(AICommitGenerator::requestTimeoutMs());
+    const QJsonValue error = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
+    const QString serverMessage =
+        error.isObject() ? error.toObject().value(QStringLiteral("message")).toString() : error.toString();
+    if (!serverMessage.trimmed().isEmpty())
+        return serverMessage.trimmed();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status > 0)
+        return QStringLiteral("HTTP %1 %2")
+            .arg(status)
+            .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+            .trimmed();
+    return reply->errorString();
 }
 
 } // namespace
 
 AICommitGenerator::AICommitGenerator(QObject* parent) : QObject(parent), network(new QNetworkAccessManager(this)) {}
+
+bool AICommitGenerator::sendsInTheClear(const QUrl& url) {
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString host = url.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0 && !QHostAddress(host).isLoopback();
+}
 
 QString AICommitGenerator::cleanGeneratedMessage(const QString& text) {
     QStringList kept;
@@ -44,68 +102,72 @@ QString AICommitGenerator::cleanGeneratedMessage(const QString& text) {
     return kept.join(QLatin1Char('\n'));
 }
 
-QString AICommitGenerator::messageFromReply(const QByteArray& body) {
-    const QJsonObject reply = QJsonDocument::fromJson(body).object();
-    const QString message = cleanGeneratedMessage(reply.value(QStringLiteral("commit_message")).toString());
-    if (!message.trimmed().isEmpty())
-        return message;
-    const QJsonArray choices = reply.value(QStringLiteral("choices")).toArray();
-    const QString content =
-        choices.first().toObject().value(QStringLiteral("message")).toObject().value(QStringLiteral("content")).toString();
-    return cleanGeneratedMessage(content);
+int AICommitGenerator::requestTimeoutMs() {
+    bool ok = false;
+    const int value = readAiSetting("commit_message_timeout_ms").toInt(&ok);
+    return ok && value > 0 ? value : defaultTimeoutMs;
 }
 
 void AICommitGenerator::requestRemoteCommitMessage(const QString& diff, Callback callback) {
-    if (aiSetting("ai_model") == QLatin1String("Llama Server")) {
-        const QString address = aiSetting("local_llm_address").trimmed();
+    if (readAiSetting("ai_model") == QLatin1String("Llama Server")) {
+        const QString address = readAiSetting("local_llm_address");
         if (address.isEmpty()) {
             Vantorel::Log::info("Llama server address not set!");
             return;
         }
-        QJsonObject chat{
-            {QStringLiteral("model"), aiSetting("model_name")},
-            {QStringLiteral("messages"),
-             QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
-                                    {QStringLiteral("content"),
-                                     QStringLiteral("Write a concise git commit message for the diff you are given. "
-                                                    "Answer with the message only.")}},
-                        QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                    {QStringLiteral("content"), diff}}}}};
-        QString base = address;
-        while (base.endsWith(QLatin1Char('/')))
-            base.chop(1);
-        post(base + QStringLiteral("/v1/chat/completions"), QJsonDocument(chat).toJson(QJsonDocument::Compact),
-             std::move(callback));
+        post(address, chatRequestBody(diff), std::move(callback));
         return;
     }
-    const QString server = baseAddress(collaborationServerBaseUrl);
-    if (server.isEmpty()) {
-        Vantorel::Log::info("No collaboration server is configured: no commit message was requested\n");
+    if (!collaborationServerConfigured("Commit message generation"))
         return;
-    }
-    const QJsonObject body{{QStringLiteral("diff"), diff},
-                           {QStringLiteral("commit_message_style"), aiSetting("commit_message_style")},
-                           {QStringLiteral("commit_message_style_instruction"), QString()}};
-    post(server + QStringLiteral("/generate_commit_message"), QJsonDocument(body).toJson(QJsonDocument::Compact),
-         std::move(callback));
+    const QString server = QString::fromUtf8(collaborationServerBaseUrl.c_str() ? collaborationServerBaseUrl.c_str() : "",
+                                             collaborationServerBaseUrl.length());
+    post(server + QStringLiteral("/generate_commit_message"), collaborationRequestBody(diff), std::move(callback));
 }
 
 void AICommitGenerator::post(const QString& address, const QByteArray& body, Callback callback) {
-    QNetworkRequest request{QUrl(address)};
+    const QUrl url(address);
+    // A diff may hold secrets.
+    if (sendsInTheClear(url))
+        Vantorel::Log::warningf("Commit messages are requested from %s over plain http: the diff is sent unencrypted\n",
+                                url.host().toUtf8().constData());
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setTransferTimeout(requestTimeoutMs());
     QNetworkReply* reply = network->post(request, body);
-    connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback)] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            callback(QStringLiteral("Error fetching commit message."), false);
-            return;
-        }
-        const QString message = messageFromReply(reply->readAll());
-        if (message.isEmpty())
-            callback(QStringLiteral("AI could not generate a commit message."), false);
-        else
-            callback(message, true);
-    });
+    pending.insert(reply, std::move(callback));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onNetworkReply(reply); });
+}
+
+void AICommitGenerator::onNetworkReply(QNetworkReply* reply) {
+    const Callback callback = pending.take(reply);
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The body is the model's reply to a diff: only its size is logged.
+    Vantorel::Log::infof("AI Response: HTTP %d, %d bytes\n", status, int(body.size()));
+    if (reply->error() != QNetworkReply::NoError) {
+        const QString reason = failureReason(reply, body);
+        Vantorel::Log::errorf("Network error: %s\n", reason.toUtf8().constData());
+        if (callback)
+            callback(QStringLiteral("Error fetching commit message. ") + reason, false);
+        return;
+    }
+    QString message;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        if (object.contains(QStringLiteral("commit_message")))
+            message = cleanCommitMessageReply(object.value(QStringLiteral("commit_message")).toString());
+        else if (object.value(QStringLiteral("choices")).isArray())
+            message = cleanCommitMessageReply(extractChatCompletionText(object));
+    }
+    if (!callback)
+        return;
+    if (message.isEmpty())
+        callback(QStringLiteral("AI could not generate a commit message."), false);
+    else
+        callback(message, true);
 }
 
 } // namespace brantel::ai

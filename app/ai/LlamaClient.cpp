@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 
 #include "AppData.h"
@@ -63,6 +64,21 @@ LibraryLock::LibraryLock() {
 }
 
 LibraryLock::~LibraryLock() {
+    if (--lockDepth == 0)
+        libraryMutex.unlock();
+}
+
+ModelLock::ModelLock() {
+    if (lockDepth > 0)
+        return;
+    libraryMutex.lock();
+    lockDepth = 1;
+    held = true;
+}
+
+ModelLock::~ModelLock() {
+    if (!held)
+        return;
     if (--lockDepth == 0)
         libraryMutex.unlock();
 }

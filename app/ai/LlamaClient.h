@@ -32,6 +32,23 @@ public:
     LibraryLock& operator=(const LibraryLock&) = delete;
 };
 
+// The same lock, held for one whole prompt action (create a session, run the turn, end it) so
+// that no other thread's call lands between those steps. Unlike LibraryLock it is not
+// re-entrant: when this thread already holds the library (an action whose token handler
+// processed events that started another one), the lock is not taken and owns() is false, so
+// the nested action fails at once instead of deadlocking or interleaving with the running turn.
+class ModelLock {
+public:
+    ModelLock();
+    ~ModelLock();
+    ModelLock(const ModelLock&) = delete;
+    ModelLock& operator=(const ModelLock&) = delete;
+    bool owns() const { return held; }
+
+private:
+    bool held = false;
+};
+
 // The run-time binding to the inference library: loaded with dlopen by absolute path from the
 // back-end folder, exports resolved by name. Never linked.
 class LlamaClient {

@@ -72,6 +72,8 @@ LlamaModel::LlamaModel(QObject* parent) : QThread(parent) {
 }
 
 LlamaModel::~LlamaModel() {
+    // A worker's action may be using this object: wait until it has ended.
+    LibraryLock lock;
     Vantorel::Log::infof("Unloading LlamaModel\n");
 }
 
@@ -112,6 +114,11 @@ bool LlamaModel::loadModelFromSettings(const QString&) {
 
 bool LlamaModel::ensureModelLoaded() {
     LibraryLock lock;
+    // Workers read no settings document (the GUI thread may be writing it): they use the model
+    // as the GUI thread loaded it, and a back-end change applies at the next GUI-thread turn.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread())
+        return llamaClient() && llamaClient()->isModelLoaded();
     if (!llamaClient() && !loadLlamaClient())
         return false;
     const QString folder = computeBackendFolder(readComputeBackendSetting());
@@ -122,6 +129,10 @@ bool LlamaModel::ensureModelLoaded() {
             return false;
     }
     return llamaClient()->isModelLoaded() || loadModelFromSettings(QStringLiteral("CPU"));
+}
+
+QString LlamaModel::turnFailedText() {
+    return QStringLiteral("Error: The local model did not finish its reply (the prompt may exceed its context).");
 }
 
 QString LlamaModel::generateResponse(const QString& prompt, Handler onToken, Handler onDone) {
@@ -136,8 +147,10 @@ QString LlamaModel::generateResponseInSession(int sessionId, const QString& prom
     auto* handlers = new GenerationHandlers{std::move(onToken), std::move(onDone)};
     const std::string text = prompt.toUtf8().toStdString();
     // The completion callback releases the record; on failure it never ran.
-    if (!llamaClient()->generateResponse(sessionId, text, onLlamaToken, onLlamaResponseDone, handlers))
+    if (!llamaClient()->generateResponse(sessionId, text, onLlamaToken, onLlamaResponseDone, handlers)) {
         delete handlers;
+        return turnFailedText();
+    }
     return QString();
 }
 

@@ -29,10 +29,14 @@ public:
     // A binding for the current back-end setting that holds a model; rebinds after a change.
     bool ensureModelLoaded();
 
-    // One turn; the reply reaches the caller only through the handlers. Returns
-    // "Error: Model not loaded." (no handler called) when there is no model, else an empty text.
+    // One turn; the reply reaches the caller only through the handlers. Returns an empty text
+    // when the turn ended, "Error: Model not loaded." (no handler called) when there is no
+    // model, and turnFailedText() when the library gave up (no completion handler call: the
+    // context filled, the session is unknown, or this thread is already inside the library).
     QString generateResponse(const QString& prompt, Handler onToken, Handler onDone);
     QString generateResponseInSession(int sessionId, const QString& prompt, Handler onToken, Handler onDone);
+
+    static QString turnFailedText();
 
     bool createSession(int sessionId);
     bool clearSession(int sessionId);

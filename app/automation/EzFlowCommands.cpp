@@ -156,7 +156,7 @@ bool openEzFlowFile(const EzFlowHost& host, const QString& path) {
         return true;
     }
     const QString cleaned = cleanAutomationPath(path);
-    if (!panel->openSceneFile(cleaned))
+    if (!panel->openFile(cleaned))
         return false;
     if (host.showStatus)
         host.showStatus(QStringLiteral("Opened EzFlow with %1").arg(cleaned), 5000);

@@ -3,42 +3,65 @@
 #include <QString>
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
+class QAction;
+class QToolBar;
 
 namespace brantel::automation {
 
-// The EzFlow editor panel that the main window docks. Holds one scene file at a time.
+class EzFlowWidget;
+
+// The EzFlow editor as the main window docks it: New, Open, Save, Save As and Run above the flow
+// canvas. Runs nothing itself: Run saves the scene as needed and hands its path on.
 class EzFlowPanel : public QWidget {
     Q_OBJECT
 public:
     explicit EzFlowPanel(QWidget* parent = nullptr);
 
-    // "EzFlow - %1%2": the scene's display name and " *" while it has unsaved changes.
+    EzFlowWidget* flowWidget() const { return flow; }
+    // Opens a scene file for the host, asking first about unsaved changes.
+    bool openFile(const QString& path);
+    // "EzFlow - %1%2": the document's display name and " *" while it has unsaved changes.
     QString currentTitle() const;
-    // Loads a scene file; false (reported by the panel itself) when it cannot be read.
-    bool openSceneFile(const QString& path);
-    QString sceneFilePath() const { return scenePath; }
-    bool isModified() const { return modified; }
-    void setModified(bool changed);
 
-public slots:
-    // Asks the window to run the saved scene.
+    void newFlow();
+    void openFlow();
+    bool saveFlow();
+    bool saveFlowAs();
+    // True when the current scene may be dropped: unchanged, saved, or discarded on request.
+    bool maybeSave();
+    bool ensureSavedForRun(QString& path);
+    void showError(const QString& message);
+    void refreshIcons();
+
+    QAction* newAction() const { return actionNew; }
+    QAction* openAction() const { return actionOpen; }
+    QAction* saveAction() const { return actionSave; }
+    QAction* saveAsAction() const { return actionSaveAs; }
+    QAction* runAction() const { return actionRun; }
+
+Q_SIGNALS:
+    void titleChanged(QString title);
+    void statusMessageRequested(QString message, int timeoutMs);
+    void runRequested(QString flowPath);
+
+public Q_SLOTS:
+    void updateTitle();
     void runScene();
 
-signals:
-    void titleChanged(QString title);
-    void statusMessageRequested(QString text, int timeoutMs);
-    void runRequested(QString path);
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
-    QString displayName() const;
-    void refreshTitle();
+    bool loadChosenFile(const QString& path);
+    QString startFolder() const;
 
-    QLabel* sceneLabel = nullptr;
-    QPushButton* runButton = nullptr;
-    QString scenePath;
-    bool modified = false;
+    EzFlowWidget* flow = nullptr;
+    QToolBar* toolbar = nullptr;
+    QAction* actionNew = nullptr;
+    QAction* actionOpen = nullptr;
+    QAction* actionSave = nullptr;
+    QAction* actionSaveAs = nullptr;
+    QAction* actionRun = nullptr;
 };
 
 } // namespace brantel::automation

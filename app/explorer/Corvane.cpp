@@ -8,9 +8,11 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -20,6 +22,9 @@
 #include "CorvaneForm.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "Prompts.h"
+#include "ReviewDialog.h"
+#include "Themes.h"
 
 using brantel::collab::ChatJobManager;
 using brantel::collab::ClientManager;
@@ -245,13 +250,22 @@ void logNotAvailable(const char* operation)
 }
 } // namespace
 
-void Corvane::review() { logNotAvailable("Review"); }
+void Corvane::review()
+{
+    brantel::ai::ReviewDialog dialog;
+    const brantel::ai::ReviewDialogForm& form = dialog.form();
+    // The form's recap text is a placeholder of the designer, not shown to the reviewer.
+    form.textEdit_message->setPlainText(QString());
+    form.lineEdit_name->setText(QString());
+    form.textEdit_status->setPlainText(QString());
+    form.lineEdit_mail->setText(QString());
+    brantel::resizeForDpi(&dialog, 96.0f);
+    brantel::prompts().exec(&dialog);
+}
 // The revert tool button has no behaviour.
 void Corvane::revert() {}
 void Corvane::veritome(Vantorel::Str)
 {
     Log::info("Publishing the pushed commit: the publishing service is not available yet.\n");
 }
-void Corvane::aiPrivacyAnalysis() { logNotAvailable("AI privacy analysis"); }
-void Corvane::aiCodeCheck() { logNotAvailable("AI code check"); }
 void Corvane::publishTransaction() { logNotAvailable("Publishing the transaction"); }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "AiFileActions.h"
 #include "ArtifactRules.h"
 #include "CorvaneForm.h"
 #include "FileBlame.h"
@@ -46,20 +47,6 @@ struct ItemFacts {
     bool local = false;
     bool stagedForAddition = false;
 };
-
-// The AI prompt actions (their results go to showInTextEdit or, for the two code fixes, to a
-// diff viewer) come with the AI back-ends; until then an entry only says so.
-void runAiFileAction(const QString& entry, const QString& fullPath, const QString& treePath) {
-    (void)fullPath;
-    Log::infof("%s is not available yet (AI prompt actions are not built); file %s\n", entry.toUtf8().constData(),
-               treePath.toUtf8().constData());
-}
-
-const char* const aiEntries[] = {"Executive Summary",        "Summarize File",
-                                 "Generate Comments",        "Refactor Code",
-                                 "Generate Documentation",   "Explain Code in Plain English",
-                                 "Security Audit",           "Code Style & Formatting Fix",
-                                 "Code Complexity Analysis", "Who Edited This Last? (Git Blame AI)"};
 
 } // namespace
 
@@ -100,17 +87,18 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
     auto* menu = new QMenu(this);
 
     QMenu* ai = menu->addMenu(QStringLiteral("AI Tools"));
-    for (const char* entry : aiEntries) {
+    for (const char* entry : brantel::explorer::aiToolEntries) {
         const QString text = QString::fromLatin1(entry);
         connect(ai->addAction(text), &QAction::triggered, this,
-                [text, facts] { runAiFileAction(text, facts.fullPath, facts.treePath); });
+                [this, text, facts] { brantel::explorer::runAiFileAction(*this, text, facts.fullPath, facts.treePath); });
     }
     if (facts.fullPath.endsWith(QLatin1String(".hs"))) {
         QMenu* translation = menu->addMenu(QStringLiteral("AI Code Translation"));
-        for (const char* entry : {"Convert to Python", "Convert to C++"}) {
+        for (const char* entry : brantel::explorer::aiTranslationEntries) {
             const QString text = QString::fromLatin1(entry);
-            connect(translation->addAction(text), &QAction::triggered, this,
-                    [text, facts] { runAiFileAction(text, facts.fullPath, facts.treePath); });
+            connect(translation->addAction(text), &QAction::triggered, this, [this, text, facts] {
+                brantel::explorer::runAiFileAction(*this, text, facts.fullPath, facts.treePath);
+            });
         }
     }
 

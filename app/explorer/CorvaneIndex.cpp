@@ -295,8 +295,17 @@ void Corvane::showFileTreeItems(const QList<QTreeWidgetItem*>& items) {
 
     if (fileTreeState.viewMode == FileTreeState::DiffTree)
         tree->expandAll();
-    for (int column = 0; column < tree->columnCount(); ++column)
+    // Fitting a column measures a few thousand rows; with all files listed, all columns at once
+    // keep the GUI thread for longer than a frame, so events are served between two columns.
+    // A refresh started meanwhile is refused while the flag is set.
+    const bool wasRunning = indexRefreshRunning;
+    indexRefreshRunning = true;
+    for (int column = 0; column < tree->columnCount(); ++column) {
+        if (column > 0)
+            brantel::processGuiEvents();
         tree->resizeColumnToContents(column);
+    }
+    indexRefreshRunning = wasRunning;
 }
 
 void Corvane::handInspectorPendingCommit() {

@@ -5,6 +5,7 @@
 #include "GLWidget.h"
 #include "Log.h"
 #include "RevisionGraph.h"
+#include "CommitStatsWidget.h"
 
 void Corvane::setSharedContextWidget(QWidget* widget)
 {
@@ -42,5 +43,12 @@ void Corvane::newGraphWindow()
 
 void Corvane::devStats()
 {
-    Vantorel::Log::info("The commit statistics window is not available in this build.\n");
+    if (!openRepo())
+        return;
+    // The window reads the history on a worker with a handle of its own.
+    const QString path = QString::fromUtf8(git_repository_path(repository));
+    auto* window = new brantel::stats::CommitStatsWidget(path);
+    window->resize(1200, 800);
+    window->show();
+    closeRepo();
 }

@@ -19,9 +19,17 @@ DatabaseConnectionSettings auditDatabaseSettings()
 {
     DatabaseConnectionSettings settings;
     settings.host = credentialsDocument.getString(auditDatabaseHostKey, Str(""));
+    settings.port = credentialsDocument.getInt(auditDatabasePortKey, 0);
     settings.database = Str(auditDatabaseName);
     settings.user = credentialsDocument.getString(auditDatabaseUserKey, Str(""));
     settings.password = credentialsDocument.getString(auditDatabasePasswordKey, Str(""));
+    return settings;
+}
+
+DatabaseConnectionSettings reviewDatabaseSettings()
+{
+    DatabaseConnectionSettings settings = auditDatabaseSettings();
+    settings.database = credentialsDocument.getString(reviewDatabaseNameKey, Str(""));
     return settings;
 }
 

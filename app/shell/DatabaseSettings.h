@@ -26,12 +26,17 @@ inline constexpr const char* defaultRegistryDatabaseName = "Applications";
 
 // Keys of the process-wide defaults that the commit audits connect with.
 inline constexpr const char* auditDatabaseHostKey = "audit_database_host";
+inline constexpr const char* auditDatabasePortKey = "audit_database_port"; // optional, 0: the standard port
 inline constexpr const char* auditDatabaseUserKey = "audit_database_user";
 inline constexpr const char* auditDatabasePasswordKey = "audit_database_password";
 inline constexpr const char* auditDatabaseName = "repository_audit";
+// The post-commit review reads its own database on the audit database's server.
+inline constexpr const char* reviewDatabaseNameKey = "review_database_name";
 
 // Read from the process-wide credentials document as it is in memory.
 DatabaseConnectionSettings registryDatabaseSettings();
 DatabaseConnectionSettings auditDatabaseSettings();
+// The audit server's settings with the review database's name (empty when none is set).
+DatabaseConnectionSettings reviewDatabaseSettings();
 
 } // namespace brantel

@@ -51,7 +51,11 @@ public:
         QList<QAbstractButton*> extra;
         for (const QString& label : spec.acceptButtons)
             extra.append(box.addButton(label, QMessageBox::AcceptRole));
+        if (spec.defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(spec.defaultButton);
         box.exec();
+        if (spec.pressed)
+            *spec.pressed = box.standardButton(box.clickedButton());
         const int index = extra.indexOf(box.clickedButton());
         return index >= 0 ? spec.acceptButtons.at(index) : QString();
     }
@@ -68,7 +72,9 @@ QString Prompts::messageBox(QWidget* parent, const MessageBoxSpec& spec) {
     for (const QString& part : {spec.informativeText, spec.detailedText})
         if (!part.isEmpty())
             body += QStringLiteral("\n\n") + part;
-    message(parent, spec.icon, spec.title, body, spec.buttons);
+    const QMessageBox::StandardButton button = message(parent, spec.icon, spec.title, body, spec.buttons, spec.defaultButton);
+    if (spec.pressed)
+        *spec.pressed = button;
     return QString();
 }
 

@@ -20,6 +20,9 @@ struct MessageBoxSpec {
     QString detailedText;
     QStringList acceptButtons;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // When set, receives the standard button that closed the box (NoButton for an accept button).
+    QMessageBox::StandardButton* pressed = nullptr;
 };
 
 // Every modal interaction of the program goes through this interface, so that tests can answer

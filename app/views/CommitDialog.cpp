@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "AICommitGenerator.h"
+#include "CommitMessageStyle.h"
 #include "AIProcessor.h"
 #include "DiffTextView.h"
 #include "DicVar.h"
@@ -501,6 +502,11 @@ void CommitDialog::onGenerateCommit() {
     }
     if (model != QLatin1String("Llama Server") && collaborationServer().isEmpty()) {
         showFailure(noServerText);
+        return;
+    }
+    if (model == QLatin1String("Llama Server") && ai::readAiSetting("local_llm_address").isEmpty()) {
+        // The generator sends nothing then; say why no message comes.
+        showFailure(QStringLiteral("Llama server address not set!"));
         return;
     }
     auto* generator = new ai::AICommitGenerator(this);

@@ -46,8 +46,19 @@ QString ScriptedPrompts::messageBox(QWidget*, const MessageBoxSpec& spec) {
     shown.last().detailedText = spec.detailedText;
     shown.last().acceptButtons = spec.acceptButtons;
     QVariant value;
-    if (next(value) && value.typeId() == QMetaType::QString && spec.acceptButtons.contains(value.toString()))
+    const bool answered = next(value);
+    if (answered && value.typeId() == QMetaType::QString && spec.acceptButtons.contains(value.toString())) {
+        if (spec.pressed)
+            *spec.pressed = QMessageBox::NoButton;
         return value.toString();
+    }
+    if (spec.pressed) {
+        // A scripted standard button, else the default one, else none.
+        if (answered && value.typeId() != QMetaType::QString)
+            *spec.pressed = static_cast<QMessageBox::StandardButton>(value.toInt());
+        else
+            *spec.pressed = spec.defaultButton;
+    }
     return QString();
 }
 

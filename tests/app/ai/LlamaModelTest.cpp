@@ -82,7 +82,7 @@ TEST_F(LlamaModelLocal, AFailedTurnCallsNoCompletionAndTheSessionGoesOn) {
     ai::LlamaModel model;
     ASSERT_TRUE(model.loadModelFromSettings(QStringLiteral("CPU")));
     const Reply first = generate(model, 0, QStringLiteral("never stop"));
-    EXPECT_TRUE(first.result.isEmpty());
+    EXPECT_EQ(first.result, ai::LlamaModel::turnFailedText());
     EXPECT_FALSE(first.pieces.isEmpty());
     EXPECT_TRUE(first.completions.isEmpty());
     EXPECT_TRUE(model.getContextInfo().contains(QStringLiteral("Total Messages: 0\n")));

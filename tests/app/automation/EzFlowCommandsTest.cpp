@@ -1,5 +1,8 @@
 #include "EzFlowCommands.h"
+#include "DataFlowGraphModel.h"
+#include "EzFlowDocument.h"
 #include "EzFlowPanel.h"
+#include "EzFlowWidget.h"
 #include "EzFlowRun.h"
 
 #include "AppTestSupport.h"
@@ -174,16 +177,19 @@ TEST_F(EzFlowTest, PanelTitleFollowsTheSceneAndItsChanges) {
     QSignalSpy messages(&panel, &EzFlowPanel::statusMessageRequested);
     QSignalSpy runs(&panel, &EzFlowPanel::runRequested);
     EXPECT_EQ(panel.currentTitle(), "EzFlow - Untitled");
-    panel.runScene();
+    {
+        ScriptedPrompts prompts; // Save As is cancelled
+        panel.runScene();
+    }
     EXPECT_EQ(runs.count(), 0); // nothing saved yet
 
     const QString scene = repo + "/deploy.flow";
     write(scene, R"({"nodes":[]})");
-    ASSERT_TRUE(panel.openSceneFile(scene));
+    ASSERT_TRUE(panel.openFile(scene));
     EXPECT_EQ(panel.currentTitle(), "EzFlow - deploy.flow");
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages[0][1].toInt(), 5000);
-    panel.setModified(true);
+    emit panel.flowWidget()->graphModel()->modelReset(); // an edit
     EXPECT_EQ(titles.last()[0].toString(), "EzFlow - deploy.flow *");
     panel.runScene();
     ASSERT_EQ(runs.count(), 1);
@@ -191,12 +197,12 @@ TEST_F(EzFlowTest, PanelTitleFollowsTheSceneAndItsChanges) {
 
     ScriptedPrompts prompts;
     write(repo + "/bad.flow", "[1, 2");
-    EXPECT_FALSE(panel.openSceneFile(repo + "/bad.flow"));
+    EXPECT_FALSE(panel.openFile(repo + "/bad.flow"));
     EXPECT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(panel.sceneFilePath(), scene);
+    EXPECT_EQ(panel.flowWidget()->document()->currentFilePath(), scene);
 }
 
-TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyAndReportWhatCannotBeConverted) {
+TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyExportAndReportWhatCannotBeImported) {
     write(repo + "/.brantel/automation/deploy.flow", R"({"nodes":[]})");
     write(repo + "/.brantel/automation/build.automation.json",
           R"({"id":"build","name":"Build","nodes":[{"id":"a","type":"repo.status"}]})");
@@ -223,11 +229,9 @@ TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyAndReportWhatCannotBeConverted) {
         exportAutomationToEzFlow(host());
         ASSERT_EQ(prompts.shown.size(), 3);
         EXPECT_EQ(prompts.shown[1].title, "Export to EzFlow");
-        EXPECT_EQ(prompts.shown[2].title, "Export to EzFlow Failed");
-        EXPECT_EQ(prompts.shown[2].text, "Unable to write the EzFlow authoring file.");
+        EXPECT_EQ(prompts.shown[2].title, "Exported to EzFlow");
         EXPECT_EQ(prompts.shown[2].informativeText, repo + "/out.automation.flow");
-        EXPECT_TRUE(prompts.shown[2].detailedText.contains("not available yet"));
-        EXPECT_FALSE(QFile::exists(repo + "/out.automation.flow"));
+        EXPECT_TRUE(QFile::exists(repo + "/out.automation.flow"));
     }
     {
         ScriptedPrompts prompts;
@@ -236,7 +240,7 @@ TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyAndReportWhatCannotBeConverted) {
         ASSERT_EQ(prompts.shown.size(), 2);
         EXPECT_EQ(prompts.shown[1].title, "Import from EzFlow Failed");
         EXPECT_EQ(prompts.shown[1].informativeText, repo + "/.brantel/automation/deploy.flow");
-        EXPECT_TRUE(prompts.shown[1].detailedText.contains("not available yet"));
+        EXPECT_TRUE(prompts.shown[1].detailedText.contains("EzFlow root requires a `connections` array."));
     }
     {
         ScriptedPrompts prompts; // every cancelled dialog ends the command silently

@@ -41,8 +41,8 @@ TEST_F(AutomationStoreTest, DiscoveryWalksTheRootsInOrderWithTheNamePatterns) {
                                   "deep.automation.json", "root.automation.json", "app.automation.json"}));
     ASSERT_EQ(found.size(), 7);
     EXPECT_FALSE(found[0].valid);
-    EXPECT_EQ(found[0].validation.errorTexts(),
-              QStringList({"file: Converting EzFlow scenes into Automation IR definitions is not available yet."}));
+    EXPECT_EQ(found[0].validation.errorTexts(), QStringList({"nodes: EzFlow root requires a `nodes` array.",
+                                                             "connections: EzFlow root requires a `connections` array."}));
     EXPECT_EQ(found[0].definition.sourcePath, automation + "/SCENE.AUTOMATION.FLOW");
     EXPECT_FALSE(found[3].valid);
     EXPECT_EQ(found[3].definition.sourcePath, automation + "/broken.automation.json");
@@ -145,7 +145,7 @@ TEST_F(AutomationStoreTest, TargetsByIdOrPath) {
     QDir::setCurrent(previous);
 }
 
-TEST_F(AutomationStoreTest, EzFlowFilesGiveTheirFileChecksThenTheMissingConverter) {
+TEST_F(AutomationStoreTest, EzFlowFilesGiveTheirFileChecksThenTheSceneChecks) {
     const QString dir = home->folder("flows");
     write(dir + "/bad.automation.flow", "[");
     write(dir + "/array.automation.flow", "[]");
@@ -158,7 +158,6 @@ TEST_F(AutomationStoreTest, EzFlowFilesGiveTheirFileChecksThenTheMissingConverte
         {dir + "/bad.automation.flow",
          QString("json: JSON parse error in `%1`: %2 at offset %3.").arg(dir + "/bad.automation.flow", parse.errorString()).arg(parse.offset)},
         {dir + "/array.automation.flow", "json: EzFlow document root must be a JSON object."},
-        {dir + "/ok.automation.flow", "file: Converting EzFlow scenes into Automation IR definitions is not available yet."},
     };
     for (const auto& [path, text] : rows) {
         AutomationDefinition loaded;
@@ -166,9 +165,11 @@ TEST_F(AutomationStoreTest, EzFlowFilesGiveTheirFileChecksThenTheMissingConverte
         EXPECT_FALSE(loadEzFlowDefinition(path, loaded, validation));
         EXPECT_EQ(validation.errorTexts(), QStringList({text}));
     }
-    AutomationValidation exportValidation;
-    EXPECT_FALSE(writeEzFlowFile(AutomationDefinition(), dir + "/out.automation.flow", exportValidation));
-    EXPECT_FALSE(QFileInfo::exists(dir + "/out.automation.flow"));
+    AutomationDefinition loaded;
+    AutomationValidation validation;
+    EXPECT_FALSE(loadEzFlowDefinition(dir + "/ok.automation.flow", loaded, validation));
+    EXPECT_EQ(validation.errorTexts(), QStringList({"nodes: EzFlow root requires a `nodes` array.",
+                                                    "connections: EzFlow root requires a `connections` array."}));
 
     AutomationDefinition named;
     named.id = " sync ";

@@ -186,6 +186,25 @@ TEST_F(HeadlessAutomationTest, ASecondProcessCancelsARunAndAKilledRunReadsInterr
     EXPECT_TRUE(listed);
 }
 
+// A run outlasting the window's deferred configuration (2.5 s) in a home without a name or email
+// ends by itself: no credentials dialog waits for an answer nobody can give.
+TEST_F(HeadlessAutomationTest, ARunLongerThanTheDeferredConfigurationEnds) {
+    const QString repo = home.folder("R");
+    QProcess git;
+    git.start("git", {"init", "-q", "-b", "main", repo});
+    ASSERT_TRUE(git.waitForFinished(30000));
+    const QString fakeGit = home.folder("bin") + "/git";
+    write(fakeGit, "#!/bin/sh\ncase \"$*\" in *branch*) sleep 2 ;; esac\nexec /usr/bin/git \"$@\"\n");
+    QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    write(home.appData("Brantel") + "/settings.json",
+          QString(R"({"git_select": "Custom", "custom_git_path": "%1"})").arg(fakeGit).toUtf8());
+    write(repo + "/.brantel/automation/two.automation.json",
+          R"({"id":"two","name":"Two","nodes":[{"id":"a","type":"branch.list"},{"id":"b","type":"branch.list"}]})");
+    const ProgramRun two = run("automation run two --repo " + repo + " --json");
+    EXPECT_EQ(two.envelope.value("data").toObject().value("run").toObject().value("status"), QJsonValue("succeeded"))
+        << two.out.toStdString();
+}
+
 TEST_F(HeadlessAutomationTest, ListValidateNodesAndLimits) {
     const QString repo = home.folder("R");
     const QString folder = repo + "/.brantel/automation";
@@ -345,7 +364,9 @@ TEST_F(HeadlessAutomationTest, DeadRunsReadAsInterruptedAndTheSchedulerAnswersHi
     EXPECT_TRUE(scheduler.envelope.value("repo").isNull());
     EXPECT_EQ(scheduler.envelope.value("command"), QJsonValue("scheduler"));
     EXPECT_EQ(scheduler.envelope.value("data").toObject().keys(),
-              QStringList({"active_tasks", "now_display", "state", "tasks", "total_tasks"}));
+              QStringList({"active_tasks", "now", "now_display", "state", "tasks", "total_tasks"}));
+    // A fresh home has no "scheduler" switch.
+    EXPECT_EQ(scheduler.envelope.value("data").toObject().value("state"), QJsonValue("disabled"));
 }
 
 TEST_F(HeadlessAutomationTest, EzFlowCommandsGiveTheirArgumentNotFoundAndConverterErrors) {
@@ -355,9 +376,8 @@ TEST_F(HeadlessAutomationTest, EzFlowCommandsGiveTheirArgumentNotFoundAndConvert
               QStringList({"Automation definition `ghost` was not found."}));
     write(cwd + "/w.automation.json", R"({"id":"w","name":"W","nodes":[{"id":"a","type":"repo.status"}]})");
     const ProgramRun exported = run("automation ezflow-export w.automation.json --json");
-    EXPECT_EQ(texts(exported.envelope.value("errors")),
-              QStringList({"file: Converting Automation IR definitions into EzFlow scenes is not available yet."}));
-    EXPECT_FALSE(QFileInfo::exists(cwd + "/w.automation.flow"));
+    EXPECT_TRUE(texts(exported.envelope.value("errors")).isEmpty()) << exported.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(cwd + "/w.automation.flow"));
 
     EXPECT_EQ(texts(run("automation ezflow-import --json").envelope.value("errors")),
               QStringList({"`automation ezflow-import` requires a `.flow` file path."}));
@@ -365,8 +385,29 @@ TEST_F(HeadlessAutomationTest, EzFlowCommandsGiveTheirArgumentNotFoundAndConvert
               QStringList({"EzFlow file `none.flow` was not found."}));
     write(cwd + "/s.automation.flow", "{}");
     EXPECT_EQ(texts(run("automation ezflow-import s.automation.flow --json").envelope.value("errors")),
-              QStringList({"file: Converting EzFlow scenes into Automation IR definitions is not available yet."}));
+              QStringList({"nodes: EzFlow root requires a `nodes` array.",
+                           "connections: EzFlow root requires a `connections` array."}));
     EXPECT_FALSE(QFileInfo::exists(cwd + "/s.automation.json"));
+
+    // The exported scene comes back as a definition, is listed as valid and runs on the JSON runner.
+    const ProgramRun imported = run("automation ezflow-import w.automation.flow back.automation.json --json");
+    EXPECT_TRUE(texts(imported.envelope.value("errors")).isEmpty()) << imported.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(read(cwd + "/back.automation.json")).object().value("id"), QJsonValue("w"));
+    QDir().mkpath(cwd + "/.brantel/automation");
+    QFile::rename(cwd + "/w.automation.flow", cwd + "/.brantel/automation/w.automation.flow");
+    const QJsonArray listed = data("automation list --repo " + cwd + " --json").value("definitions").toArray();
+    bool flowListed = false;
+    for (const QJsonValue& entry : listed) {
+        if (entry.toObject().value("path").toString().endsWith("w.automation.flow")) {
+            flowListed = true;
+            EXPECT_TRUE(entry.toObject().value("valid").toBool());
+        }
+    }
+    EXPECT_TRUE(flowListed);
+    const ProgramRun flowRun = run("automation run .brantel/automation/w.automation.flow --repo " + cwd + " --json");
+    const QJsonObject flowData = flowRun.envelope.value("data").toObject();
+    EXPECT_EQ(flowData.value("resolved_engine"), QJsonValue("json")) << flowRun.out.toStdString();
+    EXPECT_EQ(flowData.value("run").toObject().value("engine"), QJsonValue("phase4b-json-runner"));
 }
 
 } // namespace

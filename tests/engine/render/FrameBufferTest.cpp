@@ -1,6 +1,9 @@
 #include "FrameBuffer.h"
 #include "GLEntryPoints.h"
 #include "GLTestSupport.h"
+#include "LogCapture.h"
+#include "Texture.h"
+#include "TextureData.h"
 
 #include <QImage>
 #include <QOpenGLWidget>
@@ -72,7 +75,8 @@ TEST_F(FrameBufferTest, NestedPassesReturnToTheTargetBoundBefore) {
     EXPECT_EQ(boundFrameBuffer(), GLint(target->handle()));
     EXPECT_EQ(device->getWidth(), side);
 
-    outer.textureObject = reinterpret_cast<Texture*>(&outer);
+    ASSERT_NE(outer.textureObject, nullptr);
+    Texture* texture = outer.textureObject;
     const unsigned colour = outer.colorTextureName;
     device->deleteBuffer(outer);
     EXPECT_EQ(outer.frameBufferName, 0u);
@@ -81,6 +85,50 @@ TEST_F(FrameBufferTest, NestedPassesReturnToTheTargetBoundBefore) {
     outer.textureObject = nullptr;
     device->deleteBuffer(outer);
     EXPECT_EQ(outer.colorTextureName, 0u);
+    delete texture;
+}
+
+TEST_F(FrameBufferTest, NestedEnablesRestoreIdsAndSizes) {
+    FrameBuffer a(16, 16, 0), b(8, 4, 0);
+    ASSERT_TRUE(a.create());
+    ASSERT_TRUE(b.create());
+    ASSERT_EQ(FrameBuffer::currentId(), 0u);
+    a.enable();
+    EXPECT_EQ(FrameBuffer::currentId(), a.frameBufferName);
+    b.enable();
+    EXPECT_EQ(FrameBuffer::currentId(), b.frameBufferName);
+    EXPECT_EQ(device->getWidth(), 8);
+    EXPECT_EQ(device->getHeight(), 4);
+    b.disable();
+    EXPECT_EQ(FrameBuffer::currentId(), a.frameBufferName);
+    EXPECT_EQ(device->getWidth(), 16);
+    a.disable();
+    EXPECT_EQ(FrameBuffer::currentId(), 0u);
+    EXPECT_EQ(device->getWidth(), side);
+    EXPECT_EQ(device->getHeight(), side);
+
+    // The sized form draws at the size asked for and returns to the size before it.
+    a.enable(10, 12);
+    EXPECT_EQ(device->getWidth(), 10);
+    EXPECT_EQ(device->getHeight(), 12);
+    a.disable();
+    EXPECT_EQ(device->getWidth(), side);
+}
+
+TEST_F(FrameBufferTest, CreateKeepsItsObjectsAndWrapsTheColourTexture) {
+    FrameBuffer fb(24, 12, 0);
+    ASSERT_TRUE(fb.create());
+    const unsigned name = fb.frameBufferName;
+    ASSERT_NE(fb.textureObject, nullptr);
+    EXPECT_STREQ(fb.textureObject->name().c_str(), "FrameBuffer");
+    EXPECT_STREQ(fb.textureObject->kind().c_str(), "Frame buffer texture");
+    EXPECT_EQ(fb.textureObject->data()->deviceTextureId(), fb.colorTextureName);
+    EXPECT_EQ(fb.textureObject->width(), 24);
+    EXPECT_EQ(fb.textureObject->height(), 12);
+    Texture* texture = fb.textureObject;
+    EXPECT_TRUE(fb.create());
+    EXPECT_EQ(fb.frameBufferName, name) << "created once";
+    EXPECT_EQ(fb.textureObject, texture);
 }
 
 namespace {
@@ -133,4 +181,16 @@ TEST(HostWidgetFrameBufferTest, OffscreenPassLeavesTheWidgetsImageIntact) {
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelColor(16, 32), QColor(0, 255, 0)) << "drawn after the pass";
     EXPECT_EQ(image.pixelColor(48, 32), QColor(0, 0, 255)) << "cleared before the pass";
+}
+
+TEST_F(FrameBufferTest, ABufferNeverCreatedIsWarnedAboutAndLeavesTheTarget) {
+    FrameBuffer fb(8, 8, 0);
+    LogCapture log({Log::Warning, Log::Error});
+    fb.enable();
+    fb.disable();
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"FrameBuffer enable object null\n",
+                                                        "FrameBuffer disable object null\n"}));
+    EXPECT_EQ(boundFrameBuffer(), GLint(target->handle()));
+    EXPECT_EQ(device->getWidth(), side);
+    EXPECT_EQ(FrameBuffer::currentId(), 0u);
 }

@@ -102,6 +102,8 @@ TEST(OpenGLLegacyDriverTest, NothingIsFetchedAndEveryExtensionCallFailsCleanly) 
         FrameBuffer fb(8, 8, 0);
         EXPECT_FALSE(fb.create());
         EXPECT_STREQ(device->getError().c_str(), "FrameBuffer init OpenGL glGenFramebuffersEXT null\n");
+        EXPECT_STREQ(fb.errorText.c_str(), "FrameBuffer init OpenGL glGenFramebuffersEXT null\n");
+        EXPECT_EQ(fb.frameBufferName, 0u);
         ShaderProgram program("p");
         program.vertexShader().setSource("void main() { gl_Position = ftransform(); }");
         program.fragmentShader().setSource("void main() { gl_FragColor = vec4(1.0); }");

@@ -233,10 +233,13 @@ QByteArray ezFlowDocumentBytes(const QJsonObject& root)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool saveEzFlowDocument(const QString& path, const QJsonObject& root, QString* error)
+bool saveEzFlowDocument(const QString& path, const QJsonObject& root, QString* error, bool* opened)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const bool open = file.open(QIODevice::WriteOnly);
+    if (opened)
+        *opened = open;
+    if (!open) {
         if (error)
             *error = file.errorString();
         return false;

@@ -81,6 +81,8 @@ QJsonObject ezFlowSceneJson(const EzFlowScene& scene);
 // The file text: indented by four spaces a level, keys in ascending order.
 QByteArray ezFlowDocumentBytes(const QJsonObject& root);
 // Writes the file in one step (the old one stays whole until the new one is complete).
-bool saveEzFlowDocument(const QString& path, const QJsonObject& root, QString* error = nullptr);
+// opened tells a file that could not be opened from one whose write or commit failed.
+bool saveEzFlowDocument(const QString& path, const QJsonObject& root, QString* error = nullptr,
+    bool* opened = nullptr);
 
 } // namespace brantel::automation

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "CommitMessageText.h"
+
+// The commit-message style as the settings choose it, shared by every AI back-end. The readers
+// use the process-wide documents: GUI thread (or whichever one thread owns them at the time).
+namespace brantel::ai {
+
+// The trimmed text of credentials.json AI.<key>; empty when missing or "(null)".
+QString readAiSetting(const char* key);
+// AI "commit_message_style", else settings.json "agentic_ai"."commit_message_style", normalised.
+// Read afresh at every call.
+QString resolveCommitMessageStyle();
+QString commitMessageStyleInstruction();
+
+// cleanCommitMessageReply in the resolved style.
+QString cleanCommitMessageReply(const QString& text);
+
+} // namespace brantel::ai
