@@ -16,6 +16,7 @@
 #include "WindowConsoleCommands.h"
 
 #include <QApplication>
+#include <QSurfaceFormat>
 #include <QComboBox>
 #include <QDir>
 #include <QIcon>
@@ -91,6 +92,11 @@ int main(int argc, char** argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    // Shared contexts take the default format of the moment the application is made: the
+    // revision graph's 16 samples go in first.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSamples(16);
+    QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
     installStartupMessageBoxes();
     registerGitWorkspaceWidgetType();
