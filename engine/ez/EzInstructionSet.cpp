@@ -144,12 +144,8 @@ void appendInt(std::string& out, int32_t value) {
 // an unexpected kind ("" for OUTS's own strings).
 enum class OutputKind { Integer, Real, Boolean, String };
 
-void outputValue(VM& vm, const EzCODE& code, const char* mnemonic, OutputKind kind) {
-    if (!vm.require(code, 1, mnemonic))
-        return;
-    const EzValue v = std::move(vm.stack.back());
-    vm.stack.pop_back();
-    std::string text;
+bool outputText(const EzValue& v, OutputKind kind, std::string& text) {
+    text.clear();
     switch (v.kind()) {
     case EzValue::Int:
         if (kind == OutputKind::Integer) {
@@ -185,9 +181,17 @@ void outputValue(VM& vm, const EzCODE& code, const char* mnemonic, OutputKind ki
     default:
         break;
     }
-    if (kind == OutputKind::String && text.empty())
+    return !(kind == OutputKind::String && text.empty());
+}
+
+void outputValue(VM& vm, const EzCODE& code, const char* mnemonic, OutputKind kind) {
+    if (!vm.require(code, 1, mnemonic))
         return;
-    vm.output(text);
+    const EzValue v = std::move(vm.stack.back());
+    vm.stack.pop_back();
+    std::string text;
+    if (outputText(v, kind, text))
+        vm.output(text);
 }
 
 // POPA's name: the characters strictly between the first and the second blank.
@@ -214,6 +218,22 @@ const char* ezOpcodeName(int opcode) {
 EzCODE::~EzCODE() = default;
 
 void EzCODE::execute(VM&) {}
+
+bool ezOutputText(int opcode, const EzValue& value, std::string& text) {
+    switch (opcode) {
+    case 56:
+        return outputText(value, OutputKind::Integer, text);
+    case 57:
+        return outputText(value, OutputKind::Real, text);
+    case 58:
+        return outputText(value, OutputKind::Boolean, text);
+    case 59:
+        return outputText(value, OutputKind::String, text);
+    default:
+        text.clear();
+        return false;
+    }
+}
 
 Str EzCODE::argumentsText() const {
     return Str("");

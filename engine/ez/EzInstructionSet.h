@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "EzValue.h"
 #include "Str.h"
@@ -37,6 +38,10 @@ inline int32_t ezWrapSub(int32_t a, int32_t b) {
 inline int32_t ezWrapMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
+
+// The text the output instruction of an opcode (56 OUTI, 57 OUTR, 58 OUTB, 59 OUTS) writes for a
+// value, warnings of an unexpected kind included; false when it writes nothing.
+bool ezOutputText(int opcode, const EzValue& value, std::string& text);
 
 // The name that listings write for an opcode number 0 to 64, trailing blanks included;
 // "" outside that range.

@@ -68,6 +68,12 @@ public:
     void halt() { vm.endRun(); }
     bool finish();
 
+    // The machine state file: header, state variables and symbols (each may be null), labels
+    // and the listing of the regular instructions, as one JSON object; false when the file
+    // cannot be created. writeStateText appends the same content, laid out as text.
+    bool saveState(const Str& path, const DicVar* symbolTree, const DicVar* header, const DicVar* stateVars) const;
+    void writeStateText(Str& text, const DicVar* symbolTree, const DicVar* header, const DicVar* stateVars) const;
+
     const Str& errorText() const { return error; }
     int32_t errorLine() const { return errorLineNumber; }
 

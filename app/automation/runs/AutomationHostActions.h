@@ -4,43 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "AutomationHostBindings.h"
 #include "RepoStatusSnapshot.h"
 
 namespace brantel::automation {
-
-// One call of a host action from an Ez program.
-struct AutomationHostRequest {
-    QString repoPath; // cleaned; never empty when a host function is called
-    bool dryRun = false;
-    bool confirmed = false;
-};
-
-// What a host action gives back to the Ez program. Empty on entry.
-struct AutomationHostResult {
-    QJsonObject output;
-    QString summary;
-    QStringList warnings;
-    QStringList errors;
-};
-
-// True when the action succeeded. The host context is the run's AutomationRunContext (or null);
-// fetch and pull use it for the in-place refresh.
-using HostActionFunction = bool (*)(const AutomationHostRequest& request, AutomationHostResult& result,
-                                    const void* hostContext);
-
-// The six repository actions an Ez run reaches, in the order the session binds them.
-struct AutomationHostBindings {
-    HostActionFunction repoStatus = nullptr;
-    HostActionFunction syncStatus = nullptr;
-    HostActionFunction syncFetch = nullptr;
-    HostActionFunction syncPullFfOnly = nullptr;
-    HostActionFunction remoteList = nullptr;
-    HostActionFunction branchList = nullptr;
-    QString repoPath;
-    bool dryRun = false;
-    bool confirmed = false;
-    const void* hostContext = nullptr;
-};
 
 bool hostRepoStatus(const AutomationHostRequest& request, AutomationHostResult& result, const void* hostContext);
 bool hostSyncStatus(const AutomationHostRequest& request, AutomationHostResult& result, const void* hostContext);

@@ -222,8 +222,9 @@ AutomationRunOutcome dispatchAutomationRun(const AutomationRunContext& context, 
 
     bool engineOk = true;
     if (useEz) {
-        const AutomationHostBindings bindings =
-            automationHostBindings(repoPath, record.dryRun, request.confirmed, &context);
+        AutomationHostBindings bindings = automationHostBindings(repoPath, record.dryRun, request.confirmed, &context);
+        if (context.treeRootPath)
+            bindings.treeRootPath = context.treeRootPath();
         QString ezError;
         if (!runEzAutomationSession(path, definition.entry, record, bindings, ezError)) {
             outcome.errors.append(ezError);

@@ -24,16 +24,6 @@ protected:
             *ok = succeeded;
         return result;
     }
-
-    // A second clone pushes one more commit to the bare origin, so that the first one is behind.
-    void advanceOrigin(const QString& name) {
-        RepoBuilder other(path(name + "-other"));
-        other.remote("origin", path(name + "-origin.git"));
-        other.git({"fetch", "-q", "origin"});
-        other.git({"checkout", "-q", "-B", "main", "origin/main"});
-        other.file("b.txt", "two\n").commitAll("second");
-        other.git({"push", "-q", "origin", "main"});
-    }
 };
 
 TEST_F(HostActionsTest, FetchRefreshesAndRereadsUnlessItIsADryRun) {

@@ -176,7 +176,7 @@ TEST_F(DispatcherTest, TimeLimitsAndEntry) {
     EXPECT_EQ(big.data.value("definition").toObject().value("entry").toString(), "start");
 }
 
-TEST_F(DispatcherTest, EzSourcesWaitForTheEzSessionsAndSayIt) {
+TEST_F(DispatcherTest, EzSourcesRunOnTheEzSessionRunner) {
     RepoBuilder repo = repository("r");
     write(repo.path() + "/build.ez", "MAIN\n");
     const AutomationRunOutcome outcome = run("build.ez", repo.path());
@@ -186,7 +186,7 @@ TEST_F(DispatcherTest, EzSourcesWaitForTheEzSessionsAndSayIt) {
     EXPECT_EQ(outcome.data.value("resolved_engine").toString(), "ez");
     EXPECT_EQ(outcome.data.value("definition").toObject().value("entry").toString(), "MAIN");
     ASSERT_EQ(outcome.errors.size(), 1);
-    EXPECT_TRUE(outcome.errors.first().startsWith("[compile] Ez runs are not available yet")) << outcome.errors.first().toStdString();
+    EXPECT_TRUE(outcome.errors.first().startsWith("[compile] Compilation failed for ")) << outcome.errors.first().toStdString();
 
     const AutomationDefinition implicit = implicitEzSourceDefinition(repo.path() + "//My Flow (draft).D", "");
     EXPECT_EQ(implicit.id, "my-flow-draft");

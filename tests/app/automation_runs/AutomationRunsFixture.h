@@ -48,6 +48,18 @@ protected:
                   "\"nodes\": [" + nodes + "]}");
     }
 
+    // A second clone pushes one more commit to the bare origin of trackedRepository(name), so
+    // that the first one is one commit behind.
+    void advanceOrigin(const QString& name) {
+        RepoBuilder other(path(name + QStringLiteral("-other")));
+        other.remote(QStringLiteral("origin"), path(name + QStringLiteral("-origin.git")));
+        other.git({QStringLiteral("fetch"), QStringLiteral("-q"), QStringLiteral("origin")});
+        other.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-B"), QStringLiteral("main"),
+                   QStringLiteral("origin/main")});
+        other.file(QStringLiteral("b.txt"), "two\n").commitAll(QStringLiteral("second"));
+        other.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")});
+    }
+
     automation::AutomationRunOutcome run(const QString& target, const QString& repoPath,
                                          const std::function<void(automation::AutomationRunRequest&)>& adjust = {}) {
         automation::AutomationRunRequest request;
