@@ -144,6 +144,7 @@ int main(int argc, char** argv)
     runtime->setMainWindow(window);
     window->attachTree(tree);
     window->hideGitUrls();
+    window->setUnattended(options.exitAfterCommands);
     installWindowConsoleCommands(window);
 
     console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(window, window->consoleExecutor());

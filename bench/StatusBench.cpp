@@ -9,6 +9,7 @@
 #include "Corvane.h"
 #include "FileTreeState.h"
 #include "GitSolution.h"
+#include "GLWidget.h"
 #include "RevisionGraph.h"
 
 #include <QApplication>

@@ -146,15 +146,21 @@ ModelAnswer AIProcessor::ask(const ModelRequest& request) {
 }
 
 ModelAnswer AIProcessor::askLocalModel(const ModelRequest& request) {
-    // Only the GUI thread loads the model (loading reads the settings documents).
-    LlamaModel* model = onGuiThread() ? loadSharedLlamaModel() : sharedLlamaModel;
-    if (!model)
+    // Only the GUI thread loads the model (loading reads the settings documents). A worker
+    // takes the model as it is, under the lock, which a model's destructor waits for.
+    const bool gui = onGuiThread();
+    LlamaModel* model = gui ? loadSharedLlamaModel() : nullptr;
+    if (gui && !model)
         return {ModelAnswer::NotLoaded, {}};
     ModelLock lock;
     if (!lock.owns()) {
         Vantorel::Log::infof("AIProcessor: refused a nested request while the local model is answering\n");
         return {ModelAnswer::Busy, {}};
     }
+    if (!gui)
+        model = sharedLlamaModel;
+    if (!model)
+        return {ModelAnswer::NotLoaded, {}};
     if (!model->ensureModelLoaded())
         return {ModelAnswer::NotLoaded, {}};
 

@@ -13,6 +13,7 @@ class JobManager : public QObject {
     Q_OBJECT
 public:
     explicit JobManager(QObject* parent = nullptr);
+    const QString& endpoint() const { return jobEndpoint; }
 
 signals:
     void jobAddedSuccessfully(int jobId);
@@ -24,8 +25,7 @@ public slots:
 
 private:
     QNetworkAccessManager* network = nullptr;
-    // The collaboration server's base address followed by "/api/jobs/add". The base address
-    // lives in the shell's settings stores, which this library sits below; until it can reach
-    // them the endpoint stays empty (nothing posts to it yet).
+    // The collaboration server's base address followed by "/api/jobs/add"; nothing posts to it
+    // yet (the request that adds a job is not part of this program).
     QString jobEndpoint;
 };

@@ -72,6 +72,8 @@ LlamaModel::LlamaModel(QObject* parent) : QThread(parent) {
 }
 
 LlamaModel::~LlamaModel() {
+    // A worker's action may be using this object: wait until it has ended.
+    LibraryLock lock;
     Vantorel::Log::infof("Unloading LlamaModel\n");
 }
 

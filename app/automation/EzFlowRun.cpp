@@ -5,6 +5,29 @@
 
 namespace brantel::automation {
 
+namespace {
+
+AutomationRunner& installedRunService() {
+    static AutomationRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void installAutomationRunService(AutomationRunner runner) {
+    installedRunService() = std::move(runner);
+}
+
+bool automationRunServiceInstalled() {
+    return bool(installedRunService());
+}
+
+AutomationRunOutcome runAutomationCommand(const AutomationRunRequest& request) {
+    // A copy: the run pumps events, and the window may install another service meanwhile.
+    const AutomationRunner runner = installedRunService();
+    return runner ? runner(request) : AutomationRunOutcome();
+}
+
 void runEzFlowFromPanel(QWidget* window, const QString& flowPath, const QString& repositoryPath,
                         const AutomationRunner& runner, const std::function<void(const QString&, int)>& showStatus) {
     AutomationRunRequest request;

@@ -1,10 +1,21 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
 
+#include "SchedulerTask.h"
+
+class QCheckBox;
+class QTextEdit;
 class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace brantel::tree {
 class GitTree;
@@ -12,38 +23,102 @@ class GitTree;
 
 namespace brantel::automation {
 
-// The task scheduler. Construction loads "scheduler.json" (tasks) and "scheduler_history.json"
-// (run history) from the application-data folder and arms the one-second due-task check, which
-// starts 30 seconds later. Stays hidden until shown.
+// The task scheduler: the window where tasks are edited, and the one-second check that runs the
+// due ones (Pulls in the background, Automation Runs through the run service) whether the window
+// is shown or not. Construction reads "scheduler.json" into the rows and
+// "scheduler_history.json" into the history; the first check comes about 31 seconds later.
+// GUI thread only.
 class SchedulerDialog : public QDialog {
     Q_OBJECT
 public:
     SchedulerDialog(QWidget* parent, brantel::tree::GitTree* tree);
+    ~SchedulerDialog() override;
 
-    const QJsonArray& tasks() const { return taskList; }
+    void addTaskRow(bool enabled, const QString& repository, const QString& repoPath, const QString& remote,
+                    const QString& branch, const QString& key, const QString& repeatability, int interval,
+                    const QString& action, const QDateTime& start, const QString& runCount);
+    void addImportedRepositories(QTreeWidget* list, const QString& repeatability, const QString& action, int interval,
+                                 bool autoIncrement, int offsetSeconds);
 
-    // {"state", "total_tasks", "active_tasks", "now_display", "tasks"} over the loaded tasks.
-    QJsonObject schedulerStatusJson() const;
-    // The "Scheduler Status" report of the same.
-    QString schedulerStatusText() const;
-    const QJsonArray& history() const { return runHistory; }
+    // The files (both in the application-data folder in the product).
+    void loadTasks(const QString& path);
+    bool saveTasks(const QString& path);
+    void loadHistory(const QString& path);
+    bool saveHistory(const QString& path);
+    void appendHistory(const SchedulerTask& task, bool success, const QString& runId);
+
+    // Rebuilds the task list from the rows, carrying over last runs and counts by identity key.
+    void collectTasks();
+    // Runs one task; the success the history records. A Pull that started returns true and
+    // records its own history entry, with the pull's real result, when it completes.
+    bool executeTask(const SchedulerTask& task, const QDateTime& now, QString& runId);
+
+    // Both rebuild the task list first.
+    QJsonObject schedulerStatusJson();
+    QString schedulerStatusText();
+
+    const QList<SchedulerTask>& tasks() const { return taskList; }
+    const QList<SchedulerHistoryEntry>& history() const { return historyList; }
+    QTreeWidget* taskTable() const { return table; }
+    QCheckBox* enableBox() const { return enableCheck; }
     QTimer* dueTaskTimer() const { return checkTimer; }
     QTimer* startDelayTimer() const { return startTimer; }
+    // The process's one Task Execution Log; null before the first execution.
+    static QTextEdit* taskLog();
+    // Identity keys of the tasks executing now, with their start times.
+    const QHash<QString, QDateTime>& runningTasks() const { return running; }
+
+    // The table's "Run Count" column.
+    static constexpr int runCountColumn = 11;
 
     // Test-only: shortens the start delay and the check interval of dialogs built afterwards.
     static void setIntervalsForTesting(int startDelayMs, int checkIntervalMs);
 
+signals:
+    void repositoryStatusRefreshRequested(const QString& repoPath, const QString& remoteName);
+
 public slots:
+    void importRepositories();
+    void addTask();
+    void deleteSelectedTasks();
+    void onSaveButtonClicked();
     void checkAndExecuteTasks();
 
 private:
-    static QJsonArray readArray(const QString& path);
+    struct PendingPull;
 
-    brantel::tree::GitTree* repositoryTree = nullptr;
-    QJsonArray taskList;
-    QJsonArray runHistory;
+    void setAllEnabled(bool enabled);
+    void reloadRows();
+    QJsonArray rowsAsArray() const;
+    void recordRun(const SchedulerTask& task, qsizetype position, const QDateTime& now);
+    void writeRunCounts(const QString& identity, qint32 count);
+    bool executePull(const SchedulerTask& task, const QDateTime& now);
+    bool executeAutomationRun(const SchedulerTask& task, QString& runId);
+    bool refusePull(const SchedulerTask& task);
+    void finishPull(PendingPull* pending);
+    static QTextEdit* ensureTaskLog();
+    static QString tasksFilePath();
+    static QString historyFilePath();
+
+    QTreeWidget* table = nullptr;
+    QCheckBox* enableCheck = nullptr;
     QTimer* checkTimer = nullptr;
     QTimer* startTimer = nullptr;
+    QList<SchedulerTask> taskList;
+    QList<SchedulerHistoryEntry> historyList;
+    QPointer<brantel::tree::GitTree> repositoryTree;
+    QString buttonStyle;
+
+    // The rows as last read from or written to "scheduler.json": a run rewrites the file from
+    // these with its new count, never from unsaved edits.
+    QJsonArray savedRows;
+    // Tasks executing (an Automation Run inside the dispatcher, a Pull until it completes), by
+    // identity key: a nested pass never starts one again.
+    QHash<QString, QDateTime> running;
+    QHash<QString, bool> stillRunningLogged;
+    QHash<QString, PendingPull*> pendingPulls;
+    // Set by a Pull that started: it writes its own history entry when it completes.
+    bool historyTakenOver = false;
 };
 
 } // namespace brantel::automation

@@ -14,6 +14,7 @@
 #include <QtDebug>
 
 #include "ConsoleExecutor.h"
+#include "DownloadWindow.h"
 #include "LlamaModel.h"
 #include "Log.h"
 #include "OpenGLInfo.h"
@@ -141,7 +142,7 @@ void installConsoleDiagnosticCommands(ConsoleExecutor& executor) {
         return true;
     });
     executor.setHandler(QStringLiteral("download"), [](const ConsoleCommandCall&) {
-        notAvailableYet("The model catalogue and download window");
+        ai::showDownloadWindow();
         return true;
     });
     executor.setHandler(QStringLiteral("git3d"), [](const ConsoleCommandCall&) {

@@ -121,6 +121,7 @@ Corvane::Corvane(QWidget* parent, bool registerWithServer)
 
     fileTreeState.viewMode = FileTreeState::viewModeFromText(ui->comboBoxFileViewMode->currentText());
 
+    installGraphHooks();
     connect(&jobManager, &JobManager::jobAnalysis, this, &Corvane::aiAnalysis);
     connect(&chatJobManager, &ChatJobManager::channelUpdated, this, &Corvane::chatUpdated);
     connect(clientManager, &ClientManager::channelUpdated, this, &Corvane::chatUpdated);
@@ -267,6 +268,4 @@ void Corvane::veritome(Vantorel::Str)
 {
     Log::info("Publishing the pushed commit: the publishing service is not available yet.\n");
 }
-void Corvane::aiAnalysis(QString, QJsonObject) { logNotAvailable("AI analysis"); }
-void Corvane::chatUpdated(const QString&, bool, int, bool) { logNotAvailable("The agent chat"); }
 void Corvane::publishTransaction() { logNotAvailable("Publishing the transaction"); }

@@ -59,7 +59,12 @@ class ConsoleDialog;
 namespace brantel::explorer {
 struct CorvaneForm;
 class GitAddProgressDialog;
+}
+namespace brantel::graph {
 struct Stash;
+}
+namespace brantel::explorer {
+using brantel::graph::Stash;
 }
 
 // Sets the local branch's upstream to remote/branch: false when the branch does not exist; a
@@ -189,6 +194,8 @@ public:
     // cycle: the revision graph's loading screen around a refresh.
     void startLaoading();
     void doneLoading();
+    // The graph's seams into the explorer: the walk, the stash listing and the clicks.
+    static void installGraphHooks();
     static QWidget* revisionGraphWidget();
 
     // branches: references for the side panels, branch switching, checkouts, the target branch,

@@ -21,6 +21,7 @@
 #include "Log.h"
 #include "Prompts.h"
 #include "RepoHandles.h"
+#include "GLWidget.h"
 #include "RevisionGraph.h"
 #include "SettingsStores.h"
 #include "TerminalLauncher.h"

@@ -26,6 +26,7 @@
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
 #include "RepoLoader.h"
+#include "GLWidget.h"
 #include "RevisionGraph.h"
 #include "SettingsStores.h"
 #include "Themes.h"
@@ -49,7 +50,7 @@ void reportLoadingStep(const QString& text, bool repaint)
     brantel::graph::LoadingScreen* screen = brantel::graph::loadingScreen();
     if (!screen)
         return;
-    screen->updateStep(2, text);
+    screen->updateStep(2, Str(text.toUtf8().constData()), false);
     if (repaint) {
         if (QWidget* widget = brantel::graph::revisionGraphWidget())
             widget->update();
@@ -133,15 +134,17 @@ void Corvane::status(bool quiet, Str branch)
     Log::debug("Corvane::status Begin\n");
 
     if (isRemoteMode) {
-        brantel::graph::revisionGUI(nullptr, nullptr, nullptr, currentRepo.branch, localReferences, remoteReferences,
-                                    true, currentRepo.serverUrl, currentRepo.localPath, false);
+        brantel::graph::SkellanBinding binding;
+        binding.serverName = currentRepo.serverName;
+        brantel::graph::revisionGUI(nullptr, nullptr, currentRepo.branch, localReferences, remoteReferences, true,
+                                    currentRepo.serverUrl, currentRepo.localPath, false, &binding);
         brantel::graph::setCurrentExplorer(this);
         Log::debug("Corvane::status return\n");
         return;
     }
     if (!Vantorel::fileExists(path)) {
-        brantel::graph::revisionGUI(nullptr, nullptr, nullptr, Str(""), localReferences, remoteReferences,
-                                    isRemoteMode, currentRepo.serverUrl, currentRepo.localPath, remoteUnavailable);
+        brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, Str(""),
+                                    Str(""), remoteUnavailable, nullptr);
         brantel::graph::setCurrentExplorer(this);
         Log::debug("Corvane::status return\n");
         return;
@@ -205,8 +208,8 @@ void Corvane::status(bool quiet, Str branch)
     }
 
     if (!openRepo()) {
-        brantel::graph::revisionGUI(nullptr, nullptr, nullptr, Str(""), localReferences, remoteReferences,
-                                    isRemoteMode, targetRemote, Str(""), true);
+        brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, targetRemote,
+                                    Str(""), true, nullptr);
     } else {
         auto* loader = new brantel::RepoLoader(brantel::graph::revisionGraphWidget(), 100, 25, true);
         loader->setWindowModality(Qt::WindowModal);
@@ -246,8 +249,8 @@ void Corvane::status(bool quiet, Str branch)
         loader->close();
         delete loader;
 
-        brantel::graph::revisionGUI(repository, path.c_str(), summary.c_str(), branch, localReferences,
-                                    remoteReferences, isRemoteMode, targetRemote, Str(""), remoteUnavailable);
+        brantel::graph::revisionGUI(repository, summary.c_str(), branch, localReferences, remoteReferences, false,
+                                    targetRemote, Str(""), remoteUnavailable, nullptr);
         brantel::graph::setCurrentExplorer(this);
         statusText += brantel::explorer::repositoryStateName(repository);
 

@@ -2,25 +2,22 @@
 // context hand it, and the graph and statistics entry points of its menus.
 #include "Corvane.h"
 
-#include <QPointer>
-
+#include "GLWidget.h"
 #include "Log.h"
 #include "RevisionGraph.h"
-
-namespace {
-
-QPointer<QWidget> sharedContext;
-
-} // namespace
+#include "CommitStatsWidget.h"
 
 void Corvane::setSharedContextWidget(QWidget* widget)
 {
-    sharedContext = widget;
+    auto* host = qobject_cast<GLWidget*>(widget);
+    if (widget && !host)
+        Log::warning("Corvane::setSharedContextWidget: not an engine host widget; ignored\n");
+    brantel::graph::setSharedContextWidget(host);
 }
 
 QWidget* Corvane::sharedContextWidget()
 {
-    return sharedContext.data();
+    return brantel::graph::sharedContextWidget();
 }
 
 void Corvane::setAutomaticRemoteAccess(bool enabled)
@@ -35,16 +32,8 @@ void Corvane::setConsole(brantel::console::ConsoleDialog* console)
 
 void Corvane::showRevisionGUI()
 {
-    // The OpenGL graph is not part of this build; a plain widget hosts the loading screen and
-    // the prepared summary so the window's graph pane shows the repository's state.
-    if (!brantel::graph::revisionGraphWidget()) {
-        auto* widget = new QWidget();
-        widget->setObjectName(QStringLiteral("revisionGraphWidget"));
-        widget->setMinimumSize(200, 120);
-        brantel::graph::setRevisionGraphWidget(widget);
-    }
-    if (!repoPath().isEmpty())
-        status(true);
+    // The status step ends in revisionGUI, which also makes the graph widget the first time.
+    status(true, targetBranch());
 }
 
 void Corvane::newGraphWindow()
@@ -54,5 +43,12 @@ void Corvane::newGraphWindow()
 
 void Corvane::devStats()
 {
-    Vantorel::Log::info("The commit statistics window is not available in this build.\n");
+    if (!openRepo())
+        return;
+    // The window reads the history on a worker with a handle of its own.
+    const QString path = QString::fromUtf8(git_repository_path(repository));
+    auto* window = new brantel::stats::CommitStatsWidget(path);
+    window->resize(1200, 800);
+    window->show();
+    closeRepo();
 }

@@ -4,23 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "StashRecord.h"
 #include "Str.h"
 
 struct git_repository;
 
 namespace brantel::explorer {
 
-// One stash entry; lists run in libgit2's order, most recent first (index 0).
-struct Stash {
-    int32_t index = 0;
-    std::string message;        // as the stash reflog holds it
-    std::string stashId;        // 40 hex digits
-    std::string commitId;       // the stash commit as looked up; empty when the lookup failed
-    std::string commitMessage;
-    std::string committerName;
-    std::string committerEmail;
-    std::string parentCommitId; // HEAD at the time of stashing; empty when unreadable
-};
+using brantel::graph::Stash;
 
 // Throws std::runtime_error("Failed to list stashes") when the iteration fails; the callers
 // catch it.

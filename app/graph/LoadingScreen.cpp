@@ -1,38 +1,127 @@
 #include "LoadingScreen.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "AppData.h"
+#include "GUILabel.h"
+#include "GameCore.h"
+#include "GameFont.h"
+#include "Log.h"
+
+using Vantorel::Color;
+using Vantorel::GUILabel;
+using Vantorel::Log;
+using Vantorel::Str;
+using Vantorel::Vector3D;
 
 namespace brantel::graph {
 
-LoadingScreen::LoadingScreen(const QString& repositoryPath, QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    updateStep(0, QStringLiteral("Loading"));
-    updateStep(1, repositoryPath);
-    updateStep(2, QStringLiteral(" "));
-    layout->addStretch();
-}
+LoadingScreen::LoadingScreen(float zoom, float autoscale) : GUIGraph(zoom, autoscale) {}
 
-void LoadingScreen::updateStep(int line, const QString& text)
+void LoadingScreen::build(float windowWidth, float windowHeight)
 {
-    if (line < 0 || text.isEmpty())
-        return;
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (int(lines.size()) <= line) {
-        auto* label = new QLabel(this);
-        layout->insertWidget(int(lines.size()), label);
-        lines.push_back(label);
+    if (Vantorel::GameCore* core = Vantorel::GameCore::current()) {
+        const Str file = brantel::resolveResourcePath("data/FontMaps/arial");
+        titleFont = core->loadFont(file, 64, false, false, false);
+        stepFont = core->loadFont(file, 32, false, false, false);
     }
-    lines[size_t(line)]->setText(text);
-    lines[size_t(line)]->adjustSize();
+    setSize(windowWidth, windowHeight);
+    if (!titleFont || !stepFont) {
+        Log::error("loadingScreen: fonts missing\n");
+        return;
+    }
+    title = new GUILabel();
+    title->setFont(titleFont);
+    title->setText("Loading...");
+    title->setTextScale(titleScale);
+    const float textWidth = titleFont->textWidth("Loading...");
+    title->setSize(textWidth * titleScale + 40, titleFont->lineHeight() * titleScale);
+    Log::infof("loadingScreen %f %f\n", double(width()), double(height()));
+    title->setPosition(Vector3D((width() - textWidth * titleScale) * 0.5f, height() * 0.4f, 10));
+    title->setBorderWidth(0);
+    title->setColor(Color(0, 0, 0, 0));
+    title->setTextColor(Color(1, 1, 1, 1));
+    title->setTextOffset(Vector3D(20, -titleFont->descender() * titleScale, 0));
+    title->update();
+    addChild(title);
+    for (const char* text : {"Loading commits: 1523 / 80000", "Processing branches...", "Rendering graph...",
+                             "Updating Index..."})
+        addStep(text);
+    countLabel = steps[0];
+    updateCommitCount(1523, 80000);
 }
 
-QString LoadingScreen::stepText(int line) const
+void LoadingScreen::addStep(const Str& text)
 {
-    if (line < 0 || line >= int(lines.size()))
-        return QString();
-    return lines[size_t(line)]->text();
+    static const Color colours[4] = {Color(0.597f, 0.967f, 0.389f, 1), Color(0.937f, 0.447f, 0.05f, 0.75f),
+                                     Color(0.392f, 0.584f, 0.929f, 1), Color(1, 1, 1, 0.75f)};
+    const int i = int(steps.size());
+    auto* label = new GUILabel();
+    label->setFont(stepFont);
+    label->setText(text);
+    const float textWidth = stepFont->textWidth(text);
+    const float lineHeight = stepFont->lineHeight();
+    label->setSize(textWidth + 40, lineHeight);
+    label->setPosition(Vector3D(width() * 0.5f - textWidth, lineHeight * float(i) * 1.25f + height() * 0.5f, 10));
+    label->setBorderWidth(0);
+    label->setColor(Color(0, 0, 0, 0));
+    label->setTextColor(colours[i % 4]);
+    label->setTextOffset(Vector3D(20, -stepFont->descender(), 0));
+    label->update();
+    addChild(label);
+    steps.push_back(label);
+}
+
+void LoadingScreen::placeStep(GUILabel& label)
+{
+    label.setPosition(Vector3D(titleX, label.y(), 10));
+    label.setSize(label.font()->textWidth(label.text()) * scale() + 40, label.height());
+}
+
+void LoadingScreen::updateCommitCount(int count, int total)
+{
+    if (!countLabel)
+        return;
+    Str text;
+    text.format("Loading commits: %d / %d", count, total);
+    countLabel->setText(text);
+    placeStep(*countLabel);
+}
+
+void LoadingScreen::updateStep(int step, const Str& text, bool stepDone)
+{
+    if (step < 0 || step >= int(steps.size()))
+        return;
+    GUILabel& label = *steps[size_t(step)];
+    if (stepDone) {
+        label.setText(label.text() + " [OK]");
+        label.setTextColor(Color(0.597f, 0.967f, 0.389f, 1));
+    } else if (!text.isEmpty()) {
+        label.setText(text);
+    }
+    placeStep(label);
+}
+
+Str LoadingScreen::stepText(int step) const
+{
+    if (step < 0 || step >= int(steps.size()))
+        return Str("");
+    return steps[size_t(step)]->text();
+}
+
+void LoadingScreen::setSize(float w, float h)
+{
+    Log::infof("Set size %f %f\n", double(w), double(h));
+    const float inv = baseScale > 0 ? 1.0f / baseScale : 1.0f;
+    if (titleFont && title) {
+        titleX = (w * 0.5f - titleFont->textWidth(title->text()) * 1.5f * baseScale * 0.5f) * inv;
+        title->setPosition(Vector3D(titleX, h * 0.5f * inv, 10));
+        for (size_t i = 0; i < steps.size(); ++i) {
+            GUILabel& label = *steps[i];
+            const float lh = label.font()->lineHeight() * baseScale;
+            label.setPosition(Vector3D(
+                titleX, (h * 0.5f - 1.5f * float(i) * lh - 0.25f * (h * 0.5f - 1.5f * lh)) * inv, 10));
+        }
+    }
+    GUIGraph::setSize(w, h);
 }
 
 } // namespace brantel::graph

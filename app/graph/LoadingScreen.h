@@ -1,24 +1,44 @@
 #pragma once
 
-#include <QWidget>
-
 #include <vector>
 
-class QLabel;
+#include "GUIGraph.h"
+#include "Str.h"
+
+namespace Vantorel {
+class GUILabel;
+class GameFont;
+} // namespace Vantorel
 
 namespace brantel::graph {
 
-// The graph widget's loading screen: numbered text lines that progress reports rewrite.
-class LoadingScreen : public QWidget {
+// The graph widget's loading screen: a "Loading..." title over four step lines (commit counter,
+// branches, rendering, index) that the progress timer rewrites. A GUIGraph, so it keeps the
+// graph's zoom keys, panning and scrolling.
+class LoadingScreen : public GUIGraph {
 public:
-    LoadingScreen(const QString& repositoryPath, QWidget* parent = nullptr);
+    LoadingScreen(float zoom, float autoscale);
 
-    // Replaces line n's text (an empty text leaves it); lines past the end are added.
-    void updateStep(int line, const QString& text);
-    QString stepText(int line) const;
+    // Loads the fonts, sizes the screen to the engine window and adds the title and steps.
+    void build(float windowWidth, float windowHeight);
+    void setSize(float width, float height) override;
+    using GUIGraph::setSize;
+    void updateCommitCount(int count, int total);
+    void updateStep(int step, const Vantorel::Str& text, bool done);
+    Vantorel::Str stepText(int step) const;
+
+    std::vector<Vantorel::GUILabel*> steps; // children, owned by the screen
+    Vantorel::GUILabel* countLabel = nullptr;
+    Vantorel::GameFont* titleFont = nullptr;
+    Vantorel::GameFont* stepFont = nullptr;
+    Vantorel::GUILabel* title = nullptr;
+    float titleScale = 1.5f;
+    float titleX = 0;
+    bool done = false;
 
 private:
-    std::vector<QLabel*> lines;
+    void addStep(const Vantorel::Str& text);
+    void placeStep(Vantorel::GUILabel& label);
 };
 
 } // namespace brantel::graph

@@ -1,97 +1,525 @@
 #include "RevisionGraph.h"
 
-#include <QLabel>
-#include <QLayout>
+#include <QApplication>
+#include <QColor>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPalette>
 #include <QPointer>
-#include <QStackedWidget>
-#include <QVBoxLayout>
+#include <QRegularExpression>
+#include <QSurfaceFormat>
+#include <QTimer>
 
+#include <git2.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "AppData.h"
+#include "AssetPipeline.h"
+#include "CommitGraphDrawing.h"
+#include "FontManager.h"
+#include "FontMap.h"
+#include "GLWidget.h"
+#include "GUIContext.h"
+#include "GUIGraph.h"
+#include "GUIRevNode.h"
+#include "GUISceneView.h"
+#include "GameCore.h"
+#include "GameFont.h"
+#include "GraphHooks.h"
+#include "GraphicsDevice.h"
 #include "GuiEvents.h"
 #include "LoadingScreen.h"
+#include "Log.h"
+#include "ObjModel.h"
+#include "ProgramFolder.h"
+#include "SceneCamera.h"
+#include "SceneGraph.h"
+#include "SceneModel.h"
+#include "ScreenSwitcher.h"
+#include "SettingsStores.h"
+#include "Themes.h"
+#include "Camera.h"
+
+using Vantorel::Log;
+using Vantorel::Str;
 
 namespace brantel::graph {
 
 namespace {
 
-QPointer<QWidget> graphWidget;
+QPointer<GLWidget> graphWidget;
+QPointer<GLWidget> sharedWidget;
 QPointer<QObject> explorer;
-PreparedGraph prepared;
+Vantorel::GameMain* gameMain = nullptr;
+int tickCounter = 0;
+
+// One refresh's screens: the switcher, its loading screen and the graph built for it, with
+// the loading screen's progress timer. Kept until nothing shows them and the timer is gone.
+struct Generation {
+    std::unique_ptr<ScreenSwitcher> switcher;
+    std::unique_ptr<LoadingScreen> loading;
+    std::shared_ptr<GUIGraph> graph;
+    std::unique_ptr<Vantorel::SceneGraph> scene;
+    QPointer<QTimer> timer;
+};
+// Never destroyed: at process end the engine's context and device are gone before statics.
+std::vector<std::unique_ptr<Generation>>& generations = *new std::vector<std::unique_ptr<Generation>>();
+
+Generation* generationOf(const ScreenSwitcher* switcher)
+{
+    for (auto& generation : generations)
+        if (generation->switcher.get() == switcher)
+            return generation.get();
+    return nullptr;
+}
+
+// Frees the screens of earlier refreshes that are no longer shown and no longer ticking; a
+// graph another window still holds stays alive through its shared pointer.
+void releaseOldGenerations()
+{
+    Vantorel::GUI* shown = graphWidget ? graphWidget->getGUI() : nullptr;
+    for (size_t i = 0; i + 1 < generations.size();) {
+        Generation& generation = *generations[i];
+        const bool visible = shown && (shown == generation.switcher.get() || shown == generation.loading.get() ||
+                                       shown == generation.graph.get());
+        if (visible || generation.timer) {
+            ++i;
+            continue;
+        }
+        if (graphWidget && graphWidget->isValid())
+            graphWidget->makeCurrent();
+        generations.erase(generations.begin() + long(i));
+    }
+}
+
+struct LoadingProgress {
+    int current = 1523;
+    int step = 250;
+    int total = 0;
+    LoadingScreen* screen = nullptr;
+    int phase = 0;
+    float branchProgress = 0;
+    float renderProgress = 0;
+    QTimer* timer = nullptr;
+};
+
+void advanceLoadingProgress(LoadingProgress& state)
+{
+    LoadingScreen& screen = *state.screen;
+    if (screen.done) {
+        state.timer->stop();
+        state.timer->deleteLater();
+        return;
+    }
+    state.current = std::min(state.current + state.step, state.total);
+    screen.updateCommitCount(state.current, state.total);
+    if (state.phase == 0) {
+        state.branchProgress += 0.1f;
+        if (state.branchProgress >= 1.0f) {
+            screen.updateStep(1, "Processing branches... Done", true);
+            state.phase = 1;
+        } else {
+            Str text("Processing branches");
+            for (int d = int(state.branchProgress * 10) % 4; d > 0; --d)
+                text = text + ".";
+            screen.updateStep(1, text, false);
+        }
+    } else if (state.phase == 1) {
+        state.renderProgress += 0.15f;
+        if (state.renderProgress >= 1.0f) {
+            screen.updateStep(2, "Rendering graph... Done", true);
+            state.phase = 2;
+        } else {
+            Str text;
+            text.format("Rendering graph... %d%%", int(state.renderProgress * 100));
+            screen.updateStep(2, text, false);
+        }
+    } else if (state.phase == 2) {
+        ++state.current;
+        if (state.current >= state.total) {
+            screen.updateStep(3, "Updating Index... Done", true);
+            state.timer->stop();
+            state.timer->deleteLater();
+        }
+    }
+    if (state.phase == 0 && state.current >= state.total * 0.3)
+        state.branchProgress = 1;
+    if (state.phase == 1 && state.current >= state.total * 0.6)
+        state.renderProgress = 1;
+    Str tick;
+    tick.format("Updating Index... %d", tickCounter);
+    screen.updateStep(3, tick, false);
+    screen.update();
+    if (graphWidget)
+        graphWidget->update();
+    brantel::processGuiEvents();
+    ++tickCounter;
+}
+
+void clearStaticsOn(GLWidget* widget)
+{
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        // The QPointers clear themselves; the generations' screens die with the engine context.
+        if (!graphWidget || graphWidget == widget)
+            generations.clear();
+    });
+}
+
+void ensureEngine()
+{
+    if (!Vantorel::GraphicsDevice::current() || !Vantorel::GameCore::current()) {
+        gameMain = new Vantorel::GameMain();
+        if (!gameMain->create(1024, 1024, "Corvane"))
+            Log::errorf("revisionGUI: engine start failed: %s\n", Vantorel::orEmpty(gameMain->errorText()));
+        // The font names stay relative: the font manager looks in the program's folder first, so
+        // that a start from another working directory finds the shipped atlases.
+        if (Vantorel::GameCore* core = Vantorel::GameCore::current())
+            if (Vantorel::AssetPipeline* pipeline = core->pipeline())
+                if (auto* fonts = static_cast<Vantorel::FontManager*>(
+                        pipeline->manager(Vantorel::FontManager::typeKey())))
+                    fonts->setFolder(Vantorel::programFolder() + "/");
+    }
+    if (QOpenGLContext* context = QOpenGLContext::currentContext())
+        context->functions()->glEnable(GL_MULTISAMPLE);
+}
+
+bool openGLAvailable()
+{
+    static const bool available = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return available;
+}
+
+const char* pendingMessage(git_repository* repo, const char* workingTree)
+{
+    if (repo && git_repository_state(repo) == GIT_REPOSITORY_STATE_MERGE) {
+        std::printf("The repository is in a merge state.\n");
+        return "The repository is in a merge state.";
+    }
+    return workingTree && *workingTree ? workingTree : "Nothing to commit";
+}
 
 } // namespace
 
-QWidget* revisionGraphWidget()
+GLWidget* revisionGraphWidget()
 {
     return graphWidget.data();
 }
 
-void setRevisionGraphWidget(QWidget* widget)
+GLWidget* sharedContextWidget()
 {
-    graphWidget = widget;
+    return sharedWidget.data();
 }
 
-QStackedWidget* screenSwitcher()
+void setSharedContextWidget(GLWidget* w)
 {
-    if (!graphWidget)
-        return nullptr;
-    return graphWidget->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (graphWidget && w != sharedWidget.data())
+        return;
+    sharedWidget = w;
+}
+
+ScreenSwitcher* screenSwitcher()
+{
+    return graphWidget ? dynamic_cast<ScreenSwitcher*>(graphWidget->getGUI()) : nullptr;
 }
 
 LoadingScreen* loadingScreen()
 {
-    QStackedWidget* switcher = screenSwitcher();
-    if (!switcher || switcher->count() == 0)
+    ScreenSwitcher* switcher = screenSwitcher();
+    return switcher ? switcher->loadingScreen : nullptr;
+}
+
+std::shared_ptr<GUIGraph> shownGraph()
+{
+    Vantorel::GUI* shown = graphWidget ? graphWidget->getGUI() : nullptr;
+    for (auto& generation : generations)
+        if (generation->graph && generation->graph.get() == shown)
+            return generation->graph;
+    return nullptr;
+}
+
+LoadingScreen* createLoadingScreen(const Str& path)
+{
+    if (!graphWidget)
         return nullptr;
-    return dynamic_cast<LoadingScreen*>(switcher->widget(0));
+    if (graphWidget->isValid())
+        graphWidget->makeCurrent();
+    Vantorel::GUIContext::setCurrent(graphWidget->guiContext());
+    auto generation = std::make_unique<Generation>();
+    generation->loading = std::make_unique<LoadingScreen>(1.0f, brantel::screenScaleFactor(graphWidget, 96, 1));
+    LoadingScreen* screen = generation->loading.get();
+    Vantorel::GameCore* core = Vantorel::GameCore::current();
+    const float windowWidth = core && core->width() > 0 ? float(core->width()) : 1024.0f;
+    const float windowHeight = core && core->height() > 0 ? float(core->height()) : 1024.0f;
+    screen->build(windowWidth, windowHeight);
+    auto* timer = new QTimer();
+    timer->setInterval(100);
+    auto state = std::make_shared<LoadingProgress>();
+    state->total = brantel::graph::explorerHooks().countCommits
+                       ? explorerHooks().countCommits(QString::fromUtf8(Vantorel::orEmpty(path)))
+                       : 0;
+    state->screen = screen;
+    state->timer = timer;
+    QObject::connect(timer, &QTimer::timeout, timer, [state] { advanceLoadingProgress(*state); });
+    generation->timer = timer;
+    timer->start();
+    generation->switcher = std::make_unique<ScreenSwitcher>(screen);
+    graphWidget->setGUI(generation->switcher.get());
+    generations.push_back(std::move(generation));
+    releaseOldGenerations();
+    graphWidget->update();
+    brantel::processGuiEvents();
+    return screen;
 }
 
 void startLoading(const QString& path)
 {
     if (!graphWidget)
         return;
-    if (QStackedWidget* old = screenSwitcher())
-        delete old;
-    if (!graphWidget->layout())
-        new QVBoxLayout(graphWidget);
-    auto* switcher = new QStackedWidget(graphWidget);
-    switcher->addWidget(new LoadingScreen(path, switcher));
-    graphWidget->layout()->addWidget(switcher);
-    switcher->setCurrentIndex(0);
-    graphWidget->update();
-    brantel::processGuiEvents();
+    createLoadingScreen(Str(path.toUtf8().constData()));
 }
 
 void doneLoading()
 {
-    QStackedWidget* switcher = screenSwitcher();
+    ScreenSwitcher* switcher = screenSwitcher();
     if (!switcher)
         return;
-    auto* page = new QLabel(switcher);
-    page->setText(QString::fromUtf8(prepared.summary.c_str()));
-    switcher->addWidget(page);
-    switcher->setCurrentWidget(page);
+    switcher->loadingScreen->done = true;
+    switcher->currentScreen = switcher->nextScreen;
+    graphWidget->setGUI(switcher->nextScreen);
+    releaseOldGenerations();
+    if (sharedWidget)
+        sharedWidget->update();
 }
 
-void revisionGUI(git_repository* repo, const char* path, const char* summary, const Vantorel::Str& branch,
-                 const Vantorel::List<Vantorel::StrPair>& localReferences,
-                 const Vantorel::List<Vantorel::StrPair>& remoteReferences, bool remoteMode,
-                 const Vantorel::Str& remoteName, const Vantorel::Str& localPath, bool remoteUnavailable)
+float settingsZoom()
 {
-    prepared.built = true;
-    prepared.hasRepository = repo != nullptr;
-    prepared.path = path ? path : "";
-    prepared.summary = summary ? summary : "";
-    prepared.branch = branch;
-    prepared.localReferences = localReferences;
-    prepared.remoteReferences = remoteReferences;
-    prepared.remoteMode = remoteMode;
-    prepared.remoteName = remoteName;
-    prepared.localPath = localPath;
-    prepared.remoteUnavailable = remoteUnavailable;
+    const float zoom = brantel::settingsDocument.has("scale")
+                           ? brantel::settingsDocument.getVar("scale")->getValue().toFloat()
+                           : 0.0f;
+    return zoom > 0 ? zoom : 0.8f;
 }
 
-const PreparedGraph& preparedGraph()
+void backgroundColor(float rgba[4])
 {
-    return prepared;
+    QColor colour = QWidget().palette().color(QPalette::Window);
+    static const QRegularExpression pattern(QStringLiteral("background(?:-color)?:\\s*([^;]+);"));
+    const QRegularExpressionMatch match = pattern.match(qApp->styleSheet());
+    if (match.hasMatch()) {
+        const QColor styled(match.captured(1).trimmed());
+        if (styled.isValid())
+            colour = styled;
+    }
+    rgba[0] = float(colour.redF());
+    rgba[1] = float(colour.greenF());
+    rgba[2] = float(colour.blueF());
+    rgba[3] = float(colour.alphaF());
+    Log::debugf("Default background color in RGBA float: %f %f %f %f\n", double(rgba[0]), double(rgba[1]),
+                double(rgba[2]), double(rgba[3]));
+    if (brantel::settingsDocument.has("bg_color")) {
+        int r = 0, g = 0, b = 0;
+        const Str text = brantel::settingsDocument.getString("bg_color", "");
+        if (std::sscanf(Vantorel::orEmpty(text), "%d %d %d", &r, &g, &b) == 3) {
+            rgba[0] = float(r) / 255.0f;
+            rgba[1] = float(g) / 255.0f;
+            rgba[2] = float(b) / 255.0f;
+            rgba[3] = 1.0f;
+        }
+    }
+}
+
+namespace {
+
+bool vrSphereOn()
+{
+    if (!brantel::settingsDocument.has("vr_sphere"))
+        return true;
+    const Vantorel::DicVar* entry = brantel::settingsDocument.getVar("vr_sphere");
+    const std::string value = Vantorel::orEmpty(entry->getValue());
+    switch (entry->getType()) {
+    case Vantorel::GameVar::TypeBool:
+        return value == "true";
+    case Vantorel::GameVar::TypeInt:
+    case Vantorel::GameVar::TypeLong:
+        return std::atol(value.c_str()) != 0;
+    case Vantorel::GameVar::TypeStr: {
+        const QString lower = QString::fromStdString(value).toLower();
+        return lower == QLatin1String("true") || lower == QLatin1String("1");
+    }
+    default:
+        return false;
+    }
+}
+
+void buildScene(GUIGraph& graph, Generation& generation, const float background[4])
+{
+    Log::info("revisionGUI: setting up scene graph\n");
+    std::printf("Setting up scene\n");
+    generation.scene.reset(Vantorel::createDefaultScene());
+    Vantorel::SceneGraph* scene = generation.scene.get();
+    auto* view = new Vantorel::GUISceneView("SceneGraph", 512, 0, 0, 512, scene, "perspective");
+    view->setShowAxes(false);
+    view->setShowCameraPose(false);
+    view->setShowFPS(false);
+    if (Vantorel::SceneCamera* camera = scene->currentCamera()) {
+        camera->camera()->setFieldOfView(50);
+        view->setViewCamera(camera->camera());
+    }
+    if (vrSphereOn()) {
+        const Str path = brantel::resolveResourcePath("data/pSphere2.obj");
+        auto* sphere = new Vantorel::ObjModel(path);
+        if (sphere->Load()) {
+            sphere->createBuffers();
+            const Vantorel::Color colour(background[0], background[1], background[2], background[3]);
+            sphere->setAmbient(colour);
+            sphere->setDiffuse(colour);
+            scene->adopt(sphere);
+            new Vantorel::SceneModel("pSphere2.obj", scene, sphere, false);
+            Log::info("revisionGUI: background sphere model ready\n");
+        } else {
+            Log::warningf("revisionGUI: background sphere %s not loaded\n", Vantorel::orEmpty(path));
+            delete sphere;
+        }
+    }
+    if (Vantorel::SceneNode* grid = scene->findNode("Grid"))
+        grid->setVisible(false);
+    else
+        Log::warning("revisionGUI: default Grid node not found\n");
+    graph.sceneView = view;
+    Log::info("revisionGUI: scene graph ready\n");
+}
+
+} // namespace
+
+void revisionGUI(git_repository* repo, const char* workingTree, const Str& branch,
+                 Vantorel::List<Vantorel::StrPair>& localReferences,
+                 Vantorel::List<Vantorel::StrPair>& remoteReferences, bool skellan, const Str& remoteText,
+                 const Str& secondText, bool remoteUnavailable, SkellanBinding* binding)
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSamples(16);
+    QSurfaceFormat::setDefaultFormat(format);
+    if (!graphWidget && !openGLAvailable()) {
+        // Qt cannot paint an OpenGL widget here (the offscreen platform): no graph pane at all.
+        Log::warning("revisionGUI: OpenGL is not available on this platform; no revision graph\n");
+        return;
+    }
+    if (!graphWidget) {
+        auto* widget = new GLWidget(nullptr, sharedWidget.data());
+        graphWidget = widget;
+        if (!sharedWidget)
+            sharedWidget = widget;
+        clearStaticsOn(widget);
+        widget->setObjectName(QStringLiteral("mainview-gl"));
+        widget->show();
+    }
+    if (!graphWidget->isValid()) {
+        // A platform without OpenGL widgets (offscreen): the pane stays, nothing is drawn.
+        Log::warning("revisionGUI: no OpenGL context for the graph widget; the graph is not drawn\n");
+        return;
+    }
+    graphWidget->makeCurrent();
+    Vantorel::GUIContext::setCurrent(graphWidget->guiContext());
+    ensureEngine();
+
+    Vantorel::GameCore* core = Vantorel::GameCore::current();
+    Vantorel::GameFont* bold = core ? core->loadFont("data/FontMaps/verdanab", 32, false, false, false) : nullptr;
+    if (core)
+        core->loadFont("data/FontMaps/arial", 32, false, false, false);
+    if (!bold) {
+        Log::error("Unable to load fonts for 3D display\n");
+        graphWidget->update();
+        return;
+    }
+    if (bold->face())
+        bold->face()->setMonospace(true);
+    graphWidget->setAcceptDrops(true);
+
+    const float autoscale = brantel::screenScaleFactor(graphWidget, 96, 1);
+    const float zoom = settingsZoom();
+    std::printf("revisionGUI: scale (zoom %f * autoscale %f)\n", double(zoom), double(autoscale));
+
+    ScreenSwitcher* switcher = screenSwitcher();
+    Generation* generation = switcher ? generationOf(switcher) : nullptr;
+    if (!generation)
+        return;
+    brantel::processGuiEvents();
+    if (!graphWidget)
+        return;
+    graphWidget->makeCurrent();
+    Vantorel::GUIContext::setCurrent(graphWidget->guiContext());
+    generation->graph = std::make_shared<GUIGraph>(zoom, autoscale);
+    GUIGraph& graph = *generation->graph;
+    switcher->nextScreen = &graph;
+    GUIRevNode::clearSelected();
+
+    const ExplorerHooks& hooks = explorerHooks();
+    std::vector<CommitRecord>& commits = graph.commits;
+    bool loaded = false;
+    const char* summary = workingTree;
+    if (skellan) {
+        const Str server = binding ? binding->serverName : Str("");
+        if (hooks.skellanStatus && binding) {
+            graph.statusText = Str(hooks.skellanStatus(*binding, branch, remoteText, secondText).c_str());
+            summary = Vantorel::orEmpty(graph.statusText);
+        }
+        if (hooks.skellanCommits)
+            commits = hooks.skellanCommits(server, branch, 200, remoteText, secondText);
+        if (hooks.skellanRefLists)
+            hooks.skellanRefLists(server, branch, remoteText, secondText, localReferences, remoteReferences);
+        loaded = true;
+    } else if (repo) {
+        if (hooks.walkCommits)
+            commits = hooks.walkCommits(repo, 200);
+        if (hooks.listStashes) {
+            try {
+                graph.stashes = hooks.listStashes(repo);
+            } catch (const std::exception& error) {
+                // The graph still shows the history; only the badges are missing.
+                Log::errorf("revisionGUI: %s; the graph is drawn without stashes\n", error.what());
+            }
+        }
+        loaded = true;
+    }
+    if (loaded) {
+        graph.localReferences = localReferences;
+        graph.remoteReferences = remoteReferences;
+    }
+    if (!commits.empty()) {
+        CommitRecord pending;
+        pending.hash = "00000000";
+        pending.message = pendingMessage(skellan ? nullptr : repo, summary);
+        // The laid-out position (row) decides, as for the layout; the walk's records have none yet.
+        if (commits.front().row < commits.back().row) {
+            pending.parents.push_back(commits.back().hash);
+            commits.push_back(pending);
+        } else {
+            pending.parents.push_back(commits.front().hash);
+            commits.insert(commits.begin(), pending);
+        }
+    }
+    const float factor = zoom * autoscale;
+    graph.setPosition(factor * 300, factor * 80);
+    graph.layout.layoutCommitLanes(commits, Vantorel::orEmpty(branch));
+    graph.remoteName = remoteText.isEmpty() ? std::string("None") : std::string(Vantorel::orEmpty(remoteText));
+    graph.remoteUnavailable = remoteUnavailable;
+    if (!commits.empty())
+        graph.positions = LaneLayout::computeCommitPositions(commits);
+
+    float background[4];
+    backgroundColor(background);
+    buildScene(graph, *generation, background);
+
+    graphWidget->makeCurrent();
+    Vantorel::GUIContext::setCurrent(graphWidget->guiContext());
+    Log::info("revisionGUI: renderGraph begin\n");
+    renderGraph(graph);
+    Log::info("revisionGUI: renderGraph end\n");
+    graphWidget->setBackgroundColor(background[0], background[1], background[2], background[3]);
 }
 
 void setCurrentExplorer(QObject* object)
@@ -102,6 +530,12 @@ void setCurrentExplorer(QObject* object)
 QObject* currentExplorer()
 {
     return explorer.data();
+}
+
+ExplorerHooks& explorerHooks()
+{
+    static ExplorerHooks hooks;
+    return hooks;
 }
 
 } // namespace brantel::graph

@@ -2,59 +2,70 @@
 
 #include <QString>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommitRecord.h"
 #include "List.h"
 #include "Str.h"
 #include "StrPair.h"
 
 class QObject;
-class QStackedWidget;
 class QWidget;
+class GLWidget;
 struct git_repository;
 
 namespace brantel::graph {
 
+class GUIGraph;
 class LoadingScreen;
+class ScreenSwitcher;
 
-// What the last revisionGUI call was given: the graph it prepared, shown by doneLoading.
-struct PreparedGraph {
-    bool built = false;
-    bool hasRepository = false;
-    Vantorel::Str path;
-    Vantorel::Str summary;
-    Vantorel::Str branch;
-    Vantorel::List<Vantorel::StrPair> localReferences;
-    Vantorel::List<Vantorel::StrPair> remoteReferences;
-    bool remoteMode = false;
-    Vantorel::Str remoteName; // the remote name, or the server URL in remote mode
-    Vantorel::Str localPath;
-    bool remoteUnavailable = false;
+// The explorer's record of its Skellan server: the server's name and the five lists its status
+// request fills.
+struct SkellanBinding {
+    Vantorel::Str serverName;
+    std::vector<std::string> added, deleted, modified, renamed, untracked;
 };
 
-// The process-wide revision-graph widget, null until setRevisionGraphWidget. Its content,
-// when loading, is a screen switcher (QStackedWidget) whose first page is the loading screen.
-// GUI thread only.
-QWidget* revisionGraphWidget();
-void setRevisionGraphWidget(QWidget* widget);
+// The host widget that shows the revision graph ("mainview-gl"), made by the first revisionGUI;
+// null until then and after its destruction. GUI thread only.
+GLWidget* revisionGraphWidget();
+// The widget whose OpenGL context the graph widgets share; the graph widget when unset.
+GLWidget* sharedContextWidget();
+// Ignored once a graph widget exists and w differs from the shared widget.
+void setSharedContextWidget(GLWidget* w);
 
-// The switcher inside the graph widget, or null when there is none.
-QStackedWidget* screenSwitcher();
-// The switcher's loading screen, or null.
+// The switcher shown in the graph widget, or null when it shows something else.
+ScreenSwitcher* screenSwitcher();
 LoadingScreen* loadingScreen();
+// The built graph the widget shows (shared, so that another window can keep it), or null.
+std::shared_ptr<GUIGraph> shownGraph();
 
-// Builds a loading screen for the repository at path into a new switcher that becomes the
-// graph widget's content, repaints and processes pending GUI events once.
+// Builds a loading screen for the repository at path, shows it in a new switcher in the graph
+// widget, repaints and processes pending GUI events once. Nothing without a graph widget.
+LoadingScreen* createLoadingScreen(const Vantorel::Str& path);
 void startLoading(const QString& path);
-// Switches to the prepared graph; nothing without a graph widget or a switcher.
+// Shows the graph that revisionGUI built (or nothing when none was built) instead of the
+// loading screen. Nothing without a graph widget or a switcher.
 void doneLoading();
 
-// Prepares the graph of a repository (null handle: no local commits) for doneLoading.
-void revisionGUI(git_repository* repo, const char* path, const char* summary, const Vantorel::Str& branch,
-                 const Vantorel::List<Vantorel::StrPair>& localReferences,
-                 const Vantorel::List<Vantorel::StrPair>& remoteReferences, bool remoteMode,
-                 const Vantorel::Str& remoteName, const Vantorel::Str& localPath, bool remoteUnavailable);
-const PreparedGraph& preparedGraph();
+// Builds the revision graph of the 200 newest commits into the switcher's next screen: the
+// walk, the stashes and the references (or the Skellan server's), the pending node, the lane
+// layout, the background scene and the widgets. Makes the graph widget on the first call.
+void revisionGUI(git_repository* repo, const char* workingTree, const Vantorel::Str& branch,
+                 Vantorel::List<Vantorel::StrPair>& localReferences,
+                 Vantorel::List<Vantorel::StrPair>& remoteReferences, bool skellan,
+                 const Vantorel::Str& remoteText, const Vantorel::Str& secondText, bool remoteUnavailable,
+                 SkellanBinding* binding);
 
-// The explorer that ran the last status refresh; the graph's nodes call back into it.
+// The zoom from settings.json's "scale": 0.8 when missing or not positive.
+float settingsZoom();
+// The graph's background: the style sheet's or the palette's window colour, else "bg_color".
+void backgroundColor(float rgba[4]);
+
+// The explorer that ran the last status refresh; the graph's clicks go to it.
 void setCurrentExplorer(QObject* explorer);
 QObject* currentExplorer();
 

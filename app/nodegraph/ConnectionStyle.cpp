@@ -1,8 +1,10 @@
 #include "ConnectionStyle.h"
 
-#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cmath>
+#include <cstdint>
 
 namespace brantel::nodegraph {
 
@@ -52,9 +54,15 @@ const ConnectionStyle& ConnectionStyle::style() { return processStyle(); }
 QColor ConnectionStyle::normalColorFor(const QString& typeId) const {
     if (!useDataDefinedColors)
         return normalColor;
-    // A stable colour per type id: the hue from a hash of the id, bright enough on a dark canvas.
-    const QByteArray hash = QCryptographicHash::hash(typeId.toUtf8(), QCryptographicHash::Md5);
-    const int hue = (static_cast<unsigned char>(hash.at(0)) * 256 + static_cast<unsigned char>(hash.at(1))) % 360;
+    // A stable colour per type id: FNV-1a of the id spread round the hue circle by the golden
+    // ratio, so that the few ids of one editor rarely land on near hues.
+    std::uint32_t hash = 2166136261u;
+    for (const char byte : typeId.toUtf8()) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 16777619u;
+    }
+    const double turn = std::fmod(hash * 0.6180339887498949, 1.0);
+    const int hue = static_cast<int>(turn * 360.0) % 360;
     return QColor::fromHsl(hue, 200, 150);
 }
 

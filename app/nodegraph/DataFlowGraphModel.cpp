@@ -335,6 +335,8 @@ bool DataFlowGraphModel::load(const QJsonObject& scene, QString* error, LoadMode
     }
 
     if (replacing) {
+        if (!nodes.empty())
+            emit allNodesAboutToBeDeleted();
         for (NodeId nodeId : allNodeIds())
             deleteNode(nodeId);
         nextNodeId = 0;

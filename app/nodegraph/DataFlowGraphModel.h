@@ -75,6 +75,9 @@ Q_SIGNALS:
     void nodeUpdated(brantel::nodegraph::NodeId nodeId);
     void nodePositionUpdated(brantel::nodegraph::NodeId nodeId);
     void modelReset();
+    // Every node is about to be removed at once (a replacing load): a view may drop its items
+    // in one go instead of one by one.
+    void allNodesAboutToBeDeleted();
     // The node's embedded widget changed its size.
     void nodeSizeChanged(brantel::nodegraph::NodeId nodeId);
 

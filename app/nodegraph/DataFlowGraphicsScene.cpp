@@ -33,6 +33,7 @@ DataFlowGraphicsScene::DataFlowGraphicsScene(DataFlowGraphModel& graphModel, QOb
         if (NodeGraphicsObject* item = nodeItems.value(nodeId))
             item->update();
     });
+    connect(&graph, &DataFlowGraphModel::allNodesAboutToBeDeleted, this, &DataFlowGraphicsScene::dropAllItems);
     connect(&graph, &DataFlowGraphModel::nodeSizeChanged, this, [this](NodeId nodeId) {
         if (NodeGraphicsObject* item = nodeItems.value(nodeId))
             item->recalculate();
@@ -47,8 +48,8 @@ DataFlowGraphicsScene::DataFlowGraphicsScene(DataFlowGraphModel& graphModel, QOb
 
 DataFlowGraphicsScene::~DataFlowGraphicsScene() {
     disconnect(&graph, nullptr, this, nullptr);
-    endDraft();
-    // The node items own their widgets' proxies; QGraphicsScene deletes the items.
+    // While the item tables still exist: the items (and the widgets their proxies own) go first.
+    dropAllItems();
 }
 
 quint64 DataFlowGraphicsScene::portKey(NodeId nodeId, PortType portType, PortIndex portIndex) {
@@ -102,8 +103,15 @@ void DataFlowGraphicsScene::nodeMoved(NodeId nodeId, QPointF position) {
     updateConnectionsOf(nodeId);
 }
 
-void DataFlowGraphicsScene::clearScene() {
+void DataFlowGraphicsScene::dropAllItems() {
     endDraft();
+    nodeItems.clear();
+    connectionItems.clear();
+    QGraphicsScene::clear();
+}
+
+void DataFlowGraphicsScene::clearScene() {
+    dropAllItems();
     for (NodeId nodeId : graph.allNodeIds())
         graph.deleteNode(nodeId);
 }

@@ -72,6 +72,8 @@ private:
     void onConnectionCreated(const ConnectionId& connectionId);
     void onConnectionDeleted(const ConnectionId& connectionId);
     void updateConnection(ConnectionGraphicsObject* item);
+    // Deletes every node and connection item at once; removing them one by one costs a scan each.
+    void dropAllItems();
     bool portAt(QPointF scenePoint, PortAddress& port) const;
     void startDraft(const PortAddress& fixed, QPointF scenePoint);
     void endDraft();

@@ -40,6 +40,12 @@ NodeGraphicsObject::NodeGraphicsObject(DataFlowGraphicsScene& scene, NodeId node
     recalculate();
 }
 
+NodeGraphicsObject::~NodeGraphicsObject() {
+    // The proxy and its widget go after this object; nothing of theirs may call back into it.
+    if (proxy)
+        disconnect(proxy, nullptr, this, nullptr);
+}
+
 NodeDelegateModel* NodeGraphicsObject::model() const { return owner.graphModel().delegateModel(id); }
 
 void NodeGraphicsObject::recalculate() {

@@ -20,6 +20,7 @@ class NodeGraphicsObject : public QGraphicsObject {
     Q_OBJECT
 public:
     NodeGraphicsObject(DataFlowGraphicsScene& scene, NodeId nodeId);
+    ~NodeGraphicsObject() override;
 
     NodeId nodeId() const { return id; }
     QRectF boundingRect() const override;

@@ -323,6 +323,7 @@ bool GitPullDialog::startPullProcess()
     collectedOutput.clear();
     errorText.clear();
     completedFlag = false;
+    succeeded = false;
     canceled = false;
     ui->pushButton->setEnabled(false);
     cancelButton->setEnabled(true);
@@ -479,6 +480,7 @@ void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus
         appendLine(QStringLiteral("Pull operation completed successfully."), false);
         Log::print("Pull operation completed successfully.\n");
         trustRepoButton->setEnabled(false);
+        succeeded = errorText.isEmpty();
     }
     markCompletedOnce();
 }
@@ -536,6 +538,7 @@ void GitPullDialog::stopPullExecution(bool rejectDialog)
         process->waitForFinished(2000);
         process->blockSignals(false);
         errorText = QStringLiteral("Pull operation canceled.");
+        succeeded = false;
         ui->label_status->setText(QStringLiteral("Canceled"));
         appendLine(QStringLiteral("Pull operation canceled."), false);
         ui->progressBar->hide();

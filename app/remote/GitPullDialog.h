@@ -28,6 +28,9 @@ public:
 
     bool isCompleted();
     QString executionError() const;
+    // True once git ended normally with code 0 and the pull was not cancelled; false before the
+    // end and after any error. Background callers record this as the pull's result.
+    bool pullSucceeded() const { return succeeded; }
     void setCorvane(Corvane* explorer);
 
     // For tests and the Skellan pull window.
@@ -71,6 +74,7 @@ private:
     QProcess* process = nullptr;
     QTimer* timer = nullptr;
     bool completedFlag = false;
+    bool succeeded = false;
     bool canceled = false;
     bool completionSignalled = false;
     bool ownershipProblem = false;

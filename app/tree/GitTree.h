@@ -122,8 +122,10 @@ public:
     bool connectSkellanServer(const QString& server);
     const QList<brantel::explorer::SkellanRepo>& skellanRepositories() const { return serverRepositories; }
     bool isRemoteMode() const { return remoteMode; }
-    // The scheduler's import list: every repository row below the top-level rows.
-    void collectSchedulerRepositories(QTreeWidget* target) const;
+    // The scheduler's import list (four columns: name, folder, remote, branch, each row checked):
+    // every repository row below the top-level rows whose folder holds ".git". Marks the
+    // top-level rows "Root".
+    void listRepositoriesForImport(QTreeWidget* target) const;
 
     QTreeWidget* treeWidget() const;
 
@@ -135,7 +137,8 @@ public slots:
     void updateRepo(char* path);
     void updateRepo(int count);
     void refreshRepoStatusByPath(const QString& repoPath);
-    void refreshRepoStatusByPathForRemote(const QString& repoPath, const QString& preferredRemote);
+    // False when the path is blank or no row has it.
+    bool refreshRepoStatusByPathForRemote(const QString& repoPath, const QString& preferredRemote);
     void repoCloned(char* path);
     void setPrimaryRemote();
     void setPrimaryBranch();

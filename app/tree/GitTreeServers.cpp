@@ -385,7 +385,7 @@ bool GitTree::fetchServerRepositories(const QString& serverName, const QString& 
     return true;
 }
 
-void GitTree::collectSchedulerRepositories(QTreeWidget* target) const {
+void GitTree::listRepositoriesForImport(QTreeWidget* target) const {
     QTreeWidget* tree = treeWidget();
     if (!tree || !target)
         return;

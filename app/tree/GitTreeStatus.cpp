@@ -190,8 +190,8 @@ void GitTree::refreshRepoStatusByPath(const QString& repoPath) {
     refreshRowByPath(repoPath, false, QString());
 }
 
-void GitTree::refreshRepoStatusByPathForRemote(const QString& repoPath, const QString& preferredRemote) {
-    refreshRowByPath(repoPath, false, preferredRemote);
+bool GitTree::refreshRepoStatusByPathForRemote(const QString& repoPath, const QString& preferredRemote) {
+    return refreshRowByPath(repoPath, false, preferredRemote);
 }
 
 void GitTree::updateRepo(int count) {

@@ -68,6 +68,19 @@ void GUILabel::render() {
     active = nullptr;
 }
 
+void GUILabel::beginTextPass(GraphicsDevice& device) {
+    device.pushMatrix();
+    device.translate(positionValue);
+    device.translate(textOffset);
+    device.enableTexture();
+    device.disableDepthTest();
+    device.enableBlendAlpha();
+    device.setBlendMode(BlendMode(textBlendMode));
+    device.setPolygonOffset(textDepthOffset, textDepthOffset);
+    device.enablePolygonOffset();
+    device.enableBlend();
+}
+
 void GUILabel::renderText() {
     if (textValue.isEmpty())
         return;
@@ -78,16 +91,7 @@ void GUILabel::renderText() {
     GraphicsDevice* device = GraphicsDevice::current();
     if (!device)
         return;
-    device->pushMatrix();
-    device->translate(positionValue);
-    device->translate(textOffset);
-    device->enableTexture();
-    device->disableDepthTest();
-    device->enableBlendAlpha();
-    device->setBlendMode(BlendMode(textBlendMode));
-    device->setPolygonOffset(textDepthOffset, textDepthOffset);
-    device->enablePolygonOffset();
-    device->enableBlend();
+    beginTextPass(*device);
     device->enableBlendAlpha();
     const float limit = size[0];
     if (!wideText.empty()) {

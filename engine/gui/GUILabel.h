@@ -7,6 +7,7 @@
 namespace Vantorel {
 
 class GameFont;
+class GraphicsDevice;
 class Texture;
 
 // A framed line of text in a bitmap font; when editable, a one-line text field that tells
@@ -53,6 +54,9 @@ public:
     Texture* rightSlice = nullptr;
 
 protected:
+    // Text drawing state: the matrix pushed and moved to the text, texturing, blending and the
+    // polygon offset on, depth testing off. The caller pops the matrix.
+    void beginTextPass(GraphicsDevice& device);
     // The render handler the base render calls with the widget.
     static void renderHandlerFor(GUI* widget);
 

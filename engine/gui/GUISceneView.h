@@ -10,6 +10,7 @@
 namespace Vantorel {
 
 class Camera;
+class Frame;
 class GUIPopupMenu;
 class SceneCamera;
 class SceneGraph;
@@ -80,6 +81,18 @@ public:
     static Str pressedMaterial;
 
 protected:
+    // The current entry's camera, or null.
+    Camera* entryCamera() const;
+    // The ray under a view point through the current entry's camera; (0, 0, 0) twice without one.
+    void pickRay(float x, float y, Vector3D& nearPoint, Vector3D& farPoint);
+    // Hides the tools in use and empties the tool list.
+    void resetTools();
+    // Puts a named tool in use (selectable, optionally shown and moved); false, logged, without it.
+    bool addTool(const char* name, bool show, const Vector3D* at);
+    void openHotSpotMenu();
+    void selectNode(SceneNode* node);
+    void moveToolsTo(Frame* frame);
+
     // The entry of that name, tracing each one tried; null when none.
     NamedCamera* findEntry(const Str& name);
     // The widget that the scene's "gui-3D" node hosts, or null.
@@ -107,5 +120,10 @@ protected:
     bool showFps = true;
     SceneCamera* sceneCameraOverride = nullptr;
 };
+
+// Selects, in every visible selected model node, the vertices inside the four side planes of a
+// screen rectangle, and moves the frame tools to their centre.
+void selectVerticesInFrustum(SceneGraph& scene, const Vector3D& nearPoint, const Vector3D& farPoint,
+                             const Plane& bottom, const Plane& right, const Plane& top, const Plane& left);
 
 } // namespace Vantorel

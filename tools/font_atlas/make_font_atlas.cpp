@@ -1,8 +1,9 @@
 // Writes the engine's bitmap font atlas: <name><size>.png with the glyph coverage in the first
-// channel, and <name><size>.txt with one metrics line per glyph, for the printable ASCII codes.
-// The engine asks for "arial" at 32; DejaVu Sans stands in for it.
+// channel, and <name><size>.txt with one metrics line per glyph: the printable ASCII codes, or
+// the space and the code points given (hexadecimal) for an icon font. The engine asks for
+// "arial" and "verdanab"; DejaVu Sans and its bold face stand in for them.
 //
-//   make_font_atlas <font file> <output folder> <name> <pixel size>
+//   make_font_atlas <font file> <output folder> <name> <pixel size> [code point...]
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -32,8 +33,8 @@ struct Cell {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: make_font_atlas <font file> <output folder> <name> <pixel size>\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: make_font_atlas <font file> <output folder> <name> <pixel size> [code point...]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -54,7 +55,16 @@ int main(int argc, char** argv) {
     const int atlasWidth = 512;
     std::vector<Cell> cells;
     int penX = 1, penY = 1, shelf = 0;
-    for (int code = 32; code < 127; ++code) {
+    std::vector<int> codes;
+    if (argc > 5) {
+        codes.push_back(32);
+        for (int i = 5; i < argc; ++i)
+            codes.push_back(int(std::strtol(argv[i], nullptr, 16)));
+    } else {
+        for (int code = 32; code < 127; ++code)
+            codes.push_back(code);
+    }
+    for (const int code : codes) {
         const QString text{QChar(char16_t(code))};
         const QRectF bounds = metrics.tightBoundingRect(text);
         Cell cell{code, 0, 0, 0, 0, 0, 0, bounds, metrics.horizontalAdvance(text)};

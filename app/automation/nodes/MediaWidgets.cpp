@@ -45,10 +45,10 @@ namespace {
 
 constexpr double viewerDegrees = 3.14159265358979323846 / 180.0;
 
-using Vector3 = std::array<float, 3>;
+using ViewerVector = std::array<float, 3>;
 
 // Normalised as GLU's look-at does it: only a vector clearly off unit length and not near zero.
-Vector3 normalisedForLookAt(Vector3 vector) {
+ViewerVector normalisedForLookAt(ViewerVector vector) {
     const float length = std::sqrt(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]);
     if (std::fabs(length - 1.0f) > 0.00001f && length > 0.00001f) {
         for (float& component : vector)
@@ -57,13 +57,13 @@ Vector3 normalisedForLookAt(Vector3 vector) {
     return vector;
 }
 
-Vector3 cross(const Vector3& a, const Vector3& b) {
+ViewerVector crossProduct(const ViewerVector& a, const ViewerVector& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
 struct CubeFace {
     float r, g, b;
-    std::array<Vector3, 4> corners;
+    std::array<ViewerVector, 4> corners;
 };
 
 const std::array<CubeFace, 6> viewerCubeFaces{{
@@ -78,10 +78,10 @@ const std::array<CubeFace, 6> viewerCubeFaces{{
 } // namespace
 
 void Model3DViewerWidget::lookAt(float eyeX, float eyeY, float eyeZ) {
-    const Vector3 forward = normalisedForLookAt({-eyeX, -eyeY, -eyeZ});
-    const Vector3 up = normalisedForLookAt({0, 1, 0});
-    const Vector3 side = normalisedForLookAt(cross(forward, up));
-    const Vector3 upright = cross(side, forward);
+    const ViewerVector forward = normalisedForLookAt({-eyeX, -eyeY, -eyeZ});
+    const ViewerVector up = normalisedForLookAt({0, 1, 0});
+    const ViewerVector side = normalisedForLookAt(crossProduct(forward, up));
+    const ViewerVector upright = crossProduct(side, forward);
     // Column-major, as OpenGL takes it.
     const GLfloat matrix[16] = {side[0], upright[0], -forward[0], 0, side[1], upright[1], -forward[1], 0,
         side[2], upright[2], -forward[2], 0, 0, 0, 0, 1};
@@ -93,7 +93,7 @@ void Model3DViewerWidget::drawCube() {
     glBegin(GL_QUADS);
     for (const CubeFace& face : viewerCubeFaces) {
         glColor3f(face.r, face.g, face.b);
-        for (const Vector3& corner : face.corners)
+        for (const ViewerVector& corner : face.corners)
             glVertex3f(corner[0], corner[1], corner[2]);
     }
     glEnd();

@@ -2,20 +2,12 @@
 
 #include <git2.h>
 
-extern "C" {
-#include <libavutil/avutil.h>
-}
-
+#include "LibAVCodec.h"
 #include "OpenSslVersion.h"
 #include "SSHExec.h"
 #include "StrText.h"
 
-
 namespace brantel {
-
-namespace {
-
-} // namespace
 
 const char* const libpngVersionText = "1.6.24";
 const char* const libjpegVersionText = "80";
@@ -39,13 +31,8 @@ QString opensslText() {
 }
 
 QString ffmpegText() {
-    // The identifier of the libavutil actually loaded, in its "Lavu" form.
-    const unsigned version = avutil_version();
-    const QString ident = QStringLiteral("Lavu%1.%2.%3")
-                              .arg(AV_VERSION_MAJOR(version))
-                              .arg(AV_VERSION_MINOR(version))
-                              .arg(AV_VERSION_MICRO(version));
-    return QStringLiteral("AV using ffmpeg version : %1\n").arg(ident);
+    // The video decoder's own line, naming the libavutil actually loaded.
+    return toQString(Vantorel::LibAVCodec::versionString());
 }
 
 } // namespace brantel

@@ -173,6 +173,7 @@ GitMainWindow::GitMainWindow()
     connect(ui->toolButtonPullOptions, &QToolButton::clicked, this, &GitMainWindow::showPullModeMenu);
 
     applyFeatureGates();
+    setRunServiceInstalled(true);
 
     if (QWindow* handle = windowHandle())
         connect(handle, &QWindow::screenChanged, this, &GitMainWindow::onScreenChanged);
@@ -180,6 +181,7 @@ GitMainWindow::GitMainWindow()
 
 GitMainWindow::~GitMainWindow()
 {
+    setRunServiceInstalled(false);
     // The threads read this window's snapshot and state: they end before anything else goes.
     updateThread->stop();
     watchdogThread->stop();

@@ -76,6 +76,10 @@ public:
     // Test-only: windows built afterwards use these; the default record restores the product's.
     static void setIntervalsForTesting(const Intervals& intervals);
 
+    // A start that ends by itself (-exitaftercommands) has nobody to answer the deferred
+    // configuration's credentials dialog: it is skipped as if declined.
+    void setUnattended(bool value) { unattended = value; }
+
     // Settings keys of the remote build (settings.json).
     static constexpr const char* buildServerHostKey = "build_server_host";
     static constexpr const char* buildServerUserKey = "build_server_user";
@@ -231,6 +235,9 @@ private:
     void checkRepository(const TreeSnapshot& snapshot);
     brantel::automation::EzFlowHost ezFlowHost();
     brantel::automation::AutomationRunContext automationRunContext();
+    // Makes this window's dispatcher the process's run service (the scheduler's), or withdraws
+    // it when this window holds it.
+    void setRunServiceInstalled(bool installed);
     void refreshTreeSnapshot();
     TreeSnapshot treeSnapshot() const;
 
@@ -288,6 +295,7 @@ private:
     QTimer* snapshotTimer = nullptr;
     std::unique_ptr<brantel::console::ConsoleExecutor> executor;
     Intervals intervals;
+    bool unattended = false;
 
     mutable std::mutex snapshotMutex;
     TreeSnapshot snapshot;

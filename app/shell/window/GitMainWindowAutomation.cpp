@@ -32,6 +32,30 @@ AutomationRunContext GitMainWindow::automationRunContext()
     return context;
 }
 
+namespace {
+
+QPointer<GitMainWindow>& runServiceOwner()
+{
+    static QPointer<GitMainWindow> owner;
+    return owner;
+}
+
+} // namespace
+
+void GitMainWindow::setRunServiceInstalled(bool installed)
+{
+    if (installed) {
+        QPointer<GitMainWindow> guarded(this);
+        runServiceOwner() = this;
+        brantel::automation::installAutomationRunService([guarded](const AutomationRunRequest& request) {
+            return guarded ? guarded->runAutomationCommand(request) : AutomationRunOutcome();
+        });
+    } else if (runServiceOwner() == this) {
+        runServiceOwner() = nullptr;
+        brantel::automation::installAutomationRunService({});
+    }
+}
+
 AutomationRunOutcome GitMainWindow::runAutomationCommand(const AutomationRunRequest& request)
 {
     return brantel::automation::dispatchAutomationRun(automationRunContext(), request);

@@ -506,6 +506,12 @@ void GitMainWindow::updateConfig()
         setText(credentials->get("name"), accountName);
         dialog->save();
 
+        if (unattended) {
+            Log::info("Deferred configuration: no name or email set; the credentials dialog waits for "
+                                "an attended start.\n");
+            dialog->deleteLater();
+            return;
+        }
         if (brantel::prompts().exec(dialog) != QDialog::Accepted) {
             // Skipped: the guide, the session and the scheduler wait for another run.
             dialog->deleteLater();

@@ -79,3 +79,21 @@ TEST_F(AICommitGeneratorServerTest, AServerThatWantsAKeyRefusesAndTheDialogShows
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommitDialogChatServer, WithoutAnAddressTheDialogSaysSoAndSendsNothing) {
+    test::TempHome home;
+    test::OffscreenApp app;
+    loadSettingsStores();
+    Vantorel::DicVar* ai = credentialsDocument.getVar("AI");
+    ai->get("ai_model")->setString("Llama Server");
+    ai->get("local_llm_address")->setString(" ");
+    views::CommitDialog dialog("main", "repo");
+    dialog.setMessage("kept");
+    dialog.generateButton()->click();
+    EXPECT_EQ(dialog.errorLabel()->text(), "Llama server address not set!");
+    EXPECT_EQ(dialog.getMessage(), "kept");
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AiTestSupport.h"
 #include "AppTestSupport.h"
 #include "DicVar.h"
 #include "HttpFake.h"
@@ -28,47 +29,6 @@ using brantel::test::HttpRequest;
 using brantel::test::HttpResponse;
 
 namespace {
-
-// Every channel of the engine log while alive (the log runs callbacks on its own thread).
-class GeneratorLog {
-public:
-    GeneratorLog() {
-        clear();
-        for (Vantorel::Log::Type type : types)
-            Vantorel::Log::registerCallback(&GeneratorLog::record, type);
-    }
-    ~GeneratorLog() {
-        for (Vantorel::Log::Type type : types)
-            Vantorel::Log::registerCallback(nullptr, type);
-    }
-    static QStringList lines() {
-        std::lock_guard<std::mutex> guard(mutex());
-        return store();
-    }
-    bool waitFor(const QString& text) const {
-        return QTest::qWaitFor([&] { return lines().join(QString()).contains(text); }, 10000);
-    }
-
-private:
-    static constexpr Vantorel::Log::Type types[] = {Vantorel::Log::Info, Vantorel::Log::Warning, Vantorel::Log::Error,
-                                                    Vantorel::Log::Debug};
-    static void record(Vantorel::Str message) {
-        std::lock_guard<std::mutex> guard(mutex());
-        store().append(QString::fromUtf8(message.c_str() ? message.c_str() : ""));
-    }
-    static void clear() {
-        std::lock_guard<std::mutex> guard(mutex());
-        store().clear();
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& store() {
-        static QStringList s;
-        return s;
-    }
-};
 
 struct Outcome {
     bool called = false;
@@ -194,7 +154,7 @@ TEST_F(AICommitGeneratorTest, OverlappingRequestsReachTheirOwnCallbacks) {
 }
 
 TEST_F(AICommitGeneratorTest, FailuresCarryTheTextAndTheReasonAndNeverReachTheLogAsBodies) {
-    GeneratorLog log;
+    test::EngineLogText log;
     HttpFake fake;
     ASSERT_TRUE(fake.listen());
     fake.route("POST", "/500", HttpResponse{500, "application/json", R"({"error":{"message":"model crashed"}})"});
@@ -232,13 +192,13 @@ TEST_F(AICommitGeneratorTest, FailuresCarryTheTextAndTheReasonAndNeverReachTheLo
     }
     ASSERT_TRUE(log.waitFor("Connection refused"));
     ASSERT_TRUE(log.waitFor("AI Response: HTTP 500, "));
-    const QString all = GeneratorLog::lines().join(QString());
+    const QString all = test::EngineLogText::all();
     EXPECT_FALSE(all.contains("DIFF-MARKER"));
     EXPECT_FALSE(all.contains("REPLY-MARKER"));
 }
 
 TEST_F(AICommitGeneratorTest, WithoutAnAddressNothingIsSentAndNoCallbackRuns) {
-    GeneratorLog log;
+    test::EngineLogText log;
     useChatServer(QString());
     bool called = false;
     generator.requestRemoteCommitMessage("d", [&called](const QString&, bool) { called = true; });

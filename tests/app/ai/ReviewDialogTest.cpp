@@ -17,13 +17,12 @@
 
 #include "AppTestSupport.h"
 #include "DatabaseSettings.h"
-#include "MariaDbServer.h"
+#include "AuditDatabaseTest.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
 
 using namespace brantel;
 using brantel::ai::ReviewDialog;
-using brantel::test::MariaDbServer;
 
 namespace {
 
@@ -49,22 +48,14 @@ QJsonObject commit(const char* id, const char* message, const char* author) {
 }
 
 // The review database as the outside service fills it.
-class ReviewDialogTest : public ::testing::Test {
+class ReviewDialogTest : public test::AuditDatabaseTest {
 protected:
-    static void SetUpTestSuite() {
-        server = new MariaDbServer;
-        QString error;
-        if (!server->start(&error) ||
-            !server->createDatabaseWithAccount("review", reviewer, reviewerSecret, &error))
-            startError = error;
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
+    static void SetUpTestSuite() { startDatabase("review", reviewer, reviewerSecret); }
 
     void SetUp() override {
-        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        test::AuditDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         const QString firstDiff = "diff --git a/src/old name.c b/src/new name.c\\nindex 1..2 100644\\n--- a/src/old "
                                   "name.c\\r\\n+++ b/src/new name.c\\n@@ -1 +1 @@\\n-old\\n+new";
         const QString secondDiff = "diff --git a/lib/b/x.h b/lib/b/x.h\\n--- a/lib/b/x.h\\n+++ b/lib/b/x.h\\n+added";
@@ -103,14 +94,9 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
 
-    static MariaDbServer* server;
-    static QString startError;
     test::TempHome home;
     test::OffscreenApp app;
 };
-
-MariaDbServer* ReviewDialogTest::server = nullptr;
-QString ReviewDialogTest::startError;
 
 TEST_F(ReviewDialogTest, ListsOnlyEventsWaitingForReviewWithTheirCommits) {
     ReviewDialog dialog;

@@ -1,4 +1,6 @@
+#include "AutomationIr.h"
 #include "DataFlowGraphModel.h"
+#include "EzFlowDefinition.h"
 #include "EzFlowDocument.h"
 #include "EzFlowPanel.h"
 #include "EzFlowWidget.h"
@@ -13,7 +15,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace brantel;
 using namespace brantel::automation;
@@ -211,6 +216,56 @@ TEST_F(EzFlowPanelTest, TheRunGlyphFollowsThePalette) {
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
     panel.setPalette(dark);
     EXPECT_EQ(glyphColour(), QColor(Qt::white));
+}
+
+TEST_F(EzFlowPanelTest, AnExportedDefinitionEditedAndSavedImportsWithItsIdsTypesConfigsAndConnections) {
+    AutomationDefinition definition;
+    definition.id = QStringLiteral("three");
+    definition.name = QStringLiteral("Three");
+    definition.nodes = {
+        {QStringLiteral("status"), QStringLiteral("repo.status"), QStringLiteral("Status"), {}},
+        {QStringLiteral("say"), QStringLiteral("console.output"), QStringLiteral("Say"), {{"message", "hi"}}},
+        {QStringLiteral("log"), QStringLiteral("repo.log"), QStringLiteral("Log"), {{"limit", 3}}},
+    };
+    definition.connections = {
+        {QStringLiteral("status"), QStringLiteral("out"), QStringLiteral("say"), QStringLiteral("in")},
+        {QStringLiteral("say"), QStringLiteral("out"), QStringLiteral("log"), QStringLiteral("in")},
+    };
+    AutomationValidation exported;
+    ASSERT_TRUE(writeEzFlowFile(definition, path("three.automation.flow"), exported));
+    ASSERT_TRUE(panel.openFile(path("three.automation.flow")));
+
+    nodegraph::DataFlowGraphModel& graph = *panel.flowWidget()->graphModel();
+    nodegraph::NodeId say = nodegraph::InvalidNodeId;
+    for (nodegraph::NodeId id : graph.allNodeIds())
+        if (graph.delegateModel(id)->save().value("automation_node_id").toString() == "say")
+            say = id;
+    ASSERT_NE(say, nodegraph::InvalidNodeId);
+    const QList<QLineEdit*> edits = graph.embeddedWidget(say)->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    edits[1]->setFocus();
+    edits[1]->selectAll();
+    QTest::keyClicks(edits[1], QStringLiteral("Say it"));
+    graph.setNodePosition(say, graph.nodePosition(say) + QPointF(40, 25));
+    ASSERT_TRUE(document().isModified());
+    ASSERT_TRUE(panel.saveFlow());
+
+    AutomationDefinition imported;
+    AutomationValidation validation;
+    ASSERT_TRUE(loadEzFlowDefinition(path("three.automation.flow"), imported, validation))
+        << validation.errorTexts().join('\n').toStdString();
+    ASSERT_EQ(imported.nodes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(imported.nodes[i].id, definition.nodes[i].id);
+        EXPECT_EQ(imported.nodes[i].type, definition.nodes[i].type);
+        EXPECT_EQ(imported.nodes[i].config, definition.nodes[i].config) << i;
+    }
+    EXPECT_EQ(imported.nodes[1].title, QStringLiteral("Say it"));
+    ASSERT_EQ(imported.connections.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(imported.connections[i].fromNode, definition.connections[i].fromNode);
+        EXPECT_EQ(imported.connections[i].toNode, definition.connections[i].toNode);
+    }
 }
 
 } // namespace

@@ -452,11 +452,14 @@ TEST_F(ValueGraphTest, FlowMarkersHaveTheirPortsAndCaptions) {
 }
 
 TEST_F(ValueGraphTest, VariablesNameAVariableAndCarryNoValue) {
+    // Saved before its editor existed: no name at all; nor does a load reach it.
+    SetVariableDataModel unshown;
+    EXPECT_EQ(unshown.save(), QJsonObject({{"model-name", "SET"}}));
+    unshown.load({{"variable", "ignored"}});
+    EXPECT_EQ(qobject_cast<QLineEdit*>(unshown.embeddedWidget())->text(), QStringLiteral("var"));
+
     const NodeId set = graph.addNode(QStringLiteral("SET"));
     auto* variable = model<SetVariableDataModel>(set);
-    // Saved before its editor existed: no name at all.
-    EXPECT_EQ(variable->save(), QJsonObject({{"model-name", "SET"}}));
-    variable->load({{"variable", "ignored"}});
     auto* editor = qobject_cast<QLineEdit*>(variable->embeddedWidget());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(variable->save(), QJsonObject({{"model-name", "SET"}, {"variable", "var"}}));
@@ -473,6 +476,46 @@ TEST_F(ValueGraphTest, VariablesNameAVariableAndCarryNoValue) {
     QTest::keyClicks(editor, QStringLiteral("renamed"));
     EXPECT_EQ(updated.count(), 8);
     EXPECT_EQ(variable->save().value(QStringLiteral("variable")), QStringLiteral("renamed"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EzFlowGraphTest, EveryModelSavesWhatItLoads) {
+    const QStringList keys = graph.dataModelRegistry()->keys();
+    ASSERT_EQ(keys.size(), 41);
+    double x = 0;
+    for (const QString& key : keys) {
+        const NodeId id = shown(key);
+        graph.setNodePosition(id, QPointF(x += 150, 20));
+    }
+    // Values that differ from every default, so that a key lost on the way shows.
+    const QJsonObject edited[] = {
+        {{"number", "2.75"}}, {{"text", "typed"}}, {{"boolean", "1"}}, {{"number", "-4"}},
+        {{"variable", "count"}},
+        {{"definition_id", "nightly"}, {"safety", "external"}, {"network", true}, {"default_timeout_sec", 90},
+            {"source_path", "/tmp/nightly.automation.json"}},
+        {{"action_id", "repo.status"}, {"config_json", "{}"}, {"automation_node_id", "status"}},
+    };
+    for (const NodeId id : graph.allNodeIds()) {
+        NodeDelegateModel* node = graph.delegateModel(id);
+        for (const QJsonObject& values : edited)
+            node->load(values);
+    }
+    const QJsonObject scene = graph.save();
+
+    DataFlowGraphModel reloaded{registerEzFlowNodeModels()};
+    // As a scene does, the reloaded nodes show their forms before they load.
+    QObject::connect(&reloaded, &DataFlowGraphModel::nodeCreated,
+        [&reloaded](NodeId id) { reloaded.delegateModel(id)->embeddedWidget(); });
+    QString error;
+    ASSERT_TRUE(reloaded.load(scene, &error)) << error.toStdString();
+    EXPECT_EQ(reloaded.save(), scene);
+    int changed = 0;
+    for (const QJsonValue node : scene.value(QStringLiteral("nodes")).toArray())
+        changed += node.toObject().value(QStringLiteral("internal-data")).toObject().size() > 1;
+    EXPECT_EQ(changed, 10);
 }
 
 } // namespace

@@ -186,6 +186,25 @@ TEST_F(HeadlessAutomationTest, ASecondProcessCancelsARunAndAKilledRunReadsInterr
     EXPECT_TRUE(listed);
 }
 
+// A run outlasting the window's deferred configuration (2.5 s) in a home without a name or email
+// ends by itself: no credentials dialog waits for an answer nobody can give.
+TEST_F(HeadlessAutomationTest, ARunLongerThanTheDeferredConfigurationEnds) {
+    const QString repo = home.folder("R");
+    QProcess git;
+    git.start("git", {"init", "-q", "-b", "main", repo});
+    ASSERT_TRUE(git.waitForFinished(30000));
+    const QString fakeGit = home.folder("bin") + "/git";
+    write(fakeGit, "#!/bin/sh\ncase \"$*\" in *branch*) sleep 2 ;; esac\nexec /usr/bin/git \"$@\"\n");
+    QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    write(home.appData("Brantel") + "/settings.json",
+          QString(R"({"git_select": "Custom", "custom_git_path": "%1"})").arg(fakeGit).toUtf8());
+    write(repo + "/.brantel/automation/two.automation.json",
+          R"({"id":"two","name":"Two","nodes":[{"id":"a","type":"branch.list"},{"id":"b","type":"branch.list"}]})");
+    const ProgramRun two = run("automation run two --repo " + repo + " --json");
+    EXPECT_EQ(two.envelope.value("data").toObject().value("run").toObject().value("status"), QJsonValue("succeeded"))
+        << two.out.toStdString();
+}
+
 TEST_F(HeadlessAutomationTest, ListValidateNodesAndLimits) {
     const QString repo = home.folder("R");
     const QString folder = repo + "/.brantel/automation";
@@ -345,7 +364,9 @@ TEST_F(HeadlessAutomationTest, DeadRunsReadAsInterruptedAndTheSchedulerAnswersHi
     EXPECT_TRUE(scheduler.envelope.value("repo").isNull());
     EXPECT_EQ(scheduler.envelope.value("command"), QJsonValue("scheduler"));
     EXPECT_EQ(scheduler.envelope.value("data").toObject().keys(),
-              QStringList({"active_tasks", "now_display", "state", "tasks", "total_tasks"}));
+              QStringList({"active_tasks", "now", "now_display", "state", "tasks", "total_tasks"}));
+    // A fresh home has no "scheduler" switch.
+    EXPECT_EQ(scheduler.envelope.value("data").toObject().value("state"), QJsonValue("disabled"));
 }
 
 TEST_F(HeadlessAutomationTest, EzFlowCommandsGiveTheirArgumentNotFoundAndConverterErrors) {

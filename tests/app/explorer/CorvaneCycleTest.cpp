@@ -3,10 +3,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
-#include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 
@@ -21,11 +21,14 @@
 #include "Corvane.h"
 #include "CorvaneForm.h"
 #include "GitTestSupport.h"
+#include "GLWidget.h"
+#include "GUIGraph.h"
 #include "LoadingScreen.h"
 #include "RemoteRefs.h"
 #include "RepoBuilder.h"
 #include "RepoHandles.h"
 #include "RevisionGraph.h"
+#include "ScreenSwitcher.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
@@ -40,6 +43,33 @@ using brantel::test::RepoBuilder;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+// The graph the last status step built for the shown loading screen, or null.
+brantel::graph::GUIGraph* builtGraph()
+{
+    brantel::graph::ScreenSwitcher* switcher = brantel::graph::screenSwitcher();
+    if (switcher)
+        return switcher->nextScreen;
+    GLWidget* widget = brantel::graph::revisionGraphWidget();
+    return widget ? dynamic_cast<brantel::graph::GUIGraph*>(widget->getGUI()) : nullptr;
+}
+
+// The status step with a loading screen up, as a refresh runs it, so that a graph is built.
+void statusIntoGraph(Corvane& explorer)
+{
+    explorer.showRevisionGUI();
+    explorer.startLaoading();
+    explorer.status(true);
+}
+
+// The pending row's text: the working-tree summary, unless the repository is in a merge.
+std::string pendingRow()
+{
+    brantel::graph::GUIGraph* graph = builtGraph();
+    if (!graph)
+        return "<no graph>";
+    return graph->commits.empty() ? std::string("<no rows>") : graph->commits.back().message;
+}
 
 bool anyContains(const std::vector<std::string>& lines, const std::string& part)
 {
@@ -297,12 +327,14 @@ TEST_P(StatusSummaryTest, SummaryMatchesGit)
     Corvane explorer(nullptr, false);
     usePath(explorer, repo.path());
     explorer.automaticRemoteAccess = false;
-    explorer.status(true);
+    statusIntoGraph(explorer);
 
-    const brantel::graph::PreparedGraph& graph = brantel::graph::preparedGraph();
-    EXPECT_TRUE(graph.hasRepository);
-    EXPECT_EQ(text(graph.summary), c.expected);
-    EXPECT_EQ(text(graph.path), repo.path().toStdString());
+    // Without commits the graph has no pending row; in a merge the row says so instead.
+    const bool merging = QFileInfo::exists(repo.path() + "/.git/MERGE_HEAD");
+    const bool unborn = brantel::test::runGit(repo.path(), {"rev-parse", "--verify", "-q", "HEAD"}).exitCode != 0;
+    const std::string shown = unborn ? "<no rows>" : merging ? "The repository is in a merge state."
+                              : *c.expected == 0 ? std::string("Nothing to commit") : std::string(c.expected);
+    EXPECT_EQ(pendingRow(), shown);
     EXPECT_EQ(explorer.repoDepth, 0);
     EXPECT_EQ(explorer.repository, nullptr);
     EXPECT_EQ(brantel::graph::currentExplorer(), &explorer);
@@ -334,14 +366,18 @@ TEST_F(CorvaneCycleTest, RefreshListsRemoteOnlyBranchOrMarksRemoteUnavailable)
         for (const Vantorel::StrPair& ref : explorer.localReferences)
             localMain = localMain || text(ref.second) == "refs/heads/main";
         EXPECT_TRUE(localMain);
-        EXPECT_FALSE(brantel::graph::preparedGraph().remoteUnavailable);
+        statusIntoGraph(explorer);
+        ASSERT_NE(builtGraph(), nullptr);
+        EXPECT_FALSE(builtGraph()->remoteUnavailable);
     }
     {
         explorer.automaticRemoteAccess = false;
         LogCapture log;
         explorer.status(true);
         EXPECT_TRUE(explorer.remoteUnavailable);
-        EXPECT_TRUE(brantel::graph::preparedGraph().remoteUnavailable);
+        statusIntoGraph(explorer);
+        ASSERT_NE(builtGraph(), nullptr);
+        EXPECT_TRUE(builtGraph()->remoteUnavailable);
         EXPECT_THAT(log.warning, Contains("Remote 'origin' references are unavailable for '" + repo.path().toStdString() +
                                           "'; rendering local graph only.\n"));
     }
@@ -420,17 +456,26 @@ TEST_F(CorvaneCycleTest, UpdateReportsOnTheGraphLoadingScreen)
     Corvane explorer(nullptr, false);
     usePath(explorer, repo.path());
     explorer.automaticRemoteAccess = false;
-    QWidget graph;
-    brantel::graph::setRevisionGraphWidget(&graph);
+    explorer.showRevisionGUI();
+    ASSERT_NE(brantel::graph::revisionGraphWidget(), nullptr);
 
+    // The loading screen stays readable while the refresh reports on it.
+    std::string reported;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (brantel::graph::LoadingScreen* screen = brantel::graph::loadingScreen())
+            if (text(screen->stepText(2)).rfind("Process count:", 0) == 0)
+                reported = text(screen->stepText(2));
+    });
+    probe.start(1);
     EXPECT_TRUE(explorer.update());
-    brantel::graph::LoadingScreen* screen = brantel::graph::loadingScreen();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->stepText(2), "Process count: 0 / 1 (0.000000)");
-    ASSERT_NE(brantel::graph::screenSwitcher(), nullptr);
-    EXPECT_NE(brantel::graph::screenSwitcher()->currentWidget(), screen);
-    EXPECT_EQ(text(brantel::graph::preparedGraph().summary), "Uncommitted (1 modified files)");
-    brantel::graph::setRevisionGraphWidget(nullptr);
+    probe.stop();
+    // The progress timer may have marked the step done since: " [OK]" then follows.
+    EXPECT_EQ(reported.substr(0, 31), "Process count: 0 / 1 (0.000000)");
+    // Done: the built graph replaced the switcher, its pending row holds the summary.
+    EXPECT_EQ(brantel::graph::screenSwitcher(), nullptr);
+    ASSERT_NE(brantel::graph::shownGraph(), nullptr);
+    EXPECT_EQ(pendingRow(), "Uncommitted (1 modified files)");
 }
 
 TEST_F(CorvaneCycleTest, ConsoleOpensInTheWorkTreeFromLibgit2)
@@ -510,8 +555,8 @@ TEST_F(CorvaneCycleTest, SelectPathClearsThenLoadsTheChosenFolder)
     EXPECT_EQ(secondPath.text(), repo.path());
     EXPECT_TRUE(url.text().isEmpty());
     EXPECT_EQ(explorer.targetRemote, "");
-    EXPECT_EQ(text(brantel::graph::preparedGraph().path), repo.path().toStdString());
-    EXPECT_EQ(text(brantel::graph::preparedGraph().summary), "Uncommitted (1 deleted files)");
+    statusIntoGraph(explorer);
+    EXPECT_EQ(pendingRow(), "Uncommitted (1 deleted files)");
 
     // A cancelled dialog changes nothing.
     explorer.selectPath();

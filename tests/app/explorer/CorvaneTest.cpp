@@ -33,6 +33,7 @@
 #include "GitSolution.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
 
@@ -45,7 +46,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 [[maybe_unused]] ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new brantel::test::QApplicationEnvironment("brantel_app_explorer_tests"));
+    ::testing::AddGlobalTestEnvironment(new brantel::test::QApplicationEnvironment("brantel_app_explorer_tests", true));
 
 // Plays the collaboration server on loopback: records each HTTP request and answers every one
 // with the scripted status and JSON body.
@@ -458,3 +459,14 @@ TEST_F(CorvaneTest, StatusRefreshReportsCommitChannelsOnlyWhenRegistering)
 }
 
 } // namespace
+
+TEST_F(CorvaneTest, ReviewRunsThePostCommitReviewModally)
+{
+    brantel::test::ScriptedPrompts prompts;
+    Corvane explorer(nullptr, false);
+    explorer.review();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().kind, "exec");
+    EXPECT_EQ(prompts.shown.first().title, "Post-commit review");
+    EXPECT_EQ(prompts.shown.first().text, "ReviewDialog");
+}

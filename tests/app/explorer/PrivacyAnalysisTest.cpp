@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "AIProcessor.h"
+#include "AppData.h"
 #include "AppTestSupport.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
@@ -20,6 +21,8 @@
 #include "RepoBuilder.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
+#include "TestPaths.h"
+#include "TinyGguf.h"
 
 namespace {
 
@@ -218,6 +221,32 @@ TEST_F(PrivacyAnalysisTest, CancelStopsTheWalk) {
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(modelCalls, 2);
     EXPECT_EQ(rows("id").size(), 2);
+}
+
+// The real library and a tiny model: the GUI thread loads it, the worker's turns use it.
+TEST_F(PrivacyAnalysisTest, OneRunUsesTheLocalModel) {
+    AIProcessor::setReplyFunction({});
+    brantel::setProgramFolder(brantel::test::binaryDir() + "/app");
+    brantel::settingsDocument.getVar("local_llama")->get("backend")->setString("CPU");
+    const std::string model = home.folder("models").toStdString() + "/tiny.gguf";
+    brantel::tools::TinyGgufOptions options;
+    options.ending = brantel::tools::TinyGgufEnding::ByChance;
+    std::string error;
+    ASSERT_TRUE(brantel::tools::writeTinyGguf(model, options, &error)) << error;
+    Vantorel::DicVar* ai = brantel::credentialsDocument.getVar("AI");
+    ai->get("guff_file")->setString(model.c_str());
+    ai->get("context_size")->setString("4096");
+    ai->get("temperature")->setString("0.8");
+
+    brantel::test::InfoLogCapture log;
+    ASSERT_TRUE(analyse(false));
+    brantel::setProgramFolder(QString());
+    EXPECT_EQ(log.count(QStringLiteral("Success on load model LlamaClient.\n")), 1);
+    EXPECT_EQ(log.count(AIProcessor::notLoadedText()), 0);
+    EXPECT_FALSE(summary.databaseFailed);
+    // Random words hold no fenced JSON: the rows carry no findings.
+    EXPECT_EQ(rows("filename, score").size(), 5);
+    EXPECT_EQ(rows("score").first(), QStringLiteral("NULL"));
 }
 
 TEST_F(PrivacyAnalysisTest, DeclinedKeywordsStartNothing) {

@@ -68,6 +68,7 @@ TEST_F(GitPullDialogTest, BackgroundPullCompletesOnceAndFastForwards)
     EXPECT_EQ(cloneHead(), origin.head());
     EXPECT_EQ(dialog.arguments(), (QStringList{"-C", clonePath, "pull", "--no-rebase", "origin", "main"}));
     EXPECT_TRUE(dialog.outputText().contains("Pull operation completed successfully."));
+    EXPECT_TRUE(dialog.pullSucceeded());
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
@@ -82,6 +83,7 @@ TEST_F(GitPullDialogTest, FastForwardOnDivergedHistoryFails)
     settle(dialog);
     EXPECT_EQ(dialog.arguments().at(3), QStringLiteral("--ff-only"));
     EXPECT_TRUE(dialog.outputText().contains("Pull operation failed. Please check the error messages above."));
+    EXPECT_FALSE(dialog.pullSucceeded());
     EXPECT_EQ(cloneHead(), before);
 }
 

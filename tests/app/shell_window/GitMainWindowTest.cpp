@@ -585,7 +585,7 @@ TEST_F(AttachedWindowTest, EachActionReachesItsSlot)
         {"actionGit_Log", "window QPlainTextEdit 'Git Log'"},
         {"actionGit_Fsck", "window GitFsckChecker 'Git Integrity Checker'"},
         {"actionGraph", "log The 3D graph window is not available in this build."},
-        {"actionDev_Stats", "log The commit statistics window is not available in this build."},
+        {"actionDev_Stats", "window brantel::stats::CommitStatsWidget 'Dev Stats'"},
         {"actionScheduler", "exec 'Scheduler'"},
         {"actionWhite", "style"},
         {"actionDark", "style"},

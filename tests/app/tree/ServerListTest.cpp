@@ -306,7 +306,7 @@ TEST_F(SchedulerListTest, OffersRepositoryRowsWhoseFolderHoldsGitAndMarksTopRows
     scan(tree, root);
     QTreeWidget target;
     target.setColumnCount(4);
-    tree.collectSchedulerRepositories(&target);
+    tree.listRepositoriesForImport(&target);
     QStringList offered;
     for (int i = 0; i < target.topLevelItemCount(); ++i) {
         EXPECT_EQ(target.topLevelItem(i)->checkState(0), Qt::Checked);
@@ -315,6 +315,11 @@ TEST_F(SchedulerListTest, OffersRepositoryRowsWhoseFolderHoldsGitAndMarksTopRows
     offered.sort();
     EXPECT_EQ(offered, QStringList({root + "/a", root + "/d/b"}));
     EXPECT_EQ(tree.treeWidget()->topLevelItem(0)->text(ColumnType), "Root");
+
+    // The scheduler's refresh after a run: false for a blank path or one no row has.
+    EXPECT_TRUE(tree.refreshRepoStatusByPathForRemote(root + "/a", "origin"));
+    EXPECT_FALSE(tree.refreshRepoStatusByPathForRemote("  ", "origin"));
+    EXPECT_FALSE(tree.refreshRepoStatusByPathForRemote(root + "/nowhere", QString()));
 }
 
 } // namespace

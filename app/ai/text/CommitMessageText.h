@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// The commit-message style ids with their instructions and token limits, and the pipeline that
+// turns what a model answers into a bare commit message. Pure text work: no settings, any thread.
+namespace brantel::ai {
+
+inline constexpr const char* oneLinerStyle = "one_liner";
+inline constexpr const char* mediumStyle = "medium";
+inline constexpr const char* extendedStyle = "extended";
+
+// One of the three style ids; aliases are matched case-, space-, underscore- and hyphen-blind;
+// anything unknown, the empty text included, is "extended".
+QString normalizeCommitMessageStyle(const QString& text);
+// The instruction text of a style id (normalised first).
+QString commitMessageStyleInstructionFor(const QString& style);
+// The chat server's token limit for a style id (normalised first): 256, 1200 or 1800.
+int commitMessageMaxTokens(const QString& style);
+
+// The reply's text: the first choice with message content or text, else the first reasoning
+// content; empty without a "choices" array.
+QString extractChatCompletionText(const QJsonObject& reply);
+
+// Think blocks, labels and Markdown dropped, a labelled draft assembled, reasoning prose
+// rejected; shaped to the style (a one-liner keeps its first line). Empty when nothing usable
+// remains.
+QString cleanCommitMessageReply(const QString& text, const QString& style);
+
+} // namespace brantel::ai

@@ -1,0 +1,283 @@
+#include "DownloadManager.h"
+#include "DownloadWindow.h"
+#include "LlamaModel.h"
+#include "LocalModelFixture.h"
+#include "ModelHubFake.h"
+#include "NetworkUtils.h"
+#include "SettingsStores.h"
+#include "TinyGguf.h"
+
+#include "DicVar.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+
+using namespace brantel;
+using namespace brantel::ai;
+
+namespace {
+
+const QByteArray coder3bPath = "/Qwen/Qwen2.5-Coder-3B-Instruct-GGUF/resolve/main/qwen2.5-coder-3b-instruct-q4_k_m.gguf";
+
+QPushButton* button(QWidget& window, const QString& text) {
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QString labelText(QWidget& window, const char* name) {
+    auto* label = window.findChild<QLabel*>(QLatin1String(name));
+    return label ? label->text() : QString();
+}
+
+class ModelDownloadTest : public test::LocalModelTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(hub.listen());
+        settingsDocument.getVar("model_hub_url")->setString(hub.baseUrl().toUtf8().constData());
+        std::string error;
+        const std::string path = models.filePath(QStringLiteral("served.gguf")).toStdString();
+        ASSERT_TRUE(tools::writeTinyGguf(path, tools::TinyGgufOptions{}, &error)) << error;
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        served = file.readAll();
+        hub.serve(coder3bPath, served);
+    }
+
+    // Selects a catalogue row as a click would, and agrees to the licence.
+    void select(DownloadWindow& window, int row) {
+        auto* list = window.findChild<QListView*>();
+        const QModelIndex index = list->model()->index(row, 0);
+        list->setCurrentIndex(index);
+        window.onModelSelected(index);
+        if (auto* box = window.findChild<QCheckBox*>(); box->isEnabled())
+            box->setChecked(true);
+    }
+
+    QString localFile() const { return DownloadWindow::modelsFolder() + QStringLiteral("/qwen2.5-coder-3b-instruct-q4_k_m.gguf"); }
+    QString partFile() const { return localFile() + QStringLiteral(".part"); }
+
+    test::ModelHubFake hub;
+    QByteArray served;
+};
+
+} // namespace
+
+TEST(ModelDownloadRules, SizesAddressesAndFileNames) {
+    test::OffscreenApp app;
+    DownloadWindow window(nullptr, QStringLiteral(":/missing.json"));
+    const std::pair<qint64, const char*> sizes[] = {{0, "0.00 KB"},       {1048575, "1024.00 KB"},
+                                                    {1048576, "1.00 MB"}, {1073741823, "1024.00 MB"},
+                                                    {1073741824, "1.00 GB"}, {18640230592, "17.36 GB"}};
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(window.humanReadableSize(bytes), QString::fromLatin1(text)) << bytes;
+
+    const std::pair<const char*, bool> urls[] = {{"https://hub.example/a.gguf", true},
+                                                 {"http://127.0.0.1:8080/a.gguf", true},
+                                                 {"http://localhost/a.gguf", true},
+                                                 {"http://[::1]:9/a.gguf", true},
+                                                 {"http://hub.example/a.gguf", false},
+                                                 {"ftp://hub.example/a.gguf", false},
+                                                 {"file:///etc/passwd", false}};
+    for (const auto& [url, allowed] : urls)
+        EXPECT_EQ(checkModelUrl(QUrl(QString::fromLatin1(url))).isEmpty(), allowed) << url;
+
+    const std::pair<const char*, bool> names[] = {{"model.gguf", true},   {"a/b.gguf", false}, {"a\\b.gguf", false},
+                                                  {"..", false},          {"..gguf", false},   {"", false}};
+    for (const auto& [name, allowed] : names)
+        EXPECT_EQ(checkModelFileName(QString::fromLatin1(name)).isEmpty(), allowed) << name;
+}
+
+TEST_F(ModelDownloadTest, TheCatalogueAndTheLicenceGate) {
+    DownloadWindow window;
+    auto* list = window.findChild<QListView*>();
+    ASSERT_EQ(list->model()->rowCount(), 7);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("Qwen2.5 Coder 32B Instruct AWQ"));
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::UserRole + 3).toLongLong(), 18640230592);
+    auto* download = button(window, QStringLiteral("Download"));
+    auto* box = window.findChild<QCheckBox*>();
+    EXPECT_FALSE(box->isEnabled());
+
+    const QModelIndex index = list->model()->index(6, 0);
+    list->setCurrentIndex(index);
+    window.onModelSelected(index);
+    EXPECT_EQ(labelText(window, "nameLabel"), QStringLiteral("Model Name: Qwen2.5 Coder 3B"));
+    EXPECT_EQ(labelText(window, "parametersLabel"), QStringLiteral("Parameters: 3B"));
+    EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Not Installed ❌"));
+    EXPECT_TRUE(labelText(window, "licenseLabel").startsWith(QStringLiteral("<a href='") + hub.baseUrl()));
+    EXPECT_FALSE(download->isEnabled());
+    EXPECT_EQ(download->toolTip(),
+              QStringLiteral("Please agree to the license terms by checking the box above to enable the download."));
+    box->setChecked(true);
+    EXPECT_TRUE(download->isEnabled());
+    EXPECT_TRUE(download->toolTip().isEmpty());
+}
+
+TEST_F(ModelDownloadTest, DownloadPauseResumeInstallAndLoad) {
+    hub.setChunk(8192);
+    DownloadWindow window;
+    select(window, 6);
+    QSignalSpy finished(&window, &DownloadWindow::downloadFinished);
+    button(window, QStringLiteral("Download"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(partFile()).size() > 50000; }, 20000));
+    auto* pause = button(window, QStringLiteral("Pause"));
+    ASSERT_NE(pause, nullptr);
+    pause->click();
+    EXPECT_EQ(pause->text(), QStringLiteral("Resume"));
+    const qint64 kept = QFileInfo(partFile()).size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, served.size());
+    QTest::qWait(100);
+    EXPECT_EQ(QFileInfo(partFile()).size(), kept) << "nothing arrives while paused";
+    EXPECT_FALSE(labelText(window, "statusLabel").contains(QStringLiteral("failed"))) << "a pause is no failure";
+    EXPECT_FALSE(QFile::exists(localFile())) << "the model's name only for a whole file";
+
+    // Selecting it again shows the partial state.
+    select(window, 6);
+    EXPECT_EQ(pause->text(), QStringLiteral("Resume"));
+    EXPECT_TRUE(button(window, QStringLiteral("Download"))->isHidden());
+
+    pause->click();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(hub.ranges.last(), "bytes=" + QByteArray::number(kept) + "-");
+    EXPECT_EQ(hub.statuses.last(), 206);
+    EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Installed ✅"));
+    EXPECT_FALSE(QFile::exists(partFile()));
+    QFile file(localFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), served);
+
+    select(window, 6);
+    EXPECT_EQ(labelText(window, "remainingLabel"),
+              QStringLiteral("Download Complete: ") + window.humanReadableSize(served.size()));
+    EXPECT_FALSE(button(window, QStringLiteral("Uninstall"))->isHidden());
+    EXPECT_TRUE(button(window, QStringLiteral("Download"))->isHidden());
+    EXPECT_EQ(window.findChild<QProgressBar*>()->value(), 100);
+
+    setBackend("CPU");
+    credentialsDocument.getVar("AI")->get("guff_file")->setString(localFile().toUtf8().constData());
+    credentialsDocument.getVar("AI")->get("context_size")->setString("512");
+    LlamaModel model;
+    EXPECT_TRUE(model.loadModelFromSettings(QStringLiteral("CPU")));
+
+    QSignalSpy uninstalled(&window, &DownloadWindow::uninstallFinished);
+    button(window, QStringLiteral("Uninstall"))->click();
+    ASSERT_EQ(uninstalled.size(), 1);
+    EXPECT_EQ(uninstalled.first().first().toString(), localFile());
+    EXPECT_FALSE(QFile::exists(localFile()));
+    EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Not Installed ❌"));
+}
+
+TEST_F(ModelDownloadTest, ARestartOnA200AndACutOffStillEndWithTheServedFile) {
+    hub.setChunk(8192);
+    DownloadWindow window;
+    select(window, 6);
+    QSignalSpy finished(&window, &DownloadWindow::downloadFinished);
+    button(window, QStringLiteral("Download"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(partFile()).size() > 30000; }, 20000));
+    auto* pause = button(window, QStringLiteral("Pause"));
+    pause->click();
+
+    // The server ignores the range: the file starts over instead of doubling its first part.
+    hub.setIgnoreRange(true);
+    hub.cutOffNextAfter(100000);
+    pause->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(window, "statusLabel").startsWith(QStringLiteral("Status: Download failed: ")); }, 20000));
+    EXPECT_EQ(hub.statuses.last(), 200);
+    EXPECT_TRUE(QFile::exists(partFile())) << "a cut-off keeps what arrived";
+    EXPECT_LE(QFileInfo(partFile()).size(), 100000);
+    EXPECT_FALSE(QFile::exists(localFile()));
+
+    hub.setIgnoreRange(false);
+    select(window, 6);
+    button(window, QStringLiteral("Resume"))->click();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(hub.statuses.last(), 206);
+    QFile file(localFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), served);
+}
+
+TEST_F(ModelDownloadTest, CancelDeletesThePartialFile) {
+    hub.setChunk(4096);
+    DownloadWindow window;
+    select(window, 6);
+    button(window, QStringLiteral("Download"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(partFile()).size() > 10000; }, 20000));
+    button(window, QStringLiteral("Cancel"))->click();
+    EXPECT_FALSE(QFile::exists(partFile()));
+    EXPECT_FALSE(QFile::exists(localFile()));
+    EXPECT_EQ(labelText(window, "remainingLabel"), QStringLiteral("Remaining: 0"));
+    EXPECT_FALSE(button(window, QStringLiteral("Download"))->isHidden());
+}
+
+TEST_F(ModelDownloadTest, ACatalogueChecksumAndRefusedAddresses) {
+    QJsonArray entries;
+    auto entry = [](const QString& name, const QString& link, const QString& sha) {
+        return QJsonObject{{"name", name},       {"byte_length", 1000},    {"download_link", link},
+                           {"license", "MIT"},   {"license_url", "https://hub.example/l"},
+                           {"huggingface_url", ""}, {"sha256", sha}};
+    };
+    const QString good = QString::fromLatin1(QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex());
+    entries.append(entry(QStringLiteral("bad sum"), QStringLiteral("https://hub.example") + coder3bPath, QString(64, QLatin1Char('0'))));
+    entries.append(entry(QStringLiteral("good sum"), QStringLiteral("https://hub.example") + coder3bPath, good));
+    entries.append(entry(QStringLiteral("escape"), QStringLiteral("https://hub.example/x/..%2F..%2Fevil.gguf"), QString()));
+    const QString catalogue = models.filePath(QStringLiteral("catalogue.json"));
+    QFile out(catalogue);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(entries).toJson());
+    out.close();
+
+    DownloadWindow window(nullptr, catalogue);
+    select(window, 0);
+    EXPECT_TRUE(button(window, QStringLiteral("View on Hugging Face"))->isHidden());
+    button(window, QStringLiteral("Download"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(window, "statusLabel").contains(QStringLiteral("checksum")); }, 20000));
+    EXPECT_TRUE(labelText(window, "statusLabel").startsWith(QStringLiteral("Status: Download failed: ")));
+    EXPECT_FALSE(QFile::exists(partFile()));
+    EXPECT_FALSE(QFile::exists(localFile()));
+
+    QSignalSpy finished(&window, &DownloadWindow::downloadFinished);
+    select(window, 1);
+    button(window, QStringLiteral("Download"))->click();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(QFile::exists(localFile()));
+
+    select(window, 2);
+    button(window, QStringLiteral("Download"))->click();
+    EXPECT_TRUE(labelText(window, "statusLabel").startsWith(QStringLiteral("Status: Download failed: the file name")));
+    EXPECT_EQ(hub.ranges.size(), 2) << "nothing was requested";
+
+    settingsDocument.getVar("model_hub_url")->setString("http://hub.example");
+    select(window, 1);
+    EXPECT_TRUE(QFile::remove(localFile()));
+    select(window, 1);
+    button(window, QStringLiteral("Download"))->click();
+    EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Download failed: only https addresses are allowed"));
+}
+
+TEST_F(ModelDownloadTest, TheDownloaderReportsNetworkErrorsInWords) {
+    collab::NetworkUtils downloader;
+    QFile file(models.filePath(QStringLiteral("missing.part")));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    QSignalSpy error(&downloader, &collab::NetworkUtils::downloadError);
+    downloader.downloadFile(QUrl(hub.baseUrl() + QStringLiteral("/no/such/file")), &file);
+    ASSERT_TRUE(error.wait(10000));
+    EXPECT_EQ(error.first().first().toString(), QStringLiteral("The remote content was not found on the server."));
+    EXPECT_EQ(collab::NetworkUtils::errorSentence(-12345), QStringLiteral("An unknown network error occurred."));
+}

@@ -1,0 +1,317 @@
+// The revision graph built by the explorer's refresh on real-git fixtures, checked against git:
+// rows, edges, reference labels, stash badges and the pending row; then the clicks and the
+// AI marks.
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Corvane.h"
+#include "GLWidget.h"
+#include "GUIGraph.h"
+#include "GUILine.h"
+#include "GUIRevNode.h"
+#include "GitHome.h"
+#include "GraphHooks.h"
+#include "LoadingScreen.h"
+#include "RepoBuilder.h"
+#include "RevisionGraph.h"
+#include "ScreenSwitcher.h"
+#include "TempHome.h"
+
+using brantel::graph::CommitRecord;
+using brantel::graph::GUIGraph;
+using brantel::graph::GUILine;
+using brantel::graph::GUIRevNode;
+using brantel::test::RepoBuilder;
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const gitHome =
+    ::testing::AddGlobalTestEnvironment(new brantel::test::GitHomeEnvironment);
+
+std::vector<std::string> lines(const QString& text)
+{
+    std::vector<std::string> result;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
+        result.push_back(line.toStdString());
+    return result;
+}
+
+// Over 200 commits: a long linear start, then a branch merge, a second root merged in, an
+// octopus, both tag kinds, a bare origin behind by one commit, and two stashes on one commit.
+void buildHistory(RepoBuilder& repo, RepoBuilder& origin)
+{
+    repo.file("a.txt", "0\n").commitAll("start");
+    for (int i = 1; i < 200; ++i)
+        repo.file("a.txt", QByteArray::number(i) + "\n").commitAll(QStringLiteral("linear %1").arg(i));
+    repo.branch("feature").checkout("feature");
+    repo.file("f.txt", "f1\n").commitAll("feature one");
+    repo.file("f.txt", "f2\n").commitAll("feature two");
+    repo.checkout("main");
+    repo.file("a.txt", "main\n").commitAll("main after branch");
+    repo.git({"merge", "--no-ff", "--no-commit", "feature"});
+    repo.commit("Merge feature");
+    repo.git({"checkout", "--orphan", "other"});
+    repo.git({"rm", "-rf", "-q", "."});
+    repo.file("o.txt", "o1\n").commitAll("other root");
+    repo.file("o.txt", "o2\n").commitAll("other two");
+    repo.checkout("main");
+    repo.git({"merge", "--no-ff", "--no-commit", "--allow-unrelated-histories", "other"});
+    repo.commit("Merge other root");
+    for (const char* name : {"x", "y", "z"}) {
+        repo.git({"checkout", "-q", "-b", name, "main"});
+        repo.file(QStringLiteral("%1.txt").arg(name), "x\n").commitAll(QStringLiteral("on %1").arg(name));
+    }
+    repo.checkout("main");
+    repo.git({"merge", "--no-ff", "--no-commit", "x", "y", "z"});
+    repo.commit("Octopus");
+    repo.tag("v-light");
+    repo.remote("origin", origin.path());
+    repo.git({"push", "-q", "origin", "main"});
+    repo.file("a.txt", "last\n").commitAll("after push");
+    repo.git({"tag", "-a", "v-ann", "-m", "annotated", "HEAD~1"});
+    repo.file("a.txt", "stash one\n");
+    repo.git({"stash", "push", "-q", "-m", "first"});
+    repo.file("a.txt", "stash two\n");
+    repo.git({"stash", "push", "-q", "-m", "second"});
+}
+
+class GraphFixtureTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QMainWindow>();
+        window->resize(1200, 900);
+        window->show();
+    }
+    void TearDown() override
+    {
+        if (GLWidget* widget = brantel::graph::revisionGraphWidget())
+            delete widget;
+        window.reset();
+    }
+
+    // A full refresh of the explorer on the repository, with the graph widget in the window.
+    GUIGraph* refresh(Corvane& explorer, const QString& path)
+    {
+        explorer.setLocalPath(Vantorel::Str(path.toUtf8().constData()));
+        explorer.setAutomaticRemoteAccess(true);
+        explorer.showRevisionGUI();
+        GLWidget* widget = brantel::graph::revisionGraphWidget();
+        EXPECT_NE(widget, nullptr);
+        if (!widget)
+            return nullptr;
+        if (widget->parentWidget() != window.get()) {
+            window->setCentralWidget(widget);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        explorer.update();
+        return dynamic_cast<GUIGraph*>(widget->getGUI());
+    }
+
+    template <class T> std::vector<T*> children(GUIGraph& graph)
+    {
+        std::vector<T*> found;
+        for (int i = 0; i < graph.childCount(); ++i)
+            if (auto* child = dynamic_cast<T*>(graph.child(i)))
+                found.push_back(child);
+        return found;
+    }
+
+    std::map<std::string, GUIRevNode*> commitNodes(GUIGraph& graph)
+    {
+        std::map<std::string, GUIRevNode*> nodes;
+        for (GUIRevNode* node : children<GUIRevNode>(graph))
+            if (node->nodeKind == GUIRevNode::CommitLabel)
+                nodes[Vantorel::orEmpty(node->commitHash)] = node;
+        return nodes;
+    }
+
+    // The texts of the kind's nodes on the commit's row (reference labels and stash badges).
+    std::multiset<std::string> rowTexts(GUIGraph& graph, GUIRevNode& commit, int kind, float rowOffset)
+    {
+        std::multiset<std::string> texts;
+        for (GUIRevNode* node : children<GUIRevNode>(graph))
+            if (node->nodeKind == kind && node->y() == commit.y() + rowOffset)
+                texts.insert(Vantorel::orEmpty(node->text()));
+        return texts;
+    }
+
+    brantel::test::TempHome home;
+    std::unique_ptr<QMainWindow> window;
+};
+
+TEST_F(GraphFixtureTest, RowsEdgesLabelsAndBadgesFollowGit)
+{
+    RepoBuilder origin(home.folder("origin.git"), true);
+    RepoBuilder repo(home.folder("work"));
+    buildHistory(repo, origin);
+    Corvane explorer(nullptr, false);
+    GUIGraph* graph = refresh(explorer, repo.path());
+    ASSERT_NE(graph, nullptr);
+
+    // Rows: the pending node at row 0, then git's own order of the 200 newest commits.
+    const std::vector<std::string> log = lines(repo.git({"log", "--format=%H", "-200"}));
+    ASSERT_EQ(log.size(), 200u);
+    ASSERT_EQ(graph->commits.size(), 201u);
+    EXPECT_EQ(graph->commits.back().hash, "00000000");
+    EXPECT_EQ(graph->commits.back().y, 0.0f);
+    for (size_t i = 0; i < log.size(); ++i) {
+        const CommitRecord& record = graph->commits[graph->commits.size() - 2 - i];
+        EXPECT_EQ(record.hash, log[i]) << i;
+        EXPECT_EQ(record.y, 50.0f * float(i + 1)) << i;
+    }
+
+    // Edges: exactly the parent links inside the window, each ending at its parent's lane and row.
+    std::set<std::string> window(log.begin(), log.end());
+    window.insert("00000000");
+    std::vector<std::pair<std::string, std::string>> links;
+    links.push_back({"00000000", log[0]});
+    for (const std::string& line : lines(repo.git({"log", "--format=%H %P", "-200"}))) {
+        const QStringList fields = QString::fromStdString(line).split(' ', Qt::SkipEmptyParts);
+        for (int k = 1; k < fields.size(); ++k)
+            if (window.count(fields[k].toStdString()))
+                links.push_back({fields[0].toStdString(), fields[k].toStdString()});
+    }
+    const std::vector<GUILine*> edges = children<GUILine>(*graph);
+    ASSERT_EQ(edges.size(), links.size());
+    const auto nodes = commitNodes(*graph);
+    std::map<std::string, const CommitRecord*> records;
+    for (const CommitRecord& record : graph->commits)
+        records[record.hash] = &record;
+    std::multiset<std::tuple<float, float, float, float, float>> expected, actual;
+    for (const auto& [child, parent] : links) {
+        GUIRevNode* node = nodes.at(child);
+        const CommitRecord* p = records.at(parent);
+        expected.insert({node->x() + node->width() * 0.5f, node->y() + node->height() + 3.5f,
+                         node->width() * 0.5f + 2 * p->x, 2 * p->y - 3.5f, float(p->lane * 50 + 10)});
+    }
+    for (const GUILine* edge : edges)
+        actual.insert({edge->start.x, edge->start.y, edge->end.x, edge->end.y, edge->end.z});
+    EXPECT_EQ(actual, expected);
+
+    // Labels: the local refs git peels to each commit, the remote ones of ls-remote.
+    std::map<std::string, std::multiset<std::string>> wanted;
+    for (const std::string& line :
+         lines(repo.git({"for-each-ref", "--format=%(objectname) %(*objectname) %(refname)"}))) {
+        const QStringList f = QString::fromStdString(line).split(' ', Qt::SkipEmptyParts);
+        const std::string target = (f.size() == 3 ? f[1] : f[0]).toStdString();
+        const std::string name = f.back().toStdString();
+        if (name.rfind("refs/stash", 0) == 0)
+            continue;
+        wanted[target].insert(name.substr(5));
+    }
+    for (const std::string& line : lines(repo.git({"ls-remote", "origin"}))) {
+        const QStringList f = QString::fromStdString(line).split('\t');
+        std::string name = f[1].toStdString();
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, "^{}") == 0)
+            continue;
+        if (name.rfind("refs/", 0) == 0)
+            name = name.substr(5);
+        wanted[f[0].toStdString()].insert(name);
+    }
+    for (const auto& [hash, node] : nodes) {
+        const auto labels = rowTexts(*graph, *node, GUIRevNode::ReferenceLabel, 0);
+        const auto want = wanted.count(hash) ? wanted.at(hash) : std::multiset<std::string>();
+        EXPECT_EQ(labels, want) << hash;
+    }
+
+    // Badges: both stashes sit on their base commit.
+    const std::string base = repo.git({"rev-parse", "stash@{0}^1"}).toStdString();
+    EXPECT_EQ(base, repo.git({"rev-parse", "stash@{1}^1"}).toStdString());
+    EXPECT_EQ(rowTexts(*graph, *nodes.at(base), GUIRevNode::StashBadge, -45),
+              (std::multiset<std::string>{"Stash 0", "Stash 1"}));
+    EXPECT_EQ(children<GUIRevNode>(*graph).size() > 0, true);
+}
+
+TEST_F(GraphFixtureTest, DetachedHeadAndAMergeInProgressShowInTheLabelsAndThePendingRow)
+{
+    RepoBuilder repo(home.folder("small"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    repo.file("a.txt", "2\n").commitAll("two");
+    repo.branch("side").checkout("side");
+    repo.file("a.txt", "side\n").commitAll("side change");
+    repo.checkout("main");
+    repo.file("a.txt", "main\n").commitAll("main change");
+    const QString head = repo.head();
+    repo.git({"checkout", "-q", "--detach", "HEAD~1"});
+    Corvane explorer(nullptr, false);
+    GUIGraph* graph = refresh(explorer, repo.path());
+    ASSERT_NE(graph, nullptr);
+    auto nodes = commitNodes(*graph);
+    // for-each-ref lists no HEAD, detached or not: no ref names the detached commit.
+    const std::string detached = repo.head().toStdString();
+    EXPECT_EQ(graph->commits[graph->commits.size() - 2].hash, detached);
+    EXPECT_TRUE(rowTexts(*graph, *nodes.at(detached), GUIRevNode::ReferenceLabel, 0).empty());
+
+    repo.git({"checkout", "-q", "main"});
+    brantel::test::runGit(repo.path(), {"merge", "side"}); // conflicts: the merge stays in progress
+    graph = refresh(explorer, repo.path());
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->commits.back().hash, "00000000");
+    EXPECT_EQ(graph->commits.back().message, "The repository is in a merge state.");
+    nodes = commitNodes(*graph);
+    EXPECT_TRUE(rowTexts(*graph, *nodes.at(head.toStdString()), GUIRevNode::ReferenceLabel, 0).count("heads/main"));
+}
+
+TEST_F(GraphFixtureTest, ClicksReachTheExplorerAndAnalysesMarkTheStatusIcon)
+{
+    RepoBuilder repo(home.folder("clicks"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    repo.file("a.txt", "2\n").commitAll("two");
+    repo.file("a.txt", "stashed\n");
+    repo.git({"stash", "push", "-q"});
+    repo.file("a.txt", "pending\n");
+    Corvane explorer(nullptr, false);
+    GUIGraph* graph = refresh(explorer, repo.path());
+    ASSERT_NE(graph, nullptr);
+    EXPECT_NE(graph->commits.back().message.find("Uncommitted ("), std::string::npos);
+
+    brantel::graph::ExplorerHooks& hooks = brantel::graph::explorerHooks();
+    const brantel::graph::ExplorerHooks saved = hooks;
+    std::vector<std::string> clicks;
+    hooks.updateIndex = [&] { clicks.push_back("index"); };
+    hooks.openCommit = [&](const std::string& hash) { clicks.push_back("commit " + hash); };
+    hooks.openStash = [&](const brantel::graph::Stash* stash) { clicks.push_back("stash " + stash->message); };
+    auto nodes = commitNodes(*graph);
+    Vantorel::GUIMouseInput press(1, 1, 1, 0, 0, 0, 0, 0);
+    nodes.at("00000000")->mousePressed(press);
+    const std::string head = repo.head().toStdString();
+    nodes.at(head)->mousePressed(press);
+    EXPECT_EQ(GUIRevNode::selected(), nodes.at(head));
+    for (GUIRevNode* node : children<GUIRevNode>(*graph))
+        if (node->nodeKind == GUIRevNode::StashBadge)
+            node->mousePressed(press);
+    hooks = saved;
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(clicks[0], "index");
+    EXPECT_EQ(clicks[1], "commit " + head);
+    EXPECT_EQ(clicks[2].rfind("stash ", 0), 0u);
+
+    // The status icon of the commit takes the analysis's mark; other commits keep none.
+    explorer.aiAnalysis(QString::fromStdString(head), QJsonObject{{"security_status", "High"}});
+    int marked = 0;
+    for (GUIRevNode* node : children<GUIRevNode>(*graph))
+        if (node->nodeKind == GUIRevNode::StatusIcon && node->statusGlyph != 0) {
+            ++marked;
+            EXPECT_EQ(node->statusGlyph, 0xF057);
+            EXPECT_EQ(std::string(Vantorel::orEmpty(node->statusText)), "High");
+            EXPECT_FLOAT_EQ(node->statusColor.r, 0.913f);
+        }
+    EXPECT_EQ(marked, 1);
+    explorer.chatUpdated(QString::fromStdString(head), false, 3, true);
+    for (GUIRevNode* node : children<GUIRevNode>(*graph))
+        if (node->nodeKind == GUIRevNode::ChatIcon && std::string(Vantorel::orEmpty(node->commitHash)) == head) {
+            EXPECT_FLOAT_EQ(node->statusColor.r, 0.7725f);
+        }
+}
+
+} // namespace
