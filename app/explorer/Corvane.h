@@ -26,6 +26,7 @@
 #include "Str.h"
 #include "StrPair.h"
 
+class GLWidget;
 class QComboBox;
 class QFrame;
 class QDiffList;
@@ -160,9 +161,8 @@ public:
     // receiver's diffFuncPtr slot; the callback is not called. startDiffProcessing builds the
     // diff on a thread of its own behind a progress window, cancelling a run still in
     // progress, and ends each run with diffProcessingFinished on the GUI thread.
-    // preview: a file held in memory as an image, model or video in the preview's media widget
-    // (the engine views come with the renderer; until then the pane says so).
-    void showBlobPreview(const Vantorel::FileData& file, QWidget* glWidget);
+    // preview: a file held in memory as an image, model or video in the preview's engine widget.
+    void showBlobPreview(const Vantorel::FileData& file, GLWidget* glWidget);
 
     static void displayDiffInTextEdit(QTextEdit* edit, const QString& diff, QDiffList* list,
                                       const brantel::Theme& theme, int fontSize);
@@ -360,7 +360,7 @@ public:
     // and text, and the media widget below it. Owned through the splitter.
     QFrame* previewPane = nullptr;
     QTextEdit* previewTextEdit = nullptr;
-    QWidget* previewGLWidget = nullptr;
+    GLWidget* previewGLWidget = nullptr;
 
     bool hierarchic = true;
     bool showSha = false;

@@ -18,12 +18,15 @@
 #include <cstdio>
 
 #include "CorvaneForm.h"
+#include "EnginePreview.h"
 #include "FileData.h"
 #include "FilePreview.h"
 #include "FileTreeState.h"
 #include "FileWindows.h"
+#include "GLWidget.h"
 #include "Log.h"
 #include "RepoHandles.h"
+#include "RevisionGraph.h"
 #include "Themes.h"
 
 using namespace brantel::explorer;
@@ -68,13 +71,11 @@ void buildPreviewPane(Corvane& explorer) {
     explorer.previewTextEdit->setReadOnly(true);
     explorer.previewTextEdit->setLineWrapMode(QTextEdit::NoWrap);
     layout->addWidget(explorer.previewTextEdit);
-    // The engine's OpenGL view comes with the renderer; until then media previews say so.
-    auto* media = new QLabel(explorer.previewPane);
+    auto* media = new GLWidget(explorer.previewPane, brantel::graph::sharedContextWidget());
     media->setObjectName(QStringLiteral("previewGLWidget"));
     media->setMinimumSize(5, 5);
     media->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-    media->setAlignment(Qt::AlignCenter);
-    media->setWordWrap(true);
+    media->setSizeHint(5, 5);
     media->hide();
     layout->addWidget(media);
     explorer.previewGLWidget = media;
@@ -156,18 +157,11 @@ void Corvane::selectionChanged(const QModelIndex&, const QModelIndex&)
     closeRepo();
 }
 
-void Corvane::showBlobPreview(const Vantorel::FileData& file, QWidget* glWidget)
+void Corvane::showBlobPreview(const Vantorel::FileData& file, GLWidget* glWidget)
 {
-    const QByteArray name = file.getFileName().c_str() ? QByteArray(file.getFileName().c_str()) : QByteArray();
-    // Images, OBJ models and videos are drawn by the engine renderer and its GUI toolkit, which
-    // are not part of the program yet: the pane says so instead of showing a stale view.
-    Log::infof("Preview of %s is not available yet (the engine renderer is not built)\n", name.constData());
-    if (auto* label = qobject_cast<QLabel*>(glWidget))
-        label->setText(QStringLiteral("Preview not available: %1\nImage, 3D model and video previews are not "
-                                      "available in this build.")
-                           .arg(QString::fromUtf8(name)));
-    if (glWidget)
-        glWidget->update();
+    if (!glWidget)
+        return;
+    EnginePreview::of(glWidget)->show(file, true);
 }
 
 void Corvane::showBlob(QTreeWidgetItem* item, int)
@@ -191,7 +185,8 @@ void Corvane::showBlob(QTreeWidgetItem* item, int)
     if (isPreviewableName(name)) {
         if (!previewPane)
             buildPreviewPane(*this);
-        showBlobPreview(wrap(name, bytes, size), previewGLWidget);
+        // The host sizes what it shows, the video included.
+        EnginePreview::of(previewGLWidget)->show(wrap(name, bytes, size), false);
         brantel::resizeForDpi(previewGLWidget, 96.0f);
         previewGLWidget->show();
     }

@@ -167,24 +167,6 @@ void clearStaticsOn(GLWidget* widget)
     });
 }
 
-void ensureEngine()
-{
-    if (!Vantorel::GraphicsDevice::current() || !Vantorel::GameCore::current()) {
-        gameMain = new Vantorel::GameMain();
-        if (!gameMain->create(1024, 1024, "Corvane"))
-            Log::errorf("revisionGUI: engine start failed: %s\n", Vantorel::orEmpty(gameMain->errorText()));
-        // The font names stay relative: the font manager looks in the program's folder first, so
-        // that a start from another working directory finds the shipped atlases.
-        if (Vantorel::GameCore* core = Vantorel::GameCore::current())
-            if (Vantorel::AssetPipeline* pipeline = core->pipeline())
-                if (auto* fonts = static_cast<Vantorel::FontManager*>(
-                        pipeline->manager(Vantorel::FontManager::typeKey())))
-                    fonts->setFolder(Vantorel::programFolder() + "/");
-    }
-    if (QOpenGLContext* context = QOpenGLContext::currentContext())
-        context->functions()->glEnable(GL_MULTISAMPLE);
-}
-
 bool openGLAvailable()
 {
     static const bool available = [] {
@@ -204,6 +186,37 @@ const char* pendingMessage(git_repository* repo, const char* workingTree)
 }
 
 } // namespace
+
+void ensureEngine()
+{
+    if (!Vantorel::GraphicsDevice::current() || !Vantorel::GameCore::current()) {
+        gameMain = new Vantorel::GameMain();
+        if (!gameMain->create(1024, 1024, "Corvane"))
+            Log::errorf("revisionGUI: engine start failed: %s\n", Vantorel::orEmpty(gameMain->errorText()));
+        // The font names stay relative: the font manager looks in the program's folder first, so
+        // that a start from another working directory finds the shipped atlases.
+        if (Vantorel::GameCore* core = Vantorel::GameCore::current())
+            if (Vantorel::AssetPipeline* pipeline = core->pipeline())
+                if (auto* fonts = static_cast<Vantorel::FontManager*>(
+                        pipeline->manager(Vantorel::FontManager::typeKey())))
+                    fonts->setFolder(Vantorel::programFolder() + "/");
+    }
+    if (QOpenGLContext* context = QOpenGLContext::currentContext())
+        context->functions()->glEnable(GL_MULTISAMPLE);
+}
+
+Vantorel::GUISceneView* plainSceneView(Vantorel::SceneGraph* scene)
+{
+    auto* view = new Vantorel::GUISceneView("SceneGraph", 512, 0, 0, 512, scene, "perspective");
+    view->setShowAxes(false);
+    view->setShowCameraPose(false);
+    view->setShowFPS(false);
+    if (Vantorel::SceneCamera* camera = scene->currentCamera()) {
+        camera->camera()->setFieldOfView(50);
+        view->setViewCamera(camera->camera());
+    }
+    return view;
+}
 
 GLWidget* revisionGraphWidget()
 {
@@ -361,14 +374,7 @@ void buildScene(GUIGraph& graph, Generation& generation, const float background[
     std::printf("Setting up scene\n");
     generation.scene.reset(Vantorel::createDefaultScene());
     Vantorel::SceneGraph* scene = generation.scene.get();
-    auto* view = new Vantorel::GUISceneView("SceneGraph", 512, 0, 0, 512, scene, "perspective");
-    view->setShowAxes(false);
-    view->setShowCameraPose(false);
-    view->setShowFPS(false);
-    if (Vantorel::SceneCamera* camera = scene->currentCamera()) {
-        camera->camera()->setFieldOfView(50);
-        view->setViewCamera(camera->camera());
-    }
+    Vantorel::GUISceneView* view = plainSceneView(scene);
     if (vrSphereOn()) {
         const Str path = brantel::resolveResourcePath("data/pSphere2.obj");
         auto* sphere = new Vantorel::ObjModel(path);

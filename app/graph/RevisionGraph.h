@@ -16,6 +16,11 @@ class QWidget;
 class GLWidget;
 struct git_repository;
 
+namespace Vantorel {
+class GUISceneView;
+class SceneGraph;
+} // namespace Vantorel
+
 namespace brantel::graph {
 
 class GUIGraph;
@@ -36,6 +41,13 @@ GLWidget* revisionGraphWidget();
 GLWidget* sharedContextWidget();
 // Ignored once a graph widget exists and w differs from the shared widget.
 void setSharedContextWidget(GLWidget* w);
+
+// Starts the engine (game core, device, fonts) once; the host's context is current.
+void ensureEngine();
+
+// A "SceneGraph" view of the scene through its current camera (field of view 50), without the
+// axes, camera pose and frame-rate overlays.
+Vantorel::GUISceneView* plainSceneView(Vantorel::SceneGraph* scene);
 
 // The switcher shown in the graph widget, or null when it shows something else.
 ScreenSwitcher* screenSwitcher();

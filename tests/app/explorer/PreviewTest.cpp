@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QSplitter>
+#include <QTest>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -13,8 +17,14 @@
 
 #include "Corvane.h"
 #include "CorvaneForm.h"
+#include "EnginePreview.h"
 #include "FilePreview.h"
 #include "FileTreeState.h"
+#include "GLWidget.h"
+#include "GUIButton.h"
+#include "GUISceneView.h"
+#include "GUIVideo.h"
+#include "VideoFixtures.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
 #include "TempHome.h"
@@ -56,7 +66,7 @@ protected:
         explorer.ui->treeWidget->setCurrentItem(found);
     }
     QTextEdit* text() const { return explorer.previewTextEdit; }
-    QLabel* media() const { return qobject_cast<QLabel*>(explorer.previewGLWidget); }
+    GLWidget* media() const { return explorer.previewGLWidget; }
     void showCommit(const QString& id, int mode) {
         explorer.ui->comboBoxFileViewMode->setCurrentIndex(mode);
         ASSERT_TRUE(explorer.displayChangedFilesForCommit(id.toLatin1().constData()));
@@ -100,13 +110,14 @@ TEST_F(PreviewTest, ACommitsFileInDiffModeShowsItsPatch) {
     EXPECT_THAT(shown, ::testing::Not(HasSubstr("pic.png")));
 }
 
-// Media is never shown as a diff; without the engine renderer its pane says it is not available.
-TEST_F(PreviewTest, MediaShowTheNotAvailablePaneAndOtherMediaTheirBytes) {
+// Media is never shown as a diff. The explorer is not on screen, so its engine widget has no
+// context yet: the file waits for the widget's first frame.
+TEST_F(PreviewTest, MediaGoToTheEngineWidgetAndOtherMediaShowTheirBytes) {
     showCommit(second, FileTreeState::DiffList);
     pick("pic.png", "Diff");
     EXPECT_FALSE(media()->isHidden());
     EXPECT_TRUE(text()->isHidden());
-    EXPECT_THAT(media()->text().toStdString(), HasSubstr("Preview not available: pic.png"));
+    EXPECT_TRUE(brantel::explorer::EnginePreview::of(media())->hasPending());
 
     pick("photo.jpeg", "Content");
     EXPECT_FALSE(text()->isHidden());
@@ -153,6 +164,73 @@ TEST_F(PreviewTest, DoubleClickOpensTheBlobWindowAndPreviewsMedia) {
     EXPECT_FALSE(media()->isHidden());
     window->close();
     EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+// On screen, each previewable kind is drawn by the engine: the grab shows the image's colour,
+// the lit model over the black background and the video's first frame, which then plays on.
+TEST_F(PreviewTest, APngAnObjAndAVideoShowInTheEnginePreview) {
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    // A quad facing the default camera across the middle of its view.
+    const char* quad = "v -8 -4 0\nv 8 -4 0\nv 8 8 0\nv -8 8 0\nvn 0 0 1\nf 1//1 2//1 3//1 4//1\n";
+    brantel::tools::VideoSpec clip;
+    clip.path = home.folder("clip").toStdString() + "/clip.mp4";
+    clip.codec = "mpeg4";
+    std::string error;
+    ASSERT_TRUE(brantel::tools::writeVideo(clip, error)) << error;
+    QFile clipFile(QString::fromStdString(clip.path));
+    ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
+    repo.file("red.png", png).file("quad.obj", quad).file("clip.mp4", clipFile.readAll()).commitAll("media");
+    showCommit(repo.head(), FileTreeState::FileList);
+
+    explorer.resize(1200, 800);
+    explorer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer));
+    // The view that each pick leaves in the widget once it has a context.
+    Vantorel::GUI* lastView = nullptr;
+    const auto shown = [&](const QString& path) -> QImage {
+        pick(path, "Content");
+        if (!media())
+            return {};
+        explorer.ui->splitter->setSizes({200, 300, 700});
+        auto* preview = brantel::explorer::EnginePreview::of(media());
+        for (int i = 0; i < 100 && (preview->hasPending() || !preview->view() || preview->view() == lastView); ++i)
+            QTest::qWait(20);
+        lastView = preview->view();
+        EXPECT_FALSE(media()->isHidden()) << path.toStdString();
+        EXPECT_TRUE(text()->isHidden()) << path.toStdString();
+        return media()->grabFramebuffer();
+    };
+    const auto middle = [](const QImage& shot) { return shot.pixelColor(shot.width() / 2, shot.height() / 2); };
+
+    const QImage image = shown("red.png");
+    ASSERT_FALSE(image.isNull());
+    ASSERT_NE(dynamic_cast<Vantorel::GUIImage*>(lastView), nullptr);
+    EXPECT_GT(middle(image).red(), 200);
+    EXPECT_LT(middle(image).green(), 40);
+    EXPECT_LT(middle(image).blue(), 40);
+
+    const QImage model = shown("quad.obj");
+    ASSERT_NE(dynamic_cast<Vantorel::GUISceneView*>(lastView), nullptr);
+    EXPECT_GT(qGray(middle(model).rgb()), 30) << "the grey quad, not the black background";
+
+    const QImage video = shown("clip.mp4");
+    auto* player = dynamic_cast<Vantorel::GUIVideo*>(lastView);
+    ASSERT_NE(player, nullptr);
+    const QColor frame = middle(video);
+    EXPECT_GE(brantel::tools::fixtureIndex(frame.red(), frame.green(), frame.blue()), 0)
+        << frame.name().toStdString();
+    EXPECT_TRUE(brantel::explorer::EnginePreview::of(media())->videoDriven());
+    QTest::qWait(10 * player->framePeriodMs());
+    const QColor later = middle(media()->grabFramebuffer());
+    EXPECT_GT(brantel::tools::fixtureIndex(later.red(), later.green(), later.blue()),
+              brantel::tools::fixtureIndex(frame.red(), frame.green(), frame.blue()))
+        << "the driver steps the playing video";
+    explorer.hide();
 }
 
 } // namespace
