@@ -31,7 +31,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 
 QString headerOf(CommitInspectorWidget& inspector) {
-    return inspector.findChild<QLabel*>("labelCommitHeader")->text();
+    return inspector.findChild<QLabel*>("labelCommitHeader")->text().remove(QStringLiteral("SHA: "));
 }
 
 class CommitViewTest : public ::testing::Test {
