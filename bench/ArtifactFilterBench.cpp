@@ -26,8 +26,7 @@ QString generatedDiff(int sections, qsizetype targetSize)
                                          : QStringLiteral("src/d%1/file%2.cpp").arg(i % 97).arg(i);
         diff += QStringLiteral("diff --git a/%1 b/%1\nindex 1111111..2222222 100644\n--- a/%1\n+++ b/%1\n"
                                "@@ -1,40 +1,40 @@\n").arg(path);
-        const qsizetype start = diff.size();
-        while (diff.size() - start < perSection)
+        while (diff.size() < (i + 1) * perSection)
             diff += QStringLiteral("+    value = compute(value, %1); // a changed line of the section\n").arg(i);
     }
     return diff;

@@ -262,7 +262,7 @@ void CommitInspectorWidget::buildTree()
         "QMenu::item { padding: 8px 28px 8px 18px; }"
         "QMenu::item:selected { background: #2f74c0; }"));
     QAction* stashAction = commitMenu->addAction(QStringLiteral("Stash"));
-    stashAction->setObjectName(QStringLiteral("actionStash"));
+    stashAction->setObjectName(QStringLiteral("actionCommitPanelStash"));
     commitButton->setMenu(commitMenu);
     layout->addWidget(commitButton);
     connect(stashAction, &QAction::triggered, this, &CommitInspectorWidget::stashReady);

@@ -207,7 +207,7 @@ TEST_F(CommitInspectorTest, ChatButtonLabelsPasteStashAndCopies)
     EXPECT_EQ(diffView->toPlainText(), "<i>not a tag</i>\n+x");
 
     QSignalSpy stash(&panel, &CommitInspectorWidget::stashReady);
-    child<QAction>(panel, "actionStash")->trigger();
+    child<QAction>(panel, "actionCommitPanelStash")->trigger();
     EXPECT_EQ(stash.count(), 1);
 
     QTest::mouseClick(child<QPushButton>(panel, "pushButtonCopyDiff"), Qt::LeftButton);
