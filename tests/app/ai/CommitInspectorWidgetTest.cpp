@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "AppData.h"
 #include "AppTestSupport.h"
 #include "CommitMessageStyle.h"
+#include "IconFont.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "StrText.h"
@@ -351,6 +353,13 @@ TEST_F(CommitInspectorTest, AutomaticAiRunsOncePerSettledInput)
     EXPECT_TRUE(analysis->toPlainText().isEmpty());
     EXPECT_EQ(settle(), 2);
     expectCredentialsFileSound();
+}
+
+TEST_F(CommitInspectorTest, IconFontHoldsThePanelGlyphs)
+{
+    const QFontMetrics metrics(brantel::loadFontAwesomeFont());
+    for (char32_t glyph : {0xF2DBu, 0xF086u, 0xF0E2u, 0xF24Du, 0xF0C5u, 0xF0EBu})
+        EXPECT_TRUE(metrics.inFontUcs4(glyph)) << std::hex << unsigned(glyph);
 }
 
 TEST_F(CommitInspectorTest, ValidDiffsAndSwitchSettingsAsTables)
