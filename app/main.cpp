@@ -16,6 +16,7 @@
 #include "WindowConsoleCommands.h"
 
 #include <QApplication>
+#include <QSurfaceFormat>
 #include <QComboBox>
 #include <QDir>
 #include <QIcon>
@@ -91,6 +92,11 @@ int main(int argc, char** argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    // Shared contexts take the default format of the moment the application is made: the
+    // revision graph's 16 samples go in first.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSamples(16);
+    QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
     installStartupMessageBoxes();
     registerGitWorkspaceWidgetType();
@@ -141,10 +147,10 @@ int main(int argc, char** argv)
     auto* window = new GitMainWindow();
     if (settingsDocument.has("screen"))
         window->moveToScreen(settingsDocument.getString("screen", Str("")).toInt());
+    window->setUnattended(options.exitAfterCommands);
     runtime->setMainWindow(window);
     window->attachTree(tree);
     window->hideGitUrls();
-    window->setUnattended(options.exitAfterCommands);
     installWindowConsoleCommands(window);
 
     console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(window, window->consoleExecutor());

@@ -1,5 +1,5 @@
 // Times EzFlowDocument::load of scenes of 200 and 2,000 nodes (number sources joined through
-// additions into decimal displays, in a shown flow widget) against parsing the same file with
+// additions into decimal displays) into an empty, shown flow widget against parsing the same file with
 // QJsonDocument in the same run; prints the medians, the ratios to the parse, and how much longer
 // ten times the nodes takes (about 10 is linear).
 // Usage: brantel_ezflow_load_bench [RUNS]
@@ -14,8 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace brantel;
 
@@ -61,20 +63,40 @@ int main(int argc, char** argv) {
     widget.show();
 
     double loadMs[2] = {0, 0};
+    double clearMs[2] = {0, 0};
     const int sizes[2] = {200, 2000};
-    std::printf("medians of %d runs\n%8s %12s %12s %8s\n", runs, "nodes", "load ms", "parse ms", "ratio");
+    std::printf("medians of %d runs\n%8s %12s %12s %8s %12s\n", runs, "nodes", "load ms", "parse ms", "ratio",
+                "clear ms");
     for (int i = 0; i < 2; ++i) {
         const QString path = home.path() + QStringLiteral("/scene-%1.flow").arg(sizes[i]);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(sceneText(sizes[i])) < 0)
             return 1;
         file.close();
+        // Each load starts from an empty editor, as opening a scene in a new panel does; emptying
+        // it is not timed.
         bool loaded = true;
-        loadMs[i] = bench::warmedMedianMs(runs, [&] {
+        std::vector<double> times;
+        std::vector<double> clears;
+        for (int run = 0; run <= runs; ++run) {
+            QElapsedTimer clearing;
+            clearing.start();
+            widget.newScene();
+            QCoreApplication::processEvents();
+            if (run > 1) // the first clear has nothing to clear
+                clears.push_back(double(clearing.nsecsElapsed()) / 1e6);
+            QElapsedTimer timer;
+            timer.start();
             QString error;
             loaded = widget.loadScene(path, &error) && loaded;
             QCoreApplication::processEvents();
-        });
+            if (run > 0) // the first run warms up
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        loadMs[i] = times[times.size() / 2];
+        std::sort(clears.begin(), clears.end());
+        clearMs[i] = clears.empty() ? 0.0 : clears[clears.size() / 2];
         const double parseMs = bench::warmedMedianMs(runs, [&] {
             QFile in(path);
             in.open(QIODevice::ReadOnly);
@@ -84,9 +106,10 @@ int main(int argc, char** argv) {
         });
         if (!loaded)
             return 1;
-        std::printf("%8d %12.2f %12.2f %8.1f\n", sizes[i], loadMs[i], parseMs, loadMs[i] / parseMs);
+        std::printf("%8d %12.2f %12.2f %8.1f %12.2f\n", sizes[i], loadMs[i], parseMs, loadMs[i] / parseMs, clearMs[i]);
     }
     std::printf("ten times the nodes takes %.1f times as long (about 10 is linear; at most about 12)\n",
                 loadMs[1] / loadMs[0]);
+    std::printf("emptying the editor of them: %.1f times as long\n", clearMs[1] / std::max(clearMs[0], 1e-3));
     return 0;
 }

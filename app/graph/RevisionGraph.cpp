@@ -405,7 +405,8 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
     QSurfaceFormat::setDefaultFormat(format);
     if (!graphWidget && !openGLAvailable()) {
         // Qt cannot paint an OpenGL widget here (the offscreen platform): no graph pane at all.
-        Log::warning("revisionGUI: OpenGL is not available on this platform; no revision graph\n");
+        // Logged only: a warning box would hold a headless start on a window nobody sees.
+        Log::warningf("revisionGUI: OpenGL is not available on this platform; no revision graph\n");
         return;
     }
     if (!graphWidget) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace brantel::nodegraph {
 
@@ -175,6 +176,24 @@ bool DataFlowGraphModel::deleteNode(NodeId nodeId) {
     return true;
 }
 
+void DataFlowGraphModel::deleteAllNodes() {
+    if (nodes.empty())
+        return;
+    emit allNodesAboutToBeDeleted();
+    const QSet<ConnectionId> links = std::exchange(connectivity, {});
+    connectionsByNode.clear();
+    for (const ConnectionId& id : links)
+        emit connectionDeleted(id);
+    while (!nodes.empty()) {
+        auto first = nodes.begin();
+        const NodeId nodeId = first->first;
+        Node node = std::move(first->second);
+        nodes.erase(first);
+        emit nodeDeleted(nodeId);
+        releaseNode(node);
+    }
+}
+
 QWidget* DataFlowGraphModel::embeddedWidget(NodeId nodeId) const {
     const auto found = nodes.find(nodeId);
     if (found == nodes.end())
@@ -335,10 +354,7 @@ bool DataFlowGraphModel::load(const QJsonObject& scene, QString* error, LoadMode
     }
 
     if (replacing) {
-        if (!nodes.empty())
-            emit allNodesAboutToBeDeleted();
-        for (NodeId nodeId : allNodeIds())
-            deleteNode(nodeId);
+        deleteAllNodes();
         nextNodeId = 0;
     }
     // Per node: the model, nodeCreated (a scene embeds its widget), the position, then its data.

@@ -50,6 +50,9 @@ public:
     bool deleteConnection(const ConnectionId& connectionId);
     // Removes the node with its connections.
     bool deleteNode(NodeId nodeId);
+    // Removes every node and connection. No input is handed "no value" on the way, since its
+    // node goes too (and a scene may already have dropped the widgets it would show that in).
+    void deleteAllNodes();
 
     NodeDelegateModel* delegateModel(NodeId nodeId) const;
     // The model's embedded widget, for a scene to adopt; tracked from then on, so that the node

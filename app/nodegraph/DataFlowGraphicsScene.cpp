@@ -112,8 +112,7 @@ void DataFlowGraphicsScene::dropAllItems() {
 
 void DataFlowGraphicsScene::clearScene() {
     dropAllItems();
-    for (NodeId nodeId : graph.allNodeIds())
-        graph.deleteNode(nodeId);
+    graph.deleteAllNodes();
 }
 
 bool DataFlowGraphicsScene::load(const QJsonObject& scene, QString* error) {

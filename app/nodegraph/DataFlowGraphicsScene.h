@@ -23,6 +23,8 @@ class NodeGraphicsObject;
 class DataFlowGraphicsScene : public QGraphicsScene {
     Q_OBJECT
 public:
+    // The scene adopts the nodes' widgets and deletes them with itself: destroy it after the
+    // graph stops computing, or together with it.
     explicit DataFlowGraphicsScene(DataFlowGraphModel& graphModel, QObject* parent = nullptr);
     ~DataFlowGraphicsScene() override;
 

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QStringTokenizer>
 
 namespace brantel::ai {
 
@@ -137,13 +138,20 @@ QString cleanInlineText(const QString& input) {
     return text.trimmed();
 }
 
+// Lines are walked as views into one reserved result: replies can be megabytes of short lines.
 QString unquoteLines(const QString& text) {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"')))
-            line = line.size() < 2 ? QString() : line.mid(1, line.size() - 2);
+    QString out;
+    out.reserve(text.size());
+    bool first = true;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        if (line.startsWith(u'"') && line.endsWith(u'"'))
+            line = line.size() < 2 ? QStringView() : line.sliced(1, line.size() - 2);
+        out += line;
     }
-    return lines.join(QLatin1Char('\n'));
+    return out;
 }
 
 QString normalizeMessageText(const QString& input) {
@@ -152,29 +160,30 @@ QString normalizeMessageText(const QString& input) {
     text.remove(QStringLiteral("```markdown"), Qt::CaseInsensitive);
     text.remove(QStringLiteral("```plaintext"), Qt::CaseInsensitive);
     text.remove(QStringLiteral("```"));
-    QStringList kept;
+    QString out;
+    out.reserve(text.size());
+    bool first = true;
     bool previousEmpty = false;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty()) {
-            if (!previousEmpty)
-                kept.append(QString());
-            previousEmpty = true;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() && previousEmpty)
             continue;
-        }
-        kept.append(trimmed);
-        previousEmpty = false;
+        previousEmpty = line.isEmpty();
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        out += line;
     }
-    return kept.join(QLatin1Char('\n'));
+    return out;
 }
 
 QString finalizeCommitMessage(const QString& input, const QString& style) {
     const QString text = normalizeMessageText(input).trimmed();
     if (!isOneLiner(style))
         return text;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
         if (!line.trimmed().isEmpty())
-            return line.trimmed();
+            return line.trimmed().toString();
     }
     return QString();
 }

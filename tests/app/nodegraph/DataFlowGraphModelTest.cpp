@@ -218,6 +218,25 @@ TEST_F(GraphModelTest, LoadChecksTheWholeSceneFirst) {
     EXPECT_TRUE(graph.load(QJsonObject(), &error));
 }
 
+TEST_F(GraphModelTest, DeletingEveryNodeTellsNoInputItLostItsValue) {
+    const NodeId a = source(2);
+    const NodeId display = graph.addNode(QStringLiteral("Display"));
+    ASSERT_TRUE(graph.addConnection({a, 0, display, 0}));
+    const int arrivals = model<DisplayModel>(display)->arrivals;
+    QSignalSpy links(&graph, &DataFlowGraphModel::connectionDeleted);
+    QSignalSpy gone(&graph, &DataFlowGraphModel::nodeDeleted);
+    QObject::connect(&graph, &DataFlowGraphModel::connectionDeleted, &graph, [&] {
+        if (auto* shown = model<DisplayModel>(display)) {
+            EXPECT_EQ(shown->arrivals, arrivals);
+        }
+    });
+    graph.deleteAllNodes();
+    EXPECT_EQ(links.count(), 1);
+    EXPECT_EQ(gone.count(), 2);
+    EXPECT_EQ(graph.nodeCount(), 0u);
+    EXPECT_TRUE(graph.allConnectionIds(a).empty());
+}
+
 TEST_F(GraphModelTest, AWidgetNoSceneAdoptedGoesWithItsNode) {
     const NodeId display = graph.addNode(QStringLiteral("Display"));
     QPointer<QWidget> label = graph.delegateModel(display)->embeddedWidget();

@@ -16,8 +16,10 @@
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GitTree.h"
+#include "GUIGraph.h"
 #include "GuiEvents.h"
 #include "ProcessEnd.h"
+#include "RevisionGraph.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -77,13 +79,12 @@ TEST(MainWindowScreenshot, ShowsTheOpenedRepository)
 
     const QStringList files = fileTreeTexts(runtime->explorer()->ui->treeWidget);
     EXPECT_TRUE(files.join('\n').contains(QStringLiteral("main.cpp"))) << files.join(',').toStdString();
-    // The diff list shows changes of tracked files; the graph pane shows the status summary.
-    QWidget* graph = Corvane::revisionGraphWidget();
+    // The diff list shows changes of tracked files; the graph's pending row the status summary.
+    ASSERT_NE(Corvane::revisionGraphWidget(), nullptr);
+    const std::shared_ptr<brantel::graph::GUIGraph> graph = brantel::graph::shownGraph();
     ASSERT_NE(graph, nullptr);
-    bool summaryShown = false;
-    for (const QLabel* label : graph->findChildren<QLabel*>())
-        summaryShown = summaryShown || label->text().contains(QStringLiteral("1 modified"));
-    EXPECT_TRUE(summaryShown);
+    ASSERT_FALSE(graph->commits.empty());
+    EXPECT_NE(graph->commits.back().message.find("1 modified"), std::string::npos) << graph->commits.back().message;
 
     const QImage picture = window->grab().toImage();
     ASSERT_FALSE(picture.isNull());
