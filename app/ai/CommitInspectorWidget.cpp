@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "AiProviderMenu.h"
+#include "AiProviders.h"
 #include "ArtifactFilter.h"
 #include "CommitMessageStyle.h"
 #include "DiscussionChatWidget.h"
@@ -92,13 +93,13 @@ bool readAutoAiSetting(bool createWhenMissing)
 }
 
 // Logs once per process that a part of the AI composer is missing from this build.
-void logNotAvailable(const char* what)
+void logNotAvailable(const QString& what)
 {
     static QSet<QString> logged;
-    if (logged.contains(QLatin1String(what)))
+    if (logged.contains(what))
         return;
-    logged.insert(QLatin1String(what));
-    Vantorel::Log::infof("Commit inspector: %s is not available in this build yet\n", what);
+    logged.insert(what);
+    Vantorel::Log::infof("Commit inspector: %s is not available in this build yet\n", what.toUtf8().constData());
 }
 
 } // namespace
@@ -720,25 +721,25 @@ void CommitInspectorWidget::analyzeCommitForSecurity()
 // The AI composer's requests and handlers arrive with its own change; until then each says so.
 void CommitInspectorWidget::requestCommitMessage(const QString& provider)
 {
-    Q_UNUSED(provider);
-    logNotAvailable("commit-message generation");
+    const QString name = provider.isEmpty() ? QStringLiteral("the default provider") : normalizeAiProvider(provider);
+    logNotAvailable(QStringLiteral("commit-message generation with %1").arg(name));
 }
 
 void CommitInspectorWidget::onMessageNetworkReply(QNetworkReply* reply)
 {
-    logNotAvailable("the commit-message reply handling");
+    logNotAvailable(QStringLiteral("the commit-message reply handling"));
     if (reply)
         reply->deleteLater();
 }
 
 void CommitInspectorWidget::requestSecurityAnalysis()
 {
-    logNotAvailable("security analysis");
+    logNotAvailable(QStringLiteral("security analysis"));
 }
 
 void CommitInspectorWidget::onAnalyweNetworkReply(QNetworkReply* reply)
 {
-    logNotAvailable("the security-analysis reply handling");
+    logNotAvailable(QStringLiteral("the security-analysis reply handling"));
     if (reply)
         reply->deleteLater();
 }
@@ -746,14 +747,14 @@ void CommitInspectorWidget::onAnalyweNetworkReply(QNetworkReply* reply)
 void CommitInspectorWidget::onAnalyweNetworkError(QNetworkReply* reply)
 {
     Q_UNUSED(reply);
-    logNotAvailable("the security-analysis error handling");
+    logNotAvailable(QStringLiteral("the security-analysis error handling"));
 }
 
 void CommitInspectorWidget::fetchStoredAnalysis(const QString& commitId, const QString& sender)
 {
     Q_UNUSED(commitId);
     Q_UNUSED(sender);
-    logNotAvailable("the stored-analysis fetch");
+    logNotAvailable(QStringLiteral("the stored-analysis fetch"));
 }
 
 } // namespace brantel::ai

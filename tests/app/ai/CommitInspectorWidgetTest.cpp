@@ -355,6 +355,26 @@ TEST_F(CommitInspectorTest, AutomaticAiRunsOncePerSettledInput)
     expectCredentialsFileSound();
 }
 
+TEST_F(CommitInspectorTest, ProviderMenuChoiceReachesTheRequestAndKeepsTheSetting)
+{
+    brantel::credentialsDocument.getVar("AI")->get("ai_model")->setString("Claude");
+    CommitInspectorWidget panel;
+    panel.showCommitEditor(true);
+    brantel::test::InfoLogCapture log;
+    prompts.answer(QStringLiteral("chatGPT"));
+    auto* button = child<QPushButton>(panel, "pushButtonAi");
+    emit button->customContextMenuRequested(QPoint(2, 2));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].kind, "menu");
+    EXPECT_EQ(prompts.shown[0].text.count('\n'), 4) << prompts.shown[0].text.toStdString();
+    EXPECT_TRUE(prompts.shown[0].text.contains("[x] Claude")) << prompts.shown[0].text.toStdString();
+    EXPECT_EQ(linesWith(log, "commit-message generation with OpenAI"), 1);
+    EXPECT_EQ(credential("AI", "ai_model"), "Claude");
+    // Closed without a choice: no request.
+    emit button->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_EQ(linesWith(log, "commit-message generation"), 1);
+}
+
 TEST_F(CommitInspectorTest, IconFontHoldsThePanelGlyphs)
 {
     const QFontMetrics metrics(brantel::loadFontAwesomeFont());
