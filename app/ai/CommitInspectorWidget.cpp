@@ -1,90 +1,378 @@
 #include "CommitInspectorWidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QFormLayout>
+#include <QClipboard>
+#include <QDebug>
+#include <QFile>
+#include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSet>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "AiProviderMenu.h"
+#include "AiProviders.h"
+#include "ArtifactFilter.h"
+#include "CommitMessageStyle.h"
+#include "DiscussionChatWidget.h"
+#include "IconFont.h"
+#include "Log.h"
 #include "Prompts.h"
 #include "SettingsStores.h"
+#include "StrText.h"
 
 namespace brantel::ai {
+
+namespace {
+
+CommitInspectorWidget::Intervals inspectorIntervals;
+
+const char* const autoAiSettingKey = "auto_commit_ai_on_diff";
+
+const QString flatIconStyle = QStringLiteral(
+    "QPushButton { border: none; background: transparent; color: lightgrey; }"
+    "QPushButton:hover { color: #1e90ff; }"
+    "QPushButton:pressed { color: #0077cc; }");
+const QString outlinedStyle = QStringLiteral(
+    "%1 { background: transparent; border: 1px solid lightblue; color: white; padding: 10px; }"
+    "%1:hover { background: #1e90ff; }"
+    "%1:pressed { background: #0077cc; }");
+const QString activeLabelStyle = QStringLiteral(
+    "QLabel { color: lightgrey; font-size: 16px; } QLabel:hover { color: white; }");
+const QString inactiveLabelStyle = QStringLiteral(
+    "QLabel { color: grey; font-size: 16px; } QLabel:hover { color: white; }");
+const QString autoAiTooltip = QStringLiteral(
+    "Automatically generate a commit message and run AI security analysis when a valid diff is displayed.");
+const QString messagePlaceholder = QStringLiteral("Enter your commit message here...");
+const QString analysisPlaceholder = QStringLiteral("Security and optimization tips will appear here...");
+
+QString glyph(char32_t codePoint)
+{
+    return QString::fromUcs4(&codePoint, 1);
+}
+
+QPushButton* iconButton(QWidget* parent, const QString& text, const QFont& iconFont, int points,
+                        const char* objectName)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(objectName));
+    QFont font = iconFont;
+    font.setPointSize(points);
+    button->setFont(font);
+    button->setStyleSheet(flatIconStyle);
+    return button;
+}
+
+// "Credentials" name or e-mail, empty for "(null)".
+QString storedIdentity(const char* key)
+{
+    const QString text = credentialText(key);
+    return text == QLatin1String("(null)") ? QString() : text;
+}
+
+bool readAutoAiSetting(bool createWhenMissing)
+{
+    Vantorel::DicVar* group = credentialsDocument.has("AI") ? credentialsDocument.getVar("AI") : nullptr;
+    if (!group || !group->has(autoAiSettingKey)) {
+        if (!createWhenMissing)
+            return true;
+        credentialsDocument.getVar("AI")->get(autoAiSettingKey)->setString("true");
+        credentialsDocument.save();
+    }
+    return readAiBoolSetting(autoAiSettingKey, true);
+}
+
+// Logs once per process that a part of the AI composer is missing from this build.
+void logNotAvailable(const QString& what)
+{
+    static QSet<QString> logged;
+    if (logged.contains(what))
+        return;
+    logged.insert(what);
+    Vantorel::Log::infof("Commit inspector: %s is not available in this build yet\n", what.toUtf8().constData());
+}
+
+} // namespace
+
+// ---- PlainTextEdit, CommitClickableLabel, ChatView -------------------------------------------
+
+void PlainTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (source && source->hasText()) {
+        textCursor().insertText(source->text());
+        ensureCursorVisible();
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+void CommitClickableLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+    QLabel::mousePressEvent(event);
+}
+
+ChatView::ChatView(QWidget* parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setAlignment(Qt::AlignTop);
+    layout->setSpacing(4);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    setWidget(content);
+}
+
+void ChatView::addBubble(QWidget* bubble)
+{
+    content->layout()->addWidget(bubble);
+    bubbles.append(bubble);
+}
+
+void ChatView::resizeEvent(QResizeEvent* event)
+{
+    Vantorel::Log::info("****** ChatView resizeEvent Begin\n");
+    const int width = event->size().width();
+    for (int i = 0; i < bubbles.size(); ++i) {
+        QWidget* bubble = bubbles.at(i);
+        // A bubble keeps the width it may use and sizes itself from it.
+        bubble->setProperty("availableWidth", width);
+        QMetaObject::invokeMethod(bubble, "setChatBubbleWidth", Q_ARG(int, width));
+        bubble->sizeHint();
+        if (i % 2 == 0)
+            bubble->move(content->width() - bubble->width() - 10, bubble->y());
+    }
+    QScrollArea::resizeEvent(event);
+    Vantorel::Log::info("****** ****** ChatView resizeEvent container\n");
+    content->adjustSize();
+    Vantorel::Log::info("****** ****** ****** ChatView resizeEvent END\n");
+}
+
+// ---- CommitInspectorWidget -------------------------------------------------------------------
+
+void CommitInspectorWidget::setIntervalsForTesting(const Intervals& intervals)
+{
+    inspectorIntervals = intervals;
+}
 
 CommitInspectorWidget::CommitInspectorWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CommitInspectorWidget"));
+    analysisNetwork = new QNetworkAccessManager(this);
+    messageNetwork = new QNetworkAccessManager(this);
+    autoTimer = new QTimer(this);
+    autoTimer->setSingleShot(true);
+    autoTimer->setInterval(inspectorIntervals.autoAiDelay);
+    typingTimer = new QTimer(this);
+    typingTimer->setInterval(inspectorIntervals.typingStep);
+    buildTree();
+    connectTree();
+    showCommitEditor(false);
+}
+
+CommitInspectorWidget::~CommitInspectorWidget()
+{
+    // The chat window has no parent; it goes with the panel.
+    delete discussionChat;
+}
+
+void CommitInspectorWidget::buildTree()
+{
+    const QFont iconFont = loadFontAwesomeFont();
     auto* layout = new QVBoxLayout(this);
+    QMargins margins = layout->contentsMargins();
+    margins.setBottom(0);
+    layout->setContentsMargins(margins);
 
-    header = new QLabel(this);
-    header->setObjectName(QStringLiteral("labelCommitHeader"));
-    layout->addWidget(header);
+    auto* top = new QHBoxLayout;
+    titleLabel = new QLabel(QStringLiteral("Commit"), this);
+    titleLabel->setObjectName(QStringLiteral("labelCommitTitle"));
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    aiButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF2DB), iconFont, 20, "pushButtonAi");
+    aiButton->setToolTip(
+        QStringLiteral("Left-click: generate with default AI provider. Right-click: choose provider."));
+    aiButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    top->addWidget(titleLabel);
+    top->addStretch();
+    top->addWidget(aiButton);
+    if (settingsDocument.has("experimental_features")
+        && settingsDocument.getString("experimental_features", Vantorel::Str()) == "Enable") {
+        chatButton = iconButton(this, glyph(0xF086), iconFont, 20, "pushButtonChat");
+        top->addWidget(chatButton);
+    }
+    undoButton = iconButton(this, QStringLiteral("Undo ") + glyph(0xF0E2), iconFont, 20, "pushButtonUndo");
+    top->addWidget(undoButton);
+    layout->addLayout(top);
 
-    messageEdit = new QPlainTextEdit(this);
-    messageEdit->setObjectName(QStringLiteral("textEditMessage"));
-    layout->addWidget(messageEdit);
+    auto* shaRow = new QHBoxLayout;
+    shaLabel = new QLabel(this);
+    shaLabel->setObjectName(QStringLiteral("labelCommitHeader"));
+    shaLabel->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    copyShaButton = iconButton(this, glyph(0xF24D), iconFont, 20, "pushButtonCopySha");
+    shaRow->addWidget(shaLabel);
+    shaRow->addWidget(copyShaButton);
+    shaRow->addStretch();
+    layout->addLayout(shaRow);
 
-    auto* identity = new QFormLayout;
-    nameEdit = new QLineEdit(this);
-    nameEdit->setObjectName(QStringLiteral("lineEditName"));
+    authorLabel = new QLabel(this);
+    authorLabel->setObjectName(QStringLiteral("labelAuthor"));
+    layout->addWidget(authorLabel);
+    authorEdit = new QLineEdit(this);
+    authorEdit->setObjectName(QStringLiteral("lineEditName"));
+    authorEdit->setPlaceholderText(QStringLiteral("Author:"));
+    authorEdit->setReadOnly(true);
+    layout->addWidget(authorEdit);
     emailEdit = new QLineEdit(this);
     emailEdit->setObjectName(QStringLiteral("lineEditEmail"));
-    identity->addRow(tr("Name"), nameEdit);
-    identity->addRow(tr("Email"), emailEdit);
-    layout->addLayout(identity);
+    emailEdit->setPlaceholderText(QStringLiteral("Email:"));
+    emailEdit->setReadOnly(true);
+    layout->addWidget(emailEdit);
+    messageEdit = new PlainTextEdit(this);
+    messageEdit->setObjectName(QStringLiteral("textEditMessage"));
+    messageEdit->setReadOnly(true);
+    layout->addWidget(messageEdit);
 
-    automaticAi = new QCheckBox(tr("Automatic AI"), this);
-    automaticAi->setObjectName(QStringLiteral("checkBoxAutomaticAi"));
-    layout->addWidget(automaticAi);
+    commitButton = new QToolButton(this);
+    commitButton->setObjectName(QStringLiteral("toolButtonCommit"));
+    commitButton->setText(QStringLiteral("Commit"));
+    commitButton->setPopupMode(QToolButton::MenuButtonPopup);
+    commitButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    commitButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    commitButton->setFixedHeight(50);
+    commitButton->setStyleSheet(
+        outlinedStyle.arg(QStringLiteral("QToolButton"))
+        + QStringLiteral("QToolButton::menu-button { border-left: 1px solid rgba(173, 216, 230, 0.55); width: 42px; }"
+                         "QToolButton::menu-arrow { width: 12px; height: 12px; }"));
+    auto* commitMenu = new QMenu(commitButton);
+    commitMenu->setObjectName(QStringLiteral("menuCommit"));
+    commitMenu->setStyleSheet(QStringLiteral(
+        "QMenu { background: #202532; color: white; border: 1px solid #5d6a80; padding: 4px; }"
+        "QMenu::item { padding: 8px 28px 8px 18px; }"
+        "QMenu::item:selected { background: #2f74c0; }"));
+    QAction* stashAction = commitMenu->addAction(QStringLiteral("Stash"));
+    stashAction->setObjectName(QStringLiteral("actionCommitPanelStash"));
+    commitButton->setMenu(commitMenu);
+    layout->addWidget(commitButton);
+    connect(stashAction, &QAction::triggered, this, &CommitInspectorWidget::stashReady);
 
-    auto* buttons = new QHBoxLayout;
-    commitButton = new QPushButton(tr("Commit"), this);
-    commitButton->setObjectName(QStringLiteral("pushButtonCommit"));
-    amendButton = new QPushButton(tr("Amend"), this);
-    amendButton->setObjectName(QStringLiteral("pushButtonAmend"));
-    undoButton = new QPushButton(tr("Undo"), this);
-    undoButton->setObjectName(QStringLiteral("pushButtonUndo"));
-    buttons->addWidget(commitButton);
-    buttons->addWidget(amendButton);
-    buttons->addWidget(undoButton);
-    layout->addLayout(buttons);
+    ammendButton = new QPushButton(QStringLiteral("Ammend"), this);
+    ammendButton->setObjectName(QStringLiteral("pushButtonAmmend"));
+    ammendButton->setFixedHeight(50);
+    ammendButton->setStyleSheet(outlinedStyle.arg(QStringLiteral("QPushButton")));
+    layout->addWidget(ammendButton);
 
-    connect(commitButton, &QPushButton::clicked, this, &CommitInspectorWidget::commitClicked);
-    connect(amendButton, &QPushButton::clicked, this, &CommitInspectorWidget::amendClicked);
-    connect(undoButton, &QPushButton::clicked, this, &CommitInspectorWidget::undoCommitReady);
+    parentsLabel = new QLabel(this);
+    parentsLabel->setObjectName(QStringLiteral("labelParents"));
+    layout->addWidget(parentsLabel);
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(separator);
+
+    auto* viewRow = new QHBoxLayout;
+    analysisLabel = new CommitClickableLabel(QStringLiteral("AI Analysis"), this);
+    analysisLabel->setObjectName(QStringLiteral("labelAiAnalysis"));
+    analysisLabel->setMouseTracking(true);
+    analysisLabel->setStyleSheet(activeLabelStyle);
+    diffLabel = new CommitClickableLabel(QStringLiteral("Diff"), this);
+    diffLabel->setObjectName(QStringLiteral("labelDiff"));
+    diffLabel->setMouseTracking(true);
+    diffLabel->setStyleSheet(inactiveLabelStyle);
+    autoAiBox = new QCheckBox(QStringLiteral("Auto AI"), this);
+    autoAiBox->setObjectName(QStringLiteral("checkBoxAutoAi"));
+    autoAiBox->setToolTip(autoAiTooltip);
+    autoAiBox->setStyleSheet(QStringLiteral("QCheckBox { color: lightgrey; spacing: 6px; }"
+                                            "QCheckBox:hover { color: white; }"
+                                            "QCheckBox::indicator { width: 13px; height: 13px; }"));
+    autoAiBox->setChecked(isAutomaticAiEnabled());
+    copyDiffButton = iconButton(this, QStringLiteral("Copy ") + glyph(0xF0C5), iconFont, 12, "pushButtonCopyDiff");
+    copyDiffButton->setToolTip(QStringLiteral("Copy displayed diff to clipboard"));
+    analysisButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF0EB), iconFont, 12, "pushButtonAnalyze");
+    viewRow->addWidget(analysisLabel);
+    viewRow->addWidget(diffLabel);
+    viewRow->addStretch();
+    viewRow->addWidget(autoAiBox);
+    viewRow->addWidget(copyDiffButton);
+    viewRow->addWidget(analysisButton);
+    layout->addLayout(viewRow);
+
+    analysisView = new QTextEdit(this);
+    analysisView->setObjectName(QStringLiteral("textEditAnalysis"));
+    analysisView->setReadOnly(true);
+    analysisView->setPlaceholderText(analysisPlaceholder);
+    layout->addWidget(analysisView);
+    diffView = new QTextEdit(this);
+    diffView->setObjectName(QStringLiteral("textEditDiff"));
+    diffView->setReadOnly(true);
+    diffView->setPlaceholderText(analysisPlaceholder);
+    diffView->hide();
+    layout->addWidget(diffView);
+    securityStatusLabel = new QLabel(QStringLiteral("Security Status: Unknown"), this);
+    securityStatusLabel->setObjectName(QStringLiteral("labelSecurityStatus"));
+    securityStatusLabel->hide();
+    layout->addWidget(securityStatusLabel);
+}
+
+void CommitInspectorWidget::connectTree()
+{
+    connect(aiButton, &QPushButton::clicked, this, &CommitInspectorWidget::generateCommitMessage);
+    connect(aiButton, &QPushButton::customContextMenuRequested, this, &CommitInspectorWidget::showAiProviderMenu);
+    connect(undoButton, &QPushButton::clicked, this, &CommitInspectorWidget::undoCommit);
+    if (chatButton)
+        connect(chatButton, &QPushButton::clicked, this, &CommitInspectorWidget::openDiscussionChat);
+    connect(copyShaButton, &QPushButton::clicked, this, &CommitInspectorWidget::copyFullShaToClipboard);
+    connect(commitButton, &QToolButton::clicked, this, &CommitInspectorWidget::commit);
+    connect(ammendButton, &QPushButton::clicked, this, &CommitInspectorWidget::ammend);
+    connect(authorEdit, &QLineEdit::textChanged, this, &CommitInspectorWidget::onAuthorChanged);
+    connect(emailEdit, &QLineEdit::textChanged, this, &CommitInspectorWidget::onEmailChanged);
+    connect(analysisLabel, &CommitClickableLabel::clicked, this, [this] { showAnalysisView(true); });
+    connect(diffLabel, &CommitClickableLabel::clicked, this, [this] { showAnalysisView(false); });
+    connect(autoAiBox, &QCheckBox::toggled, this, &CommitInspectorWidget::autoAiToggled);
+    connect(copyDiffButton, &QPushButton::clicked, this, &CommitInspectorWidget::copyDiffToClipboard);
+    connect(analysisButton, &QPushButton::clicked, this, &CommitInspectorWidget::analyzeCommitForSecurity);
+    connect(messageNetwork, &QNetworkAccessManager::finished, this, &CommitInspectorWidget::onMessageNetworkReply);
+    connect(analysisNetwork, &QNetworkAccessManager::finished, this, &CommitInspectorWidget::onAnalyweNetworkReply);
+    connect(analysisNetwork, &QNetworkAccessManager::sslErrors, this,
+            [this](QNetworkReply* reply) { onAnalyweNetworkError(reply); });
+    connect(autoTimer, &QTimer::timeout, this, &CommitInspectorWidget::runAutoAiForCurrentDiff);
+    connect(typingTimer, &QTimer::timeout, this, &CommitInspectorWidget::renderNextGeneratedCommitMessageCharacter);
 }
 
 void CommitInspectorWidget::clear()
 {
-    header->clear();
-    messageEdit->clear();
-    nameEdit->clear();
-    emailEdit->clear();
-    shownShortId.clear();
-    shownFullId.clear();
-    parents.clear();
+    stopTyping();
+    abortAnalysisReply();
+    autoTimer->stop();
+    autoAiKey.clear();
     diff.clear();
-    conflicts = 0;
+    staged.clear();
+    fullCommitId.clear();
+    repositoryPath.clear();
+    stashMode = false;
     stashIndex = -1;
-}
-
-void CommitInspectorWidget::reloadIdentity()
-{
-    if (emailEdit->isReadOnly())
-        return;
-    emailEdit->setText(credentialText("email"));
-    nameEdit->setText(credentialText("name"));
-}
-
-void CommitInspectorWidget::setAutomaticAiAllowed(bool allowed)
-{
-    automaticAi->setEnabled(allowed);
-    automaticAi->setToolTip(allowed ? QString()
-                                    : QStringLiteral("Automatic AI requests are disabled by the embedding host. "
-                                                     "Manual analysis actions remain available."));
+    ammendButton->setText(QStringLiteral("Ammend"));
+    analysisView->clear();
+    diffView->clear();
+    messageEdit->clear();
+    shaLabel->clear();
+    shaLabel->setToolTip(QString());
+    authorLabel->clear();
+    authorEdit->clear();
+    emailEdit->clear();
+    parentsLabel->clear();
 }
 
 void CommitInspectorWidget::setCommitDetails(const QString& path, const QString& shortId, const QString& fullId,
@@ -92,80 +380,381 @@ void CommitInspectorWidget::setCommitDetails(const QString& path, const QString&
                                              const QString& message, const QStringList& parentIds,
                                              int conflictCount)
 {
-    repositoryPath = path;
-    shownShortId = shortId;
-    shownFullId = fullId;
-    parents = parentIds;
-    conflicts = conflictCount;
-    header->setText(shortId);
-    nameEdit->setText(authorName);
+    stopTyping();
+    shaLabel->setText(QStringLiteral("SHA: ") + shortId);
+    shaLabel->setToolTip(fullId);
+    authorLabel->setText(authorName);
+    authorEdit->setText(authorName);
     emailEdit->setText(authorEmail);
     messageEdit->setPlainText(message);
-}
-
-void CommitInspectorWidget::setDiffText(const QString& diffText, const QString& path)
-{
-    diff = diffText;
+    parentsLabel->setText(QStringLiteral("Parent Commits: ") + parentIds.join(QStringLiteral(", ")));
+    fullCommitId = fullId;
     repositoryPath = path;
-}
-
-void CommitInspectorWidget::setStagedFiles(const QStringList& files)
-{
-    staged = files;
+    conflicts = conflictCount;
+    if (discussionChat)
+        discussionChat->setCommit(fullCommitId, repositoryPath);
 }
 
 void CommitInspectorWidget::showCommitEditor(bool editable)
 {
-    messageEdit->setReadOnly(!editable);
-    nameEdit->setReadOnly(!editable);
+    titleLabel->setVisible(editable);
+    titleLabel->setText(QStringLiteral("Commit"));
+    aiButton->setVisible(editable);
+    shaLabel->setVisible(!editable);
+    copyShaButton->setVisible(!editable);
+    authorLabel->setVisible(!editable);
+    authorEdit->setVisible(editable);
+    emailEdit->setVisible(editable);
+    authorEdit->setReadOnly(!editable);
     emailEdit->setReadOnly(!editable);
-    if (editable)
-        messageEdit->clear();
+    messageEdit->setReadOnly(!editable);
+    messageEdit->setPlaceholderText(editable ? messagePlaceholder : QString());
+    parentsLabel->setVisible(!editable);
+    commitButton->setVisible(editable);
     shownEditor = editable ? Editor::NewCommit : Editor::ReadOnly;
+    // A merge in progress is logged; the switch still completes so that no control of the
+    // previous form (Ammend, Undo, stash mode) stays usable in the new-commit form.
+    if (editable && QFile::exists(repositoryPath + QStringLiteral("/.git/MERGE_MSG")))
+        Vantorel::Log::infof("Attempting to commit repo in merge state with %d conflicts.\n", conflicts);
+    undoButton->setVisible(false);
+    ammendButton->setVisible(false);
+    ammendButton->setText(QStringLiteral("Ammend"));
+    stashMode = false;
     stashIndex = -1;
 }
 
 void CommitInspectorWidget::showAmendEditor()
 {
-    messageEdit->setReadOnly(false);
-    nameEdit->setReadOnly(false);
+    titleLabel->setVisible(true);
+    titleLabel->setText(QStringLiteral("Commit"));
+    aiButton->setVisible(true);
+    undoButton->setVisible(true);
+    shaLabel->setVisible(true);
+    copyShaButton->setVisible(true);
+    authorLabel->setVisible(false);
+    authorEdit->setVisible(true);
+    emailEdit->setVisible(true);
+    authorEdit->setReadOnly(false);
     emailEdit->setReadOnly(false);
-    shownEditor = Editor::Amend;
+    messageEdit->setReadOnly(false);
+    parentsLabel->setVisible(true);
+    commitButton->setVisible(false);
+    ammendButton->setVisible(true);
+    ammendButton->setText(QStringLiteral("Ammend"));
+    stashMode = false;
     stashIndex = -1;
+    shownEditor = Editor::Amend;
 }
 
 void CommitInspectorWidget::showStashEditor(int index)
 {
-    messageEdit->setReadOnly(false);
-    nameEdit->setReadOnly(true);
-    emailEdit->setReadOnly(true);
-    shownEditor = Editor::Stash;
+    showAmendEditor();
+    titleLabel->setText(QString::asprintf("Stash %d", index));
+    undoButton->setVisible(false);
+    ammendButton->setText(QStringLiteral("Update Stash Message"));
+    stashMode = true;
     stashIndex = index;
+    shownEditor = Editor::Stash;
 }
 
-void CommitInspectorWidget::commitClicked()
+void CommitInspectorWidget::setDiffText(const QString& diffText, const QString& path)
 {
-    if (shownEditor == Editor::Stash) {
-        emit stashMessageReady(stashIndex, messageEdit->toPlainText());
+    const QString filtered = filterArtifactSections(diffText, path);
+    if (filtered == diff)
         return;
-    }
-    const QString name = nameEdit->text().trimmed();
-    const QString email = emailEdit->text().trimmed();
-    if (name.isEmpty() || email.isEmpty())
+    repositoryPath = path;
+    diff = filtered;
+    analysisView->clear();
+    diffView->setPlainText(diff);
+    if (isAutomaticAiEnabled() && hasValidDiff())
+        autoTimer->start(inspectorIntervals.autoAiDelay);
+    if (diff.isEmpty())
         return;
-    emit commitMessageReady(messageEdit->toPlainText(), name, email);
+    abortAnalysisReply();
+    if (automaticAiAllowed)
+        fetchStoredAnalysis(fullCommitId, toQString(accountSettings.getString("email", Vantorel::Str())));
 }
 
-void CommitInspectorWidget::amendClicked()
+void CommitInspectorWidget::setStagedFiles(const QStringList& files)
 {
-    const QString name = nameEdit->text().trimmed();
-    const QString email = emailEdit->text().trimmed();
-    if (name.isEmpty() || email.isEmpty()) {
-        brantel::prompts().warning(this, QStringLiteral("Invalid Input"),
-                                   QStringLiteral("Both name and email are required to proceed with the commit ammend."));
+    staged = files;
+    restartAutoTimerIfValid();
+}
+
+bool CommitInspectorWidget::hasValidDiff() const
+{
+    const QString trimmed = diff.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    if (trimmed.contains(QLatin1String("diff --git ")) || trimmed.contains(QLatin1String("\n@@"))
+        || trimmed.startsWith(QLatin1String("diff ")))
+        return true;
+    return !staged.isEmpty();
+}
+
+bool CommitInspectorWidget::isAutomaticAiEnabled()
+{
+    return automaticAiAllowed && readAutoAiSetting(true);
+}
+
+void CommitInspectorWidget::restartAutoTimerIfValid()
+{
+    if (isAutomaticAiEnabled() && hasValidDiff())
+        autoTimer->start(inspectorIntervals.autoAiDelay);
+}
+
+void CommitInspectorWidget::runAutoAiForCurrentDiff()
+{
+    if (!isAutomaticAiEnabled() || !hasValidDiff())
+        return;
+    const QString key = repositoryPath + QLatin1Char('\n') + diff + QLatin1Char('\n') + staged.join(QLatin1Char('\n'));
+    if (key == autoAiKey)
+        return;
+    autoAiKey = key;
+    Vantorel::Log::info("Auto AI: running commit-message generation and security analysis for current diff.\n");
+    generateCommitMessage();
+    requestSecurityAnalysis();
+}
+
+void CommitInspectorWidget::setAutomaticAiAllowed(bool allowed)
+{
+    automaticAiAllowed = allowed;
+    if (!allowed)
+        autoTimer->stop();
+    const bool blocked = autoAiBox->blockSignals(true);
+    autoAiBox->setChecked(allowed && readAutoAiSetting(false));
+    autoAiBox->setEnabled(allowed);
+    autoAiBox->setToolTip(allowed ? tr("Automatically generate a commit message and run AI security analysis when "
+                                       "a valid diff is displayed.")
+                                  : tr("Automatic AI requests are disabled by the embedding host. "
+                                       "Manual analysis actions remain available."));
+    autoAiBox->blockSignals(blocked);
+}
+
+void CommitInspectorWidget::autoAiToggled(bool on)
+{
+    credentialsDocument.getVar("AI")->get(autoAiSettingKey)->setString(on ? "true" : "false");
+    credentialsDocument.save();
+    if (on)
+        restartAutoTimerIfValid();
+}
+
+void CommitInspectorWidget::loadIdentityFromCredentials()
+{
+    if (emailEdit->isReadOnly())
+        return;
+    emailEdit->setText(credentialText("email"));
+    authorEdit->setText(credentialText("name"));
+}
+
+void CommitInspectorWidget::setGeneratedCommitMessage(const QString& text, bool animate)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    typingTimer->stop();
+    typingPosition = 0;
+    if (!animate) {
+        pendingGeneratedMessage.clear();
+        messageEdit->setPlainText(trimmed);
         return;
     }
-    emit ammendMessageReady(messageEdit->toPlainText(), name, email);
+    pendingGeneratedMessage = trimmed;
+    messageEdit->clear();
+    typingTimer->start(inspectorIntervals.typingStep);
+}
+
+void CommitInspectorWidget::renderNextGeneratedCommitMessageCharacter()
+{
+    if (pendingGeneratedMessage.isEmpty() || typingPosition >= pendingGeneratedMessage.size()) {
+        stopTyping();
+        return;
+    }
+    QTextCursor cursor = messageEdit->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(pendingGeneratedMessage.at(typingPosition));
+    messageEdit->setTextCursor(cursor);
+    messageEdit->ensureCursorVisible();
+    ++typingPosition;
+}
+
+void CommitInspectorWidget::stopTyping()
+{
+    typingTimer->stop();
+    pendingGeneratedMessage.clear();
+    typingPosition = 0;
+}
+
+void CommitInspectorWidget::finishTyping()
+{
+    const bool typing = typingTimer->isActive() && !pendingGeneratedMessage.isEmpty();
+    const QString whole = pendingGeneratedMessage;
+    stopTyping();
+    if (typing)
+        messageEdit->setPlainText(whole);
+}
+
+void CommitInspectorWidget::commit()
+{
+    finishTyping();
+    const QString message = messageEdit->toPlainText();
+    const QString author = authorEdit->text();
+    const QString email = emailEdit->text();
+    if (author.isEmpty() || email.isEmpty()) {
+        prompts().warning(nullptr, QStringLiteral("Invalid Input"),
+                          QStringLiteral("Both name and email are required to proceed with the commit."));
+        return;
+    }
+    if (storedIdentity("name").isEmpty() || storedIdentity("email").isEmpty()) {
+        Vantorel::DicVar* group = credentialsDocument.getVar("Credentials");
+        group->get("name")->setString(author.toUtf8().constData());
+        group->get("email")->setString(email.toUtf8().constData());
+        credentialsDocument.save();
+    }
+    emit commitMessageReady(message, author, email);
+}
+
+void CommitInspectorWidget::ammend()
+{
+    finishTyping();
+    const QString message = messageEdit->toPlainText();
+    const QString author = authorEdit->text();
+    const QString email = emailEdit->text();
+    if (stashMode) {
+        if (message.trimmed().isEmpty()) {
+            prompts().warning(nullptr, QStringLiteral("Invalid Input"), QStringLiteral("A stash message is required."));
+            return;
+        }
+        if (stashIndex < 0) {
+            prompts().warning(nullptr, QStringLiteral("Invalid Stash"),
+                              QStringLiteral("No stash is selected for message update."));
+            return;
+        }
+        emit stashMessageReady(stashIndex, message);
+        return;
+    }
+    if (author.isEmpty() || email.isEmpty()) {
+        prompts().warning(nullptr, QStringLiteral("Invalid Input"),
+                          QStringLiteral("Both name and email are required to proceed with the commit ammend."));
+        return;
+    }
+    emit ammendMessageReady(message, author, email);
+}
+
+void CommitInspectorWidget::undoCommit()
+{
+    emit undoCommitReady();
+}
+
+void CommitInspectorWidget::copyFullShaToClipboard()
+{
+    QApplication::clipboard()->setText(fullCommitId);
+}
+
+void CommitInspectorWidget::copyDiffToClipboard()
+{
+    QApplication::clipboard()->setText(diffView ? diffView->toPlainText() : diff);
+}
+
+void CommitInspectorWidget::showAnalysisView(bool analysis)
+{
+    qDebug().noquote() << (analysis ? "AI Analysis label clicked" : "Diff label clicked");
+    analysisLabel->setStyleSheet(analysis ? activeLabelStyle : inactiveLabelStyle);
+    diffLabel->setStyleSheet(analysis ? inactiveLabelStyle : activeLabelStyle);
+    analysisView->setVisible(analysis);
+    diffView->setVisible(!analysis);
+}
+
+void CommitInspectorWidget::openDiscussionChat()
+{
+    qDebug() << "Chat clicked";
+    if (!discussionChat)
+        discussionChat = new collab::DiscussionChatWidget(nullptr, fullCommitId, repositoryPath);
+    discussionChat->show();
+}
+
+void CommitInspectorWidget::onAuthorChanged(const QString& text)
+{
+    qDebug() << "Author name changed to:" << text;
+}
+
+void CommitInspectorWidget::onEmailChanged(const QString& text)
+{
+    qDebug() << "Email changed to:" << text;
+}
+
+void CommitInspectorWidget::onCommitNetworkReply(QNetworkReply* reply)
+{
+    Q_UNUSED(reply);
+    // Nothing connects this; the editor's text is read and left as it is.
+    (void)messageEdit->toPlainText();
+}
+
+void CommitInspectorWidget::abortAnalysisReply()
+{
+    if (!pendingAnalysisReply)
+        return;
+    QNetworkReply* reply = pendingAnalysisReply.data();
+    pendingAnalysisReply.clear();
+    pendingAnalysisProvider.clear();
+    reply->abort();
+}
+
+void CommitInspectorWidget::showAiProviderMenu(const QPoint& position)
+{
+    const QString provider = chooseAiProvider(this, aiButton->mapToGlobal(position));
+    if (!provider.isEmpty())
+        requestCommitMessage(provider);
+}
+
+void CommitInspectorWidget::generateCommitMessage()
+{
+    // An empty provider is the default one.
+    requestCommitMessage(QString());
+}
+
+void CommitInspectorWidget::analyzeCommitForSecurity()
+{
+    requestSecurityAnalysis();
+}
+
+// The AI composer's requests and handlers arrive with its own change; until then each says so.
+void CommitInspectorWidget::requestCommitMessage(const QString& provider)
+{
+    const QString name = provider.isEmpty() ? QStringLiteral("the default provider") : normalizeAiProvider(provider);
+    logNotAvailable(QStringLiteral("commit-message generation with %1").arg(name));
+}
+
+void CommitInspectorWidget::onMessageNetworkReply(QNetworkReply* reply)
+{
+    logNotAvailable(QStringLiteral("the commit-message reply handling"));
+    if (reply)
+        reply->deleteLater();
+}
+
+void CommitInspectorWidget::requestSecurityAnalysis()
+{
+    logNotAvailable(QStringLiteral("security analysis"));
+}
+
+void CommitInspectorWidget::onAnalyweNetworkReply(QNetworkReply* reply)
+{
+    logNotAvailable(QStringLiteral("the security-analysis reply handling"));
+    if (reply)
+        reply->deleteLater();
+}
+
+void CommitInspectorWidget::onAnalyweNetworkError(QNetworkReply* reply)
+{
+    Q_UNUSED(reply);
+    logNotAvailable(QStringLiteral("the security-analysis error handling"));
+}
+
+void CommitInspectorWidget::fetchStoredAnalysis(const QString& commitId, const QString& sender)
+{
+    Q_UNUSED(commitId);
+    Q_UNUSED(sender);
+    logNotAvailable(QStringLiteral("the stored-analysis fetch"));
 }
 
 } // namespace brantel::ai

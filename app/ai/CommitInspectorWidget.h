@@ -1,49 +1,124 @@
 #pragma once
 
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
+#include <QTextEdit>
 #include <QWidget>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QMimeData;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace brantel::collab {
+class DiscussionChatWidget;
+}
 
 namespace brantel::ai {
 
-// The commit inspector panel: the new-commit form whose buttons hand commit, amend and undo
-// requests to the explorer through its signals, and the staged files and diff the explorer
-// hands it after each index refresh. GUI thread only.
+// A text edit that takes only the plain text of what is pasted or dropped, so that a message
+// beginning with a tag is never read as HTML.
+class PlainTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+};
+
+// A label that reports left-button presses.
+class CommitClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A scroll area of chat bubbles, alternately at the right and the left edge.
+class ChatView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ChatView(QWidget* parent = nullptr);
+    // The bubble is reparented into the view.
+    void addBubble(QWidget* bubble);
+    QWidget* contentWidget() const { return content; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* content = nullptr;
+    QList<QWidget*> bubbles;
+};
+
+// The commit panel beside the revision graph: one commit, or the new-commit, amend and
+// stash-message forms, with the AI analysis and diff views below. Repository work is the
+// explorer's: the panel validates the form and hands requests on through its signals. GUI thread
+// only.
 class CommitInspectorWidget : public QWidget {
     Q_OBJECT
 public:
     explicit CommitInspectorWidget(QWidget* parent = nullptr);
+    ~CommitInspectorWidget() override;
 
-    // Empties the commit fields, texts and stash index.
+    // The product's intervals. Tests shorten them with setIntervalsForTesting.
+    static constexpr int autoAiDelayMilliseconds = 650;
+    static constexpr int typingStepMilliseconds = 5;
+    struct Intervals {
+        int autoAiDelay = autoAiDelayMilliseconds;
+        int typingStep = typingStepMilliseconds;
+    };
+    // Test-only: panels built afterwards use these; the default record restores the product's.
+    static void setIntervalsForTesting(const Intervals& intervals);
+
     void clear();
-    // Unless the e-mail field is read-only: e-mail and author name from credentials.json
-    // "Credentials" (entries created empty when missing).
-    void reloadIdentity();
-    void setAutomaticAiAllowed(bool allowed);
     void setCommitDetails(const QString& repositoryPath, const QString& shortId, const QString& fullId,
                           const QString& authorName, const QString& authorEmail, const QString& message,
                           const QStringList& parentIds, int conflictCount);
+    void showCommitEditor(bool editable);
+    void showAmendEditor();
+    void showStashEditor(int index);
     void setDiffText(const QString& diffText, const QString& repositoryPath);
     void setStagedFiles(const QStringList& files);
-    void showCommitEditor(bool editable);
-    // The shown HEAD commit's message, editable, for Amend.
-    void showAmendEditor();
-    // The shown stash's message, editable; Commit then renames the stash at index.
-    void showStashEditor(int index);
+    void setAutomaticAiAllowed(bool allowed);
+    // Unless the e-mail field is read-only: author and e-mail from credentials.json "Credentials".
+    void loadIdentityFromCredentials();
+    void setGeneratedCommitMessage(const QString& text, bool animate);
+
+    // Whether the stored diff is worth sending to an AI provider.
+    bool hasValidDiff() const;
+    // The host allows it and AI auto_commit_ai_on_diff reads true (created "true" when missing).
+    bool isAutomaticAiEnabled();
+
+    // The requests and handlers of the AI composer.
+    void requestCommitMessage(const QString& provider);
+    void requestSecurityAnalysis();
+    void fetchStoredAnalysis(const QString& commitId, const QString& sender);
+    void showAiProviderMenu(const QPoint& position);
+    // Drops the review request in flight, if any.
+    void abortAnalysisReply();
 
     enum class Editor { NewCommit, ReadOnly, Amend, Stash };
     Editor editor() const { return shownEditor; }
     int shownStashIndex() const { return stashIndex; }
-
     QStringList stagedFiles() const { return staged; }
     QString diffText() const { return diff; }
     int conflictCount() const { return conflicts; }
+    QString fullSha() const { return fullCommitId; }
 
     QString repositoryPath;
 
@@ -51,32 +126,82 @@ signals:
     void commitMessageReady(QString message, QString author, QString email);
     void ammendMessageReady(QString message, QString author, QString email);
     void stashReady();
-    void stashMessageReady(int index, QString message);
+    void stashMessageReady(int stashIndex, QString message);
     void undoCommitReady();
     void animationStartRequested();
     void animationStopRequested();
 
+public slots:
+    void copyFullShaToClipboard();
+    void analyzeCommitForSecurity();
+    void generateCommitMessage();
+    void commit();
+    void ammend();
+    void undoCommit();
+    void onMessageNetworkReply(QNetworkReply* reply);
+    void onAnalyweNetworkReply(QNetworkReply* reply);
+    void onAnalyweNetworkError(QNetworkReply* reply);
+    void onCommitNetworkReply(QNetworkReply* reply);
+    void onAuthorChanged(const QString& text);
+    void onEmailChanged(const QString& text);
+    void runAutoAiForCurrentDiff();
+    void renderNextGeneratedCommitMessageCharacter();
+
 private:
-    void commitClicked();
-    void amendClicked();
+    void buildTree();
+    void connectTree();
+    void showAnalysisView(bool analysis);
+    void openDiscussionChat();
+    void autoAiToggled(bool on);
+    void copyDiffToClipboard();
+    // Puts a message still being typed into the editor whole; then forgets it.
+    void finishTyping();
+    void stopTyping();
+    void restartAutoTimerIfValid();
 
-    QLabel* header = nullptr;
-    QPlainTextEdit* messageEdit = nullptr;
-    QLineEdit* nameEdit = nullptr;
-    QLineEdit* emailEdit = nullptr;
-    QCheckBox* automaticAi = nullptr;
-    QPushButton* commitButton = nullptr;
-    QPushButton* amendButton = nullptr;
+    QLabel* titleLabel = nullptr;
+    QPushButton* aiButton = nullptr;
+    QPushButton* chatButton = nullptr;
     QPushButton* undoButton = nullptr;
+    QLabel* shaLabel = nullptr;
+    QPushButton* copyShaButton = nullptr;
+    QLabel* authorLabel = nullptr;
+    QLineEdit* authorEdit = nullptr;
+    QLineEdit* emailEdit = nullptr;
+    PlainTextEdit* messageEdit = nullptr;
+    QToolButton* commitButton = nullptr;
+    QPushButton* ammendButton = nullptr;
+    QLabel* parentsLabel = nullptr;
+    CommitClickableLabel* analysisLabel = nullptr;
+    CommitClickableLabel* diffLabel = nullptr;
+    QCheckBox* autoAiBox = nullptr;
+    QPushButton* copyDiffButton = nullptr;
+    QPushButton* analysisButton = nullptr;
+    QTextEdit* analysisView = nullptr;
+    QTextEdit* diffView = nullptr;
+    QLabel* securityStatusLabel = nullptr;
 
-    QString shownShortId;
-    QString shownFullId;
-    QStringList parents;
-    QStringList staged;
+    QString fullCommitId;
     QString diff;
-    int conflicts = 0;
-    int stashIndex = -1;
-    Editor shownEditor = Editor::NewCommit;
+    QStringList staged;
+    QString currentProvider;
+    QString pendingMessageProvider;
+    QString pendingMessageSource;
+    QString pendingAnalysisProvider;
+    QString autoAiKey;
+    QString pendingGeneratedMessage;
+    qint32 typingPosition = 0;
+    bool stashMode = false;
+    bool automaticAiAllowed = true;
+    qint32 stashIndex = -1;
+    qint32 conflicts = 0;
+    collab::DiscussionChatWidget* discussionChat = nullptr;
+    QPointer<QNetworkReply> pendingAnalysisReply;
+    QNetworkAccessManager* analysisNetwork = nullptr;
+    QNetworkAccessManager* messageNetwork = nullptr;
+    QTimer* autoTimer = nullptr;
+    QTimer* typingTimer = nullptr;
+    Editor shownEditor = Editor::ReadOnly;
 };
 
 } // namespace brantel::ai

@@ -16,6 +16,14 @@ QString readAiSetting(const char* key) {
     return value == QLatin1String("(null)") ? QString() : value;
 }
 
+bool readAiBoolSetting(const char* key, bool fallback) {
+    const QString text = readAiSetting(key).toLower();
+    if (text.isEmpty())
+        return fallback;
+    return text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes")
+           || text == QLatin1String("on");
+}
+
 QString resolveCommitMessageStyle() {
     QString style = readAiSetting("commit_message_style");
     if (style.isEmpty() && settingsDocument.has("agentic_ai")) {

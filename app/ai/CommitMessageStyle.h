@@ -10,6 +10,9 @@ namespace brantel::ai {
 
 // The trimmed text of credentials.json AI.<key>; empty when missing or "(null)".
 QString readAiSetting(const char* key);
+// AI.<key> as a switch: "true", "1", "yes" and "on" (any case) are true, an empty text is the
+// fallback, anything else false.
+bool readAiBoolSetting(const char* key, bool fallback);
 // AI "commit_message_style", else settings.json "agentic_ai"."commit_message_style", normalised.
 // Read afresh at every call.
 QString resolveCommitMessageStyle();

@@ -12,10 +12,8 @@
 namespace brantel::collab {
 
 DiscussionChatWidget::DiscussionChatWidget(QWidget* parent, const QString& commitId, const QString& repoPath)
-    : QWidget(parent), commit(commitId), repoPath(repoPath) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("DiscussionChatWidget"));
-    const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(repoPath.trimmed()));
-    repoName = repoPath.trimmed().isEmpty() ? QString() : QFileInfo(cleaned).fileName();
 
     auto* layout = new QVBoxLayout(this);
     header = new QLabel(this);
@@ -28,6 +26,14 @@ DiscussionChatWidget::DiscussionChatWidget(QWidget* parent, const QString& commi
     layout->addWidget(header);
     layout->addWidget(messages, 1);
     layout->addLayout(row);
+    setCommit(commitId, repoPath);
+}
+
+void DiscussionChatWidget::setCommit(const QString& commitId, const QString& path) {
+    commit = commitId;
+    repoPath = path;
+    const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(path.trimmed()));
+    repoName = path.trimmed().isEmpty() ? QString() : QFileInfo(cleaned).fileName();
     startSession();
 }
 

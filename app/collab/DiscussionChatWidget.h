@@ -15,6 +15,8 @@ class DiscussionChatWidget : public QWidget {
     Q_OBJECT
 public:
     DiscussionChatWidget(QWidget* parent, const QString& commitId, const QString& repoPath);
+    // Switches the discussion to another commit and repository.
+    void setCommit(const QString& commitId, const QString& repoPath);
 
     QString commitId() const { return commit; }
     QString repositoryName() const { return repoName; }

@@ -1,25 +1,14 @@
 #include "DiffHeaders.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
-#include "DiffPaths.h"
+#include "DiffGitHeader.h"
 
 namespace brantel::explorer {
 
 bool parseDiffGitHeader(const QString& line, QString& oldPath, QString& newPath)
 {
-    oldPath.clear();
-    newPath.clear();
-    if (!line.startsWith(QLatin1String("diff --git ")))
-        return false;
-    static const QRegularExpression header(QStringLiteral("^diff --git\\s+(\".*?\"|\\S+)\\s+(\".*?\"|\\S+)$"));
-    const QRegularExpressionMatch match = header.match(line);
-    if (!match.hasMatch())
-        return false;
-    oldPath = brantel::views::normalizeDiffPath(match.captured(1));
-    newPath = brantel::views::normalizeDiffPath(match.captured(2));
-    return !oldPath.isEmpty() || !newPath.isEmpty();
+    return brantel::ai::parseDiffGitHeader(line, oldPath, newPath);
 }
 
 Vantorel::List<Vantorel::Str> diffFilePaths(const QString& patch)

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMenu>
 #include <QPushButton>
 
 namespace brantel {
@@ -66,6 +67,10 @@ WidgetPrompts realPrompts;
 Prompts* installed = nullptr;
 
 } // namespace
+
+QAction* Prompts::menu(QMenu* menu, const QPoint& globalPos) {
+    return menu->exec(globalPos);
+}
 
 QString Prompts::messageBox(QWidget* parent, const MessageBoxSpec& spec) {
     QString body = spec.text;

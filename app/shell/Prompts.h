@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace brantel {
@@ -52,6 +55,9 @@ public:
     virtual QString messageBox(QWidget* parent, const MessageBoxSpec& spec);
     // Runs a dialog modally and returns its result code.
     virtual int exec(QDialog* dialog) = 0;
+    // Runs a pop-up menu modally at a global position; the chosen action, or null when it was
+    // closed without a choice. The default runs the menu itself.
+    virtual QAction* menu(QMenu* menu, const QPoint& globalPos);
 
     // Convenience forms of message().
     QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text);

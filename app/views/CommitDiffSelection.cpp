@@ -1,9 +1,9 @@
 #include "CommitDiffSelection.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
+#include "ArtifactFilter.h"
+#include "DiffGitHeader.h"
 #include "DiffPaths.h"
 
 namespace brantel::views {
@@ -17,14 +17,11 @@ bool parseDiffGitHeader(const QString& line, QString* oldPath, QString* newPath)
         oldPath->clear();
     if (newPath)
         newPath->clear();
-    if (!line.startsWith(QLatin1String("diff --git ")))
+    QString firstToken, secondToken;
+    if (!brantel::ai::splitDiffGitHeader(line, firstToken, secondToken))
         return false;
-    static const QRegularExpression header(QStringLiteral(R"(^diff --git\s+(".*?"|\S+)\s+(".*?"|\S+)$)"));
-    const QRegularExpressionMatch match = header.match(line);
-    if (!match.hasMatch())
-        return false;
-    const QString first = normalizeCommitPath(match.captured(1));
-    const QString second = normalizeCommitPath(match.captured(2));
+    const QString first = normalizeCommitPath(firstToken);
+    const QString second = normalizeCommitPath(secondToken);
     if (oldPath)
         *oldPath = first;
     if (newPath)
@@ -57,19 +54,7 @@ bool ArtifactPaths::contains(const QString& candidate) const {
 }
 
 bool artifactEntriesMatch(const QSet<QString>& entries, const QString& path) {
-    if (path.isEmpty())
-        return false;
-    for (const QString& entry : entries) {
-        if (entry.isEmpty())
-            continue;
-        if (entry.endsWith(QLatin1Char('/'))) {
-            if (path == entry.chopped(1) || path.startsWith(entry))
-                return true;
-        } else if (path == entry) {
-            return true;
-        }
-    }
-    return false;
+    return brantel::ai::isArtifactPath(entries, path);
 }
 
 QString selectDiffBlocks(const QString& source, const QSet<QString>& selection, const ArtifactPaths& artifacts) {

@@ -1,6 +1,8 @@
 #include "ScriptedPrompts.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 
 namespace brantel::test {
 
@@ -116,6 +118,25 @@ int ScriptedPrompts::exec(QDialog* dialog) {
     record(QStringLiteral("exec"), dialog->windowTitle(), dialog->objectName());
     QVariant value;
     return next(value) ? value.toInt() : QDialog::Rejected;
+}
+
+QAction* ScriptedPrompts::menu(QMenu* menu, const QPoint&) {
+    QStringList lines;
+    for (const QAction* action : menu->actions()) {
+        QString line = action->isChecked() ? QStringLiteral("[x] ") + action->text() : action->text();
+        if (!action->isEnabled())
+            line += QStringLiteral(" (disabled)");
+        lines.append(line);
+    }
+    record(QStringLiteral("menu"), menu->title(), lines.join(QLatin1Char('\n')));
+    QVariant value;
+    if (!next(value))
+        return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == value.toString())
+            return action->isEnabled() ? action : nullptr;
+    }
+    return nullptr;
 }
 
 } // namespace brantel::test

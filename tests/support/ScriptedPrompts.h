@@ -14,7 +14,7 @@ namespace brantel::test {
 class ScriptedPrompts final : public Prompts {
 public:
     struct Shown {
-        QString kind; // "message" (also messageBox), "text", "item", "integer", "open", "save", "folder", "exec"
+        QString kind; // "message" (also messageBox), "text", "item", "integer", "open", "save", "folder", "exec", "menu"
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -29,7 +29,8 @@ public:
     ~ScriptedPrompts() override { setPrompts(nullptr); }
 
     // Queues the next answer: a QMessageBox::StandardButton, a QString, an int, or for exec a
-    // dialog result code. For messageBox() a QString names the accept button to press; a
+    // dialog result code; for menu the text of the action to choose (a disabled or missing one,
+    // or no answer, closes the menu without a choice). For messageBox() a QString names the accept button to press; a
     // standard button (or no answer) presses none.
     void answer(const QVariant& value) { answers.push_back(value); }
 
@@ -48,6 +49,9 @@ public:
     QString existingFolder(QWidget*, const QString& caption, const QString&) override;
     QString messageBox(QWidget*, const MessageBoxSpec& spec) override;
     int exec(QDialog* dialog) override;
+    // Records the menu's title and its action texts, one a line, each "[x] " when checked and
+    // "(disabled)" after it when disabled.
+    QAction* menu(QMenu* menu, const QPoint& globalPos) override;
 
 private:
     void record(const QString& kind, const QString& title, const QString& text,

@@ -352,7 +352,7 @@ void GitMainWindow::showProfilePopup()
     connect(popup, &brantel::collab::ProfilePopup::updateCurrentProfile, this, [this] {
         if (Corvane* e = explorer())
             if (brantel::ai::CommitInspectorWidget* inspector = e->inspector())
-                inspector->reloadIdentity();
+                inspector->loadIdentityFromCredentials();
     });
 }
 

@@ -268,6 +268,10 @@ TEST_F(SchedulerExecutionTest, AnAutomationRunOfADefinitionAndOfAnEzFileLeaveBun
     }
     // The guarded pull is never confirmed by the scheduler: HEAD stays.
     EXPECT_FALSE(dialog->history()[1].success);
+    EXPECT_TRUE(logText().contains("Error: [execute] `sync.pull_ff_only` is a guarded action and requires `--yes` "
+                                   "unless you are using `--dry-run`."))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("finished with status `failed` (pull)")) << logText().toStdString();
     EXPECT_EQ(RepoBuilder(clonePath).head(), head);
 }
 

@@ -5,7 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,10 +139,11 @@ protected:
         CommitInspectorWidget inspector;
         QObject::connect(&inspector, &CommitInspectorWidget::commitMessageReady, explorer.get(),
                          &Corvane::commitMessage);
-        inspector.findChild<QPlainTextEdit*>("textEditMessage")->setPlainText(message);
+        inspector.findChild<QTextEdit*>("textEditMessage")->setPlainText(message);
         inspector.findChild<QLineEdit*>("lineEditName")->setText(name);
         inspector.findChild<QLineEdit*>("lineEditEmail")->setText(email);
-        QTest::mouseClick(inspector.findChild<QPushButton*>("pushButtonCommit"), Qt::LeftButton);
+        inspector.showCommitEditor(true);
+        QTest::mouseClick(inspector.findChild<QToolButton*>("toolButtonCommit"), Qt::LeftButton);
     }
 
     // A conflicted merge of the branch "other" into main on a.txt.

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -31,7 +33,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 
 QString headerOf(CommitInspectorWidget& inspector) {
-    return inspector.findChild<QLabel*>("labelCommitHeader")->text();
+    return inspector.findChild<QLabel*>("labelCommitHeader")->text().remove(QStringLiteral("SHA: "));
 }
 
 class CommitViewTest : public ::testing::Test {
@@ -213,6 +215,14 @@ TEST_F(CommitViewTest, AStashIsShownAgainstItsParentInDiffList) {
     const auto items = itemsByPath(explorer.ui->treeWidget);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items.at("top.txt")->text(7), "+1");
+
+    // The panel's "Update Stash Message" reaches the explorer, which rewrites the stash.
+    QObject::connect(&inspector, &CommitInspectorWidget::stashMessageReady, &explorer,
+                     &Corvane::updateStashMessage);
+    EXPECT_EQ(inspector.findChild<QPushButton*>("pushButtonAmmend")->text(), "Update Stash Message");
+    inspector.findChild<QTextEdit*>("textEditMessage")->setPlainText("renamed work");
+    inspector.findChild<QPushButton*>("pushButtonAmmend")->click();
+    EXPECT_THAT(repo.git({"stash", "list"}).toStdString(), HasSubstr("renamed work"));
 
     // The mode stays for the next commit view.
     ASSERT_TRUE(show(second));

@@ -633,6 +633,8 @@ TEST_F(AttachedWindowTest, EachActionReachesItsSlot)
         "actionCreate_Pipeline", "actionManage_Pipelines", "actionCreate_Pipeline_Step",
         "actionManage_Pipelines_Steps", "actionCreate_Pipeline_Script", "actionExecute_Pipeline_Script",
         "actionPipeline_Manager", "actionNew_Pipeline",
+        // The commit panel's Stash entry (the panel's tests).
+        "actionCommitPanelStash",
         // The tray's window-state entries and the pull modes (a test of their own).
         "Mi&nimize", "Ma&ximize", "&Restore", "Default (Fast-forward if possible)", "Fast-forward Only", "Rebase",
         "Legacy (Fetch + Merge)", "Display Differences Before Pull", "Dry Run (Preview Pull)",

@@ -142,6 +142,10 @@ TEST_F(WindowSchedulerTest, SchedulerAndConsoleRunsOfOneFileShareTheRunsFolder) 
         const QString path = repo.path() + "/" + sources[i].name;
         const QJsonObject console = consoleEnvelope("automation run " + path + " --repo " + repo.path() + " --json");
         EXPECT_EQ(console.value("ok").toBool(), sources[i].succeeds) << QJsonDocument(console).toJson().toStdString();
+        if (!sources[i].succeeds) {
+            const QString errors = QJsonDocument(console.value("errors").toArray()).toJson();
+            EXPECT_TRUE(errors.contains("`sync.pull_ff_only` is a guarded action and requires `--yes`")) << errors.toStdString();
+        }
         const QString consoleId = console.value("data").toObject().value("run").toObject().value("run_id").toString();
         ASSERT_FALSE(consoleId.isEmpty());
         EXPECT_EQ(manifestOf(consoleId).value("trigger").toString(), "console");
