@@ -84,6 +84,15 @@ protected:
         return result;
     }
 
+    // git through the custom-git setting: branch listings take two seconds each.
+    void useSlowBranchListingGit() {
+        const QString fakeGit = home.folder("bin") + "/git";
+        write(fakeGit, "#!/bin/sh\ncase \"$*\" in *branch*) sleep 2 ;; esac\nexec /usr/bin/git \"$@\"\n");
+        QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(home.appData("Brantel") + "/settings.json",
+              QString(R"({"git_select": "Custom", "custom_git_path": "%1"})").arg(fakeGit).toUtf8());
+    }
+
     QJsonObject data(const QString& command) { return run(command).envelope.value("data").toObject(); }
 
     static QString runDir(const QString& id) { return automationRunsRootPath() + "/" + id; }
@@ -129,12 +138,7 @@ TEST_F(HeadlessAutomationTest, ASecondProcessCancelsARunAndAKilledRunReadsInterr
     QProcess git;
     git.start("git", {"init", "-q", "-b", "main", repo});
     ASSERT_TRUE(git.waitForFinished(30000));
-    // git through the custom-git setting: branch listings take two seconds each.
-    const QString fakeGit = home.folder("bin") + "/git";
-    write(fakeGit, "#!/bin/sh\ncase \"$*\" in *branch*) sleep 2 ;; esac\nexec /usr/bin/git \"$@\"\n");
-    QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    write(home.appData("Brantel") + "/settings.json",
-          QString(R"({"git_select": "Custom", "custom_git_path": "%1"})").arg(fakeGit).toUtf8());
+    useSlowBranchListingGit();
     QByteArray nodes;
     for (int i = 0; i < 10; ++i)
         nodes += QByteArray(i ? "," : "") + "{\"id\":\"b" + QByteArray::number(i) + "\",\"type\":\"branch.list\"}";
@@ -193,11 +197,7 @@ TEST_F(HeadlessAutomationTest, ARunLongerThanTheDeferredConfigurationEnds) {
     QProcess git;
     git.start("git", {"init", "-q", "-b", "main", repo});
     ASSERT_TRUE(git.waitForFinished(30000));
-    const QString fakeGit = home.folder("bin") + "/git";
-    write(fakeGit, "#!/bin/sh\ncase \"$*\" in *branch*) sleep 2 ;; esac\nexec /usr/bin/git \"$@\"\n");
-    QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    write(home.appData("Brantel") + "/settings.json",
-          QString(R"({"git_select": "Custom", "custom_git_path": "%1"})").arg(fakeGit).toUtf8());
+    useSlowBranchListingGit();
     write(repo + "/.brantel/automation/two.automation.json",
           R"({"id":"two","name":"Two","nodes":[{"id":"a","type":"branch.list"},{"id":"b","type":"branch.list"}]})");
     const ProgramRun two = run("automation run two --repo " + repo + " --json");
