@@ -3,6 +3,7 @@
 #include "Corvane.h"
 
 #include "GLWidget.h"
+#include "GraphWindow3D.h"
 #include "Log.h"
 #include "RevisionGraph.h"
 #include "CommitStatsWidget.h"
@@ -38,7 +39,7 @@ void Corvane::showRevisionGUI()
 
 void Corvane::newGraphWindow()
 {
-    Vantorel::Log::info("The 3D graph window is not available in this build.\n");
+    brantel::graph::GraphWindow3D::open();
 }
 
 void Corvane::devStats()

@@ -1,0 +1,318 @@
+#include "GraphWindow3D.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QSurfaceFormat>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "AnimationCurve.h"
+#include "AnimationTrack.h"
+#include "AppData.h"
+#include "Camera.h"
+#include "GLWidget.h"
+#include "GUIContext.h"
+#include "GUIGraph.h"
+#include "GUIProxy.h"
+#include "GUISceneView.h"
+#include "GameCore.h"
+#include "GameFont.h"
+#include "Grid.h"
+#include "Light.h"
+#include "Log.h"
+#include "Material.h"
+#include "ObjModel.h"
+#include "QuadModel.h"
+#include "RevisionGraph.h"
+#include "SceneCamera.h"
+#include "SceneFrame.h"
+#include "SceneGUI.h"
+#include "SceneGraph.h"
+#include "SceneLight.h"
+#include "SceneModel.h"
+#include "SoundServer.h"
+#include "Texture.h"
+#include "Themes.h"
+
+namespace brantel::graph {
+
+using Vantorel::BezierHandle;
+using Vantorel::Log;
+using Vantorel::Str;
+using Vantorel::Vector3D;
+
+namespace {
+
+int openWindows = 0;
+
+// A resource that exists on disk, or empty.
+QByteArray existingResource(const char* relative)
+{
+    const Str resolved = brantel::resolveResourcePath(relative);
+    const QByteArray path(Vantorel::orEmpty(resolved));
+    return QFileInfo::exists(QString::fromUtf8(path)) ? path : QByteArray();
+}
+
+struct Key {
+    float time;
+    float value;
+    Vector3D in;
+    Vector3D out;
+};
+
+} // namespace
+
+GraphWindow3D* GraphWindow3D::open()
+{
+    std::shared_ptr<GUIGraph> shown = shownGraph();
+    if (!shown) {
+        // No widget, nothing shown, or the loading screen: there is no history to fly over.
+        Log::info("No repository loaded to render\n");
+        return nullptr;
+    }
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSamples(16);
+    QSurfaceFormat::setDefaultFormat(format);
+    auto* widget = new GLWidget(nullptr, sharedContextWidget());
+    widget->setFormat(format);
+    widget->setAttribute(Qt::WA_DeleteOnClose);
+    auto* window = new GraphWindow3D(widget, std::move(shown));
+    window->build();
+    return window;
+}
+
+int GraphWindow3D::liveCount()
+{
+    return openWindows;
+}
+
+GraphWindow3D::GraphWindow3D(GLWidget* widget, std::shared_ptr<GUIGraph> shared)
+    : QObject(widget), host(widget), graph(std::move(shared))
+{
+    ++openWindows;
+    host->installEventFilter(this);
+}
+
+GraphWindow3D::~GraphWindow3D()
+{
+    release();
+    --openWindows;
+}
+
+void GraphWindow3D::build()
+{
+    host->resize(800, 600);
+    host->resize(1920, 1080);
+    host->setStyleSheet(QStringLiteral("background-color: black;"));
+    host->setAutoFillBackground(false);
+    host->setBackgroundColor(0, 0, 0, 1);
+    host->show();
+    if (!host->isValid()) {
+        Log::warning("The 3D graph window has no OpenGL context; nothing is drawn\n");
+        return;
+    }
+    host->makeCurrent();
+    Vantorel::GUIContext::setCurrent(host->guiContext());
+    if (QOpenGLContext* gl = QOpenGLContext::currentContext())
+        gl->functions()->glEnable(0x809D); // GL_MULTISAMPLE
+    ensureEngine();
+
+    outerScene = std::make_unique<Vantorel::SceneGraph>("SceneGraph");
+    Vantorel::GameCore* core = Vantorel::GameCore::current();
+    Vantorel::GameFont* font = core ? core->loadFont("data/FontMaps/arial", 32, false, false, false) : nullptr;
+    if (!font) {
+        Log::error("Unable to load font data/FontMaps/arial\n");
+        return;
+    }
+
+    defaultScene.reset(Vantorel::createDefaultScene());
+    Vantorel::SceneGraph* scene = defaultScene.get();
+    if (Vantorel::SceneNode* grid = scene->findNode("Grid"))
+        grid->setVisible(false);
+    view = std::make_unique<Vantorel::GUISceneView>("SceneGraph", 512, 0, 0, 512, scene, "perspective");
+    view->setUseFrameBuffer(true);
+    view->setShowAxes(true);
+    view->setShowCameraPose(true);
+    view->setShowFPS(true);
+    Vantorel::Camera* camera = scene->currentCamera() ? scene->currentCamera()->camera() : nullptr;
+    if (camera) {
+        camera->setFieldOfView(50);
+        camera->setClippingPlanes(1, 32000);
+        view->setViewCamera(camera);
+        camera->setPosition(Vector3D(0, 800, 0));
+    }
+
+    auto* guiFrame = new Vantorel::SceneFrameOrient("GUI Frame", scene);
+    proxyValue = new Vantorel::GUIProxy(graph.get(), scene);
+    new Vantorel::SceneGUI("graph", guiFrame, proxyValue);
+    auto* grid = new Vantorel::Grid(50, 50, 25, 25);
+    grid->setLineWidth(1);
+    grid->setColor(Vantorel::Color(1, 1, 1, 1));
+    scene->adopt(grid);
+    new Vantorel::SceneModel("GridModel", new Vantorel::SceneFrame("GridFrame", scene), grid, false);
+
+    auto* lightFrame = new Vantorel::SceneFrame("Light Frame 2", outerScene.get());
+    lightFrame->setPosition(0.1f, 300.9f, -10.3f);
+    new Vantorel::SceneLight("Point Light 2", lightFrame,
+                             new Vantorel::Light(1, Vantorel::Color(0.6f, 0.6f, 0.6f, 1), Vantorel::Color(1, 1, 1, 1),
+                                                 Vantorel::Color(1, 1, 1, 1)));
+
+    host->setGUI(view.get());
+    brantel::resizeForDpi(host, 96);
+    host->show();
+    proxyValue->restart();
+
+    if (!graph->commits.empty()) {
+        const float first = graph->commits.front().y;
+        const float last = graph->commits.back().y;
+        extentE = 2 * std::min(first, last) - 2000;
+        extentF = 2 * std::max(first, last);
+    }
+    if (!animateCamera())
+        return;
+
+    auto addEasing = [this](float x, float y) {
+        proxyValue->easingPath.addHandle(BezierHandle(Vector3D(x, y, 0), Vector3D(), Vector3D()));
+    };
+    addEasing(2100, 750);
+    addEasing(10100, 40000);
+    addBackgroundSphere();
+    addEasing(100, 750);
+    addEasing(4100, 750);
+    addEasing(10100, 50000);
+
+    timer = new QTimer(host);
+    connect(timer, &QTimer::timeout, host, &GLWidget::playUpdate);
+    timer->start(20);
+
+    soundPath = existingResource("graph3d.wav");
+    if (!soundPath.isEmpty()) {
+        if (Vantorel::SoundServer* sound = Vantorel::SoundServer::current())
+            sound->playFile(Str(soundPath.constData()), 0);
+        else
+            soundPath.clear();
+    }
+    addSplash();
+}
+
+bool GraphWindow3D::animateCamera()
+{
+    Vantorel::SceneCamera* node = defaultScene->currentCamera();
+    if (!node)
+        return false;
+    const float E = extentE, F = extentF;
+    const Vector3D flat;
+    const std::vector<std::pair<const char*, std::vector<Key>>> channels = {
+        {"position.x", {{100, 300, flat, flat}, {100000, 300, flat, flat}, {105000, 300, flat, flat}}},
+        {"position.z",
+         {{100, -F, flat, flat}, {100000, -E, flat, {2000, 0, 0}}, {105000, -250, {-2000, 0, 0}, flat}}},
+        {"lookat.x", {{100, 300, flat, flat}, {100000, 300, flat, flat}, {105000, 300, flat, flat}}},
+        {"lookat.z",
+         {{100, -F - 1000, flat, flat}, {100000, -E - 3000, flat, {2000, 0, 0}}, {105000, -300, flat, {-2000, 0, 0}}}},
+    };
+    for (const auto& [name, keys] : channels) {
+        auto* curve = new Vantorel::AnimationCurve();
+        curve->name = name;
+        for (const Key& key : keys)
+            curve->addHandle(BezierHandle(Vector3D(key.time, key.value, 0), key.in, key.out));
+        auto track = std::make_unique<Vantorel::AnimationTrack>(Str(name), 0, true);
+        track->holdEnds = 1;
+        track->addSequence(new Vantorel::AnimationSequence(Str(name), curve, 0, true));
+        if (!node->setChannel(track.get())) {
+            Log::errorf("Unable to set Channel for attribute %s in node %s\n", name, Vantorel::orEmpty(node->name()));
+            return false;
+        }
+        tracks.push_back(std::move(track));
+    }
+    return true;
+}
+
+void GraphWindow3D::addBackgroundSphere()
+{
+    const QByteArray path = existingResource("data/pSphere3.obj");
+    if (path.isEmpty())
+        return;
+    auto* sphere = new Vantorel::ObjModel(Str(path.constData()));
+    if (!sphere->Load()) {
+        delete sphere;
+        return;
+    }
+    sphere->createBuffers();
+    defaultScene->adopt(sphere);
+    auto* frame = new Vantorel::SceneFrameOrient("BG Frame", defaultScene.get());
+    frame->setScale(1, 1, 1);
+    frame->setVisible(false);
+    new Vantorel::SceneModel(Str(QFileInfo(QString::fromUtf8(path)).fileName().toUtf8().constData()), frame, sphere,
+                             false);
+    proxyValue->backgroundFrame = frame;
+}
+
+void GraphWindow3D::addSplash()
+{
+    const QByteArray path = existingResource("brantel.png");
+    if (path.isEmpty())
+        return;
+    Vantorel::Texture* texture = Vantorel::GameCore::loadTexture(Str(path.constData()));
+    if (!texture)
+        return;
+    splashMaterial = std::make_unique<Vantorel::Material>(Str(""));
+    splashMaterial->addTexture(texture, false, Str(""));
+    splashMaterial->setAmbient(1, 1, 1, 1);
+    splashMaterial->setDiffuse(1, 1, 1, 1);
+    const float w = float(texture->width()), h = float(texture->height());
+    auto* quad = new Vantorel::QuadModel(Vantorel::Vector2D(-w / 2, -h / 2), Vantorel::Vector2D(w, h),
+                                         Vantorel::Vector2D(1, 1), splashMaterial.get());
+    const std::string base = QFileInfo(QString::fromUtf8(path)).completeBaseName().toStdString();
+    quad->setName(Str(base.c_str()));
+    defaultScene->adopt(quad);
+    const std::string frameName = base + ".png SplashFrame";
+    auto* outer = new Vantorel::SceneFrameOrient(Str(frameName.c_str()), defaultScene.get());
+    outer->setRotation(-90, 0, 0);
+    outer->setVisible(false);
+    auto* inner = new Vantorel::SceneFrameOrient(Str(frameName.c_str()), outer);
+    new Vantorel::SceneModel(Str((base + ".png SplashModel").c_str()), inner, quad, false);
+    proxyValue->splashFrame = outer;
+    proxyValue->splashInnerFrame = inner;
+}
+
+bool GraphWindow3D::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == host && event->type() == QEvent::Close)
+        release();
+    return QObject::eventFilter(watched, event);
+}
+
+void GraphWindow3D::release()
+{
+    if (released)
+        return;
+    released = true;
+    if (timer) {
+        timer->stop();
+        delete timer;
+        timer = nullptr;
+    }
+    if (!soundPath.isEmpty()) {
+        // The same file again on its layer fades it out.
+        if (Vantorel::SoundServer* sound = Vantorel::SoundServer::current())
+            sound->playFile(Str(soundPath.constData()), 0);
+        soundPath.clear();
+    }
+    if (host->isValid()) {
+        host->makeCurrent();
+        Vantorel::GUIContext::setCurrent(host->guiContext());
+    }
+    host->setGUI(nullptr);
+    view.reset();
+    proxyValue = nullptr;
+    defaultScene.reset();
+    outerScene.reset();
+    tracks.clear();
+    splashMaterial.reset();
+    graph.reset();
+}
+
+} // namespace brantel::graph
