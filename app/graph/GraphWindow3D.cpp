@@ -309,6 +309,9 @@ void GraphWindow3D::release()
     view.reset();
     proxyValue = nullptr;
     defaultScene.reset();
+    // Its light looks for the current scene graph while it is taken down.
+    if (outerScene)
+        Vantorel::SceneGraph::setCurrent(outerScene.get());
     outerScene.reset();
     tracks.clear();
     splashMaterial.reset();

@@ -584,7 +584,7 @@ TEST_F(AttachedWindowTest, EachActionReachesItsSlot)
         {"actionInstall_on_Server", "log Install on server"},
         {"actionGit_Log", "window QPlainTextEdit 'Git Log'"},
         {"actionGit_Fsck", "window GitFsckChecker 'Git Integrity Checker'"},
-        {"actionGraph", "log The 3D graph window is not available in this build."},
+        {"actionGraph", "window GLWidget"},
         {"actionDev_Stats", "window brantel::stats::CommitStatsWidget 'Dev Stats'"},
         {"actionScheduler", "exec 'Scheduler'"},
         {"actionWhite", "style"},

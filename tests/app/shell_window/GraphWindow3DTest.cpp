@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Camera.h"
 #include "Corvane.h"
@@ -127,11 +128,17 @@ TEST(GraphWindow3D, FliesOverTheFixtureGraphAndLeavesNothingBehind)
     const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
     QDir().mkpath(folder);
     image.save(folder + "/graph-window-3d.png");
-    int lit = 0;
+    // The lane ribbon's blue and the labels' bright text, neither of them in the background.
+    int ribbon = 0, lit = 0;
     for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (qGray(image.pixel(x, y)) > 40)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - 0) <= 40 && std::abs(c.green() - 178) <= 40 && std::abs(c.blue() - 255) <= 40)
+                ++ribbon;
+            if (qGray(c.rgb()) > 160)
                 ++lit;
+        }
+    EXPECT_GT(ribbon, 20) << "the lane ribbon is drawn";
     EXPECT_GT(lit, 50) << "the graph is drawn in the window; eye z "
                        << window->scene()->currentCamera()->camera()->eye.z << ", F " << window->farExtent();
 
