@@ -129,6 +129,10 @@ int main(int argc, char** argv)
         return 0;
 
     const StartupOptions options = readCommandLine(arguments, realCommandLineEffects());
+    // A start that ends by itself shows no error boxes at all: one raised while the window is
+    // built (no sound card for the engine, say) would wait for ever on a click nobody gives.
+    if (options.exitAfterCommands)
+        Log::disableMessageBoxes();
 
     const QByteArray filePath = QCoreApplication::applicationFilePath().toUtf8();
     const QByteArray dirPath = QCoreApplication::applicationDirPath().toUtf8();

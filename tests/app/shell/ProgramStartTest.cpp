@@ -27,11 +27,16 @@ void acceptAgreement(const brantel::test::TempHome& home) {
     record.write("{\"eula_accepted\": true}");
 }
 
-// The program's environment: offscreen and, like a headless machine, without a display.
-QProcessEnvironment programEnvironment() {
+// The program's environment: offscreen and, like a headless machine, without a display; or on
+// the test's X display, where the engine starts too.
+QProcessEnvironment programEnvironment(bool onDisplay) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DISPLAY");
+    if (onDisplay) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+    } else {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DISPLAY");
+    }
     env.remove("WAYLAND_DISPLAY");
     // Loopback only: no proxy may stand between the program and a fake.
     for (const char* proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
@@ -44,9 +49,9 @@ QString infoLog(const brantel::test::TempHome& home) {
     return info.open(QIODevice::ReadOnly) ? QString::fromUtf8(info.readAll()) : QString();
 }
 
-ProgramRun startProgram(const QStringList& arguments) {
+ProgramRun startProgram(const QStringList& arguments, bool onDisplay = false) {
     QProcess program;
-    program.setProcessEnvironment(programEnvironment());
+    program.setProcessEnvironment(programEnvironment(onDisplay));
     program.start(brantel::test::binaryDir() + "/app/Brantel", arguments);
     ProgramRun run;
     if (!program.waitForFinished(60000)) {
@@ -75,6 +80,19 @@ TEST(ProgramStart, ExitsAfterCommandsLeavingTheFiveLogFiles) {
     QFile info(logs + "/log-info.txt");
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_TRUE(info.readAll().startsWith(("log path " + logs + "/\n").toUtf8()));
+}
+
+// On a display the window builds the revision graph's engine, which opens the sound output; a
+// machine without a sound card reports that as an error, and a start that ends by itself must not
+// wait on a box showing it.
+TEST(ProgramStart, OnADisplayAStartThatEndsByItselfShowsNoBoxes) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    brantel::test::TempHome home;
+    acceptAgreement(home);
+    const ProgramRun run = startProgram({"-nosession", "-exitaftercommands"}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith("thats all folks\n")) << run.out.toStdString();
 }
 
 TEST(ProgramStart, RunsEachCommandThroughTheConsoleBeforeQuitting) {
@@ -167,7 +185,7 @@ TEST(ProgramStart, ConfiguredLoopbackServerReceivesTheRegistration) {
     // Left running until the registration arrived: a start that quits at once may end before
     // its request is written.
     QProcess program;
-    program.setProcessEnvironment(programEnvironment());
+    program.setProcessEnvironment(programEnvironment(false));
     program.start(brantel::test::binaryDir() + "/app/Brantel", {"-nosession"});
     ASSERT_TRUE(program.waitForStarted());
     const bool received = QTest::qWaitFor([&] { return !fake.requests().isEmpty(); }, 60000);
