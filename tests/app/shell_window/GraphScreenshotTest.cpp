@@ -18,6 +18,7 @@
 #include "GLWidget.h"
 #include "GUIGraph.h"
 #include "GUIRevNode.h"
+#include "EntryWindow.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GuiEvents.h"
@@ -91,23 +92,12 @@ void checkTheGraphPicture(const QString& pictureName)
     builder.file("a.txt", "3\n").commitAll("Third commit");
     builder.file("a.txt", "changed\n");
 
-    brantel::GitRuntimeOptions options;
-    options.runSettingsBootstrap = false;
-    options.registerClientNow = false;
-    options.automaticRemoteAccess = false;
-    options.hideExplorerToolBars = true;
-    auto* runtime = new brantel::GitRuntimeContext(options, qApp);
-    auto* window = new GitMainWindow();
-    runtime->setMainWindow(window);
-    window->attachTree(runtime->tree());
-    window->resize(1600, 1000);
-    window->show();
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1600, 1000));
+    auto* runtime = entry.runtime;
+    auto* window = entry.window;
     QString error;
     ASSERT_TRUE(runtime->openProjectRoot(repo, &error)) << error.toStdString();
-    for (int i = 0; i < 50; ++i) {
-        brantel::processGuiEvents();
-        Vantorel::TimeUnit::sleep(10000);
-    }
+    brantel::test::settleRefresh();
     GLWidget* widget = brantel::graph::revisionGraphWidget();
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->objectName(), "mainview-gl");

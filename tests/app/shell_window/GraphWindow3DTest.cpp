@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "Camera.h"
+#include "EntryWindow.h"
 #include "Corvane.h"
 #include "GLWidget.h"
 #include "GUIGraph.h"
@@ -81,23 +82,12 @@ TEST(GraphWindow3D, FliesOverTheFixtureGraphAndLeavesNothingBehind)
     for (int i = 0; i < 6; ++i)
         builder.file("a.txt", QByteArray::number(i) + "\n").commitAll(QStringLiteral("Commit %1").arg(i));
 
-    brantel::GitRuntimeOptions options;
-    options.runSettingsBootstrap = false;
-    options.registerClientNow = false;
-    options.automaticRemoteAccess = false;
-    options.hideExplorerToolBars = true;
-    auto* runtime = new brantel::GitRuntimeContext(options, qApp);
-    auto* main = new GitMainWindow();
-    runtime->setMainWindow(main);
-    main->attachTree(runtime->tree());
-    main->resize(1200, 800);
-    main->show();
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1200, 800));
+    auto* runtime = entry.runtime;
+    auto* main = entry.window;
     QString error;
     ASSERT_TRUE(runtime->openProjectRoot(repo, &error)) << error.toStdString();
-    for (int i = 0; i < 50; ++i) {
-        brantel::processGuiEvents();
-        Vantorel::TimeUnit::sleep(10000);
-    }
+    brantel::test::settleRefresh();
     const std::shared_ptr<brantel::graph::GUIGraph> graph = brantel::graph::shownGraph();
     ASSERT_NE(graph, nullptr);
     ASSERT_FALSE(graph->commits.empty());

@@ -13,6 +13,7 @@
 #include "AgreementRecord.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
+#include "EntryWindow.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GitTree.h"
@@ -56,26 +57,13 @@ TEST(MainWindowScreenshot, ShowsTheOpenedRepository)
         .file(QStringLiteral("src/main.cpp"), "int main() { return 1; }\n")
         .file(QStringLiteral("notes.txt"), "todo\n");
 
-    brantel::GitRuntimeOptions options;
-    options.runSettingsBootstrap = false;
-    options.registerClientNow = false;
-    options.automaticRemoteAccess = false;
-    options.hideExplorerToolBars = true;
-    auto* runtime = new brantel::GitRuntimeContext(options, qApp);
-    auto* window = new GitMainWindow();
-    runtime->setMainWindow(window);
-    window->attachTree(runtime->tree());
-    window->hideGitUrls();
-    window->resize(1400, 900);
-    window->show();
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1400, 900), true);
+    auto* runtime = entry.runtime;
+    auto* window = entry.window;
 
     QString error;
     ASSERT_TRUE(runtime->openProjectRoot(repo, &error)) << error.toStdString();
-    // Let the refresh's queued work and the tree's scan settle.
-    for (int i = 0; i < 50; ++i) {
-        brantel::processGuiEvents();
-        Vantorel::TimeUnit::sleep(10000);
-    }
+    brantel::test::settleRefresh();
 
     const QStringList files = fileTreeTexts(runtime->explorer()->ui->treeWidget);
     EXPECT_TRUE(files.join('\n').contains(QStringLiteral("main.cpp"))) << files.join(',').toStdString();

@@ -1,0 +1,49 @@
+// The main window as the program entry builds it (no bootstrap, no server, no remote access),
+// shown at a given size, for the tests that picture it on a repository.
+#pragma once
+
+#include <QApplication>
+#include <QSize>
+#include <QString>
+
+#include "GitMainWindow.h"
+#include "GitRuntimeContext.h"
+#include "GuiEvents.h"
+#include "TimeUnit.h"
+
+namespace brantel::test {
+
+struct EntryWindow {
+    GitRuntimeContext* runtime = nullptr;
+    GitMainWindow* window = nullptr;
+};
+
+inline EntryWindow showEntryWindow(QSize size, bool hideGitUrls = false)
+{
+    GitRuntimeOptions options;
+    options.runSettingsBootstrap = false;
+    options.registerClientNow = false;
+    options.automaticRemoteAccess = false;
+    options.hideExplorerToolBars = true;
+    EntryWindow entry;
+    entry.runtime = new GitRuntimeContext(options, qApp);
+    entry.window = new GitMainWindow();
+    entry.runtime->setMainWindow(entry.window);
+    entry.window->attachTree(entry.runtime->tree());
+    if (hideGitUrls)
+        entry.window->hideGitUrls();
+    entry.window->resize(size);
+    entry.window->show();
+    return entry;
+}
+
+// Lets an opened repository's queued refresh work and the tree's scan settle.
+inline void settleRefresh()
+{
+    for (int i = 0; i < 50; ++i) {
+        processGuiEvents();
+        Vantorel::TimeUnit::sleep(10000);
+    }
+}
+
+} // namespace brantel::test
