@@ -50,7 +50,20 @@ void loadCollaborationServerBaseUrl() {
     collaborationServerBaseUrl = toStr(url);
 }
 
+QString baseUrlSetting(const char* key, const char* fallback) {
+    QString url = QString::fromUtf8(settingsDocument.getString(key, Str("")).c_str()).trimmed();
+    if (url.isEmpty())
+        url = QString::fromLatin1(fallback);
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
 } // namespace
+
+QString openAiBaseUrl() { return baseUrlSetting("openai_base_url", "https://api.openai.com"); }
+
+QString anthropicBaseUrl() { return baseUrlSetting("anthropic_base_url", "https://api.anthropic.com"); }
 
 void loadSettingsStores() {
     const Str folder = appDataFolder();

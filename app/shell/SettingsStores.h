@@ -37,6 +37,12 @@ extern Str collaborationServerBaseUrl;
 // "<feature>: no collaboration server is configured ..." is logged once per feature and process.
 bool collaborationServerConfigured(const char* feature);
 
+// The base addresses (scheme and host, no trailing "/") of the OpenAI API and the Anthropic API:
+// "settings.json" "openai_base_url" and "anthropic_base_url", read at each call, defaulting to the
+// vendors' public https endpoints. Request paths such as "/v1/chat/completions" are appended.
+QString openAiBaseUrl();
+QString anthropicBaseUrl();
+
 // (Re)loads every document from the application-data folder, dropping unsaved in-memory
 // changes, and fills the git defaults of "settings.json" (the only document it may save).
 void loadSettingsStores();
