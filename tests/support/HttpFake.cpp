@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -15,12 +16,57 @@ namespace {
 QByteArray reason(int status) {
     switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
+    case 400: return "Bad Request";
     case 401: return "Unauthorized";
+    case 402: return "Payment Required";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    case 529: return "Overloaded";
     default: return "Status";
     }
+}
+
+// One HTTP/1.1 request to a plain loopback target, answered with Content-Length or by closing.
+HttpResponse forwardRequest(const QUrl& target, const HttpRequest& request, int* status, QByteArray* body) {
+    QTcpSocket socket;
+    socket.connectToHost(target.host(), quint16(target.port(80)));
+    HttpResponse response(502, "text/plain", "pass-through target unreachable");
+    if (!socket.waitForConnected(5000))
+        return response;
+    QByteArray out = request.method + ' ' + request.path + " HTTP/1.1\r\nHost: " + target.host().toUtf8() + ':' +
+                     QByteArray::number(target.port(80)) + "\r\n";
+    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
+        if (it.key() != "host" && it.key() != "connection" && it.key() != "content-length" &&
+            it.key() != "transfer-encoding")
+            out += it.key() + ": " + it.value() + "\r\n";
+    }
+    out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\nConnection: close\r\n\r\n" +
+           request.body;
+    socket.write(out);
+    QByteArray in;
+    // Generation can take a while on a loaded machine; the target closes when done.
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(120000))
+        in += socket.readAll();
+    in += socket.readAll();
+    const qsizetype headerEnd = in.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return response;
+    const QList<QByteArray> lines = in.left(headerEnd).split('\n');
+    response.status = lines.value(0).split(' ').value(1).toInt();
+    response.contentType = "application/json";
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0 && lines[i].left(colon).trimmed().toLower() == "content-type")
+            response.contentType = lines[i].mid(colon + 1).trimmed();
+    }
+    response.body = in.mid(headerEnd + 4);
+    *status = response.status;
+    *body = response.body;
+    return response;
 }
 
 } // namespace
@@ -72,6 +118,17 @@ void HttpFake::route(const QByteArray& method, const QByteArray& path,
 
 void HttpFake::routePrefix(const QByteArray& prefix, std::function<HttpResponse(const HttpRequest&)> handler) {
     prefixRoutes.append({prefix, std::move(handler)});
+}
+
+void HttpFake::routePassThrough(const QByteArray& prefix, const QString& targetBaseUrl) {
+    const QUrl target(targetBaseUrl);
+    routePrefix(prefix, [this, target](const HttpRequest& request) {
+        HttpExchange exchange;
+        exchange.request = request;
+        HttpResponse response = forwardRequest(target, request, &exchange.status, &exchange.responseBody);
+        forwarded.append(exchange);
+        return response;
+    });
 }
 
 void HttpFake::serve(QTcpSocket* socket) {
@@ -136,6 +193,8 @@ void HttpFake::serve(QTcpSocket* socket) {
             response.status = 404;
             response.body = R"({"error":"no such route"})";
         }
+        if (response.neverAnswer)
+            return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) +
                          "\r\nContent-Type: " + response.contentType +
                          "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";

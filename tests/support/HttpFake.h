@@ -32,6 +32,15 @@ struct HttpResponse {
     QByteArray body;
     // Further header lines (name, value), such as WWW-Authenticate.
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Keep the connection open and never answer (a server that hangs).
+    bool neverAnswer = false;
+};
+
+// One exchange a pass-through route forwarded: what the client sent and what the target answered.
+struct HttpExchange {
+    HttpRequest request;
+    int status = 0;
+    QByteArray responseBody;
 };
 
 // A loopback HTTP(S) server for services that cannot run here: scripted routes by method and
@@ -60,7 +69,13 @@ public:
     // route matches.
     void routePrefix(const QByteArray& prefix, std::function<HttpResponse(const HttpRequest&)> handler);
 
+    // Forwards every request whose path starts with the prefix to a plain-HTTP target
+    // ("http://127.0.0.1:<port>", such as a LlamaServer) and answers with the target's reply,
+    // recording both directions. The forward blocks this thread until the target answers.
+    void routePassThrough(const QByteArray& prefix, const QString& targetBaseUrl);
+
     const QList<HttpRequest>& requests() const { return received; }
+    const QList<HttpExchange>& exchanges() const { return forwarded; }
 
 private:
     void serve(QTcpSocket* socket);
@@ -70,6 +85,7 @@ private:
     QMap<QByteArray, std::function<HttpResponse(const HttpRequest&)>> routes;
     QList<QPair<QByteArray, std::function<HttpResponse(const HttpRequest&)>>> prefixRoutes;
     QList<HttpRequest> received;
+    QList<HttpExchange> forwarded;
 };
 
 } // namespace brantel::test
