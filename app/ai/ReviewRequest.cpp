@@ -17,6 +17,8 @@ namespace brantel::ai {
 
 namespace {
 
+int testTimeoutMs = 0;
+
 // AI.<key> exactly as stored; has tells whether the key exists at all.
 QString storedAiText(const char* key, bool* has = nullptr) {
     Vantorel::DicVar* group = credentialsDocument.has("AI") ? credentialsDocument.getVar("AI") : nullptr;
@@ -33,7 +35,7 @@ QJsonObject chatMessage(const char* role, const QString& content) {
 QNetworkRequest jsonRequest(const QString& url) {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(analysisTimeoutMs());
+    request.setTransferTimeout(testTimeoutMs > 0 ? testTimeoutMs : analysisTimeoutMs());
     return request;
 }
 
@@ -46,6 +48,10 @@ void refuseInsecure(ReviewRequestPlan& plan, const char* title, const QString& u
 }
 
 } // namespace
+
+void setAnalysisTimeoutForTesting(int milliseconds) {
+    testTimeoutMs = milliseconds;
+}
 
 bool mayCarrySecret(const QUrl& url) {
     if (!url.isValid())
