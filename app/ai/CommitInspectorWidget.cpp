@@ -878,12 +878,12 @@ void CommitInspectorWidget::onAnalyweNetworkReply(QNetworkReply* reply)
 
     AnalysisReplyInput input;
     input.provider = provider;
-    input.networkError = reply->error() != QNetworkReply::NoError;
-    input.timedOut = input.networkError && isTimeoutReply(reply);
+    input.reply.networkError = reply->error() != QNetworkReply::NoError;
+    input.reply.timedOut = input.reply.networkError && isTimeoutReply(reply);
     const QVariant sslError = reply->property("analysisSslError");
-    input.errorText = sslError.isValid() ? sslError.toString() : reply->errorString();
-    input.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    input.body = reply->readAll();
+    input.reply.errorString = sslError.isValid() ? sslError.toString() : reply->errorString();
+    input.reply.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    input.reply.body = reply->readAll();
     input.timeoutMs = analysisTimeoutMs();
     reply->deleteLater();
 

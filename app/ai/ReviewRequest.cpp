@@ -1,12 +1,12 @@
 #include "ReviewRequest.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 
 #include "AiProviders.h"
+#include "AiRequestGuard.h"
 #include "AiRequestSettings.h"
 #include "CommitMessageStyle.h"
 #include "ReviewText.h"
@@ -53,21 +53,6 @@ void setAnalysisTimeoutForTesting(int milliseconds) {
     testTimeoutMs = milliseconds;
 }
 
-bool mayCarrySecret(const QUrl& url) {
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff, bool automatic) {
     ReviewRequestPlan plan;
     const QString instruction = securityReviewInstruction();
@@ -102,7 +87,7 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
             return plan;
         }
         const QString url = openAiBaseUrl() + QStringLiteral("/v1/chat/completions");
-        if (!mayCarrySecret(QUrl(url))) {
+        if (!keyMayTravelTo(QUrl(url))) {
             refuseInsecure(plan, "OpenAI", url);
             return plan;
         }
@@ -129,7 +114,7 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
             return plan;
         }
         const QString url = anthropicBaseUrl() + QStringLiteral("/v1/messages");
-        if (!mayCarrySecret(QUrl(url))) {
+        if (!keyMayTravelTo(QUrl(url))) {
             refuseInsecure(plan, "Claude", url);
             return plan;
         }

@@ -28,7 +28,4 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
 // Test-only: the transfer time-out of review requests in milliseconds (0: the setting's).
 void setAnalysisTimeoutForTesting(int milliseconds);
 
-// True when a request holding a secret may go to the address: https, or http to a loopback host.
-bool mayCarrySecret(const QUrl& url);
-
 } // namespace brantel::ai

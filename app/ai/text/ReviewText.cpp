@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "AiErrorText.h"
+#include "AiReplyText.h"
 #include "AiProviders.h"
 
 namespace brantel::ai {
@@ -69,33 +70,7 @@ bool parsesToAnalysis(QStringView text) {
 }
 
 QString trimmedStringMember(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString().trimmed() : QString();
-}
-
-// 12.108's reading of a chat completion: the message's "content" or "output_text", else the
-// choice's "text", "content" or "output_text"; reasoning fields are not content.
-QString reviewFinalChatText(const QJsonObject& reply) {
-    const QJsonValue choices = reply.value(QStringLiteral("choices"));
-    if (!choices.isArray())
-        return QString();
-    for (const QJsonValue& element : choices.toArray()) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject choice = element.toObject();
-        const QJsonObject message = choice.value(QStringLiteral("message")).toObject();
-        for (const char* key : {"content", "output_text"}) {
-            const QString text = trimmedStringMember(message, key);
-            if (!text.isEmpty())
-                return text;
-        }
-        for (const char* key : {"text", "content", "output_text"}) {
-            const QString text = trimmedStringMember(choice, key);
-            if (!text.isEmpty())
-                return text;
-        }
-    }
-    return QString();
+    return replies::jsonTrimmedString(object, QLatin1String(key));
 }
 
 QString tokenLimitSentence(const QString& label) {
@@ -276,34 +251,11 @@ QString stripAnalysisFences(const QString& text) {
     return kept.join(QLatin1Char('\n'));
 }
 
-QString reviewFirstChoiceFinishReason(const QJsonObject& reply) {
-    const QJsonArray choices = reply.value(QStringLiteral("choices")).toArray();
-    if (choices.isEmpty() || !choices.first().isObject())
-        return QString();
-    return trimmedStringMember(choices.first().toObject(), "finish_reason");
-}
-
-QString reviewClaudeContentText(const QJsonObject& reply) {
-    const QJsonValue content = reply.value(QStringLiteral("content"));
-    if (!content.isArray())
-        return QString();
-    QStringList parts;
-    for (const QJsonValue& element : content.toArray()) {
-        const QJsonObject block = element.toObject();
-        if (block.value(QStringLiteral("type")).toString() != QLatin1String("text"))
-            continue;
-        const QString text = block.value(QStringLiteral("text")).toString();
-        if (!text.isEmpty())
-            parts.append(text);
-    }
-    return parts.join(QLatin1Char('\n')).trimmed();
-}
-
 QString analysisReplyContent(const QJsonObject& reply, bool* fromReasoning, QString* finishReason) {
     if (fromReasoning)
         *fromReasoning = false;
-    QString reason = reviewFirstChoiceFinishReason(reply);
-    const QString content = reviewFinalChatText(reply);
+    QString reason = replies::firstChoiceFinishReason(reply);
+    const QString content = replies::extractChatCompletionText(reply);
     if (!content.trimmed().isEmpty()) {
         if (finishReason)
             *finishReason = reason;
@@ -412,12 +364,12 @@ AnalysisReplyOutcome readAnalysisReply(const AnalysisReplyInput& input) {
     const bool openAi = provider == QLatin1String(openAiProvider);
     const bool claude = provider == QLatin1String(claudeProvider);
 
-    if (input.networkError) {
-        QString message = QStringLiteral("Network Error: ") + input.errorText;
-        const QJsonObject bodyObject = QJsonDocument::fromJson(input.body).object();
+    if (input.reply.networkError) {
+        QString message = QStringLiteral("Network Error: ") + input.reply.errorString;
+        const QJsonObject bodyObject = QJsonDocument::fromJson(input.reply.body).object();
         const QString e = errorTextFromJson(bodyObject);
-        const QString httpLine = input.httpStatus >= 1 ? QStringLiteral("\nHTTP: %1").arg(input.httpStatus) : QString();
-        if (input.timedOut) {
+        const QString httpLine = input.reply.status >= 1 ? QStringLiteral("\nHTTP: %1").arg(input.reply.status) : QString();
+        if (input.reply.timedOut) {
             message = aiTimeoutMessage(provider, QStringLiteral("analysis"), input.timeoutMs) + httpLine;
             out.setView = true;
             out.viewText = failedToAnalyze(message);
@@ -427,8 +379,8 @@ AnalysisReplyOutcome readAnalysisReply(const AnalysisReplyInput& input) {
             out.errorLines << message + QLatin1Char('\n');
             return out;
         }
-        const QString bodyText = QString::fromUtf8(input.body);
-        if (isContextLengthError(input.errorText + QLatin1Char('\n') + bodyText + QLatin1Char('\n') + e)) {
+        const QString bodyText = QString::fromUtf8(input.reply.body);
+        if (isContextLengthError(input.reply.errorString + QLatin1Char('\n') + bodyText + QLatin1Char('\n') + e)) {
             message = contextOverflowText(label);
             if (!e.isEmpty())
                 message += QLatin1Char('\n') + e;
@@ -438,10 +390,10 @@ AnalysisReplyOutcome readAnalysisReply(const AnalysisReplyInput& input) {
         } else if (openAi || claude) {
             const QJsonValue error = bodyObject.value(QStringLiteral("error"));
             if (error.isObject())
-                message = openAi ? describeStructuredOutputError(input.httpStatus, error.toObject(), input.errorText)
-                                 : describeClaudeError(input.httpStatus, error.toObject(), input.errorText);
-            else if (input.httpStatus >= 1)
-                message += QStringLiteral(" (HTTP %1)").arg(input.httpStatus);
+                message = openAi ? describeStructuredOutputError(input.reply.status, error.toObject(), input.reply.errorString)
+                                 : describeClaudeError(input.reply.status, error.toObject(), input.reply.errorString);
+            else if (input.reply.status >= 1)
+                message += QStringLiteral(" (HTTP %1)").arg(input.reply.status);
             out.boxTitle = openAi ? QStringLiteral("OpenAI Error") : QStringLiteral("Claude Error");
             out.boxText = message;
         }
@@ -453,7 +405,7 @@ AnalysisReplyOutcome readAnalysisReply(const AnalysisReplyInput& input) {
     }
 
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(input.body, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(input.reply.body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         out.setView = true;
         out.viewText = QStringLiteral("Failed to parse JSON response: ") + parseError.errorString();
@@ -461,7 +413,7 @@ AnalysisReplyOutcome readAnalysisReply(const AnalysisReplyInput& input) {
     }
     const QJsonObject object = document.object();
     const QString e = errorTextFromJson(object);
-    if (!e.isEmpty() && isContextLengthError(e + QLatin1Char('\n') + QString::fromUtf8(input.body))) {
+    if (!e.isEmpty() && isContextLengthError(e + QLatin1Char('\n') + QString::fromUtf8(input.reply.body))) {
         const QString message = contextOverflowText(label) + QLatin1Char('\n') + e;
         out.setView = true;
         out.viewText = message;
@@ -470,10 +422,10 @@ AnalysisReplyOutcome readAnalysisReply(const AnalysisReplyInput& input) {
         out.boxText = message;
         return out;
     }
-    out.infoLines << sizeLine("Pretty Printed JSON:\n", input.body.size());
+    out.infoLines << sizeLine("Pretty Printed JSON:\n", input.reply.body.size());
 
     if (provider == QLatin1String(llamaServerProvider)) {
-        out.infoLines << sizeLine("LLaMA server response:\n", input.body.size());
+        out.infoLines << sizeLine("LLaMA server response:\n", input.reply.body.size());
         if (!object.contains(QStringLiteral("choices"))) {
             out.infoLines << QStringLiteral("Error: 'content' key not found in the response\n");
             out.errorLines << QStringLiteral("Error in response: ") +
@@ -492,7 +444,7 @@ AnalysisReplyOutcome readAnalysisReply(const AnalysisReplyInput& input) {
         const QString text = stripAnalysisFences(analysisReplyContent(object, &fromReasoning, &finish));
         if (text.isEmpty()) {
             QString message = openAi ? describeStructuredOutputError(
-                                           input.httpStatus, object.value(QStringLiteral("error")).toObject(),
+                                           input.reply.status, object.value(QStringLiteral("error")).toObject(),
                                            QStringLiteral("OpenAI response did not contain analysis content."))
                                      : QStringLiteral("Llama Server response did not contain final analysis content.");
             if (finish.compare(QLatin1String("length"), Qt::CaseInsensitive) == 0) {
@@ -524,10 +476,10 @@ AnalysisReplyOutcome readAnalysisReply(const AnalysisReplyInput& input) {
         return out;
     }
     if (claude) {
-        const QString text = stripAnalysisFences(reviewClaudeContentText(object));
+        const QString text = stripAnalysisFences(replies::claudeContentText(object));
         if (text.isEmpty()) {
             const QString message =
-                describeClaudeError(input.httpStatus, object.value(QStringLiteral("error")).toObject(),
+                describeClaudeError(input.reply.status, object.value(QStringLiteral("error")).toObject(),
                                     QStringLiteral("Claude response did not contain analysis content."));
             out.setView = true;
             out.viewText = message;

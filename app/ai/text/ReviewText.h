@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "CommitMessageReply.h"
+
 // The security and optimization review of a diff as text: the instruction and schema a request
 // carries, and what a provider's reply becomes (the review object {"security", "optimization",
 // "security_status"}, or the failure the user is shown). Pure functions, any thread; the
@@ -40,20 +42,11 @@ QString describeTokenUsage(const QJsonObject& reply);
 // OpenAI's refusal of a structured-output request in words, else describeOpenAiError.
 QString describeStructuredOutputError(int status, const QJsonObject& error, const QString& fallback);
 
-// The joined text blocks of an Anthropic reply, and the first choice's finish_reason of a chat
-// completion (both trimmed; empty when absent).
-QString reviewClaudeContentText(const QJsonObject& reply);
-QString reviewFirstChoiceFinishReason(const QJsonObject& reply);
-
 // What a finished review reply is, and what the panel does about it.
 struct AnalysisReplyInput {
-    QString provider;      // canonical provider name of the request
-    bool networkError = false;
-    bool timedOut = false; // the transfer ran out of time
-    QString errorText;     // the network layer's error text
-    int httpStatus = 0;    // 0 when there was none
-    QByteArray body;
-    int timeoutMs = 0;     // the request's transfer time-out
+    QString provider; // canonical provider name of the request
+    FinishedAiReply reply;
+    int timeoutMs = 0; // the request's transfer time-out
 };
 
 struct AnalysisReplyOutcome {

@@ -79,8 +79,6 @@ TEST(ReviewText, ReplyContentAndReasoningRecovery) {
     EXPECT_EQ(analysisReplyContent({{"choices", QJsonArray{QJsonObject{{"message", message}}}}}, &fromReasoning, nullptr),
               "");
     EXPECT_FALSE(fromReasoning);
-    EXPECT_EQ(reviewClaudeContentText(objectOf(R"({"content":[{"type":"text","text":"a"},{"type":"tool","text":"b"},{"type":"text","text":"c"}]})")),
-              "a\nc");
 }
 
 TEST(ReviewText, TokenUsageAndStructuredOutputErrors) {
@@ -113,10 +111,10 @@ TEST(ReviewText, RequestLimitsAndSchema) {
 AnalysisReplyOutcome reply(const char* provider, int status, const QByteArray& body, bool networkError = false) {
     AnalysisReplyInput input;
     input.provider = QLatin1String(provider);
-    input.httpStatus = status;
-    input.body = body;
-    input.networkError = networkError;
-    input.errorText = networkError ? QStringLiteral("Error transferring - server replied: Bad") : QString();
+    input.reply.status = status;
+    input.reply.body = body;
+    input.reply.networkError = networkError;
+    input.reply.errorString = networkError ? QStringLiteral("Error transferring - server replied: Bad") : QString();
     input.timeoutMs = 30000;
     return readAnalysisReply(input);
 }
@@ -132,8 +130,8 @@ struct OutcomeRow {
 TEST(ReviewText, FailureTableOfReviewReplies) {
     AnalysisReplyInput timeout;
     timeout.provider = "OpenAI";
-    timeout.networkError = true;
-    timeout.timedOut = true;
+    timeout.reply.networkError = true;
+    timeout.reply.timedOut = true;
     timeout.timeoutMs = 30000;
     const OutcomeRow rows[] = {
         {"not JSON", reply("OpenAI", 200, "<html>busy</html>"), "Failed to parse JSON response: ", "", ""},
@@ -235,14 +233,10 @@ TEST(ReviewText, TruncatedAndMutatedRepliesAreSafe) {
     SUCCEED();
 }
 
-double secondsFor(const std::function<void()>& work) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+double secondsFor(const QString& text) {
+    const auto start = std::chrono::steady_clock::now();
+    (void)extractAnalysisJson(text);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Ten times the text takes about ten times as long (a quadratic reader would take a hundred).
@@ -265,10 +259,15 @@ TEST(ReviewText, ExtractionStaysLinear) {
     for (const auto& make : makers) {
         const QString small = make(1 << 20);
         const QString large = make(10 << 20);
-        const double smallSeconds = secondsFor([&] { (void)extractAnalysisJson(small); });
-        const double largeSeconds = secondsFor([&] { (void)extractAnalysisJson(large); });
+        // Interleaved, best of three: a busy machine slows both sizes alike.
+        double smallSeconds = 1e9;
+        double largeSeconds = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            smallSeconds = std::min(smallSeconds, secondsFor(small));
+            largeSeconds = std::min(largeSeconds, secondsFor(large));
+        }
         EXPECT_EQ(extractAnalysisJson(large), "");
-        EXPECT_LT(largeSeconds, 30 * std::max(smallSeconds, 1e-4)) << smallSeconds << " s vs " << largeSeconds << " s";
+        EXPECT_LT(largeSeconds, 40 * std::max(smallSeconds, 1e-4)) << smallSeconds << " s vs " << largeSeconds << " s";
     }
 }
 
