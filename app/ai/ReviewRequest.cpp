@@ -39,12 +39,23 @@ QNetworkRequest jsonRequest(const QString& url) {
     return request;
 }
 
-void refuseInsecure(ReviewRequestPlan& plan, const char* title, const QString& url) {
+// The provider's key when set and its address may carry it; else empty with the box to show.
+QString usableKey(ReviewRequestPlan& plan, const char* keyName, const char* title, const QString& url) {
+    const QString key = readAiSetting(keyName);
     plan.boxTitle = QLatin1String(title);
-    plan.boxText = QStringLiteral("%1 API key is not sent to %2: the address must use https or be a loopback "
-                                  "address. Check the %1 address in settings.json.")
-                       .arg(QLatin1String(title), url);
-    plan.infoLine = plan.boxText + QLatin1Char('\n');
+    if (key.isEmpty()) {
+        plan.boxText = QStringLiteral("%1 API key is not configured in Global Settings -> AI.").arg(plan.boxTitle);
+        return QString();
+    }
+    if (!keyMayTravelTo(QUrl(url))) {
+        plan.boxText = QStringLiteral("%1 API key is not sent to %2: the address must use https or be a loopback "
+                                      "address. Check the %1 address in settings.json.")
+                           .arg(plan.boxTitle, url);
+        plan.infoLine = plan.boxText + QLatin1Char('\n');
+        return QString();
+    }
+    plan.boxTitle.clear();
+    return key;
 }
 
 } // namespace
@@ -80,17 +91,10 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
                                                        diff)});
         plan.request = jsonRequest(address);
     } else if (provider == QLatin1String(openAiProvider)) {
-        const QString key = readAiSetting("openai_key");
-        if (key.isEmpty()) {
-            plan.boxTitle = QStringLiteral("OpenAI");
-            plan.boxText = QStringLiteral("OpenAI API key is not configured in Global Settings -> AI.");
-            return plan;
-        }
         const QString url = openAiBaseUrl() + QStringLiteral("/v1/chat/completions");
-        if (!keyMayTravelTo(QUrl(url))) {
-            refuseInsecure(plan, "OpenAI", url);
+        const QString key = usableKey(plan, "openai_key", "OpenAI", url);
+        if (key.isEmpty())
             return plan;
-        }
         const QString model = openAiModelName();
         body.insert(QStringLiteral("model"), model);
         body.insert(QStringLiteral("temperature"), 0.1);
@@ -107,17 +111,10 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
         plan.request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
         plan.infoLine = QStringLiteral("Sending OpenAI AI analysis request to model ") + model + QLatin1Char('\n');
     } else if (provider == QLatin1String(claudeProvider)) {
-        const QString key = readAiSetting("claude_key");
-        if (key.isEmpty()) {
-            plan.boxTitle = QStringLiteral("Claude");
-            plan.boxText = QStringLiteral("Claude API key is not configured in Global Settings -> AI.");
-            return plan;
-        }
         const QString url = anthropicBaseUrl() + QStringLiteral("/v1/messages");
-        if (!keyMayTravelTo(QUrl(url))) {
-            refuseInsecure(plan, "Claude", url);
+        const QString key = usableKey(plan, "claude_key", "Claude", url);
+        if (key.isEmpty())
             return plan;
-        }
         const QString model = claudeModelName();
         body.insert(QStringLiteral("model"), model);
         body.insert(QStringLiteral("system"), instruction);
