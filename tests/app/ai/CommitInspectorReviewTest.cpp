@@ -526,4 +526,38 @@ TEST_F(LocalModelTest, ALocalReviewStreamsFromAWorkerInOrder) {
     }
 }
 
+// A local review that a newer review replaced delivers nothing: neither its pieces nor its end.
+TEST_F(LocalModelTest, ASupersededLocalReviewLeavesNoPiece) {
+    setBackend("CPU");
+    useModel(brantel::tools::TinyGgufEnding::Always, 2048);
+    Vantorel::DicVar* ai = brantel::credentialsDocument.getVar("AI");
+    ai->get("ai_model")->setString("Local Llama");
+    ai->get("auto_commit_ai_on_diff")->setString("false");
+    std::atomic<bool> release{false};
+    std::atomic<bool> done{false};
+    brantel::ai::AIProcessor::setReplyFunction([&](const brantel::ai::ModelRequest& request) {
+        while (!release)
+            QThread::msleep(5);
+        request.onToken(QStringLiteral("stale piece"));
+        done = true;
+        return brantel::ai::ModelAnswer{brantel::ai::ModelAnswer::Answered, QStringLiteral("```\nstale block\n```")};
+    });
+    QTemporaryDir repository;
+    CommitInspectorWidget panel;
+    panel.setDiffText("diff --git a/a.c b/a.c\n@@ -1 +1 @@\n-a\n+b\n", repository.path());
+    auto* view = panel.findChild<QTextEdit*>("textEditAnalysis");
+    panel.requestSecurityAnalysis();
+    ai->get("ai_model")->setString("Llama Server");
+    ai->get("local_llm_address")->setString("");
+    panel.requestSecurityAnalysis();
+    const QString shown = view->toPlainText();
+    release = true;
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    QTest::qWait(100);
+    brantel::ai::AIProcessor::setReplyFunction({});
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(shown, "Llama server address not defined, please set at Settings->Credentials->AI\n");
+    EXPECT_EQ(view->toPlainText(), shown);
+}
+
 } // namespace
