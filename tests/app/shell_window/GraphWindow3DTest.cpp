@@ -339,6 +339,23 @@ TEST(GraphWindow3D, ItsSplashRidesBeforeTheCameraAndItsSoundFadesOnClose)
     EXPECT_TRUE(waitForSound(reopened, 1000, 10)) << "the sound plays again";
     closeAndSettle(again);
 
+    // Without the shipped files the window leaves splash, sphere and sound out and still runs.
+    QTemporaryDir bare;
+    Vantorel::SoundStream* before = server->layer(0);
+    GraphWindow3D* plain = nullptr;
+    {
+        brantel::test::EnvGuard nothingShipped("APPDIR", bare.path().toUtf8());
+        plain = GraphWindow3D::open();
+    }
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->proxy()->splashFrame, nullptr);
+    EXPECT_EQ(plain->proxy()->splashInnerFrame, nullptr);
+    EXPECT_EQ(plain->proxy()->backgroundFrame, nullptr);
+    EXPECT_EQ(server->layer(0), before) << "no sound of its own";
+    runFrames(*plain, 3);
+    EXPECT_GE(plain->proxy()->framesDrawn(), 3);
+    closeAndSettle(plain);
+
     server->stopPlaying();
     Vantorel::SoundDevice::factory = savedFactory;
 }
