@@ -1,4 +1,5 @@
 #include "AiNetworkErrors.h"
+#include "AiRequestGuard.h"
 #include "AiProviderMenu.h"
 #include "AiRequestSettings.h"
 #include "CommitMessageStyle.h"
@@ -250,6 +251,32 @@ TEST_F(AiRequestSettingsTest, IconFontHoldsEveryGlyphOfThePanel) {
     const QFontMetrics metrics(loadFontAwesomeFont());
     for (uint code : {0xF2DBu, 0xF086u, 0xF0E2u, 0xF24Du, 0xF0C5u, 0xF0EBu, 0xF071u, 0xF00Cu, 0xF00Du, 0xF013u})
         EXPECT_TRUE(metrics.inFontUcs4(code)) << std::hex << code;
+}
+
+} // namespace
+
+namespace {
+
+TEST(AiRequestGuard, AKeyTravelsOnlyOverTlsOrToThisMachine) {
+    const std::pair<const char*, bool> rows[] = {
+        {"https://api.example.com/v1/messages", true}, {"HTTPS://example.com", true},
+        {"http://127.0.0.1:8080/v1", true},            {"http://127.9.9.9/", true},
+        {"http://localhost:1234/x", true},             {"http://[::1]:99/", true},
+        {"http://api.example.com/v1", false},          {"http://10.0.0.5/", false},
+        {"ftp://127.0.0.1/", false},                   {"", false},
+        {"not a url", false},                          {"http://127.0.0.1.example.com/", false},
+    };
+    for (const auto& [url, allowed] : rows)
+        EXPECT_EQ(keyMayTravelTo(QUrl(QString::fromLatin1(url))), allowed) << url;
+}
+
+TEST(AiBaseAddresses, AreTrimmedWithoutATrailingSlash) {
+    test::TempHome home;
+    loadSettingsStores();
+    settingsDocument.setString("openai_base_url", "  http://127.0.0.1:9/  ");
+    settingsDocument.setString("anthropic_base_url", "https://claude.test//");
+    EXPECT_EQ(openAiBaseUrl(), "http://127.0.0.1:9");
+    EXPECT_EQ(anthropicBaseUrl(), "https://claude.test");
 }
 
 } // namespace
