@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -60,6 +61,7 @@ class ConsoleDialog;
 namespace brantel::explorer {
 struct CorvaneForm;
 class GitAddProgressDialog;
+class FileInfoReader;
 }
 namespace brantel::graph {
 struct Stash;
@@ -173,7 +175,10 @@ public:
     unsigned int updateFileStatus(QTreeWidgetItem* item, Vantorel::Str path, Vantorel::Str id, git_repository* repo);
     // The tree's items from the status list of repo, detached and touching no widget, so that
     // the index refresh builds them on its worker; showFileTreeItems puts them into the tree.
-    QList<QTreeWidgetItem*> buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath);
+    // beforeRows runs once the status list is read, before the rows are made.
+    QList<QTreeWidgetItem*>
+    buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath,
+                       const std::function<void(brantel::explorer::FileInfoReader&)>& beforeRows = {});
     void showFileTreeItems(const QList<QTreeWidgetItem*>& items);
     QStringList collectFilesByStatus(const QString& status);
     void collectFilesByStatusRecursive(QTreeWidgetItem* item, const QString& status, const QString& parentPath,

@@ -28,6 +28,7 @@
 #include "RepoHandles.h"
 #include "RepoLoader.h"
 #include "SettingsStores.h"
+#include "WorkerDone.h"
 
 using namespace brantel::explorer;
 
@@ -141,30 +142,68 @@ bool Corvane::updateIndex() {
 
     indexRefreshRunning = true;
     std::atomic<float> progress{0.0f};
-    std::atomic<bool> done{false};
+    WorkerDone done;
     std::atomic<bool> cancel{false};
     // The worker owns the thread handle and the index until it sets `done`; the GUI thread reads
     // the state it writes only after the join. The status list and the items come from the
     // worker too (the same rows as a rebuild on the GUI thread): detached items touch no widget.
     std::thread worker([this, &progress, &done, &cancel, &oldItems, &items, mode, &repositoryPath, &entryCount,
-                         freshHandle] {
+                         freshHandle, &path] {
+        const bool listsAllFiles = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
+        std::vector<std::string> indexPaths;
         if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
-            // No index means no diff; the tree is still rebuilt from the status list.
             indexHandle = nullptr;
         } else {
             if (!freshHandle)
                 git_index_read(indexHandle, 1);
             entryCount = static_cast<int>(git_index_entrycount(indexHandle));
+            if (listsAllFiles) {
+                indexPaths.reserve(size_t(entryCount));
+                for (size_t i = 0; i < size_t(entryCount); ++i)
+                    if (const git_index_entry* entry = git_index_get_byindex(indexHandle, i))
+                        indexPaths.emplace_back(entry->path);
+            }
+            // The status list below takes the repository's index itself.
+            git_index_free(indexHandle);
+            indexHandle = nullptr;
         }
+        // The diff and the status list each scan the whole working tree; they run side by side,
+        // the diff on a handle of its own, since a libgit2 handle serves one thread at a time.
+        brantel::views::DiffWorkdirResult result;
+        std::thread diff([&result, &progress, &cancel, &path] {
+            git_repository* own = brantel::explorer::openRepository(path);
+            git_index* index = nullptr;
+            if (own && (git_repository_index(&index, own) != 0 || !index)) {
+                // No index means no diff; the tree is still rebuilt from the status list.
+                index = nullptr;
+            }
+            result = brantel::views::diffWorkdirToText(own, index, &progress, &cancel);
+            if (own)
+                git_repository_free(own);
+        });
+        // With every file listed, each row's file times are one more pass over the working tree;
+        // it too runs beside the status list.
+        FileInfoReader::FileStats stats;
+        std::thread statter;
+        if (!indexPaths.empty())
+            statter = std::thread([&stats, &indexPaths, &repositoryPath] {
+                stats = FileInfoReader(repositoryPath).statAhead(indexPaths);
+            });
         qDeleteAll(oldItems);
-        brantel::views::DiffWorkdirResult result =
-            brantel::views::diffWorkdirToText(threadRepository, indexHandle, &progress, &cancel);
-        fileTreeState.lineCounts = std::move(result.lineCounts);
-        fileTreeState.diffText = std::move(result.diffText);
-        items = buildFileTreeItems(threadRepository, mode, repositoryPath);
+        // The rows need the diff's line counts.
+        items = buildFileTreeItems(threadRepository, mode, repositoryPath,
+                                   [this, &diff, &result, &statter, &stats](FileInfoReader& reader) {
+                                       diff.join();
+                                       fileTreeState.lineCounts = std::move(result.lineCounts);
+                                       fileTreeState.diffText = std::move(result.diffText);
+                                       if (statter.joinable()) {
+                                           statter.join();
+                                           reader.useStats(std::move(stats));
+                                       }
+                                   });
         // Freeing a handle with a large index loaded is work of its own.
         releaseThreadRepository(threadRepository);
-        done.store(true);
+        done.set();
     });
 
     auto* loader = new brantel::RepoLoader(ui->treeWidget, 24, 20, false);
@@ -172,9 +211,9 @@ bool Corvane::updateIndex() {
     loader->show();
     loader->raise();
     brantel::processGuiEvents();
-    while (!done.load()) {
+    while (!done.isSet()) {
         brantel::processGuiEvents();
-        QThread::msleep(10);
+        done.waitFor(std::chrono::milliseconds(10));
         loader->setProgress(static_cast<int>(progress.load(std::memory_order_relaxed) * 10.0f));
     }
     worker.join();
@@ -198,7 +237,8 @@ bool Corvane::updateIndexPost() {
     return true;
 }
 
-QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath) {
+QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath,
+                                                    const std::function<void(FileInfoReader&)>& beforeRows) {
     QFont fixedFont(QStringLiteral("Consolas"));
     fixedFont.setStyleHint(QFont::Monospace);
 
@@ -218,6 +258,8 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mo
     const QSet<QString> artifacts = readArtifactRules(repositoryPath);
     const QString artifactTag = QStringLiteral("artifact");
     FileInfoReader fileInfo(repositoryPath);
+    if (beforeRows)
+        beforeRows(fileInfo);
 
     // Items are built detached and inserted at top level once: a tree attached to its view
     // would pay for a model update per row.

@@ -31,13 +31,12 @@
 #include "SettingsStores.h"
 #include "Themes.h"
 #include "UrlText.h"
+#include "WorkerDone.h"
 #include "RefreshTiming.h"
 
 using brantel::explorer::elapsedMs;
 using brantel::explorer::logElapsed;
 
-using brantel::git::ConflictIteratorHandle;
-using brantel::git::IndexHandle;
 using Vantorel::Log;
 using Vantorel::Str;
 
@@ -86,30 +85,10 @@ void showSummaryProgress(const SummaryProgress& progress, int& shown)
                       true);
 }
 
-// Paths with conflict entries in the index, each counted once.
-int conflictedPathCount(git_repository* repo)
-{
-    git_index* rawIndex = nullptr;
-    if (git_repository_index(&rawIndex, repo) != 0)
-        return 0;
-    IndexHandle index(rawIndex);
-    git_index_conflict_iterator* rawIterator = nullptr;
-    if (git_index_conflict_iterator_new(&rawIterator, index.get()) != 0)
-        return 0;
-    ConflictIteratorHandle iterator(rawIterator);
-    int count = 0;
-    const git_index_entry* ancestor = nullptr;
-    const git_index_entry* ours = nullptr;
-    const git_index_entry* theirs = nullptr;
-    while (git_index_conflict_next(&ancestor, &ours, &theirs, iterator.get()) == 0)
-        ++count;
-    return count;
-}
-
 // What the status refresh's worker shares with the GUI thread. The GUI thread reads the code
 // and the explorer's reference lists only after it saw done set.
 struct RefListing {
-    std::atomic<bool> done{false};
+    brantel::explorer::WorkerDone done;
     int failure = 0;
     bool automaticRemoteAccess = true;
     Str remoteName;
@@ -159,26 +138,20 @@ void Corvane::status(bool quiet, Str branch)
     int conflictCount = -1; // -1: the index has no conflicts
     {
         SummaryProgress progress;
-        std::atomic<bool> summarized{false};
+        brantel::explorer::WorkerDone summarized;
         std::thread worker([&] {
+            // The conflicts come from the index the status list loaded.
             statusText = brantel::explorer::runStatusSummary(3, argv, true, &untracked, &changed, &deleted, &modified,
                                                              &added, &renamed, nullptr, statusSummaryProgress,
-                                                             &progress);
-            // The conflict check loads the index again; the worker takes that too.
-            if (brantel::explorer::indexHasConflicts(path) > 0) {
-                conflictCount = 0;
-                if (git_repository* repo = brantel::explorer::openRepository(path)) {
-                    conflictCount = conflictedPathCount(repo);
-                    git_repository_free(repo);
-                }
-            }
-            summarized.store(true);
+                                                             &progress, nullptr, nullptr, &conflictCount);
+            summarized.set();
         });
         int shown = -1;
-        while (!summarized.load()) {
+        while (!summarized.isSet()) {
             showSummaryProgress(progress, shown);
             brantel::processGuiEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (summarized.waitFor(std::chrono::milliseconds(10)))
+                break;
         }
         worker.join();
         showSummaryProgress(progress, shown);
@@ -231,13 +204,14 @@ void Corvane::status(bool quiet, Str branch)
                                                                         remoteReferences)
                                    : -1;
             brantel::remote::fetch_local_refs(handle, listing->path.c_str(), localReferences);
-            listing->done.store(true);
+            listing->done.set();
         }).detach();
 
-        while (!listing->done.load()) {
+        while (!listing->done.isSet()) {
             loader->tick();
             brantel::processGuiEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (listing->done.waitFor(std::chrono::milliseconds(20)))
+                break;
         }
 
         if (listing->failure != 0) {

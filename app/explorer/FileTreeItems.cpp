@@ -164,16 +164,43 @@ void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath) {
         else
             target = folder + QLatin1Char('/') + relative;
     }
+    const QByteArray encoded = QFile::encodeName(target);
+    FileStat stat;
+    const auto found = base == folderHandle && !ahead.empty() ? ahead.find(encoded.toStdString()) : ahead.end();
+    if (found != ahead.end())
+        stat = found->second;
+    else
+        stat = statFile(base, encoded.constData());
+    if (!stat.shown)
+        return;
+    item->setText(1, QString::number(stat.size));
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(2, timeText(stat.createdSeconds));
+    item->setText(3, timeText(stat.modifiedSeconds));
+}
+
+FileInfoReader::FileStat FileInfoReader::statFile(int base, const char* target) const {
+    FileStat stat;
     struct statx info {};
     // Follows links, as QFileInfo does: a dangling link counts as missing.
-    if (statx(base, QFile::encodeName(target).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0 ||
-        S_ISDIR(info.stx_mode))
-        return;
-    item->setText(1, QString::number(qint64(info.stx_size)));
-    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    if (statx(base, target, 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0 || S_ISDIR(info.stx_mode))
+        return stat;
+    stat.shown = true;
+    stat.size = qint64(info.stx_size);
     const bool hasBirth = (info.stx_mask & STATX_BTIME) && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0);
-    item->setText(2, timeText(hasBirth ? info.stx_btime.tv_sec : info.stx_ctime.tv_sec));
-    item->setText(3, timeText(info.stx_mtime.tv_sec));
+    stat.createdSeconds = hasBirth ? info.stx_btime.tv_sec : info.stx_ctime.tv_sec;
+    stat.modifiedSeconds = info.stx_mtime.tv_sec;
+    return stat;
+}
+
+FileInfoReader::FileStats FileInfoReader::statAhead(const std::vector<std::string>& relativePaths) const {
+    FileStats stats;
+    if (folderHandle < 0)
+        return stats;
+    stats.reserve(relativePaths.size());
+    for (const std::string& path : relativePaths)
+        stats.emplace(path, statFile(folderHandle, path.c_str()));
+    return stats;
 }
 
 QString FileInfoReader::timeText(qint64 seconds) {

@@ -7,6 +7,10 @@
 
 #include <git2.h>
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "FileTreeState.h"
 
 class QTreeWidgetItem;
@@ -41,8 +45,23 @@ public:
     FileInfoReader& operator=(const FileInfoReader&) = delete;
     void apply(QTreeWidgetItem* item, const QString& relativePath);
 
+    // What apply shows of one file, read ahead.
+    struct FileStat {
+        bool shown = false; // exists and is no folder
+        qint64 size = 0;
+        qint64 createdSeconds = 0; // birth time, or the change time without one
+        qint64 modifiedSeconds = 0;
+    };
+    using FileStats = std::unordered_map<std::string, FileStat>;
+    // Reads the files (paths relative to the repository folder) ahead, so that another thread
+    // can take the stats while the rows wait for other work; apply then uses them.
+    FileStats statAhead(const std::vector<std::string>& relativePaths) const;
+    void useStats(FileStats&& stats) { ahead = std::move(stats); }
+
 private:
     QString timeText(qint64 seconds);
+    FileStat statFile(int base, const char* target) const;
+    FileStats ahead;
 
     QString folder; // cleaned, without a trailing '/'; empty: nothing is applied
     int folderHandle = -1; // relative paths are looked up from here, not from the root each time

@@ -55,13 +55,14 @@ Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str
 // Counts instead of lists; every given out-parameter is set (0 first). Returns the
 // "Tracked %d changes:" summary (after the branch line in the long format), "Could not open
 // repository" or "Could not get status". The staged counts are entries modified or deleted in
-// the index, which none of the other groups names.
+// the index, which none of the other groups names. conflictedPaths: the paths with conflict
+// entries in the index the status list loaded, -1 when it holds none.
 Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, int32_t* untrackedCount = nullptr,
                      int32_t* trackedChangedCount = nullptr, int32_t* deletedCount = nullptr,
                      int32_t* modifiedCount = nullptr, int32_t* newCount = nullptr, int32_t* renamedCount = nullptr,
                      int64_t* indexSize = nullptr, StatusProgressFunction progress = nullptr,
                      void* progressContext = nullptr, int32_t* stagedModifiedCount = nullptr,
-                     int32_t* stagedDeletedCount = nullptr);
+                     int32_t* stagedDeletedCount = nullptr, int* conflictedPaths = nullptr);
 
 // What runStatusSummary gives, taken on an open repository in one pass: the counts, and the
 // index sizes and conflict flag read from the index that the status list itself loaded (no

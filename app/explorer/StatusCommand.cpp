@@ -601,13 +601,38 @@ void summarize(git_repository* repo, StatusOptions& options, bool countUntracked
         Log::warning(Str("Unable to get index to repo\n"));
 }
 
+// Paths with conflict entries in the repository's index, each counted once; -1 when the index
+// holds none or does not load. The index is the one the status list loaded.
+int conflictingPathCount(git_repository* repo)
+{
+    git_index* rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, repo) != 0)
+        return -1;
+    IndexHandle index(rawIndex);
+    if (!git_index_has_conflicts(index.get()))
+        return -1;
+    git_index_conflict_iterator* rawIterator = nullptr;
+    if (git_index_conflict_iterator_new(&rawIterator, index.get()) != 0)
+        return 0;
+    ConflictIteratorHandle iterator(rawIterator);
+    int count = 0;
+    const git_index_entry* ancestor = nullptr;
+    const git_index_entry* ours = nullptr;
+    const git_index_entry* theirs = nullptr;
+    while (git_index_conflict_next(&ancestor, &ours, &theirs, iterator.get()) == 0)
+        ++count;
+    return count;
+}
+
 } // namespace
 
 Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, int32_t* untrackedCount,
                      int32_t* trackedChangedCount, int32_t* deletedCount, int32_t* modifiedCount, int32_t* newCount,
                      int32_t* renamedCount, int64_t* indexSize, StatusProgressFunction progress, void* progressContext,
-                     int32_t* stagedModifiedCount, int32_t* stagedDeletedCount)
+                     int32_t* stagedModifiedCount, int32_t* stagedDeletedCount, int* conflictedPaths)
 {
+    if (conflictedPaths)
+        *conflictedPaths = -1;
     for (int32_t* count : {untrackedCount, trackedChangedCount, deletedCount, modifiedCount, newCount, renamedCount,
                            stagedModifiedCount, stagedDeletedCount})
         if (count)
@@ -625,6 +650,8 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
 
     StatusSummary summary;
     summarize(repo.get(), options, countUntracked, indexSize != nullptr, summary, progress, progressContext);
+    if (conflictedPaths)
+        *conflictedPaths = conflictingPathCount(repo.get());
     const auto store = [](int32_t* target, int value) {
         if (target)
             *target = value;
