@@ -13,6 +13,7 @@
 #include <git2.h>
 
 #include <cstdio>
+#include <future>
 #include <stdexcept>
 
 #include "AppData.h"
@@ -98,6 +99,7 @@ struct LoadingProgress {
     int current = 1523;
     int step = 250;
     int total = 0;
+    std::future<int> counting; // the total while git still counts
     LoadingScreen* screen = nullptr;
     int phase = 0;
     float branchProgress = 0;
@@ -107,6 +109,8 @@ struct LoadingProgress {
 
 void advanceLoadingProgress(LoadingProgress& state)
 {
+    if (state.counting.valid())
+        state.total = state.counting.get();
     LoadingScreen& screen = *state.screen;
     if (screen.done) {
         state.timer->stop();
@@ -272,9 +276,9 @@ LoadingScreen* createLoadingScreen(const Str& path)
     auto* timer = new QTimer();
     timer->setInterval(100);
     auto state = std::make_shared<LoadingProgress>();
-    state->total = brantel::graph::explorerHooks().countCommits
-                       ? explorerHooks().countCommits(QString::fromUtf8(Vantorel::orEmpty(path)))
-                       : 0;
+    // git counts beside the refresh that follows; the first tick, a turn later, takes the total.
+    if (const auto& count = explorerHooks().countCommits)
+        state->counting = std::async(std::launch::async, count, QString::fromUtf8(Vantorel::orEmpty(path)));
     state->screen = screen;
     state->timer = timer;
     QObject::connect(timer, &QTimer::timeout, timer, [state] { advanceLoadingProgress(*state); });
