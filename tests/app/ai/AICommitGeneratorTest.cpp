@@ -176,7 +176,7 @@ TEST_F(AICommitGeneratorTest, FailuresCarryTheTextAndTheReasonAndNeverReachTheLo
         QString text;
     } rows[] = {
         {fake.baseUrl() + "/500", "Error fetching commit message. model crashed"},
-        {fake.baseUrl() + "/503", "Error fetching commit message. HTTP 503 Status"},
+        {fake.baseUrl() + "/503", "Error fetching commit message. HTTP 503 Service Unavailable"},
         {fake.baseUrl() + "/html", "AI could not generate a commit message."},
         {fake.baseUrl() + "/number", "AI could not generate a commit message."},
         {fake.baseUrl() + "/prose", "AI could not generate a commit message."},
