@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -16,32 +19,40 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
-#include <QThread>
-#include <QUrl>
-
-#include <atomic>
-#include <memory>
 #include <QSet>
+#include <QSslError>
+#include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
-#include "AIProcessor.h"
+#include <atomic>
+#include <functional>
+#include <memory>
+
 #include "AiNetworkErrors.h"
+#include "AIProcessor.h"
 #include "AiProviderMenu.h"
+#include "AiProviders.h"
 #include "AiRequestSettings.h"
+#include "ArtifactFilter.h"
 #include "ChunkedCommitMessage.h"
 #include "CommitMessageRequest.h"
-#include "GuiEvents.h"
-#include "SharedLlamaModel.h"
-#include "AiProviders.h"
-#include "ArtifactFilter.h"
 #include "CommitMessageStyle.h"
 #include "DiscussionChatWidget.h"
+#include "GuiEvents.h"
 #include "IconFont.h"
+#include "LlamaModel.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "ReviewRenderer.h"
+#include "ReviewRequest.h"
+#include "ReviewText.h"
 #include "SettingsStores.h"
+#include "SharedLlamaModel.h"
+#include "StoredReviews.h"
 #include "StrText.h"
 
 namespace brantel::ai {
@@ -103,16 +114,6 @@ bool readAutoAiSetting(bool createWhenMissing)
         credentialsDocument.save();
     }
     return readAiBoolSetting(autoAiSettingKey, true);
-}
-
-// Logs once per process that a part of the AI composer is missing from this build.
-void logNotAvailable(const QString& what)
-{
-    static QSet<QString> logged;
-    if (logged.contains(what))
-        return;
-    logged.insert(what);
-    Vantorel::Log::infof("Commit inspector: %s is not available in this build yet\n", what.toUtf8().constData());
 }
 
 } // namespace
@@ -359,7 +360,12 @@ void CommitInspectorWidget::connectTree()
     connect(messageNetwork, &QNetworkAccessManager::finished, this, &CommitInspectorWidget::onMessageNetworkReply);
     connect(analysisNetwork, &QNetworkAccessManager::finished, this, &CommitInspectorWidget::onAnalyweNetworkReply);
     connect(analysisNetwork, &QNetworkAccessManager::sslErrors, this,
-            [this](QNetworkReply* reply) { onAnalyweNetworkError(reply); });
+            [this](QNetworkReply* reply, const QList<QSslError>& errors) {
+                // The reply then ends as cancelled: it keeps what was wrong with the certificate.
+                if (!errors.isEmpty())
+                    reply->setProperty("analysisSslError", errors.first().errorString());
+                onAnalyweNetworkError(reply);
+            });
     connect(autoTimer, &QTimer::timeout, this, &CommitInspectorWidget::runAutoAiForCurrentDiff);
     connect(typingTimer, &QTimer::timeout, this, &CommitInspectorWidget::renderNextGeneratedCommitMessageCharacter);
 }
@@ -527,7 +533,9 @@ void CommitInspectorWidget::runAutoAiForCurrentDiff()
     const QScopedValueRollback automatic(automaticMessageRun, true);
     Vantorel::Log::info("Auto AI: running commit-message generation and security analysis for current diff.\n");
     generateCommitMessage();
+    automaticReview = true;
     requestSecurityAnalysis();
+    automaticReview = false;
 }
 
 void CommitInspectorWidget::setAutomaticAiAllowed(bool allowed)
@@ -911,27 +919,237 @@ void CommitInspectorWidget::runChunkedCommitMessage(const QString& provider, con
 
 void CommitInspectorWidget::requestSecurityAnalysis()
 {
-    logNotAvailable(QStringLiteral("security analysis"));
+    abortAnalysisReply();
+    ++localReviewGeneration;
+    analysisView->clear();
+    currentProvider = normalizeAiProvider(readAiSetting("ai_model"));
+    if (currentProvider == QLatin1String(localLlamaProvider)) {
+        startLocalReview();
+        return;
+    }
+    const ReviewRequestPlan plan = planReviewRequest(currentProvider, diff, automaticReview);
+    const bool llamaServer = currentProvider == QLatin1String(llamaServerProvider);
+    if (!plan.send) {
+        if (!plan.infoLine.isEmpty())
+            Vantorel::Log::info(toStr(plan.infoLine));
+        if (!plan.viewText.isEmpty())
+            analysisView->setPlainText(plan.viewText);
+        if (!plan.boxTitle.isEmpty())
+            prompts().warning(nullptr, plan.boxTitle, plan.boxText);
+        return;
+    }
+    if (llamaServer) {
+        Vantorel::Log::info(toStr(plan.infoLine));
+        Vantorel::Log::info("Sending request to Llama server\n");
+        qDebug().noquote() << "Sending request to Llama server with JSON:" << plan.body.size() << "bytes, diff"
+                           << diff.size() << "characters";
+    }
+    pendingAnalysisReply = analysisNetwork->post(plan.request, plan.body);
+    pendingAnalysisProvider = currentProvider;
+    if (llamaServer)
+        Vantorel::Log::info("Sending request to Llama server\n");
+    else if (!plan.infoLine.isEmpty())
+        Vantorel::Log::info(toStr(plan.infoLine));
+}
+
+void CommitInspectorWidget::startLocalReview()
+{
+    if (!loadSharedLlamaModel()) {
+        Vantorel::Log::info(toStr(AIProcessor::notLoadedText()));
+        analysisView->setPlainText(AIProcessor::notLoadedText());
+        return;
+    }
+    const QString prompt = securityReviewInstruction() + QStringLiteral("Now, analyze the following diff:\n\n") + diff;
+    const quint64 generation = localReviewGeneration;
+    const QPointer<CommitInspectorWidget> panel(this);
+    // The turn runs on a worker under the model lock; its pieces and its end come back to the GUI
+    // thread in order, and only while this review is the panel's latest.
+    const auto post = [panel, generation](std::function<void(CommitInspectorWidget*)> apply) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [panel, generation, apply = std::move(apply)] {
+                if (panel && panel->localReviewGeneration == generation)
+                    apply(panel.data());
+            },
+            Qt::QueuedConnection);
+    };
+    QThread* worker = QThread::create([prompt, post] {
+        ModelRequest request{prompt, ModelSession::Fresh, [post](const QString& piece) {
+                                 post([piece](CommitInspectorWidget* target) {
+                                     qDebug().noquote() << "Generated response: " << piece.size() << "characters";
+                                     QTextCursor cursor = target->analysisView->textCursor();
+                                     cursor.movePosition(QTextCursor::End);
+                                     cursor.insertText(piece);
+                                     target->analysisView->setTextCursor(cursor);
+                                 });
+                             }};
+        const ModelAnswer answer = AIProcessor::ask(request);
+        post([answer](CommitInspectorWidget* target) {
+            if (answer.status == ModelAnswer::Answered) {
+                target->showLocalAnalysisResult(answer.text);
+                return;
+            }
+            const QString failure = answer.status == ModelAnswer::NotLoaded ? AIProcessor::notLoadedText()
+                                    : answer.text.isEmpty()                 ? LlamaModel::turnFailedText()
+                                                                            : answer.text;
+            Vantorel::Log::info(toStr(failure.endsWith(QLatin1Char('\n')) ? failure : failure + QLatin1Char('\n')));
+            target->analysisView->setPlainText(failure);
+        });
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void CommitInspectorWidget::showLocalAnalysisResult(const QString& text)
+{
+    const auto blocks = LlamaModel::extractCodeBlocks(text);
+    for (const auto& block : blocks) {
+        qDebug().noquote() << "Attachment Type: " << block.first;
+        qDebug().noquote() << "Attachment Data: " << block.second.size() << "characters";
+        if (block.first == QLatin1String("json")) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(block.second.toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError) {
+                Vantorel::Log::info(toStr(QStringLiteral("JSON Parsing Error:") + error.errorString() + QLatin1Char('\n')));
+                continue;
+            }
+            analysisView->clear();
+            renderAnalysisHtml(document.object());
+        } else {
+            analysisView->clear();
+            analysisView->setPlainText(block.second);
+        }
+    }
 }
 
 void CommitInspectorWidget::onAnalyweNetworkReply(QNetworkReply* reply)
 {
-    logNotAvailable(QStringLiteral("the security-analysis reply handling"));
-    if (reply)
+    if (!reply)
+        return;
+    if (reply != pendingAnalysisReply.data()) {
+        // A late reply of an aborted or replaced request changes nothing.
         reply->deleteLater();
+        return;
+    }
+    pendingAnalysisReply.clear();
+    const QString provider = normalizeAiProvider(pendingAnalysisProvider.isEmpty() ? currentProvider
+                                                                                   : pendingAnalysisProvider);
+    pendingAnalysisProvider.clear();
+
+    AnalysisReplyInput input;
+    input.provider = provider;
+    input.reply.networkError = reply->error() != QNetworkReply::NoError;
+    input.reply.timedOut = input.reply.networkError && isTimeoutReply(reply);
+    const QVariant sslError = reply->property("analysisSslError");
+    input.reply.errorString = sslError.isValid() ? sslError.toString() : reply->errorString();
+    input.reply.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    input.reply.body = reply->readAll();
+    input.timeoutMs = analysisTimeoutMs();
+    reply->deleteLater();
+
+    const AnalysisReplyOutcome outcome = readAnalysisReply(input);
+    for (const QString& line : outcome.infoLines)
+        Vantorel::Log::info(toStr(line));
+    for (const QString& line : outcome.warningLines)
+        Vantorel::Log::warning(toStr(line));
+    for (const QString& line : outcome.errorLines)
+        Vantorel::Log::error(toStr(line));
+    for (const QString& status : outcome.statuses)
+        setSecurityStatus(status);
+    if (outcome.setView)
+        analysisView->setPlainText(outcome.viewText);
+    if (!outcome.boxTitle.isEmpty())
+        prompts().warning(nullptr, outcome.boxTitle, outcome.boxText);
+    if (!outcome.finishText.isEmpty())
+        finishAnalysis(outcome.finishText, outcome.finishProvider, 0);
 }
 
 void CommitInspectorWidget::onAnalyweNetworkError(QNetworkReply* reply)
 {
-    Q_UNUSED(reply);
-    logNotAvailable(QStringLiteral("the security-analysis error handling"));
+    if (!reply || reply != pendingAnalysisReply.data())
+        return;
+    Vantorel::Log::info("A network error occured, invalid ssl\n");
+    // Ended on purpose, so that the reply reads as the certificate failure, not as a time-out.
+    abortAiReply(reply);
+}
+
+void CommitInspectorWidget::finishAnalysis(const QString& text, const QString& provider, int tokens)
+{
+    const AnalysisPayload payload = parseAnalysisPayload(text, provider);
+    if (!payload.ok) {
+        analysisView->setPlainText(payload.failure);
+        prompts().warning(nullptr, provider + QStringLiteral(" Error"), payload.failure);
+        return;
+    }
+    analysisView->clear();
+    saveAnalysisFile(fullCommitId, payload.review);
+    renderAnalysisHtml(payload.review);
+    uploadAnalysis(fullCommitId, payload.review, reviewSender(), tokens);
+}
+
+void CommitInspectorWidget::renderAnalysisHtml(const QJsonObject& review)
+{
+    QTextCursor cursor = analysisView->textCursor();
+    insertReview(cursor, review, loadFontAwesomeFont());
+    analysisView->setTextCursor(cursor);
+}
+
+void CommitInspectorWidget::setSecurityStatus(const QString& text)
+{
+    const SecurityStatusLabel label = brantel::ai::securityStatusLabel(text);
+    securityStatusLabel->setText(label.text);
+    if (label.setsStyle)
+        securityStatusLabel->setStyleSheet(label.styleSheet);
+    securityStatusLabel->show();
+}
+
+void CommitInspectorWidget::saveAnalysisFile(const QString& commitId, const QJsonObject& review)
+{
+    saveReviewFile(repositoryPath, commitId, review);
+}
+
+void CommitInspectorWidget::uploadAnalysis(const QString& commitId, const QJsonObject& review, const QString& sender,
+                                           int tokens)
+{
+    uploadReview(commitId, review, sender, tokens);
 }
 
 void CommitInspectorWidget::fetchStoredAnalysis(const QString& commitId, const QString& sender)
 {
-    Q_UNUSED(commitId);
-    Q_UNUSED(sender);
-    logNotAvailable(QStringLiteral("the stored-analysis fetch"));
+    auto* network = new QNetworkAccessManager(this);
+    QNetworkReply* reply = postStoredReviewFetch(network, commitId, sender);
+    if (!reply) {
+        delete network;
+        return;
+    }
+    const QString path = repositoryPath;
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, network, commitId, path] { onStoredAnalysisReply(reply, network, commitId, path); });
+}
+
+void CommitInspectorWidget::onStoredAnalysisReply(QNetworkReply* reply, QNetworkAccessManager* network,
+                                                  const QString& commitId, const QString& path)
+{
+    if (commitId == fullCommitId && path == repositoryPath) {
+        if (reply->error() != QNetworkReply::NoError) {
+            Vantorel::Log::error(toStr(QStringLiteral("Error fetching AI analysis: ") + reply->errorString() +
+                                       QLatin1Char('\n')));
+        } else {
+            const StoredReviews stored = readStoredReviews(reply->readAll());
+            for (const QJsonObject& analysis : stored.analyses) {
+                renderAnalysisHtml(analysis);
+                if (!chatButton)
+                    continue;
+                if (!discussionChat) {
+                    discussionChat = new collab::DiscussionChatWidget(nullptr, fullCommitId, repositoryPath);
+                    discussionChat->show();
+                }
+                discussionChat->addAIReview(analysis);
+            }
+        }
+    }
+    reply->deleteLater();
+    network->deleteLater();
 }
 
 } // namespace brantel::ai

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -113,6 +114,15 @@ public:
     void showAiProviderMenu(const QPoint& position);
     // Drops the review request in flight, if any.
     void abortAnalysisReply();
+    // A provider's review answer: checked, then saved, shown and uploaded; else the failure shown.
+    void finishAnalysis(const QString& text, const QString& provider, int tokens);
+    // The local model's whole review answer: its last fenced block is what stays in the view.
+    void showLocalAnalysisResult(const QString& text);
+    // Inserts a review at the analysis view's cursor (nothing is cleared).
+    void renderAnalysisHtml(const QJsonObject& review);
+    void setSecurityStatus(const QString& text);
+    void saveAnalysisFile(const QString& commitId, const QJsonObject& review);
+    void uploadAnalysis(const QString& commitId, const QJsonObject& review, const QString& sender, int tokens);
 
     enum class Editor { NewCommit, ReadOnly, Amend, Stash };
     Editor editor() const { return shownEditor; }
@@ -166,6 +176,9 @@ private:
     void handleContextLengthError(const QString& provider, const QString& source, const QString& message);
     void runChunkedCommitMessage(const QString& provider, const QString& source, const QString& message);
     int messageTimeoutMs() const;
+    void startLocalReview();
+    void onStoredAnalysisReply(QNetworkReply* reply, QNetworkAccessManager* network, const QString& commitId,
+                               const QString& path);
 
     QLabel* titleLabel = nullptr;
     QPushButton* aiButton = nullptr;
@@ -207,6 +220,10 @@ private:
     qint32 typingPosition = 0;
     bool stashMode = false;
     bool automaticAiAllowed = true;
+    // Set while the automatic AI run asks for a review: a missing address is then only logged.
+    bool automaticReview = false;
+    // Counts local reviews; the pieces of a superseded one are dropped.
+    quint64 localReviewGeneration = 0;
     qint32 stashIndex = -1;
     qint32 conflicts = 0;
     collab::DiscussionChatWidget* discussionChat = nullptr;

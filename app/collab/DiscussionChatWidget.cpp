@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,7 +35,23 @@ void DiscussionChatWidget::setCommit(const QString& commitId, const QString& pat
     repoPath = path;
     const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(path.trimmed()));
     repoName = path.trimmed().isEmpty() ? QString() : QFileInfo(cleaned).fileName();
+    messages->clear();
     startSession();
+}
+
+void DiscussionChatWidget::addAIReview(const QJsonObject& review) {
+    const QString json = QString::fromUtf8(QJsonDocument(review).toJson(QJsonDocument::Indented)).trimmed();
+    auto* item = new QListWidgetItem(QStringLiteral("AI Review\n") + json, messages);
+    item->setData(Qt::UserRole, json);
+}
+
+int DiscussionChatWidget::messageCount() const {
+    return messages->count();
+}
+
+QString DiscussionChatWidget::messageText(int row) const {
+    const QListWidgetItem* item = messages->item(row);
+    return item ? item->text() : QString();
 }
 
 void DiscussionChatWidget::startSession() {

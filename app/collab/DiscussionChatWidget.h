@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,10 @@ public:
     DiscussionChatWidget(QWidget* parent, const QString& commitId, const QString& repoPath);
     // Switches the discussion to another commit and repository.
     void setCommit(const QString& commitId, const QString& repoPath);
+    // Adds an "AI Review" row holding the review's JSON (plain text; the JSON also as user data).
+    void addAIReview(const QJsonObject& review);
+    int messageCount() const;
+    QString messageText(int row) const;
 
     QString commitId() const { return commit; }
     QString repositoryName() const { return repoName; }

@@ -34,6 +34,7 @@
 #include "SceneLight.h"
 #include "SceneModel.h"
 #include "SoundServer.h"
+#include "SoundStream.h"
 #include "Texture.h"
 #include "Themes.h"
 
@@ -189,11 +190,12 @@ void GraphWindow3D::build()
     timer->start(20);
 
     soundPath = existingResource("graph3d.wav");
-    if (!soundPath.isEmpty()) {
-        if (Vantorel::SoundServer* sound = Vantorel::SoundServer::current())
-            sound->playFile(Str(soundPath.constData()), 0);
-        else
-            soundPath.clear();
+    Vantorel::SoundServer* sound = Vantorel::SoundServer::current();
+    if (!soundPath.isEmpty() && sound) {
+        // A stream of its own, from the start: the file again through playFile would only turn
+        // the fade of an earlier window's stream, which may have ended.
+        soundStream = new Vantorel::SoundStreamFile(Str(soundPath.constData()), true);
+        sound->play(soundStream, 0);
     }
     addSplash();
 }
@@ -295,11 +297,13 @@ void GraphWindow3D::release()
         delete timer;
         timer = nullptr;
     }
-    if (!soundPath.isEmpty()) {
-        // The same file again on its layer fades it out.
-        if (Vantorel::SoundServer* sound = Vantorel::SoundServer::current())
+    if (soundStream) {
+        // The same file again on its layer fades it out, unless another window's sound has
+        // taken the layer since (layers change on this thread only).
+        Vantorel::SoundServer* sound = Vantorel::SoundServer::current();
+        if (sound && sound->layer(0) == soundStream)
             sound->playFile(Str(soundPath.constData()), 0);
-        soundPath.clear();
+        soundStream = nullptr;
     }
     if (host->isValid()) {
         host->makeCurrent();

@@ -14,6 +14,7 @@ class GUIProxy;
 class GUISceneView;
 class Material;
 class SceneGraph;
+class SoundStream;
 } // namespace Vantorel
 
 namespace brantel::graph {
@@ -63,6 +64,8 @@ private:
     Vantorel::GUIProxy* proxyValue = nullptr;
     QTimer* timer = nullptr;
     QByteArray soundPath;
+    // Owned by the sound server; null when none plays.
+    Vantorel::SoundStream* soundStream = nullptr;
     float extentE = 0;
     float extentF = 0;
     bool released = false;

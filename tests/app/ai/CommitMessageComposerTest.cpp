@@ -27,7 +27,8 @@ using brantel::ai::CommitInspectorWidget;
 using brantel::test::HttpRequest;
 using brantel::test::HttpResponse;
 
-namespace {
+// Named, not anonymous: the test sources of one program compile in shared batches.
+namespace commit_message_composer_test {
 
 const QByteArray openAiKey = "sk-composer-test-key";
 const QByteArray claudeKey = "ck-composer-test-key";
@@ -396,4 +397,4 @@ TEST_F(CommitMessageComposerTest, DeletingThePanelDuringAChunkWaitEndsTheFallbac
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
-} // namespace
+} // namespace commit_message_composer_test

@@ -27,7 +27,8 @@
 
 using brantel::ai::CommitInspectorWidget;
 
-namespace {
+// Named, not anonymous: the test sources of one program compile in shared batches.
+namespace commit_message_server_test {
 
 const QString serverKey = QStringLiteral("only-for-this-composer-test");
 const QString fixedMessage = QStringLiteral("fix: tidy the parser");
@@ -295,4 +296,4 @@ TEST_F(CommitMessageServerTest, AnOversizedDiffOverflowsThenSplitsPerPath) {
     }
 }
 
-} // namespace
+} // namespace commit_message_server_test
