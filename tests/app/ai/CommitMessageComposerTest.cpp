@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "AIProcessor.h"
 #include "AiTestSupport.h"
 #include "DiffChunks.h"
@@ -327,6 +331,27 @@ TEST_F(CommitMessageComposerTest, TheLocalModelsFailuresGoToABoxAndTheEditorKeep
     brantel::ai::AIProcessor::setReplyFunction({});
     EXPECT_EQ(started.count(), 3);
     EXPECT_EQ(stopped.count(), 3);
+}
+
+TEST_F(CommitMessageComposerTest, OneCommitMessageJobAtATime) {
+    fake.route("POST", "/v1/chat/completions", json(200, chatReply("fix: from the network")));
+    std::atomic<bool> release{false};
+    brantel::ai::AIProcessor::setReplyFunction([&](const brantel::ai::ModelRequest&) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return brantel::ai::ModelAnswer{brantel::ai::ModelAnswer::Answered, QStringLiteral("fix: from the local model")};
+    });
+    // A menu choice and a click while the local model answers start nothing.
+    QTimer::singleShot(100, [&] {
+        panel->requestCommitMessage("OpenAI");
+        panel->generateCommitMessage();
+        release = true;
+    });
+    panel->requestCommitMessage("Local Llama");
+    brantel::ai::AIProcessor::setReplyFunction({});
+    EXPECT_TRUE(waitForEditor("fix: from the local model"));
+    EXPECT_TRUE(fake.requests().isEmpty());
+    EXPECT_EQ(log.all().count("A commit message is already being generated; this request starts nothing."), 2);
 }
 
 TEST_F(CommitMessageComposerTest, AnOverflowShowsTheHintOrRunsTheChunkedFallback) {
