@@ -333,6 +333,21 @@ TEST_F(CommitMessageComposerTest, TheLocalModelsFailuresGoToABoxAndTheEditorKeep
     EXPECT_EQ(stopped.count(), 3);
 }
 
+TEST_F(CommitMessageComposerTest, AnAutomaticRunOnlyLogsAMissingAddress) {
+    setAi("ai_model", "Llama Server");
+    setAi("local_llm_address", "");
+    setAi("auto_commit_ai_on_diff", "true");
+    panel->setAutomaticAiAllowed(true);
+    panel->runAutoAiForCurrentDiff();
+    EXPECT_TRUE(log.waitFor("Llama server address not defined, please set at Settings->Credentials->AI\n"));
+    QTest::qWait(100);
+    EXPECT_TRUE(prompts.shown.isEmpty()) << shownText().toStdString();
+    // The same request from a click says so in a box.
+    panel->generateCommitMessage();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Llama Server");
+}
+
 TEST_F(CommitMessageComposerTest, OneCommitMessageJobAtATime) {
     fake.route("POST", "/v1/chat/completions", json(200, chatReply("fix: from the network")));
     std::atomic<bool> release{false};
