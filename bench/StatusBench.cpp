@@ -35,7 +35,8 @@ constexpr std::array<ModeName, 4> modes{{{FileTreeState::DiffTree, "Diff Tree"},
 
 struct Timed {
     double ms = 0;
-    double gapMs = 0; // the largest GUI-thread gap over all runs
+    double gapMs = 0;      // the largest GUI-thread gap over the timed runs
+    double firstGapMs = 0; // the same in the warming run before them
 };
 
 struct Measured {
@@ -45,16 +46,23 @@ struct Measured {
     std::array<int, 4> rows{};
 };
 
-// The warmed median of work, with the GUI-gap probe running through each call.
+// The warmed median of work, with the GUI-gap probe running through each call. The warming
+// run's gap is kept apart, with the paint of what it showed: in the first measurement of the
+// process it holds the window's first frame and, under software OpenGL, Mesa compiling each
+// shader on its first draw.
 Timed timedWithProbe(int runs, const std::function<void()>& work)
 {
     Timed result;
     GuiGapProbe probe;
-    result.ms = warmedMedianMs(runs, [&] {
+    const auto probed = [&](double& gap, bool paint) {
         probe.start();
         work();
-        result.gapMs = std::max(result.gapMs, probe.stop());
-    });
+        if (paint)
+            QCoreApplication::processEvents();
+        gap = std::max(gap, probe.stop());
+    };
+    probed(result.firstGapMs, true);
+    result.ms = medianMs(runs, [&] { probed(result.gapMs, false); });
     return result;
 }
 
@@ -103,11 +111,13 @@ void printMeasured(const Measured& measured)
 {
     std::printf("%-44s %9.1f ms\n", "git status --porcelain=v2", measured.git);
     printRatio("status refresh (loading screen)", measured.git, measured.status.ms);
-    std::printf("    largest GUI-thread gap: %.1f ms\n", measured.status.gapMs);
+    std::printf("    largest GUI-thread gap: %.1f ms (warming run: %.1f ms)\n", measured.status.gapMs,
+                measured.status.firstGapMs);
     for (size_t m = 0; m < modes.size(); ++m) {
         const std::string what = std::string("index refresh, ") + modes[m].name;
         printRatio(what.c_str(), measured.git, measured.index[m].ms);
-        std::printf("    largest GUI-thread gap: %.1f ms, %d file rows\n", measured.index[m].gapMs, measured.rows[m]);
+        std::printf("    largest GUI-thread gap: %.1f ms (warming run: %.1f ms), %d file rows\n",
+                    measured.index[m].gapMs, measured.index[m].firstGapMs, measured.rows[m]);
     }
 }
 

@@ -254,8 +254,12 @@ void Corvane::status(bool quiet, Str branch)
         brantel::graph::setCurrentExplorer(this);
         statusText += brantel::explorer::repositoryStateName(repository);
 
+        // Only the commit jobs read the walk; without them it would hold the GUI thread for nothing.
+        const bool commitJobs =
+            registerWithServer && brantel::settingsDocument.getString("ai_security_analysis", "") == "Enable";
         const std::vector<brantel::explorer::CommitRecord> commits =
-            brantel::explorer::walkCommits(repository, 200, true);
+            commitJobs ? brantel::explorer::walkCommits(repository, 200, true)
+                       : std::vector<brantel::explorer::CommitRecord>();
 
         // A backslash is a legal file-name character here, so only '/' ends the name.
         const QString fieldPath = QString::fromUtf8(path.c_str());
@@ -269,7 +273,7 @@ void Corvane::status(bool quiet, Str branch)
 
         step = Clock::now();
         QJsonArray channelList;
-        if (registerWithServer && brantel::settingsDocument.getString("ai_security_analysis", "") == "Enable") {
+        if (commitJobs) {
             for (auto it = commits.rbegin(); it != commits.rend(); ++it) {
                 const QString id = QString::fromStdString(it->hash);
                 brantel::explorer::diffCommitWithParent(repository, id, [](int file, int fileCount) {

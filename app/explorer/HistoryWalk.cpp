@@ -1,6 +1,7 @@
 #include "HistoryWalk.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <git2.h>
@@ -171,7 +172,18 @@ int countCommitsWithGit(const QString& repositoryPath)
     process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     process.start(git, {QStringLiteral("-C"), repositoryPath, QStringLiteral("rev-list"), QStringLiteral("--count"),
                         QStringLiteral("HEAD")});
-    if (!process.waitForStarted(30000) || !process.waitForFinished(30000)) {
+    // Counting a long history holds git for tens of milliseconds (more on a busy machine); the
+    // loading screen that asks goes on painting meanwhile.
+    bool finished = process.waitForStarted(30000);
+    QElapsedTimer waited;
+    waited.start();
+    while (finished && process.state() != QProcess::NotRunning && !process.waitForFinished(10)) {
+        if (waited.elapsed() > 30000)
+            finished = false;
+        else
+            brantel::processGuiEvents();
+    }
+    if (!finished) {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(1000);

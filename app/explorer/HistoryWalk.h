@@ -26,8 +26,8 @@ using DiffProgressFunction = std::function<void(int file, int fileCount)>;
 // the diff cannot be built or is empty.
 bool diffCommitWithParent(git_repository* repo, const QString& commitId, const DiffProgressFunction& progress);
 
-// The number of commits reachable from HEAD as git itself counts them, or -1. Blocks for up to
-// 30 s to start git and 30 s for it to finish.
+// The number of commits reachable from HEAD as git itself counts them, or -1. Waits up to 30 s
+// for git to start and 30 s for it to finish, handling pending GUI events meanwhile.
 int countCommitsWithGit(const QString& repositoryPath);
 
 } // namespace brantel::explorer

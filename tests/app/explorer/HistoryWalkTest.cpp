@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <git2.h>
 
@@ -15,10 +16,12 @@
 
 #include "Corvane.h"
 #include "CorvaneForm.h"
+#include "GitExecutable.h"
 #include "GitTestSupport.h"
 #include "HistoryWalk.h"
 #include "Log.h"
 #include "RepoBuilder.h"
+#include "SettingsStores.h"
 #include "TempHome.h"
 
 namespace {
@@ -121,6 +124,46 @@ TEST_F(HistoryWalkTest, TwoHundredNewestCommitsAreRecordedAsGitLogsThem)
 
     EXPECT_EQ(brantel::explorer::countCommitsWithGit(repo->path()), 205);
     EXPECT_EQ(brantel::explorer::countCommitsWithGit(dir.path() + "/missing"), -1);
+}
+
+// The loading screen counts the history while it shows: the count's wait on git must go on
+// handling timers and paints, or the screen stands still for as long as git runs.
+TEST_F(HistoryWalkTest, CountingTheHistoryKeepsHandlingGuiEvents)
+{
+    RepoBuilder repo(dir.path() + "/three");
+    repo.file("a.txt", "1\n").commitAll("one").file("a.txt", "2\n").commitAll("two").file("a.txt", "3\n").commitAll(
+        "three");
+    // A git that, once started, answers only after a timer of this thread saw it start (it gives
+    // up after 10 s).
+    const QString started = dir.path() + "/started";
+    const QString release = dir.path() + "/release";
+    const QString script = dir.path() + "/held-git";
+    QFile out(script);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("#!/bin/sh\n: > '" + started.toUtf8() + "'\nn=0\nwhile [ ! -e '" + release.toUtf8() +
+              "' ]; do [ $n -ge 100 ] && exit 1; sleep 0.1; n=$((n+1)); done\nexec git \"$@\"\n");
+    out.close();
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Vantorel::Str select = brantel::settingsDocument.getString("git_select", "");
+    const Vantorel::Str custom = brantel::settingsDocument.getString("custom_git_path", "");
+    brantel::settingsDocument.setString("git_select", "Custom");
+    brantel::settingsDocument.setString("custom_git_path", Vantorel::Str(script.toUtf8().constData()));
+    brantel::refreshGitSettingsSnapshot();
+
+    bool released = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!released && QFile::exists(started))
+            released = QFile(release).open(QIODevice::WriteOnly);
+    });
+    watch.start();
+    EXPECT_EQ(brantel::explorer::countCommitsWithGit(repo.path()), 3);
+    EXPECT_TRUE(released);
+
+    brantel::settingsDocument.setString("git_select", select);
+    brantel::settingsDocument.setString("custom_git_path", custom);
+    brantel::refreshGitSettingsSnapshot();
 }
 
 TEST_F(HistoryWalkTest, CountsAndOrderOfShortWalks)
