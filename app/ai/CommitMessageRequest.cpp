@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include "AiProviderRequest.h"
 #include "AiRequestGuard.h"
 #include "AiRequestSettings.h"
 #include "CommitMessageStyle.h"
@@ -24,21 +25,9 @@ QJsonArray chatMessages(const QString& systemText, const QString& userText) {
 
 // model_name as stored whenever the AI group has it (also empty), else the default.
 QString storedLlamaModelName() {
-    if (credentialsDocument.has("AI")) {
-        Vantorel::DicVar* group = credentialsDocument.getVar("AI");
-        if (group->has("model_name"))
-            return toQString(group->get("model_name")->getValue());
-    }
-    return QString::fromLatin1(defaultLlamaModel);
-}
-
-QNetworkRequest jsonRequest(const QUrl& url, int timeoutMs, bool acceptJson) {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    if (acceptJson)
-        request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(timeoutMs);
-    return request;
+    bool has = false;
+    const QString model = storedAiText("model_name", &has);
+    return has ? model : QString::fromLatin1(defaultLlamaModel);
 }
 
 AiHttpRequest refusal(const QString& title, const QString& text, bool missingAddress = false) {
@@ -61,25 +50,24 @@ struct KeyedEndpoint {
 };
 
 KeyedEndpoint openAiEndpoint() {
-    const QUrl url(openAiBaseUrl() + QStringLiteral("/v1/chat/completions"));
+    const QUrl url = openAiChatCompletionsUrl();
     return {url, usableKey("openai_key", url)};
 }
 
 KeyedEndpoint anthropicEndpoint() {
-    const QUrl url(anthropicBaseUrl() + QStringLiteral("/v1/messages"));
+    const QUrl url = anthropicMessagesUrl();
     return {url, usableKey("claude_key", url)};
 }
 
 QNetworkRequest openAiRequest(const KeyedEndpoint& endpoint, int timeoutMs) {
-    QNetworkRequest request = jsonRequest(endpoint.url, timeoutMs, true);
-    request.setRawHeader("Authorization", "Bearer " + endpoint.key.toUtf8());
+    QNetworkRequest request = aiJsonRequest(endpoint.url, timeoutMs, true);
+    addOpenAiKey(request, endpoint.key);
     return request;
 }
 
 QNetworkRequest anthropicRequest(const KeyedEndpoint& endpoint, int timeoutMs) {
-    QNetworkRequest request = jsonRequest(endpoint.url, timeoutMs, true);
-    request.setRawHeader("x-api-key", endpoint.key.toUtf8());
-    request.setRawHeader("anthropic-version", "2023-06-01");
+    QNetworkRequest request = aiJsonRequest(endpoint.url, timeoutMs, true);
+    addAnthropicKey(request, endpoint.key);
     return request;
 }
 
@@ -131,7 +119,7 @@ AiHttpRequest buildCommitMessageRequest(const QString& provider, const QString& 
             return refusal(aiProviderLabel(provider),
                            QStringLiteral("Llama server address not defined, please set at Settings->Credentials->AI\n"),
                            true);
-        built.request = jsonRequest(QUrl(address, QUrl::TolerantMode), timeoutMs, false);
+        built.request = aiJsonRequest(QUrl(address, QUrl::TolerantMode), timeoutMs, false);
         built.body = indented(llamaServerBody(storedLlamaModelName(), systemText, userText, tokenLimit));
     } else if (provider == QLatin1String(openAiProvider)) {
         const KeyedEndpoint endpoint = openAiEndpoint();
@@ -162,7 +150,7 @@ AiHttpRequest buildCommitMessageRequest(const QString& provider, const QString& 
                            QStringLiteral("No collaboration server is configured (\"collaboration_server_url\" in "
                                           "settings.json); the commit message was not requested."),
                            true);
-        built.request = jsonRequest(QUrl(toQString(collaborationServerBaseUrl) + QStringLiteral("/generate_commit_message")),
+        built.request = aiJsonRequest(QUrl(toQString(collaborationServerBaseUrl) + QStringLiteral("/generate_commit_message")),
                                     timeoutMs, false);
         built.body = indented({{"diff", source},
                                {"commit_message_style", style},
@@ -181,7 +169,7 @@ AiHttpRequest buildChunkCompletionRequest(const QString& provider, const QString
         QString model = readAiSetting("model_name");
         if (model.isEmpty())
             model = QString::fromLatin1(defaultLlamaModel);
-        built.request = jsonRequest(QUrl(address, QUrl::TolerantMode), timeoutMs, true);
+        built.request = aiJsonRequest(QUrl(address, QUrl::TolerantMode), timeoutMs, true);
         built.body = indented(llamaServerBody(model, systemText, userText, tokenLimit));
     } else if (provider == QLatin1String(openAiProvider)) {
         const KeyedEndpoint endpoint = openAiEndpoint();
