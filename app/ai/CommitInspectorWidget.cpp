@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -15,38 +18,41 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSet>
-#include <QTimer>
-#include <QToolButton>
-#include <QVBoxLayout>
-
-#include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSslError>
 #include <QTextCursor>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
-#include "AIProcessor.h"
 #include "AiNetworkErrors.h"
+#include "AIProcessor.h"
 #include "AiProviderMenu.h"
+#include "AiProviders.h"
 #include "AiRequestSettings.h"
+#include "ArtifactFilter.h"
+#include "ChunkedCommitMessage.h"
+#include "CommitMessageRequest.h"
+#include "CommitMessageStyle.h"
+#include "DiscussionChatWidget.h"
+#include "GuiEvents.h"
+#include "IconFont.h"
 #include "LlamaModel.h"
+#include "Log.h"
+#include "Prompts.h"
 #include "ReviewRenderer.h"
 #include "ReviewRequest.h"
 #include "ReviewText.h"
+#include "SettingsStores.h"
 #include "SharedLlamaModel.h"
 #include "StoredReviews.h"
-#include "AiProviders.h"
-#include "ArtifactFilter.h"
-#include "CommitMessageStyle.h"
-#include "DiscussionChatWidget.h"
-#include "IconFont.h"
-#include "Log.h"
-#include "Prompts.h"
-#include "SettingsStores.h"
 #include "StrText.h"
 
 namespace brantel::ai {
@@ -108,16 +114,6 @@ bool readAutoAiSetting(bool createWhenMissing)
         credentialsDocument.save();
     }
     return readAiBoolSetting(autoAiSettingKey, true);
-}
-
-// Logs once per process that a part of the AI composer is missing from this build.
-void logNotAvailable(const QString& what)
-{
-    static QSet<QString> logged;
-    if (logged.contains(what))
-        return;
-    logged.insert(what);
-    Vantorel::Log::infof("Commit inspector: %s is not available in this build yet\n", what.toUtf8().constData());
 }
 
 } // namespace
@@ -534,6 +530,7 @@ void CommitInspectorWidget::runAutoAiForCurrentDiff()
     if (key == autoAiKey)
         return;
     autoAiKey = key;
+    const QScopedValueRollback automatic(automaticMessageRun, true);
     Vantorel::Log::info("Auto AI: running commit-message generation and security analysis for current diff.\n");
     generateCommitMessage();
     automaticReview = true;
@@ -734,8 +731,7 @@ void CommitInspectorWidget::showAiProviderMenu(const QPoint& position)
 
 void CommitInspectorWidget::generateCommitMessage()
 {
-    // An empty provider is the default one.
-    requestCommitMessage(QString());
+    requestCommitMessage(readAiSetting("ai_model"));
 }
 
 void CommitInspectorWidget::analyzeCommitForSecurity()
@@ -743,18 +739,182 @@ void CommitInspectorWidget::analyzeCommitForSecurity()
     requestSecurityAnalysis();
 }
 
-// The AI composer's requests and handlers arrive with its own change; until then each says so.
+int CommitInspectorWidget::messageTimeoutMs() const
+{
+    return inspectorIntervals.commitMessageTimeout > 0 ? inspectorIntervals.commitMessageTimeout : commitMessageTimeoutMs();
+}
+
 void CommitInspectorWidget::requestCommitMessage(const QString& provider)
 {
-    const QString name = provider.isEmpty() ? QStringLiteral("the default provider") : normalizeAiProvider(provider);
-    logNotAvailable(QStringLiteral("commit-message generation with %1").arg(name));
+    if (messageJobRunning) {
+        Vantorel::Log::info("A commit message is already being generated; this request starts nothing.\n");
+        return;
+    }
+    currentProvider = normalizeAiProvider(provider);
+    pendingMessageProvider.clear();
+    pendingMessageSource.clear();
+    // A new request supersedes the one in flight, whose reply is then dropped unseen.
+    if (QNetworkReply* older = pendingMessageReply.data()) {
+        pendingMessageReply.clear();
+        abortAiReply(older);
+    }
+    const QString source = commitMessageSource(diff, staged);
+    const QString label = aiProviderLabel(currentProvider);
+    Vantorel::Log::info(toStr(QStringLiteral("AI generative commit message provider ") + label + QLatin1Char('\n')));
+    Vantorel::Log::info(toStr(QStringLiteral("AI commit message source buffer:\n(%1 characters)\n").arg(source.size())));
+    if (currentProvider == QLatin1String(localLlamaProvider)) {
+        runLocalCommitMessage(source);
+        return;
+    }
+    const AiHttpRequest built = buildCommitMessageRequest(currentProvider, source, messageTimeoutMs());
+    if (built.refused()) {
+        if (built.missingAddress)
+            Vantorel::Log::info(toStr(built.refusalText.endsWith(QLatin1Char('\n')) ? built.refusalText
+                                                                                    : built.refusalText + QLatin1Char('\n')));
+        if (!(built.missingAddress && automaticMessageRun))
+            prompts().warning(this, built.refusalTitle, built.refusalText.trimmed());
+        return;
+    }
+    const bool llamaServer = currentProvider == QLatin1String(llamaServerProvider);
+    if (llamaServer) {
+        Vantorel::Log::info(toStr(QStringLiteral("Llama Server Address: ") +
+                                  built.request.url().toString(QUrl::RemoveUserInfo) + QLatin1Char('\n')));
+        qDebug().noquote() << "Sending request to Llama server with JSON:" << built.body.size() << "bytes";
+        Vantorel::Log::info("Sending request to Llama server\n");
+    } else if (currentProvider == QLatin1String(openAiProvider)) {
+        Vantorel::Log::info(toStr(QStringLiteral("Sending request to OpenAI model ") + openAiModelName() + QLatin1Char('\n')));
+    } else if (currentProvider == QLatin1String(claudeProvider)) {
+        Vantorel::Log::info(toStr(QStringLiteral("Sending request to Claude model ") + claudeModelName() + QLatin1Char('\n')));
+    }
+    // Every request keeps its own provider, the collaboration server's too: a review request
+    // changing the current provider meanwhile does not change how this reply is read.
+    pendingMessageProvider = currentProvider;
+    pendingMessageSource = source;
+    pendingMessageReply = messageNetwork->post(built.request, built.body);
+    if (llamaServer)
+        processGuiEvents();
+}
+
+void CommitInspectorWidget::runLocalCommitMessage(const QString& source)
+{
+    messageJobRunning = true;
+    struct LocalRun {
+        std::atomic<bool> done{false};
+        bool failed = false;
+        QString text;
+    };
+    const auto run = std::make_shared<LocalRun>();
+    const QString style = resolveCommitMessageStyle();
+    // Workers use the model only once the GUI thread has loaded it.
+    loadSharedLlamaModel();
+    auto* thread = new QThread;
+    auto* worker = new QObject;
+    worker->moveToThread(thread);
+    connect(
+        thread, &QThread::started, worker,
+        [run, source, style, thread] {
+            const QString answer = AIProcessor::generateCommitMessage(source);
+            run->failed = AIProcessor::isErrorReply(answer);
+            run->text = run->failed ? answer.trimmed() : cleanGeneratedCommitMessage(answer, style);
+            run->done = true;
+            thread->quit();
+        },
+        Qt::DirectConnection);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    const QPointer<CommitInspectorWidget> self(this);
+    thread->start(QThread::InheritPriority);
+    emit animationStartRequested();
+    while (!run->done) {
+        QThread::msleep(40);
+        processGuiEvents();
+    }
+    if (!self)
+        return;
+    emit animationStopRequested();
+    messageJobRunning = false;
+    // The back-end's failures are no message: the editor keeps what the user wrote.
+    if (run->failed)
+        prompts().warning(this, aiProviderLabel(QString::fromLatin1(localLlamaProvider)), run->text);
+    else if (run->text.isEmpty())
+        prompts().warning(this, aiProviderLabel(QString::fromLatin1(localLlamaProvider)),
+                          QStringLiteral("AI could not generate a clean commit message. The model returned reasoning "
+                                         "text instead of the final commit message."));
+    else
+        setGeneratedCommitMessage(run->text, true);
 }
 
 void CommitInspectorWidget::onMessageNetworkReply(QNetworkReply* reply)
 {
-    logNotAvailable(QStringLiteral("the commit-message reply handling"));
-    if (reply)
-        reply->deleteLater();
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (reply != pendingMessageReply.data()) {
+        Vantorel::Log::info("Dropped the reply of a superseded commit-message request\n");
+        return;
+    }
+    pendingMessageReply.clear();
+    const QString provider =
+        normalizeAiProvider(pendingMessageProvider.isEmpty() ? currentProvider : pendingMessageProvider);
+    const QString source = pendingMessageSource;
+    pendingMessageProvider.clear();
+    pendingMessageSource.clear();
+    const CommitMessageReplyOutcome outcome = readCommitMessageReply(provider, recordFinishedReply(reply, false),
+                                                                     resolveCommitMessageStyle(), messageTimeoutMs());
+    writeAiLog(outcome.log);
+    switch (outcome.kind) {
+    case CommitMessageReplyOutcome::Message:
+        setGeneratedCommitMessage(outcome.message, true);
+        break;
+    case CommitMessageReplyOutcome::Failure:
+        prompts().warning(this, outcome.title, outcome.text);
+        break;
+    case CommitMessageReplyOutcome::ContextLength:
+        handleContextLengthError(provider, source, outcome.text);
+        break;
+    }
+}
+
+void CommitInspectorWidget::handleContextLengthError(const QString& providerText, const QString& source,
+                                                     const QString& message)
+{
+    const QString provider = normalizeAiProvider(providerText);
+    const QString label = aiProviderLabel(provider);
+    QString text = message.trimmed();
+    if (text.isEmpty())
+        text = label + QStringLiteral(" reported that the AI request exceeded the model context length.");
+    Vantorel::Log::warning(toStr(text + QLatin1Char('\n')));
+    if (readAiBoolSetting("split_commit_message_on_context_error", false)) {
+        // From the event loop, not inside the reply's signal: the panel may go during the waits.
+        messageJobRunning = true;
+        QTimer::singleShot(0, this, [this, provider, source, text] { runChunkedCommitMessage(provider, source, text); });
+        return;
+    }
+    text += QStringLiteral("\n\nEnable Settings -> AI -> Context Limit to split large diffs and synthesize a commit "
+                           "message after this error.");
+    stopTyping();
+    messageEdit->setPlainText(text);
+    prompts().warning(this, label, text);
+}
+
+void CommitInspectorWidget::runChunkedCommitMessage(const QString& provider, const QString& source,
+                                                    const QString& message)
+{
+    const QPointer<CommitInspectorWidget> self(this);
+    ChunkedFallbackHost host;
+    host.owner = this;
+    host.setEditorText = [this](const QString& text) {
+        stopTyping();
+        messageEdit->setPlainText(text);
+    };
+    host.typeMessage = [this](const QString& text) { setGeneratedCommitMessage(text, true); };
+    host.warn = [this](const QString& title, const QString& text) { prompts().warning(this, title, text); };
+    host.animationStart = [this] { emit animationStartRequested(); };
+    host.animationStop = [this] { emit animationStopRequested(); };
+    host.timeoutMs = messageTimeoutMs();
+    generateChunkedCommitMessage(host, provider, source, message);
+    if (self)
+        messageJobRunning = false;
 }
 
 void CommitInspectorWidget::requestSecurityAnalysis()

@@ -82,6 +82,8 @@ public:
     struct Intervals {
         int autoAiDelay = autoAiDelayMilliseconds;
         int typingStep = typingStepMilliseconds;
+        // The commit-message requests' wait; 0 takes commit_message_timeout_ms.
+        int commitMessageTimeout = 0;
     };
     // Test-only: panels built afterwards use these; the default record restores the product's.
     static void setIntervalsForTesting(const Intervals& intervals);
@@ -168,6 +170,12 @@ private:
     void finishTyping();
     void stopTyping();
     void restartAutoTimerIfValid();
+    void runLocalCommitMessage(const QString& source);
+    // The overflow of a commit-message request: the chunked fallback when splitting is on, else
+    // the text with a hint in the editor and a box.
+    void handleContextLengthError(const QString& provider, const QString& source, const QString& message);
+    void runChunkedCommitMessage(const QString& provider, const QString& source, const QString& message);
+    int messageTimeoutMs() const;
     void startLocalReview();
     void onStoredAnalysisReply(QNetworkReply* reply, QNetworkAccessManager* network, const QString& commitId,
                                const QString& path);
@@ -200,6 +208,12 @@ private:
     QString currentProvider;
     QString pendingMessageProvider;
     QString pendingMessageSource;
+    // The commit-message request in flight; any other reply on the message manager is stale.
+    QPointer<QNetworkReply> pendingMessageReply;
+    // A local run or a chunked fallback is going on: no second commit-message job starts.
+    bool messageJobRunning = false;
+    // Set while the automatic AI run asks: a missing address is then only logged.
+    bool automaticMessageRun = false;
     QString pendingAnalysisProvider;
     QString autoAiKey;
     QString pendingGeneratedMessage;

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "AiProviders.h"
+#include "AiProviderRequest.h"
 #include "AiRequestGuard.h"
 #include "AiRequestSettings.h"
 #include "CommitMessageStyle.h"
@@ -19,24 +20,12 @@ namespace {
 
 int testTimeoutMs = 0;
 
-// AI.<key> exactly as stored; has tells whether the key exists at all.
-QString storedAiText(const char* key, bool* has = nullptr) {
-    Vantorel::DicVar* group = credentialsDocument.has("AI") ? credentialsDocument.getVar("AI") : nullptr;
-    const bool present = group && group->has(key);
-    if (has)
-        *has = present;
-    return present ? toQString(group->get(key)->getValue()) : QString();
-}
-
 QJsonObject chatMessage(const char* role, const QString& content) {
     return QJsonObject{{QStringLiteral("role"), QLatin1String(role)}, {QStringLiteral("content"), content}};
 }
 
-QNetworkRequest jsonRequest(const QString& url) {
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(testTimeoutMs > 0 ? testTimeoutMs : analysisTimeoutMs());
-    return request;
+QNetworkRequest reviewRequest(const QUrl& url, bool acceptJson) {
+    return aiJsonRequest(url, testTimeoutMs > 0 ? testTimeoutMs : analysisTimeoutMs(), acceptJson);
 }
 
 // The provider's key when set and its address may carry it; else empty with the box to show.
@@ -89,9 +78,9 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
                                chatMessage("user", QStringLiteral("/no_think\nAnalyze this diff and return only the JSON "
                                                                   "object described by the system instructions:\n\n") +
                                                        diff)});
-        plan.request = jsonRequest(address);
+        plan.request = reviewRequest(QUrl(address), false);
     } else if (provider == QLatin1String(openAiProvider)) {
-        const QString url = openAiBaseUrl() + QStringLiteral("/v1/chat/completions");
+        const QString url = openAiChatCompletionsUrl().toString();
         const QString key = usableKey(plan, "openai_key", "OpenAI", url);
         if (key.isEmpty())
             return plan;
@@ -106,12 +95,11 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
                                  QJsonObject{{QStringLiteral("name"), QStringLiteral("brantel_commit_analysis")},
                                              {QStringLiteral("strict"), true},
                                              {QStringLiteral("schema"), securityAnalysisJsonSchema()}}}});
-        plan.request = jsonRequest(url);
-        plan.request.setRawHeader("Accept", "application/json");
-        plan.request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+        plan.request = reviewRequest(QUrl(url), true);
+        addOpenAiKey(plan.request, key);
         plan.infoLine = QStringLiteral("Sending OpenAI AI analysis request to model ") + model + QLatin1Char('\n');
     } else if (provider == QLatin1String(claudeProvider)) {
-        const QString url = anthropicBaseUrl() + QStringLiteral("/v1/messages");
+        const QString url = anthropicMessagesUrl().toString();
         const QString key = usableKey(plan, "claude_key", "Claude", url);
         if (key.isEmpty())
             return plan;
@@ -120,10 +108,8 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
         body.insert(QStringLiteral("system"), instruction);
         body.insert(QStringLiteral("max_tokens"), 1200);
         body.insert(QStringLiteral("messages"), QJsonArray{chatMessage("user", diff)});
-        plan.request = jsonRequest(url);
-        plan.request.setRawHeader("Accept", "application/json");
-        plan.request.setRawHeader("x-api-key", key.toUtf8());
-        plan.request.setRawHeader("anthropic-version", "2023-06-01");
+        plan.request = reviewRequest(QUrl(url), true);
+        addAnthropicKey(plan.request, key);
         plan.infoLine = QStringLiteral("Sending request to Claude model ") + model + QLatin1Char('\n');
     } else {
         if (!collaborationServerConfigured("AI analysis")) {
@@ -133,7 +119,7 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
             return plan;
         }
         body.insert(QStringLiteral("diff"), diff);
-        plan.request = jsonRequest(toQString(collaborationServerBaseUrl) + QStringLiteral("/analyze_commit"));
+        plan.request = reviewRequest(QUrl(toQString(collaborationServerBaseUrl) + QStringLiteral("/analyze_commit")), false);
     }
     plan.body = QJsonDocument(body).toJson(QJsonDocument::Indented);
     plan.send = true;

@@ -1,5 +1,7 @@
 #include "CommitMessageText.h"
 
+#include "CommitMessageCleanup.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -69,45 +71,9 @@ QString shapeToStyle(const QString& input, const QString& style) {
     return QString();
 }
 
+// The draft sections as the composer's cleanup reads them, shaped to the style.
 QString extractDraft(const QString& input, const QString& style) {
-    static const QRegularExpression headerPattern(QStringLiteral("Draft\\s+Header\\s*[:*]*\\s*`?([^`\\n]+)`?"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bodyPattern(QStringLiteral("Draft\\s+Body\\s*[:*]*"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bodyEnd(
-        QStringLiteral("Draft\\s+(Footer|Final|Output)|Final\\s+Commit|Footer\\s*:"),
-        QRegularExpression::CaseInsensitiveOption);
-
-    const QString text = unifiedLineBreaks(input);
-    const QRegularExpressionMatch header = headerPattern.match(text);
-    if (!header.hasMatch())
-        return QString();
-    const QString subject = stripMarkdown(header.captured(1));
-    if (subject.isEmpty())
-        return QString();
-
-    QStringList bullets;
-    const QRegularExpressionMatch body = bodyPattern.match(text, header.capturedEnd(0));
-    if (body.hasMatch()) {
-        for (const QString& rawLine : text.mid(body.capturedEnd(0)).split(QLatin1Char('\n'))) {
-            QString line = rawLine.trimmed();
-            if (line.isEmpty()) {
-                if (!bullets.isEmpty())
-                    break;
-                continue;
-            }
-            if (bodyEnd.match(line).hasMatch())
-                break;
-            while (line.startsWith(QLatin1Char('-')) || line.startsWith(QLatin1Char('*')))
-                line = line.mid(1).trimmed();
-            line = stripMarkdown(line);
-            if (!line.isEmpty())
-                bullets.append(QStringLiteral("- ") + line);
-        }
-    }
-    const QString draft =
-        bullets.isEmpty() ? subject : subject + QStringLiteral("\n\n") + bullets.join(QLatin1Char('\n'));
-    return shapeToStyle(draft, style);
+    return shapeToStyle(extractDraftMessage(input), style);
 }
 
 bool isReasoningProse(const QString& text) {

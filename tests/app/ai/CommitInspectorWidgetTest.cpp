@@ -24,6 +24,7 @@
 
 #include "AppData.h"
 #include "AppTestSupport.h"
+#include "HttpFake.h"
 #include "CommitMessageStyle.h"
 #include "IconFont.h"
 #include "ScriptedPrompts.h"
@@ -358,6 +359,10 @@ TEST_F(CommitInspectorTest, AutomaticAiRunsOncePerSettledInput)
 TEST_F(CommitInspectorTest, ProviderMenuChoiceReachesTheRequestAndKeepsTheSetting)
 {
     brantel::credentialsDocument.getVar("AI")->get("ai_model")->setString("Claude");
+    brantel::test::HttpFake openAi;
+    ASSERT_TRUE(openAi.listen());
+    openAi.route("POST", "/v1/chat/completions", brantel::test::HttpResponse(200, "application/json", "{}"));
+    brantel::settingsDocument.setString("openai_base_url", openAi.baseUrl().toUtf8().constData());
     CommitInspectorWidget panel;
     panel.showCommitEditor(true);
     brantel::test::InfoLogCapture log;
@@ -368,11 +373,23 @@ TEST_F(CommitInspectorTest, ProviderMenuChoiceReachesTheRequestAndKeepsTheSettin
     EXPECT_EQ(prompts.shown[0].kind, "menu");
     EXPECT_EQ(prompts.shown[0].text.count('\n'), 4) << prompts.shown[0].text.toStdString();
     EXPECT_TRUE(prompts.shown[0].text.contains("[x] Claude")) << prompts.shown[0].text.toStdString();
-    EXPECT_EQ(linesWith(log, "commit-message generation with OpenAI"), 1);
+    EXPECT_EQ(linesWith(log, "Sending request to OpenAI model "), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openAi.requests().size() == 1; }, 5000));
+    EXPECT_EQ(openAi.requests()[0].headers.value("authorization"), "Bearer sk-secret");
     EXPECT_EQ(credential("AI", "ai_model"), "Claude");
     // Closed without a choice: no request.
     emit button->customContextMenuRequested(QPoint(2, 2));
-    EXPECT_EQ(linesWith(log, "commit-message generation"), 1);
+    EXPECT_EQ(linesWith(log, "AI generative commit message provider"), 1);
+    // The empty reply opens the OpenAI box, and that is all.
+    const auto boxes = [&] {
+        int n = 0;
+        for (const auto& shown : prompts.shown)
+            n += shown.title == "OpenAI Error";
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes() == 1; }, 5000));
+    EXPECT_EQ(prompts.shown.size(), 3);
+    EXPECT_EQ(openAi.requests().size(), 1);
 }
 
 TEST_F(CommitInspectorTest, IconFontHoldsThePanelGlyphs)

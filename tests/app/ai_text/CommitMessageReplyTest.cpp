@@ -12,7 +12,8 @@
 
 using namespace brantel::ai;
 
-namespace {
+// Named, not anonymous: the test sources of one program compile in shared batches.
+namespace commit_message_reply_test {
 
 QJsonObject recordedReplyObject(const char* text) {
     return QJsonDocument::fromJson(QByteArray(text)).object();
@@ -328,4 +329,4 @@ TEST(CommitMessageReply, TruncatedAndMutatedRepliesAreSafe) {
     }
 }
 
-} // namespace
+} // namespace commit_message_reply_test
