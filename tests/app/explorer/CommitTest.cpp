@@ -279,7 +279,9 @@ TEST_F(CommitTest, MergeInProgressIsCommittedWithBothParentsAndItsStateCleanedUp
 TEST_F(CommitTest, CommitButtonCommitsTheCheckedFilesOnItsWorker)
 {
     repo->file("a.txt", "one\n").file("b.txt", "one\n").file("d.txt", "doomed\n").commitAll("first");
-    repo->file("a.txt", "two\n").file("b.txt", "two\n").remove("d.txt");
+    // b.txt changes size: git trusts an entry's time and size once the index is written a second
+    // later than the file, and a same-size edit within the first commit's second would look clean.
+    repo->file("a.txt", "two\n").file("b.txt", "two, longer\n").remove("d.txt");
     Vantorel::DicVar* credentials = brantel::credentialsDocument.getVar("Credentials");
     credentials->get("name")->setValue("Grace Hopper");
     credentials->get("email")->setValue("grace@example.com");
