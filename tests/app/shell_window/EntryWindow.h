@@ -9,6 +9,8 @@
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GuiEvents.h"
+#include "ProcessEnd.h"
+#include "SettingsStores.h"
 #include "TimeUnit.h"
 
 namespace brantel::test {
@@ -17,6 +19,17 @@ struct EntryWindow {
     GitRuntimeContext* runtime = nullptr;
     GitMainWindow* window = nullptr;
 };
+
+// What the entry has done before it builds the window: the settings loaded; for a test also no
+// process end and the deferred first-run configuration never due.
+inline void prepareEntryWindow()
+{
+    setProcessEndHook([](int) {});
+    GitMainWindow::Intervals intervals;
+    intervals.deferredConfiguration = 3600 * 1000;
+    GitMainWindow::setIntervalsForTesting(intervals);
+    loadSettingsStores();
+}
 
 inline EntryWindow showEntryWindow(QSize size, bool hideGitUrls = false)
 {

@@ -78,11 +78,7 @@ template <class T> std::vector<T*> childrenOf(GUIGraph& graph)
 void checkTheGraphPicture(const QString& pictureName)
 {
     brantel::test::ScriptedPrompts prompts;
-    brantel::setProcessEndHook([](int) {});
-    GitMainWindow::Intervals intervals;
-    intervals.deferredConfiguration = 3600 * 1000;
-    GitMainWindow::setIntervalsForTesting(intervals);
-    brantel::loadSettingsStores();
+    brantel::test::prepareEntryWindow();
 
     QTemporaryDir dir;
     const QString repo = dir.filePath(QStringLiteral("graphed"));

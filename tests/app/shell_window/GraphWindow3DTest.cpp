@@ -79,11 +79,7 @@ class FixtureMainWindow {
 public:
     FixtureMainWindow()
     {
-        brantel::setProcessEndHook([](int) {});
-        GitMainWindow::Intervals intervals;
-        intervals.deferredConfiguration = 3600 * 1000;
-        GitMainWindow::setIntervalsForTesting(intervals);
-        brantel::loadSettingsStores();
+        brantel::test::prepareEntryWindow();
         brantel::test::RepoBuilder builder(repo());
         for (int i = 0; i < 6; ++i)
             builder.file("a.txt", QByteArray::number(i) + "\n").commitAll(QStringLiteral("Commit %1").arg(i));

@@ -42,11 +42,7 @@ QStringList fileTreeTexts(QTreeWidget* tree)
 TEST(MainWindowScreenshot, ShowsTheOpenedRepository)
 {
     brantel::test::ScriptedPrompts prompts;
-    brantel::setProcessEndHook([](int) {});
-    GitMainWindow::Intervals intervals;
-    intervals.deferredConfiguration = 3600 * 1000;
-    GitMainWindow::setIntervalsForTesting(intervals);
-    brantel::loadSettingsStores();
+    brantel::test::prepareEntryWindow();
 
     QTemporaryDir dir;
     const QString repo = dir.filePath(QStringLiteral("demo"));
