@@ -5,7 +5,7 @@
 #include <QUrl>
 
 #include "AiProviderRequest.h"
-#include "AiRequestGuard.h"
+#include "RequestGuard.h"
 #include "AiRequestSettings.h"
 #include "CommitMessageStyle.h"
 #include "DicVar.h"

@@ -7,7 +7,7 @@
 
 #include "AiProviders.h"
 #include "AiProviderRequest.h"
-#include "AiRequestGuard.h"
+#include "RequestGuard.h"
 #include "AiRequestSettings.h"
 #include "CommitMessageStyle.h"
 #include "ReviewText.h"

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "ChildProcess.h"
+
 namespace brantel::remote {
 
 bool isHttpUrl(const QString& url)
@@ -78,9 +80,7 @@ SshTarget sshTargetOfUrl(const QString& url)
 
 QString shellQuoted(const QString& value)
 {
-    QString quoted = value;
-    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return shellSingleQuoted(value);
 }
 
 } // namespace brantel::remote

@@ -8,7 +8,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +30,7 @@
 #include "DicDocument.h"
 #include "DicVar.h"
 #include "ExplorerBinding.h"
+#include "RequestGuard.h"
 #include "FileData.h"
 #include "Folder.h"
 #include "GitTreeForm.h"
@@ -110,18 +110,6 @@ void saveServer(const QString& name, const QString& url, const QString& apiKey) 
 }
 
 // The key travels only over TLS, or in the clear to this machine.
-bool keyMayBeSentTo(const QUrl& url) {
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    const QString host = url.host();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 QString stringMember(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isString() ? value.toString() : QString();
@@ -277,7 +265,7 @@ bool GitTree::connectSkellanServer(const QString& requested) {
 bool GitTree::fetchServerRepositories(const QString& serverName, const QString& apiKey) {
     serverRepositories.clear();
     const QUrl url(remoteServerUrl + QStringLiteral("/api/repositories"));
-    if (!keyMayBeSentTo(url)) {
+    if (!brantel::keyMayTravelTo(url)) {
         brantel::prompts().warning(this, QStringLiteral("Error"),
                                    QStringLiteral("Failed to fetch repositories: \nThe API key is sent only to "
                                                   "https servers (http only to this machine)."));

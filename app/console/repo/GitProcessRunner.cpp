@@ -2,11 +2,10 @@
 
 #include "RemoteUrls.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 
 #include <algorithm>
 
+#include "ChildProcess.h"
 #include "GitExecutable.h"
 #include "Log.h"
 #include "SettingsStores.h"
@@ -54,11 +53,6 @@ QString lastNonBlankLine(const QString& text)
 }
 
 } // namespace
-
-QString shellSingleQuoted(const QString& text)
-{
-    return remote::shellQuoted(text);
-}
 
 QString sshKeyForRepository(const QString& repoPath, const QString& remoteName)
 {
@@ -131,45 +125,39 @@ GitProcessResult runGitProcess(const QString& repoPath, const QStringList& argum
         result.arguments << QStringLiteral("-C") << repoPath;
     result.arguments << arguments;
 
-    QProcess process;
-    process.setProcessEnvironment(gitProcessEnvironment(repoPath, remoteName));
-    QElapsedTimer timer;
-    timer.start();
-    process.start(result.gitExecutable, result.arguments, QIODevice::ReadWrite);
-    if (!process.waitForStarted(3000)) {
-        result.durationMs = timer.elapsed();
+    const int limitSeconds = timeoutSec > 0 ? std::min(timeoutSec, maxGitTimeoutSeconds) : 30;
+    ChildProcessRequest request;
+    request.program = result.gitExecutable;
+    request.arguments = result.arguments;
+    request.environment = gitProcessEnvironment(repoPath, remoteName);
+    request.finishTimeoutMs = limitSeconds * 1000;
+    const ChildProcessOutcome outcome = runChildProcess(request);
+    result.durationMs = outcome.durationMs;
+    if (!outcome.started) {
         result.error = QStringLiteral("The Git executable could not be started.");
         return result;
     }
-
-    const int limitSeconds = timeoutSec > 0 ? std::min(timeoutSec, maxGitTimeoutSeconds) : 30;
-    if (!process.waitForFinished(limitSeconds * 1000)) {
+    result.stdoutText = QString::fromUtf8(outcome.standardOutput);
+    result.stderrText = QString::fromUtf8(outcome.standardError);
+    if (outcome.timedOut) {
         result.timedOut = true;
-        process.kill();
-        process.waitForFinished(1000);
-        result.durationMs = timer.elapsed();
-        result.stdoutText = QString::fromUtf8(process.readAllStandardOutput());
-        result.stderrText = QString::fromUtf8(process.readAllStandardError());
         result.error = QStringLiteral("The Git command timed out after %1 seconds.").arg(limitSeconds);
         Log::infof("git timed out after %d seconds: %s\n", limitSeconds,
                    withoutUrlUserInfo(gitCommandLineText(result.gitExecutable, result.arguments)).toUtf8().constData());
         return result;
     }
 
-    result.durationMs = timer.elapsed();
-    result.exitCode = process.exitCode();
-    result.stdoutText = QString::fromUtf8(process.readAllStandardOutput());
-    result.stderrText = QString::fromUtf8(process.readAllStandardError());
-    if (process.exitStatus() == QProcess::NormalExit && result.exitCode == 0) {
+    result.exitCode = outcome.normalExit ? outcome.exitCode : -1;
+    if (outcome.normalExit && outcome.exitCode == 0) {
         result.ok = true;
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-        // QProcess has no error of its own for a normal non-zero exit ("Unknown error"); git's
-        // last words on standard error say what went wrong.
+    } else if (outcome.normalExit) {
+        // A normal non-zero exit has no error text of its own; git's last words on standard
+        // error say what went wrong.
         const QString reason = lastNonBlankLine(result.stderrText);
         result.error = reason.isEmpty() ? QStringLiteral("git exited with code %1").arg(result.exitCode)
                                         : QStringLiteral("git exited with code %1: %2").arg(QString::number(result.exitCode), reason);
     } else {
-        result.error = process.errorString();
+        result.error = outcome.errorString;
     }
     return result;
 }

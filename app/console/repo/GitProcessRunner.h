@@ -50,7 +50,4 @@ QString sshKeyForRepository(const QString& repoPath, const QString& remoteName);
 // holding control characters is refused (logged, variable not set).
 QProcessEnvironment gitProcessEnvironment(const QString& repoPath, const QString& remoteName);
 
-// POSIX single-quoted form of a text for a shell command line ("'" becomes "'\''").
-QString shellSingleQuoted(const QString& text);
-
 } // namespace brantel::console

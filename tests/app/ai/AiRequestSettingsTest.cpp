@@ -1,5 +1,5 @@
 #include "AiNetworkErrors.h"
-#include "AiRequestGuard.h"
+#include "RequestGuard.h"
 #include "AiProviderMenu.h"
 #include "AiRequestSettings.h"
 #include "CommitMessageStyle.h"

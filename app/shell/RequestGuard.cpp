@@ -1,9 +1,10 @@
-#include "AiRequestGuard.h"
+#include "RequestGuard.h"
 
 #include <QHostAddress>
+#include <QNetworkRequest>
 #include <QUrl>
 
-namespace brantel::ai {
+namespace brantel {
 
 bool keyMayTravelTo(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty())
@@ -20,4 +21,8 @@ bool keyMayTravelTo(const QUrl& url) {
     return !address.isNull() && address.isLoopback();
 }
 
-} // namespace brantel::ai
+void keepRedirectsOnOrigin(QNetworkRequest& request) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+} // namespace brantel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace brantel {
+
+// One run of an external program, blocking the calling thread without processing events.
+struct ChildProcessRequest {
+    QString program;
+    QStringList arguments;
+    std::optional<QProcessEnvironment> environment; // the system environment when unset
+    QString workingDirectory;                       // the caller's when empty
+    QByteArray standardInput;                       // written, then the channel is closed
+    int startTimeoutMs = 3000;
+    int finishTimeoutMs = 30000;
+    int killWaitMs = 1000;
+    // A process session of its own (setsid): no controlling terminal, so neither the program nor
+    // anything it starts (ssh, a credential helper) can prompt on the terminal Brantel runs in.
+    bool ownSession = false;
+};
+
+struct ChildProcessOutcome {
+    bool started = false;
+    bool timedOut = false; // killed at its time limit
+    bool normalExit = false;
+    int exitCode = -1;     // stays -1 when the process did not start, crashed or timed out
+    qint64 durationMs = 0;
+    QByteArray standardOutput;
+    QByteArray standardError;
+    QString errorString; // QProcess's own text when it did not start or did not end normally
+};
+
+// Starts the program (up to startTimeoutMs), writes the input and closes the write channel (a
+// program that waits for input sees its end at once), waits up to finishTimeoutMs for the end,
+// and kills it at that limit, waiting killWaitMs more for it to go. Safe on any thread.
+ChildProcessOutcome runChildProcess(const ChildProcessRequest& request);
+
+// One POSIX single-quoted shell word ("'" becomes "'\''"), for the few places where git wants
+// shell text (GIT_SSH_COMMAND, GIT_SEQUENCE_EDITOR).
+QString shellSingleQuoted(const QString& text);
+
+} // namespace brantel
