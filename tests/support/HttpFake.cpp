@@ -1,5 +1,7 @@
 #include "HttpFake.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSslServer>
 #include <QSslSocket>
@@ -99,6 +101,64 @@ bool HttpFake::listen(quint16 port) {
     return server->listen(QHostAddress::LocalHost, port);
 }
 
+bool HttpFake::listenOn(const QHostAddress& address) {
+    return server->listen(address, 0);
+}
+
+bool HttpFake::waitForRequests(qsizetype count, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (received.size() < count) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void HttpFake::dropGoneHeld() {
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [](const Held& entry) {
+                                  return !entry.socket || entry.socket->state() != QAbstractSocket::ConnectedState;
+                              }),
+               held.end());
+}
+
+qsizetype HttpFake::heldCount() const {
+    return std::count_if(held.cbegin(), held.cend(), [](const Held& entry) {
+        return entry.socket && entry.socket->state() == QAbstractSocket::ConnectedState;
+    });
+}
+
+const HttpRequest& HttpFake::heldRequest(qsizetype index) const {
+    qsizetype seen = 0;
+    for (const Held& entry : held)
+        if (entry.socket && entry.socket->state() == QAbstractSocket::ConnectedState && seen++ == index)
+            return entry.request;
+    static const HttpRequest none;
+    return none;
+}
+
+bool HttpFake::release(qsizetype index) {
+    dropGoneHeld();
+    if (index < 0 || index >= held.size())
+        return false;
+    const Held entry = held.takeAt(index);
+    answer(entry.socket, entry.response);
+    return true;
+}
+
+bool HttpFake::waitForHeld(qsizetype count, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (heldCount() < count) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 quint16 HttpFake::port() const {
     return server->serverPort();
 }
@@ -193,17 +253,35 @@ void HttpFake::serve(QTcpSocket* socket) {
             response.status = 404;
             response.body = R"({"error":"no such route"})";
         }
+        emit requestReceived();
         if (response.neverAnswer)
             return;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) +
-                         "\r\nContent-Type: " + response.contentType +
-                         "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        for (const auto& header : response.headers)
-            out += header.first + ": " + header.second + "\r\n";
-        out += "Connection: close\r\n\r\n" + response.body;
-        socket->write(out);
-        socket->disconnectFromHost();
+        if (response.hold) {
+            held.append({socket, request, response});
+            return;
+        }
+        answer(socket, response);
     });
+}
+
+void HttpFake::answer(QTcpSocket* socket, const HttpResponse& response) {
+    if (!socket)
+        return;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) +
+                     "\r\nContent-Type: " + response.contentType +
+                     "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto& header : response.headers)
+        out += header.first + ": " + header.second + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (response.closeAfterBodyBytes >= 0) {
+        socket->write(out + response.body.left(response.closeAfterBodyBytes));
+        socket->flush();
+        // Whatever was written goes out before the connection ends; the rest never comes.
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(out + response.body);
+    socket->disconnectFromHost();
 }
 
 } // namespace brantel::test
