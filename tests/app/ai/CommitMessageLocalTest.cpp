@@ -104,7 +104,7 @@ TEST_F(CommitMessageLocalTest, WithoutAModelTheLocalBoxShowsAndTheTextStays) {
 // fills: the queued pieces are dropped, the user's text stays, and the label names the failure.
 TEST_F(CommitMessageLocalTest, TheCommitDialogDropsThePiecesOfAFailedTurn) {
     setBackend("CPU");
-    useModel(brantel::tools::TinyGgufEnding::Never, 256);
+    useModel(brantel::tools::TinyGgufEnding::Never, 1024);
     brantel::credentialsDocument.getVar("AI")->get("ai_model")->setString("Local Llama");
     brantel::views::CommitDialog dialog("main", "repo");
     dialog.setDiff(QStringLiteral("diff --git a/a.c b/a.c\n@@ -1 +1 @@\n-a\n+b\n"));
