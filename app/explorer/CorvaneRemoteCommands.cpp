@@ -32,6 +32,7 @@
 #include "RemoteUrls.h"
 #include "RepoConfigScript.h"
 #include "RepoHandles.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "UrlText.h"
 #include "StrText.h"
@@ -76,6 +77,7 @@ QNetworkRequest skellanRequest(const Str& serverUrl, const char* path, const Str
     request.setRawHeader("x-api-key",
                          groupText(brantel::serversDocument, serverName.c_str() ? serverName.c_str() : "", "api_key")
                              .toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     return request;
 }
 
@@ -255,6 +257,7 @@ void Corvane::createRemote(Str url, Str name, Str token)
     std::printf("push requist\n");
     QNetworkRequest request(QUrl(toQString(url) + QStringLiteral("/api/v3/projects")));
     request.setRawHeader("PRIVATE-TOKEN", QByteArray(token.c_str() ? token.c_str() : ""));
+    brantel::keepRedirectsOnOrigin(request);
     const QByteArray body = "name=" + QUrl::toPercentEncoding(toQString(name));
     network->post(request, body);
 }

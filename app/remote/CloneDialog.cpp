@@ -27,6 +27,7 @@
 
 #include "Log.h"
 #include "Prompts.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 
 using Vantorel::Log;
@@ -321,6 +322,7 @@ void CloneDialog::populateGitLabProjects()
     for (int page = 1;; ++page) {
         QNetworkRequest request(QUrl(QStringLiteral("%1/api/v4/projects?per_page=100&page=%2").arg(server).arg(page)));
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        brantel::keepRedirectsOnOrigin(request);
         QNetworkReply* reply = network->get(request);
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -363,6 +365,7 @@ void CloneDialog::getGitLabCloneUrl(const QString& projectName)
     QNetworkRequest request(QUrl(QStringLiteral("%1/api/v4/projects?search=%2")
                                      .arg(server, QString::fromLatin1(QUrl::toPercentEncoding(projectName)))));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     QNetworkReply* reply = network->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, projectName] {
         reply->deleteLater();
