@@ -34,7 +34,10 @@
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
+#include "TempHome.h"
 #include "TestPaths.h"
+#include "ProgramEntry.h"
+#include "Log.h"
 #include "TimeUnit.h"
 
 namespace {
@@ -130,6 +133,46 @@ std::set<std::string> gitRefsAt(const QString& repo, const QString& commit)
         if (line != QStringLiteral("refs/stash"))
             names.insert(line.mid(5).toStdString());
     return names;
+}
+
+// Without a sound card ("default" names a card that is not there) the window's engine starts
+// without audio, and the start shows one box: the error with its warning, no libasound chatter.
+TEST(MainWindowScreenshot, StartWithoutASoundCardShowsOneBoxAtMost)
+{
+    brantel::test::TempHome home;
+    {
+        QFile rc(home.path() + QStringLiteral("/.asoundrc"));
+        ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+        rc.write("pcm.!default {\n  type hw\n  card 57\n}\nctl.!default {\n  type hw\n  card 57\n}\n");
+    }
+    brantel::test::ScriptedPrompts prompts;
+    brantel::installStartupMessageBoxes();
+    brantel::test::prepareEntryWindow();
+    QTemporaryDir dir;
+    const QString repo = dir.filePath(QStringLiteral("quiet"));
+    brantel::test::RepoBuilder(repo).file("a.txt", "1\n").commitAll("First commit");
+
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1000, 700), true);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo, &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+    Vantorel::Log::disableMessageBoxes();
+    brantel::processGuiEvents();
+
+    // The tree's own warnings may show too; of the sound there is one box: the error of the
+    // output that could not be opened. Its warning goes to the log only.
+    QStringList sound;
+    for (const brantel::test::ScriptedPrompts::Shown& shown : prompts.shown)
+        for (const char* word : {"ALSA", "PCM", "card", "wave mapper", "audio"})
+            if (shown.text.contains(QLatin1String(word))) {
+                sound << shown.title + ": " + shown.text;
+                break;
+            }
+    EXPECT_EQ(sound, QStringList({"Error: unable to open wave mapper device"}));
+    delete entry.window;
+    delete entry.runtime;
+    Vantorel::Log::setMessageBoxHandler(nullptr);
+    brantel::setProcessEndHook(nullptr);
 }
 
 // The window as the entry builds it carries the explorer's branch, tag and stash panel; a
