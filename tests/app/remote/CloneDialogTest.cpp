@@ -170,6 +170,23 @@ TEST_F(CloneDialogTest, TheGitLabTokenFollowsNoRedirectToAnotherOrigin)
     EXPECT_TRUE(other.requests().isEmpty());
 }
 
+// The token goes only over https or to this machine: a plain-http GitLab elsewhere gets nothing,
+// as if no token were stored.
+TEST_F(CloneDialogTest, GitLabTokenIsNotSentOverPlainHttpToAnotherHost)
+{
+    integrationsDocument.getVar("gitlab")->get("server_url")->setString("http://gitlab.example.invalid");
+    integrationsDocument.getVar("gitlab")->get("api_key")->setString("tok");
+    test::InfoLogCapture log;
+    CloneDialog dialog;
+    dialog.selectGitLab();
+    dialog.getGitLabCloneUrl(QStringLiteral("repo"));
+    EXPECT_EQ(dialog.repositoryBox()->count(), 0);
+    const QString lines = log.lines().join('\n');
+    EXPECT_EQ(lines.count(QStringLiteral("Missing GitLab server URL or access token")), 2) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("goes only over https"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Error fetching"))) << lines.toStdString();
+}
+
 } // namespace
 
 #include "CloneDownloadDialog.h"
