@@ -71,10 +71,14 @@ int InfoLogCapture::count(const QString& text) const {
 }
 
 QString writeExecutable(const QString& path) {
+    return writeExecutable(path, "#!/bin/sh\necho \"$0\"\n");
+}
+
+QString writeExecutable(const QString& path, const QByteArray& script) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write("#!/bin/sh\necho \"$0\"\n");
+        file.write(script);
         file.close();
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

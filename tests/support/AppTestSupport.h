@@ -73,5 +73,7 @@ private:
 
 // Writes an executable shell script that prints its own name.
 QString writeExecutable(const QString& path);
+// Writes an executable file with the given text (a script with its "#!" line).
+QString writeExecutable(const QString& path, const QByteArray& script);
 
 } // namespace brantel::test
