@@ -22,10 +22,10 @@ namespace {
 
 TEST(PublishingGit, RunnerReportsEachWayARunEnds) {
     PublishFixture fixture;
-    const QString echoArguments = test::writeExecutable(fixture.path("bin/echo-args"), "#!/bin/sh\necho \"$*\"\n");
-    const QString exitOne = test::writeExecutable(fixture.path("bin/exit-one"), "#!/bin/sh\nexit 1\n");
-    const QString hang = test::writeExecutable(fixture.path("bin/hang"), "#!/bin/sh\nexec sleep 30\n");
-    const QString readsInput = test::writeExecutable(fixture.path("bin/reads-input"), "#!/bin/sh\ncat >/dev/null\necho done\n");
+    const QString echoArguments = test::writeExecutable(fixture.path("bin/echo-args"), "echo \"$*\"\n");
+    const QString exitOne = test::writeExecutable(fixture.path("bin/exit-one"), "exit 1\n");
+    const QString hang = test::writeExecutable(fixture.path("bin/hang"), "exec sleep 30\n");
+    const QString readsInput = test::writeExecutable(fixture.path("bin/reads-input"), "cat >/dev/null\necho done\n");
     const struct {
         const char* name;
         QString program;
@@ -66,7 +66,7 @@ TEST(PublishingGit, RunnerReportsEachWayARunEnds) {
 TEST(PublishingGit, RunnerDropsVariablesThatNameAnotherRepository) {
     PublishFixture fixture;
     const QString printEnvironment = test::writeExecutable(
-        fixture.path("bin/env"), "#!/bin/sh\necho \"${GIT_DIR-unset} ${GIT_WORK_TREE-unset} ${GIT_INDEX_FILE-unset} "
+        fixture.path("bin/env"), "echo \"${GIT_DIR-unset} ${GIT_WORK_TREE-unset} ${GIT_INDEX_FILE-unset} "
                                  "${GIT_OBJECT_DIRECTORY-unset} ${GIT_TERMINAL_PROMPT-unset}\"\n");
     const test::EnvGuard gitDir("GIT_DIR", "/elsewhere/.git");
     const test::EnvGuard workTree("GIT_WORK_TREE", "/elsewhere");
