@@ -39,11 +39,11 @@ QByteArray rawMessage(const RepoBuilder& repo, const QString& commit) {
 TEST(HistoryRewrite, DropRewordRootAndFileEditGiveTheExpectedHistory) {
     PublishFixture fixture;
     auto repo = fixture.repository();
-    repo->file("readme.txt", "readme\n").file("tool.sh", "echo old\n").setExecutable("tool.sh");
+    repo->file("readme.txt", "readme\n").file("tool.sh", "#!/bin/sh\necho old\n").setExecutable("tool.sh");
     repo->file("data.bin", QByteArray("\x00\x01\x02\xff", 4)).commitAll("root commit");
     repo->file("readme.txt", "readme\nmore\n").commitAll("second");
     repo->file("secret.txt", "password=hunter2\n").commitAll("add secret");
-    repo->file("tool.sh", "echo secret-token-123\n").commitAll("tool change");
+    repo->file("tool.sh", "#!/bin/sh\necho secret-token-123\n").commitAll("tool change");
     repo->file("notes.txt", "notes\n").commitAll("last");
     repo->branch("other");
     const QString root = commitWithSubject(*repo, "root commit");
@@ -58,7 +58,7 @@ TEST(HistoryRewrite, DropRewordRootAndFileEditGiveTheExpectedHistory) {
     plan.insert(root, messageEntry("Initial import\n\nClean history."));
     plan.insert(second, dropEntry());
     plan.insert(secret, messageEntry("Add configuration"));
-    plan.insert(tool, fileEntry("tool.sh", "echo replaced\n"));
+    plan.insert(tool, fileEntry("tool.sh", "#!/bin/sh\necho replaced\n"));
     QStringList progress;
     const RewriteResult result =
         runHistoryRewrite(reviewJob(*repo, plan), kTestBackup, [&](const QString& line) { progress << line; });
@@ -73,7 +73,7 @@ TEST(HistoryRewrite, DropRewordRootAndFileEditGiveTheExpectedHistory) {
     EXPECT_EQ(repo->git({"log", "-1", "--format=%B", "HEAD~3"}), "Initial import\n\nClean history.");
     for (const QString& gone : {root, second, secret, tool})
         EXPECT_NE(runGit(repo->path(), {"merge-base", "--is-ancestor", gone, "HEAD"}).exitCode, 0) << gone.toStdString();
-    EXPECT_EQ(repo->git({"show", "HEAD~1:tool.sh"}), "echo replaced");
+    EXPECT_EQ(repo->git({"show", "HEAD~1:tool.sh"}), "#!/bin/sh\necho replaced");
     EXPECT_EQ(repo->git({"ls-tree", "HEAD~1", "tool.sh"}).left(6), "100755");
     EXPECT_EQ(gitBytes(repo->path(), {"cat-file", "-p", "HEAD:data.bin"}), QByteArray("\x00\x01\x02\xff", 4));
     QString fsck;
@@ -116,7 +116,7 @@ TEST(HistoryRewrite, DropRewordRootAndFileEditGiveTheExpectedHistory) {
     EXPECT_FALSE(QFileInfo::exists(rewriteJournalPath(reviewJob(*repo, {}).gitDir)));
     EXPECT_TRUE(progress.contains(QStringLiteral("Staged security edit for tool.sh (replacement SHA-256 %1).")
                                       .arg(QString::fromLatin1(
-                                          QCryptographicHash::hash("echo replaced\n", QCryptographicHash::Sha256)
+                                          QCryptographicHash::hash("#!/bin/sh\necho replaced\n", QCryptographicHash::Sha256)
                                               .toHex()
                                               .left(12)))));
 }

@@ -125,8 +125,7 @@ QString writeGitWrapper(const QString& folder, const QList<GitWrapperRule>& rule
     QDir().mkpath(folder);
     const QString real = QStandardPaths::findExecutable(QStringLiteral("git"));
     EXPECT_FALSE(real.isEmpty());
-    QByteArray script = "";
-    script += "real='" + QFile::encodeName(real) + "'\nctl='" + QFile::encodeName(folder) + "'\n";
+    QByteArray script = "real='" + QFile::encodeName(real) + "'\nctl='" + QFile::encodeName(folder) + "'\n";
     script += "printf '%s\\n' \"$*\" >> \"$ctl/calls.log\"\n";
     script += "case \"$*\" in\n";
     for (const GitWrapperRule& rule : rules)
