@@ -63,7 +63,7 @@ QPushButton#SecondaryButton { background: #282D37; color: #DCE2EA; border: 1px s
 QPushButton#SecondaryButton:hover { background: #303744; border-color: #5A6A83; }
 QPushButton#DangerButton { background: rgba(218,54,51,0.10); color: #FF9A96; border: 1px solid #7D3B42; }
 QPushButton#DangerButton:hover { background: rgba(218,54,51,0.20); }
-QPushButton:disabled { color: #687284; background: #252932; border-color: #303744; }
+QPushButton:disabled, QPushButton#PrimaryButton:disabled, QPushButton#RewriteButton:disabled, QPushButton#SecondaryButton:disabled, QPushButton#DangerButton:disabled { color: #687284; background: #252932; border-color: #303744; }
 QProgressBar#RewriteProgress { background: #191E27; border: 1px solid #3A4352; border-radius: 5px; text-align: center; }
 QProgressBar#RewriteProgress::chunk { background: #2F81F7; border-radius: 4px; }
 QSplitter#ReviewSplitter::handle { background: transparent; width: 10px; }
@@ -377,7 +377,8 @@ void HistoryPublishingReviewDialog::buildLayout() {
     footer->addWidget(stopRestoreButton);
     resetButton = styledButton(tr("Reset Plan"), "SecondaryButton", this);
     exportButton = styledButton(tr("Export Plan"), "SecondaryButton", this);
-    rewriteButton = styledButton(tr("Create Backup & Rewrite"), "RewriteButton", this);
+    // "&&" shows one "&" where a single one would mark a keyboard shortcut.
+    rewriteButton = styledButton(tr("Create Backup && Rewrite"), "RewriteButton", this);
     footer->addWidget(resetButton);
     footer->addWidget(exportButton);
     footer->addWidget(rewriteButton);

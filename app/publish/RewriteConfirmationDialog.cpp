@@ -46,7 +46,7 @@ RewriteConfirmationDialog::RewriteConfirmationDialog(const QString& branch, cons
     layout->addWidget(reviewed);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     confirm = buttons->button(QDialogButtonBox::Ok);
-    confirm->setText(tr("Create Backup & Rewrite"));
+    confirm->setText(tr("Create Backup && Rewrite")); // "&&" shows one "&", not a shortcut
     confirm->setObjectName(QStringLiteral("RewriteButton"));
     confirm->setEnabled(false);
     layout->addWidget(buttons);

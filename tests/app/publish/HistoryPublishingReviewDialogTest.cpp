@@ -80,7 +80,7 @@ TEST(RewriteConfirmationDialog, OpensOnlyForTheExactBranchAndTheCheckedBox) {
     test::OffscreenApp app;
     publish::RewriteConfirmationDialog dialog("feature/x", "brantel/history-backup-1-feature/x", QString(40, 'a'), nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Confirm Local History Rewrite");
-    EXPECT_EQ(dialog.confirmButton()->text(), "Create Backup & Rewrite");
+    EXPECT_EQ(dialog.confirmButton()->text(), "Create Backup && Rewrite");
     EXPECT_EQ(dialog.branchField()->placeholderText(), "feature/x");
     const struct {
         QString typed;
@@ -213,6 +213,17 @@ TEST_F(ReviewDialogTest, LoadsTheHistoryAndShowsTheSelectedCommit) {
     EXPECT_EQ(visible(), 6);
 }
 
+// As a user does it: a click on a row, then on Drop Selected.
+TEST_F(ReviewDialogTest, AClickedRowCanBeDropped) {
+    open();
+    const QRect rect = table->visualItemRect(table->item(rowOf("first change"), 3));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(table->currentRow(), rowOf("first change"));
+    ASSERT_TRUE(button("Drop Selected")->isEnabled());
+    QTest::mouseClick(button("Drop Selected"), Qt::LeftButton);
+    EXPECT_EQ(cell("first change", 0), "Drop");
+}
+
 TEST_F(ReviewDialogTest, PlanActionsKeepTheRootAndMergesProtected) {
     open();
     select({"root commit", "merge side"});
@@ -230,7 +241,7 @@ TEST_F(ReviewDialogTest, PlanActionsKeepTheRootAndMergesProtected) {
     button("Drop Selected")->click();
     EXPECT_EQ(cell("first change", 0), "Drop");
     EXPECT_TRUE(dialog->activityLines().last().endsWith("Queued 1 commit(s) for removal."));
-    EXPECT_TRUE(button("Create Backup & Rewrite")->isEnabled());
+    EXPECT_TRUE(button("Create Backup && Rewrite")->isEnabled());
 
     // A message edit cancels the drop; the loaded message again clears it.
     auto* editor = dialog->findChild<QPlainTextEdit*>("MessageEditor");
@@ -303,7 +314,7 @@ TEST_F(ReviewDialogTest, RewriteRunsOnItsThreadAndReloads) {
     button("Queue Message Edit")->click();
     prompts.shown.clear();
     prompts.answer(QDialog::Accepted);
-    button("Create Backup & Rewrite")->click();
+    button("Create Backup && Rewrite")->click();
     EXPECT_TRUE(dialog->isRewriteRunning());
     EXPECT_EQ(dialog->findChild<QTableWidget*>("CommitTable")->isEnabled(), false);
     prompts.answer(QMessageBox::Ok);
