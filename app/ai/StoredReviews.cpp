@@ -1,5 +1,6 @@
 #include "StoredReviews.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +10,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "AiProviderRequest.h"
 #include "Log.h"
+#include "RequestGuard.h"
+#include "ReviewRequest.h"
 #include "SettingsStores.h"
 #include "StrText.h"
 
@@ -27,9 +31,12 @@ Account account() {
             toQString(accountSettings.getString("activation_code", Str("")))};
 }
 
+// Carries the account code: it follows no redirect off the server, and a silent server ends
+// it after the review time-out.
 QNetworkRequest collaborationRequest(const char* path) {
-    QNetworkRequest request{QUrl(toQString(collaborationServerBaseUrl) + QLatin1String(path))};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkRequest request =
+        aiJsonRequest(QUrl(toQString(collaborationServerBaseUrl) + QLatin1String(path)), reviewTimeoutMs(), false);
+    keepRedirectsOnOrigin(request);
     return request;
 }
 
@@ -98,7 +105,8 @@ void uploadReview(const QString& commitId, const QJsonObject& review, const QStr
                      {QStringLiteral("activation_code"), who.code}};
     if (tokens > 0)
         body.insert(QStringLiteral("tokens"), tokens);
-    auto* network = new QNetworkAccessManager;
+    // Deleted with its reply; the application owns it until then.
+    auto* network = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkReply* reply = network->post(collaborationRequest("/api/ai-analysis/upload"),
                                          QJsonDocument(body).toJson(QJsonDocument::Indented));
     QObject::connect(reply, &QNetworkReply::finished, network, [reply, network] { onAnalysisUploadReply(reply, network); });

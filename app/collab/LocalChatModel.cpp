@@ -23,7 +23,7 @@ public:
         ai::ModelLock lock;
         if (!lock.owns())
             return QStringLiteral("The local model is busy with another answer.");
-        ai::LlamaModel* model = sharedLlamaModel;
+        ai::LlamaModel* model = sharedLlamaModel();
         if (!model)
             return QStringLiteral("Error: Model not loaded.");
         int session = chatSessionId;
