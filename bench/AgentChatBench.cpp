@@ -17,6 +17,7 @@
 
 #include "AgentChatWidget.h"
 #include "AgentRecords.h"
+#include "AgentRuntimeService.h"
 #include "AgentStore.h"
 
 using namespace Agentic;
@@ -103,9 +104,11 @@ int main(int argc, char** argv)
         });
         if (listed != sizes[k])
             return 1;
-        std::printf("panel switch, %5d runs of 50 repositories (12 shown): %8.1f ms   runs folder listing %7.2f ms   "
-                    "ratio %.1f\n",
-                    sizes[k], switches[k], listing, switches[k] / listing);
+        // What of the switch is the store's reading, and what the cards.
+        const double store = warmedMedianMs(runs, [&] { (void)AgentRuntimeService::listSavedRuns(QStringLiteral("/work/repo-0"), 12); });
+        std::printf("panel switch, %5d runs of 50 repositories (12 shown): %8.1f ms (store listing %.1f ms)   runs "
+                    "folder listing %7.2f ms   ratio %.1f\n",
+                    sizes[k], switches[k], store, listing, switches[k] / listing);
     }
     std::printf("growth from 2,500 to 10,000 runs: %.2f (4 is linear)\n", switches[0] / switches[1]);
     return 0;

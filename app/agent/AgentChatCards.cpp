@@ -25,8 +25,10 @@ namespace {
 void clearLayoutItems(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide(); // gone from the conversation at once, not at the deferred delete
             widget->deleteLater();
+        }
         if (QLayout* nested = item->layout())
             clearLayoutItems(nested);
         delete item;

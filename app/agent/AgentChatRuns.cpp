@@ -25,6 +25,7 @@ namespace {
 // WIP seam: replaced by AgentRuntimeService::runTurn once the analyst is on main.
 AgentRunResult runAnalystTurn(const AgentSettingsSnapshot&, const QString& repoPath, const QString& prompt)
 {
+    Vantorel::Log::info("The in-process analyst is not available yet\n");
     AgentRunResult result;
     result.run.repo_path = repoPath;
     result.user_message.body = prompt;
@@ -265,9 +266,13 @@ void AgentChatWidget::handleServerApprovalSubmitted(QString, QString, QJsonObjec
     Vantorel::Log::info("Agent server approvals are not available yet\n");
 }
 
-void AgentChatWidget::handleServerStreamFailed(QString, QString errorMessage, int, QJsonObject)
+void AgentChatWidget::handleServerStreamFailed(QString runId, QString errorMessage, int httpStatus, QJsonObject)
 {
-    statusLabel->setText(errorMessage);
+    if (runId != serverRunId)
+        return;
+    statusLabel->setText(QStringLiteral("Event stream interrupted%1: %2")
+                             .arg(httpStatus >= 1 ? QStringLiteral(" (%1)").arg(httpStatus) : QString(), errorMessage));
+    serverClient->fetchRun(runId);
 }
 
 // Approval cards and proposals come with the approvals.

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -210,6 +211,25 @@ TEST_F(AgentChatWidgetTest, HistoryShowsTheSavedRunsAndRebuildsOnlyOnAChange)
     panel.setRepositoryPath(c);
     EXPECT_EQ(statusText(panel), QStringLiteral("No saved repository agent runs yet."));
     EXPECT_TRUE(child<QWidget>(panel, "ConversationContainer")->property("emptyState").toBool());
+}
+
+TEST_F(AgentChatWidgetTest, ScrollTargetDeletedBeforeItsTimersIsLeftAlone)
+{
+    AgentChatWidget panel;
+    panel.resize(420, 520);
+    panel.show();
+    panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    AgentChatWidgetProbe::clearEmptyState(panel);
+    for (int i = 0; i < 30; ++i)
+        AgentChatWidgetProbe::appendQuestionCard(panel, QStringLiteral("question %1").arg(i));
+    auto* bar = child<QScrollArea>(panel, "ConversationScroll")->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 5000));
+    QTest::qWait(350); // the earlier cards' later passes
+    bar->setValue(0);
+    AgentChatWidgetProbe::appendQuestionCard(panel, QStringLiteral("gone"));
+    delete cardWidgets(panel).last();
+    QTest::qWait(350); // past the last of the 0, 40, 140 and 280 ms passes
+    EXPECT_EQ(bar->value(), 0);
 }
 
 // The column of a grabbed bar: rows that are not the track's colour.

@@ -65,6 +65,7 @@ TEST(AgentChatScreenshot, PanelInTheDockWithCards)
     EXPECT_TRUE(entry.window->grab().toImage().save(folder + QStringLiteral("/agent-chat-empty.png")));
 
     AgentChatWidgetProbe::clearEmptyState(*panel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AgentChatWidgetProbe::appendQuestionCard(*panel, QStringLiteral("Is this repository healthy?"));
     Agentic::AgentRunResult result;
     result.provider_id = QStringLiteral("local_evidence");
@@ -94,8 +95,8 @@ TEST(AgentChatScreenshot, PanelInTheDockWithCards)
     EXPECT_TRUE(near(picture, QPoint(question.right() - 1, question.center().y()), "#2F81F7"));
     EXPECT_TRUE(near(picture, QPoint(question.left() + 6, question.bottom() - 4), "#202737"));
     const QRect header = rectIn(brantel::test::child<QFrame>(*panel, "AgentHeader"), panel);
-    EXPECT_TRUE(near(picture, QPoint(header.left() + 3, header.bottom() - 4), "#243049"));
-    EXPECT_TRUE(near(picture, QPoint(header.right() - 3, header.bottom() - 4), "#17333A"));
+    EXPECT_TRUE(near(picture, QPoint(header.left() + 4, header.center().y()), "#243049"));
+    EXPECT_TRUE(near(picture, QPoint(header.right() - 4, header.center().y()), "#17333A"));
     const QRect ask = rectIn(brantel::test::child<QPushButton>(*panel, "AskButton"), panel);
     EXPECT_TRUE(near(picture, QPoint(ask.center().x(), ask.top() + 3), "#2F81F7"));
 
