@@ -32,6 +32,7 @@
 #include "PushOperation.h"
 #include "PushProgressWindow.h"
 #include "RepoConfigScript.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "SkellanPushSteps.h"
 #include "UrlText.h"
@@ -267,6 +268,7 @@ void Corvane::pushThroughServer()
     QNetworkRequest request(QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/push")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", key.toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     const QJsonObject body{{QStringLiteral("repo_path"), toQString(currentRepo.localPath)},
                            {QStringLiteral("branch"), toQString(currentRepo.branch)},
                            {QStringLiteral("remote"), toQString(currentRepo.remoteName)}};

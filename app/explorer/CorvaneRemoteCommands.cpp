@@ -33,6 +33,7 @@
 #include "RemoteUrls.h"
 #include "RepoConfigScript.h"
 #include "RepoHandles.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "UrlText.h"
 #include "StrText.h"
@@ -77,6 +78,7 @@ QNetworkRequest skellanRequest(const Str& serverUrl, const char* path, const Str
     request.setRawHeader("x-api-key",
                          groupText(brantel::serversDocument, serverName.c_str() ? serverName.c_str() : "", "api_key")
                              .toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     return request;
 }
 
