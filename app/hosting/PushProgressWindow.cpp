@@ -42,6 +42,7 @@ PushProgressWindow::PushProgressWindow() : QWidget(nullptr)
     bar = new QProgressBar(this);
     bar->setRange(0, 100);
     bar->setValue(0);
+    bar->setTextVisible(false); // the percent label below says it
     percent = new QLabel(QStringLiteral("0%"), this);
     log = new QPlainTextEdit(this);
     log->setObjectName(QStringLiteral("logView"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "SkellanFake.h"
+#include "TestPaths.h"
 #include "TestCa.h"
 
 namespace {
@@ -77,6 +79,10 @@ TEST(SkellanWindow, PullAndPushFromTheToolButtons)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->statusText(), "Status: Push Complete") << window->logText().toStdString();
     EXPECT_EQ(gitText(work, {"rev-parse", "main"}), seed.head());
+    // A picture of the finished pull's window, kept in the build folder.
+    const QString artifacts = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(artifacts);
+    EXPECT_TRUE(window->grab().save(artifacts + QStringLiteral("/skellan-pull-window.png")));
     EXPECT_EQ(gitText(work, {"status", "--porcelain", "--untracked-files=no"}), QString());
     closeTransferWindows();
 
