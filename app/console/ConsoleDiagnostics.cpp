@@ -145,14 +145,6 @@ void installConsoleDiagnosticCommands(ConsoleExecutor& executor) {
         ai::showDownloadWindow();
         return true;
     });
-    executor.setHandler(QStringLiteral("git3d"), [](const ConsoleCommandCall&) {
-        notAvailableYet("The 3D graph settings window");
-        return true;
-    });
-    executor.setHandler(QStringLiteral("aisecurity"), [](const ConsoleCommandCall&) {
-        notAvailableYet("The AI security settings window");
-        return true;
-    });
     // The executor goes on with the local-model prompt after `test`.
     executor.setHandler(QStringLiteral("test"), [](const ConsoleCommandCall&) {
         notAvailableYet("The kanban AI review window");

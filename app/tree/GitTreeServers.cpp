@@ -340,7 +340,8 @@ bool GitTree::fetchServerRepositories(const QString& serverName, const QString& 
             auto* row = new QTreeWidgetItem();
             row->setText(ColumnName, fromStr(repo.repoName));
             row->setText(ColumnStatus, fromStr(repo.statusMessage));
-            row->setText(ColumnRemoteUrl, fromStr(repo.remote));
+            // The row (and so the tree file and the session) keeps the URL without user-info.
+            row->setText(ColumnRemoteUrl, brantel::withoutUrlUserInfo(fromStr(repo.remote)));
             row->setText(ColumnPath, fromStr(repo.localPath));
             row->setText(ColumnType, QStringLiteral("Repo"));
             row->setText(ColumnBranch, fromStr(repo.branch));

@@ -144,6 +144,23 @@ TEST_F(CloneDialogTest, GitLabProjectsArePagedAndLookedUp)
     EXPECT_EQ(server.requests().last().path, QByteArray("/api/v4/projects?search=A%26B"));
 }
 
+// The token goes only over https or to this machine: a plain-http GitLab elsewhere gets nothing,
+// as if no token were stored.
+TEST_F(CloneDialogTest, GitLabTokenIsNotSentOverPlainHttpToAnotherHost)
+{
+    integrationsDocument.getVar("gitlab")->get("server_url")->setString("http://gitlab.example.invalid");
+    integrationsDocument.getVar("gitlab")->get("api_key")->setString("tok");
+    test::InfoLogCapture log;
+    CloneDialog dialog;
+    dialog.selectGitLab();
+    dialog.getGitLabCloneUrl(QStringLiteral("repo"));
+    EXPECT_EQ(dialog.repositoryBox()->count(), 0);
+    const QString lines = log.lines().join('\n');
+    EXPECT_EQ(lines.count(QStringLiteral("Missing GitLab server URL or access token")), 2) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("goes only over https"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Error fetching"))) << lines.toStdString();
+}
+
 } // namespace
 
 #include "CloneDownloadDialog.h"

@@ -100,6 +100,32 @@ TEST_F(CredentialsStoreTest, UnreadableProtectedValueReadsEmptyAndIsKeptOnSave) 
     EXPECT_EQ(text(credentialsDocument.getVar("Blockchain")->get("key")), "k2");
 }
 
+// Unreadable passwords of the manager's list stay with their own entries when a row before
+// them is removed.
+TEST_F(CredentialsStoreTest, UnreadableManagerPasswordsStayWithTheirEntries) {
+    write("credentials_manager.json",
+          R"({"http_credentials":[{"repo_name":"a","username":"u","password":"pw-a"},)"
+          R"({"repo_name":"b","username":"v","password":"pw-b"}]})");
+    loadSettingsStores();
+    ASSERT_TRUE(credentialsManagerDocument.save());
+    const auto secretOf = [](const QByteArray& file, const char* repo) {
+        const qsizetype at = file.indexOf(QByteArray("\"") + repo + "\"");
+        const qsizetype start = file.indexOf("protected:v1:", at);
+        return file.mid(start, file.indexOf('"', start) - start);
+    };
+    const QByteArray before = read("credentials_manager.json");
+    ASSERT_TRUE(QFile::remove(file("protected_values.key")));
+    loadSettingsStores();
+    Vantorel::DicVar* list = credentialsManagerDocument.getVar("http_credentials");
+    ASSERT_EQ(list->getChildCount(), 2);
+    list->removeAt(0);
+    ASSERT_TRUE(credentialsManagerDocument.save());
+    const QByteArray after = read("credentials_manager.json");
+    EXPECT_FALSE(after.contains("\"a\""));
+    EXPECT_EQ(after.count("protected:v1:"), 1);
+    EXPECT_EQ(secretOf(after, "b"), secretOf(before, "b"));
+}
+
 TEST_F(CredentialsStoreTest, FirstSaveCreatesTheFileAndAssignmentKeepsThePath) {
     loadSettingsStores();
     ASSERT_FALSE(QFile::exists(file("credentials.json")));
