@@ -14,10 +14,13 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "Log.h"
+#include "LogHistory.h"
 #include "ObjectFileVerifier.h"
 #include "PushProgressWindow.h"
 #include "RepoBuilder.h"
@@ -55,6 +58,20 @@ QByteArray randomBytes(int size)
     for (char& c : bytes)
         c = char(random.bounded(256));
     return bytes;
+}
+
+// Whether any line the engine log's channels still hold names the key.
+bool keyLogged()
+{
+    for (int type = 0; type <= 4; ++type) {
+        Vantorel::LogHistory* history = Vantorel::Log::getHistory(type);
+        for (int i = 0; history && i < 100; ++i) {
+            const Vantorel::Str line = history->getEntry(i);
+            if (line.c_str() && std::strstr(line.c_str(), apiKey))
+                return true;
+        }
+    }
+    return false;
 }
 
 // What a failed transfer must leave as it was.
@@ -228,6 +245,8 @@ TEST_F(SkellanTransferTest, PushesAFixtureThenPullsItIntoAClone)
     EXPECT_THAT(git(clone, {"reflog", "-1", "main"}).toStdString(), HasSubstr("from Skellan"));
     expectSound(clone);
     EXPECT_TRUE(readSkellanRecord(clone, "main").isEmpty());
+
+    EXPECT_FALSE(keyLogged());
 
     // Both sides equal: nothing more to push.
     EXPECT_FALSE(push("main"));
