@@ -111,7 +111,8 @@ void useCredentialsProtection(Vantorel::DicDocument& document) {
         QStringList{QStringLiteral("Credentials/http_pass"), QStringLiteral("Blockchain/key"),
                     QStringLiteral("AI/openai_key"), QStringLiteral("AI/claude_key"),
                     QStringLiteral("AgenticAI/server_token"), QStringLiteral("OpenAIAccounts/*/key"),
-                    QStringLiteral("Profiles/*/http_pass")}));
+                    QStringLiteral("Profiles/*/http_pass"), QStringLiteral("audit_database_password"),
+                    QStringLiteral("registry_database_password")}));
 }
 
 void useCredentialsManagerProtection(Vantorel::DicDocument& document) {

@@ -291,6 +291,7 @@ bool GitTree::fetchServerRepositories(const QString& serverName, const QString& 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", apiKey.toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     QPointer<QNetworkReply> reply = manager->get(request);
     bool finished = false;
     bool success = false;
