@@ -74,7 +74,6 @@ AgentProviderResult OpenAIAgentProvider::respond(const AgentProviderRequest& req
     QNetworkRequest networkRequest = brantel::ai::aiJsonRequest(url, waitMs, true);
     brantel::ai::addOpenAiKey(networkRequest, apiKey);
     networkRequest.setRawHeader("X-Client-Request-Id", newLowerUuid().toLatin1());
-    brantel::keepRedirectsOnOrigin(networkRequest);
     const QByteArray body = requestBody(request);
 
     QNetworkAccessManager manager;
