@@ -14,10 +14,7 @@ using namespace Agentic;
 namespace {
 
 QJsonArray arrayOf(const QStringList& texts) {
-    QJsonArray array;
-    for (const QString& text : texts)
-        array.append(text);
-    return array;
+    return stringListToJsonArray(texts);
 }
 
 QJsonObject snapshotResults(const QStringList& staged, const QStringList& modified, const QStringList& deleted,
