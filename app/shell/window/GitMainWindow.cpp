@@ -22,6 +22,7 @@
 #include "Log.h"
 #include "MainWindowForm.h"
 #include "ProcessEnd.h"
+#include "SchedulerDialog.h"
 #include "ProfilePopup.h"
 #include "Prompts.h"
 #include "SettingsStores.h"
@@ -392,13 +393,23 @@ void GitMainWindow::populateRecentMenu()
 
 void GitMainWindow::quit()
 {
+    settleBeforeProcessEnd();
     brantel::endProcess(0);
 }
 
 void GitMainWindow::closeEvent(QCloseEvent* event)
 {
+    settleBeforeProcessEnd();
     brantel::endProcess(0);
     event->accept();
+}
+
+void GitMainWindow::settleBeforeProcessEnd()
+{
+    // The process ends at once, without unwinding: a task the scheduler is still running (a
+    // background pull, an automation run) gets its history entry now, or it would be lost.
+    if (schedulerDialog)
+        schedulerDialog->recordInterruptedRuns();
 }
 
 Corvane* GitMainWindow::explorer() const
