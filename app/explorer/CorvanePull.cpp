@@ -267,6 +267,7 @@ void Corvane::pull(Str remote, Str branch)
     if (!openRepo())
         return;
     brantel::remote::do_fetch(repository, remote.c_str());
+    dropCachedConnection(toQString(remote));
     const std::string branchName = branch.c_str() ? branch.c_str() : "";
     git_reference* raw = nullptr;
     if (brantel::explorer::checkGitError(git_branch_lookup(&raw, repository, branchName.c_str(), GIT_BRANCH_REMOTE),

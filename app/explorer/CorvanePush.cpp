@@ -32,6 +32,7 @@
 #include "PushOperation.h"
 #include "PushProgressWindow.h"
 #include "RepoConfigScript.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "SkellanPushSteps.h"
 #include "UrlText.h"
@@ -105,9 +106,12 @@ bool hasPushRefspec(const QString& config, const QString& remote, bool& loaded)
     return false;
 }
 
+// What the push thread needs, read on the GUI thread before it starts: the thread touches no
+// widget and no handle of the explorer, and opens the repository itself.
 struct PushThreadArgs {
-    Corvane* explorer;
+    QByteArray path;
     Str remote;
+    QByteArray branch;
     PushProgressWindow** window;
     std::atomic<char>* success;
     std::atomic<char>* done;
@@ -115,9 +119,15 @@ struct PushThreadArgs {
 
 int pushThreadProc(PushThreadArgs* args)
 {
-    const Str branch = args->explorer->targetBranch();
-    const bool pushed = brantel::remote::do_push(args->explorer->repository, args->remote.c_str(), branch.c_str(),
-                                                 *args->window);
+    git_repository* repository = nullptr;
+    bool pushed = false;
+    if (git_repository_open(&repository, args->path.constData()) == 0) {
+        brantel::git::RepositoryHandle handle(repository);
+        pushed = brantel::remote::do_push(repository, args->remote.c_str(), args->branch.constData(), *args->window);
+    } else {
+        Log::errorf("Push: unable to open the repository %s: %s\n", args->path.constData(),
+                    brantel::git::lastGitErrorMessage());
+    }
     args->success->exchange(pushed ? 1 : 0);
     args->done->exchange(1);
     delete args;
@@ -206,7 +216,11 @@ void Corvane::push(Str remote)
     PushProgressWindow* threadWindow = window;
     std::atomic<char> success{0};
     std::atomic<char> done{0};
-    std::thread pushThread(pushThreadProc, new PushThreadArgs{this, remote, &threadWindow, &success, &done});
+    // The repository's own folder: libgit2 finds the work tree and git folder from it.
+    const char* workdir = git_repository_workdir(repository);
+    const QByteArray threadPath(workdir ? workdir : git_repository_path(repository));
+    std::thread pushThread(pushThreadProc,
+                           new PushThreadArgs{threadPath, remote, branch.toUtf8(), &threadWindow, &success, &done});
     while (!done.load()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -219,6 +233,8 @@ void Corvane::push(Str remote)
         showStatus(mainWindow, QStringLiteral("Push success"));
         window->setLogText(head);
         window->updateProgress(100);
+        // The remote's heads moved: the refresh below lists them on a fresh connection.
+        dropCachedConnection(remoteName);
         closeRepo();
         update();
         window->setStatus(QStringLiteral("Push complete"));
@@ -252,6 +268,7 @@ void Corvane::pushThroughServer()
     QNetworkRequest request(QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/push")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", key.toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     const QJsonObject body{{QStringLiteral("repo_path"), toQString(currentRepo.localPath)},
                            {QStringLiteral("branch"), toQString(currentRepo.branch)},
                            {QStringLiteral("remote"), toQString(currentRepo.remoteName)}};

@@ -13,6 +13,7 @@
 #include "CommitInspectorWidget.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "SkellanClient.h"
 #include "StrText.h"
@@ -133,6 +134,7 @@ void Corvane::commit_remote(const QString& message, const QString& name, const Q
     QNetworkRequest request(QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/commit")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", skellanKey().toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     const QJsonObject body{{QStringLiteral("message"), message},
                            {QStringLiteral("name"), name},
                            {QStringLiteral("email"), email},

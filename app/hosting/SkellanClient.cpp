@@ -9,6 +9,7 @@
 
 #include "Log.h"
 #include "Prompts.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 
 using Vantorel::Log;
@@ -21,6 +22,7 @@ QJsonObject postSkellanJson(QNetworkAccessManager& network, const QUrl& url, con
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", apiKey.toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

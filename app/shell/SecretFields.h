@@ -15,7 +15,8 @@ namespace brantel {
 // one protected for the current user (ProtectedValue.h). A value without the marker reads as
 // plain and is protected at the next write. A protected text that cannot be opened reads as
 // empty and is logged without its value; its text is written back unchanged as long as the
-// value stays empty, so that a damaged or foreign key file loses no secret.
+// value stays empty, so that a damaged or foreign key file loses no secret. A list entry's text
+// is kept by the entry's other values, not by its place in the list.
 class SecretFields : public Vantorel::DicValueCodec {
 public:
     SecretFields(QString fileName, QStringList keyPaths);

@@ -275,6 +275,7 @@ bool GitTree::fetchServerRepositories(const QString& serverName, const QString& 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", apiKey.toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     QPointer<QNetworkReply> reply = manager->get(request);
     bool finished = false;
     bool success = false;
@@ -324,7 +325,8 @@ bool GitTree::fetchServerRepositories(const QString& serverName, const QString& 
             auto* row = new QTreeWidgetItem();
             row->setText(ColumnName, fromStr(repo.repoName));
             row->setText(ColumnStatus, fromStr(repo.statusMessage));
-            row->setText(ColumnRemoteUrl, fromStr(repo.remote));
+            // The row (and so the tree file and the session) keeps the URL without user-info.
+            row->setText(ColumnRemoteUrl, brantel::withoutUrlUserInfo(fromStr(repo.remote)));
             row->setText(ColumnPath, fromStr(repo.localPath));
             row->setText(ColumnType, QStringLiteral("Repo"));
             row->setText(ColumnBranch, fromStr(repo.branch));

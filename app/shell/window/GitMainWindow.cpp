@@ -25,6 +25,7 @@
 #include "SchedulerDialog.h"
 #include "ProfilePopup.h"
 #include "Prompts.h"
+#include "RewriteJournal.h"
 #include "SettingsStores.h"
 #include "SlackIntegrationDialog.h"
 #include "XmlDocument.h"
@@ -393,12 +394,18 @@ void GitMainWindow::populateRecentMenu()
 
 void GitMainWindow::quit()
 {
+    if (refuseQuitWhileRewriting())
+        return;
     settleBeforeProcessEnd();
     brantel::endProcess(0);
 }
 
 void GitMainWindow::closeEvent(QCloseEvent* event)
 {
+    if (refuseQuitWhileRewriting()) {
+        event->ignore();
+        return;
+    }
     settleBeforeProcessEnd();
     brantel::endProcess(0);
     event->accept();
@@ -410,6 +417,17 @@ void GitMainWindow::settleBeforeProcessEnd()
     // background pull, an automation run) gets its history entry now, or it would be lost.
     if (schedulerDialog)
         schedulerDialog->recordInterruptedRuns();
+}
+
+// Ending the process while a history rewrite runs would leave a rebase half done.
+bool GitMainWindow::refuseQuitWhileRewriting()
+{
+    if (!brantel::publish::anyRewriteActive())
+        return false;
+    brantel::prompts().information(this, tr("Rewrite in progress"),
+                                   tr("The history rewrite is still running. This window will remain open until Git "
+                                      "finishes or the operation is safely aborted."));
+    return true;
 }
 
 Corvane* GitMainWindow::explorer() const

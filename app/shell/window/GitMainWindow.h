@@ -212,6 +212,7 @@ protected:
     void settleBeforeProcessEnd();
 
 private:
+    bool refuseQuitWhileRewriting();
     // What the update thread may know of the tree; written by the GUI thread under the mutex.
     struct TreeSnapshot {
         bool hasTree = false;
