@@ -4,9 +4,10 @@
 #include "DownloadManager.h"
 #include "Log.h"
 #include "StrText.h"
+#include "UrlOpener.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -275,7 +276,7 @@ void DownloadWindow::uninstallModel() {
 
 void DownloadWindow::openHuggingFace() {
     if (!hubPage.isEmpty())
-        QDesktopServices::openUrl(QUrl(hubPage));
+        brantel::openUrl(QUrl(hubPage));
 }
 
 void DownloadWindow::onTransferFinished(const QString& finishedUrl) {

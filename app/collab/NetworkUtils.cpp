@@ -1,12 +1,12 @@
 #include "NetworkUtils.h"
 
-
 #include <QFile>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
+
+#include "ContentRange.h"
 
 namespace brantel::collab {
 
@@ -88,15 +88,13 @@ void NetworkUtils::onHeaders() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 206) {
         // "bytes <first>-<last>/<total>": the data must continue exactly where the file ends.
-        static const QRegularExpression range(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
-        const auto match = range.match(QString::fromLatin1(reply->rawHeader("Content-Range")).trimmed());
-        if (!match.hasMatch() || match.captured(1).toLongLong() != offset) {
+        const ContentRange range = readContentRange(reply->rawHeader("Content-Range"));
+        if (!range.valid || range.unsatisfied || range.first != offset) {
             failure = QStringLiteral("The server resumed the download at the wrong position.");
             reply->abort();
             return;
         }
-        if (match.captured(3) != QLatin1String("*"))
-            total = match.captured(3).toLongLong();
+        total = range.total;
         bodyAccepted = true;
     } else if (status == 200) {
         if (offset > 0) {
@@ -111,8 +109,8 @@ void NetworkUtils::onHeaders() {
         bodyAccepted = true;
     } else if (status == 416 && offset > 0) {
         // "bytes */<total>": nothing lies after the file's end when the total is its size.
-        const QByteArray wholeSize = reply->rawHeader("Content-Range").trimmed();
-        alreadyWhole = wholeSize == "bytes */" + QByteArray::number(offset);
+        const ContentRange range = readContentRange(reply->rawHeader("Content-Range"));
+        alreadyWhole = range.valid && range.unsatisfied && range.total == offset;
     }
 }
 

@@ -1,19 +1,29 @@
 #include "GitLabSetupDialog.h"
 
+#include <QDir>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "HostingIntegrations.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
+#include "StrText.h"
 
 namespace brantel::hosting {
 
 namespace {
+
+constexpr int verificationDeadlineMs = 120000;
 
 QString textOf(DicDocument& document, const QString& group, const char* key) {
     const QByteArray name = group.toUtf8();
@@ -22,8 +32,7 @@ QString textOf(DicDocument& document, const QString& group, const char* key) {
     Vantorel::DicVar* node = document.getVar(name.constData());
     if (!node->has(key))
         return QString();
-    const Str& value = node->get(key)->getValue();
-    return QString::fromUtf8(value.c_str() ? value.c_str() : "");
+    return brantel::toQString(node->get(key)->getValue());
 }
 
 QPushButton* makeButton(const QString& text, QWidget* parent) {
@@ -32,10 +41,11 @@ QPushButton* makeButton(const QString& text, QWidget* parent) {
     return button;
 }
 
-QWidget* buttonRow(QWidget* parent, const QList<QPushButton*>& buttons) {
+QWidget* buttonRow(QWidget* parent, const QList<QPushButton*>& buttons, bool margins = false) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    if (!margins)
+        layout->setContentsMargins(0, 0, 0, 0);
     for (QPushButton* button : buttons)
         layout->addWidget(button);
     layout->addStretch(1);
@@ -43,6 +53,10 @@ QWidget* buttonRow(QWidget* parent, const QList<QPushButton*>& buttons) {
 }
 
 } // namespace
+
+QString expandHomePath(const QString& path) {
+    return path.startsWith(QLatin1Char('~')) ? QDir::homePath() + path.mid(1) : path;
+}
 
 QString GitLabSetupDialog::serviceLabel(const QString& service) {
     return hostingServiceLabel(service);
@@ -64,8 +78,9 @@ GitLabSetupDialog::GitLabSetupDialog(QWidget* parent, const QString& service)
     auto* form = new QFormLayout();
     form->setLabelAlignment(Qt::AlignRight);
     server = new QLineEdit(this);
-    server->setText(skellan ? textOf(serversDocument, serviceKey, "server_url")
-                            : textOf(integrationsDocument, serviceKey, "server_url"));
+    server->setObjectName(QStringLiteral("hostingServerUrl"));
+    const QString storedServer = textOf(integrationsDocument, serviceKey, "server_url");
+    server->setText(skellan || storedServer.isEmpty() ? defaultServerAddress(serviceKey) : storedServer);
     form->addRow(tr("Server Url:"), server);
     if (skellan) {
         passphrase = new QLineEdit(this);
@@ -74,38 +89,63 @@ GitLabSetupDialog::GitLabSetupDialog(QWidget* parent, const QString& service)
         form->addRow(tr("Passphrase:"), passphrase);
     }
     token = new QLineEdit(this);
+    token->setObjectName(QStringLiteral("hostingAccessToken"));
     token->setEchoMode(QLineEdit::Password);
     token->setText(textOf(integrationsDocument, serviceKey, "api_key"));
     form->addRow(tr("Access Token:"), token);
-    form->addRow(QString(), buttonRow(this, {makeButton(tr("Authenticate"), this)}));
+    QPushButton* authenticateButton = makeButton(tr("Authenticate"), this);
+    form->addRow(QString(), buttonRow(this, {authenticateButton}));
     sshKey = new QLineEdit(this);
-    sshKey->setText(textOf(integrationsDocument, serviceKey, "ssh_key_path"));
+    sshKey->setObjectName(QStringLiteral("hostingSshKey"));
+    QString keyPath = textOf(integrationsDocument, serviceKey, "ssh_key_path");
+    if (keyPath.isEmpty()) {
+        keyPath = credentialText("ssh_key");
+        const QByteArray name = serviceKey.toUtf8();
+        integrationsDocument.getVar(name.constData())->get("ssh_key_path")->setString(keyPath.toUtf8().constData());
+        integrationsDocument.save();
+    }
+    sshKey->setText(keyPath);
     form->addRow(tr("SSH Key:"), sshKey);
-    form->addRow(QString(), buttonRow(this, {makeButton(tr("Generate"), this), makeButton(tr("Upload"), this),
-                                             makeButton(tr("Verify"), this)}));
+    QPushButton* generateButton = makeButton(tr("Generate"), this);
+    QPushButton* uploadButton = makeButton(tr("Upload"), this);
+    QPushButton* verifyButton = makeButton(tr("Verify"), this);
+    form->addRow(QString(), buttonRow(this, {generateButton, uploadButton, verifyButton}, true));
     if (gitlab) {
         group = new QLineEdit(this);
+        group->setObjectName(QStringLiteral("hostingGroupName"));
         form->addRow(tr("New Group Name:"), group);
-        form->addRow(QString(), buttonRow(this, {makeButton(tr("Create Group"), this),
-                                                 makeButton(tr("List Groups"), this)}));
+        QPushButton* createGroupButton = makeButton(tr("Create Group"), this);
+        QPushButton* listGroupsButton = makeButton(tr("List Groups"), this);
+        form->addRow(QString(), buttonRow(this, {createGroupButton, listGroupsButton}));
+        connect(createGroupButton, &QPushButton::clicked, this, &GitLabSetupDialog::createGroup);
+        connect(listGroupsButton, &QPushButton::clicked, this, &GitLabSetupDialog::listGroups);
     }
     project = new QLineEdit(this);
+    project->setObjectName(QStringLiteral("hostingProjectName"));
     form->addRow(tr("New Project Name:"), project);
-    form->addRow(QString(), buttonRow(this, {makeButton(tr("Create Project"), this),
-                                             makeButton(tr("List Projects"), this)}));
+    QPushButton* createProjectButton = makeButton(tr("Create Project"), this);
+    QPushButton* listProjectsButton = makeButton(tr("List Projects"), this);
+    form->addRow(QString(), buttonRow(this, {createProjectButton, listProjectsButton}));
     layout->addLayout(form);
 
     log = new QPlainTextEdit(this);
+    log->setObjectName(QStringLiteral("hostingLog"));
     log->setReadOnly(true);
     log->setStyleSheet(QStringLiteral(
         "font-family: 'Courier New'; font-size: 14px; color: #4CAF50; background-color: #000000;"));
     layout->addWidget(log, 1);
 
+    connect(authenticateButton, &QPushButton::clicked, this, &GitLabSetupDialog::authenticate);
+    connect(generateButton, &QPushButton::clicked, this, &GitLabSetupDialog::generateSSHKey);
+    connect(uploadButton, &QPushButton::clicked, this, &GitLabSetupDialog::uploadSSHKey);
+    connect(verifyButton, &QPushButton::clicked, this, &GitLabSetupDialog::verifySSHKey);
+    connect(createProjectButton, &QPushButton::clicked, this, &GitLabSetupDialog::createProject);
+    connect(listProjectsButton, &QPushButton::clicked, this, &GitLabSetupDialog::listProjects);
     // textEdited, not textChanged: texts set by the program are not stored.
     for (QLineEdit* field : {server, token, sshKey})
         connect(field, &QLineEdit::textEdited, this, &GitLabSetupDialog::onInputChanged);
     if (passphrase)
-        connect(passphrase, &QLineEdit::textChanged, this, [this](const QString& text) {
+        connect(passphrase, &QLineEdit::textChanged, this, [](const QString& text) {
             serversDocument.getVar("skellan")->get("passphrase")->setString(text.toUtf8().constData());
             serversDocument.save();
         });
@@ -118,6 +158,53 @@ void GitLabSetupDialog::onInputChanged() {
     node->get("api_key")->setString(token->text().toUtf8().constData());
     node->get("ssh_key_path")->setString(sshKey->text().toUtf8().constData());
     integrationsDocument.save();
+}
+
+void GitLabSetupDialog::append(const QString& line) {
+    log->appendPlainText(line);
+}
+
+QString GitLabSetupDialog::endpoint(const char* name) const {
+    return hostingEndpoint(QString::fromLatin1(name));
+}
+
+bool GitLabSetupDialog::mayCarryToken(const QUrl& url) {
+    if (url.isValid() && !url.host().isEmpty() && keyMayTravelTo(url))
+        return true;
+    append(tr("Error: Not sent: a token goes only over https or to this machine, not to \"%1\".")
+               .arg(url.toDisplayString(QUrl::RemoveUserInfo)));
+    return false;
+}
+
+QNetworkAccessManager* GitLabSetupDialog::newManager() {
+    return new QNetworkAccessManager(this);
+}
+
+QNetworkReply* GitLabSetupDialog::send(const QByteArray& method, const QUrl& url, const QString& authorization,
+                                       const QByteArray& body, bool listing) {
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!authorization.isNull())
+        request.setRawHeader("Authorization", authorization.toUtf8());
+    keepRedirectsOnOrigin(request);
+    QNetworkAccessManager* manager = newManager();
+    QNetworkReply* reply = method == "GET" ? manager->get(request) : manager->post(request, body);
+    if (listing)
+        connect(reply, &QNetworkReply::finished, manager, &QObject::deleteLater);
+    return reply;
+}
+
+void GitLabSetupDialog::waitFor(QNetworkReply* reply) {
+    if (reply->isFinished())
+        return;
+    // A service that never answers must not hold the dialog for ever.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline.start(verificationDeadlineMs);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace brantel::hosting

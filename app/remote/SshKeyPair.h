@@ -37,9 +37,4 @@ bool writeKeyFileReplacing(const QString& path, const QByteArray& bytes, unsigne
 // Creates folder and its missing parents, each one made here owner-only (0700).
 bool makeOwnerOnlyFolders(const QString& folder);
 
-// One OpenSSH public-key line of a known type ("ssh-ed25519", "ssh-rsa", "ecdsa-sha2-nistp256/384/521",
-// "sk-ssh-ed25519@openssh.com", "sk-ecdsa-sha2-nistp256@openssh.com") whose base64 decodes to a
-// blob that names the same type. Trailing whitespace and a comment are allowed; nothing else is.
-bool isOpenSshPublicKeyLine(const QByteArray& text);
-
 } // namespace brantel::remote

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QUrl>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -42,6 +42,7 @@
 #include "SettingsStores.h"
 #include "TreeRows.h"
 #include "UrlText.h"
+#include "UrlOpener.h"
 
 namespace brantel::tree {
 
@@ -174,7 +175,7 @@ void GitTree::slectRemote() {
                                                       "skellan_help_url)."));
             return;
         }
-        QDesktopServices::openUrl(QUrl(fromStr(address)));
+        brantel::openUrl(QUrl(fromStr(address)));
     });
 
     serverBox->addItem(QStringLiteral("Custom/New"));

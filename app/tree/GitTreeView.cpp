@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -18,6 +18,7 @@
 #include "LogStream.h"
 #include "SettingsStores.h"
 #include "TreeRows.h"
+#include "UrlOpener.h"
 
 namespace brantel::tree {
 
@@ -160,7 +161,7 @@ void GitTree::onTreeContextMenuRequested(QPoint position) {
     if (chosen == copy) {
         QApplication::clipboard()->setText(QDir::toNativeSeparators(path));
     } else if (chosen == open && QFileInfo::exists(path)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        brantel::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     }
 }
 

@@ -31,7 +31,7 @@ TEST(PositionPopupBelow, AlignsRightEdgesJustBelowTheAnchorAndLogsTheWidth) {
     const QMargins frame = popup.windowHandle()->frameMargins();
     EXPECT_EQ(popup.pos().x() + popup.width(), anchorBottomRight.x() + frame.left());
     EXPECT_EQ(popup.pos().y(), anchorBottomRight.y() + frame.top());
-    EXPECT_EQ(log.count(QStringLiteral("profile width %1\n").arg(popup.width())), 1);
+    EXPECT_EQ(log.count(QStringLiteral("profile width%1\n").arg(popup.width())), 1);
 }
 
 TEST(DiscussionChatWidget, TakesTheRepositoryNameFromItsPath) {

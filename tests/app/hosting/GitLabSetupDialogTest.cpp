@@ -62,7 +62,10 @@ TEST_F(GitLabSetupDialogTest, TypedEditsAreStoredButTextsSetInCodeAreNot) {
     {
         GitLabSetupDialog dialog(nullptr, "github");
         dialog.tokenField()->setText("from-code");
-        EXPECT_FALSE(QFile::exists(path));
+        dialog.sshKeyField()->setText("/from/code.pub");
+        loadSettingsStores();
+        EXPECT_FALSE(integrationsDocument.getVar("github")->has("api_key"));
+        dialog.serverField()->clear();
         QTest::keyClicks(dialog.serverField(), "https://example.test");
     }
     loadSettingsStores();

@@ -3,6 +3,7 @@
 #include "SftpSession.h"
 #include "SshKeyPair.h"
 #include "SshKeySelectDialog.h"
+#include "SshPublicKeyLine.h"
 
 #include "AppData.h"
 #include "AppTestSupport.h"
@@ -113,7 +114,7 @@ TEST_F(SshKeyGenTest, BothTypesAreReadByOpenSshAndLogInThroughSshAndLibssh2)
         EXPECT_EQ(mode(key.publicPath), public644);
         const QByteArray line = test::readWholeFile(key.publicPath);
         EXPECT_TRUE(line.endsWith(" dev@example.org\n"));
-        EXPECT_TRUE(remote::isOpenSshPublicKeyLine(line));
+        EXPECT_TRUE(hosting::isOpenSshPublicKeyLine(line));
         const ToolRun fromPrivate = run("ssh-keygen", {"-y", "-f", key.privatePath});
         ASSERT_EQ(fromPrivate.exitCode, 0) << fromPrivate.out.constData();
         EXPECT_EQ(fromPrivate.out.toStdString(), line.toStdString());
@@ -275,7 +276,7 @@ TEST(SshPublicKeyLine, OnlyOneOpenSshPublicKeyLineOfAKnownType)
         {"ssh-ed25519 AAAA", false},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(remote::isOpenSshPublicKeyLine(row.text), row.accepted) << row.text.constData();
+        EXPECT_EQ(hosting::isOpenSshPublicKeyLine(row.text), row.accepted) << row.text.constData();
 }
 
 } // namespace
