@@ -13,12 +13,12 @@ namespace brantel::publish {
 
 namespace {
 
-QString reviewText(const char* text) {
+QString fileText(const char* text) {
     return QCoreApplication::translate("HistoryPublishingReviewDialog", text);
 }
 
 QString cannotEdit(const QString& cause) {
-    return reviewText("This file cannot be edited here without changing bytes you did not edit (%1).").arg(cause);
+    return fileText("This file cannot be edited here without changing bytes you did not edit (%1).").arg(cause);
 }
 
 } // namespace
@@ -37,7 +37,7 @@ QString editableText(const QByteArray& bytes, bool* crlf, QString* refusal) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     const QString decoded = decoder.decode(bytes);
     if (decoder.hasError()) {
-        *refusal = cannotEdit(reviewText("it is not valid UTF-8 text"));
+        *refusal = cannotEdit(fileText("it is not valid UTF-8 text"));
         return QString();
     }
     const qsizetype carriageReturns = decoded.count(QLatin1Char('\r'));
@@ -46,21 +46,21 @@ QString editableText(const QByteArray& bytes, bool* crlf, QString* refusal) {
         const qsizetype crlfPairs = decoded.count(QLatin1String("\r\n"));
         const qsizetype lineFeeds = decoded.count(QLatin1Char('\n'));
         if (crlfPairs != carriageReturns || crlfPairs != lineFeeds) {
-            *refusal = cannotEdit(reviewText("it mixes line endings or holds a lone carriage return"));
+            *refusal = cannotEdit(fileText("it mixes line endings or holds a lone carriage return"));
             return QString();
         }
         *crlf = true;
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
     if (text.contains(QChar(0x00A0))) {
-        *refusal = cannotEdit(reviewText("it contains no-break spaces, which the editor turns into blanks"));
+        *refusal = cannotEdit(fileText("it contains no-break spaces, which the editor turns into blanks"));
         return QString();
     }
     // Whatever else the editor would change (line and paragraph separators, for one).
     QTextDocument document;
     document.setPlainText(text);
     if (document.toPlainText() != text || replacementContent(text, *crlf).toUtf8() != bytes) {
-        *refusal = cannotEdit(reviewText("it contains characters the text editor changes"));
+        *refusal = cannotEdit(fileText("it contains characters the text editor changes"));
         return QString();
     }
     return text;
@@ -84,7 +84,7 @@ HistoricalFileText loadHistoricalFileText(const QString& gitExecutable, const QS
         return file;
     };
     if (!isSafeSecurityEditPath(cleaned))
-        return fail(reviewText("Enter a valid repository-relative file path."));
+        return fail(fileText("Enter a valid repository-relative file path."));
     const QString object = commit + QLatin1Char(':') + cleaned;
     const PublishingGitResult type = runPublishingGit(gitExecutable, repositoryPath,
                                                       {QStringLiteral("cat-file"), QStringLiteral("-t"), object}, 30);
@@ -94,15 +94,15 @@ HistoricalFileText loadHistoricalFileText(const QString& gitExecutable, const QS
                          {QStringLiteral("--literal-pathspecs"), QStringLiteral("ls-tree"), QStringLiteral("--full-tree"), commit, QStringLiteral("--"), cleaned}, 30);
     if (!type.ok || type.standardOutput.trimmed() != QLatin1String("blob") || !entry.ok ||
         !(entry.standardOutput.startsWith(QLatin1String("100644 ")) || entry.standardOutput.startsWith(QLatin1String("100755 "))))
-        return fail(reviewText("%1 is not a regular file in commit %2.").arg(cleaned, shortCommitId(commit)));
+        return fail(fileText("%1 is not a regular file in commit %2.").arg(cleaned, shortCommitId(commit)));
     const PublishingGitResult size = runPublishingGit(gitExecutable, repositoryPath,
                                                       {QStringLiteral("cat-file"), QStringLiteral("-s"), object}, 30);
     bool number = false;
     const qint64 bytes = size.standardOutput.trimmed().toLongLong(&number);
     if (!size.ok || !number)
-        return fail(reviewText("Brantel could not determine the historical file size."));
+        return fail(fileText("Brantel could not determine the historical file size."));
     if (bytes > kLargestSecurityEditBytes)
-        return fail(reviewText("The historical file is %1 bytes. Security editing is limited to text files no larger "
+        return fail(fileText("The historical file is %1 bytes. Security editing is limited to text files no larger "
                                "than %2 bytes.")
                         .arg(bytes)
                         .arg(kLargestSecurityEditBytes));
@@ -112,7 +112,7 @@ HistoricalFileText loadHistoricalFileText(const QString& gitExecutable, const QS
     if (!shown.ok)
         return fail(gitRunFailureText(shown));
     if (shown.standardOutputBytes.contains('\0'))
-        return fail(reviewText("Binary files cannot be edited in the text-based security editor."));
+        return fail(fileText("Binary files cannot be edited in the text-based security editor."));
     QString refusal;
     file.editorText = editableText(shown.standardOutputBytes, &file.crlf, &refusal);
     if (!refusal.isEmpty())

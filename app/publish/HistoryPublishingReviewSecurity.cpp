@@ -28,6 +28,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace brantel::publish {
 
 namespace {
@@ -211,7 +214,7 @@ void HistoryPublishingReviewDialog::handleAuditFinished(const ai::PrivacyAuditSu
     updateActionState();
     if (closeAfterAudit) {
         closeAfterAudit = false;
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(0, this, [this] { close(); });
     }
 }
 

@@ -9,7 +9,7 @@ namespace brantel::publish {
 
 namespace {
 
-QString reviewText(const char* text) {
+QString findingText(const char* text) {
     return QCoreApplication::translate("HistoryPublishingReviewDialog", text);
 }
 
@@ -70,7 +70,7 @@ QString securityLabelColor(const QString& label) {
 CommitSecurityCells commitSecurityCells(const QList<ai::PrivacyAuditFinding>* findings) {
     CommitSecurityCells cells;
     if (!findings || findings->isEmpty()) {
-        cells.label = reviewText("Not scanned");
+        cells.label = findingText("Not scanned");
         cells.color = QStringLiteral("#7F8A9B");
         cells.issues = QStringLiteral("-");
         return cells;
@@ -84,15 +84,15 @@ CommitSecurityCells commitSecurityCells(const QList<ai::PrivacyAuditFinding>* fi
         const int rank = securitySeverityRank(finding.riskLevel);
         if (rank > bestRank) {
             bestRank = rank;
-            cells.label = finding.riskLevel.trimmed().isEmpty() ? reviewText("Unknown") : finding.riskLevel;
+            cells.label = finding.riskLevel.trimmed().isEmpty() ? findingText("Unknown") : finding.riskLevel;
         }
     }
     // A finding ranked above "none" is never called clear, whatever its score.
     if (issues == 0 && bestScore <= 0 && bestRank <= 0)
-        cells.label = reviewText("Clear");
+        cells.label = findingText("Clear");
     cells.color = securityLabelColor(cells.label);
     cells.issues = QString::number(issues);
-    cells.toolTip = reviewText("%1 file report(s), highest score %2").arg(findings->size()).arg(bestScore);
+    cells.toolTip = findingText("%1 file report(s), highest score %2").arg(findings->size()).arg(bestScore);
     return cells;
 }
 

@@ -44,13 +44,7 @@ const char* const kAccountButton =
     "QPushButton:hover { background-color: rgba(142, 209, 252, 0.15); }"
     "QPushButton:pressed { background-color: rgba(142, 209, 252, 0.25); }";
 
-Vantorel::DicVar* aiGroup() {
-    return credentialsDocument.getVar("AI");
-}
 
-QString general(double value) {
-    return QString::number(value, 'g', 6);
-}
 
 QLabel* formLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -80,7 +74,7 @@ QWidget* rowOf(QWidget* parent, std::initializer_list<std::pair<QWidget*, int>> 
 
 QString readAiTimeoutSeconds(const char* key, int defaultMs) {
     bool ok = false;
-    const qlonglong stored = readSettingText(aiGroup(), key).toLongLong(&ok);
+    const qlonglong stored = readSettingText(aiSettingsGroup(), key).toLongLong(&ok);
     const qlonglong ms = ok && stored > 0 ? stored : defaultMs;
     return QString::number(ms / 1000);
 }
@@ -89,12 +83,12 @@ void GlobalSettingsDialog::writeAiTimeoutSeconds(const char* key, const QString&
     bool ok = false;
     const qlonglong typed = text.trimmed().toLongLong(&ok);
     const qlonglong seconds = ok && typed > 0 ? std::clamp<qlonglong>(typed, 30, 900) : defaultSeconds;
-    setGameVarInt(aiGroup()->get(key), static_cast<int>(seconds * 1000));
+    setGameVarInt(aiSettingsGroup()->get(key), static_cast<int>(seconds * 1000));
     save(credentialsDocument);
 }
 
 void GlobalSettingsDialog::writeCommitMessageStyle(const QString& text) {
-    aiGroup()->get("commit_message_style")->setString(ai::normalizeCommitMessageStyle(text).toUtf8().constData());
+    aiSettingsGroup()->get("commit_message_style")->setString(ai::normalizeCommitMessageStyle(text).toUtf8().constData());
     save(credentialsDocument);
 }
 
@@ -111,7 +105,7 @@ void GlobalSettingsDialog::pickGuffFile() {
     if (path.isEmpty())
         return;
     guffField->setText(path);
-    aiGroup()->get("guff_file")->setString(path.toUtf8().constData());
+    aiSettingsGroup()->get("guff_file")->setString(path.toUtf8().constData());
     save(credentialsDocument);
 }
 
@@ -134,7 +128,8 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
 
     backendCombo = new QComboBox(page);
     backendCombo->addItems({QStringLiteral("CPU"), QStringLiteral("CUDA (NVIDIA) - Recommended"), QStringLiteral("Vulkan (GPU)")});
-    backendCombo->setCurrentIndex(1);
+    // The CUDA back-end folder is not built here: CPU is the one that always loads.
+    backendCombo->setCurrentIndex(0);
     backendLabel = formLabel(tr("Compute Backend"), page);
     backendLabel->setFixedWidth(labelWidth);
     backendLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -182,7 +177,7 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
                      {tr("Top-K"), QStringLiteral("top-k"), 0, 100, 40},
                      {tr("Top-P"), QStringLiteral("top-p"), 0.1, 1.0, 0.9},
                      {tr("Repetition Penalty"), QStringLiteral("repetition_penalty"), 0.5, 2.0, 1.1}};
-    const QString guff = readSettingText(aiGroup(), "guff_file");
+    const QString guff = readSettingText(aiSettingsGroup(), "guff_file");
     if (!guff.isEmpty()) {
         maxContextLength = findGgufContextLength(ai::LlamaModel().parseGGUF(guff.toStdString()));
         Vantorel::Log::infof("Max Context Length: %d\n", maxContextLength);
@@ -190,10 +185,10 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
     }
     for (ParameterRow& row : parameterRows) {
         const QByteArray key = row.key.toUtf8();
-        if (aiGroup()->has(key.constData()))
-            row.value = readSettingText(aiGroup(), key.constData()).toDouble();
+        if (aiSettingsGroup()->has(key.constData()))
+            row.value = readSettingText(aiSettingsGroup(), key.constData()).toDouble();
         else
-            setGameVarDouble(aiGroup()->get(key.constData()), row.value);
+            setGameVarDouble(aiSettingsGroup()->get(key.constData()), row.value);
     }
     updatingControls = false;
     for (ParameterRow& row : parameterRows) {
@@ -201,14 +196,14 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
         row.slider->setRange(static_cast<int>(row.minimum * 100), static_cast<int>(row.maximum * 100));
         int position = static_cast<int>(row.value * 100);
         if (row.key == QLatin1String("context_size")) {
-            const float t = computeBezierTime(float(row.minimum), float(row.maximum), float(row.minimum), float(row.maximum),
+            const float t = Vantorel::computeBezierTime(float(row.minimum), float(row.maximum), float(row.minimum), float(row.maximum),
                                               float(row.maximum), 0.0f, float(row.value), 1.0f);
             position = static_cast<int>(std::clamp<double>(t, row.minimum, std::max(row.minimum, row.maximum)) * 100);
         }
         row.slider->setValue(position);
-        row.field = new QLineEdit(general(row.value), page);
+        row.field = new QLineEdit(generalNumber(row.value), page);
         row.field->setFixedWidth(75);
-        row.slider->setToolTip(tr("Adjust %1. Click to reset to %2").arg(row.label, general(row.value)));
+        row.slider->setToolTip(tr("Adjust %1. Click to reset to %2").arg(row.label, generalNumber(row.value)));
         const ParameterRow copy = row;
         connect(row.slider, &QSlider::valueChanged, this, [this, copy](int value) { onParameterSliderMoved(copy, value); });
         connect(row.slider, &QSlider::sliderReleased, this, [this, copy] { resetParameterRow(copy); });
@@ -320,48 +315,48 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
     applyFormStyleSheet(aiForm);
 
     connect(providerCombo, &QComboBox::currentTextChanged, this, &GlobalSettingsDialog::onAiProviderChanged);
-    if (aiGroup()->has("ai_model")) {
-        const int index = providerCombo->findText(readSettingText(aiGroup(), "ai_model"));
+    if (aiSettingsGroup()->has("ai_model")) {
+        const int index = providerCombo->findText(readSettingText(aiSettingsGroup(), "ai_model"));
         if (index > 0)
             providerCombo->setCurrentIndex(index);
     }
     QTimer::singleShot(0, this, [this] { onAiProviderChanged(providerCombo->currentText()); });
 
-    claudeKeyEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiGroup()->get("claude_key")->getValue())));
-    openAiKeyEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiGroup()->get("openai_key")->getValue())));
-    if (aiGroup()->has("model_name"))
-        modelNameEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiGroup()->get("model_name")->getValue())));
-    localAddressEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiGroup()->get("local_llm_address")->getValue())));
+    claudeKeyEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiSettingsGroup()->get("claude_key")->getValue())));
+    openAiKeyEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiSettingsGroup()->get("openai_key")->getValue())));
+    if (aiSettingsGroup()->has("model_name"))
+        modelNameEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiSettingsGroup()->get("model_name")->getValue())));
+    localAddressEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiSettingsGroup()->get("local_llm_address")->getValue())));
     Vantorel::DicVar& root = settingsDocument.getRoot();
     if (root.has("openai_base_url"))
         openAiBaseEdit->setText(QString::fromUtf8(Vantorel::orEmpty(settingsDocument.getVar("openai_base_url")->getValue())));
     if (root.has("anthropic_base_url"))
         anthropicBaseEdit->setText(
             QString::fromUtf8(Vantorel::orEmpty(settingsDocument.getVar("anthropic_base_url")->getValue())));
-    const int style = styleCombo->findData(ai::normalizeCommitMessageStyle(readSettingText(aiGroup(), "commit_message_style")));
+    const int style = styleCombo->findData(ai::normalizeCommitMessageStyle(readSettingText(aiSettingsGroup(), "commit_message_style")));
     styleCombo->setCurrentIndex(style >= 0 ? style : 2);
     writeCommitMessageStyle(styleCombo->currentData().toString());
-    splitBox->setChecked(readSettingBool(aiGroup(), "split_commit_message_on_context_error", false));
+    splitBox->setChecked(readSettingBool(aiSettingsGroup(), "split_commit_message_on_context_error", false));
     analysisTimeoutEdit->setText(readAiTimeoutSeconds("analysis_timeout_ms", 180000));
     commitTimeoutEdit->setText(readAiTimeoutSeconds("commit_message_timeout_ms", 120000));
 
     connect(claudeKeyEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        aiGroup()->get("claude_key")->setString(text.toUtf8().constData());
+        aiSettingsGroup()->get("claude_key")->setString(text.toUtf8().constData());
         save(credentialsDocument);
     });
     connect(openAiKeyEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        aiGroup()->get("openai_key")->setString(text.toUtf8().constData());
+        aiSettingsGroup()->get("openai_key")->setString(text.toUtf8().constData());
         save(credentialsDocument);
     });
     connect(modelNameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.isEmpty())
-            aiGroup()->remove(Vantorel::Str("model_name"));
+            aiSettingsGroup()->remove(Vantorel::Str("model_name"));
         else
-            aiGroup()->get("model_name")->setString(text.toUtf8().constData());
+            aiSettingsGroup()->get("model_name")->setString(text.toUtf8().constData());
         save(credentialsDocument);
     });
     connect(localAddressEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        aiGroup()->get("local_llm_address")->setString(text.toUtf8().constData());
+        aiSettingsGroup()->get("local_llm_address")->setString(text.toUtf8().constData());
         save(credentialsDocument);
     });
     for (const auto& [edit, key] : {std::pair{openAiBaseEdit, "openai_base_url"}, std::pair{anthropicBaseEdit, "anthropic_base_url"}}) {
@@ -379,7 +374,7 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
             writeCommitMessageStyle(styleCombo->itemData(index).toString());
     });
     connect(splitBox, &QCheckBox::toggled, this, [this](bool on) {
-        aiGroup()->get("split_commit_message_on_context_error")->setString(on ? "true" : "false");
+        aiSettingsGroup()->get("split_commit_message_on_context_error")->setString(on ? "true" : "false");
         save(credentialsDocument);
     });
     connect(analysisTimeoutEdit, &QLineEdit::editingFinished, this, [this] {
@@ -410,7 +405,7 @@ void GlobalSettingsDialog::onAiProviderChanged(const QString& provider) {
     rows += parameterRowWidgets;
     for (QWidget* widget : rows)
         widget->hide();
-    aiGroup()->get("ai_model")->setString(provider.toUtf8().constData());
+    aiSettingsGroup()->get("ai_model")->setString(provider.toUtf8().constData());
     QList<QWidget*> shown;
     if (provider.startsWith(QLatin1String("Brantel AI"))) {
     } else if (provider.startsWith(QLatin1String("OpenAI"))) {

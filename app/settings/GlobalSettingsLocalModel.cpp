@@ -31,21 +31,15 @@ namespace brantel::settings {
 
 namespace {
 
-Vantorel::DicVar* aiGroup() {
-    return credentialsDocument.getVar("AI");
-}
 
-QString general(double value) {
-    return QString::number(value, 'g', 6);
-}
 
 float contextValue(double minimum, double maximum, double x) {
-    return computeBezierValue(float(minimum), float(maximum), float(minimum), float(maximum), float(maximum), 0.0f, float(x),
+    return Vantorel::computeBezierValue(float(minimum), float(maximum), float(minimum), float(maximum), float(maximum), 0.0f, float(x),
                               0.001f);
 }
 
 float contextTime(double minimum, double maximum, double y) {
-    return computeBezierTime(float(minimum), float(maximum), float(minimum), float(maximum), float(maximum), 0.0f, float(y),
+    return Vantorel::computeBezierTime(float(minimum), float(maximum), float(minimum), float(maximum), float(maximum), 0.0f, float(y),
                              0.001f);
 }
 
@@ -110,7 +104,7 @@ void GlobalSettingsDialog::refreshLocalModelList() {
     }
     if (!guffField->text().isEmpty())
         return;
-    const QString stored = readSettingText(aiGroup(), "guff_file");
+    const QString stored = readSettingText(aiSettingsGroup(), "guff_file");
     const int storedIndex = modelCombo->findData(stored);
     if (!stored.isEmpty() && storedIndex >= 0) {
         modelCombo->setCurrentIndex(storedIndex);
@@ -121,8 +115,8 @@ void GlobalSettingsDialog::refreshLocalModelList() {
         return;
     const QString path = modelCombo->currentData().toString();
     guffField->setText(path);
-    aiGroup()->get("guff_file")->setString(path.toUtf8().constData());
-    setGameVarInt(aiGroup()->get("context_size"), 4096);
+    aiSettingsGroup()->get("guff_file")->setString(path.toUtf8().constData());
+    setGameVarInt(aiSettingsGroup()->get("context_size"), 4096);
     if (!loadSharedLlamaModel()) {
         Vantorel::Log::infof("Local Llama not loaded, please load model at Settings->Credentials->AI\n");
         return;
@@ -149,21 +143,21 @@ void GlobalSettingsDialog::onLocalModelChosen(int index) {
     if (ParameterRow* row = contextRow(); row && row->slider)
         row->slider->setRange(51200, maxContextLength * 100);
     processGuiEvents();
-    aiGroup()->get("guff_file")->setString(path.toUtf8().constData());
+    aiSettingsGroup()->get("guff_file")->setString(path.toUtf8().constData());
     save(credentialsDocument);
 }
 
 void GlobalSettingsDialog::reloadLocalModelSettings() {
     credentialsDocument.reload();
     refreshLocalModelList();
-    const QString stored = readSettingText(aiGroup(), "guff_file");
+    const QString stored = readSettingText(aiSettingsGroup(), "guff_file");
     if (stored.isEmpty() && !modelCombo->currentText().isEmpty()) {
         const QString path = modelCombo->currentData().toString();
         guffField->setText(path);
-        aiGroup()->get("guff_file")->setString(path.toUtf8().constData());
+        aiSettingsGroup()->get("guff_file")->setString(path.toUtf8().constData());
         save(credentialsDocument);
     }
-    const QString guff = readSettingText(aiGroup(), "guff_file");
+    const QString guff = readSettingText(aiSettingsGroup(), "guff_file");
     if (!guff.isEmpty()) {
         maxContextLength = findGgufContextLength(ai::LlamaModel().parseGGUF(guff.toStdString()));
         Vantorel::Log::infof("Max Context Length: %d\n", maxContextLength);
@@ -174,11 +168,11 @@ void GlobalSettingsDialog::reloadLocalModelSettings() {
     for (ParameterRow& row : parameterRows) {
         const QByteArray key = row.key.toUtf8();
         int position = static_cast<int>(row.value * 100);
-        if (!aiGroup()->has(key.constData())) {
-            setGameVarDouble(aiGroup()->get(key.constData()), row.value);
+        if (!aiSettingsGroup()->has(key.constData())) {
+            setGameVarDouble(aiSettingsGroup()->get(key.constData()), row.value);
             save(credentialsDocument);
         } else {
-            row.value = readSettingText(aiGroup(), key.constData()).toDouble();
+            row.value = readSettingText(aiSettingsGroup(), key.constData()).toDouble();
             position = row.key == QLatin1String("context_size")
                            ? static_cast<int>(contextTime(row.minimum, row.maximum, row.value) * 100)
                            : static_cast<int>(row.value * 100);
@@ -188,7 +182,7 @@ void GlobalSettingsDialog::reloadLocalModelSettings() {
             row.slider->setValue(position);
         }
         if (row.field)
-            row.field->setText(general(row.value));
+            row.field->setText(generalNumber(row.value));
     }
     updatingControls = false;
 }
@@ -206,7 +200,7 @@ void GlobalSettingsDialog::openModelDownloads() {
 void GlobalSettingsDialog::onLocalModelUninstalled(const QString& path) {
     if (guffField->text() == path) {
         guffField->clear();
-        aiGroup()->get("guff_file")->setString("");
+        aiSettingsGroup()->get("guff_file")->setString("");
         save(credentialsDocument);
     }
     refreshLocalModelList();
@@ -229,7 +223,7 @@ void GlobalSettingsDialog::loadLocalModel() {
     setModelStatus(tr("Loading Llama Model..."), "orange");
     sharedLlamaModel = new ai::LlamaModel(nullptr);
     const bool loaded = sharedLlamaModel->loadModelFromSettings(QString());
-    const QString guff = readSettingText(aiGroup(), "guff_file");
+    const QString guff = readSettingText(aiSettingsGroup(), "guff_file");
     loadButton->setEnabled(true);
     ejectButton->setEnabled(true);
     if (!loaded) {
@@ -242,7 +236,7 @@ void GlobalSettingsDialog::loadLocalModel() {
     loadButton->hide();
     ejectButton->show();
     Vantorel::Log::infof("AI Llama loaded: %s\n", guff.toUtf8().constData());
-    const auto value = [](const char* key) { return general(readSettingText(aiGroup(), key).toDouble()); };
+    const auto value = [](const char* key) { return generalNumber(readSettingText(aiSettingsGroup(), key).toDouble()); };
     setModelStatus(tr("Loaded Llama Model with Context Size %1, Temperature %2, Top K %3, and Repetition Penalty %4")
                        .arg(value("context_size"), value("temperature"), value("top-k"), value("repetition_penalty")),
                    "green");
@@ -274,11 +268,11 @@ void GlobalSettingsDialog::onParameterSliderMoved(const ParameterRow& row, int p
         const float y = contextValue(row.minimum, maxContextLength, x);
         Vantorel::Log::infof("val %d -> %f\n", x, double(y));
         field->setText(QString::number(static_cast<int>(y)));
-        setGameVarInt(aiGroup()->get(key.constData()), static_cast<int>(y));
+        setGameVarInt(aiSettingsGroup()->get(key.constData()), static_cast<int>(y));
     } else {
         const double value = position / 100.0;
-        field->setText(general(value));
-        setGameVarDouble(aiGroup()->get(key.constData()), value);
+        field->setText(generalNumber(value));
+        setGameVarDouble(aiSettingsGroup()->get(key.constData()), value);
     }
     save(credentialsDocument);
     updatingControls = false;
@@ -301,7 +295,7 @@ void GlobalSettingsDialog::onParameterValueEdited(const ParameterRow& row) {
     } else {
         row.slider->setValue(static_cast<int>(value * 100));
     }
-    setGameVarDouble(aiGroup()->get(row.key.toUtf8().constData()), value);
+    setGameVarDouble(aiSettingsGroup()->get(row.key.toUtf8().constData()), value);
     save(credentialsDocument);
     updatingControls = false;
 }
@@ -311,14 +305,14 @@ void GlobalSettingsDialog::resetParameterRow(const ParameterRow& row) {
         return;
     int position = static_cast<int>(row.value * 100);
     if (row.key == QLatin1String("context_size"))
-        position = static_cast<int>(std::clamp<double>(computeBezierTime(float(row.minimum), float(row.maximum),
+        position = static_cast<int>(std::clamp<double>(Vantorel::computeBezierTime(float(row.minimum), float(row.maximum),
                                                                          float(row.minimum), float(row.maximum),
                                                                          float(row.maximum), 0.0f, float(row.value), 1.0f),
                                                        row.minimum, std::max(row.minimum, row.maximum)) *
                                     100);
     row.slider->setValue(position);
-    row.field->setText(general(row.value));
-    setGameVarDouble(aiGroup()->get(row.key.toUtf8().constData()), row.value);
+    row.field->setText(generalNumber(row.value));
+    setGameVarDouble(aiSettingsGroup()->get(row.key.toUtf8().constData()), row.value);
     save(credentialsDocument);
 }
 

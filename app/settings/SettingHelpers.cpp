@@ -1,6 +1,7 @@
 #include "SettingHelpers.h"
 
 #include "DicVar.h"
+#include "SettingsStores.h"
 #include "Str.h"
 
 #include <cstdio>
@@ -21,6 +22,14 @@ bool readSettingBool(Vantorel::DicVar* group, const char* key, bool fallback) {
     const QString value = text.toLower();
     return value == QLatin1String("true") || value == QLatin1String("1") || value == QLatin1String("yes") ||
            value == QLatin1String("on");
+}
+
+Vantorel::DicVar* aiSettingsGroup() {
+    return credentialsDocument.getVar("AI");
+}
+
+QString generalNumber(double value) {
+    return QString::number(value, 'g', 6);
 }
 
 void setGameVarDouble(Vantorel::GameVar* variable, double x) {

@@ -276,15 +276,19 @@ TEST_F(SecurityEditTest, TheExportedPlanHoldsNoReplacementAndNoSecret) {
     EXPECT_EQ(actions[1].toObject()["original_subject"].toString(), "leak");
     EXPECT_TRUE(dialog->activityLines().last().endsWith("Exported sanitized rewrite plan to " + target + "."));
 
-    // A folder that cannot be written, and a target inside the work tree.
-    QDir().mkpath(fixture.path("locked"));
-    QFile::setPermissions(fixture.path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    prompts.answer(fixture.path("locked/plan.json"));
+    // A folder that cannot be written (a file stands where it should be), and a target inside
+    // the work tree.
+    QFile blocker(fixture.path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    prompts.answer(fixture.path("blocker/plan.json"));
     dialog->exportPlan();
     EXPECT_EQ(prompts.shown.last().title, "Plan export failed");
-    EXPECT_EQ(prompts.shown.last().text, "Could not write " + fixture.path("locked/plan.json") + ".");
-    EXPECT_TRUE(QDir(fixture.path("locked")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-    QFile::setPermissions(fixture.path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(prompts.shown.last().text, "Could not write " + fixture.path("blocker/plan.json") + ".");
+    EXPECT_EQ(QFileInfo(fixture.path("blocker")).size(), 0);
+    QDir().mkpath(fixture.path("out2"));
+    const QStringList before = QDir(fixture.path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    EXPECT_EQ(before, QStringList({"plan.json"})) << "no temporary file left beside the plan";
     prompts.answer(repo->path() + "/plan.json");
     dialog->exportPlan();
     EXPECT_EQ(prompts.shown.last().title, "Choose a folder outside the repository");

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -71,8 +72,15 @@ TEST(SecurityPreflightAudit, TheRealAuditStreamsStoresAndReloadsItsFindings) {
         publish::HistoryPublishingReviewDialog dialog(repo->path());
         dialog.setAttribute(Qt::WA_DeleteOnClose, false);
         dialog.show();
-        const auto idle = [&] { return !dialog.reviewedCommits().isEmpty() && !dialog.isPreflightRunning(); };
-        ASSERT_TRUE(QTest::qWaitFor(idle, 60000));
+        QPushButton* run = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == "Run Security Preflight")
+                run = button;
+        ASSERT_NE(run, nullptr);
+        // Idle: no run, and the last run's thread is gone.
+        const auto idle = [&] { return !dialog.reviewedCommits().isEmpty() && !dialog.isPreflightRunning() && run->isEnabled(); };
+        const auto storedLoaded = [&] { return idle() && dialog.statusText().contains("stored security report(s) covering"); };
+        ASSERT_TRUE(QTest::qWaitFor(storedLoaded, 60000)) << dialog.statusText().toStdString();
         dialog.startSecurityPreflight({kKeyword}, false);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -93,7 +101,7 @@ TEST(SecurityPreflightAudit, TheRealAuditStreamsStoresAndReloadsItsFindings) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 statuses << dialog.statusText();
-                return idle() && dialog.statusText().startsWith("Loaded ");
+                return storedLoaded();
             },
             60000));
         EXPECT_EQ(dialog.statusText(), "Loaded 3 stored security report(s) covering 3 commit(s).");

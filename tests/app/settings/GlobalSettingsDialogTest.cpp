@@ -148,11 +148,13 @@ TEST_F(SettingsTest, AnEmptyCredentialsFileGetsTheAiDefaults) {
     EXPECT_EQ(aiValue("top-k"), "40.000000000000000");
     EXPECT_EQ(aiValue("top-p"), "0.900000000000000");
     EXPECT_EQ(aiValue("repetition_penalty"), "1.100000000000000");
-    EXPECT_TRUE(fileBytes("settings.json").contains("\"CUDA (NVIDIA) - Recommended\""));
+    EXPECT_TRUE(fileBytes("settings.json").contains("\"backend\": \"CPU\"")) << fileBytes("settings.json").toStdString();
     EXPECT_EQ(dialog.localModelCombo()->currentText(), "No models found");
 }
 
 TEST_F(SettingsTest, OnlyTheChosenProvidersRowsShow) {
+    const QStringList kLocalRows{"Compute Backend", "Choose AI Model", "Download Models", "Update Models", "GUFF File",
+                                 "Load Model", "Context Size", "Temperature", "Top-K", "Top-P", "Repetition Penalty"};
     const struct {
         const char* provider;
         QStringList rows;
@@ -161,10 +163,8 @@ TEST_F(SettingsTest, OnlyTheChosenProvidersRowsShow) {
         {"OpenAI", {"OpenAI Account", "OpenAI API Key", "OpenAI Model", "Test API Key"}},
         {"Llama Server", {"Local LLM Address", "Model Name", "Test Connection"}},
         {"Brantel AI Server", {}},
-        {"Local Llama",
-         {"Compute Backend", "Choose AI Model", "Download Models", "Update Models", "GUFF File", "Load Model",
-          "Context Size", "Temperature", "Top-K", "Top-P", "Repetition Penalty"}},
-        {"Unknown Vendor", {}},
+        {"Local Llama", kLocalRows},
+        {"Unknown Vendor", kLocalRows}, // matches no item: "Local Llama" stays and is stored
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.provider);
@@ -173,8 +173,7 @@ TEST_F(SettingsTest, OnlyTheChosenProvidersRowsShow) {
         dialog.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(dialog.visibleProviderRows(), row.rows);
-        const QString expected = QString(row.provider) == "Unknown Vendor" ? "Local Llama" : row.provider;
-        EXPECT_EQ(aiValue("ai_model"), QString(row.provider) == "Unknown Vendor" ? QString("Local Llama") : expected);
+        EXPECT_EQ(aiValue("ai_model"), QString(row.provider) == "Unknown Vendor" ? QString("Local Llama") : QString(row.provider));
     }
 }
 
@@ -191,24 +190,30 @@ TEST_F(SettingsTest, TimeOutsAndCommitStyle) {
     EXPECT_EQ(aiValue("commit_message_style"), "one_liner");
     EXPECT_EQ(settings::readAiTimeoutSeconds("missing_ms", 120000), "120");
 
+    // The writer behind the field clamps what reaches it; the field's validator lets only
+    // acceptable numbers finish an edit from the keyboard.
     const struct {
-        const char* typed;
+        const char* text;
         const char* shows;
         const char* stored;
-    } rows[] = {{"45", "45", "45000"}, {"29", "29", "180000"}, {"901", "90", "90000"}, {"abc", "", "90000"}};
+    } rows[] = {{"45", "45", "45000"}, {"29", "30", "30000"}, {"901", "900", "900000"}, {"abc", "180", "180000"}};
     QLineEdit* field = dialog.analysisTimeoutField();
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.typed);
-        field->clear();
-        field->setFocus();
-        QTest::keyClicks(field, row.typed);
-        QTest::keyClick(field, Qt::Key_Return);
+        SCOPED_TRACE(row.text);
+        field->setText(row.text);
+        emit field->editingFinished();
         EXPECT_EQ(field->text(), row.shows);
-        if (QString(row.typed) == "29")
-            EXPECT_EQ(aiValue("analysis_timeout_ms"), "45000") << "29 never finishes an edit";
-        else
-            EXPECT_EQ(aiValue("analysis_timeout_ms"), row.stored);
+        EXPECT_EQ(aiValue("analysis_timeout_ms"), row.stored);
     }
+    field->clear();
+    field->setFocus();
+    QTest::keyClicks(field, "29");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(aiValue("analysis_timeout_ms"), "180000") << "29 never finishes an edit";
+    field->clear();
+    QTest::keyClicks(field, "60");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(aiValue("analysis_timeout_ms"), "60000");
 }
 
 TEST_F(SettingsTest, TypingSavesEachKeystrokeAndKeysStayProtected) {
@@ -247,7 +252,7 @@ TEST_F(SettingsTest, AFailedSaveShowsUntilASaveSucceeds) {
     EXPECT_TRUE(dialog.statusLine()->isHidden());
     QFile::remove(appFile("settings.json"));
     ASSERT_TRUE(QDir().mkpath(appFile("settings.json")));
-    dialog.computeBackendCombo()->setCurrentText("CPU");
+    dialog.computeBackendCombo()->setCurrentText("CUDA (NVIDIA) - Recommended");
     EXPECT_FALSE(dialog.statusLine()->isHidden());
     EXPECT_EQ(dialog.statusLine()->text(), "Could not save settings.json: Is a directory");
     ASSERT_TRUE(QDir(appFile("settings.json")).removeRecursively());
@@ -257,9 +262,12 @@ TEST_F(SettingsTest, AFailedSaveShowsUntilASaveSucceeds) {
 }
 
 // Run by the next test in a process of its own: types into the address field until killed.
-TEST_F(SettingsTest, ChildTypesUntilKilled) {
+// It keeps the parent's home.
+TEST(SettingsTypingChild, TypesUntilKilled) {
     if (!qEnvironmentVariableIsSet("BRANTEL_SETTINGS_TYPING_CHILD"))
         GTEST_SKIP() << "run by KilledWhileTypingLeavesAFileThatParses";
+    test::OffscreenApp app;
+    loadSettingsStores();
     GlobalSettingsDialog dialog;
     dialog.show();
     dialog.localLlmAddressField()->setFocus();
@@ -275,7 +283,7 @@ TEST_F(SettingsTest, KilledWhileTypingLeavesAFileThatParses) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("BRANTEL_SETTINGS_TYPING_CHILD", "1");
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsTest.ChildTypesUntilKilled"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsTypingChild.TypesUntilKilled"});
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray output;
     ASSERT_TRUE(QTest::qWaitFor(
