@@ -119,9 +119,12 @@ bool printOpenGLInfo() {
 }
 
 void printLocalModelInfo() {
-    if (!sharedLlamaModel)
-        sharedLlamaModel = new ai::LlamaModel();
-    logInfo(sharedLlamaModel->getContextInfo());
+    ai::LlamaModel* model = sharedLlamaModel();
+    if (!model) {
+        model = new ai::LlamaModel();
+        replaceSharedLlamaModel(model);
+    }
+    logInfo(model->getContextInfo());
 }
 
 void installConsoleDiagnosticCommands(ConsoleExecutor& executor) {

@@ -33,7 +33,9 @@
 #include "RemoteUrls.h"
 #include "RepoConfigScript.h"
 #include "RepoHandles.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
+#include "SkellanClient.h"
 #include "UrlText.h"
 #include "StrText.h"
 #include "SettingsText.h"
@@ -77,6 +79,7 @@ QNetworkRequest skellanRequest(const Str& serverUrl, const char* path, const Str
     request.setRawHeader("x-api-key",
                          groupText(brantel::serversDocument, serverName.c_str() ? serverName.c_str() : "", "api_key")
                              .toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     return request;
 }
 
@@ -153,6 +156,8 @@ void Corvane::addRemote()
             return;
         const QString name = dialog.remoteName();
         const QString url = dialog.remoteUrl();
+        if (!brantel::hosting::mayReceiveSkellanKey(toQString(currentRepo.serverUrl)))
+            return;
         if (!remoteNetwork)
             remoteNetwork = new QNetworkAccessManager(this);
         const QJsonObject body{{QStringLiteral("remote_name"), name},

@@ -111,13 +111,26 @@ void useCredentialsProtection(Vantorel::DicDocument& document) {
         QStringList{QStringLiteral("Credentials/http_pass"), QStringLiteral("Blockchain/key"),
                     QStringLiteral("AI/openai_key"), QStringLiteral("AI/claude_key"),
                     QStringLiteral("AgenticAI/server_token"), QStringLiteral("OpenAIAccounts/*/key"),
-                    QStringLiteral("Profiles/*/http_pass")}));
+                    QStringLiteral("Profiles/*/http_pass"), QStringLiteral("audit_database_password"),
+                    QStringLiteral("registry_database_password")}));
 }
 
 void useCredentialsManagerProtection(Vantorel::DicDocument& document) {
     document.setOwnerOnly(true);
     document.setValueCodec(std::make_shared<SecretFields>(QStringLiteral("credentials_manager.json"),
                                                           QStringList{QStringLiteral("http_credentials/*/password")}));
+}
+
+void useServersProtection(Vantorel::DicDocument& document) {
+    document.setOwnerOnly(true);
+    document.setValueCodec(std::make_shared<SecretFields>(
+        QStringLiteral("servers.json"), QStringList{QStringLiteral("*/api_key"), QStringLiteral("*/passphrase")}));
+}
+
+void useIntegrationsProtection(Vantorel::DicDocument& document) {
+    document.setOwnerOnly(true);
+    document.setValueCodec(std::make_shared<SecretFields>(
+        QStringLiteral("integrations.json"), QStringList{QStringLiteral("*/api_key"), QStringLiteral("*/access_token")}));
 }
 
 } // namespace brantel

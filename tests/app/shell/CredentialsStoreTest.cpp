@@ -50,16 +50,17 @@ TEST_F(CredentialsStoreTest, SecretsAreProtectedOnDiskAndPlainInMemory) {
           R"({"Credentials":{"name":"Ada","http_user":"ada","http_pass":"hunter2-token"},)"
           R"("AI":{"openai_key":"sk-open","model_name":"m"},"AgenticAI":{"server_token":""},)"
           R"("OpenAIAccounts":{"default":{"name":"d","key":"sk-account"}},)"
-          R"("Profiles":{"work":{"profile":"work","http_pass":"profile-pass"}}})");
+          R"("Profiles":{"work":{"profile":"work","http_pass":"profile-pass"}},)"
+          R"("audit_database_password":"audit-pass","registry_database_password":"registry-pass"})");
     loadSettingsStores();
     Vantorel::DicVar* credentials = credentialsDocument.getVar("Credentials");
     EXPECT_EQ(text(credentials->get("http_pass")), "hunter2-token");
     ASSERT_TRUE(credentialsDocument.save());
 
     const QByteArray stored = read("credentials.json");
-    for (const char* secret : {"hunter2-token", "sk-open", "sk-account", "profile-pass"})
+    for (const char* secret : {"hunter2-token", "sk-open", "sk-account", "profile-pass", "audit-pass", "registry-pass"})
         EXPECT_FALSE(stored.contains(secret)) << secret;
-    EXPECT_EQ(stored.count("protected:v1:"), 4); // the empty token stays empty
+    EXPECT_EQ(stored.count("protected:v1:"), 6); // the empty token stays empty
     EXPECT_TRUE(stored.contains("\"ada\"")) << "only secrets are protected";
     EXPECT_EQ(mode("credentials.json"), 0600);
     // The tree in memory keeps the plain text after the save.
@@ -71,6 +72,9 @@ TEST_F(CredentialsStoreTest, SecretsAreProtectedOnDiskAndPlainInMemory) {
     EXPECT_EQ(text(credentialsDocument.getVar("OpenAIAccounts")->get("default")->get("key")), "sk-account");
     EXPECT_EQ(text(credentialsDocument.getVar("Profiles")->get("work")->get("http_pass")), "profile-pass");
     EXPECT_EQ(text(credentialsDocument.getVar("AgenticAI")->get("server_token")), "");
+    EXPECT_EQ(credentialsDocument.getString("audit_database_password", Vantorel::Str("")), Vantorel::Str("audit-pass"));
+    EXPECT_EQ(credentialsDocument.getString("registry_database_password", Vantorel::Str("")),
+              Vantorel::Str("registry-pass"));
 }
 
 TEST_F(CredentialsStoreTest, UnreadableProtectedValueReadsEmptyAndIsKeptOnSave) {
