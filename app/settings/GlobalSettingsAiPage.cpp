@@ -221,7 +221,7 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
     aiForm->addRow(ejectButton);
     loadButton->hide();
     ejectButton->hide();
-    if (sharedLlamaModel)
+    if (sharedLlamaModel())
         ejectButton->show();
     modelStatus = new QLabel(page);
     modelStatus->setObjectName(QStringLiteral("LlamaModelStatus"));
@@ -415,7 +415,7 @@ void GlobalSettingsDialog::onAiProviderChanged(const QString& provider) {
         shown = {claudeKeyLabel, claudeKeyEdit, claudeModelLabel, claudeModelRow, claudeNote, testButton};
         testButton->setText(tr("Test API Key"));
     } else if (provider.startsWith(QLatin1String("Local"))) {
-        shown = {backendLabel, backendCombo, guffLabel, guffRow, sharedLlamaModel ? ejectButton : loadButton,
+        shown = {backendLabel, backendCombo, guffLabel, guffRow, sharedLlamaModel() ? ejectButton : loadButton,
                  modelLabel, modelCombo, downloadButton, updateButton, modelStatus};
         shown += parameterRowLabels;
         shown += parameterRowWidgets;

@@ -121,7 +121,7 @@ void GlobalSettingsDialog::refreshLocalModelList() {
         Vantorel::Log::infof("Local Llama not loaded, please load model at Settings->Credentials->AI\n");
         return;
     }
-    maxContextLength = findGgufContextLength(sharedLlamaModel->parseGGUF(path.toStdString()));
+    maxContextLength = findGgufContextLength(sharedLlamaModel()->parseGGUF(path.toStdString()));
     if (ParameterRow* row = contextRow(); row && row->slider) {
         row->value = 4096;
         row->minimum = 512;
@@ -207,7 +207,7 @@ void GlobalSettingsDialog::onLocalModelUninstalled(const QString& path) {
 }
 
 void GlobalSettingsDialog::loadLocalModel() {
-    if (sharedLlamaModel) {
+    if (sharedLlamaModel()) {
         ejectButton->show();
         loadButton->hide();
         return;
@@ -221,18 +221,19 @@ void GlobalSettingsDialog::loadLocalModel() {
     loadButton->setEnabled(false);
     ejectButton->setEnabled(false);
     setModelStatus(tr("Loading Llama Model..."), "orange");
-    sharedLlamaModel = new ai::LlamaModel(nullptr);
-    const bool loaded = sharedLlamaModel->loadModelFromSettings(QString());
+    auto* model = new ai::LlamaModel(nullptr);
+    const bool loaded = model->loadModelFromSettings(QString());
     const QString guff = readSettingText(aiSettingsGroup(), "guff_file");
     loadButton->setEnabled(true);
     ejectButton->setEnabled(true);
     if (!loaded) {
-        delete sharedLlamaModel;
-        sharedLlamaModel = nullptr;
+        // Never published: no other thread can have seen it.
+        delete model;
         Vantorel::Log::infof("Error loading AI Llama model: %s\n", guff.toUtf8().constData());
         setModelStatus(tr("Error loading Llama Model: ") + QStringLiteral("- - - - -"), "red");
         return;
     }
+    replaceSharedLlamaModel(model);
     loadButton->hide();
     ejectButton->show();
     Vantorel::Log::infof("AI Llama loaded: %s\n", guff.toUtf8().constData());
@@ -243,15 +244,14 @@ void GlobalSettingsDialog::loadLocalModel() {
 }
 
 void GlobalSettingsDialog::ejectLocalModel() {
-    if (!sharedLlamaModel)
+    if (!sharedLlamaModel())
         return;
     const ai::ModelChangeLock lock;
     if (!lock.owns()) {
         setModelStatus(tr("The local model is in use (%1); try again when it finishes.").arg(lock.user()), "orange");
         return;
     }
-    delete sharedLlamaModel;
-    sharedLlamaModel = nullptr;
+    replaceSharedLlamaModel(nullptr);
     loadButton->show();
     ejectButton->hide();
     setModelStatus(tr("Ejected Llama Model"), "green");

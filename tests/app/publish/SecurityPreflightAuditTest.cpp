@@ -123,8 +123,7 @@ TEST(SecurityPreflightAudit, TheRealAuditStreamsStoresAndReloadsItsFindings) {
         EXPECT_FALSE(everything.contains(kSecret));
         EXPECT_FALSE(everything.contains(kKeyword));
     }
-    delete sharedLlamaModel;
-    sharedLlamaModel = nullptr;
+    replaceSharedLlamaModel(nullptr);
     setProgramFolder(QString());
 }
 

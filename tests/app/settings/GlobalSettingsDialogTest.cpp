@@ -343,7 +343,7 @@ TEST_F(SettingsTest, LoadAndEjectTheSharedModel) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog.loadModelButton()->isHidden());
     dialog.loadModelButton()->click();
-    ASSERT_NE(sharedLlamaModel, nullptr) << dialog.modelStatusLabel()->text().toStdString();
+    ASSERT_NE(sharedLlamaModel(), nullptr) << dialog.modelStatusLabel()->text().toStdString();
     EXPECT_EQ(dialog.modelStatusLabel()->text(),
               "Loaded Llama Model with Context Size 512, Temperature 0.7, Top K 40, and Repetition Penalty 1.1");
     EXPECT_EQ(dialog.modelStatusLabel()->styleSheet(), "color: green;");
@@ -353,12 +353,12 @@ TEST_F(SettingsTest, LoadAndEjectTheSharedModel) {
         // A preflight holds the model: eject refuses and names it.
         const ai::ModelUse preflight("the security preflight");
         dialog.ejectModelButton()->click();
-        EXPECT_NE(sharedLlamaModel, nullptr);
+        EXPECT_NE(sharedLlamaModel(), nullptr);
         EXPECT_EQ(dialog.modelStatusLabel()->text(),
                   "The local model is in use (the security preflight); try again when it finishes.");
     }
     dialog.ejectModelButton()->click();
-    EXPECT_EQ(sharedLlamaModel, nullptr);
+    EXPECT_EQ(sharedLlamaModel(), nullptr);
     EXPECT_EQ(dialog.modelStatusLabel()->text(), "Ejected Llama Model");
     EXPECT_FALSE(dialog.loadModelButton()->isHidden());
 }
