@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -225,6 +226,10 @@ TEST_F(SecurityPreflightTest, FindingsGiveCellsColoursAndOrder) {
     const QString report = dialog->findChild<QPlainTextEdit*>("PrivacyReport")->toPlainText();
     EXPECT_TRUE(report.startsWith("SECURITY REPORT\n{\n    \"risk_level\": \"HIGH\"\n}")) << report.toStdString();
     EXPECT_TRUE(report.contains("HISTORICAL PATCH\nCommit: " + id("one") + "\nFile: a.cfg\n\n+line of a.cfg"));
+    // A picture of the review with the findings of one commit, kept in the build folder.
+    const QString artifacts = test::binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(artifacts);
+    EXPECT_TRUE(dialog->grab().save(artifacts + QStringLiteral("/security-preflight-findings.png")));
     select("six");
     EXPECT_TRUE(findingRows().isEmpty());
 

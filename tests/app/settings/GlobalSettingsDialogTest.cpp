@@ -12,6 +12,7 @@
 #include "SettingsWriter.h"
 #include "SharedLlamaModel.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 #include "TinyGguf.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,14 @@ TEST_F(SettingsTest, OnlyTheChosenProvidersRowsShow) {
         dialog.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(dialog.visibleProviderRows(), row.rows);
+        if (QString(row.provider) == "Local Llama") {
+            // A picture of the local model's page, kept in the build folder.
+            const QString artifacts = test::binaryDir() + QStringLiteral("/tests/artifacts");
+            QDir().mkpath(artifacts);
+            dialog.pageList()->setCurrentRow(4);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dialog.grab().save(artifacts + QStringLiteral("/settings-ai-page.png")));
+        }
         EXPECT_EQ(aiValue("ai_model"), QString(row.provider) == "Unknown Vendor" ? QString("Local Llama") : QString(row.provider));
     }
 }
