@@ -85,20 +85,30 @@ bool LlamaRuntime::decodeAndSample(LlamaSession& session, const std::string& pro
         return fail("Error: Failed to tokenize the prompt");
     logDebug("Total tokens in prompt: " + std::to_string(tokens.size()) + "\n");
 
-    llama_batch batch = llama_batch_get_one(tokens.data(), static_cast<int32_t>(tokens.size()));
+    // llama.cpp rounds the context up (300 tokens become 512) but keeps the batch at the size
+    // asked for, and a decode of more tokens than one batch holds ends the process: a prompt
+    // that fits the context is decoded one batch at a time.
+    const auto batchSize = static_cast<size_t>(std::max<uint32_t>(llama_n_batch(session.context), 1));
+    std::vector<int32_t>* pending = &tokens;
     llama_token sampled = 0;
+    std::vector<int32_t> one(1);
     char piece[256];
     for (;;) {
         const int n = static_cast<int>(llama_n_ctx(session.context));
         const int used = usedCells(session.context);
+        const auto count = static_cast<int>(pending->size());
         logDebug("KV Cache before decoding: " + std::to_string(used) + " / " + std::to_string(n) + "\n");
-        if (used + batch.n_tokens > n) {
+        if (used + count > n) {
             logError("Context size exceeded! Used: " + std::to_string(used) + ", Limit: " + std::to_string(n) +
                      "\n");
             return false;
         }
-        if (llama_decode(session.context, batch) != 0)
-            return fail("Error: failed to decode");
+        for (size_t first = 0; first < pending->size(); first += batchSize) {
+            const size_t length = std::min(batchSize, pending->size() - first);
+            llama_batch batch = llama_batch_get_one(pending->data() + first, static_cast<int32_t>(length));
+            if (llama_decode(session.context, batch) != 0)
+                return fail("Error: failed to decode");
+        }
 
         sampled = llama_sampler_sample(session.sampler, session.context, -1);
         if (llama_vocab_is_eog(vocab, sampled))
@@ -122,7 +132,8 @@ bool LlamaRuntime::decodeAndSample(LlamaSession& session, const std::string& pro
         } else {
             logDebug("Warning: Token ID " + std::to_string(sampled) + " produced invalid UTF-8, skipping.");
         }
-        batch = llama_batch_get_one(&sampled, 1);
+        one[0] = sampled;
+        pending = &one;
     }
 }
 

@@ -127,6 +127,13 @@ bool LlamaRuntime::loadModel() {
     lastError.clear();
     log("Loading Model context(" + std::to_string(contextSize) + "): " + modelPath);
 
+    // llama.cpp takes 0 for the model's own length and asserts on what a size below 1 leaves.
+    if (contextSize < 1) {
+        logError("Invalid context size: " + std::to_string(contextSize));
+        lastError = "Invalid context size";
+        return false;
+    }
+
     llama_log_set(llamaLogHook, this);
     logHookInstalled = true;
     llama_backend_init();

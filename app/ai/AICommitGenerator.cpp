@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "AiRequestSettings.h"
 #include "CommitMessageStyle.h"
 #include "DicVar.h"
 #include "Log.h"
@@ -158,9 +159,9 @@ void AICommitGenerator::onNetworkReply(QNetworkReply* reply) {
     if (document.isObject()) {
         const QJsonObject object = document.object();
         if (object.contains(QStringLiteral("commit_message")))
-            message = cleanCommitMessageReply(object.value(QStringLiteral("commit_message")).toString());
+            message = cleanGeneratedCommitMessage(object.value(QStringLiteral("commit_message")).toString());
         else if (object.value(QStringLiteral("choices")).isArray())
-            message = cleanCommitMessageReply(extractChatCompletionText(object));
+            message = cleanGeneratedCommitMessage(extractChatCompletionText(object));
     }
     if (!callback)
         return;

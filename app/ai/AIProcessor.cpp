@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -66,6 +67,8 @@ QString failureText(const ModelAnswer& answer) {
         return AIProcessor::notLoadedText();
     case ModelAnswer::Busy:
         return busyText();
+    case ModelAnswer::Cancelled:
+        return QStringLiteral("Error: The request was cancelled while it waited for the local model.\n");
     case ModelAnswer::Failed:
         return answer.text.isEmpty() ? LlamaModel::turnFailedText() : answer.text;
     case ModelAnswer::Answered:
@@ -152,13 +155,15 @@ ModelAnswer AIProcessor::askLocalModel(const ModelRequest& request) {
     LlamaModel* model = gui ? loadSharedLlamaModel() : nullptr;
     if (gui && !model)
         return {ModelAnswer::NotLoaded, {}};
-    ModelLock lock;
+    ModelLock lock(request.cancel);
     if (!lock.owns()) {
+        if (request.cancel && *request.cancel)
+            return {ModelAnswer::Cancelled, {}};
         Vantorel::Log::infof("AIProcessor: refused a nested request while the local model is answering\n");
         return {ModelAnswer::Busy, {}};
     }
     if (!gui)
-        model = sharedLlamaModel;
+        model = sharedLlamaModel();
     if (!model)
         return {ModelAnswer::NotLoaded, {}};
     if (!model->ensureModelLoaded())
@@ -299,15 +304,23 @@ QString AIProcessor::commitMessageStyleInstruction() {
 }
 
 QString AIProcessor::buildCommitMessagePrompt(const QString& diff) {
+    return buildCommitMessagePrompt(diff, resolveCommitMessageStyle());
+}
+
+QString AIProcessor::buildCommitMessagePrompt(const QString& diff, const QString& style) {
     return QStringLiteral("You are a professional assistant for generating Git commit messages. %1 Return only the "
                           "final commit message. Do not include reasoning, analysis prose, labels, JSON, Markdown "
                           "fences, or thinking text.\n\n/no_think\nGenerate a Git commit message for this diff "
                           "using the requested format:\n\n%2")
-        .arg(commitMessageStyleInstruction(), diff);
+        .arg(commitMessageStyleInstructionFor(style), diff);
 }
 
 QString AIProcessor::generateCommitMessage(const QString& diff) {
-    const ModelAnswer answer = ask({buildCommitMessagePrompt(diff), ModelSession::Commit, {}});
+    return generateCommitMessage(diff, resolveCommitMessageStyle());
+}
+
+QString AIProcessor::generateCommitMessage(const QString& diff, const QString& style) {
+    const ModelAnswer answer = ask({buildCommitMessagePrompt(diff, style), ModelSession::Commit, {}});
     if (answer.status == ModelAnswer::Answered) {
         qDebug().noquote() << "Commit message reply:" << answer.text.size() << "characters";
         return answer.text;
@@ -318,13 +331,15 @@ QString AIProcessor::generateCommitMessage(const QString& diff) {
     return failureText(answer);
 }
 
-bool AIProcessor::generateCommitMessageAsync(const QString& diff, QTextEdit* receiver) {
+bool AIProcessor::generateCommitMessageAsync(const QString& diff, QTextEdit* receiver, QString* failure) {
     const QPointer<QTextEdit> target(receiver);
-    ModelRequest request{buildCommitMessagePrompt(diff), ModelSession::Fresh, [target](const QString& piece) {
+    // The pieces arrive after this call has returned; those of a failed turn are dropped then.
+    const auto failed = std::make_shared<std::atomic<bool>>(false);
+    ModelRequest request{buildCommitMessagePrompt(diff), ModelSession::Fresh, [target, failed](const QString& piece) {
                              QMetaObject::invokeMethod(
                                  target.data(),
-                                 [target, piece] {
-                                     if (!target)
+                                 [target, failed, piece] {
+                                     if (!target || *failed)
                                          return;
                                      QTextCursor cursor = target->textCursor();
                                      cursor.movePosition(QTextCursor::End);
@@ -334,7 +349,10 @@ bool AIProcessor::generateCommitMessageAsync(const QString& diff, QTextEdit* rec
                          }};
     const ModelAnswer answer = ask(request);
     if (answer.status != ModelAnswer::Answered) {
-        failureText(answer);
+        *failed = true;
+        const QString text = failureText(answer);
+        if (failure)
+            *failure = text;
         return false;
     }
     qDebug().noquote() << "Commit message reply:" << answer.text.size() << "characters";
@@ -403,8 +421,10 @@ QString AIProcessor::buildSecurityAuditPrompt(const QString& commitText, const Q
     return prompt;
 }
 
-QString AIProcessor::auditCommitSecurity(const QString& commitText, const QStringList& keywords) {
-    const ModelAnswer answer = ask({buildSecurityAuditPrompt(commitText, keywords), ModelSession::Audit, {}});
+QString AIProcessor::auditCommitSecurity(const QString& commitText, const QStringList& keywords,
+                                         const std::atomic<bool>* cancel) {
+    const ModelAnswer answer =
+        ask({buildSecurityAuditPrompt(commitText, keywords), ModelSession::Audit, {}, cancel});
     if (answer.status != ModelAnswer::Answered) {
         // The audit stores a failed turn as such, never an error text as a reply.
         const QString text = failureText(answer);

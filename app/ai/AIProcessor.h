@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QTextEdit;
@@ -21,6 +22,8 @@ struct ModelRequest {
     QString prompt;
     ModelSession session = ModelSession::Fresh;
     std::function<void(const QString&)> onToken; // each streamed piece; may be empty
+    // When set, the wait for the model while another thread uses it ends once this is true.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct ModelAnswer {
@@ -29,6 +32,7 @@ struct ModelAnswer {
         NotLoaded, // no local model
         Busy,      // this thread is already inside the model (an action started from a token handler)
         Failed,    // the library gave up on the turn (context full, unknown session)
+        Cancelled, // the request's cancel flag was set while it waited for the model
     };
     Status status = Failed;
     QString text;
@@ -47,19 +51,24 @@ using ReplyFunction = std::function<ModelAnswer(const ModelRequest&)>;
 class AIProcessor {
 public:
     static QString analyzeComplexity(const QString& filePath);
-    static QString auditCommitSecurity(const QString& commitText, const QStringList& keywords);
+    // Empty when the turn failed or `cancel` was set while it waited for the model.
+    static QString auditCommitSecurity(const QString& commitText, const QStringList& keywords,
+                                       const std::atomic<bool>* cancel = nullptr);
     static QString commentDiff(const QString& diff);
     static QString executiveSummary(const QString& filePath);
     static QString explainCode(const QString& filePath);
     static QString fixCodeStyle(const QString& filePath);
     static QString generateCommentsFromFile(const QString& filePath);
-    // The reply, or an error text at once when the turn fails.
+    // The reply, or an error text at once when the turn fails. The first form reads the style
+    // from the settings (GUI thread); a worker passes the style its GUI thread resolved.
     static QString generateCommitMessage(const QString& diff);
+    static QString generateCommitMessage(const QString& diff, const QString& style);
     // The model's commit message for the diff reaches `receiver` piece by piece through queued
     // calls, only while it exists; a reply with fenced code blocks then replaces the text with
-    // their contents, one without keeps the streamed text. False (nothing delivered) without a
-    // model or when the turn failed.
-    static bool generateCommitMessageAsync(const QString& diff, QTextEdit* receiver);
+    // their contents, one without keeps the streamed text. False without a model or when the
+    // turn failed: then no piece reaches the receiver, not even one queued already, and
+    // `failure` (when given) receives the error text.
+    static bool generateCommitMessageAsync(const QString& diff, QTextEdit* receiver, QString* failure = nullptr);
     static QString generateDocumentation(const QString& filePath);
     static QString gitBlameAI(const QString& filePath);
     // The file's text, or "Error: Unable to open file …" / "Error: The file … is empty.".
@@ -72,6 +81,7 @@ public:
     static QString translateHaskellToPython(const QString& filePath);
 
     static QString buildCommitMessagePrompt(const QString& diff);
+    static QString buildCommitMessagePrompt(const QString& diff, const QString& style);
     static QString buildSecurityAuditPrompt(const QString& commitText, const QStringList& keywords);
     static QString commitMessageStyleInstruction();
 

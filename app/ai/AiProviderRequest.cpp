@@ -1,6 +1,7 @@
 #include "AiProviderRequest.h"
 
 #include "DicVar.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "StrText.h"
 
@@ -32,10 +33,12 @@ QNetworkRequest aiJsonRequest(const QUrl& url, int timeoutMs, bool acceptJson) {
 }
 
 void addOpenAiKey(QNetworkRequest& request, const QString& key) {
+    keepRedirectsOnOrigin(request);
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
 }
 
 void addAnthropicKey(QNetworkRequest& request, const QString& key) {
+    keepRedirectsOnOrigin(request);
     request.setRawHeader("x-api-key", key.toUtf8());
     request.setRawHeader("anthropic-version", "2023-06-01");
 }

@@ -18,7 +18,8 @@ QUrl anthropicMessagesUrl();
 // A JSON POST request with the transfer time-out; acceptJson adds "Accept: application/json".
 QNetworkRequest aiJsonRequest(const QUrl& url, int timeoutMs, bool acceptJson);
 
-// The providers' key headers ("Authorization: Bearer"; "x-api-key" with "anthropic-version").
+// The providers' key headers ("Authorization: Bearer"; "x-api-key" with "anthropic-version");
+// the request then follows no redirect off its origin.
 void addOpenAiKey(QNetworkRequest& request, const QString& key);
 void addAnthropicKey(QNetworkRequest& request, const QString& key);
 

@@ -813,7 +813,8 @@ void CommitInspectorWidget::runLocalCommitMessage(const QString& source)
     connect(
         thread, &QThread::started, worker,
         [run, source, style, thread] {
-            const QString answer = AIProcessor::generateCommitMessage(source);
+            // The style the GUI thread resolved: a worker reads no settings document.
+            const QString answer = AIProcessor::generateCommitMessage(source, style);
             run->failed = AIProcessor::isErrorReply(answer);
             run->text = run->failed ? answer.trimmed() : cleanGeneratedCommitMessage(answer, style);
             run->done = true;
@@ -886,7 +887,11 @@ void CommitInspectorWidget::handleContextLengthError(const QString& providerText
     Vantorel::Log::warning(toStr(text + QLatin1Char('\n')));
     if (readAiBoolSetting("split_commit_message_on_context_error", false)) {
         // From the event loop, not inside the reply's signal: the panel may go during the waits.
+        // Its waits process user input, and the editor shows progress text meanwhile: nothing
+        // can be committed until the fallback has ended.
         messageJobRunning = true;
+        commitButton->setEnabled(false);
+        ammendButton->setEnabled(false);
         QTimer::singleShot(0, this, [this, provider, source, text] { runChunkedCommitMessage(provider, source, text); });
         return;
     }
@@ -913,8 +918,11 @@ void CommitInspectorWidget::runChunkedCommitMessage(const QString& provider, con
     host.animationStop = [this] { emit animationStopRequested(); };
     host.timeoutMs = messageTimeoutMs();
     generateChunkedCommitMessage(host, provider, source, message);
-    if (self)
-        messageJobRunning = false;
+    if (!self)
+        return;
+    messageJobRunning = false;
+    commitButton->setEnabled(true);
+    ammendButton->setEnabled(true);
 }
 
 void CommitInspectorWidget::requestSecurityAnalysis()

@@ -38,8 +38,4 @@ QString commitMessageStyleInstruction() {
     return commitMessageStyleInstructionFor(resolveCommitMessageStyle());
 }
 
-QString cleanCommitMessageReply(const QString& text) {
-    return cleanCommitMessageReply(text, resolveCommitMessageStyle());
-}
-
 } // namespace brantel::ai

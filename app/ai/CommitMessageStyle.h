@@ -18,7 +18,4 @@ bool readAiBoolSetting(const char* key, bool fallback);
 QString resolveCommitMessageStyle();
 QString commitMessageStyleInstruction();
 
-// cleanCommitMessageReply in the resolved style.
-QString cleanCommitMessageReply(const QString& text);
-
 } // namespace brantel::ai

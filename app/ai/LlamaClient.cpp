@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -23,7 +24,7 @@ const char* const defaultBackend = "CUDA (NVIDIA) - Recommended";
 // The llama.cpp build the library folder is named after.
 const char* const llamaBuildFolder = "gguf-v0.4.0-3477-ga800ae46";
 
-std::mutex libraryMutex;
+std::timed_mutex libraryMutex;
 thread_local int lockDepth = 0;
 thread_local bool insideLibraryCall = false;
 
@@ -68,10 +69,17 @@ LibraryLock::~LibraryLock() {
         libraryMutex.unlock();
 }
 
-ModelLock::ModelLock() {
+ModelLock::ModelLock(const std::atomic<bool>* cancel) {
     if (lockDepth > 0)
         return;
-    libraryMutex.lock();
+    if (cancel) {
+        do {
+            if (*cancel)
+                return;
+        } while (!libraryMutex.try_lock_for(std::chrono::milliseconds(20)));
+    } else {
+        libraryMutex.lock();
+    }
     lockDepth = 1;
     held = true;
 }
@@ -248,12 +256,25 @@ QString llamaLibraryPath(const QString& backendFolder) {
                            QLatin1String(BRANTEL_TESSMER_LIBRARY));
 }
 
+QString usableBackendFolder(const QString& backend) {
+    const QString folder = computeBackendFolder(backend);
+    const QString cpu = QStringLiteral("cpu");
+    if (folder == cpu || QFileInfo::exists(llamaLibraryPath(folder)) || !QFileInfo::exists(llamaLibraryPath(cpu)))
+        return folder;
+    return cpu;
+}
+
 LlamaClient* llamaClient() {
     return binding().get();
 }
 
 bool loadLlamaClient() {
-    const QString folder = computeBackendFolder(readComputeBackendSetting());
+    const QString backend = readComputeBackendSetting();
+    const QString folder = usableBackendFolder(backend);
+    if (folder != computeBackendFolder(backend))
+        infoLine("The library of the back-end \"" + backend.toStdString() + "\" is not installed (" +
+                 llamaLibraryPath(computeBackendFolder(backend)).toStdString() + "); the local model uses the " +
+                 folder.toStdString() + " back-end.\n");
     const std::string library = llamaLibraryPath(folder).toStdString();
     infoLine("Local Resource Path: " + library + "\n");
     infoLine("Resolved Path: " + library + "\n");

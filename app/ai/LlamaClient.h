@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,7 +40,10 @@ public:
 // the nested action fails at once instead of deadlocking or interleaving with the running turn.
 class ModelLock {
 public:
-    ModelLock();
+    // With `cancel`, the wait for another thread's action ends as soon as the flag is set
+    // (owns() false): a worker whose owner is being destroyed while the GUI thread answers a
+    // request gives up instead of keeping that destruction waiting.
+    explicit ModelLock(const std::atomic<bool>* cancel = nullptr);
     ~ModelLock();
     ModelLock(const ModelLock&) = delete;
     ModelLock& operator=(const ModelLock&) = delete;
@@ -94,6 +98,9 @@ private:
 QString readComputeBackendSetting();
 // "cuda", "vulkan", "metal" or "cpu" for a back-end setting (case-sensitive; unknown gives "cuda").
 QString computeBackendFolder(const QString& backend);
+// The folder the binding uses for a back-end setting: the setting's own when its library is
+// there, else "cpu" when that one is (the setting keeps its value).
+QString usableBackendFolder(const QString& backend);
 // The library file inside a back-end folder (libTessmer.so, libTessmerd.so in a debug build).
 QString llamaLibraryPath(const QString& backendFolder);
 

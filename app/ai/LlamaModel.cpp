@@ -34,6 +34,9 @@ Number aiNumber(const char* key) {
     return value;
 }
 
+// What the settings page offers when nothing is set.
+constexpr int defaultContextSize = 2048;
+
 void llamaLoadModelLogCallback(const char* text) {
     if (!text)
         return;
@@ -84,7 +87,13 @@ bool LlamaModel::loadModelFromSettings(const QString&) {
 
     const std::string modelPath = aiSettingUtf8("guff_file");
     temperature = aiNumber<float>("temperature");
-    const int context = aiNumber<int>("context_size");
+    int context = aiNumber<int>("context_size");
+    if (context < 1) {
+        // The library refuses a size below 1; the settings page's default stands in.
+        Vantorel::Log::infof("AI context_size \"%s\" is not a positive number; the model loads with %d tokens\n",
+                             aiSettingUtf8("context_size").c_str(), defaultContextSize);
+        context = defaultContextSize;
+    }
     contextSize = static_cast<float>(context);
     topK = aiNumber<float>("top-k");
     const float topP = aiNumber<float>("top-p");
@@ -121,7 +130,7 @@ bool LlamaModel::ensureModelLoaded() {
         return llamaClient() && llamaClient()->isModelLoaded();
     if (!llamaClient() && !loadLlamaClient())
         return false;
-    const QString folder = computeBackendFolder(readComputeBackendSetting());
+    const QString folder = usableBackendFolder(readComputeBackendSetting());
     if (folder.toStdString() != llamaClient()->backendFolder()) {
         Vantorel::Log::infof("Backend changed, unloading the current model.\n");
         releaseLlamaClient();

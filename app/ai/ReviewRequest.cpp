@@ -25,7 +25,7 @@ QJsonObject chatMessage(const char* role, const QString& content) {
 }
 
 QNetworkRequest reviewRequest(const QUrl& url, bool acceptJson) {
-    return aiJsonRequest(url, testTimeoutMs > 0 ? testTimeoutMs : analysisTimeoutMs(), acceptJson);
+    return aiJsonRequest(url, reviewTimeoutMs(), acceptJson);
 }
 
 // The provider's key when set and its address may carry it; else empty with the box to show.
@@ -49,6 +49,10 @@ QString usableKey(ReviewRequestPlan& plan, const char* keyName, const char* titl
 
 } // namespace
 
+int reviewTimeoutMs() {
+    return testTimeoutMs > 0 ? testTimeoutMs : analysisTimeoutMs();
+}
+
 void setAnalysisTimeoutForTesting(int milliseconds) {
     testTimeoutMs = milliseconds;
 }
@@ -65,7 +69,9 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
                 plan.viewText = plan.infoLine;
             return plan;
         }
-        plan.infoLine = QStringLiteral("Llama Server Address: ") + address + QLatin1Char('\n');
+        // Whatever user name and password the address carries stay out of the log.
+        plan.infoLine = QStringLiteral("Llama Server Address: ") +
+                        QUrl(address, QUrl::TolerantMode).toString(QUrl::RemoveUserInfo) + QLatin1Char('\n');
         bool hasModel = false;
         const QString model = storedAiText("model_name", &hasModel);
         if (hasModel)

@@ -25,6 +25,9 @@ struct ReviewRequestPlan {
 // which only logs a missing server address.
 ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff, bool automatic);
 
+// The transfer time-out of review requests, their stored copies' uploads and fetches included:
+// AI "analysis_timeout_ms" (see analysisTimeoutMs), or the test's.
+int reviewTimeoutMs();
 // Test-only: the transfer time-out of review requests in milliseconds (0: the setting's).
 void setAnalysisTimeoutForTesting(int milliseconds);
 

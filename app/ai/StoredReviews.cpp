@@ -1,5 +1,6 @@
 #include "StoredReviews.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +10,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <set>
+#include <string>
+
+#include "AiProviderRequest.h"
 #include "Log.h"
+#include "RequestGuard.h"
+#include "ReviewRequest.h"
 #include "SettingsStores.h"
 #include "StrText.h"
 
@@ -27,9 +34,28 @@ Account account() {
             toQString(accountSettings.getString("activation_code", Str("")))};
 }
 
+// True when the account code may go to the collaboration server: one is configured and its
+// address is https or this machine. Otherwise, as for a missing address, nothing is sent and
+// the reason is logged once per feature.
+bool accountCodeMayTravel(const char* feature) {
+    if (!collaborationServerConfigured(feature))
+        return false;
+    if (keyMayTravelTo(QUrl(toQString(collaborationServerBaseUrl))))
+        return true;
+    static std::set<std::string> told;
+    if (told.insert(feature).second)
+        Vantorel::Log::infof("%s: the collaboration server address is neither https nor this machine; the account "
+                             "code is not sent\n",
+                             feature);
+    return false;
+}
+
+// Carries the account code: it follows no redirect off the server, and a silent server ends
+// it after the review time-out.
 QNetworkRequest collaborationRequest(const char* path) {
-    QNetworkRequest request{QUrl(toQString(collaborationServerBaseUrl) + QLatin1String(path))};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkRequest request =
+        aiJsonRequest(QUrl(toQString(collaborationServerBaseUrl) + QLatin1String(path)), reviewTimeoutMs(), false);
+    keepRedirectsOnOrigin(request);
     return request;
 }
 
@@ -89,7 +115,7 @@ void uploadReview(const QString& commitId, const QJsonObject& review, const QStr
         Vantorel::Log::info("AI analysis of uncommitted changes is kept in its file only, not uploaded.\n");
         return;
     }
-    if (!collaborationServerConfigured("AI analysis upload"))
+    if (!accountCodeMayTravel("AI analysis upload"))
         return;
     QJsonObject body{{QStringLiteral("commit_id"), commitId},
                      {QStringLiteral("analysis"), review},
@@ -98,7 +124,8 @@ void uploadReview(const QString& commitId, const QJsonObject& review, const QStr
                      {QStringLiteral("activation_code"), who.code}};
     if (tokens > 0)
         body.insert(QStringLiteral("tokens"), tokens);
-    auto* network = new QNetworkAccessManager;
+    // Deleted with its reply; the application owns it until then.
+    auto* network = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkReply* reply = network->post(collaborationRequest("/api/ai-analysis/upload"),
                                          QJsonDocument(body).toJson(QJsonDocument::Indented));
     QObject::connect(reply, &QNetworkReply::finished, network, [reply, network] { onAnalysisUploadReply(reply, network); });
@@ -108,7 +135,7 @@ QNetworkReply* postStoredReviewFetch(QNetworkAccessManager* network, const QStri
     if (commitId.isEmpty() || commitId == QLatin1String(pendingChangesCommitId))
         return nullptr;
     const Account who = account();
-    if (who.code.isEmpty() || !collaborationServerConfigured("AI analysis fetch"))
+    if (who.code.isEmpty() || !accountCodeMayTravel("AI analysis fetch"))
         return nullptr;
     const QJsonObject body{{QStringLiteral("commit_id"), commitId},
                            {QStringLiteral("sender"), sender},

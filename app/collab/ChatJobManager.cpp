@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "Log.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "UrlText.h"
 
@@ -66,6 +67,7 @@ void ChatJobManager::pullUpdates()
     const QString url = QString::fromUtf8(collaborationServerBaseUrl.c_str()) + QLatin1String("/api/chat/updates");
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    brantel::keepRedirectsOnOrigin(request);
     QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onPullFinished(reply); });
 }

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "Log.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 
 namespace brantel::collab {
@@ -66,6 +67,7 @@ void ClientManager::registerClient()
 
     QNetworkRequest request(QUrl(apiBase + QLatin1String("client/register")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    brantel::keepRedirectsOnOrigin(request);
     QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onRegistrationFinished(reply); });
 }
@@ -116,6 +118,7 @@ void ClientManager::updateClient(const QString& name, const QJsonObject& state)
 
     QNetworkRequest request(QUrl(apiBase + QLatin1String("client/update")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    brantel::keepRedirectsOnOrigin(request);
     QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onUpdateFinished(reply); });
 }

@@ -119,9 +119,12 @@ bool printOpenGLInfo() {
 }
 
 void printLocalModelInfo() {
-    if (!sharedLlamaModel)
-        sharedLlamaModel = new ai::LlamaModel();
-    logInfo(sharedLlamaModel->getContextInfo());
+    ai::LlamaModel* model = sharedLlamaModel();
+    if (!model) {
+        model = new ai::LlamaModel();
+        replaceSharedLlamaModel(model);
+    }
+    logInfo(model->getContextInfo());
 }
 
 void installConsoleDiagnosticCommands(ConsoleExecutor& executor) {
@@ -143,14 +146,6 @@ void installConsoleDiagnosticCommands(ConsoleExecutor& executor) {
     });
     executor.setHandler(QStringLiteral("download"), [](const ConsoleCommandCall&) {
         ai::showDownloadWindow();
-        return true;
-    });
-    executor.setHandler(QStringLiteral("git3d"), [](const ConsoleCommandCall&) {
-        notAvailableYet("The 3D graph settings window");
-        return true;
-    });
-    executor.setHandler(QStringLiteral("aisecurity"), [](const ConsoleCommandCall&) {
-        notAvailableYet("The AI security settings window");
         return true;
     });
     // The executor goes on with the local-model prompt after `test`.

@@ -29,9 +29,9 @@ bool printOpenGLInfo();
 // when there is none yet).
 void printLocalModelInfo();
 
-// Plugs the diagnostic commands that need no window into the executor: `embed`, `glinfo`,
-// `lminfo`, `lm`, and the ones whose windows belong to later subsystems (`download`, `git3d`,
-// `aisecurity`, `test`'s review window), which log that they are not available yet.
+// Plugs the diagnostic commands that need no main window into the executor: `embed`, `glinfo`,
+// `lminfo`, `lm`, `download`, and `test`, whose review window belongs to a later subsystem and
+// logs that it is not available yet. The main window adds `git3d` and `aisecurity`.
 void installConsoleDiagnosticCommands(ConsoleExecutor& executor);
 
 } // namespace brantel::console

@@ -64,12 +64,17 @@ bool ConsoleExecutor::executeConsoleCommand(const Vantorel::Str& line) {
     if (trimmed.isEmpty())
         return true;
 
-    const QByteArray echo = (withoutUrlUserInfo(received) + QLatin1Char('\n')).toUtf8();
-    Vantorel::Log::info(Vantorel::Str(echo.constData()));
-
     const ConsoleInvocation invocation = parseConsoleInput(trimmed);
     const ConsoleCommandSpec* spec =
         invocation.matched ? findConsoleCommand(invocation.commandName) : nullptr;
+
+    // A line that becomes a prompt of the local model is shown, never written to the log files.
+    const bool prompt = !spec || spec->name == QLatin1String("llama") || spec->name == QLatin1String("test");
+    const QByteArray echo = (withoutUrlUserInfo(received) + QLatin1Char('\n')).toUtf8();
+    if (prompt)
+        Vantorel::Log::printf("%s", echo.constData());
+    else
+        Vantorel::Log::info(Vantorel::Str(echo.constData()));
 
     ConsoleOutputContext output;
     output.format = invocation.format;

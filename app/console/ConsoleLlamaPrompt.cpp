@@ -11,39 +11,26 @@ namespace brantel::console {
 
 const char* const llamaGreeting = "Hello, how are you?";
 
-namespace {
-
-void logText(const QString& text) {
-    Vantorel::Log::info(Vantorel::Str(text.toUtf8().constData()));
-}
-
-} // namespace
-
 void runLocalModelPrompt(const QString& prompt) {
-    logText(QStringLiteral("Prompt: ") + prompt + QLatin1Char('\n'));
-    if (!sharedLlamaModel) {
-        sharedLlamaModel = new ai::LlamaModel(nullptr);
-        if (!sharedLlamaModel->loadModelFromSettings(QStringLiteral("CPU"))) {
-            Vantorel::Log::infof("Error loading AI Llama model\n");
-            delete sharedLlamaModel;
-            sharedLlamaModel = nullptr;
-            return;
-        }
-        Vantorel::Log::infof("AI Llama loaded\n");
-    }
+    // What the user asks and what the model answers stay out of the log files: the log gets
+    // their sizes, the answer is shown on the console's page and standard output only.
+    Vantorel::Log::infof("Prompt: %lld characters\n", static_cast<long long>(prompt.size()));
+    ai::LlamaModel* model = loadSharedLlamaModel("AI Llama loaded\n", "Error loading AI Llama model\n");
+    if (!model)
+        return;
     QString answer;
-    sharedLlamaModel->generateResponse(
+    model->generateResponse(
         prompt,
         [](const QString& piece) {
-            logText(piece);
+            Vantorel::Log::printf("%s", piece.toUtf8().constData());
             processGuiEvents();
         },
         [&answer](const QString& text) {
             answer = text;
-            Vantorel::Log::infof("\n");
+            Vantorel::Log::printf("\n");
             processGuiEvents();
         });
-    // The answer is on the console's page already; the debug output gets only its size.
+    Vantorel::Log::infof("Response: %lld characters\n", static_cast<long long>(answer.size()));
     qDebug().noquote() << "Response:" << answer.size() << "characters";
 }
 

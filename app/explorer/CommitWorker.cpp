@@ -183,7 +183,12 @@ bool listCommitCandidates(git_repository* repo, CommitCandidates& candidates)
         const git_diff_delta* workdir = entry->index_to_workdir;
         const char* oldPath = workdir ? (workdir->old_file.path ? workdir->old_file.path : workdir->new_file.path)
                                       : nullptr;
-        if (entry->status == GIT_STATUS_WT_NEW || entry->status == GIT_STATUS_INDEX_NEW)
+        const git_diff_delta* staged = entry->head_to_index;
+        if (staged && (entry->status & (GIT_STATUS_INDEX_DELETED | GIT_STATUS_INDEX_RENAMED)) && staged->old_file.path)
+            candidates.deletedInIndex.append(QString::fromUtf8(staged->old_file.path));
+        // A file left on disk by a staged deletion is untracked: staging it would undo the deletion.
+        if (entry->status == GIT_STATUS_WT_NEW || entry->status == GIT_STATUS_INDEX_NEW ||
+            (entry->status & GIT_STATUS_INDEX_DELETED))
             continue;
         if (entry->status == GIT_STATUS_WT_DELETED) {
             if (oldPath)

@@ -43,10 +43,14 @@ QStringList splitPathList(const Vantorel::Str& list);
 
 // What a commit of "every change" takes from the working tree, as lists: the old path of every
 // entry with a working-tree change except those exactly untracked, exactly deleted in the working
-// tree, exactly new in the index, or ignored; and the entries exactly deleted in the working tree.
+// tree, exactly new in the index, deleted in the index, or ignored; and the entries exactly
+// deleted in the working tree. Besides, the paths HEAD holds and the index no longer does (a
+// staged deletion, the old side of a staged rename): a commit keeps them deleted, as git's does,
+// even where a file of that name is on disk.
 struct CommitCandidates {
     QStringList changed;
     QStringList deleted;
+    QStringList deletedInIndex;
 };
 // False (and empty lists) when the status cannot be read.
 bool listCommitCandidates(git_repository* repo, CommitCandidates& candidates);

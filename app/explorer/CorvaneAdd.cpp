@@ -23,6 +23,7 @@
 #include "GuiEvents.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "FileTreeCommands.h"
 #include "Prompts.h"
 #include "QuickEditWidget.h"
 #include "TimeUnit.h"
@@ -255,6 +256,13 @@ void Corvane::handleNewFile(const QString& fileName, bool enableTracking, bool o
     qDebug() << "File Name:" << fileName;
     qDebug() << "Enable Tracking:" << enableTracking;
     qDebug() << "Open in Quick Edit:" << openInQuickEdit;
+    // A name that leaves the repository ("../x", an absolute path, a linked folder) is refused.
+    QString refusal;
+    if (brantel::explorer::repositoryRelativePath(ui->lineEditPath->text(), fileName, "create", refusal).isEmpty()) {
+        qDebug() << refusal;
+        brantel::prompts().warning(this, QStringLiteral("New File"), refusal);
+        return;
+    }
     const QString filePath = ui->lineEditPath->text() + QLatin1Char('/') + fileName;
     qDebug() << "filePath" << filePath;
 

@@ -276,10 +276,12 @@ void Corvane::commit()
         selection.append(file);
         selected.insert(file);
     }
+    // A checked path deleted in the working tree or in the index is committed as deleted.
     QStringList removal;
-    for (const QString& file : candidates.deleted)
-        if (selected.contains(file))
-            removal.append(file);
+    for (const QStringList* deleted : {&candidates.deleted, &candidates.deletedInIndex})
+        for (const QString& file : *deleted)
+            if (selected.contains(file) && !removal.contains(file))
+                removal.append(file);
 
     // The worker opens a handle of its own.
     closeRepo();

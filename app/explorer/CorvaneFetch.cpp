@@ -70,6 +70,8 @@ void Corvane::fetch()
     if (!openRepo())
         return;
     const bool fetched = brantel::remote::do_fetch(repository, name.constData());
+    // The refresh lists the remote's heads as the fetch found them, on a fresh connection.
+    dropCachedConnection(remote);
     closeRepo();
     update();
     // The log alone would leave a failed fetch unnoticed.

@@ -32,8 +32,11 @@
 #include "PushOperation.h"
 #include "PushProgressWindow.h"
 #include "RepoConfigScript.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
+#include "SkellanClient.h"
 #include "SkellanPushSteps.h"
+#include "SkellanTransfer.h"
 #include "UrlText.h"
 #include "StrText.h"
 #include "SettingsText.h"
@@ -105,9 +108,12 @@ bool hasPushRefspec(const QString& config, const QString& remote, bool& loaded)
     return false;
 }
 
+// What the push thread needs, read on the GUI thread before it starts: the thread touches no
+// widget and no handle of the explorer, and opens the repository itself.
 struct PushThreadArgs {
-    Corvane* explorer;
+    QByteArray path;
     Str remote;
+    QByteArray branch;
     PushProgressWindow** window;
     std::atomic<char>* success;
     std::atomic<char>* done;
@@ -115,9 +121,15 @@ struct PushThreadArgs {
 
 int pushThreadProc(PushThreadArgs* args)
 {
-    const Str branch = args->explorer->targetBranch();
-    const bool pushed = brantel::remote::do_push(args->explorer->repository, args->remote.c_str(), branch.c_str(),
-                                                 *args->window);
+    git_repository* repository = nullptr;
+    bool pushed = false;
+    if (git_repository_open(&repository, args->path.constData()) == 0) {
+        brantel::git::RepositoryHandle handle(repository);
+        pushed = brantel::remote::do_push(repository, args->remote.c_str(), args->branch.constData(), *args->window);
+    } else {
+        Log::errorf("Push: unable to open the repository %s: %s\n", args->path.constData(),
+                    brantel::git::lastGitErrorMessage());
+    }
     args->success->exchange(pushed ? 1 : 0);
     args->done->exchange(1);
     delete args;
@@ -206,7 +218,11 @@ void Corvane::push(Str remote)
     PushProgressWindow* threadWindow = window;
     std::atomic<char> success{0};
     std::atomic<char> done{0};
-    std::thread pushThread(pushThreadProc, new PushThreadArgs{this, remote, &threadWindow, &success, &done});
+    // The repository's own folder: libgit2 finds the work tree and git folder from it.
+    const char* workdir = git_repository_workdir(repository);
+    const QByteArray threadPath(workdir ? workdir : git_repository_path(repository));
+    std::thread pushThread(pushThreadProc,
+                           new PushThreadArgs{threadPath, remote, branch.toUtf8(), &threadWindow, &success, &done});
     while (!done.load()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -219,6 +235,8 @@ void Corvane::push(Str remote)
         showStatus(mainWindow, QStringLiteral("Push success"));
         window->setLogText(head);
         window->updateProgress(100);
+        // The remote's heads moved: the refresh below lists them on a fresh connection.
+        dropCachedConnection(remoteName);
         closeRepo();
         update();
         window->setStatus(QStringLiteral("Push complete"));
@@ -249,9 +267,12 @@ void Corvane::pushThroughServer()
 {
     const QString key = groupText(brantel::serversDocument, currentRepo.serverName.c_str() ? currentRepo.serverName.c_str() : "",
                                   "api_key");
+    if (!brantel::hosting::mayReceiveSkellanKey(toQString(currentRepo.serverUrl)))
+        return;
     QNetworkRequest request(QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/push")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", key.toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     const QJsonObject body{{QStringLiteral("repo_path"), toQString(currentRepo.localPath)},
                            {QStringLiteral("branch"), toQString(currentRepo.branch)},
                            {QStringLiteral("remote"), toQString(currentRepo.remoteName)}};
@@ -286,15 +307,10 @@ void Corvane::pushThroughServer()
 
 void Corvane::pushToSkellan()
 {
-    if (!brantel::hosting::hasSkellanApiKey())
+    QString apiAddress, repoPath;
+    if (!skellanTransferTarget(QStringLiteral("Push error"), apiAddress, repoPath))
         return;
     const QString url = ui->lineEditUrl->text();
-    QString apiAddress;
-    QString repoPath;
-    brantel::hosting::parseSkellanUrl(url, apiAddress, repoPath);
-    Log::info(Str("Skellan serve: ") + apiAddress.toUtf8().constData() + "\n");
-    Log::info(Str("Skellan repo path: ") + repoPath.toUtf8().constData() + "\n");
-    Log::info("Remote is Skellan server\n");
     const QString localPath = ui->lineEditPath->text();
     const QString branch = toQString(targetTreeBranch);
 
@@ -305,64 +321,9 @@ void Corvane::pushToSkellan()
     window->setCommitsInfo(QStringLiteral("Push info:"));
     window->show();
     window->setStatus(QStringLiteral("Push initiate"));
-
-    // A failed step leaves the window open with Close, so that its texts stay readable.
-    const auto fail = [window](const QString& first, const QString& second) {
-        window->setStatus(first);
-        window->setStatus(second);
-        window->setPushIncomplete();
-    };
-    brantel::hosting::SkellanPushSession session(localPath, apiAddress, repoPath, branch);
-    const QString sessionId = session.initiate();
-    if (sessionId.isEmpty()) {
-        Log::info("Unable to initiate session for push.\n");
-        fail(QStringLiteral("Unable to initiate session for push."), QStringLiteral("Unable to initiate session for push"));
-        return;
-    }
-    Log::info(Str("Success push initiated done for session ") + sessionId.toUtf8().constData() + "\n");
-    window->setStatus(QStringLiteral("Pushing objects"));
-    const QString key = groupText(brantel::serversDocument, "skellan", "api_key");
-    brantel::hosting::SkellanObjectPusher objects(localPath, apiAddress, repoPath, sessionId, key);
-    const bool objectsPushed = objects.pushObjects([window](int percent, qint64 done, qint64 total, const QString& message) {
-        Log::debugf("Progress:%f%% (%lld/%lld bytes)\n", total ? double(done) / double(total) * 100.0 : 0.0,
-                    static_cast<long long>(done), static_cast<long long>(total));
-        if (!message.isEmpty())
-            window->appendLog(message);
-        window->updateProgress(percent);
+    brantel::hosting::SkellanTransfer transfer(*window);
+    transfer.push({localPath, apiAddress, repoPath, branch}, [this] {
         breathe();
-        window->raise();
+        update();
     });
-    if (!objectsPushed) {
-        Log::info("Failed to push objects.\n");
-        fail(QStringLiteral("Push failed, error pushing objects"), QStringLiteral("Failed to push objects"));
-        return;
-    }
-    window->appendLog(QStringLiteral("Push objects: complete, remote is up to date."));
-    Log::info("Success push objects done.\n");
-    window->setStatus(QStringLiteral("Pushing refs"));
-    breathe();
-    brantel::hosting::SkellanRefPusher refs(localPath, apiAddress, repoPath, branch, sessionId, key);
-    if (!refs.pushRefs()) {
-        fail(QStringLiteral("Push failed, error pushing refs"), QStringLiteral("Error pushing refs"));
-        return;
-    }
-    Log::info("Success push update refs.\n");
-    window->appendLog(QStringLiteral("Push refs: remote is up to date."));
-    window->setStatus(QStringLiteral("Push release"));
-    breathe();
-    brantel::hosting::SkellanPushRelease release(localPath, apiAddress, repoPath, branch, key);
-    if (!release.release()) {
-        // The references are on the server; only the session's end failed.
-        Log::error("Skellan push: the session could not be released.\n");
-        fail(QStringLiteral("Push release failed"), QStringLiteral("Push release failed: the server session is still open"));
-        return;
-    }
-    Log::info("Success push released.\n");
-    window->appendLog(QStringLiteral("Push released: Success."));
-    window->appendLog(QStringLiteral("Push Complete, Success."));
-    Log::info("Skellan Push completed successfully.\n");
-    window->setStatus(QStringLiteral("Push Complet, Success"));
-    window->setPushComplete();
-    breathe();
-    update();
 }

@@ -29,10 +29,13 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RequestGuard.h"
 #include "RemoteUrls.h"
 #include "RepoConfigScript.h"
 #include "RepoHandles.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
+#include "SkellanClient.h"
 #include "UrlText.h"
 #include "StrText.h"
 #include "SettingsText.h"
@@ -76,6 +79,7 @@ QNetworkRequest skellanRequest(const Str& serverUrl, const char* path, const Str
     request.setRawHeader("x-api-key",
                          groupText(brantel::serversDocument, serverName.c_str() ? serverName.c_str() : "", "api_key")
                              .toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     return request;
 }
 
@@ -152,6 +156,8 @@ void Corvane::addRemote()
             return;
         const QString name = dialog.remoteName();
         const QString url = dialog.remoteUrl();
+        if (!brantel::hosting::mayReceiveSkellanKey(toQString(currentRepo.serverUrl)))
+            return;
         if (!remoteNetwork)
             remoteNetwork = new QNetworkAccessManager(this);
         const QJsonObject body{{QStringLiteral("remote_name"), name},
@@ -249,12 +255,22 @@ void Corvane::createRemote(Str url, Str name, Str token)
                                    QStringLiteral("No GitLab server address is set."));
         return;
     }
+    const QUrl address(toQString(url) + QStringLiteral("/api/v3/projects"));
+    if (!brantel::keyMayTravelTo(address)) {
+        Log::infof("Create Remote: the access token goes only over https (or to this machine), not to %s; nothing "
+                   "was sent.\n",
+                   brantel::withoutUrlUserInfo(toQString(url)).toUtf8().constData());
+        brantel::prompts().warning(this, QStringLiteral("Create Remote"),
+                                   QStringLiteral("The GitLab access token goes only over https; nothing was sent."));
+        return;
+    }
     auto* network = new QNetworkAccessManager(this);
     connect(network, &QNetworkAccessManager::finished, this, &Corvane::onfinish);
     connect(network, &QNetworkAccessManager::finished, network, &QObject::deleteLater);
     std::printf("push requist\n");
-    QNetworkRequest request(QUrl(toQString(url) + QStringLiteral("/api/v3/projects")));
+    QNetworkRequest request(address);
     request.setRawHeader("PRIVATE-TOKEN", QByteArray(token.c_str() ? token.c_str() : ""));
+    brantel::keepRedirectsOnOrigin(request);
     const QByteArray body = "name=" + QUrl::toPercentEncoding(toQString(name));
     network->post(request, body);
 }
@@ -329,10 +345,11 @@ void Corvane::remoteSelected(const QString& text)
     const QString url = configuredUrl(repository, remoteName);
     if (!url.isEmpty()) {
         std::printf("remote url %s\n", shown(url).constData());
-        ui->lineEditUrl->setText(url);
+        const QString shownUrl = brantel::withoutUrlUserInfo(url);
+        ui->lineEditUrl->setText(shownUrl);
         for (QLineEdit* field : lineEditUrls)
             if (field)
-                field->setText(url);
+                field->setText(shownUrl);
         currentRemoteUrl = toStr(url);
         if (consoleWindow) {
             const brantel::remote::SshTarget target = brantel::remote::sshTargetOfUrl(url);

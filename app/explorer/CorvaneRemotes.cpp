@@ -96,9 +96,36 @@ QStringList localBranchNames(git_repository* repo)
     return names;
 }
 
+void fillBox(QComboBox* box, const QStringList& names, const QStringList& commands, const QString& current)
+{
+    if (!box)
+        return;
+    box->clear();
+    box->addItems(names);
+    box->addItems(commands);
+    const int index = current.isEmpty() ? -1 : static_cast<int>(names.indexOf(current));
+    if (index >= 0)
+        box->setCurrentIndex(index);
+}
+
+
+const QStringList remoteCommands = {QStringLiteral("Add Remote"), QStringLiteral("Create Remote")};
+const QStringList branchCommands = {QStringLiteral("Add Branch")};
+
+// Every box of the list and the form's own one, each emptied first.
+void fillBoxes(QComboBox* own, const Vantorel::List<QComboBox*>& boxes, const QStringList& names,
+               const QStringList& commands, const QString& current)
+{
+    fillBox(own, names, commands, current);
+    for (QComboBox* box : boxes)
+        if (box != own)
+            fillBox(box, names, commands, current);
+}
+
 // The remote and branch boxes of a repository bound to a Skellan server, from the server's
-// listings: local branches and the branch part of remote ones ("origin/main" gives main).
-bool fillBoxesFromSkellanServer(Corvane& explorer, const Str&)
+// listings: local branches and the branch part of remote ones ("origin/main" gives main). A
+// refresh replaces the entries, as for a local repository.
+bool fillBoxesFromSkellanServer(Corvane& explorer, const Str& branch)
 {
     const brantel::explorer::SkellanRepo& repo = explorer.currentRepo;
     QStringList local, remote, remotes;
@@ -112,31 +139,14 @@ bool fillBoxesFromSkellanServer(Corvane& explorer, const Str&)
             branches << name.section(QLatin1Char('/'), 1, 1);
     branches.removeDuplicates();
     remotes.removeDuplicates();
-    const auto insertAll = [](const QStringList& names, const Vantorel::List<QComboBox*>& boxes, QComboBox* own,
-                              const char* kind) {
-        for (int i = 0; i < names.size(); ++i) {
-            Log::infof("Inserting %s [%d] '%s'\n", kind, i, names[i].toUtf8().constData());
-            own->insertItem(i, names[i]);
-            for (QComboBox* box : boxes)
-                if (box && box != own)
-                    box->insertItem(i, names[i]);
-        }
-    };
-    insertAll(branches, explorer.comboBranches, explorer.ui->comboBranches, "branch");
-    insertAll(remotes, explorer.comboRemotes, explorer.ui->comboRemotes, "remote");
+    for (int i = 0; i < branches.size(); ++i)
+        Log::infof("Inserting branch [%d] '%s'\n", i, branches[i].toUtf8().constData());
+    for (int i = 0; i < remotes.size(); ++i)
+        Log::infof("Inserting remote [%d] '%s'\n", i, remotes[i].toUtf8().constData());
+    fillBoxes(explorer.ui->comboBranches, explorer.comboBranches, branches, branchCommands, toQString(branch));
+    fillBoxes(explorer.ui->comboRemotes, explorer.comboRemotes, remotes, remoteCommands,
+              toQString(explorer.targetRemote));
     return !branches.isEmpty() || !remotes.isEmpty();
-}
-
-void fillBox(QComboBox* box, const QStringList& names, const QStringList& commands, const QString& current)
-{
-    if (!box)
-        return;
-    box->clear();
-    box->addItems(names);
-    box->addItems(commands);
-    const int index = current.isEmpty() ? -1 : static_cast<int>(names.indexOf(current));
-    if (index >= 0)
-        box->setCurrentIndex(index);
 }
 
 } // namespace
@@ -154,8 +164,8 @@ void Corvane::remoteUrl(Str branch)
     }
     Log::infof("remote url %s\n", brantel::withoutUrlUserInfo(url).c_str());
 
-    // The URL is the user's own and is shown as configured, user-info included.
-    const QString shown = QString::fromStdString(url);
+    // Shown without user-info: a token in the URL stays in the configuration, off the screen.
+    const QString shown = QString::fromStdString(brantel::withoutUrlUserInfo(url));
     ui->lineEditUrl->setText(shown);
     for (QLineEdit* field : lineEditUrls)
         if (field)
@@ -204,18 +214,8 @@ void Corvane::updateRemotes(Str path, Str branch)
                 closeRepo();
         }
 
-        const QStringList remoteCommands = {QStringLiteral("Add Remote"), QStringLiteral("Create Remote")};
-        const QStringList branchCommands = {QStringLiteral("Add Branch")};
-        const QString currentRemote = toQString(targetRemote);
-        const QString currentBranch = toQString(branch);
-        fillBox(ui->comboRemotes, remotes, remoteCommands, currentRemote);
-        for (QComboBox* box : comboRemotes)
-            if (box != ui->comboRemotes)
-                fillBox(box, remotes, remoteCommands, currentRemote);
-        fillBox(ui->comboBranches, branches, branchCommands, currentBranch);
-        for (QComboBox* box : comboBranches)
-            if (box != ui->comboBranches)
-                fillBox(box, branches, branchCommands, currentBranch);
+        fillBoxes(ui->comboRemotes, comboRemotes, remotes, remoteCommands, toQString(targetRemote));
+        fillBoxes(ui->comboBranches, comboBranches, branches, branchCommands, toQString(branch));
     }
 
     blockers.clear();

@@ -13,8 +13,12 @@
 #include "CommitInspectorWidget.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "SkellanClient.h"
+#include "SkellanPushSteps.h"
+#include "UrlText.h"
+#include "CorvaneForm.h"
 #include "StrText.h"
 
 using brantel::toStr;
@@ -48,6 +52,24 @@ QString serverPullOption(const QString& mode)
 }
 
 } // namespace
+
+bool Corvane::skellanTransferTarget(const QString& errorTitle, QString& apiAddress, QString& repoPath)
+{
+    if (!brantel::hosting::hasSkellanApiKey())
+        return false;
+    const QString url = ui->lineEditUrl->text();
+    if (!brantel::hosting::parseSkellanUrl(url, apiAddress, repoPath)) {
+        brantel::prompts().warning(this, errorTitle,
+                                   QStringLiteral("The Skellan address %1 is not of the form "
+                                                  "brantel://host:port/group/repository.")
+                                       .arg(brantel::withoutUrlUserInfo(url)));
+        return false;
+    }
+    Log::info(toStr(QStringLiteral("Skellan serve: ") + apiAddress + QLatin1Char('\n')));
+    Log::info(toStr(QStringLiteral("Skellan repo path: ") + repoPath + QLatin1Char('\n')));
+    Log::info("Remote is Skellan server\n");
+    return true;
+}
 
 QNetworkAccessManager* Corvane::skellanNetwork()
 {
@@ -130,9 +152,12 @@ void Corvane::commit_remote(const QString& message, const QString& name, const Q
                                    QStringLiteral("No commit message provided. Operation aborted."));
         return;
     }
+    if (!brantel::hosting::mayReceiveSkellanKey(toQString(currentRepo.serverUrl)))
+        return;
     QNetworkRequest request(QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/commit")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", skellanKey().toUtf8());
+    brantel::keepRedirectsOnOrigin(request);
     const QJsonObject body{{QStringLiteral("message"), message},
                            {QStringLiteral("name"), name},
                            {QStringLiteral("email"), email},

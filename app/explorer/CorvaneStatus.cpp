@@ -197,11 +197,12 @@ void Corvane::status(bool quiet, Str branch)
         listing->path = path;
         git_repository* handle = repository;
         // Detached, as the refresh wants, but the record is shared so that it outlives either
-        // side; the GUI thread leaves the handle alone until done is set.
+        // side; the GUI thread leaves the handle alone until done is set. Nobody is asked for
+        // credentials here: a prompt would outlast the connect that the cache gives up on.
         std::thread([listing, handle, this] {
             listing->failure = listing->automaticRemoteAccess
                                    ? brantel::remote::fetch_remote_refs(handle, listing->remoteName.c_str(),
-                                                                        remoteReferences)
+                                                                        remoteReferences, false)
                                    : -1;
             brantel::remote::fetch_local_refs(handle, listing->path.c_str(), localReferences);
             listing->done.set();

@@ -23,34 +23,6 @@ bool isInside(const QString& root, const QString& path) {
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
-// The repository-relative form of treePath, or an empty text (with errorText) when it does not
-// name something strictly inside the repository's working folder.
-QString safeRelativePath(const QString& repositoryPath, const QString& treePath, const char* verb,
-                         QString& errorText) {
-    // Not trimmed: a file name may begin or end with blanks, and the tree shows it as it is.
-    const QString slashed = QDir::fromNativeSeparators(treePath);
-    QString relative = slashed.trimmed().isEmpty() ? QString() : QDir::cleanPath(slashed);
-    if (relative == QLatin1String("."))
-        relative.clear();
-    while (relative.startsWith(QLatin1String("./")))
-        relative.remove(0, 2);
-    const bool climbs = slashed.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QStringLiteral(".."));
-    bool escapes = relative.isEmpty() || slashed.startsWith(QLatin1Char('/')) || climbs;
-    if (!escapes) {
-        // A linked folder on the way would carry the operation outside the working folder.
-        const QString root = QFileInfo(repositoryPath).canonicalFilePath();
-        const QString parent = QFileInfo(repositoryPath + QLatin1Char('/') + relative).absolutePath();
-        const QString realParent = QFileInfo(parent).canonicalFilePath();
-        escapes = root.isEmpty() || (!realParent.isEmpty() && !isInside(root, realParent));
-    }
-    if (escapes) {
-        errorText = QStringLiteral("Refusing to %1 a path outside the repository: %2")
-                        .arg(QLatin1String(verb), treePath);
-        return QString();
-    }
-    return relative;
-}
-
 struct OpenIndex {
     RepositoryHandle repository;
     IndexHandle index;
@@ -95,10 +67,39 @@ bool writeIndex(git_index* index, QString& errorText) {
 
 } // namespace
 
+// The repository-relative form of treePath, or an empty text (with errorText) when it does not
+// name something strictly inside the repository's working folder.
+QString repositoryRelativePath(const QString& repositoryPath, const QString& treePath, const char* verb,
+                         QString& errorText) {
+    // Not trimmed: a file name may begin or end with blanks, and the tree shows it as it is.
+    const QString slashed = QDir::fromNativeSeparators(treePath);
+    QString relative = slashed.trimmed().isEmpty() ? QString() : QDir::cleanPath(slashed);
+    if (relative == QLatin1String("."))
+        relative.clear();
+    while (relative.startsWith(QLatin1String("./")))
+        relative.remove(0, 2);
+    const bool climbs = slashed.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QStringLiteral(".."));
+    bool escapes = relative.isEmpty() || slashed.startsWith(QLatin1Char('/')) || climbs;
+    if (!escapes) {
+        // A linked folder on the way would carry the operation outside the working folder.
+        const QString root = QFileInfo(repositoryPath).canonicalFilePath();
+        const QString parent = QFileInfo(repositoryPath + QLatin1Char('/') + relative).absolutePath();
+        const QString realParent = QFileInfo(parent).canonicalFilePath();
+        escapes = root.isEmpty() || (!realParent.isEmpty() && !isInside(root, realParent));
+    }
+    if (escapes) {
+        errorText = QStringLiteral("Refusing to %1 a path outside the repository: %2")
+                        .arg(QLatin1String(verb), treePath);
+        return QString();
+    }
+    return relative;
+}
+
+
 bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& treePath, bool folder,
                                QString& errorText) {
     errorText.clear();
-    const QString relative = safeRelativePath(repositoryPath, treePath, "delete", errorText);
+    const QString relative = repositoryRelativePath(repositoryPath, treePath, "delete", errorText);
     if (relative.isEmpty())
         return false;
     const QString target = repositoryPath + QLatin1Char('/') + relative;
@@ -134,7 +135,7 @@ bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& tre
 
 bool ignorePath(const QString& repositoryPath, const QString& treePath, bool folder, QString& errorText) {
     errorText.clear();
-    const QString relative = safeRelativePath(repositoryPath, treePath, "ignore", errorText);
+    const QString relative = repositoryRelativePath(repositoryPath, treePath, "ignore", errorText);
     if (relative.isEmpty())
         return false;
     if (relative.contains(QLatin1Char('\n')) || relative.contains(QLatin1Char('\r'))) {

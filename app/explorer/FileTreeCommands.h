@@ -9,6 +9,12 @@ namespace brantel::explorer {
 // a path that is empty, absolute, climbs out with "..", or reaches outside the repository through
 // a linked folder is refused. errorText is set on every failure.
 
+// The repository-relative form of treePath, or an empty text (with errorText, "Refusing to
+// <verb> a path outside the repository: ...") when it does not name something strictly inside
+// the repository's working folder.
+QString repositoryRelativePath(const QString& repositoryPath, const QString& treePath, const char* verb,
+                               QString& errorText);
+
 // Deletes the file or folder from disk (a missing one is no error), then removes it from the
 // index (a folder with every entry below it) and writes the index.
 bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& treePath, bool folder,

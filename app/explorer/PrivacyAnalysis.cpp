@@ -171,7 +171,11 @@ void PrivacyAnalysisWorker::run() {
             if (patchText.isEmpty()) {
                 row.addInt("score", -1);
             } else {
-                const QString reply = ai::AIProcessor::auditCommitSecurity(patchText, options.keywords);
+                // A cancel also ends the wait for the model, which the GUI thread may be using;
+                // a reply that came is stored all the same.
+                const QString reply = ai::AIProcessor::auditCommitSecurity(patchText, options.keywords, &cancelled);
+                if (cancelled && reply.isEmpty())
+                    break;
                 Vantorel::Log::infof("Result: %lld characters\n", static_cast<long long>(reply.size()));
                 json = ai::splitFencedCode(reply).second;
                 addReplyColumns(row, json);

@@ -280,7 +280,8 @@ void appendLongReport(std::string& out, git_status_list* status, bool showUntrac
             lists.deleted.add(workdirOldPath(s));
         } else if (s->status == GIT_STATUS_INDEX_NEW) {
             lists.added.add(indexNewPath(s));
-        } else if (s->index_to_workdir) {
+        } else if (s->index_to_workdir && !(s->status & GIT_STATUS_INDEX_DELETED)) {
+            // A file left on disk by a staged deletion is untracked, not a change to commit.
             lists.changed.add(workdirOldPath(s));
         }
         if (s->status & GIT_STATUS_INDEX_RENAMED)

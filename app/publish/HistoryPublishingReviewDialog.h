@@ -1,28 +1,87 @@
 #pragma once
 
+#include "PrivacyAuditRecords.h"
+#include "PublishingRecords.h"
+
+#include <QByteArray>
 #include <QDialog>
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QCloseEvent;
+class QComboBox;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QThread;
+
+namespace brantel::ai {
+class PrivacyAuditWorker;
+}
 
 namespace brantel::publish {
 
-// The History Publishing Review of one local repository. Its close is refused while the
-// security preflight or a history rewrite runs.
+// The History Publishing Review of one local repository: readiness, the local history commit
+// by commit, a plan of drops, new messages and file replacements, and one local rewrite behind a
+// backup branch. It never contacts a remote. Its close is refused while the security preflight
+// or a rewrite runs.
 class HistoryPublishingReviewDialog : public QDialog {
     Q_OBJECT
 public:
-    HistoryPublishingReviewDialog(const QString& repoPath, QWidget* parent = nullptr);
+    using RewriteResult = brantel::publish::RewriteResult;
 
-    QString repositoryPath() const { return repoPath; }
-    bool isPreflightRunning() const { return preflightRunning; }
+    HistoryPublishingReviewDialog(const QString& repositoryPath, QWidget* parent = nullptr);
+    ~HistoryPublishingReviewDialog() override;
+
+    QString repositoryPath() const { return repository; }
+    bool isPreflightRunning() const { return auditRunning; }
     bool isRewriteRunning() const { return rewriteRunning; }
-    bool isPreflightCancelRequested() const { return preflightCancelRequested; }
+    bool isPreflightCancelRequested() const { return closeAfterAudit; }
     QString statusText() const;
+
+    const QList<ReviewedCommit>& reviewedCommits() const { return commits; }
+    const RewritePlan& rewritePlan() const { return plan; }
+    const RewriteReadiness& rewriteReadiness() const { return readiness; }
+    QStringList activityLines() const;
 
     // Test-only: puts the dialog into the state of a running preflight or rewrite.
     void setOperationStateForTesting(bool preflight, bool rewrite);
+    // Benchmarks and tests: shows these commits and this plan as a load would (no git runs).
+    void setHistoryForTesting(const QList<ReviewedCommit>& history, const RewritePlan& queued);
+
+public slots:
+    void reloadHistory();
+    void filterHistory(const QString& text);
+    void commitSelectionChanged();
+    void keepSelectedCommits();
+    void dropSelectedCommits();
+    void queueMessageEdit();
+    void restoreOriginalMessage();
+    void loadSecurityFile();
+    void queueSecurityEdit();
+    void removeSecurityEdit();
+    void resetPlan();
+    void exportPlan();
+    void executePlan();
+    void cancelPrivacyAudit();
+    void privacyFindingSelectionChanged();
+    void openPrivacyFindingInSecurityEditor();
+
+public:
+    // Not a slot: "Run Security Preflight" calls it.
+    void promptSecurityPreflight();
+    // "Stop and Restore" of an interrupted rewrite, from its journal.
+    void stopAndRestoreInterruptedRewrite();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -30,12 +89,91 @@ protected:
 
 private:
     bool mayClose();
+    void buildLayout();
+    QWidget* buildMetricCard(const QString& caption, QWidget* parent, QLabel** value);
+    void setBusy(bool on, const QString& status);
+    void appendActivity(const QString& text);
+    void updateReadinessCards();
+    void showSelectedCommit();
+    QList<int> selectedRows() const;
+    const ReviewedCommit* currentCommit() const;
+    const ReviewedCommit* commitByHash(const QString& hash) const;
+    void refreshCommitTable();
+    void refreshPlanSummary();
+    void updateActionState();
+    void refreshAfterPlanChange();
+    void updateCommitSecurityCells(const QString& commit);
+    void refreshSecurityFindings();
+    void loadFindingsAfterHistoryLoad();
+    void notAvailableYet(const QString& what);
+    bool confirmRewrite(const RewriteReadiness& checked, const QString& backupBranch);
+    void handleRewriteFinished(const RewriteResult& result);
+    void handleRestoreFinished(const RewriteResult& result);
+    void startRewriteThread(const std::function<RewriteResult(const std::function<void(const QString&)>&)>& work,
+                            void (HistoryPublishingReviewDialog::*finished)(const RewriteResult&));
 
-    QString repoPath;
-    QLabel* status = nullptr;
-    bool preflightRunning = false;
-    bool rewriteRunning = false;
-    bool preflightCancelRequested = false;
+    QString repository; // trimmed, "/" separators, cleaned
+    QString gitExecutable;
+    QList<ReviewedCommit> commits;
+    QHash<QString, int> commitIndex;
+    RewritePlan plan;
+    RewriteReadiness readiness;
+
+    QLabel* repositoryValue = nullptr;
+    QLabel* branchValue = nullptr;
+    QLabel* preflightValue = nullptr;
+    QLabel* planValue = nullptr;
+    QLineEdit* searchEdit = nullptr;
+    QSpinBox* maxCommits = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QPushButton* preflightButton = nullptr;
+    QPushButton* cancelAuditButton = nullptr;
+    QTableWidget* commitTable = nullptr;
+    QPushButton* keepButton = nullptr;
+    QPushButton* dropButton = nullptr;
+    QLabel* commitTitle = nullptr;
+    QLabel* commitMeta = nullptr;
+    QTabWidget* detailTabs = nullptr;
+    QPlainTextEdit* patchView = nullptr;
+    QPlainTextEdit* messageEditor = nullptr;
+    QPushButton* queueMessageButton = nullptr;
+    QPushButton* restoreMessageButton = nullptr;
+    QLabel* storedFindingsLabel = nullptr;
+    QTableWidget* findingTable = nullptr;
+    QPlainTextEdit* findingReport = nullptr;
+    QPushButton* openFindingButton = nullptr;
+    QComboBox* securityFileCombo = nullptr;
+    QPushButton* loadSecurityButton = nullptr;
+    QPlainTextEdit* securityEditor = nullptr;
+    QLabel* securityStatus = nullptr;
+    QPushButton* queueSecurityButton = nullptr;
+    QPushButton* removeSecurityButton = nullptr;
+    QPlainTextEdit* planPreview = nullptr;
+    QPlainTextEdit* activityLog = nullptr;
+    QLabel* statusLabel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* stopRestoreButton = nullptr;
+    QPushButton* resetButton = nullptr;
+    QPushButton* exportButton = nullptr;
+    QPushButton* rewriteButton = nullptr;
+
+    QThread* rewriteThread = nullptr;
+    bool rewriteRunning = false; // a rewrite or restore thread exists
+    QThread* auditThread = nullptr;
+    ai::PrivacyAuditWorker* auditWorker = nullptr;
+    bool busy = false;
+    bool auditRunning = false;
+    bool preflightPending = false;
+    bool preflightPendingSkipStored = false;
+    bool closeAfterAudit = false;
+    QStringList pendingPreflightKeywords;
+    QHash<QString, QList<ai::PrivacyAuditFinding>> findingsByCommit;
+    QList<ai::PrivacyAuditFinding> visibleFindings;
+    int securityPreflightTab = -1;
+    int securityEditTab = -1;
+    QString loadedSecurityPath;
+    QString loadedSecurityCommit;
+    QByteArray loadedSecuritySha256;
 };
 
 } // namespace brantel::publish

@@ -27,7 +27,9 @@
 
 #include "Log.h"
 #include "Prompts.h"
+#include "RequestGuard.h"
 #include "SettingsStores.h"
+#include "UrlText.h"
 
 using Vantorel::Log;
 
@@ -305,12 +307,24 @@ void CloneDialog::selectGitLab()
     populateGitLabProjects();
 }
 
+// The stored GitLab token, when it may go to the server: over https, or to this machine. A token
+// refused for a plain-http server counts as missing.
+static QString gitLabTokenFor(const QString& server)
+{
+    const QString token = documentText(integrationsDocument, "gitlab", "api_key");
+    if (token.isEmpty() || server.isEmpty() || keyMayTravelTo(QUrl(server)))
+        return token;
+    Log::infof("GitLab: the access token goes only over https (or to this machine), not to %s.\n",
+               withoutUrlUserInfo(server).toUtf8().constData());
+    return QString();
+}
+
 void CloneDialog::populateGitLabProjects()
 {
     comboBox_repository->clear();
     comboBox_repository->blockSignals(true);
     const QString server = documentText(integrationsDocument, "gitlab", "server_url");
-    const QString token = documentText(integrationsDocument, "gitlab", "api_key");
+    const QString token = gitLabTokenFor(server);
     if (server.isEmpty() || token.isEmpty()) {
         Log::info("Error: Missing GitLab server URL or access token.");
         comboBox_repository->blockSignals(false);
@@ -321,6 +335,7 @@ void CloneDialog::populateGitLabProjects()
     for (int page = 1;; ++page) {
         QNetworkRequest request(QUrl(QStringLiteral("%1/api/v4/projects?per_page=100&page=%2").arg(server).arg(page)));
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        keepRedirectsOnOrigin(request);
         QNetworkReply* reply = network->get(request);
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -353,7 +368,7 @@ void CloneDialog::onRepositorySelectionChanged(int)
 void CloneDialog::getGitLabCloneUrl(const QString& projectName)
 {
     const QString server = documentText(integrationsDocument, "gitlab", "server_url");
-    const QString token = documentText(integrationsDocument, "gitlab", "api_key");
+    const QString token = gitLabTokenFor(server);
     if (server.isEmpty() || token.isEmpty()) {
         Log::info("Error: Missing GitLab server URL or access token.");
         return;
@@ -363,6 +378,7 @@ void CloneDialog::getGitLabCloneUrl(const QString& projectName)
     QNetworkRequest request(QUrl(QStringLiteral("%1/api/v4/projects?search=%2")
                                      .arg(server, QString::fromLatin1(QUrl::toPercentEncoding(projectName)))));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    keepRedirectsOnOrigin(request);
     QNetworkReply* reply = network->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, projectName] {
         reply->deleteLater();

@@ -260,11 +260,9 @@ void GitCredentials::load()
         return;
     }
     file.close();
-    // Parsed through a bound document so that protected values come back plain.
-    Vantorel::DicDocument reader;
-    useCredentialsProtection(reader);
-    reader.load(Vantorel::Str(path.toUtf8().constData()));
-    storeCopy = reader;
+    // Read by the bound copy itself: protected values come back plain, and those that cannot be
+    // opened keep their stored text for the copy's own save.
+    storeCopy.load(Vantorel::Str(path.toUtf8().constData()));
 
     lineEdit_name->setText(readCreating(storeCopy, "Credentials", "name"));
     lineEdit_email->setText(readCreating(storeCopy, "Credentials", "email"));

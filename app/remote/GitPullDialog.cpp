@@ -16,6 +16,7 @@
 #include "SettingsStores.h"
 #include "UrlText.h"
 #include "StrText.h"
+#include "GitOperands.h"
 
 using brantel::toQString;
 
@@ -258,6 +259,17 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
     Log::print(Vantorel::Str(utf8(commandText + '\n').constData()));
     pullArguments = {QStringLiteral("-C"), repositoryPath, QStringLiteral("pull"), option, remote, branch};
     timer->setInterval(500);
+    // A remote or branch that begins with "-" would reach git as an option.
+    errorText = brantel::dashNameError(QStringLiteral("remote"), remote);
+    if (errorText.isEmpty())
+        errorText = brantel::dashNameError(QStringLiteral("branch"), branch);
+    if (!errorText.isEmpty()) {
+        Log::info(Vantorel::Str(utf8(errorText + QLatin1Char('\n')).constData()));
+        emit updateTextSignal(errorText, false);
+        updateText(errorText, true);
+        endWithError();
+        return;
+    }
     connect(timer, &QTimer::timeout, this, &GitPullDialog::updateProgress);
     startPullProcess();
 }

@@ -19,6 +19,7 @@
 #include "RemoteUrls.h"
 #include "SettingsStores.h"
 #include "UrlText.h"
+#include "GitOperands.h"
 
 using Vantorel::Log;
 
@@ -128,6 +129,14 @@ bool pushWithGitExecutable(const PushFallbackContext& context, const QString& re
     PushReporter* window = context.window;
     if (cancelled(window)) {
         logPushTransport(window, QStringLiteral("Push canceled before git.exe fallback."));
+        return false;
+    }
+    // A remote or branch that begins with "-" would reach git as an option.
+    QString refusal = dashNameError(QStringLiteral("remote"), context.remote);
+    if (refusal.isEmpty())
+        refusal = dashNameError(QStringLiteral("branch"), context.branch);
+    if (!refusal.isEmpty()) {
+        logPushTransport(window, refusal);
         return false;
     }
     const QString program = resolveGitExecutable();

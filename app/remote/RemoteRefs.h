@@ -21,9 +21,9 @@ int fetch_local_refs(git_repository* repo, const char* path, RefList& refs);
 // seconds). -1 when the repository has no remotes, the name is null, the program is offline or
 // the remote cannot be reached; libgit2's code when the listing fails; else 0. Call only with a
 // handle no other thread uses.
-// interactive: missing credentials may be asked for (on the GUI thread); otherwise only the
-// credentials store answers.
-int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive = true);
+// interactive: missing credentials may be asked for (on the GUI thread); otherwise, and by
+// default, only the credentials store answers.
+int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive = false);
 
 // The id of refs/remotes/<remote>/<branch> (remoteTracking) or refs/heads/<branch> in refs;
 // empty for an empty branch or when no entry has that exact name.

@@ -37,6 +37,40 @@ void showStartupMessageBox(const QString& title, const QString& text) {
                       text);
 }
 
+// The lines logged since the last box, shown together: one failure (no sound card, say) logs an
+// error and the warning that follows from it, and the user gets one box for both. Each line
+// once; the box is an error box when any line is an error. GUI thread only.
+struct PendingBoxes {
+    QStringList lines;
+    bool error = false;
+    bool scheduled = false;
+};
+
+PendingBoxes& pendingBoxes() {
+    static PendingBoxes pending;
+    return pending;
+}
+
+void showPendingBoxes() {
+    PendingBoxes& pending = pendingBoxes();
+    const QStringList lines = pending.lines;
+    const bool error = pending.error;
+    pending = PendingBoxes();
+    if (!lines.isEmpty())
+        showStartupMessageBox(error ? QStringLiteral("Error") : QStringLiteral("Warning"), lines.join(QString()));
+}
+
+void queueStartupMessageBox(const QString& title, const QString& text) {
+    PendingBoxes& pending = pendingBoxes();
+    if (!pending.lines.contains(text))
+        pending.lines.append(text);
+    pending.error = pending.error || title == QLatin1String("Error");
+    if (pending.scheduled)
+        return;
+    pending.scheduled = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &showPendingBoxes, Qt::QueuedConnection);
+}
+
 } // namespace
 
 void installStartupMessageBoxes() {
@@ -47,7 +81,7 @@ void installStartupMessageBoxes() {
         if (!app)
             return;
         if (QThread::currentThread() == app->thread()) {
-            showStartupMessageBox(boxTitle, boxText);
+            queueStartupMessageBox(boxTitle, boxText);
             return;
         }
         // Widgets belong to the GUI thread; the line is in the log files already.
@@ -55,7 +89,7 @@ void installStartupMessageBoxes() {
             app,
             [boxTitle, boxText] {
                 if (Log::messageBoxesEnabled())
-                    showStartupMessageBox(boxTitle, boxText);
+                    queueStartupMessageBox(boxTitle, boxText);
             },
             Qt::QueuedConnection);
     });

@@ -44,8 +44,9 @@ CommandLineEffects realCommandLineEffects();
 StartupOptions readCommandLine(const QStringList& arguments, const CommandLineEffects& effects);
 
 // Installs the start-up message boxes of the log, shown through the prompts layer. They are
-// built on the GUI thread only: a warning or error logged on another thread is queued to it
-// and shown there unless the boxes have been switched off by then.
+// built on the GUI thread only, once its events run: the warnings and errors logged until then
+// share one box. A line logged on another thread is queued to it and shown there unless the
+// boxes have been switched off by then.
 void installStartupMessageBoxes();
 
 // The folder the five log files go to, ending in '/'.

@@ -1,5 +1,7 @@
 #include "SecretFields.h"
 
+#include <QMap>
+
 #include <functional>
 
 #include "Log.h"
@@ -13,9 +15,20 @@ using Vantorel::DicVar;
 
 namespace {
 
-QString nameOf(DicVar& node, int index) {
-    const QString name = toQString(node.getName());
-    return name.isEmpty() ? QString::number(index) : name;
+// A list entry has no name: it is known by its other plain values ("{repo_name=a,username=u}"),
+// so that a kept text stays with its entry when rows before it go. Equal entries are told apart
+// by their order among themselves.
+QString entryKey(DicVar& entry, const QString& secretName, QMap<QString, int>& seen) {
+    QStringList fields;
+    for (int i = 0; i < entry.getChildCount(); ++i) {
+        DicVar* field = entry.getElement(i);
+        const QString name = toQString(field->getName());
+        if (field->getChildCount() == 0 && name != secretName)
+            fields << name + QLatin1Char('=') + toQString(field->getValue());
+    }
+    const QString key = QLatin1Char('{') + fields.join(QLatin1Char(',')) + QLatin1Char('}');
+    const int occurrence = seen[key]++;
+    return occurrence == 0 ? key : key + QLatin1Char('#') + QString::number(occurrence);
 }
 
 // Calls `visit` for every value at `path` below `node`, with the value's location.
@@ -27,9 +40,12 @@ void walk(DicVar& node, const QStringList& path, int depth, const QString& locat
         return;
     }
     const QString& step = path.at(depth);
+    QMap<QString, int> seen;
     for (int i = 0; i < node.getChildCount(); ++i) {
         DicVar* child = node.getElement(i);
-        const QString name = nameOf(*child, i);
+        QString name = toQString(child->getName());
+        if (name.isEmpty())
+            name = entryKey(*child, path.last(), seen);
         if (step != QLatin1String("*") && name != step)
             continue;
         walk(*child, path, depth + 1, location.isEmpty() ? name : location + QLatin1Char('/') + name, visit);
@@ -95,13 +111,26 @@ void useCredentialsProtection(Vantorel::DicDocument& document) {
         QStringList{QStringLiteral("Credentials/http_pass"), QStringLiteral("Blockchain/key"),
                     QStringLiteral("AI/openai_key"), QStringLiteral("AI/claude_key"),
                     QStringLiteral("AgenticAI/server_token"), QStringLiteral("OpenAIAccounts/*/key"),
-                    QStringLiteral("Profiles/*/http_pass")}));
+                    QStringLiteral("Profiles/*/http_pass"), QStringLiteral("audit_database_password"),
+                    QStringLiteral("registry_database_password")}));
 }
 
 void useCredentialsManagerProtection(Vantorel::DicDocument& document) {
     document.setOwnerOnly(true);
     document.setValueCodec(std::make_shared<SecretFields>(QStringLiteral("credentials_manager.json"),
                                                           QStringList{QStringLiteral("http_credentials/*/password")}));
+}
+
+void useServersProtection(Vantorel::DicDocument& document) {
+    document.setOwnerOnly(true);
+    document.setValueCodec(std::make_shared<SecretFields>(
+        QStringLiteral("servers.json"), QStringList{QStringLiteral("*/api_key"), QStringLiteral("*/passphrase")}));
+}
+
+void useIntegrationsProtection(Vantorel::DicDocument& document) {
+    document.setOwnerOnly(true);
+    document.setValueCodec(std::make_shared<SecretFields>(
+        QStringLiteral("integrations.json"), QStringList{QStringLiteral("*/api_key"), QStringLiteral("*/access_token")}));
 }
 
 } // namespace brantel

@@ -10,6 +10,7 @@
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
 #include "Str.h"
+#include "UrlText.h"
 
 using Vantorel::orEmpty;
 
@@ -53,7 +54,8 @@ void setExplorerRemoteMode(Corvane& explorer, bool remote) {
 void setExplorerSkellanRepo(Corvane& explorer, const brantel::explorer::SkellanRepo& repo) {
     explorer.currentRepo = repo;
     Log::infof("Skellan repository %s path %s branch %s remote %s (%s) server %s\n", orEmpty(repo.repoName),
-               orEmpty(repo.localPath), orEmpty(repo.branch), orEmpty(repo.remoteName), orEmpty(repo.remote),
+               orEmpty(repo.localPath), orEmpty(repo.branch), orEmpty(repo.remoteName),
+               brantel::withoutUrlUserInfo(std::string_view(orEmpty(repo.remote))).c_str(),
                orEmpty(repo.serverName));
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "Corvane.h"
+#include "DiffTextView.h"
 #include "GitCommands.h"
 #include "Log.h"
 #include "SettingsStores.h"
@@ -169,8 +170,11 @@ void GitPanel::activated(const QModelIndex&) {}
 void GitPanel::clicked(const QModelIndex&) {}
 void GitPanel::selectAll() {}
 
-void GitPanel::diffFuncPtr(QListWidgetItem*) {
+// A file of the list: the diff view scrolls to that file's header.
+void GitPanel::diffFuncPtr(QListWidgetItem* item) {
     std::printf("GitPanel::diffFuncPtr !!!!!\n");
+    if (item)
+        brantel::views::showDiffLine(textEditDiff, item->data(Qt::UserRole).toInt(), true);
 }
 
 void GitPanel::remote() {
@@ -204,14 +208,14 @@ void GitPanel::pull() {
     std::printf("pull\n");
     if (!hasExplorer("pull"))
         return;
-    Log::info("GitPanel: pull of origin/master is not available yet\n");
+    explorer->pull(Str("origin"), Str("origin/master"));
 }
 
 void GitPanel::push() {
     std::printf("push\n");
     if (!hasExplorer("push"))
         return;
-    Log::info("GitPanel: push to origin is not available yet\n");
+    explorer->push(Str("origin"));
 }
 
 void GitPanel::add() {

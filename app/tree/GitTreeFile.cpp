@@ -15,6 +15,7 @@
 #include "Log.h"
 #include "TreeRows.h"
 #include "XmlTag.h"
+#include "UrlText.h"
 
 namespace brantel::tree {
 
@@ -225,7 +226,7 @@ void GitTree::scanXML(QTreeWidgetItem* parent, int& index) {
                 if (explorerPointer)
                     setExplorerRemoteMode(*explorerPointer, true);
             } else {
-                current->setText(ColumnRemoteUrl, value);
+                current->setText(ColumnRemoteUrl, brantel::withoutUrlUserInfo(value));
                 decorateRow(current);
             }
         } else if (tag == "<Path>") {

@@ -14,6 +14,7 @@
 #include "RepoHandles.h"
 #include "StatusRules.h"
 #include "TreeRows.h"
+#include "UrlText.h"
 
 namespace brantel::tree {
 
@@ -87,7 +88,7 @@ void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QStrin
             url = configFileUrl(path);
     }
 
-    row->setText(ColumnRemoteUrl, fromStr(url));
+    row->setText(ColumnRemoteUrl, brantel::withoutUrlUserInfo(fromStr(url)));
     row->setForeground(ColumnAction, upToDateColour);
     row->setText(ColumnRemote, remote);
     row->setText(ColumnPath, fromStr(path));

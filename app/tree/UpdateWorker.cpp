@@ -13,6 +13,7 @@
 #include "RepoHandles.h"
 #include "StatusRules.h"
 #include "TreeRows.h"
+#include "UrlText.h"
 
 namespace brantel::tree {
 
@@ -104,7 +105,7 @@ void UpdateWorker::computeStatus(UpdateInfo& info, const QString& preferred, boo
     info.colour1 = outcome.colours[1];
     info.colour2 = outcome.colours[2];
     info.remoteName = remote;
-    info.remoteUrl = fromStr(url);
+    info.remoteUrl = brantel::withoutUrlUserInfo(fromStr(url));
 }
 
 } // namespace brantel::tree

@@ -494,9 +494,10 @@ void CommitDialog::onGenerateCommit() {
     if (model == QLatin1String("Local Llama")) {
         const QString before = textEdit_message->toPlainText();
         textEdit_message->clear();
-        if (!ai::AIProcessor::generateCommitMessageAsync(diff, textEdit_message)) {
+        QString failure;
+        if (!ai::AIProcessor::generateCommitMessageAsync(diff, textEdit_message, &failure)) {
             textEdit_message->setPlainText(before);
-            showFailure(QStringLiteral("Local Llama not loaded, please load model at Settings->Credentials->AI"));
+            showFailure(failure.trimmed());
         }
         return;
     }

@@ -8,7 +8,9 @@
 namespace Vantorel {
 
 SoundDeviceALSA::SoundDeviceALSA() : pcm(std::make_unique<AlsaPcm>()) {
-    AlsaPcm::setErrorSink([](const std::string& line) { Log::errorf("%s", line.c_str()); });
+    // libasound's own diagnostics (no card, no "default") are its chatter, not our errors: the
+    // failure itself is reported once by the caller.
+    AlsaPcm::setErrorSink([](const std::string& line) { Log::debugf("%s", line.c_str()); });
 }
 
 SoundDeviceALSA::~SoundDeviceALSA() {
@@ -24,7 +26,7 @@ bool SoundDeviceALSA::openOutput(int sampleRate, int channels) {
     const std::string name = pcmName();
     if (!pcm->open(name, sampleRate, channels)) {
         errorText() = pcm->error().c_str();
-        Log::errorf("%s", pcm->error().c_str());
+        Log::debugf("%s", pcm->error().c_str());
         return false;
     }
     outputRate = sampleRate;

@@ -70,11 +70,11 @@ int InfoLogCapture::count(const QString& text) const {
     return static_cast<int>(received->count(text));
 }
 
-QString writeExecutable(const QString& path) {
+QString writeExecutable(const QString& path, const QByteArray& body) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write("#!/bin/sh\necho \"$0\"\n");
+        file.write("#!/bin/sh\n" + body);
         file.close();
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -71,7 +71,7 @@ private:
     static QStringList* received;
 };
 
-// Writes an executable shell script that prints its own name.
-QString writeExecutable(const QString& path);
+// Writes an executable shell script that prints its own name, or runs the body given.
+QString writeExecutable(const QString& path, const QByteArray& body = "echo \"$0\"\n");
 
 } // namespace brantel::test

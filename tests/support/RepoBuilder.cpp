@@ -114,6 +114,33 @@ RepoBuilder& RepoBuilder::commitAll(const QString& message) {
     return stage().commit(message);
 }
 
+RepoBuilder& RepoBuilder::commitVerbatim(const QByteArray& message) {
+    const QString file = git({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")}) +
+                         QStringLiteral("/brantel-test-message");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(message) != message.size())
+        ADD_FAILURE() << "cannot write " << file.toStdString();
+    out.close();
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+         QStringLiteral("--allow-empty-message"), QStringLiteral("--cleanup=verbatim"), QStringLiteral("-F"), file});
+    QFile::remove(file);
+    ++commitClock;
+    return *this;
+}
+
+RepoBuilder& RepoBuilder::merge(const QString& branch, const QString& message) {
+    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"), QStringLiteral("-m"), message, branch});
+    ++commitClock;
+    return *this;
+}
+
+RepoBuilder& RepoBuilder::setExecutable(const QString& relativePath) {
+    QFile file(root + QLatin1Char('/') + relativePath);
+    if (!file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
+        ADD_FAILURE() << "cannot make " << relativePath.toStdString() << " executable";
+    return *this;
+}
+
 RepoBuilder& RepoBuilder::branch(const QString& name) {
     git({QStringLiteral("branch"), name});
     return *this;

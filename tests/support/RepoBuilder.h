@@ -31,6 +31,11 @@ public:
     // Commits what is staged; each commit is one minute later than the one before.
     RepoBuilder& commit(const QString& message);
     RepoBuilder& commitAll(const QString& message);
+    // Commits what is staged with the message's bytes exactly as given (not UTF-8, separators).
+    RepoBuilder& commitVerbatim(const QByteArray& message);
+    // Merges the branch into the checked-out one with a merge commit.
+    RepoBuilder& merge(const QString& branch, const QString& message);
+    RepoBuilder& setExecutable(const QString& relativePath);
     RepoBuilder& branch(const QString& name);
     RepoBuilder& checkout(const QString& name);
     RepoBuilder& tag(const QString& name);

@@ -11,5 +11,7 @@ QString sourceDir();
 QString binaryDir();
 // The folder of the running test program.
 QString programDir();
+// The history rewrite's sequence-editor helper, built beside the program.
+QString rebaseTodoHelper();
 
 } // namespace brantel::test

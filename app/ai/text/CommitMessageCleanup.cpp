@@ -61,14 +61,22 @@ const QRegularExpression& listItemPattern() {
     return pattern;
 }
 
-// Labels that open a line (after blanks, "#" or "**"); inside a sentence the words are the
-// message's own ("Fix commit message parsing").
+// Labels that open a line (after blanks or "#"), bold marks around them included ("**Commit
+// Message:**"); inside a sentence the words are the message's own ("Fix commit message parsing").
 const QRegularExpression& openingLabelPattern() {
     static const QRegularExpression pattern(
-        QStringLiteral("^([ \\t]*(?:#+[ \\t]*|\\*\\*[ \\t]*)?)(?:(?:Commit Message:|Commit Message|Title:|Details:|"
-                       "Changes:)[ \\t]*)+"),
+        QStringLiteral("^([ \\t]*(?:#+[ \\t]*)?)(?:\\*\\*[ \\t]*)?(?:(?:Commit Message:|Commit Message|Title:|Details:|"
+                       "Changes:)[ \\t]*)+(?:\\*\\*[ \\t]*:?[ \\t]*)?"),
         caseBlind | QRegularExpression::MultilineOption);
     return pattern;
+}
+
+// A line that is one code span as a whole ("`fix: x`") is the text inside it.
+QStringView withoutCodeSpan(QStringView line) {
+    if (line.size() > 2 && line.startsWith(u'`') && line.endsWith(u'`') &&
+        !line.sliced(1, line.size() - 2).contains(u'`'))
+        return line.sliced(1, line.size() - 2).trimmed();
+    return line;
 }
 
 // Thinking left in the text: the two phrases anywhere, "reasoning" only as a label opening a line.
@@ -165,7 +173,7 @@ QString normalizeMessageText(const QString& input) {
     bool first = true;
     bool previousEmpty = false;
     for (QStringView line : QStringTokenizer(text, u'\n')) {
-        line = line.trimmed();
+        line = withoutCodeSpan(line.trimmed());
         if (line.isEmpty() && previousEmpty)
             continue;
         previousEmpty = line.isEmpty();

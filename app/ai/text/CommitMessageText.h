@@ -3,8 +3,9 @@
 #include <QJsonObject>
 #include <QString>
 
-// The commit-message style ids with their instructions and token limits, and the pipeline that
-// turns what a model answers into a bare commit message. Pure text work: no settings, any thread.
+// The commit-message style ids with their instructions and token limits, and the text of a chat
+// reply (CommitMessageCleanup.h turns it into a bare message). Pure text work: no settings, any
+// thread.
 namespace brantel::ai {
 
 inline constexpr const char* oneLinerStyle = "one_liner";
@@ -22,10 +23,5 @@ int commitMessageMaxTokens(const QString& style);
 // The reply's text: the first choice with message content or text, else the first reasoning
 // content; empty without a "choices" array.
 QString extractChatCompletionText(const QJsonObject& reply);
-
-// Think blocks, labels and Markdown dropped, a labelled draft assembled, reasoning prose
-// rejected; shaped to the style (a one-liner keeps its first line). Empty when nothing usable
-// remains.
-QString cleanCommitMessageReply(const QString& text, const QString& style);
 
 } // namespace brantel::ai

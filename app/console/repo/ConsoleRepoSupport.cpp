@@ -28,12 +28,6 @@ QString fleetRootPath(const ConsoleRepositoryContext& context) {
     return cleanConsolePath(context.treeRootPath());
 }
 
-QString dashNameError(const QString& what, const QString& name) {
-    if (!name.startsWith(QLatin1Char('-')))
-        return QString();
-    return QStringLiteral("The %1 `%2` begins with `-` and is refused.").arg(what, name);
-}
-
 QJsonObject gitProcessResultToJson(const GitProcessResult& result) {
     QJsonObject json;
     json.insert(QStringLiteral("ok"), result.ok);

@@ -13,6 +13,7 @@
 #include "GitProcessRunner.h"
 #include "RepoListReports.h"
 #include "RepoStatusSnapshot.h"
+#include "GitOperands.h"
 
 namespace brantel::console {
 
@@ -32,10 +33,8 @@ struct ConsoleRepositoryContext {
 // The tree's root cleaned, or "" without a tree.
 QString fleetRootPath(const ConsoleRepositoryContext& context);
 
-// git takes an operand that begins with "-" for an option ("-f" would force a checkout), so
-// such names from the user or the repository are refused. The error text, or "" when the name
-// may be used.
-QString dashNameError(const QString& what, const QString& name);
+// Names that begin with "-" are refused (GitOperands.h).
+using brantel::dashNameError;
 
 QJsonObject gitProcessResultToJson(const GitProcessResult& result);
 

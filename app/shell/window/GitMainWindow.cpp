@@ -24,6 +24,7 @@
 #include "ProcessEnd.h"
 #include "ProfilePopup.h"
 #include "Prompts.h"
+#include "RewriteJournal.h"
 #include "SettingsStores.h"
 #include "SlackIntegrationDialog.h"
 #include "XmlDocument.h"
@@ -392,13 +393,30 @@ void GitMainWindow::populateRecentMenu()
 
 void GitMainWindow::quit()
 {
+    if (refuseQuitWhileRewriting())
+        return;
     brantel::endProcess(0);
 }
 
 void GitMainWindow::closeEvent(QCloseEvent* event)
 {
+    if (refuseQuitWhileRewriting()) {
+        event->ignore();
+        return;
+    }
     brantel::endProcess(0);
     event->accept();
+}
+
+// Ending the process while a history rewrite runs would leave a rebase half done.
+bool GitMainWindow::refuseQuitWhileRewriting()
+{
+    if (!brantel::publish::anyRewriteActive())
+        return false;
+    brantel::prompts().information(this, tr("Rewrite in progress"),
+                                   tr("The history rewrite is still running. This window will remain open until Git "
+                                      "finishes or the operation is safely aborted."));
+    return true;
 }
 
 Corvane* GitMainWindow::explorer() const

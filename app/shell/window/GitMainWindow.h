@@ -210,6 +210,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool refuseQuitWhileRewriting();
     // What the update thread may know of the tree; written by the GUI thread under the mutex.
     struct TreeSnapshot {
         bool hasTree = false;

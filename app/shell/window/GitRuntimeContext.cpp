@@ -13,6 +13,7 @@
 #include "CommitInspectorWidget.h"
 #include "ConsoleDialog.h"
 #include "Corvane.h"
+#include "GitSolution.h"
 #include "GitTree.h"
 #include "Libgit2Support.h"
 #include "SettingsStores.h"
@@ -46,6 +47,8 @@ GitRuntimeContext::GitRuntimeContext(const GitRuntimeOptions& options, QObject* 
     Corvane::setSharedContextWidget(options.sharedContextWidget);
 
     treePointer = new tree::GitTree();
+    // The explorer builds its branch, tag and stash panel from the factory installed here.
+    tree::installGitSolutionSidePanel();
     explorerPointer = new Corvane(nullptr, options.registerClientNow);
 
     explorerPointer->setAutomaticRemoteAccess(options.automaticRemoteAccess);

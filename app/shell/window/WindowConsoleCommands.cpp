@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "AISecuritySettings.h"
 #include "AutomationRunRequest.h"
 #include "ConsoleAutomationCommands.h"
 #include "ConsoleDiagnostics.h"
@@ -12,6 +13,7 @@
 #include "HistoryPublishingReviewDialog.h"
 #include "Log.h"
 #include "GitMainWindow.h"
+#include "Git3DSettings.h"
 #include "GitCredentials.h"
 #include "GitTree.h"
 #include "LicenseAgreementWindow.h"
@@ -93,6 +95,18 @@ void installWindowDiagnosticCommands(GitMainWindow* window)
     executor.setHandler(QStringLiteral("awesomeFonts"), [](const console::ConsoleCommandCall&) {
         showFontAwesomeViewer();
         return true;
+    });
+    // Each run opens another top-level window of its own, deleted when it is closed.
+    const auto showWindow = [](QWidget* shown) {
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->show();
+        return true;
+    };
+    executor.setHandler(QStringLiteral("git3d"), [showWindow](const console::ConsoleCommandCall&) {
+        return showWindow(new Git3DSettings(nullptr));
+    });
+    executor.setHandler(QStringLiteral("aisecurity"), [showWindow](const console::ConsoleCommandCall&) {
+        return showWindow(new ai::AISecuritySettings(nullptr));
     });
     executor.setHandler(QStringLiteral("privacy-audit"), [guarded](const console::ConsoleCommandCall&) {
         if (!guarded || !guarded->openHistoryPublishingReview())

@@ -1,5 +1,6 @@
 #include "AICommitGenerator.h"
 #include "CommitDialog.h"
+#include "AiRequestSettings.h"
 #include "CommitMessageStyle.h"
 
 #include <QLabel>
@@ -62,7 +63,7 @@ TEST_F(AICommitGeneratorServerTest, TheMessageIsTheServersReplyCleaned) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000));
     EXPECT_TRUE(ok) << text.toStdString();
-    EXPECT_EQ(text, ai::cleanCommitMessageReply(fixedReply));
+    EXPECT_EQ(text, ai::cleanGeneratedCommitMessage(fixedReply));
     EXPECT_EQ(text, "fix: tidy the parser");
 }
 

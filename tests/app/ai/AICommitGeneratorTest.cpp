@@ -133,6 +133,32 @@ TEST_F(AICommitGeneratorTest, CollaborationRequestCarriesTheDiffAndTheStyle) {
     EXPECT_EQ(body.value("commit_message_style_instruction").toString(), ai::commitMessageStyleInstructionFor("medium"));
 }
 
+// The commit dialog's generator cleans replies as the commit panel does: label words count only
+// where they open a line, "reasoning" only as a label.
+TEST_F(AICommitGeneratorTest, SubjectsThatNameLabelWordsKeepThem) {
+    HttpFake fake;
+    ASSERT_TRUE(fake.listen());
+    QString content;
+    fake.route("POST", "/v1/chat/completions", [&content](const HttpRequest&) {
+        return HttpResponse{200, "application/json", QJsonDocument(chatReply(content)).toJson()};
+    });
+    useChatServer(fake.baseUrl() + "/v1/chat/completions");
+    const struct {
+        const char* reply;
+        const char* message;
+    } rows[] = {
+        {"Fix commit message parsing", "Fix commit message parsing"},
+        {"Refactor reasoning engine\n\n- Split the planner", "Refactor reasoning engine\n\n- Split the planner"},
+        {"**Commit Message:** Add tags", "Add tags"},
+    };
+    for (const auto& row : rows) {
+        content = QString::fromUtf8(row.reply);
+        const Outcome outcome = generate("the diff");
+        EXPECT_TRUE(outcome.ok) << row.reply;
+        EXPECT_EQ(outcome.text, QString::fromUtf8(row.message)) << row.reply;
+    }
+}
+
 TEST_F(AICommitGeneratorTest, OverlappingRequestsReachTheirOwnCallbacks) {
     HttpFake fake;
     ASSERT_TRUE(fake.listen());

@@ -41,7 +41,7 @@ TEST_F(PromptActionsLocal, MoreActionsThanTheContextHoldsAllSucceed) {
     // The same prompt piled into one session runs out of context within a dozen turns.
     const QString prompt = AIProcessor::buildCommitMessagePrompt(QStringLiteral("diff"));
     int piledUp = 0;
-    while (piledUp < 12 && sharedLlamaModel->generateResponse(prompt, {}, {}).isEmpty())
+    while (piledUp < 12 && sharedLlamaModel()->generateResponse(prompt, {}, {}).isEmpty())
         ++piledUp;
     ASSERT_LT(piledUp, 12) << "the context did not fill: the test proves nothing";
 

@@ -192,6 +192,66 @@ TEST_F(ReviewPanelTest, AnOpenAiReviewIsSentAsTheSchemaAsksAndSavedShownAndUploa
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+// Qt would send a request again, headers and body, to whatever host a redirect names: a request
+// that carries a key or the account code follows none off its origin.
+TEST_F(ReviewPanelTest, KeysAndTheAccountCodeFollowNoRedirectToAnotherOrigin) {
+    HttpFake elsewhere;
+    ASSERT_TRUE(elsewhere.listen());
+    elsewhere.routePrefix("/", [](const HttpRequest&) { return HttpResponse(200, "application/json", "[]"); });
+    const auto movedTo = [&elsewhere](const QByteArray& path) {
+        HttpResponse moved(307, "text/plain", "moved");
+        moved.headers.append({"Location", elsewhere.baseUrl().toUtf8() + path});
+        return moved;
+    };
+    fake.route("POST", "/v1/chat/completions", movedTo("/v1/chat/completions"));
+    ASSERT_TRUE(review());
+    EXPECT_TRUE(view->toPlainText().startsWith("Failed to analyze commit diff.")) << view->toPlainText().toStdString();
+
+    // The review goes through; its upload and the next fetch are redirected.
+    setAi("ai_model", "Claude");
+    fake.route("POST", "/v1/messages", HttpResponse(200, "application/json", claudeReply(criticalReview)));
+    fake.route("POST", "/api/ai-analysis/upload", movedTo("/api/ai-analysis/upload"));
+    fake.route("POST", "/api/ai-analysis", movedTo("/api/ai-analysis"));
+    view->clear();
+    prompts.shown.clear();
+    ASSERT_TRUE(review());
+    ASSERT_TRUE(waitForUpload());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains("Error uploading AI analysis: "); }, 10000));
+    panel->setAutomaticAiAllowed(true);
+    panel->setDiffText(diff + "+more\n", repository.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/api/ai-analysis").size() == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains("Error fetching AI analysis: "); }, 10000));
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << elsewhere.requests().first().path.toStdString();
+}
+
+// The account code goes only over https or to this machine, and a silent server ends the
+// upload after the review time-out.
+TEST_F(ReviewPanelTest, TheAccountCodeTravelsOnlyOverTlsOrToThisMachineAndNotForEver) {
+    setAi("ai_model", "Claude");
+    fake.route("POST", "/v1/messages", HttpResponse(200, "application/json", claudeReply(criticalReview)));
+    HttpResponse silent;
+    silent.neverAnswer = true;
+    fake.route("POST", "/api/ai-analysis/upload", silent);
+    brantel::ai::setAnalysisTimeoutForTesting(300);
+    ASSERT_TRUE(review());
+    ASSERT_TRUE(waitForUpload());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains("Error uploading AI analysis: "); }, 10000));
+
+    // Plain http to another machine: nothing is sent, as without an address, and the log says so.
+    brantel::collaborationServerBaseUrl = Vantorel::Str("http://192.0.2.7:8080");
+    view->clear();
+    ASSERT_TRUE(review());
+    EXPECT_EQ(log.count("AI analysis upload: the collaboration server address is neither https nor this machine; the "
+                        "account code is not sent\n"),
+              1);
+    panel->setAutomaticAiAllowed(true);
+    panel->setDiffText(diff + "+more\n", repository.path());
+    EXPECT_EQ(log.count("AI analysis fetch: the collaboration server address is neither https nor this machine; the "
+                        "account code is not sent\n"),
+              1);
+    brantel::collaborationServerBaseUrl = Vantorel::Str(fake.baseUrl().toUtf8().constData());
+}
+
 TEST_F(ReviewPanelTest, ClaudeAndLlamaServerRequestsCarryTheirHeadersAndLimits) {
     setAi("ai_model", "Claude");
     fake.route("POST", "/v1/messages", HttpResponse(200, "application/json", claudeReply(criticalReview)));

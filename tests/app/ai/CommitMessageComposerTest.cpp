@@ -4,11 +4,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -417,6 +419,39 @@ TEST_F(CommitMessageComposerTest, AnOverflowShowsTheHintOrRunsTheChunkedFallback
     EXPECT_EQ(synthesis, 1);
     EXPECT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(log.all().contains("Starting chunked commit-message fallback with "));
+}
+
+// The fallback's waits process clicks while the editor shows its progress: committing is off
+// until the fallback has ended.
+TEST_F(CommitMessageComposerTest, NothingIsCommittedWhileTheChunkedFallbackRuns) {
+    setAi("split_commit_message_on_context_error", "true");
+    brantel::credentialsDocument.getVar("Credentials")->get("name")->setString("Ada");
+    brantel::credentialsDocument.getVar("Credentials")->get("email")->setString("ada@example.com");
+    panel->showCommitEditor(true);
+    auto* commit = panel->findChild<QToolButton*>(QStringLiteral("toolButtonCommit"));
+    auto* amend = panel->findChild<QPushButton*>(QStringLiteral("pushButtonAmmend"));
+    ASSERT_NE(commit, nullptr);
+    ASSERT_NE(amend, nullptr);
+    QSignalSpy committed(panel.get(), &CommitInspectorWidget::commitMessageReady);
+    bool offDuringTheWait = false;
+    fake.route("POST", "/v1/chat/completions", [&](const HttpRequest& request) {
+        const QJsonObject body = bodyOf(request);
+        if (body.value("max_tokens").toInt() != 700) {
+            if (body.value("messages").toArray().first().toObject().value("content").toString().startsWith("You synthesize"))
+                return json(200, chatReply("fix: synthesized"));
+            return json(400, R"({"error":"context length exceeded"})");
+        }
+        // The user clicks Commit while the editor holds the progress text.
+        offDuringTheWait = !commit->isEnabled() && !amend->isEnabled();
+        QTest::mouseClick(commit, Qt::LeftButton);
+        return json(200, chatReply("- changed a.c"));
+    });
+    panel->requestCommitMessage("Llama Server");
+    ASSERT_TRUE(waitForEditor("fix: synthesized")) << editor->toPlainText().toStdString();
+    EXPECT_TRUE(offDuringTheWait);
+    EXPECT_EQ(committed.count(), 0);
+    EXPECT_TRUE(commit->isEnabled());
+    EXPECT_TRUE(amend->isEnabled());
 }
 
 TEST_F(CommitMessageComposerTest, DeletingThePanelDuringAChunkWaitEndsTheFallback) {

@@ -1,10 +1,18 @@
 #include "CommitInspectorWidget.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 
+#include "AIProcessor.h"
+#include "CommitMessageStyle.h"
+#include "CommitDialog.h"
 #include "DicVar.h"
+#include "LlamaModel.h"
+#include "Log.h"
 #include "LocalModelFixture.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -54,6 +62,32 @@ TEST_F(CommitMessageLocalTest, TheLocalModelTypesItsMessage) {
     EXPECT_FALSE(editor->toPlainText().contains('\n')) << editor->toPlainText().toStdString();
 }
 
+// The style changes while the GUI thread loads the model, before the worker starts: the worker
+// prompts in the style the request was made in, and the reply is cleaned in the same one.
+void changeStyleOnceLoaded(Vantorel::Str line) {
+    if (QByteArray(line.c_str() ? line.c_str() : "").startsWith("AI Llama loaded"))
+        brantel::credentialsDocument.getVar("AI")->get("commit_message_style")->setString("extended");
+}
+
+TEST_F(CommitMessageLocalTest, TheWorkerPromptsInTheStyleOfTheRequest) {
+    setBackend("CPU");
+    useModel(brantel::tools::TinyGgufEnding::Always, 2048);
+    brantel::credentialsDocument.getVar("AI")->get("commit_message_style")->setString("one_liner");
+    QString prompt;
+    brantel::ai::AIProcessor::setReplyFunction([&prompt](const brantel::ai::ModelRequest& request) {
+        prompt = request.prompt;
+        return brantel::ai::ModelAnswer{brantel::ai::ModelAnswer::Answered, QStringLiteral("Fix the reader\n\n- body")};
+    });
+    Vantorel::Log::registerCallback(&changeStyleOnceLoaded, Vantorel::Log::Info);
+    panel->requestCommitMessage("Local Llama");
+    Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Info);
+    brantel::ai::AIProcessor::setReplyFunction({});
+    EXPECT_EQ(brantel::ai::readAiSetting("commit_message_style"), "extended") << "the model was not loaded";
+    EXPECT_TRUE(prompt.contains(brantel::ai::commitMessageStyleInstructionFor("one_liner"))) << prompt.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->toPlainText() == "Fix the reader"; }, 10000))
+        << editor->toPlainText().toStdString();
+}
+
 TEST_F(CommitMessageLocalTest, WithoutAModelTheLocalBoxShowsAndTheTextStays) {
     setBackend("CPU");
     brantel::credentialsDocument.getVar("AI")->get("guff_file")->setString(
@@ -64,6 +98,22 @@ TEST_F(CommitMessageLocalTest, WithoutAModelTheLocalBoxShowsAndTheTextStays) {
     EXPECT_EQ(prompts.shown[0].title, "Local");
     EXPECT_EQ(prompts.shown[0].text, "Local Llama not loaded, please load model at Settings->Credentials->AI");
     EXPECT_EQ(editor->toPlainText(), "the user's text");
+}
+
+// The commit dialog on the local model whose turn streams pieces and then fails as the context
+// fills: the queued pieces are dropped, the user's text stays, and the label names the failure.
+TEST_F(CommitMessageLocalTest, TheCommitDialogDropsThePiecesOfAFailedTurn) {
+    setBackend("CPU");
+    useModel(brantel::tools::TinyGgufEnding::Never, 1024);
+    brantel::credentialsDocument.getVar("AI")->get("ai_model")->setString("Local Llama");
+    brantel::views::CommitDialog dialog("main", "repo");
+    dialog.setDiff(QStringLiteral("diff --git a/a.c b/a.c\n@@ -1 +1 @@\n-a\n+b\n"));
+    dialog.setMessage("mine");
+    dialog.generateButton()->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.getMessage(), "mine");
+    EXPECT_EQ(dialog.errorLabel()->text(), brantel::ai::LlamaModel::turnFailedText());
 }
 
 } // namespace commit_message_local_test

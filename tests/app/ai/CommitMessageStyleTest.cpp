@@ -29,9 +29,6 @@ TEST_F(CommitMessageStyleSettings, ResolutionPrefersTheAiSettingThenTheSettingsD
     credentialsDocument.getVar("AI")->get("commit_message_style")->setString("github");
     EXPECT_EQ(resolveCommitMessageStyle(), "medium");
     EXPECT_EQ(commitMessageStyleInstruction(), commitMessageStyleInstructionFor("medium"));
-    EXPECT_EQ(cleanCommitMessageReply("Subject\n\n- body"), "Subject\n\n- body");
-    credentialsDocument.getVar("AI")->get("commit_message_style")->setString("oneline");
-    EXPECT_EQ(cleanCommitMessageReply("Subject\n\n- body"), "Subject") << "the style is resolved at every call";
     EXPECT_EQ(readAiSetting("no_such_key"), "");
     EXPECT_FALSE(credentialsDocument.getVar("AI")->has("no_such_key")) << "reading creates nothing";
 }

@@ -1,5 +1,6 @@
 #include <QFile>
 
+#include "AppData.h"
 #include "LlamaClient.h"
 #include "LocalModelFixture.h"
 #include "SettingsStores.h"
@@ -37,8 +38,30 @@ TEST_F(LlamaClientBinding, AMissingBackendSettingIsWrittenWithTheDefault) {
     EXPECT_TRUE(file.readAll().contains("CUDA (NVIDIA) - Recommended"));
 }
 
-TEST_F(LlamaClientBinding, AMissingLibraryLeavesNoBindingAndNoSharedModel) {
-    // Only the CPU back-end folder exists here.
+// Only the CPU back-end is built here, and the default setting names CUDA: the CPU library is
+// bound instead, said once, and the setting keeps its value.
+TEST_F(LlamaClientBinding, AMissingBackendLibraryBindsTheCpuOneAndKeepsTheSetting) {
+    for (const char* backend : {"Vulkan (GPU)", "CUDA (NVIDIA) - Recommended"}) {
+        SCOPED_TRACE(backend);
+        setBackend(backend);
+        const QString library = ai::llamaLibraryPath(computeBackendFolder(QString::fromUtf8(backend)));
+        ASSERT_FALSE(QFile::exists(library));
+        const int before = log.lines().size();
+        ASSERT_TRUE(ai::loadLlamaClient());
+        ASSERT_NE(ai::llamaClient(), nullptr);
+        EXPECT_EQ(ai::llamaClient()->backendFolder(), "cpu");
+        const QStringList lines = log.lines().mid(before);
+        EXPECT_EQ(lines.filter(QStringLiteral("is not installed (") + library +
+                               QStringLiteral("); the local model uses the cpu back-end.")).size(),
+                  1);
+        EXPECT_EQ(ai::usableBackendFolder(QString::fromUtf8(backend)), QStringLiteral("cpu"));
+        EXPECT_EQ(ai::readComputeBackendSetting(), QString::fromUtf8(backend));
+        ai::releaseLlamaClient();
+    }
+}
+
+TEST_F(LlamaClientBinding, WithoutAnyLibraryThereIsNoBindingAndNoSharedModel) {
+    setProgramFolder(home.folder(QStringLiteral("program")));
     setBackend("Vulkan (GPU)");
     EXPECT_FALSE(ai::loadLlamaClient());
     EXPECT_EQ(ai::llamaClient(), nullptr);
@@ -47,6 +70,7 @@ TEST_F(LlamaClientBinding, AMissingLibraryLeavesNoBindingAndNoSharedModel) {
     EXPECT_EQ(log.count(QStringLiteral("File does not exist: ") + library + QLatin1Char('\n')), 1);
     EXPECT_EQ(loadSharedLlamaModel(), nullptr);
     EXPECT_EQ(log.count(QStringLiteral("Error loading AI Llama model")), 1);
+    setProgramFolder(QString());
 }
 
 TEST_F(LlamaClientBinding, FailedCreationsKeepTheirReason) {

@@ -1,11 +1,16 @@
 #include <thread>
 
+#include <QDir>
+#include <QFile>
+
+#include "AppData.h"
 #include "DicVar.h"
 #include "LlamaClient.h"
 #include "LlamaModel.h"
 #include "LocalModelFixture.h"
 #include "SettingsStores.h"
 #include "SharedLlamaModel.h"
+#include "TestPaths.h"
 
 namespace brantel::test {
 namespace {
@@ -90,7 +95,15 @@ TEST_F(LlamaModelLocal, AFailedTurnCallsNoCompletionAndTheSessionGoesOn) {
     EXPECT_EQ(second.pieces.size(), first.pieces.size());
 }
 
+// A program folder of its own whose "vulkan" folder holds the build's CPU library as well.
 TEST_F(LlamaModelLocal, ABackendChangeUnloadsTheLibraryBeforeTheNextTurn) {
+    const QString program = home.folder(QStringLiteral("program"));
+    const QString builds = program + QStringLiteral("/Resources/llama.cpp/gguf-v0.4.0-3477-ga800ae46");
+    const QString built = binaryDir() + QStringLiteral("/app/Resources/llama.cpp/gguf-v0.4.0-3477-ga800ae46/cpu");
+    ASSERT_TRUE(QDir().mkpath(builds));
+    for (const char* folder : {"cpu", "vulkan"})
+        ASSERT_TRUE(QFile::link(built, builds + QLatin1Char('/') + QLatin1String(folder)));
+    setProgramFolder(program);
     setBackend("CPU");
     useModel(TinyGgufEnding::Always, 512);
     ai::LlamaModel model;
@@ -98,16 +111,48 @@ TEST_F(LlamaModelLocal, ABackendChangeUnloadsTheLibraryBeforeTheNextTurn) {
     ASSERT_NE(ai::llamaClient(), nullptr);
 
     setBackend("Vulkan (GPU)");
-    EXPECT_EQ(generate(model, 0, QStringLiteral("hi")).result, QStringLiteral("Error: Model not loaded."));
-    EXPECT_EQ(log.count(QStringLiteral("Backend changed, unloading the current model.\n")), 1);
-    EXPECT_EQ(ai::llamaClient(), nullptr);
-
-    // Back on the CPU the library is bound afresh and the model loaded again from the settings.
-    setBackend("CPU");
-    const Reply reply = generate(model, 0, QStringLiteral("hi"));
+    Reply reply = generate(model, 0, QStringLiteral("hi"));
     EXPECT_TRUE(reply.result.isEmpty());
     EXPECT_EQ(reply.completions, QStringList{QString()});
+    EXPECT_EQ(log.count(QStringLiteral("Backend changed, unloading the current model.\n")), 1);
+    ASSERT_NE(ai::llamaClient(), nullptr);
+    EXPECT_EQ(ai::llamaClient()->backendFolder(), "vulkan");
     EXPECT_EQ(log.count(QStringLiteral("Success on load model LlamaClient.\n")), 2);
+
+    // A setting whose library is missing keeps the one that is bound: no unload at each turn.
+    setBackend("Metal");
+    reply = generate(model, 0, QStringLiteral("hi"));
+    EXPECT_TRUE(reply.result.isEmpty());
+    EXPECT_EQ(ai::llamaClient()->backendFolder(), "cpu");
+    EXPECT_EQ(log.count(QStringLiteral("Backend changed, unloading the current model.\n")), 2);
+    EXPECT_TRUE(generate(model, 0, QStringLiteral("again")).result.isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("Backend changed, unloading the current model.\n")), 2);
+    ai::releaseLlamaClient();
+    setProgramFolder(QString());
+}
+
+// A missing, empty or non-positive context size loads with the settings page's default, and
+// the log says so.
+TEST_F(LlamaModelLocal, AContextSizeThatIsNoPositiveNumberLoadsWith2048) {
+    setBackend("CPU");
+    useModel(TinyGgufEnding::Always, 512);
+    ai::LlamaModel model;
+    // The first loads the model; the library keeps it for the later ones.
+    for (const char* stored : std::initializer_list<const char*>{"", "0", "-300", "many", nullptr}) {
+        if (stored)
+            credentialsDocument.getVar("AI")->get("context_size")->setString(stored);
+        else
+            credentialsDocument.getVar("AI")->remove("context_size");
+        ASSERT_TRUE(model.loadModelFromSettings(QStringLiteral("CPU"))) << (stored ? stored : "(missing)");
+        EXPECT_FLOAT_EQ(model.contextSize, 2048.0f);
+        EXPECT_EQ(log.count(QStringLiteral("AI context_size \"%1\" is not a positive number; the model loads with 2048 "
+                                           "tokens\n")
+                                .arg(QString::fromUtf8(stored ? stored : ""))),
+                  stored ? 1 : 2) // a missing key reads as "", as the first did
+            << (stored ? stored : "(missing)");
+    }
+    EXPECT_TRUE(model.getContextInfo().contains(QStringLiteral("Total Context Size: 2048 tokens\n")));
+    EXPECT_TRUE(generate(model, 0, QStringLiteral("hello")).result.isEmpty());
 }
 
 TEST_F(LlamaModelLocal, CallsFromInsideACallbackAreRefusedAndThreadsTakeTurns) {

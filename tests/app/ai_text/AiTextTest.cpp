@@ -1,3 +1,4 @@
+#include "CommitMessageCleanup.h"
 #include "CommitMessageText.h"
 #include "PrivacyAuditRecords.h"
 
@@ -57,10 +58,13 @@ TEST(CommitMessageStyle, CleaningTurnsRepliesIntoBareMessages) {
          "extended", "fix: x\n\n- a"},
         {"draft without body", "Some words\nDraft Header: `chore: bump`\nrest", "extended", "chore: bump"},
         {"draft with an empty header falls back to the text", "Draft Header: ``\nFix it", "extended",
-         "Draft Header:\nFix it"},
-        {"reasoning prose", "The user wants me to write a commit message.\nfix: x", "medium", ""},
+         "Draft Header: ``\nFix it"},
+        {"reasoning prose gives the subject it names", "The user wants me to write a commit message.\nfix: x", "medium",
+         "Fix: x"},
         {"reasoning word", "Thinking Process: look at it", "medium", ""},
-        {"reasoning phrase inside", "fix: x\n\nI need to mention the tests", "extended", ""},
+        {"reasoning phrase inside", "fix: x\n\nI need to mention the tests", "extended", "Fix: x"},
+        {"label words inside the subject stay", "Fix commit message parsing", "extended", "Fix commit message parsing"},
+        {"reasoning as a word stays", "Refactor reasoning engine", "extended", "Refactor reasoning engine"},
         {"a word that only contains a phrase is no prose", "fix: We needed to rename", "extended",
          "fix: We needed to rename"},
         {"only think", "<think>all of it</think>", "medium", ""},
@@ -70,11 +74,11 @@ TEST(CommitMessageStyle, CleaningTurnsRepliesIntoBareMessages) {
         {"one-liner keeps the first line", "\n\nSubject\nBody", "one_liner", "Subject"},
         {"title label", "Title: Fix typo", "extended", "Fix typo"},
         {"backquotes around everything", "`fix: x`", "extended", "fix: x"},
-        {"bold and underline marks", "__fix__: **x**", "extended", "fix: x"},
+        {"emphasis inside the text stays", "__init__: **x**", "extended", "__init__: **x**"},
         {"a lone fence mark", "```", "extended", ""},
     };
     for (const CleanRow& row : rows)
-        EXPECT_EQ(cleanCommitMessageReply(QString::fromUtf8(row.reply), QString::fromUtf8(row.style)),
+        EXPECT_EQ(cleanGeneratedCommitMessage(QString::fromUtf8(row.reply), QString::fromUtf8(row.style)),
                   QString::fromUtf8(row.message))
             << row.name;
 }
@@ -110,7 +114,7 @@ TEST(CommitMessageStyle, ReasoningOnlyChatReplyIsRejectedAfterCleaning) {
                                   R"({"choices":[{"message":{"content":"","reasoning_content":"I need to sum it up"}}]})")
                                   .object();
     EXPECT_EQ(extractChatCompletionText(reply), "I need to sum it up");
-    EXPECT_EQ(cleanCommitMessageReply(extractChatCompletionText(reply), "medium"), "");
+    EXPECT_EQ(cleanGeneratedCommitMessage(extractChatCompletionText(reply), "medium"), "");
 }
 
 // Replies assembled at random from the pieces the pipeline looks for, and random bytes: no
@@ -130,7 +134,7 @@ TEST(CommitMessageStyle, RandomRepliesNeverBreakTheCleaning) {
             reply += round % 3 == 0 ? QByteArray(1, char(byte(random))) : QByteArray(pieces[pick(random)]);
         const QString text = QString::fromUtf8(reply);
         for (const char* style : {"one_liner", "medium", "extended"}) {
-            const QString message = cleanCommitMessageReply(text, QString::fromLatin1(style));
+            const QString message = cleanGeneratedCommitMessage(text, QString::fromLatin1(style));
             EXPECT_EQ(message, message.trimmed());
             if (QLatin1String(style) == QLatin1String("one_liner")) {
                 EXPECT_FALSE(message.contains(QLatin1Char('\n'))) << reply.toHex().constData();

@@ -11,21 +11,13 @@
 #include "AutomationRunHistory.h"
 #include "AutomationRunReports.h"
 #include "AutomationRunStore.h"
+#include "SeededDamage.h"
 
 using namespace brantel::automation;
 using brantel::test::AutomationStoreTest;
+using brantel::test::damaged;
 
 namespace {
-
-// Even rounds cut the bytes short, odd rounds overwrite one byte with a random one.
-QByteArray damaged(QRandomGenerator& random, const QByteArray& bytes, int round) {
-    QByteArray copy = bytes;
-    if (round % 2 == 0)
-        copy.truncate(qsizetype(random.bounded(int(bytes.size() - 1))));
-    else
-        copy[qsizetype(random.bounded(int(bytes.size())))] = char(random.bounded(256));
-    return copy;
-}
 
 const QByteArray validDefinition = R"({"id":"d","name":"D","inputs":["repo",{"name":"n"}],"nodes":[{"id":"a","type":"repo.status",
     "config":{"k":[1,2,{"x":null}]}},{"id":"b","type":"console.output"}],"connections":[{"from":{"node":"a"},"to_node":"b"}],

@@ -178,8 +178,9 @@ TEST_F(ConsoleExecutorTest, PromptPathGetsUnknownInputLlamaArgumentsAndTheTestLi
     QStringList prompts;
     executor.setPromptHandler([&](const QString& prompt) { prompts.append(prompt); });
 
+    // A line that becomes a prompt is shown, not logged.
     bool result = false;
-    EXPECT_EQ(run("  what is  --json", &result), QStringList{"  what is  --json\n"});
+    EXPECT_EQ(run("  what is  --json", &result), QStringList{});
     EXPECT_TRUE(result);
     run("llama   tell me ");
     const QStringList testLogged = run("test  one");
@@ -187,7 +188,7 @@ TEST_F(ConsoleExecutorTest, PromptPathGetsUnknownInputLlamaArgumentsAndTheTestLi
     run("llama    ");
     EXPECT_EQ(prompts, (QStringList{"  what is  --json", "tell me", "test  one", "Hello, how are you?",
                                     "Hello, how are you?"}));
-    EXPECT_EQ(testLogged.value(1), "Errors:\n- Command `test` is not available in this build yet.\n");
+    EXPECT_EQ(testLogged.value(0), "Errors:\n- Command `test` is not available in this build yet.\n");
 
     EXPECT_TRUE(run("   ", &result).isEmpty());
     EXPECT_TRUE(result);
@@ -198,7 +199,7 @@ TEST_F(ConsoleExecutorTest, PromptPathGetsUnknownInputLlamaArgumentsAndTheTestLi
     ConsoleLogCapture::clear();
     EXPECT_TRUE(plain.executeConsoleCommand(Vantorel::Str("hello there")));
     const QStringList logged = ConsoleLogCapture::messages();
-    EXPECT_EQ(logged.mid(0, 2), (QStringList{"hello there\n", "Prompt: hello there\n"}));
+    EXPECT_EQ(logged.value(0), "Prompt: 11 characters\n");
     EXPECT_EQ(logged.count("Error loading AI Llama model\n"), 1);
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -341,6 +342,21 @@ TEST_F(AddingTest, NewFileIsCreatedAndStagedOnlyWhenTracked) {
         EXPECT_EQ(brantel::explorer::test::readFile(path), c.existing ? c.existing : "");
         EXPECT_EQ(staged().contains(c.name), c.stagedAfter);
     }
+}
+
+// A name that leaves the repository creates nothing and says why.
+TEST_F(AddingTest, NewFileOutsideTheRepositoryIsRefused) {
+    const QString outside = QFileInfo(repo.path()).absolutePath() + "/escaped.txt";
+    for (const QString& name : {QStringLiteral("../escaped.txt"), QStringLiteral("sub/../../escaped.txt"), outside}) {
+        SCOPED_TRACE(name.toStdString());
+        prompts.scripted.shown.clear();
+        explorer.handleNewFile(name, true, false);
+        EXPECT_FALSE(QFile::exists(outside));
+        ASSERT_EQ(prompts.scripted.shown.size(), 1);
+        EXPECT_EQ(prompts.scripted.shown[0].title, QStringLiteral("New File"));
+        EXPECT_TRUE(prompts.scripted.shown[0].text.startsWith("Refusing to create a path outside the repository"));
+    }
+    EXPECT_TRUE(staged().isEmpty());
 }
 
 TEST_F(AddingTest, SelectAddInitialisesTheChosenFolder) {

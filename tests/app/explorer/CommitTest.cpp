@@ -322,6 +322,57 @@ TEST_F(CommitTest, CommitButtonCommitsTheCheckedFilesOnItsWorker)
     EXPECT_EQ(explorer->repository, nullptr);
 }
 
+// Staged deletions and renames, committed from the dialog with every row checked and from the
+// inspector: the new commit's tree is the one git would commit from the same index.
+TEST_F(CommitTest, StagedDeletionsAndRenamesAreCommittedAsGitCommitsThem)
+{
+    Vantorel::DicVar* credentials = brantel::credentialsDocument.getVar("Credentials");
+    credentials->get("name")->setValue("Grace Hopper");
+    credentials->get("email")->setValue("grace@example.com");
+    struct Case {
+        const char* name;
+        QStringList command;
+        const char* changes; // git's name-status of the commit git would make
+    };
+    const std::vector<Case> cases = {
+        {"untracked from the index, kept on disk", {"rm", "-q", "--cached", "tests/README.md"}, "D\ttests/README.md"},
+        {"removed from index and disk", {"rm", "-q", "tests/README.md"}, "D\ttests/README.md"},
+        {"renamed", {"mv", "tests/README.md", "moved.md"}, "A\tmoved.md\nD\ttests/README.md"},
+    };
+    for (const bool fromDialog : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromDialog ? " (dialog)" : " (inspector)"));
+            runGit(repo->path(), {"reset", "-q", "--hard"}); // fails before the first commit
+            runGit(repo->path(), {"clean", "-q", "-fd"});
+            runGit(repo->path(), {"rm", "-q", "-f", "--ignore-unmatch", "moved.md"});
+            repo->file("tests/README.md", QByteArray("readme ") + c.name + (fromDialog ? " d\n" : " i\n"))
+                .file("keep.txt", "keep\n")
+                .commitAll("base");
+            git(c.command);
+            const QString expectedTree = git({"write-tree"});
+            const QString before = repo->head();
+            if (fromDialog) {
+                DialogPrompts dialogPrompts(prompts);
+                dialogPrompts.onExec = [](QDialog* shown) {
+                    auto* dialog = qobject_cast<brantel::views::CommitDialog*>(shown);
+                    if (!dialog)
+                        return int(QDialog::Rejected);
+                    dialog->setMessage("staged changes");
+                    return int(QDialog::Accepted);
+                };
+                explorer->commit();
+            } else {
+                commitFromInspector("staged changes", "Grace Hopper", "grace@example.com");
+            }
+            ASSERT_NE(repo->head(), before) << (prompts.shown.isEmpty() ? "" : prompts.shown.last().text.toStdString());
+            EXPECT_EQ(git({"rev-parse", "HEAD^{tree}"}), expectedTree);
+            EXPECT_EQ(git({"show", "--format=", "--name-status", "--no-renames", "HEAD"}), c.changes);
+            EXPECT_TRUE(git({"ls-files", "tests/README.md"}).isEmpty());
+            expectFsckClean();
+        }
+    }
+}
+
 TEST_F(CommitTest, OpeningTheDialogAsksTheCollaborationServerForTheMessage)
 {
     repo->file("a.txt", "one\n").commitAll("first");

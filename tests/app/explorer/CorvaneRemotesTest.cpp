@@ -23,8 +23,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 const QString originUrl = QStringLiteral("https://example.com/origin.git");
-// A second remote whose URL carries user-info: shown as it is, logged without it.
+// A second remote whose URL carries user-info: shown and logged without it.
 const QString backupUrl = QStringLiteral("https://alice:s3cret@example.com/backup.git");
+const QString shownBackupUrl = QStringLiteral("https://example.com/backup.git");
 
 QStringList items(const QComboBox& box)
 {
@@ -75,9 +76,9 @@ TEST_F(CorvaneRemotesTest, UrlFieldFollowsUpstreamThenTargetRemote)
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"upstream names the second remote", "backup", "origin", backupUrl},
+        {"upstream names the second remote", "backup", "origin", shownBackupUrl},
         {"no upstream: target remote", "", "origin", originUrl},
-        {"no upstream: other target remote", "", "backup", backupUrl},
+        {"no upstream: other target remote", "", "backup", shownBackupUrl},
         {"neither upstream nor target remote", "", "", ""},
         {"target remote that does not exist", "", "missing", ""},
         {"upstream remote that does not exist falls back", "gone", "origin", originUrl},
@@ -101,12 +102,16 @@ TEST_F(CorvaneRemotesTest, UrlFieldFollowsUpstreamThenTargetRemote)
     }
 }
 
-TEST_F(CorvaneRemotesTest, LoggedUrlHasNoUserInfo)
+TEST_F(CorvaneRemotesTest, ShownAndLoggedUrlHaveNoUserInfo)
 {
     setUpstream("backup");
     LogCapture log;
     explorer.remoteUrl("main");
-    EXPECT_EQ(explorer.ui->lineEditUrl->text(), backupUrl);
+    EXPECT_EQ(explorer.ui->lineEditUrl->text(), shownBackupUrl);
+    // Choosing the remote shows its URL the same way.
+    explorer.remoteSelected("backup");
+    EXPECT_EQ(explorer.ui->lineEditUrl->text(), shownBackupUrl);
+    EXPECT_EQ(extraUrl.text(), shownBackupUrl);
     EXPECT_THAT(log.info, ::testing::Contains(HasSubstr("https://example.com/backup.git")));
     for (const std::string& line : log.info)
         EXPECT_THAT(line, Not(HasSubstr("s3cret")));
@@ -117,7 +122,7 @@ TEST_F(CorvaneRemotesTest, RemoteModeShowsBoundRepositoryRemote)
     explorer.isRemoteMode = true;
     explorer.currentRepo.remote = "https://bob:pw@skellan.example/r.git";
     explorer.remoteUrl("main");
-    EXPECT_EQ(explorer.ui->lineEditUrl->text(), QStringLiteral("https://bob:pw@skellan.example/r.git"));
+    EXPECT_EQ(explorer.ui->lineEditUrl->text(), QStringLiteral("https://skellan.example/r.git"));
     EXPECT_EQ(extraUrl.text(), explorer.ui->lineEditUrl->text());
 }
 

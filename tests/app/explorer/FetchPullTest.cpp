@@ -15,13 +15,17 @@
 
 #include "AppTestSupport.h"
 #include "ConnectionManager.h"
+#include "CredentialCallback.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
 #include "FakeConnectionClock.h"
 #include "GitDaemon.h"
+#include "GitHttpBackend.h"
 #include "CloneDialog.h"
 #include "DrivingPrompts.h"
 #include "GitPullDialog.h"
+#include "GraphHooks.h"
+#include "RevisionGraph.h"
 #include "GitTestSupport.h"
 #include "HttpFake.h"
 #include "PushProgressWindow.h"
@@ -194,6 +198,51 @@ TEST_F(FetchPullTest, PullDialogDropsTheCachedConnectionWhenAccepted)
     EXPECT_EQ(manager->remote, nullptr);
     EXPECT_EQ(work->head(), head);
     EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+// The refresh that follows a fetch or a push lists the remote's heads as they are now, not as
+// the cached connection saw them when it connected.
+TEST_F(FetchPullTest, RefreshAfterFetchAndPushListsTheRemoteAsItIsNow)
+{
+    const auto listedMain = [this] {
+        for (const Vantorel::StrPair& entry : explorer.remoteReferences)
+            if (text(entry.second) == QStringLiteral("refs/heads/main"))
+                return text(entry.first);
+        return QString();
+    };
+    explorer.setTargetRemote(Vantorel::Str("origin"));
+    explorer.update();
+    EXPECT_EQ(listedMain(), work->head());
+
+    const QString moved = advanceServed();
+    explorer.fetch();
+    EXPECT_EQ(listedMain(), moved);
+
+    work->git({"merge", "-q", "--ff-only", "origin/main"});
+    work->file("w.txt", "w\n").commitAll("from work");
+    explorer.push(Vantorel::Str("origin"));
+    ASSERT_EQ(brantel::test::runGit(served + "/r.git", {"rev-parse", "main"}).out.trimmed(), work->head());
+    EXPECT_EQ(listedMain(), work->head());
+    EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+// The status refresh lists the remote on a worker: with nothing stored for an HTTP remote that
+// asks for a password, it gives up without asking anybody.
+TEST_F(FetchPullTest, StatusListingNeverPromptsForCredentials)
+{
+    brantel::test::HttpFake server;
+    ASSERT_TRUE(server.listen());
+    brantel::test::GitHttpBackend backend(served, "/git", "alice", "s3cret");
+    backend.install(server);
+    work->git({"remote", "set-url", "origin", server.baseUrl() + "/git/r.git"});
+    // As the program installs them: the interactive one would ask for a user name first.
+    brantel::remote::installCredentialCallbacks();
+    explorer.setTargetRemote(Vantorel::Str("origin"));
+    explorer.update();
+    EXPECT_GE(backend.refusals(), 1);
+    for (const brantel::test::ScriptedPrompts::Shown& shown : prompts.shown)
+        ADD_FAILURE() << shown.kind.toStdString() << ": " << shown.title.toStdString() << " " << shown.text.toStdString();
+    EXPECT_TRUE(explorer.remoteUnavailable);
 }
 
 TEST_F(FetchPullTest, PullWithoutBranchOrRemoteStops)
@@ -409,15 +458,46 @@ TEST_F(SkellanCallsTest, RemoteModeBoxesComeFromTheServersListings)
     reply("/api/branch", R"({"local_branches": [{"name": "main"}],
                               "remote_branches": [{"name": "origin/dev"}, {"name": "origin/main"}]})");
     reply("/api/remotes", R"({"remotes": [{"name": "origin"}, {"name": "origin"}]})");
-    explorer.updateRemotes(Vantorel::Str("/srv/r"), Vantorel::Str("main"));
-    QStringList branches, remotes;
-    for (int i = 0; i < explorer.ui->comboBranches->count(); ++i)
-        branches << explorer.ui->comboBranches->itemText(i);
-    for (int i = 0; i < explorer.ui->comboRemotes->count(); ++i)
-        remotes << explorer.ui->comboRemotes->itemText(i);
-    EXPECT_EQ(branches.mid(0, 2), (QStringList{"main", "dev"}));
-    EXPECT_EQ(remotes.count(QStringLiteral("origin")), 1);
+    // A second refresh replaces the entries instead of adding to them.
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        explorer.updateRemotes(Vantorel::Str("/srv/r"), Vantorel::Str("main"));
+        QStringList branches, remotes;
+        for (int i = 0; i < explorer.ui->comboBranches->count(); ++i)
+            branches << explorer.ui->comboBranches->itemText(i);
+        for (int i = 0; i < explorer.ui->comboRemotes->count(); ++i)
+            remotes << explorer.ui->comboRemotes->itemText(i);
+        EXPECT_EQ(branches, (QStringList{"main", "dev", "Add Branch"}));
+        EXPECT_EQ(remotes, (QStringList{"origin", "Add Remote", "Create Remote"}));
+    }
     EXPECT_EQ(lastBody("/api/branch"), (QJsonObject{{"repo_path", "/srv/r"}}));
+    EXPECT_EQ(server.requests().last().headers.value("x-api-key"), QByteArray("k1"));
+}
+
+} // namespace
+
+namespace {
+
+// The revision graph of a repository on a Skellan server draws what the server answers.
+TEST_F(SkellanCallsTest, GraphHooksAskTheServerForStatusHistoryAndReferences)
+{
+    reply("/api/status", R"({"status": "1 modified", "modified": ["m.txt"]})");
+    reply("/api/revwalk", R"({"commits": [{"sha": "1111111111111111111111111111111111111111", "message": "one",
+                                           "date": "2024-05-01T10:00:00+02:00", "parents": []}]})");
+    reply("/api/refs", R"({"local_refs": [{"name": "refs/heads/main", "sha": "1111111111111111111111111111111111111111"}],
+                           "remote_refs": []})");
+    const brantel::graph::ExplorerHooks& hooks = brantel::graph::explorerHooks();
+    ASSERT_TRUE(hooks.skellanStatus && hooks.skellanCommits && hooks.skellanRefLists);
+    brantel::graph::SkellanBinding binding;
+    binding.serverName = "box";
+    EXPECT_EQ(hooks.skellanStatus(binding, "main", str(server.baseUrl()), "/srv/r"), "1 modified");
+    EXPECT_EQ(binding.modified, std::vector<std::string>{"m.txt"});
+    const auto commits = hooks.skellanCommits("box", "main", 200, str(server.baseUrl()), "/srv/r");
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].date, "2024-05-01T10:00:00");
+    Vantorel::List<Vantorel::StrPair> local, remote;
+    hooks.skellanRefLists("box", "main", str(server.baseUrl()), "/srv/r", local, remote);
+    ASSERT_EQ(local.count, 1);
+    EXPECT_EQ(text(local.get(0).second), QStringLiteral("refs/heads/main"));
     EXPECT_EQ(server.requests().last().headers.value("x-api-key"), QByteArray("k1"));
 }
 

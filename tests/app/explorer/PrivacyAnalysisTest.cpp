@@ -4,8 +4,15 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "AIProcessor.h"
 #include "AppData.h"
@@ -16,6 +23,7 @@
 #include "DicVar.h"
 #include "DrivingPrompts.h"
 #include "KeywordDialog.h"
+#include "LlamaClient.h"
 #include "MariaDbServer.h"
 #include "PrivacyAnalysis.h"
 #include "RepoBuilder.h"
@@ -221,6 +229,43 @@ TEST_F(PrivacyAnalysisTest, CancelStopsTheWalk) {
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(modelCalls, 2);
     EXPECT_EQ(rows("id").size(), 2);
+}
+
+// The GUI thread holds the model (a turn of its own) while the run's worker waits for it; the
+// explorer's run is destroyed then: the cancel ends the worker's wait, so the destruction ends
+// and nothing is stored for the file it waited with.
+TEST_F(PrivacyAnalysisTest, DestroyingARunWhoseWorkerWaitsForTheModelEnds) {
+    AIProcessor::setReplyFunction({});
+    brantel::test::InfoLogCapture log;
+    prompts.drive = [](QDialog* dialog) {
+        return int(qobject_cast<KeywordDialog*>(dialog) ? QDialog::Accepted : QDialog::Rejected);
+    };
+    brantel::ai::ModelLock guiTurn;
+    ASSERT_TRUE(guiTurn.owns());
+    explorer.aiPrivacyAnalysis();
+    auto* run = explorer.findChild<PrivacyAnalysisRun*>();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.lines().filter("Diff for file: ").isEmpty(); }, 20000));
+
+    // A deadlock would keep this thread in the destructor: the watchdog ends the test then.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool destroyed = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(30), [&] { return destroyed; })) {
+            std::fputs("The run's destruction waits for a worker that waits for the model\n", stderr);
+            std::_Exit(1);
+        }
+    });
+    delete run;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        destroyed = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    EXPECT_TRUE(rows("id").isEmpty());
 }
 
 // The real library and a tiny model: the GUI thread loads it, the worker's turns use it.

@@ -144,6 +144,49 @@ TEST_F(CloneDialogTest, GitLabProjectsArePagedAndLookedUp)
     EXPECT_EQ(server.requests().last().path, QByteArray("/api/v4/projects?search=A%26B"));
 }
 
+// The token travels to the GitLab server named in the settings and to no host a redirect names.
+TEST_F(CloneDialogTest, TheGitLabTokenFollowsNoRedirectToAnotherOrigin)
+{
+    test::TestCa ca(home.folder(QStringLiteral("ca")));
+    ASSERT_TRUE(ca.valid()) << ca.error().toStdString();
+    ca.trustInClients();
+    test::HttpFake other(ca.serverConfiguration(), true);
+    ASSERT_TRUE(other.listen());
+    other.routePrefix("/", [](const test::HttpRequest&) { return test::HttpResponse(200, "application/json", "[]"); });
+    test::HttpFake server(ca.serverConfiguration(), true);
+    ASSERT_TRUE(server.listen());
+    server.routePrefix("/api/v4/projects", [&other](const test::HttpRequest& request) {
+        test::HttpResponse moved(307, "text/plain", "moved");
+        moved.headers.append({"Location", other.baseUrl().toUtf8() + request.path});
+        return moved;
+    });
+    integrationsDocument.getVar("gitlab")->get("server_url")->setString(server.baseUrl().toUtf8().constData());
+    integrationsDocument.getVar("gitlab")->get("api_key")->setString("tok");
+
+    CloneDialog dialog;
+    dialog.selectGitLab();
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(dialog.repositoryBox()->count(), 0);
+    EXPECT_TRUE(other.requests().isEmpty());
+}
+
+// The token goes only over https or to this machine: a plain-http GitLab elsewhere gets nothing,
+// as if no token were stored.
+TEST_F(CloneDialogTest, GitLabTokenIsNotSentOverPlainHttpToAnotherHost)
+{
+    integrationsDocument.getVar("gitlab")->get("server_url")->setString("http://gitlab.example.invalid");
+    integrationsDocument.getVar("gitlab")->get("api_key")->setString("tok");
+    test::InfoLogCapture log;
+    CloneDialog dialog;
+    dialog.selectGitLab();
+    dialog.getGitLabCloneUrl(QStringLiteral("repo"));
+    EXPECT_EQ(dialog.repositoryBox()->count(), 0);
+    const QString lines = log.lines().join('\n');
+    EXPECT_EQ(lines.count(QStringLiteral("Missing GitLab server URL or access token")), 2) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("goes only over https"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Error fetching"))) << lines.toStdString();
+}
+
 } // namespace
 
 #include "CloneDownloadDialog.h"

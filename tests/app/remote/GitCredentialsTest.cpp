@@ -227,6 +227,29 @@ TEST_F(CredentialsDialogTest, FirstRunIdentitySurvivesARestartAndKeepsSecretsPro
     EXPECT_STREQ(credentialsDocument.getVar("AI")->get("claude_key")->getValue().c_str(), "c");
 }
 
+// A secret that cannot be opened (another key file) survives the first-run save unchanged.
+TEST_F(CredentialsDialogTest, FirstRunSaveKeepsTheTextOfASecretThatCannotBeOpened) {
+    write("credentials.json", R"({"Credentials":{"name":"","email":"","http_pass":"pw-secret"}})");
+    loadSettingsStores();
+    ASSERT_TRUE(credentialsDocument.save());
+    ASSERT_TRUE(QFile::remove(file("protected_values.key")));
+    const auto storedSecret = [this] {
+        QFile stored(file("credentials.json"));
+        EXPECT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray content = stored.readAll();
+        const qsizetype start = content.indexOf("protected:v1:", content.indexOf("\"http_pass\""));
+        return start < 0 ? QByteArray() : content.mid(start, content.indexOf('"', start) - start);
+    };
+    const QByteArray before = storedSecret();
+    ASSERT_FALSE(before.isEmpty());
+    loadSettingsStores();
+    GitCredentials dialog(true);
+    dialog.nameField()->setText("Ada");
+    dialog.emailField()->setText("ada@example.test");
+    ASSERT_TRUE(dialog.save());
+    EXPECT_EQ(storedSecret(), before);
+}
+
 TEST_F(CredentialsDialogTest, RegularSaveWritesThePagesAndDropsUnusedAiKeys) {
     write("credentials.json", R"({"Credentials":{"name":"Ada"},"AI":{"ai_model":"Local Llama",)"
                               R"("openai_key":"k","model_name":"m","claude_key":"c"}})");

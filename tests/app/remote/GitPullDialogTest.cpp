@@ -72,6 +72,26 @@ TEST_F(GitPullDialogTest, BackgroundPullCompletesOnceAndFastForwards)
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+// A remote or branch that begins with "-" never reaches git, where it would be an option.
+TEST_F(GitPullDialogTest, DashNamesAreRefusedBeforeGitRuns)
+{
+    const QString marker = home.path() + "/ran";
+    for (const char* key : {"remote", "branch"}) {
+        SCOPED_TRACE(key);
+        const QByteArray option = ("--upload-pack=touch " + marker).toUtf8();
+        Vantorel::GameScript values;
+        values.addString(Vantorel::Str("path"), clonePath.toUtf8().constData());
+        values.addString(Vantorel::Str("remote"), std::string(key) == "remote" ? option.constData() : "origin");
+        values.addString(Vantorel::Str("branch"), std::string(key) == "branch" ? option.constData() : "main");
+        GitPullDialog dialog(&values, nullptr, GitPullDialog::Background);
+        settle(dialog);
+        EXPECT_TRUE(dialog.executionError().contains("begins with `-` and is refused")) << dialog.executionError().toStdString();
+        EXPECT_FALSE(dialog.pullSucceeded());
+        EXPECT_FALSE(QFile::exists(marker));
+        EXPECT_NE(cloneHead(), origin.head());
+    }
+}
+
 TEST_F(GitPullDialogTest, FastForwardOnDivergedHistoryFails)
 {
     settingsDocument.setString("pull_mode", Vantorel::Str("fast-forward"));

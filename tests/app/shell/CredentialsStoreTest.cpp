@@ -50,16 +50,17 @@ TEST_F(CredentialsStoreTest, SecretsAreProtectedOnDiskAndPlainInMemory) {
           R"({"Credentials":{"name":"Ada","http_user":"ada","http_pass":"hunter2-token"},)"
           R"("AI":{"openai_key":"sk-open","model_name":"m"},"AgenticAI":{"server_token":""},)"
           R"("OpenAIAccounts":{"default":{"name":"d","key":"sk-account"}},)"
-          R"("Profiles":{"work":{"profile":"work","http_pass":"profile-pass"}}})");
+          R"("Profiles":{"work":{"profile":"work","http_pass":"profile-pass"}},)"
+          R"("audit_database_password":"audit-pass","registry_database_password":"registry-pass"})");
     loadSettingsStores();
     Vantorel::DicVar* credentials = credentialsDocument.getVar("Credentials");
     EXPECT_EQ(text(credentials->get("http_pass")), "hunter2-token");
     ASSERT_TRUE(credentialsDocument.save());
 
     const QByteArray stored = read("credentials.json");
-    for (const char* secret : {"hunter2-token", "sk-open", "sk-account", "profile-pass"})
+    for (const char* secret : {"hunter2-token", "sk-open", "sk-account", "profile-pass", "audit-pass", "registry-pass"})
         EXPECT_FALSE(stored.contains(secret)) << secret;
-    EXPECT_EQ(stored.count("protected:v1:"), 4); // the empty token stays empty
+    EXPECT_EQ(stored.count("protected:v1:"), 6); // the empty token stays empty
     EXPECT_TRUE(stored.contains("\"ada\"")) << "only secrets are protected";
     EXPECT_EQ(mode("credentials.json"), 0600);
     // The tree in memory keeps the plain text after the save.
@@ -71,6 +72,9 @@ TEST_F(CredentialsStoreTest, SecretsAreProtectedOnDiskAndPlainInMemory) {
     EXPECT_EQ(text(credentialsDocument.getVar("OpenAIAccounts")->get("default")->get("key")), "sk-account");
     EXPECT_EQ(text(credentialsDocument.getVar("Profiles")->get("work")->get("http_pass")), "profile-pass");
     EXPECT_EQ(text(credentialsDocument.getVar("AgenticAI")->get("server_token")), "");
+    EXPECT_EQ(credentialsDocument.getString("audit_database_password", Vantorel::Str("")), Vantorel::Str("audit-pass"));
+    EXPECT_EQ(credentialsDocument.getString("registry_database_password", Vantorel::Str("")),
+              Vantorel::Str("registry-pass"));
 }
 
 TEST_F(CredentialsStoreTest, UnreadableProtectedValueReadsEmptyAndIsKeptOnSave) {
@@ -98,6 +102,32 @@ TEST_F(CredentialsStoreTest, UnreadableProtectedValueReadsEmptyAndIsKeptOnSave) 
     EXPECT_FALSE(after.contains("\"k2\""));
     loadSettingsStores();
     EXPECT_EQ(text(credentialsDocument.getVar("Blockchain")->get("key")), "k2");
+}
+
+// Unreadable passwords of the manager's list stay with their own entries when a row before
+// them is removed.
+TEST_F(CredentialsStoreTest, UnreadableManagerPasswordsStayWithTheirEntries) {
+    write("credentials_manager.json",
+          R"({"http_credentials":[{"repo_name":"a","username":"u","password":"pw-a"},)"
+          R"({"repo_name":"b","username":"v","password":"pw-b"}]})");
+    loadSettingsStores();
+    ASSERT_TRUE(credentialsManagerDocument.save());
+    const auto secretOf = [](const QByteArray& file, const char* repo) {
+        const qsizetype at = file.indexOf(QByteArray("\"") + repo + "\"");
+        const qsizetype start = file.indexOf("protected:v1:", at);
+        return file.mid(start, file.indexOf('"', start) - start);
+    };
+    const QByteArray before = read("credentials_manager.json");
+    ASSERT_TRUE(QFile::remove(file("protected_values.key")));
+    loadSettingsStores();
+    Vantorel::DicVar* list = credentialsManagerDocument.getVar("http_credentials");
+    ASSERT_EQ(list->getChildCount(), 2);
+    list->removeAt(0);
+    ASSERT_TRUE(credentialsManagerDocument.save());
+    const QByteArray after = read("credentials_manager.json");
+    EXPECT_FALSE(after.contains("\"a\""));
+    EXPECT_EQ(after.count("protected:v1:"), 1);
+    EXPECT_EQ(secretOf(after, "b"), secretOf(before, "b"));
 }
 
 TEST_F(CredentialsStoreTest, FirstSaveCreatesTheFileAndAssignmentKeepsThePath) {

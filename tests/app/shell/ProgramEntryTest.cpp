@@ -136,15 +136,21 @@ TEST(ProgramEntry, StartupBoxesAreBuiltOnTheGuiThreadOnly) {
     test::ScriptedPrompts scripted;
     installStartupMessageBoxes();
 
+    // What one turn of the GUI thread logs shares one box, each line once.
     Vantorel::Log::error("on the GUI thread\n");
+    Vantorel::Log::warning("what follows from it\n");
+    Vantorel::Log::error("on the GUI thread\n");
+    EXPECT_TRUE(scripted.shown.isEmpty());
+    QCoreApplication::processEvents();
     ASSERT_EQ(scripted.shown.size(), 1);
     EXPECT_EQ(scripted.shown[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(scripted.shown[0].text, "on the GUI thread\n");
+    EXPECT_EQ(scripted.shown[0].text, "on the GUI thread\nwhat follows from it\n");
 
     std::thread worker([] { Vantorel::Log::warning("from a worker\n"); });
     worker.join();
     // Nothing was shown from the worker; the box waits for the GUI thread's events.
     ASSERT_EQ(scripted.shown.size(), 1);
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     ASSERT_EQ(scripted.shown.size(), 2);
     EXPECT_EQ(scripted.shown[1].title, "Warning");

@@ -28,6 +28,7 @@
 #include "GitMainWindow.h"
 #include "GitTree.h"
 #include "HistoryPublishingReviewDialog.h"
+#include "RewriteJournal.h"
 #include "Log.h"
 #include "MainWindowForm.h"
 #include "ProcessEnd.h"
@@ -284,6 +285,20 @@ TEST_F(MainWindowTest, QuitAndClosingEndTheProcessThroughTheHook)
     window.close();
     EXPECT_EQ(ended, (std::vector<int>{0, 0}));
     EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // While a history rewrite runs, neither ends the process.
+    brantel::publish::beginRewriteActivity(QStringLiteral("/tmp/rewriting/.git"));
+    window.show();
+    window.quit();
+    window.close();
+    brantel::publish::endRewriteActivity(QStringLiteral("/tmp/rewriting/.git"));
+    EXPECT_EQ(ended, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Rewrite in progress"));
+    EXPECT_EQ(prompts.shown[1].title, QStringLiteral("Rewrite in progress"));
+    window.close();
+    EXPECT_EQ(ended, (std::vector<int>{0, 0, 0}));
 }
 
 TEST(RemoteBuildCommandTest, QuotesTheFolderAndRefusesControlCharacters)

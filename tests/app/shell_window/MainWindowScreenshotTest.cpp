@@ -9,6 +9,13 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QCommandLinkButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <set>
 
 #include "AgreementRecord.h"
 #include "Corvane.h"
@@ -18,13 +25,19 @@
 #include "GitRuntimeContext.h"
 #include "GitTree.h"
 #include "GUIGraph.h"
+#include "GUIRevNode.h"
+#include "CommitInspectorWidget.h"
+#include "GitSolution.h"
 #include "GuiEvents.h"
 #include "ProcessEnd.h"
 #include "RevisionGraph.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
+#include "TempHome.h"
 #include "TestPaths.h"
+#include "ProgramEntry.h"
+#include "Log.h"
 #include "TimeUnit.h"
 
 namespace {
@@ -77,6 +90,150 @@ TEST(MainWindowScreenshot, ShowsTheOpenedRepository)
     EXPECT_TRUE(picture.save(folder + QStringLiteral("/main-window.png")));
 
     delete window;
+    delete runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
+QStringList rowTexts(QTreeWidget* tree)
+{
+    QStringList texts;
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        texts << tree->topLevelItem(i)->text(0);
+    return texts;
+}
+
+// The reference labels the shown graph draws beside the commit's node.
+std::set<std::string> labelsOf(const QString& commit)
+{
+    const std::shared_ptr<brantel::graph::GUIGraph> graph = brantel::graph::shownGraph();
+    std::set<std::string> labels;
+    if (!graph)
+        return labels;
+    brantel::graph::GUIRevNode* node = nullptr;
+    for (int i = 0; i < graph->childCount(); ++i) {
+        auto* child = dynamic_cast<brantel::graph::GUIRevNode*>(graph->child(i));
+        if (child && child->nodeKind == brantel::graph::GUIRevNode::CommitLabel &&
+            commit.toStdString() == Vantorel::orEmpty(child->commitHash))
+            node = child;
+    }
+    for (int i = 0; node && i < graph->childCount(); ++i) {
+        auto* child = dynamic_cast<brantel::graph::GUIRevNode*>(graph->child(i));
+        if (child && child->nodeKind == brantel::graph::GUIRevNode::ReferenceLabel && child->y() == node->y())
+            labels.insert(Vantorel::orEmpty(child->text()));
+    }
+    return labels;
+}
+
+// What git says points at the commit, as the graph names it (without "refs/").
+std::set<std::string> gitRefsAt(const QString& repo, const QString& commit)
+{
+    std::set<std::string> names;
+    const QString out = brantel::test::runGit(repo, {"for-each-ref", "--points-at", commit, "--format=%(refname)"}).out;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+        if (line != QStringLiteral("refs/stash"))
+            names.insert(line.mid(5).toStdString());
+    return names;
+}
+
+// Without a sound card ("default" names a card that is not there) the window's engine starts
+// without audio, and the start shows one box: the error with its warning, no libasound chatter.
+TEST(MainWindowScreenshot, StartWithoutASoundCardShowsOneBoxAtMost)
+{
+    brantel::test::TempHome home;
+    {
+        QFile rc(home.path() + QStringLiteral("/.asoundrc"));
+        ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+        rc.write("pcm.!default {\n  type hw\n  card 57\n}\nctl.!default {\n  type hw\n  card 57\n}\n");
+    }
+    brantel::test::ScriptedPrompts prompts;
+    brantel::installStartupMessageBoxes();
+    brantel::test::prepareEntryWindow();
+    QTemporaryDir dir;
+    const QString repo = dir.filePath(QStringLiteral("quiet"));
+    brantel::test::RepoBuilder(repo).file("a.txt", "1\n").commitAll("First commit");
+
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1000, 700), true);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo, &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+    Vantorel::Log::disableMessageBoxes();
+    brantel::processGuiEvents();
+
+    // The tree's own warnings may show too; of the sound there is one box: the error of the
+    // output that could not be opened. Its warning goes to the log only.
+    QStringList sound;
+    for (const brantel::test::ScriptedPrompts::Shown& shown : prompts.shown)
+        for (const char* word : {"ALSA", "PCM", "card", "wave mapper", "audio"})
+            if (shown.text.contains(QLatin1String(word))) {
+                sound << shown.title + ": " + shown.text;
+                break;
+            }
+    EXPECT_EQ(sound, QStringList({"Error: unable to open wave mapper device"}));
+    delete entry.window;
+    delete entry.runtime;
+    Vantorel::Log::setMessageBoxHandler(nullptr);
+    brantel::setProcessEndHook(nullptr);
+}
+
+// The window as the entry builds it carries the explorer's branch, tag and stash panel; a
+// commit made in the window moves the graph's labels with the references.
+TEST(MainWindowScreenshot, SidePanelListsTheRepositoryAndTheGraphFollowsACommit)
+{
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+
+    QTemporaryDir dir;
+    const QString repo = dir.filePath(QStringLiteral("panels"));
+    brantel::test::RepoBuilder builder(repo);
+    builder.file("a.txt", "1\n").commitAll("First commit").branch("feature").tag("v1");
+    builder.file("a.txt", "2\n").commitAll("Second commit");
+    brantel::test::RepoBuilder(dir.filePath("origin.git"), true);
+    builder.remote("origin", dir.filePath("origin.git"));
+    builder.git({"push", "-q", "origin", "main"});
+    builder.git({"fetch", "-q", "origin"});
+    builder.file("a.txt", "stashed\n");
+    builder.git({"stash", "push", "-q", "-m", "kept for later"});
+
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1400, 900), true);
+    auto* runtime = entry.runtime;
+    QString error;
+    ASSERT_TRUE(runtime->openProjectRoot(repo, &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+
+    auto* panel = runtime->explorer()->findChild<brantel::tree::GitSolution*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisibleTo(entry.window));
+    for (const char* button : {"commandLinkButton_local", "commandLinkButton_remote", "commandLinkButton_tags",
+                               "commandLinkButton_stashes"})
+        panel->findChild<QCommandLinkButton*>(button)->click();
+    QStringList local = rowTexts(panel->findChild<QTreeWidget*>("treeWidget_local"));
+    local.sort();
+    EXPECT_EQ(local, QStringList({"refs/heads/feature", "refs/heads/main", "refs/stash"}));
+    EXPECT_EQ(rowTexts(panel->findChild<QTreeWidget*>("treeWidget_remote")), QStringList({"refs/remotes/origin/main"}));
+    EXPECT_EQ(rowTexts(panel->findChild<QTreeWidget*>("treeWidget_tags")), QStringList({"refs/tags/v1"}));
+    EXPECT_EQ(rowTexts(panel->findChild<QTreeWidget*>("treeWidget_stashes")), QStringList({"On main: kept for later"}));
+
+    const QString before = builder.head();
+    EXPECT_EQ(labelsOf(before).count("heads/main"), 1u);
+    builder.file("b.txt", "new\n").stage({"b.txt"});
+    brantel::ai::CommitInspectorWidget* inspector = runtime->commitInspector();
+    ASSERT_NE(inspector, nullptr);
+    inspector->findChild<QTextEdit*>("textEditMessage")->setPlainText("Third commit");
+    inspector->findChild<QLineEdit*>("lineEditName")->setText("Window User");
+    inspector->findChild<QLineEdit*>("lineEditEmail")->setText("window@example.com");
+    inspector->showCommitEditor(true);
+    QTest::mouseClick(inspector->findChild<QToolButton*>("toolButtonCommit"), Qt::LeftButton);
+    brantel::test::settleRefresh();
+
+    const QString after = builder.head();
+    ASSERT_NE(after, before);
+    // The window lists no remote here: the labels are the local references, as git has them now.
+    EXPECT_EQ(labelsOf(after), gitRefsAt(repo, after));
+    EXPECT_EQ(labelsOf(before), gitRefsAt(repo, before));
+    EXPECT_EQ(labelsOf(after).count("heads/main"), 1u);
+    EXPECT_EQ(rowTexts(panel->findChild<QTreeWidget*>("treeWidget_stashes")), QStringList({"On main: kept for later"}));
+
+    delete entry.window;
     delete runtime;
     brantel::setProcessEndHook(nullptr);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +90,26 @@ TEST_F(WindowConsoleTest, OnboardingDialogsShowWhatTheSwitchesAskAndRecordOnlyTh
         EXPECT_EQ(prompts.shown.size(), 1);
         EXPECT_FALSE(QFileInfo::exists(appFile("eula_acceptance.json"))); // the preview records nothing
     }
+}
+
+// git3d and aisecurity open their settings windows, one more top-level window each run.
+TEST_F(WindowConsoleTest, Git3dAndAisecurityOpenTheirWindowsEachTime) {
+    const auto count = [](const char* className) {
+        int n = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->inherits(className))
+                ++n;
+        return n;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        EXPECT_TRUE(window->consoleExecutor().executeConsoleCommand(Vantorel::Str("git3d")));
+        EXPECT_TRUE(window->consoleExecutor().executeConsoleCommand(Vantorel::Str("aisecurity")));
+        EXPECT_EQ(count("Git3DSettings"), run);
+        EXPECT_EQ(count("brantel::ai::AISecuritySettings"), run);
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("Git3DSettings") || widget->inherits("brantel::ai::AISecuritySettings"))
+            widget->close();
 }
 
 } // namespace

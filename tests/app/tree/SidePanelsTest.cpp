@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCommandLinkButton>
 #include <QMenu>
+#include <QListWidget>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -145,6 +147,48 @@ TEST_F(SidePanelsTest, ToolPanelTogglesItsDiffAndCommitsWithTheDefaultMessage) {
     EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae>"}), "Panel User <panel@example.com>");
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
     brantel::credentialsDocument.clear();
+}
+
+// Pull takes origin/master, push goes to origin, whatever the repository's own remotes say;
+// the diff list's files scroll the diff view to their headers.
+TEST_F(SidePanelsTest, ToolPanelPullsPushesAndShowsTheClickedFile) {
+    const QString origin = home.folder("origin") + "/o.git";
+    RepoBuilder(origin, true);
+    RepoBuilder repo(root + "/repo");
+    repo.git({"checkout", "-q", "-b", "master"});
+    repo.file("a.txt", "a\n").commitAll("first");
+    repo.remote("origin", origin);
+    repo.git({"push", "-q", "-u", "origin", "master"});
+    RepoBuilder other(root + "/other");
+    other.git({"fetch", "-q", origin, "master"});
+    other.git({"checkout", "-q", "-b", "master", "FETCH_HEAD"});
+    other.file("b.txt", "from elsewhere\n").commitAll("second");
+    other.git({"push", "-q", origin, "master"});
+
+    auto explorer = makeExplorer();
+    explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
+    GitPanel panel;
+    panel.setCorvane(explorer.get());
+    panel.findChild<QToolButton*>("toolButton_pull")->click();
+    EXPECT_EQ(repo.head(), other.head());
+
+    repo.file("c.txt", "mine\n").commitAll("third");
+    panel.findChild<QToolButton*>("toolButton_push")->click();
+    EXPECT_EQ(runGit(origin, {"rev-parse", "master"}).out.trimmed(), repo.head());
+
+    repo.file("a.txt", "a changed\n").file("b.txt", "b changed\n");
+    panel.findChild<QToolButton*>("toolButton_fetch")->click();
+    auto* list = panel.findChild<QListWidget*>("listWidget");
+    auto* view = panel.findChild<QTextEdit*>("textEdit_diff");
+    ASSERT_TRUE(list && view);
+    ASSERT_EQ(list->count(), 2);
+    panel.findChild<QToolButton*>("toolButton_togglediff")->click();
+    panel.resize(600, 300);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.diffFuncPtr(list->item(1));
+    const QTextCursor top = view->cursorForPosition(QPoint(2, 2));
+    EXPECT_TRUE(top.block().text().contains("b.txt")) << top.block().text().toStdString();
 }
 
 } // namespace

@@ -43,13 +43,27 @@ protected:
     std::string savedName;
 };
 
+// Whatever this machine's sound set-up, the test home's configuration names a card that is not
+// there as "default".
 TEST_F(AlsaTest, DefaultFailsWithoutACardAndTheCoreGoesOn) {
     {
-        LogCapture log({Log::Error});
+        std::ofstream rc(home.path().toStdString() + "/.asoundrc");
+        rc << "pcm.!default {\n  type hw\n  card 57\n}\nctl.!default {\n  type hw\n  card 57\n}\n";
+    }
+    snd_config_update_free_global();
+    {
+        LogCapture log({Log::Error, Log::Debug});
         SoundDeviceALSA device;
         EXPECT_FALSE(device.open(48000, 2));
-        EXPECT_TRUE(log.contains("unable to open wave mapper device"));
-        EXPECT_TRUE(log.contains("default")) << "ALSA's own reason goes to the engine log";
+        const auto has = [](const std::vector<std::string>& lines, const char* text) {
+            for (const std::string& line : lines)
+                if (line.find(text) != std::string::npos)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(has(log.errors(), "unable to open wave mapper device"));
+        EXPECT_EQ(log.errors().size(), 1u) << "libasound's chatter is no error of ours";
+        EXPECT_TRUE(has(log.debugs(), "cannot open PCM \"default\"")) << "ALSA's own reason goes to the debug log";
     }
     LogCapture log({Log::Error, Log::Warning});
     auto core = std::make_unique<GameCore>(nullptr, nullptr);

@@ -1,0 +1,249 @@
+#include "AgentStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "AgentIdentifiers.h"
+#include "AgentJsonFile.h"
+#include "AgentPathRules.h"
+#include "AgentRuntimeService.h"
+#include "Log.h"
+
+namespace Agentic {
+
+namespace {
+
+// Store paths join a clean folder and one plain name, so they are clean already.
+QString storePath(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('/') + name;
+}
+
+bool existsAt(const QString& path) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Each damaged bundle is reported once per process, however often the history is listed.
+void reportSkippedRun(const QString& path, const QString& problem) {
+    static std::mutex mutex;
+    static QSet<QString> reported;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (reported.contains(path))
+            return;
+        reported.insert(path);
+    }
+    Vantorel::Log::warningf("Saved agent run skipped: %s is %s\n", path.toUtf8().constData(),
+                            problem.toUtf8().constData());
+}
+
+QString definitionsRootPath() {
+    const QString root = agentsRootPath();
+    return root.isEmpty() ? QString() : storePath(root, QStringLiteral("definitions"));
+}
+
+QString threadsRootPath() {
+    const QString root = agentsRootPath();
+    return root.isEmpty() ? QString() : storePath(root, QStringLiteral("threads"));
+}
+
+QString textAt(const QJsonObject& object, const char* key) {
+    return object.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+QString agentAppDataFolder() {
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (location.isEmpty())
+        return QString();
+    QDir().mkpath(location);
+    return location + QLatin1Char('/');
+}
+
+QString agentsRootPath() {
+    const QString appData = agentAppDataFolder();
+    return appData.isEmpty() ? QString() : cleanPathText(appData + QStringLiteral("/agents"));
+}
+
+QString agentRunsRootPath() {
+    const QString root = agentsRootPath();
+    return root.isEmpty() ? QString() : storePath(root, QStringLiteral("runs"));
+}
+
+QString agentThreadId(const QString& agentId, const QString& repoPath) {
+    return QStringLiteral("thread-") + sha256Hex(agentId + QLatin1Char('|') + cleanPathText(repoPath)).left(24);
+}
+
+bool isPlainRunFolderName(const QString& runId) {
+    if (runId.isEmpty() || runId == QLatin1String(".") || runId == QLatin1String(".."))
+        return false;
+    for (const QChar c : runId) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QStringList agentBundleFileNames() {
+    return {QStringLiteral("definition.json"),      QStringLiteral("thread.json"),
+            QStringLiteral("manifest.json"),        QStringLiteral("messages.json"),
+            QStringLiteral("steps.json"),           QStringLiteral("tool_traces.json"),
+            QStringLiteral("prompt_artifacts.json"), QStringLiteral("approval_events.json"),
+            QStringLiteral("evidence.json"),        QStringLiteral("result.json")};
+}
+
+void AgentRuntimeService::ensureDefinitionFile(const AgentDefinition& definition) {
+    const QString folder = definitionsRootPath();
+    if (folder.isEmpty() || !isPlainRunFolderName(definition.id))
+        return;
+    const QString path = storePath(folder, definition.id + QStringLiteral(".json"));
+    if (existsAt(path)) // never rewritten, also when it differs from the one given
+        return;
+    writeAgentJsonFile(path, definition.toJson());
+}
+
+AgentThread AgentRuntimeService::loadOrCreateThread(const AgentDefinition& definition, const QString& repoPath) {
+    AgentThread thread;
+    thread.id = agentThreadId(definition.id, repoPath);
+    thread.agent_id = definition.id;
+    thread.repo_path = cleanPathText(repoPath);
+    thread.title = thread.repo_path.mid(thread.repo_path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString folder = threadsRootPath();
+    const QString path = folder.isEmpty() ? QString() : storePath(folder, thread.id + QStringLiteral(".json"));
+    const QJsonObject stored = readJsonObjectFile(path);
+    const QString now = currentUtcTimestamp();
+    const QJsonValue created = stored.value(QLatin1String("created_at_utc"));
+    thread.created_at_utc = created.isString() ? created.toString() : now;
+    thread.updated_at_utc = now;
+    if (!path.isEmpty())
+        writeAgentJsonFile(path, thread.toJson());
+    return thread;
+}
+
+QString AgentRuntimeService::writeRunBundle(const AgentRunResult& result) {
+    const QString runs = agentRunsRootPath();
+    if (runs.isEmpty() || !isPlainRunFolderName(result.run.id))
+        return QString();
+    const QString folder = storePath(runs, result.run.id);
+    if (isSymbolicLink(folder))
+        return QString();
+    makeAgentStoreFolder(folder);
+    const QStringList names = agentBundleFileNames();
+    const QJsonValue parts[] = {result.definition.toJson(),
+                                result.thread.toJson(),
+                                result.run.toJson(),
+                                agentMessagesToJson({result.user_message, result.assistant_message}),
+                                agentStepsToJson(result.steps),
+                                agentToolTracesToJson(result.tool_traces),
+                                agentPromptArtifactsToJson(result.prompt_artifacts),
+                                result.approval_events,
+                                result.evidence.toJson()};
+    // A failed part does not stop the others; only result.json is ever read back.
+    for (int i = 0; i < 9; ++i)
+        writeAgentJsonFile(storePath(folder, names[i]), parts[i]);
+    AgentRunResult written = result;
+    written.run_directory = folder;
+    return writeAgentJsonFile(storePath(folder, names[9]), written.toJson()) ? folder : QString();
+}
+
+QString AgentRuntimeService::saveRunBundle(const AgentRunResult& result) {
+    return writeRunBundle(result);
+}
+
+QList<AgentRunResult> AgentRuntimeService::listSavedRuns(const QString& repoPath, int limit) {
+    const QString repo = cleanPathText(repoPath);
+    const QString runs = repo.isEmpty() || limit <= 0 ? QString() : agentRunsRootPath();
+    if (runs.isEmpty())
+        return {};
+    const QString definitionId = defaultDefinition().id;
+    struct Candidate {
+        QString startedAt;
+        QString folder;
+        QJsonObject object;
+    };
+    std::vector<Candidate> candidates;
+    const QStringList names =
+        QDir(runs).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : names) {
+        const QString folder = storePath(runs, name);
+        const QString file = storePath(folder, QStringLiteral("result.json"));
+        if (isSymbolicLink(folder)) {
+            reportSkippedRun(folder, QStringLiteral("a symbolic link"));
+            continue;
+        }
+        AgentFileRead read = readAgentStoreFile(file);
+        if (!read.present)
+            continue;
+        if (read.object.isEmpty()) {
+            reportSkippedRun(file, read.problem);
+            continue;
+        }
+        // Only the manifest, thread and definition decide; full records are built for the runs
+        // that are returned.
+        const AgentRun run = AgentRun::fromJson(read.object.value(QLatin1String("run")).toObject());
+        QString runRepo = cleanPathText(run.repo_path);
+        if (runRepo.isEmpty())
+            runRepo = cleanPathText(textAt(read.object.value(QLatin1String("thread")).toObject(), "repo_path"));
+        if (runRepo != repo ||
+            AgentDefinition::fromJson(read.object.value(QLatin1String("definition")).toObject()).id != definitionId)
+            continue;
+        candidates.push_back({run.started_at_utc, folder, std::move(read.object)});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        const int order = a.startedAt.compare(b.startedAt);
+        return order != 0 ? order > 0 : a.folder > b.folder; // newest first
+    });
+    if (candidates.size() > size_t(limit))
+        candidates.resize(size_t(limit));
+    QList<AgentRunResult> results;
+    results.reserve(qsizetype(candidates.size()));
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+        AgentRunResult result = AgentRunResult::fromJson(it->object, it->folder);
+        result.run_directory = it->folder; // the folder read, whatever the file says
+        results.append(std::move(result));
+    }
+    return results;
+}
+
+bool AgentRuntimeService::recordApprovalEvent(const QString& runId, const QJsonObject& event) {
+    const QString id = runId.trimmed();
+    const QString runs = agentRunsRootPath();
+    if (id.isEmpty() || event.isEmpty() || !isPlainRunFolderName(id) || runs.isEmpty())
+        return false;
+    const QString folder = storePath(runs, id);
+    if (isSymbolicLink(folder))
+        return false;
+    QJsonObject stored = readAgentStoreFile(storePath(folder, QStringLiteral("result.json"))).object;
+    if (stored.isEmpty())
+        return false; // no such run, or a file that does not read: nothing is written
+    QJsonArray events = stored.value(QLatin1String("approval_events")).toArray();
+    const QString eventId = textAt(event, "id");
+    const QString type = textAt(event, "type");
+    const QString timestamp = textAt(event, "timestamp");
+    const QString approvalId = textAt(event.value(QLatin1String("data")).toObject(), "approval_id");
+    const bool duplicate = std::any_of(events.cbegin(), events.cend(), [&](const QJsonValue& value) {
+        const QJsonObject element = value.toObject();
+        if (!eventId.isEmpty() && textAt(element, "id") == eventId)
+            return true;
+        return textAt(element, "type") == type && textAt(element, "timestamp") == timestamp &&
+               textAt(element.value(QLatin1String("data")).toObject(), "approval_id") == approvalId;
+    });
+    if (!duplicate)
+        events.append(event);
+    stored.insert(QStringLiteral("approval_events"), events);
+    writeAgentJsonFile(storePath(folder, QStringLiteral("approval_events.json")), events);
+    return writeAgentJsonFile(storePath(folder, QStringLiteral("result.json")), stored);
+}
+
+} // namespace Agentic

@@ -1,0 +1,653 @@
+#include "HistoryRewriteEngine.h"
+
+#include "AppData.h"
+#include "ChildProcess.h"
+#include "GitExecutable.h"
+#include "HistoryLog.h"
+#include "PublishingGit.h"
+#include "RewritePlanText.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brantel::publish {
+namespace {
+
+QString engineText(const char* text) {
+    return QCoreApplication::translate("HistoryPublishingReviewDialog", text);
+}
+
+bool isLowerFullId(const QString& id) {
+    static const QRegularExpression fullId(QStringLiteral("^[0-9a-f]{40}$"));
+    return fullId.match(id).hasMatch();
+}
+
+// "<refname> <id>" per line, as the journal keeps them.
+QMap<QString, QString> refMap(const QStringList& lines) {
+    QMap<QString, QString> refs;
+    for (const QString& line : lines) {
+        const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
+        if (blank > 0)
+            refs.insert(line.left(blank), line.mid(blank + 1));
+    }
+    return refs;
+}
+
+// Writes the replacement into a tracked file that the checks found regular. The final
+// component is opened without following a link, so one swapped in after the checks is refused.
+QString writeReplacement(const QString& target, const QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(target);
+    const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return engineText("Could not write security-edit target %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return engineText("Security-edit target is missing, not a regular file, or is a symbolic link: %1").arg(target);
+    }
+    qint64 done = 0;
+    int code = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            code = put < 0 ? errno : EIO;
+            break;
+        }
+        done += put;
+    }
+    if (code == 0 && ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code != 0)
+        return engineText("Could not completely write %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(code)));
+    return QString();
+}
+
+// One rewrite (or restore) run: the job, its temporary folder, the result built so far.
+class RewriteRun {
+public:
+    RewriteRun(const RewriteJob& job, const QString& backupBranch, const RewriteProgress& progress)
+        : job(job), backupBranch(backupBranch), progress(progress) {
+        result.originalHead = job.originalHead;
+        beginRewriteActivity(job.gitDir);
+    }
+    ~RewriteRun() { endRewriteActivity(job.gitDir); }
+
+    RewriteResult rewrite();
+    RewriteResult restoreFromJournal(const RewriteJournal& journal);
+
+private:
+    void reportProgress(const QString& message) {
+        result.log << message;
+        if (progress)
+            progress(message);
+    }
+    RewriteResult fail(const QString& message) {
+        result.ok = false;
+        result.error = message;
+        return result;
+    }
+    bool prepareTemporaryFolder();
+    PublishingGitResult git(const QStringList& arguments, int timeoutSeconds, bool rebaseEnvironment = false) const {
+        return runPublishingGit(job.gitExecutable, job.repositoryPath, rewriteGitOptions(hooksFolder) + arguments,
+                                timeoutSeconds, QByteArray(), rebaseEnvironment ? rebaseEnv : QProcessEnvironment());
+    }
+    QStringList currentRefs(QString* failure) const;
+    QString validatePlan() const;
+    QString writePlanFile();
+    QString runStops(PublishingGitResult& lastRebase);
+    // Why the stopped commit cannot simply be amended: unmerged paths, or a failed inspection.
+    QString stopConflicts();
+    QString applyFileEdit(const QString& repositoryRoot, const QString& key, const SecurityFileEdit& edit);
+    QString amendStoppedCommit(const QString& stopped, const CommitPlanEntry& entry);
+    QString validateRewrite();
+    QString writeAuditRecord();
+    RewriteResult abortAndRestoreRewrite(const QString& reason);
+
+    const RewriteJob job;
+    const QString backupBranch;
+    const RewriteProgress progress;
+    RewriteResult result;
+    std::unique_ptr<QTemporaryDir> temporary;
+    QString hooksFolder;
+    QString planFile;
+    QProcessEnvironment rebaseEnv;
+    QStringList refsBefore; // for-each-ref before the first change
+};
+
+bool RewriteRun::prepareTemporaryFolder() {
+    temporary = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brantel-rewrite-XXXXXX"));
+    if (!temporary->isValid())
+        return false;
+    hooksFolder = temporary->filePath(QStringLiteral("hooks"));
+    return QDir().mkpath(hooksFolder);
+}
+
+QStringList RewriteRun::currentRefs(QString* failure) const {
+    const PublishingGitResult refs =
+        git({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname) %(objectname)")}, 60);
+    if (!refs.ok) {
+        if (failure)
+            *failure = gitFailureText(refs);
+        return {};
+    }
+    return refs.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString RewriteRun::validatePlan() const {
+    for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry) {
+        const ReviewedCommit* commit = nullptr;
+        for (const ReviewedCommit& reviewed : job.commits) {
+            if (reviewed.hash == entry.key()) {
+                commit = &reviewed;
+                break;
+            }
+        }
+        if (!commit || !isLowerFullId(entry.key()))
+            return engineText("Planned commit %1 is outside the reviewed history.").arg(entry.key());
+        if (commit->parents.size() > 1)
+            return engineText("Merge commit %1 cannot be directly rewritten.").arg(entry.key());
+        if (entry->drop && commit->parents.isEmpty())
+            return engineText("The root commit cannot be dropped.");
+        for (auto edit = entry->fileEdits.cbegin(); edit != entry->fileEdits.cend(); ++edit)
+            if (!isSafeSecurityEditPath(edit.key()))
+                return engineText("Unsafe repository-relative path in plan: %1").arg(edit.key());
+    }
+    return QString();
+}
+
+// The helper's data file: one "<id> edit|drop" line per entry, ids checked first. Nothing from a
+// commit enters the sequence-editor line itself, which names only this file and the helper.
+QString RewriteRun::writePlanFile() {
+    QByteArray data;
+    for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry) {
+        if (!isLowerFullId(entry.key()))
+            return engineText("Could not create the temporary rebase editor.");
+        data += entry.key().toLatin1() + (entry->drop ? " drop\n" : " edit\n");
+    }
+    planFile = temporary->filePath(QStringLiteral("rewrite-plan.txt"));
+    QString error;
+    if (!writeFileAtomically(planFile, data, 0600, &error))
+        return engineText("Could not create the temporary rebase editor.");
+    const QString helper = job.sequenceEditor.isEmpty() ? rebaseTodoHelperPath() : job.sequenceEditor;
+    rebaseEnv = publishingGitEnvironment();
+    rebaseEnv.insert(QStringLiteral("GIT_SEQUENCE_EDITOR"),
+                     shellSingleQuoted(helper) + QLatin1Char(' ') + shellSingleQuoted(planFile));
+    rebaseEnv.insert(QStringLiteral("GIT_EDITOR"), QStringLiteral("true"));
+    rebaseEnv.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    return QString();
+}
+
+RewriteResult RewriteRun::rewrite() {
+    // Phase A: nothing in the repository changes until the backup branch is written.
+    if (job.plan.isEmpty())
+        return fail(engineText("The rewrite plan is empty."));
+    const QString helper = job.sequenceEditor.isEmpty() ? rebaseTodoHelperPath() : job.sequenceEditor;
+    if (!isExecutableFile(helper))
+        return fail(engineText("The history rewrite helper %1 is missing or cannot be run.").arg(QDir::toNativeSeparators(helper)));
+    if (!prepareTemporaryFolder())
+        return fail(engineText("Could not create a temporary sequence-editor directory."));
+    const PublishingGitResult branch =
+        git({QStringLiteral("symbolic-ref"), QStringLiteral("--quiet"), QStringLiteral("--short"), QStringLiteral("HEAD")}, 30);
+    if (!branch.ok || branch.standardOutput.trimmed() != job.branch)
+        return fail(engineText("The checked-out branch changed before the rewrite started."));
+    const PublishingGitResult head = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("HEAD")}, 30);
+    if (!head.ok || head.standardOutput.trimmed() != job.originalHead)
+        return fail(engineText("HEAD changed before the rewrite started."));
+    const PublishingGitResult clean =
+        git({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("--untracked-files=all")}, 60);
+    if (!clean.ok || !clean.standardOutput.trimmed().isEmpty())
+        return fail(engineText("The worktree is no longer clean."));
+    if (isRebaseInProgress(job.gitDir))
+        return fail(engineText("Another Git history operation is already active."));
+    QString journalProblem;
+    if (const std::optional<RewriteJournal> earlier = readRewriteJournal(job.gitDir, &journalProblem))
+        return fail(engineText("An interrupted history rewrite was found (backup %1). Use Stop and Restore before "
+                               "anything else.")
+                        .arg(earlier->backupBranch));
+    if (!journalProblem.isEmpty())
+        return fail(engineText("The record of an interrupted history rewrite cannot be read: %1").arg(journalProblem));
+    const QString invalid = validatePlan();
+    if (!invalid.isEmpty())
+        return fail(invalid);
+    const PublishingGitResult exists = git({QStringLiteral("show-ref"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                                            QStringLiteral("refs/heads/") + backupBranch},
+                                           30);
+    if (exists.exitCode == 0)
+        return fail(engineText("Backup branch %1 already exists. Reopen the review window to generate a new backup name.")
+                        .arg(backupBranch));
+    if (exists.exitCode != 1)
+        return fail(engineText("Could not verify whether backup branch %1 already exists: %2")
+                        .arg(backupBranch, gitFailureText(exists)));
+
+    // The journal names everything needed to put the repository back if this program dies.
+    QString refsFailure;
+    refsBefore = currentRefs(&refsFailure);
+    const PublishingGitResult headTarget = git({QStringLiteral("symbolic-ref"), QStringLiteral("--quiet"), QStringLiteral("HEAD")}, 30);
+    if (!refsFailure.isEmpty() || !headTarget.ok)
+        return fail(engineText("Could not record the references before the rewrite: %1")
+                        .arg(refsFailure.isEmpty() ? gitFailureText(headTarget) : refsFailure));
+    RewriteJournal journal;
+    journal.repository = job.repositoryPath;
+    journal.gitDir = job.gitDir;
+    journal.branch = job.branch;
+    journal.originalHead = job.originalHead;
+    journal.backupBranch = backupBranch;
+    journal.headTarget = headTarget.standardOutput.trimmed();
+    journal.refs = refsBefore;
+    journal.pid = currentProcessId();
+    journal.processStart = processStartTime(journal.pid);
+    journal.startedAtUtc = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QString journalError;
+    if (!writeRewriteJournal(journal, &journalError))
+        return fail(engineText("Could not save the rewrite journal %1: %2")
+                        .arg(QDir::toNativeSeparators(rewriteJournalPath(job.gitDir)), journalError));
+
+    reportProgress(engineText("Creating local backup branch %1 at %2...").arg(backupBranch, shortCommitId(job.originalHead)));
+    const PublishingGitResult backup = git({QStringLiteral("branch"), backupBranch, job.originalHead}, 60);
+    if (!backup.ok) {
+        const PublishingGitResult created = git({QStringLiteral("show-ref"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                                                 QStringLiteral("refs/heads/") + backupBranch},
+                                                30);
+        if (created.exitCode != 0) {
+            removeRewriteJournal(job.gitDir, nullptr);
+            return fail(engineText("Could not create backup branch: %1").arg(gitFailureText(backup)));
+        }
+    }
+    result.backupBranch = backupBranch;
+    result.repositoryChanged = true;
+    if (!backup.ok)
+        return abortAndRestoreRewrite(engineText("Could not create backup branch: %1").arg(gitFailureText(backup)));
+
+    // Phase B: from here on every failure restores the original branch.
+    const ReviewedCommit* oldest = nullptr;
+    for (qsizetype i = job.commits.size() - 1; i >= 0 && !oldest; --i) {
+        const auto entry = job.plan.constFind(job.commits.at(i).hash);
+        if (entry != job.plan.constEnd() && !isEmptyPlanEntry(*entry))
+            oldest = &job.commits.at(i);
+    }
+    if (!oldest)
+        return abortAndRestoreRewrite(engineText("Brantel could not determine the rewrite range."));
+    const QString base = oldest->parents.isEmpty() ? QStringLiteral("--root") : oldest->parents.first();
+    const QString planError = writePlanFile();
+    if (!planError.isEmpty())
+        return abortAndRestoreRewrite(planError);
+    if (oldest->parents.isEmpty()) {
+        // A replay from the root starts from a commit of the empty tree, which git does not
+        // write itself; written, the reflog that names that commit passes "git fsck --full".
+        const PublishingGitResult emptyTree = git({QStringLiteral("mktree")}, 30);
+        if (!emptyTree.ok)
+            return abortAndRestoreRewrite(engineText("Git could not complete the rewrite: %1").arg(gitFailureText(emptyTree)));
+    }
+    reportProgress(engineText("Replaying local history from %1 with merge topology preserved...")
+                       .arg(oldest->parents.isEmpty() ? engineText("root") : shortCommitId(base)));
+    PublishingGitResult lastRebase =
+        git({QStringLiteral("-c"), QStringLiteral("core.abbrev=40"), QStringLiteral("-c"), QStringLiteral("rebase.abbreviateCommands=false"),
+             QStringLiteral("rebase"), QStringLiteral("--interactive"), QStringLiteral("--rebase-merges"), QStringLiteral("--empty=keep"),
+             QStringLiteral("--no-verify"), base},
+            3600, true);
+    const QString stopError = runStops(lastRebase);
+    if (!stopError.isEmpty())
+        return abortAndRestoreRewrite(stopError);
+    if (!lastRebase.ok)
+        return abortAndRestoreRewrite(engineText("Git could not complete the rewrite: %1").arg(gitFailureText(lastRebase)));
+    const QString invalidResult = validateRewrite();
+    if (!invalidResult.isEmpty())
+        return abortAndRestoreRewrite(invalidResult);
+    const QString auditError = writeAuditRecord();
+    if (!auditError.isEmpty())
+        return abortAndRestoreRewrite(auditError);
+    result.ok = true;
+    QString journalRemoval;
+    if (!removeRewriteJournal(job.gitDir, &journalRemoval))
+        reportProgress(engineText("Could not remove the rewrite journal %1: %2")
+                           .arg(QDir::toNativeSeparators(rewriteJournalPath(job.gitDir)), journalRemoval));
+    reportProgress(engineText("Validated rewritten HEAD %1. Backup retained at %2.").arg(shortCommitId(result.newHead), backupBranch));
+    reportProgress(engineText("Saved sanitized local audit record %1.").arg(result.auditPath));
+    return result;
+}
+
+QString RewriteRun::runStops(PublishingGitResult& lastRebase) {
+    const int limit = static_cast<int>(job.plan.size()) + 8;
+    int stops = 0;
+    while (isRebaseInProgress(job.gitDir)) {
+        if (++stops > limit)
+            return engineText("Rewrite exceeded the expected number of review stops.");
+        const QString conflicts = stopConflicts();
+        if (!conflicts.isEmpty())
+            return conflicts;
+        if (!lastRebase.ok)
+            return engineText("Git stopped the rewrite unexpectedly: %1").arg(gitFailureText(lastRebase));
+        const PublishingGitResult stoppedAt =
+            git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("REBASE_HEAD")}, 30);
+        if (!stoppedAt.ok)
+            return engineText("Git paused without a readable REBASE_HEAD.");
+        const QString stopped = stoppedAt.standardOutput.trimmed();
+        const auto entry = job.plan.constFind(stopped);
+        if (entry == job.plan.constEnd() || entry->drop)
+            return engineText("Git paused at an unexpected commit %1.").arg(shortCommitId(stopped));
+        reportProgress(engineText("Applying reviewed changes at %1...").arg(shortCommitId(stopped)));
+        const QString root = QFileInfo(job.repositoryPath).canonicalFilePath();
+        if (root.isEmpty())
+            return engineText("Could not resolve the repository path while applying a security edit.");
+        for (auto edit = entry->fileEdits.cbegin(); edit != entry->fileEdits.cend(); ++edit) {
+            const QString editError = applyFileEdit(root, edit.key(), edit.value());
+            if (!editError.isEmpty())
+                return editError;
+        }
+        const QString amendError = amendStoppedCommit(stopped, *entry);
+        if (!amendError.isEmpty())
+            return amendError;
+        lastRebase = git({QStringLiteral("rebase"), QStringLiteral("--continue")}, 3600, true);
+    }
+    return QString();
+}
+
+QString RewriteRun::stopConflicts() {
+    const PublishingGitResult unmerged =
+        git({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")}, 60);
+    if (!unmerged.ok)
+        return engineText("Could not inspect rebase conflict state: %1").arg(gitFailureText(unmerged));
+    const QStringList paths = unmerged.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!unmerged.standardOutput.trimmed().isEmpty())
+        return engineText("Git encountered replay conflicts in: %1. No conflict resolution is attempted automatically.")
+            .arg(paths.join(QStringLiteral(", ")));
+    return QString();
+}
+
+QString RewriteRun::applyFileEdit(const QString& repositoryRoot, const QString& key, const SecurityFileEdit& edit) {
+    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(key));
+    if (!isSafeSecurityEditPath(path))
+        return engineText("Unsafe security-edit path: %1").arg(path);
+    const QString target = QDir(job.repositoryPath).filePath(path);
+    struct stat status {};
+    if (::lstat(QFile::encodeName(target).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return engineText("Security-edit target is missing, not a regular file, or is a symbolic link: %1").arg(path);
+    // A folder on the way that is a link to elsewhere shows in the canonical path. Case matters
+    // on this system's file names, so the comparison keeps it.
+    const QString canonical = QFileInfo(target).canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(repositoryRoot + QLatin1Char('/')))
+        return engineText("Security-edit target escapes the repository: %1").arg(path);
+    const QByteArray bytes = edit.content.toUtf8();
+    const QString writeError = writeReplacement(canonical, bytes);
+    if (!writeError.isEmpty())
+        return writeError;
+    // Literal pathspecs: a file named like pathspec magic or a glob stages only itself.
+    const PublishingGitResult staged =
+        git({QStringLiteral("--literal-pathspecs"), QStringLiteral("add"), QStringLiteral("--"), path}, 120);
+    if (!staged.ok)
+        return engineText("Could not stage security edit %1: %2").arg(path, gitFailureText(staged));
+    reportProgress(engineText("Staged security edit for %1 (replacement SHA-256 %2).").arg(path, sha256Hex(bytes).left(12)));
+    return QString();
+}
+
+QString RewriteRun::amendStoppedCommit(const QString& stopped, const CommitPlanEntry& entry) {
+    QStringList arguments{QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("--no-verify"),
+                          QStringLiteral("--no-gpg-sign")};
+    QTemporaryFile messageFile(temporary->filePath(QStringLiteral("commit-message-XXXXXX.txt")));
+    if (entry.message.isEmpty()) {
+        arguments << QStringLiteral("--no-edit");
+    } else {
+        if (!messageFile.open())
+            return engineText("Could not create a temporary commit-message file.");
+        // Kept verbatim (commit.cleanup is pinned), with the final line feed git gives a message.
+        const QByteArray bytes = entry.message.toUtf8() + '\n';
+        if (messageFile.write(bytes) != bytes.size())
+            return engineText("Could not write a temporary commit-message file.");
+        if (!messageFile.flush())
+            return engineText("Could not flush a temporary commit-message file.");
+        arguments << QStringLiteral("-F") << messageFile.fileName();
+    }
+    const PublishingGitResult amended = git(arguments, 300, true);
+    if (!amended.ok)
+        return engineText("Could not amend commit %1: %2").arg(shortCommitId(stopped), gitFailureText(amended));
+    return QString();
+}
+
+QString RewriteRun::validateRewrite() {
+    const PublishingGitResult head = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("HEAD")}, 30);
+    if (!head.ok)
+        return engineText("Could not validate the rewritten HEAD.");
+    result.newHead = head.standardOutput.trimmed();
+    if (result.newHead == job.originalHead)
+        return engineText("Git completed without changing HEAD; the queued actions were not applied.");
+    reportProgress(engineText("Validating that every reviewed commit was replaced or removed..."));
+    for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry) {
+        const PublishingGitResult ancestor =
+            git({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), entry.key(), result.newHead}, 60);
+        if (ancestor.exitCode == 0)
+            return engineText("Validation failed: original commit %1 is still reachable from the rewritten branch.")
+                .arg(shortCommitId(entry.key()));
+        if (ancestor.exitCode != 1)
+            return engineText("Could not validate replacement of commit %1: %2")
+                .arg(shortCommitId(entry.key()), gitFailureText(ancestor));
+    }
+    // Only the rewritten branch and the backup may have moved.
+    QString refsFailure;
+    const QMap<QString, QString> after = refMap(currentRefs(&refsFailure));
+    QMap<QString, QString> expected = refMap(refsBefore);
+    expected.insert(QStringLiteral("refs/heads/") + job.branch, result.newHead);
+    expected.insert(QStringLiteral("refs/heads/") + backupBranch, job.originalHead);
+    if (!refsFailure.isEmpty())
+        return engineText("Could not validate the references after the rewrite: %1").arg(refsFailure);
+    for (const QString& ref : expected.keys() + after.keys())
+        if (after.value(ref) != expected.value(ref))
+            return engineText("Validation failed: reference %1 changed during the rewrite.").arg(ref);
+    const PublishingGitResult clean =
+        git({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("--untracked-files=all")}, 60);
+    if (!clean.ok || !clean.standardOutput.trimmed().isEmpty())
+        return engineText("The rewritten worktree did not finish cleanly.");
+    return QString();
+}
+
+QString RewriteRun::writeAuditRecord() {
+    const QString folder = QDir(job.gitDir).filePath(QStringLiteral("brantel"));
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        return engineText("Could not create the local rewrite-audit directory.");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    result.auditPath = QDir(folder).filePath(
+        QStringLiteral("history-rewrite-%1.json").arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+    QJsonArray actions;
+    for (qsizetype i = job.commits.size() - 1; i >= 0; --i) {
+        const ReviewedCommit& commit = job.commits.at(i);
+        const auto entry = job.plan.constFind(commit.hash);
+        if (entry == job.plan.constEnd() || isEmptyPlanEntry(*entry))
+            continue;
+        QJsonObject action;
+        action.insert(QStringLiteral("commit"), commit.hash);
+        action.insert(QStringLiteral("drop"), entry->drop);
+        if (!entry->message.isEmpty()) {
+            action.insert(QStringLiteral("message_changed"), true);
+            action.insert(QStringLiteral("new_subject"), commitSubject(entry->message));
+        }
+        action.insert(QStringLiteral("original_subject"), commit.subject);
+        QJsonArray edits;
+        for (auto edit = entry->fileEdits.cbegin(); edit != entry->fileEdits.cend(); ++edit) {
+            const QByteArray bytes = edit->content.toUtf8();
+            QJsonObject record;
+            record.insert(QStringLiteral("original_sha256"), QString::fromLatin1(edit->originalSha256.toHex()));
+            record.insert(QStringLiteral("path"), edit.key());
+            record.insert(QStringLiteral("replacement_bytes"), static_cast<qint64>(bytes.size()));
+            record.insert(QStringLiteral("replacement_sha256"), sha256Hex(bytes));
+            edits.append(record);
+        }
+        action.insert(QStringLiteral("security_file_edits"), edits);
+        actions.append(action);
+    }
+    QJsonObject audit;
+    audit.insert(QStringLiteral("actions"), actions);
+    audit.insert(QStringLiteral("backup_branch"), backupBranch);
+    audit.insert(QStringLiteral("branch"), job.branch);
+    audit.insert(QStringLiteral("completed_at_utc"), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
+    audit.insert(QStringLiteral("new_head"), result.newHead);
+    audit.insert(QStringLiteral("original_head"), job.originalHead);
+    audit.insert(QStringLiteral("remote_changed"), false);
+    audit.insert(QStringLiteral("replacement_contents_included"), false);
+    audit.insert(QStringLiteral("repository"), job.repositoryPath);
+    audit.insert(QStringLiteral("schema"), QStringLiteral("brantel.history-rewrite-audit.v1"));
+    QString error;
+    if (!writeFileAtomically(result.auditPath, QJsonDocument(audit).toJson(QJsonDocument::Indented), 0600, &error))
+        return engineText("Could not write the local rewrite audit record.");
+    return QString();
+}
+
+RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason) {
+    reportProgress(engineText("Stopping rewrite: %1").arg(reason));
+    QStringList problems;
+    if (isRebaseInProgress(job.gitDir)) {
+        const PublishingGitResult abort = git({QStringLiteral("rebase"), QStringLiteral("--abort")}, 120);
+        if (!abort.ok) {
+            result.log << engineText("git rebase --abort reported: %1").arg(gitFailureText(abort));
+            const PublishingGitResult quit = git({QStringLiteral("rebase"), QStringLiteral("--quit")}, 120);
+            if (!quit.ok)
+                problems << engineText("could not clear the rebase state: %1").arg(gitFailureText(quit));
+        }
+    }
+    const QStringList onBranch{QStringLiteral("symbolic-ref"), QStringLiteral("--quiet"), QStringLiteral("--short"),
+                               QStringLiteral("HEAD")};
+    const PublishingGitResult current = git(onBranch, 30);
+    if (!current.ok || current.standardOutput.trimmed() != job.branch) {
+        const PublishingGitResult checkout =
+            git({QStringLiteral("checkout"), QStringLiteral("--force"), job.branch, QStringLiteral("--")}, 120);
+        if (!checkout.ok)
+            problems << engineText("could not restore branch %1: %2").arg(job.branch, gitFailureText(checkout));
+    }
+    const PublishingGitResult reset =
+        git({QStringLiteral("reset"), QStringLiteral("--hard"), job.originalHead, QStringLiteral("--")}, 120);
+    if (!reset.ok)
+        problems << engineText("could not reset to original HEAD %1: %2").arg(shortCommitId(job.originalHead), gitFailureText(reset));
+
+    const PublishingGitResult branch = git(onBranch, 30);
+    const PublishingGitResult head = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("HEAD")}, 30);
+    const PublishingGitResult status =
+        git({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("--untracked-files=all")}, 60);
+    if (!branch.ok || branch.standardOutput.trimmed() != job.branch)
+        problems << engineText("the checked-out branch could not be verified");
+    if (!head.ok || head.standardOutput.trimmed() != job.originalHead)
+        problems << engineText("the original HEAD could not be verified");
+    if (!status.ok || !status.standardOutput.trimmed().isEmpty())
+        problems << engineText("the restored worktree is not clean");
+    if (isRebaseInProgress(job.gitDir))
+        problems << engineText("Git still reports an active rebase");
+    // Every other reference must be where it was before the rewrite; only the backup is new.
+    if (!refsBefore.isEmpty()) {
+        QString refsFailure;
+        const QMap<QString, QString> after = refMap(currentRefs(&refsFailure));
+        const QMap<QString, QString> before = refMap(refsBefore);
+        const QString backupRef = QStringLiteral("refs/heads/") + backupBranch;
+        if (!refsFailure.isEmpty())
+            problems << engineText("the references could not be listed: %1").arg(refsFailure);
+        else
+            for (const QString& ref : before.keys() + after.keys())
+                if (ref != backupRef && after.value(ref) != before.value(ref))
+                    problems << engineText("reference %1 differs from before the rewrite").arg(ref);
+    }
+    result.ok = false;
+    if (problems.isEmpty()) {
+        reportProgress(engineText("Verified restoration of branch %1 at %2. Backup remains at %3.")
+                           .arg(job.branch, shortCommitId(job.originalHead), backupBranch));
+        result.error = reason;
+        result.restoreVerified = true;
+        QString journalRemoval;
+        if (!removeRewriteJournal(job.gitDir, &journalRemoval))
+            result.log << engineText("Could not remove the rewrite journal %1: %2")
+                              .arg(QDir::toNativeSeparators(rewriteJournalPath(job.gitDir)), journalRemoval);
+    } else {
+        problems.removeDuplicates();
+        result.error = reason + engineText("\n\nAutomatic restoration could not be fully verified: %1. Do not continue work "
+                                           "in this repository until it is inspected. The original tip is retained at %2.")
+                                    .arg(problems.join(QStringLiteral("; ")), backupBranch);
+    }
+    return result;
+}
+
+RewriteResult RewriteRun::restoreFromJournal(const RewriteJournal& journal) {
+    if (!prepareTemporaryFolder())
+        return fail(engineText("Could not create a temporary sequence-editor directory."));
+    refsBefore = journal.refs;
+    const PublishingGitResult backup = git({QStringLiteral("show-ref"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                                            QStringLiteral("refs/heads/") + backupBranch},
+                                           30);
+    if (backup.exitCode == 0)
+        result.backupBranch = backupBranch;
+    result.repositoryChanged = true;
+    return abortAndRestoreRewrite(engineText("Restoring the interrupted history rewrite of %1 (backup %2).")
+                                      .arg(journal.branch, backupBranch));
+}
+
+} // namespace
+
+RewriteResult runHistoryRewrite(const RewriteJob& job, const QString& backupBranch, const RewriteProgress& progress) {
+    RewriteRun run(job, backupBranch, progress);
+    return run.rewrite();
+}
+
+RewriteResult restoreInterruptedRewrite(const QString& gitExecutable, const QString& repositoryPath,
+                                        const RewriteJournal& journal, const RewriteProgress& progress) {
+    RewriteJob job;
+    job.repositoryPath = repositoryPath;
+    job.gitExecutable = gitExecutable;
+    job.branch = journal.branch;
+    job.originalHead = journal.originalHead;
+    job.gitDir = journal.gitDir;
+    RewriteRun run(job, journal.backupBranch, progress);
+    return run.restoreFromJournal(journal);
+}
+
+bool isRebaseInProgress(const QString& gitDir) {
+    const QDir dir(gitDir);
+    return !gitDir.isEmpty() && (QFileInfo::exists(dir.filePath(QStringLiteral("rebase-merge"))) ||
+                                 QFileInfo::exists(dir.filePath(QStringLiteral("rebase-apply"))));
+}
+
+bool isSafeSecurityEditPath(const QString& path) {
+    if (path.trimmed().isEmpty() || path.contains(QChar(0)))
+        return false;
+    const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (QDir::isAbsolutePath(cleaned) || cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
+        return false;
+    for (const QString& part : cleaned.split(QLatin1Char('/')))
+        if (part.compare(QLatin1String(".git"), Qt::CaseInsensitive) == 0)
+            return false;
+    return true;
+}
+
+QString rebaseTodoHelperPath() {
+    return QDir(programFolder()).filePath(QStringLiteral("brantel-rebase-todo"));
+}
+
+QStringList rewriteGitOptions(const QString& emptyHooksFolder) {
+    QStringList options;
+    for (const QString& setting :
+         {QStringLiteral("core.logAllRefUpdates=true"), QStringLiteral("gc.auto=0"), QStringLiteral("maintenance.auto=false"),
+          QStringLiteral("rebase.updateRefs=false"), QStringLiteral("rebase.autoSquash=false"),
+          QStringLiteral("rebase.autoStash=false"), QStringLiteral("commit.gpgSign=false"),
+          QStringLiteral("core.hooksPath=") + emptyHooksFolder,
+          // A format such as %B would let a message write instructions (an exec line) into the
+          // list; another comment character would turn the helper's edit lines into comments.
+          QStringLiteral("rebase.instructionFormat=%s"), QStringLiteral("core.commentChar=#"),
+          QStringLiteral("commit.cleanup=verbatim")})
+        options << QStringLiteral("-c") << setting;
+    return options;
+}
+
+} // namespace brantel::publish

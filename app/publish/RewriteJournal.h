@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What a history rewrite leaves in the git directory while it runs, so that a rewrite whose
+// program was killed can still be put back: "<gitDir>/brantel/rewrite-in-progress.json".
+namespace brantel::publish {
+
+struct RewriteJournal {
+    QString repository;
+    QString gitDir;
+    QString branch;
+    QString originalHead;
+    QString backupBranch;
+    QString headTarget;  // what HEAD pointed to: "refs/heads/<branch>"
+    QStringList refs;    // "git for-each-ref" before the rewrite: "<refname> <id>" lines
+    qint64 pid = 0;
+    qint64 processStart = 0; // the process's start time, so that a reused pid is not taken for it
+    QString startedAtUtc;
+};
+
+QString rewriteJournalPath(const QString& gitDir);
+
+// Written atomically with owner-only permissions; false with the reason otherwise.
+bool writeRewriteJournal(const RewriteJournal& journal, QString* error);
+// No value and an empty error when there is none; no value and the reason when it is damaged.
+std::optional<RewriteJournal> readRewriteJournal(const QString& gitDir, QString* error);
+bool removeRewriteJournal(const QString& gitDir, QString* error);
+
+// This process's pid and start time.
+qint64 currentProcessId();
+qint64 processStartTime(qint64 pid); // 0 when there is no such process
+// The program that wrote the journal still runs.
+bool isJournalOwnerAlive(const RewriteJournal& journal);
+
+// Writes the file through a temporary file beside it and a rename, with the given permissions,
+// synced to disk before the rename.
+bool writeFileAtomically(const QString& path, const QByteArray& data, int mode, QString* error);
+
+// Lock files that a killed git leaves in a git directory (the index, HEAD, packed refs, the
+// configuration and any reference), absolute paths in sorted order.
+QStringList leftoverGitLockFiles(const QString& gitDir);
+
+// The rewrites and restores that run in this process, by git directory. The main window refuses
+// to quit while any runs; the readiness check tells this process's own running rewrite from an
+// interrupted one.
+void beginRewriteActivity(const QString& gitDir);
+void endRewriteActivity(const QString& gitDir);
+bool isRewriteActive(const QString& gitDir);
+bool anyRewriteActive();
+
+} // namespace brantel::publish

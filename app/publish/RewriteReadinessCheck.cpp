@@ -1,0 +1,119 @@
+#include "RewriteReadinessCheck.h"
+
+#include "PublishingGit.h"
+#include "RewriteJournal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace brantel::publish {
+namespace {
+
+QString readinessText(const char* text) {
+    return QCoreApplication::translate("HistoryPublishingReviewDialog", text);
+}
+
+// The journal of a rewrite: one that runs now (in this process or another) or one whose
+// program is gone, with the lock files a killed git left behind.
+void checkRewriteJournal(RewriteReadiness& readiness) {
+    QString damage;
+    const std::optional<RewriteJournal> journal = readRewriteJournal(readiness.gitDir, &damage);
+    if (!journal) {
+        if (!damage.isEmpty())
+            readiness.blockers << readinessText("The record of an interrupted history rewrite (%1) cannot be read: %2. "
+                                                "Inspect the repository before rewriting its history.")
+                                      .arg(QDir::toNativeSeparators(rewriteJournalPath(readiness.gitDir)), damage);
+        return;
+    }
+    const bool ownProcess = journal->pid == currentProcessId() && isJournalOwnerAlive(*journal);
+    if ((ownProcess && isRewriteActive(readiness.gitDir)) || (!ownProcess && isJournalOwnerAlive(*journal))) {
+        readiness.blockers << readinessText("A history rewrite is running in this repository (process %1).")
+                                  .arg(journal->pid);
+        return;
+    }
+    readiness.interruptedRewrite = true;
+    readiness.blockers << readinessText("An interrupted history rewrite was found (backup %1). Use Stop and Restore "
+                                        "before anything else.")
+                              .arg(journal->backupBranch);
+    readiness.lockFiles = leftoverGitLockFiles(readiness.gitDir);
+    if (!readiness.lockFiles.isEmpty()) {
+        QStringList names;
+        for (const QString& lock : readiness.lockFiles)
+            names << QDir(readiness.gitDir).relativeFilePath(lock);
+        readiness.blockers << readinessText("A stopped Git program left lock files behind: %1.").arg(names.join(QStringLiteral(", ")));
+    }
+}
+
+} // namespace
+
+RewriteReadiness checkRewriteReadiness(const QString& gitExecutable, const QString& repositoryPath) {
+    RewriteReadiness readiness;
+    if (repositoryPath.isEmpty() || !QFileInfo(repositoryPath).isDir()) {
+        readiness.blockers << readinessText("The selected repository path does not exist.");
+        return readiness;
+    }
+    auto git = [&](const QStringList& arguments, int timeout = 30) {
+        return runPublishingGit(gitExecutable, repositoryPath, arguments, timeout);
+    };
+    const PublishingGitResult toplevel = git({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
+    if (!toplevel.ok) {
+        readiness.blockers << readinessText("The selected path is not a readable Git worktree: %1").arg(gitRunFailureText(toplevel));
+        return readiness;
+    }
+    const PublishingGitResult branch =
+        git({QStringLiteral("symbolic-ref"), QStringLiteral("--quiet"), QStringLiteral("--short"), QStringLiteral("HEAD")});
+    if (branch.ok && !branch.standardOutput.trimmed().isEmpty())
+        readiness.branch = branch.standardOutput.trimmed();
+    else
+        readiness.blockers << readinessText("History rewrite requires a checked-out local branch; detached HEAD is not supported.");
+    const PublishingGitResult head = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("HEAD")});
+    if (head.ok)
+        readiness.head = head.standardOutput.trimmed();
+    else
+        readiness.blockers << readinessText("The current branch has no readable HEAD commit.");
+    const PublishingGitResult gitDir = git({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
+    if (gitDir.ok)
+        readiness.gitDir = QDir::cleanPath(gitDir.standardOutput.trimmed());
+    else
+        readiness.blockers << readinessText("Brantel could not resolve the repository metadata directory.");
+    const PublishingGitResult status =
+        git({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("--untracked-files=all")}, 60);
+    if (!status.ok)
+        readiness.blockers << readinessText("Brantel could not verify working-tree status.");
+    else if (!status.standardOutput.trimmed().isEmpty())
+        readiness.blockers << readinessText("The working tree is not clean. Commit, stash, or remove local changes before "
+                                            "rewriting history.");
+    const PublishingGitResult shallow = git({QStringLiteral("rev-parse"), QStringLiteral("--is-shallow-repository")});
+    if (shallow.ok && shallow.standardOutput.trimmed() == QLatin1String("true"))
+        readiness.blockers << readinessText("This is a shallow clone. Fetch complete history before preparing it for publication.");
+    const PublishingGitResult upstream = git({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"),
+                                              QStringLiteral("--symbolic-full-name"), QStringLiteral("@{upstream}")});
+    if (upstream.ok) {
+        readiness.upstream = upstream.standardOutput.trimmed();
+        readiness.notes << readinessText("The branch tracks %1. Remote history is not changed; publishing the rewritten "
+                                         "branch later requires an explicit force push with lease.")
+                               .arg(readiness.upstream);
+    } else {
+        readiness.notes << readinessText("No upstream branch is configured. The rewrite remains local until you "
+                                         "explicitly publish it.");
+    }
+    if (!readiness.gitDir.isEmpty()) {
+        const QDir dir(readiness.gitDir);
+        for (const char* entry : {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD", "BISECT_LOG", "rebase-merge", "rebase-apply"}) {
+            if (QFileInfo::exists(dir.filePath(QLatin1String(entry)))) {
+                readiness.blockers << readinessText("A Git operation is already active (%1). Complete or abort it before "
+                                                    "rewriting history.")
+                                          .arg(QLatin1String(entry));
+                break;
+            }
+        }
+        checkRewriteJournal(readiness);
+    }
+    readiness.notes << readinessText("Rewritten commits receive new commit IDs. Cryptographic commit signatures on "
+                                     "rewritten commits cannot be preserved.");
+    readiness.ready = readiness.blockers.isEmpty();
+    return readiness;
+}
+
+} // namespace brantel::publish

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "PublishingRecords.h"
+
+namespace brantel::publish {
+
+// Whether the repository's checked-out branch may be rewritten: every check runs, and the
+// blockers and notes keep the order in which they were found. An interrupted rewrite (its
+// journal left by a program that is gone) blocks until Stop and Restore has run.
+RewriteReadiness checkRewriteReadiness(const QString& gitExecutable, const QString& repositoryPath);
+
+} // namespace brantel::publish
