@@ -20,22 +20,6 @@
 
 namespace Agentic {
 
-namespace {
-
-// WIP seam: replaced by AgentRuntimeService::runTurn once the analyst is on main.
-AgentRunResult runAnalystTurn(const AgentSettingsSnapshot&, const QString& repoPath, const QString& prompt)
-{
-    Vantorel::Log::info("The in-process analyst is not available yet\n");
-    AgentRunResult result;
-    result.run.repo_path = repoPath;
-    result.user_message.body = prompt;
-    result.provider_id = QStringLiteral("local_evidence");
-    result.error_message = QStringLiteral("The in-process analyst is not available yet.");
-    return result;
-}
-
-} // namespace
-
 void AgentChatWidget::submitPrompt()
 {
     startRun(promptEdit ? promptEdit->toPlainText() : QString(), true);
@@ -90,7 +74,7 @@ void AgentChatWidget::startLocalRun(const QString& prompt, const QString& status
     // snapshot taken here, on the GUI thread.
     const AgentSettingsSnapshot settings = takeAgentSettingsSnapshot();
     runAgentJob(
-        this, [settings, runRepositoryPath, prompt] { return runAnalystTurn(settings, runRepositoryPath, prompt); },
+        this, [settings, runRepositoryPath, prompt] { return AgentRuntimeService::runTurn(settings, runRepositoryPath, prompt); },
         [this, serial, runRepositoryPath, prompt](const AgentRunResult& result) {
             finishLocalRun(serial, runRepositoryPath, result, prompt);
         });

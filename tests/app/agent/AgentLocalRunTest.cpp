@@ -7,15 +7,16 @@
 #include "AgentRuntimeService.h"
 #include "AgentStore.h"
 #include "AppTestSupport.h"
+#include "DicVar.h"
 #include "GitExecutable.h"
 #include "HttpFake.h"
 #include "LlamaServer.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
+#include "StrText.h"
 #include "TempHome.h"
 #include "TinyGguf.h"
-#include "Str.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -55,7 +57,7 @@ QString grammarFor(const QString& text)
 
 void setSetting(Vantorel::DicDocument& document, const char* group, const char* key, const QString& value)
 {
-    document.getVar(group)->get(key)->setString(toStr(value));
+    document.getVar(group)->get(key)->setString(value.toUtf8().constData());
 }
 
 class AgentLocalRunTest : public ::testing::Test {
@@ -66,6 +68,14 @@ protected:
         setSetting(settingsDocument, "agentic_ai", "runtime", QStringLiteral("native_direct"));
         setSetting(credentialsDocument, "AI", "ai_model", QStringLiteral("OpenAI"));
         setSetting(credentialsDocument, "AI", "openai_key", QString());
+        settingsDocument.setString("git_select", "System");
+        refreshGitSettingsSnapshot();
+    }
+    ~AgentLocalRunTest() override
+    {
+        settingsDocument.setString("git_select", "System");
+        settingsDocument.setString("custom_git_path", "");
+        refreshGitSettingsSnapshot();
     }
 
     // Modified file, staged rename, untracked file and a bare origin it was pushed to.
@@ -106,7 +116,7 @@ protected:
         const QString shim = writeExecutable(home->folder(QStringLiteral("bin")) + QStringLiteral("/git"), body);
         settingsDocument.setString("git_select", "Custom");
         settingsDocument.setString("custom_git_path", toStr(shim));
-        (void)resolveGitExecutable(); // the workers read the settings' copy taken here
+        refreshGitSettingsSnapshot(); // the workers read this copy
         return shim;
     }
 
