@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QListView>
+#include <QPlainTextEdit>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -30,7 +32,9 @@
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
 #include "DiscussionChatWidget.h"
+#include "GitLabSetupDialog.h"
 #include "KanbanView.h"
+#include "ProfilePopup.h"
 #include "ProjectViewWindow.h"
 #include "DicDocument.h"
 #include "GitMainWindow.h"
@@ -240,6 +244,49 @@ TEST_F(MainWindowTest, ManageProjectsOpensTheProjectWindow)
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "Fetch Projects Failed");
     EXPECT_EQ(prompts.shown[0].text, "No collaboration server is configured.");
+}
+
+// The Profile button opens the profile popup under itself, and the popup's profile button the
+// switcher with "Manage Profiles...".
+TEST_F(MainWindowTest, TheProfileButtonOpensThePopupAndItsSwitcher)
+{
+    GitMainWindow window;
+    window.show();
+    window.findChild<QToolButton*>("toolButtonProfile")->click();
+    auto* popup = window.findChild<brantel::collab::ProfilePopup*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->windowTitle(), "Profile Information");
+    popup->profileButton()->click();
+    brantel::collab::ProfileSwitcher* switcher = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::collab::ProfileSwitcher*>(top); found && found->isVisible())
+            switcher = found;
+    ASSERT_NE(switcher, nullptr);
+    EXPECT_EQ(switcher->names(), QStringList({"Manage Profiles..."}));
+    switcher->onProfileSelected(switcher->listView()->model()->index(0, 0));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Global Settings");
+    popup->close();
+}
+
+// The GitLab setting action runs the setup dialog; Authenticate with no token says so and sends nothing.
+TEST_F(MainWindowTest, TheGitLabSettingsActionRunsTheSetupDialog)
+{
+    GitMainWindow window;
+    QString logged;
+    prompts.onExec = [&](QDialog* dialog) {
+        if (auto* setup = qobject_cast<brantel::hosting::GitLabSetupDialog*>(dialog)) {
+            EXPECT_EQ(setup->size(), QSize(700, 550));
+            setup->authenticate();
+            logged = setup->logPane()->toPlainText();
+        }
+    };
+    window.findChild<QAction*>("actionGitLab_Settings")->trigger();
+    EXPECT_EQ(logged, "Error: No access token provided.");
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[0].title, "GitLab Setup");
+    EXPECT_EQ(prompts.shown[1].text, "Please enter an access token.");
 }
 
 // The Kanban button opens the board as a window of its own, which asks the server for projects.
