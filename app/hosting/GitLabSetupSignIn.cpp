@@ -111,13 +111,12 @@ void GitLabSetupDialog::authenticate() {
     keepRedirectsOnOrigin(request);
     QNetworkAccessManager* manager = newManager();
     QNetworkReply* reply = manager->get(request);
-    processGuiEvents();
+    // Every handler is connected before events run, so that a fast reply or an early TLS error
+    // cannot pass unseen.
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onGitLabUserReply(reply); });
-    processGuiEvents();
     connect(manager, &QNetworkAccessManager::authenticationRequired, this, [this](QNetworkReply*, QAuthenticator*) {
         append(tr("Authentication required. Please provide valid credentials."));
     });
-    processGuiEvents();
     connect(manager, &QNetworkAccessManager::sslErrors, this, [this](QNetworkReply* failed, const QList<QSslError>& errors) {
         for (const QSslError& error : errors)
             append(tr("SSL Error: ") + error.errorString());

@@ -49,13 +49,14 @@ TEST(ContentRangeTest, ReadsTheTwoFormsAndRefusesEverythingElse) {
 
 TEST(ContentRangeTest, DamagedHeadersAreReadWithoutHarm) {
     QRandomGenerator random(113);
-    for (const QByteArray header : {QByteArray("bytes 1048576-2097151/2097152"), QByteArray("bytes */4096")})
+    for (const QByteArray& header : {QByteArray("bytes 1048576-2097151/2097152"), QByteArray("bytes */4096")})
         for (int round = 0; round < 2000; ++round) {
             const ContentRange range = readContentRange(test::damaged(random, header, round));
             if (range.valid && !range.unsatisfied) {
                 EXPECT_LE(range.first, range.last);
-                if (range.total >= 0)
+                if (range.total >= 0) {
                     EXPECT_LT(range.last, range.total);
+                }
             }
         }
 }
