@@ -35,20 +35,10 @@ git_revwalk* walkFromHead(git_repository* repository, bool oldestFirst) {
 struct LineCounts {
     std::int64_t insertions = 0;
     std::int64_t deletions = 0;
-    // Whether the file whose lines follow is source-like (decided once per file).
-    bool sourceFile = false;
 };
-
-int startFile(const git_diff_delta* delta, float, void* payload) {
-    const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
-    static_cast<LineCounts*>(payload)->sourceFile = path && isSourceFile(QString::fromUtf8(path));
-    return 0;
-}
 
 int countLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
     auto* counts = static_cast<LineCounts*>(payload);
-    if (!counts->sourceFile)
-        return 0;
     if (line->origin == GIT_DIFF_LINE_ADDITION)
         ++counts->insertions;
     else if (line->origin == GIT_DIFF_LINE_DELETION)
@@ -56,8 +46,86 @@ int countLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* 
     return 0;
 }
 
+// The lines of one source file's change (either side may be absent); binary content counts
+// nothing, as in a diff. The blobs are diffed without their paths: attributes are not looked
+// up per file, which costs file-system calls on every commit.
+void countBlobChange(git_repository* repository, const git_tree_entry* before, const git_tree_entry* after,
+                     LineCounts& counts) {
+    git_blob* oldBlob = nullptr;
+    git_blob* newBlob = nullptr;
+    if (before && git_blob_lookup(&oldBlob, repository, git_tree_entry_id(before)) != 0)
+        oldBlob = nullptr;
+    if (after && git_blob_lookup(&newBlob, repository, git_tree_entry_id(after)) != 0)
+        newBlob = nullptr;
+    if (oldBlob || newBlob) {
+        LineCounts file;
+        if (git_diff_blobs(oldBlob, nullptr, newBlob, nullptr, nullptr, nullptr, nullptr, nullptr, countLine, &file) == 0) {
+            counts.insertions += file.insertions;
+            counts.deletions += file.deletions;
+        }
+    }
+    git_blob_free(oldBlob);
+    git_blob_free(newBlob);
+}
+
+void compareTrees(git_repository* repository, git_tree* before, git_tree* after, const QString& path,
+                  LineCounts& counts);
+
+// One name on either side of a tree comparison: a changed, added or deleted file counts its
+// lines when source-like; folders are compared entry by entry; a file that became a folder
+// (or the reverse) is a deletion and an addition, as a diff without type changes shows it.
+void compareEntries(git_repository* repository, const git_tree_entry* before, const git_tree_entry* after,
+                    const QString& path, LineCounts& counts) {
+    if (before && after && git_oid_equal(git_tree_entry_id(before), git_tree_entry_id(after)) &&
+        git_tree_entry_type(before) == git_tree_entry_type(after))
+        return;
+    const char* name = git_tree_entry_name(before ? before : after);
+    const QString entryPath = path.isEmpty() ? QString::fromUtf8(name) : path + QLatin1Char('/') + QString::fromUtf8(name);
+    const auto isTree = [](const git_tree_entry* e) { return e && git_tree_entry_type(e) == GIT_OBJECT_TREE; };
+    const auto isBlob = [](const git_tree_entry* e) { return e && git_tree_entry_type(e) == GIT_OBJECT_BLOB; };
+    if (isTree(before) || isTree(after)) {
+        git_tree* oldTree = nullptr;
+        git_tree* newTree = nullptr;
+        if (isTree(before) && git_tree_lookup(&oldTree, repository, git_tree_entry_id(before)) != 0)
+            oldTree = nullptr;
+        if (isTree(after) && git_tree_lookup(&newTree, repository, git_tree_entry_id(after)) != 0)
+            newTree = nullptr;
+        compareTrees(repository, oldTree, newTree, entryPath, counts);
+        git_tree_free(oldTree);
+        git_tree_free(newTree);
+    }
+    const git_tree_entry* oldFile = isBlob(before) ? before : nullptr;
+    const git_tree_entry* newFile = isBlob(after) ? after : nullptr;
+    if ((oldFile || newFile) && isSourceFile(entryPath))
+        countBlobChange(repository, oldFile, newFile, counts);
+}
+
+// The two trees' entries side by side in git's order (either tree may be absent).
+void compareTrees(git_repository* repository, git_tree* before, git_tree* after, const QString& path,
+                  LineCounts& counts) {
+    const size_t oldCount = before ? git_tree_entrycount(before) : 0;
+    const size_t newCount = after ? git_tree_entrycount(after) : 0;
+    size_t i = 0, j = 0;
+    while (i < oldCount || j < newCount) {
+        const git_tree_entry* o = i < oldCount ? git_tree_entry_byindex(before, i) : nullptr;
+        const git_tree_entry* n = j < newCount ? git_tree_entry_byindex(after, j) : nullptr;
+        // Same name (a type change included) pairs; otherwise the smaller in git's order goes alone.
+        const int order = !o ? 1 : (!n ? -1 : std::strcmp(git_tree_entry_name(o), git_tree_entry_name(n)));
+        if (order == 0) {
+            compareEntries(repository, o, n, path, counts);
+            ++i, ++j;
+        } else if ((o && n && git_tree_entry_cmp(o, n) < 0) || !n) {
+            compareEntries(repository, o, nullptr, path, counts);
+            ++i;
+        } else {
+            compareEntries(repository, nullptr, n, path, counts);
+            ++j;
+        }
+    }
+}
+
 // Insertions and deletions of source-like files against the first parent (an empty tree for a
-// root commit or an unreadable parent); zero when the diff fails.
+// root commit or an unreadable parent). Only the folders whose ids differ are read.
 LineCounts diffAgainstFirstParent(git_repository* repository, git_commit* commit) {
     LineCounts counts;
     git_tree* tree = nullptr;
@@ -70,12 +138,7 @@ LineCounts diffAgainstFirstParent(git_repository* repository, git_commit* commit
             parentTree = nullptr;
         git_commit_free(parent);
     }
-    git_diff* diff = nullptr;
-    if (git_diff_tree_to_tree(&diff, repository, parentTree, tree, nullptr) == 0) {
-        if (git_diff_foreach(diff, startFile, nullptr, nullptr, countLine, &counts) != 0)
-            counts = LineCounts{};
-        git_diff_free(diff);
-    }
+    compareTrees(repository, parentTree, tree, QString(), counts);
     git_tree_free(parentTree);
     git_tree_free(tree);
     return counts;
