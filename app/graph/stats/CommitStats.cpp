@@ -47,8 +47,8 @@ int countLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* 
 }
 
 // The lines of one source file's change (either side may be absent); binary content counts
-// nothing, as in a diff. The blobs are diffed without their paths: attributes are not looked
-// up per file, which costs file-system calls on every commit.
+// nothing, as in a diff. The contents are diffed as buffers, apart from the repository: a
+// blob diff looks up attributes and re-reads the configuration's files on every call.
 void countBlobChange(git_repository* repository, const git_tree_entry* before, const git_tree_entry* after,
                      LineCounts& counts) {
     git_blob* oldBlob = nullptr;
@@ -59,7 +59,10 @@ void countBlobChange(git_repository* repository, const git_tree_entry* before, c
         newBlob = nullptr;
     if (oldBlob || newBlob) {
         LineCounts file;
-        if (git_diff_blobs(oldBlob, nullptr, newBlob, nullptr, nullptr, nullptr, nullptr, nullptr, countLine, &file) == 0) {
+        const auto content = [](const git_blob* blob) { return blob ? git_blob_rawcontent(blob) : nullptr; };
+        const auto size = [](const git_blob* blob) { return blob ? size_t(git_blob_rawsize(blob)) : size_t(0); };
+        if (git_diff_buffers(content(oldBlob), size(oldBlob), nullptr, content(newBlob), size(newBlob), nullptr, nullptr,
+                             nullptr, nullptr, nullptr, countLine, &file) == 0) {
             counts.insertions += file.insertions;
             counts.deletions += file.deletions;
         }
