@@ -128,24 +128,54 @@ void compareTrees(git_repository* repository, git_tree* before, git_tree* after,
 }
 
 // Insertions and deletions of source-like files against the first parent (an empty tree for a
-// root commit or an unreadable parent). Only the folders whose ids differ are read.
-LineCounts diffAgainstFirstParent(git_repository* repository, git_commit* commit) {
+// root commit or an unreadable parent), read through reader. Only the folders whose ids differ
+// are read.
+LineCounts diffAgainstFirstParent(git_repository* reader, const git_commit* commit) {
     LineCounts counts;
     git_tree* tree = nullptr;
-    if (git_commit_tree(&tree, commit) != 0)
+    if (git_tree_lookup(&tree, reader, git_commit_tree_id(commit)) != 0)
         return counts;
     git_tree* parentTree = nullptr;
     git_commit* parent = nullptr;
-    if (git_commit_parentcount(commit) > 0 && git_commit_parent(&parent, commit, 0) == 0) {
+    if (git_commit_parentcount(commit) > 0 && git_commit_lookup(&parent, reader, git_commit_parent_id(commit, 0)) == 0) {
         if (git_commit_tree(&parentTree, parent) != 0)
             parentTree = nullptr;
         git_commit_free(parent);
     }
-    compareTrees(repository, parentTree, tree, QString(), counts);
+    compareTrees(reader, parentTree, tree, QString(), counts);
     git_tree_free(parentTree);
     git_tree_free(tree);
     return counts;
 }
+
+// The handle the diffs read through. Its object cache keeps every tree read, so that a long
+// history's walk would hold hundreds of megabytes of trees it never reads again: the handle
+// is renewed every few thousand commits (the walk's own handle keeps only the commits).
+class TreeReader {
+public:
+    explicit TreeReader(git_repository* walked) : walked(walked) {}
+    ~TreeReader() { git_repository_free(own); }
+    TreeReader(const TreeReader&) = delete;
+    TreeReader& operator=(const TreeReader&) = delete;
+
+    git_repository* next() {
+        if (++reads > renewEvery || !own) {
+            git_repository_free(own);
+            own = nullptr;
+            const char* path = git_repository_path(walked);
+            if (!path || git_repository_open_ext(&own, path, GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+                own = nullptr;
+            reads = 1;
+        }
+        return own ? own : walked;
+    }
+
+private:
+    static constexpr int renewEvery = 4096;
+    git_repository* walked;
+    git_repository* own = nullptr;
+    int reads = 0;
+};
 
 void countTree(git_repository* repository, git_tree* tree, const QString& path, SourceTreeCount& count) {
     const size_t n = git_tree_entrycount(tree);
@@ -246,6 +276,7 @@ ContributionData collectDeveloperContributions(git_repository* repository, const
     const QDateTime now = QDateTime::currentDateTime();
     QMap<QString, std::int64_t> running;
     QMap<QString, QList<ContributionPoint>> points;
+    TreeReader reader(repository);
     git_oid oid;
     while (!control.cancelled() && git_revwalk_next(&oid, walk) == 0) {
         git_commit* commit = nullptr;
@@ -256,7 +287,7 @@ ContributionData collectDeveloperContributions(git_repository* repository, const
             if (signature->name && *signature->name)
                 author = QString::fromUtf8(signature->name);
         const QDateTime when = commitDate(commit);
-        const LineCounts counts = diffAgainstFirstParent(repository, commit);
+        const LineCounts counts = diffAgainstFirstParent(reader.next(), commit);
         git_commit_free(commit);
 
         std::int64_t& net = running[author];
