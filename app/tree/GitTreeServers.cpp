@@ -96,8 +96,14 @@ QStringList serverNames() {
     return names;
 }
 
-// Replaces the member by exactly the two keys; the key is stored protected.
-void saveServer(const QString& name, const QString& url, const QString& apiKey) {
+// Replaces the member by exactly the two keys; the key is stored protected. A key that cannot
+// be protected (damaged or unwritable key file) saves nothing and keeps what was stored.
+bool saveServer(const QString& name, const QString& url, const QString& apiKey) {
+    const QString protectedKey = protectValue(apiKey);
+    if (protectedKey.isEmpty() && !apiKey.isEmpty()) {
+        Log::error("The API key could not be protected; the server was not saved\n");
+        return false;
+    }
     DicDocument document;
     readServers(document);
     const Str member = toStr(name);
@@ -105,8 +111,9 @@ void saveServer(const QString& name, const QString& url, const QString& apiKey) 
     DicVar* server = document.getVar(member.c_str());
     server->setKind(DicVar::KindObject);
     server->get("server_url")->setString(toStr(url).c_str());
-    server->get("api_key")->setString(toStr(protectValue(apiKey)).c_str());
+    server->get("api_key")->setString(toStr(protectedKey).c_str());
     writeServers(document);
+    return true;
 }
 
 // The key travels only over TLS, or in the clear to this machine.
@@ -215,7 +222,12 @@ void GitTree::slectRemote() {
                 if (answer != QMessageBox::Yes)
                     return;
             }
-            saveServer(serverName, url, key);
+            if (!saveServer(serverName, url, key)) {
+                brantel::prompts().warning(&dialog, QStringLiteral("Error"),
+                                           QStringLiteral("The API key could not be stored protected, so the "
+                                                          "server was not saved."));
+                return;
+            }
             Log::infof("Saved new Skellan server: %s\n", toStr(serverName).c_str());
         }
         remoteServerUrl = url;
@@ -254,7 +266,8 @@ bool GitTree::connectSkellanServer(const QString& requested) {
     Log::infof("Connecting to Skellan server %s at %s\n", toStr(serverName).c_str(),
                toStr(brantel::withoutUrlUserInfo(remoteServerUrl)).c_str());
     if (!apiKey.isEmpty() && !isProtectedValue(apiKey)) {
-        // An older file holds the key in plain text: it is stored protected from now on.
+        // An older file holds the key in plain text: it is stored protected from now on, or
+        // stays as it was while it cannot be.
         saveServer(serverName, remoteServerUrl, apiKey);
     } else {
         apiKey = unprotectValue(apiKey);

@@ -29,7 +29,7 @@ public:
     QPlainTextEdit* messageEditor() const { return message; }
     QProcess* mergeProcess() const { return process; }
 
-    // While git merge runs the dialog stays open: closing would kill git in mid-merge.
+    // While git merge runs, closing asks first; when confirmed, git is ended and the dialog says so.
     void done(int result) override;
 
 public slots:
@@ -44,6 +44,7 @@ private:
     QString effectiveMessage(const QString& branch) const;
     void branchSelected(const QString& branch);
     void showChunk(const QString& chunk, bool fromErrorStream);
+    void stopMerge();
 
     QButtonGroup* strategyGroup = nullptr;
     QComboBox* branches = nullptr;
