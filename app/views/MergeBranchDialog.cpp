@@ -207,12 +207,25 @@ void MergeBranchDialog::done(int result) {
     QDialog::done(result);
 }
 
-void MergeBranchDialog::stopMerge() {
+MergeBranchDialog::~MergeBranchDialog() {
+    // Destroyed with git still running (its owner went away): git and its hooks end, and no
+    // output reaches the widgets being destroyed.
+    process->disconnect(this);
+    endGit();
+}
+
+void MergeBranchDialog::endGit() {
+    if (process->state() == QProcess::NotRunning)
+        return;
     const qint64 pid = process->processId();
     if (pid > 0)
         ::kill(-pid_t(pid), SIGKILL);
     process->kill();
     process->waitForFinished(1000);
+}
+
+void MergeBranchDialog::stopMerge() {
+    endGit();
     const QString line = tr("git merge was stopped; \"git merge --abort\" undoes a merge left half-way.");
     output->appendPlainText(line);
     Log::infof("%s\n", line.toUtf8().constData());

@@ -19,6 +19,7 @@ class MergeBranchDialog : public QDialog {
     Q_OBJECT
 public:
     MergeBranchDialog(const QString& repoPath, QWidget* parent = nullptr);
+    ~MergeBranchDialog() override;
 
     // True from the first Merge click with a branch selected, whatever git then did.
     bool mergeStarted() const { return started; }
@@ -45,6 +46,7 @@ private:
     void branchSelected(const QString& branch);
     void showChunk(const QString& chunk, bool fromErrorStream);
     void stopMerge();
+    void endGit();
 
     QButtonGroup* strategyGroup = nullptr;
     QComboBox* branches = nullptr;

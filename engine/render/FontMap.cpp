@@ -126,7 +126,10 @@ bool FontMap::load() {
     codeTable.assign(codeTableLength, 0);
     codeMap.clear();
     std::vector<FontMapGlyph> accepted;
-    float sum = 0;
+    // The monospace advance is the mean of the ASCII glyphs (all glyphs for an icon font), so
+    // that the wider letters beyond ASCII do not spread digits and hexadecimal ids apart.
+    float sum = 0, asciiSum = 0;
+    int asciiCount = 0;
     Str line;
     while (metrics.readLine(line)) {
         FontMapGlyph g;
@@ -151,12 +154,18 @@ bool FontMap::load() {
         g.codeByte = std::uint8_t(code);
         accepted.push_back(g);
         sum += g.advance;
+        if (code >= 32 && code < 127) {
+            asciiSum += g.advance;
+            ++asciiCount;
+        }
     }
     glyphs.resize(0);
     glyphs.resize(int(accepted.size()));
     for (const FontMapGlyph& g : accepted)
         glyphs.append(g);
-    if (!accepted.empty())
+    if (asciiCount > 0)
+        meanAdvance = asciiSum / float(asciiCount);
+    else if (!accepted.empty())
         meanAdvance = sum / float(accepted.size());
     placeholderIndex = -1;
     if (!codeMap.find(replacementCharacter, placeholderIndex) && !codeMap.find('?', placeholderIndex))

@@ -58,6 +58,7 @@ public:
     const Array<FontMapGlyph>& glyphList() const { return glyphs; }
     unsigned deviceTextureId() const { return deviceTexture; }
     bool isVoid() const { return deviceTexture == 0; }
+    // The mean advance of the ASCII glyphs, or of all glyphs when there are none (icon fonts).
     float averageAdvance() const { return meanAdvance; }
     int atlasWidth() const { return widthValue; }
     int atlasHeight() const { return heightValue; }

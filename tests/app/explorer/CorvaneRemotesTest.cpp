@@ -178,9 +178,9 @@ TEST_F(CorvaneRemotesTest, NoRepositoryLeavesOnlyCommandEntries)
 TEST_F(CorvaneRemotesTest, CreateRemoteSendsTheTokenOnlyOverHttpsOrToThisMachine)
 {
     brantel::test::ScriptedPrompts prompts;
-    HttpFake fake;
+    brantel::test::HttpFake fake;
     ASSERT_TRUE(fake.listen());
-    fake.route("POST", "/api/v3/projects", HttpResponse{201, "application/json", "{}"});
+    fake.route("POST", "/api/v3/projects", brantel::test::HttpResponse{201, "application/json", "{}"});
     explorer.createRemote(str("http://gitlab.example.com"), str("made"), str("token-1"));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, "The GitLab access token goes only over https; nothing was sent.");
@@ -189,6 +189,7 @@ TEST_F(CorvaneRemotesTest, CreateRemoteSendsTheTokenOnlyOverHttpsOrToThisMachine
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requests().size() == 1; }, 10000));
     EXPECT_EQ(fake.requests()[0].headers.value("private-token"), "token-2");
     EXPECT_EQ(fake.requests()[0].body, "name=made");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.shown.size() == 2; }, 10000)) << "the reply is shown";
 }
 
 } // namespace

@@ -108,9 +108,9 @@ TEST_F(PreviewTest, ACommitsFileTreeShowsTheCommittedContent) {
     repo.file("src/code.txt", "changed since\n");
     ASSERT_TRUE(QFile::remove(repo.path() + "/README.md"));
     for (const int mode : {int(FileTreeState::FileTree), int(FileTreeState::FileList)}) {
-        showCommit(root, mode);
+        showCommit(second, mode);
         pick("src/code.txt", "Content");
-        EXPECT_EQ(text()->toPlainText(), "one\n") << mode;
+        EXPECT_EQ(text()->toPlainText(), "one\ntwo\n") << mode;
         pick("README.md", "Content");
         EXPECT_TRUE(text()->toPlainText().startsWith("Title")) << text()->toPlainText().toStdString();
     }

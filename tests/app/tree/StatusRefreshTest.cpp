@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -237,9 +238,10 @@ TEST_F(StatusRefreshTest, ASecondUpdateIsRefusedAndTheRunningRefreshRefusesAnoth
 }
 
 // A refresh whose thread ended before its finish was delivered lets the next one start; that
-// late finish must not end the new run.
+// late finish must not end the new run. The new run is held at the connection registry's lock
+// (each record reads its connection statistics there) until the late finish has been delivered.
 TEST_F(StatusRefreshTest, AnEarlierRunsLateFinishLeavesTheNewRunAlone) {
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 3; ++i)
         RepoBuilder(root + QStringLiteral("/r%1").arg(i)).file("a.txt", "a\n").commitAll("first");
     auto explorer = makeExplorer();
     GitTree tree;
@@ -248,14 +250,22 @@ TEST_F(StatusRefreshTest, AnEarlierRunsLateFinishLeavesTheNewRunAlone) {
     tree.update();
     QThread* first = tree.currentUpdateThread();
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(first->wait(60000)); // its finish waits in the event queue
-    tree.update();
-    QThread* second = tree.currentUpdateThread();
-    ASSERT_NE(second, first) << "a thread that has ended does not refuse the next refresh";
-    const bool secondRunning = !second->isFinished();
-    QCoreApplication::sendPostedEvents(&tree, QEvent::MetaCall);
-    if (secondRunning)
+    // The thread is ended from here, without running this thread's events: its finish then
+    // waits in the event queue.
+    QDeadlineTimer deadline(60000);
+    while (!first->wait(50) && !deadline.hasExpired())
+        first->quit();
+    ASSERT_TRUE(first->isFinished());
+    QThread* second = nullptr;
+    {
+        std::unique_lock registry(brantel::remote::RemoteManager::instance().mutex());
+        tree.update();
+        second = tree.currentUpdateThread();
+        ASSERT_NE(second, first) << "a thread that has ended does not refuse the next refresh";
+        QCoreApplication::sendPostedEvents(&tree, QEvent::MetaCall); // the first run's finish
         EXPECT_EQ(tree.currentUpdateThread(), second);
+        EXPECT_TRUE(tree.isUpdateRunning());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isUpdateRunning(); }, 60000));
 }
 

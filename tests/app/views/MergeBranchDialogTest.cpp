@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace brantel;
 using brantel::test::RepoBuilder;
@@ -148,10 +149,11 @@ TEST_F(MergeBranchDialogTest, CancelWhileGitMergesAsksThenEndsGit) {
     MergeBranchDialog dialog(repo.path());
     dialog.show();
     QSignalSpy finished(dialog.mergeProcess(), &QProcess::finished);
-    QSignalSpy output(dialog.mergeProcess(), &QProcess::readyReadStandardOutput);
     dialog.onMergeClicked();
     ASSERT_TRUE(dialog.mergeProcess()->waitForStarted(10000));
-    ASSERT_TRUE(output.wait(20000)) << "the hook runs";
+    // git passes a hook's output on through its standard error.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outputPane()->toPlainText().contains("waiting"); }, 20000))
+        << "the hook runs";
 
     prompts.answer(int(QMessageBox::No));
     dialog.reject();

@@ -54,7 +54,8 @@ TEST_F(FontMapTest, HandMadeMetricsGiveTheGlyphIndices) {
     EXPECT_EQ(font->glyphList().getData()[0].code, 65);
     EXPECT_EQ(font->glyphList().getData()[1].codeByte, 70000 & 0xff);
     EXPECT_TRUE(errors.contains("glyph code lookup error ; lookup table length is 65536 while glyph code index is 70000"));
-    EXPECT_FLOAT_EQ(font->averageAdvance(), 25.0f);
+    // The mean of the ASCII glyphs' advances (code 70000 is not one of them).
+    EXPECT_FLOAT_EQ(font->averageAdvance(), 80.0f / 3.0f);
     EXPECT_FLOAT_EQ(font->lineHeight(), 8.0f);
     EXPECT_FLOAT_EQ(font->ascender(), 6.0f);
     EXPECT_FLOAT_EQ(font->descender(), -2.0f);
@@ -167,6 +168,11 @@ TEST_F(FontMapTest, MonospaceAdvancesByTheAverage) {
     font->print(0, 0, "ba", Color(1, 1, 1, 1), 0);
     EXPECT_EQ(penPositions(), (std::vector<double>{0, 15}));
     EXPECT_FLOAT_EQ(font->textWidth(Str("abb")), 45.0f);
+
+    // Wide letters beyond ASCII leave the advance of the ASCII glyphs.
+    auto latin = loadFont({metricsLine('a', 10), metricsLine('b', 20), metricsLine(0xC6, 60)});
+    latin->setMonospace(true);
+    EXPECT_FLOAT_EQ(latin->textWidth(Str("ab")), 30.0f);
 }
 
 TEST_F(FontMapTest, MissingGlyphsAreReportedOnceAndAddNothingWithoutAPlaceholder) {
