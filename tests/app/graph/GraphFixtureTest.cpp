@@ -372,3 +372,25 @@ TEST_F(GraphFixtureTest, LoadingScreenTextFitsThePane)
         EXPECT_EQ(screen.title->textScale() == 1.5f, pane.fullSize) << pane.width;
     }
 }
+
+// A refresh's loading screen takes the size of the pane as it is now, not the size of the
+// engine's first frame, so that its text fits a pane made small since.
+TEST_F(GraphFixtureTest, ALoadingScreenTakesThePanesCurrentSize)
+{
+    RepoBuilder repo(home.folder("small"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    ASSERT_NE(refresh(explorer, repo.path()), nullptr);
+    GLWidget* widget = brantel::graph::revisionGraphWidget();
+    window->resize(380, 180);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->height() < 200; }, 5000));
+    brantel::graph::LoadingScreen* screen = brantel::graph::createLoadingScreen(Vantorel::Str(repo.path().toUtf8().constData()));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->title, nullptr);
+    const float ratio = float(widget->devicePixelRatioF());
+    EXPECT_FLOAT_EQ(screen->width(), float(widget->width()) * ratio);
+    EXPECT_FLOAT_EQ(screen->height(), float(widget->height()) * ratio);
+    const float top = screen->title->y() + screen->title->font()->lineHeight() * screen->title->textScale();
+    EXPECT_LE(top, screen->height());
+    explorer.update(); // the graph replaces the loading screen
+}
