@@ -66,6 +66,16 @@ void ModelHubFake::respond(QTcpSocket* socket, const QByteArray& head) {
     if (!ignoreRange && range.startsWith("bytes=") && range.endsWith('-'))
         from = range.mid(6, range.size() - 7).toLongLong();
     QByteArray reply;
+    if (refusePastEnd && from > 0 && from >= body.size()) {
+        statuses.append(416);
+        socket->write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(body.size()) +
+                      "\r\nContent-Length: 13\r\nConnection: close\r\n\r\nnot in range\n");
+        socket->disconnectFromHost();
+        emit requestServed();
+        return;
+    }
+    if (wrongStart && from > 0 && from + 1 < body.size())
+        from += 1;
     if (from > 0 && from < body.size()) {
         statuses.append(206);
         reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-" +

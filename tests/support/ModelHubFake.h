@@ -29,6 +29,10 @@ public:
     void setChunk(int bytes) { chunk = bytes; }
     // Answer every request with 200 and the whole file.
     void setIgnoreRange(bool on) { ignoreRange = on; }
+    // Answer a range that starts at or after the file's end with 416 and "bytes */<size>".
+    void setRefuseRangePastEnd(bool on) { refusePastEnd = on; }
+    // Answer ranges with 206 from one byte after the asked start.
+    void setWrongRangeStart(bool on) { wrongStart = on; }
     // Close the next transfer's connection after that many body bytes (-1: never).
     void cutOffNextAfter(qint64 bytes) { cutOff = bytes; }
 
@@ -47,6 +51,8 @@ private:
     QMap<QByteArray, QByteArray> files;
     int chunk = 0;
     bool ignoreRange = false;
+    bool refusePastEnd = false;
+    bool wrongStart = false;
     qint64 cutOff = -1;
 };
 

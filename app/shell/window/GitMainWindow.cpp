@@ -13,6 +13,7 @@
 
 #include "ConsoleExecutor.h"
 #include "DicDocument.h"
+#include "ChatNotifier.h"
 #include "DiscussionChatWidget.h"
 #include "GameThread.h"
 #include "GitTree.h"
@@ -22,6 +23,7 @@
 #include "Log.h"
 #include "MainWindowForm.h"
 #include "ProcessEnd.h"
+#include "SchedulerDialog.h"
 #include "ProfilePopup.h"
 #include "Prompts.h"
 #include "RewriteJournal.h"
@@ -183,6 +185,7 @@ GitMainWindow::GitMainWindow()
 GitMainWindow::~GitMainWindow()
 {
     setRunServiceInstalled(false);
+    brantel::collab::setChatNotifier({});
     // The threads read this window's snapshot and state: they end before anything else goes.
     updateThread->stop();
     watchdogThread->stop();
@@ -395,6 +398,7 @@ void GitMainWindow::quit()
 {
     if (refuseQuitWhileRewriting())
         return;
+    settleBeforeProcessEnd();
     brantel::endProcess(0);
 }
 
@@ -404,8 +408,17 @@ void GitMainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    settleBeforeProcessEnd();
     brantel::endProcess(0);
     event->accept();
+}
+
+void GitMainWindow::settleBeforeProcessEnd()
+{
+    // The process ends at once, without unwinding: a task the scheduler is still running (a
+    // background pull, an automation run) gets its history entry now, or it would be lost.
+    if (schedulerDialog)
+        schedulerDialog->recordInterruptedRuns();
 }
 
 // Ending the process while a history rewrite runs would leave a rebase half done.

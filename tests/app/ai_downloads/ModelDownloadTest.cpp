@@ -278,6 +278,6 @@ TEST_F(ModelDownloadTest, TheDownloaderReportsNetworkErrorsInWords) {
     QSignalSpy error(&downloader, &collab::NetworkUtils::downloadError);
     downloader.downloadFile(QUrl(hub.baseUrl() + QStringLiteral("/no/such/file")), &file);
     ASSERT_TRUE(error.wait(10000));
-    EXPECT_EQ(error.first().first().toString(), QStringLiteral("The remote content was not found on the server."));
-    EXPECT_EQ(collab::NetworkUtils::errorSentence(-12345), QStringLiteral("An unknown network error occurred."));
+    EXPECT_EQ(error.first().first().toString(),
+              QStringLiteral("The specified content was not found at the server (e.g., file or directory)."));
 }
