@@ -1,45 +1,165 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QWidget>
 
+#include "AgentApprovals.h"
+#include "AgentRecords.h"
+
+class QFrame;
 class QLabel;
-class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
-class QTextBrowser;
-class QTimer;
+class QScrollArea;
+class QSplitter;
+class QVBoxLayout;
 
 namespace Agentic {
 
-// The repository analyst's chat: a conversation view and an input row. GUI thread only.
+class AgentServerClient;
+
+// The "Ask Repository" panel: a header with the repository in scope, four starter prompts, the
+// conversation of question and answer cards, and the composer. A question runs in process on a
+// thread of its own (or, by the runtime setting, on the agent server, which falls back to the
+// in-process run) and ends in an answer card; switching the repository shows its saved runs.
+// Everything a model, a server or a saved file wrote is shown as text, never as markup.
+// GUI thread only. Its members spread over AgentChatWidget.cpp (tree, scope, scrolling),
+// AgentChatCards.cpp, AgentChatRuns.cpp, AgentChatHistory.cpp and AgentChatReviews.cpp.
 class AgentChatWidget : public QWidget {
     Q_OBJECT
 public:
     explicit AgentChatWidget(QWidget* parent = nullptr);
+    ~AgentChatWidget() override;
 
-    // Switches to another repository: drops the event stream and any pending approval, updates
-    // the scope line and reloads the history. An empty path leaves no repository selected.
+    // Switches the panel to a repository (cleaned; blank means none) and shows its saved runs;
+    // the same repository again only scrolls to the end.
     void setRepositoryPath(const QString& path);
-    QString repositoryPath() const { return repoPath; }
-    // Scrolls to the end now and again after 40, 140 and 280 ms, as late layout moves the end.
-    void scrollToBottom();
-
-    QTextBrowser* conversationView() const { return conversation; }
-    QLabel* scopeLabel() const { return scope; }
+    // Scrolls the conversation to its end now and as late layout moves it (0, 40, 140, 280 ms).
+    void scrollToLatest();
 
 signals:
     void repositoryMutationCompleted(QString repoPath, QString action, QString resultId);
 
-private:
-    void scrollNow();
-    void reloadHistory();
+private slots:
+    void submitPrompt();
+    void useStarterPrompt();
+    void handleServerRunCreated(QString runId, QJsonObject response);
+    void handleServerEvent(QString runId, QJsonObject event);
+    void handleServerRunFetched(QString runId, QJsonObject run);
+    void handleServerArtifactsFetched(QString runId, QJsonArray artifacts);
+    void handleServerArtifactFetched(QString runId, QString artifactId, QByteArray content, QString contentType);
+    void handleServerApprovalSubmitted(QString runId, QString approvalId, QJsonObject response);
+    void handleServerRequestFailed(QString operation, QString errorMessage, int httpStatus, QJsonObject response);
+    void handleServerStreamFailed(QString runId, QString errorMessage, int httpStatus, QJsonObject response);
 
-    QLabel* scope = nullptr;
-    QTextBrowser* conversation = nullptr;
-    QLineEdit* input = nullptr;
-    QPushButton* sendButton = nullptr;
-    QString repoPath;
-    QString pendingApproval;
+private:
+    friend struct AgentChatWidgetProbe; // tests
+
+    // Tree and scope (AgentChatWidget.cpp).
+    void buildTree();
+    void updateScope();
+    void setRunActive(bool active);
+    void scheduleScrollToBottom(QWidget* target = nullptr);
+
+    // Cards (AgentChatCards.cpp).
+    void appendAssistantCard(const AgentRunResult& result);
+    void showEmptyState();
+    void appendLiveRunCard();
+    void appendQuestionCard(const QString& prompt, const QString& timeText);
+    void clearEmptyState();
+
+    // Runs (AgentChatRuns.cpp).
+    void startRun(const QString& prompt, bool clearPromptBox);
+    void startLocalRun(const QString& prompt, const QString& statusText);
+    void finishLocalRun(quint64 serial, const QString& runRepositoryPath, const AgentRunResult& result,
+                        const QString& prompt);
+    void startServerRun(const QString& prompt);
+    void completeServerRun();
+    AgentRunResult runResultFromServerRun(const QJsonObject& run, const QString& output) const;
+    void forgetPendingApproval();
+    void forgetArtifactReview();
+    // Approval cards and proposals come with the approvals; until then they show nothing.
+    void presentApprovalRequest(const QJsonObject& event);
+    void appendRecordedApprovalCard(const QJsonObject& event, const QJsonObject& decision, const QString& prompt);
+    void proposeNativeUnstage(const AgentRunResult& result, const QString& prompt);
+    void proposeNativeCommit(const AgentRunResult& result, const QString& prompt);
+    void proposeNativePush(const AgentRunResult& result, const QString& prompt);
+    void proposeNativeStage(const AgentRunResult& result, const QString& prompt);
+
+    // History (AgentChatHistory.cpp).
+    void loadSavedRuns();
+    void replayApprovalEvents(const AgentRunResult& run);
+
+    // Reviews (AgentChatReviews.cpp).
+    void reviewSavedApprovalArtifact(const QString& runId, const QString& artifactId, const QString& artifactLabel,
+                                     const QString& inlineMarkdown, const QString& action);
+    void reviewPendingApprovalArtifact();
+    void showApprovalArtifactDialog(const QString& artifactLabel, const QByteArray& content);
+
+    QString repositoryPath;
+
+    QFrame* headerFrame = nullptr;
+    QFrame* promptFrame = nullptr;
+    QSplitter* contentSplitter = nullptr;
+    QScrollArea* conversationScroll = nullptr;
+    QWidget* conversationContainer = nullptr;
+    QVBoxLayout* conversationLayout = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLabel* scopeLabel = nullptr;
+    QLabel* statusLabel = nullptr;
+    QPlainTextEdit* promptEdit = nullptr;
+    QPushButton* askButton = nullptr;
+    QList<QPushButton*> starterButtons;
+
+    QString historyRepositoryPath;
+    AgentServerClient* serverClient = nullptr;
+    QString serverRunId;
+    QString serverPrompt;
+    QString assistantArtifactId;
+    PendingApproval pendingApproval;
+    QString reviewArtifactId;
+    QString reviewArtifactRunId;
+    QString reviewArtifactTitle;
+    QString reviewArtifactAction;
+    bool reviewFromCard = false;
+    QString assistantOutput;
+    QJsonObject serverRun;
+    QJsonArray serverEvents;
+    QString replayPendingEventId;
+    bool runFetched = false;
+    bool outputReady = false;
+    bool terminalSeen = false;
+
+    struct LiveRunCard {
+        QFrame* frame = nullptr;
+        QLabel* meta = nullptr;
+        QLabel* summary = nullptr;
+        QVBoxLayout* toolLayout = nullptr;
+    } liveRunCard;
+    QMap<QString, QLabel*> liveToolRows;
+
+    struct ApprovalCard {
+        QFrame* frame = nullptr;
+        QLabel* status = nullptr;
+        QPushButton* review = nullptr;
+        QPushButton* approve = nullptr;
+        QPushButton* reject = nullptr;
+        QPlainTextEdit* commitMessage = nullptr;
+    } approvalCard;
+
+    // Each local run takes the next serial; only the newest run gives the input back, and a run
+    // whose repository is no longer the panel's adds nothing to the conversation shown.
+    quint64 localRunSerial = 0;
 };
+
+// The last approval.received event for the approval id, or an empty object.
+QJsonObject findApprovalDecisionEvent(const QJsonArray& events, const QString& approvalId);
+// The id of the latest approval.requested event without a decision, or an empty text.
+QString latestPendingApprovalEventId(const QJsonArray& events);
 
 } // namespace Agentic

@@ -418,6 +418,9 @@ private:
     // push: the two roads of a Skellan server.
     void pushThroughServer();
     void pushToSkellan();
+    // The key check and the API address of the brantel:// URL field for the staged transfers;
+    // false, after the user was told, when either is missing.
+    bool skellanTransferTarget(const QString& errorTitle, QString& apiAddress, QString& repoPath);
 
     // Shows the files of what is shown again: the working tree or the shown commit.
     void refreshShownFiles();

@@ -14,6 +14,7 @@
 #include "HistoryWalk.h"
 #include "Log.h"
 #include "RevisionGraph.h"
+#include "SkellanClient.h"
 #include "Stash.h"
 
 using Vantorel::Log;
@@ -55,22 +56,41 @@ void Corvane::installGraphHooks()
     };
     hooks.listStashes = [](git_repository* repo) { return brantel::explorer::listStashes(repo); };
     hooks.countCommits = [](const QString& path) { return brantel::explorer::countCommitsWithGit(path); };
-    // The Skellan server's data needs its API key; without one the graph of such a repository is
-    // empty, as the server's own client answers then.
-    hooks.skellanStatus = [](brantel::graph::SkellanBinding&, const Vantorel::Str&, const Vantorel::Str&,
-                             const Vantorel::Str&) {
-        Log::info("Skellan status: no API key for the server\n");
-        return std::string("Credentials missing");
+    // A repository on a Skellan server: its status, history and references come from the server.
+    hooks.skellanStatus = [](brantel::graph::SkellanBinding& binding, const Vantorel::Str& branch,
+                             const Vantorel::Str& url, const Vantorel::Str& path) {
+        // The lists change only when the server answered them.
+        const auto toList = [](const std::vector<std::string>& files) {
+            QStringList list;
+            for (const std::string& file : files)
+                list << QString::fromStdString(file);
+            return list;
+        };
+        QStringList added = toList(binding.added), deleted = toList(binding.deleted),
+                    modified = toList(binding.modified), renamed = toList(binding.renamed),
+                    untracked = toList(binding.untracked);
+        const QString status = brantel::hosting::fetchSkellanStatus(binding.serverName, branch, url, path, added,
+                                                                     deleted, modified, renamed, untracked);
+        const auto fill = [](std::vector<std::string>& into, const QStringList& from) {
+            into.clear();
+            for (const QString& file : from)
+                into.push_back(file.toStdString());
+        };
+        fill(binding.added, added);
+        fill(binding.deleted, deleted);
+        fill(binding.modified, modified);
+        fill(binding.renamed, renamed);
+        fill(binding.untracked, untracked);
+        return status.toStdString();
     };
-    hooks.skellanCommits = [](const Vantorel::Str&, const Vantorel::Str&, int, const Vantorel::Str&,
-                              const Vantorel::Str&) {
-        Log::info("Skellan commits: no API key for the server\n");
-        return std::vector<brantel::graph::CommitRecord>();
+    hooks.skellanCommits = [](const Vantorel::Str& server, const Vantorel::Str& branch, int count,
+                              const Vantorel::Str& url, const Vantorel::Str& path) {
+        return brantel::hosting::fetchSkellanCommits(server, branch, count, url, path);
     };
-    hooks.skellanRefLists = [](const Vantorel::Str&, const Vantorel::Str&, const Vantorel::Str&,
-                               const Vantorel::Str&, Vantorel::List<Vantorel::StrPair>&,
-                               Vantorel::List<Vantorel::StrPair>&) {
-        Log::info("Skellan references: no API key for the server\n");
+    hooks.skellanRefLists = [](const Vantorel::Str& server, const Vantorel::Str& branch, const Vantorel::Str& url,
+                               const Vantorel::Str& path, Vantorel::List<Vantorel::StrPair>& local,
+                               Vantorel::List<Vantorel::StrPair>& remote) {
+        brantel::hosting::fetchSkellanRefLists(server, branch, url, path, local, remote);
     };
     hooks.updateIndex = [] {
         if (Corvane* explorer = clickedExplorer())

@@ -25,8 +25,8 @@
 #include "RemoteFetch.h"
 #include "RepoHandles.h"
 #include "SettingsStores.h"
-#include "SkellanPullSteps.h"
 #include "SkellanPushSteps.h"
+#include "SkellanTransfer.h"
 #include "UrlText.h"
 #include "StrText.h"
 
@@ -51,31 +51,6 @@ PushProgressWindow* pullWindow(const QString& branch, const QString& server)
     window->setServerName(server);
     window->show();
     return window;
-}
-
-// Why moving the branch to `target` would lose work, or "" when it is a safe fast-forward.
-QString fastForwardRefusal(const QString& path, const QString& target)
-{
-    git_repository* raw = nullptr;
-    if (git_repository_open(&raw, path.toUtf8().constData()) != 0)
-        return QStringLiteral("Pull refused: the repository cannot be opened");
-    brantel::git::RepositoryHandle repo(raw);
-    git_status_options options = GIT_STATUS_OPTIONS_INIT;
-    options.flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
-    git_status_list* rawStatus = nullptr;
-    if (git_status_list_new(&rawStatus, raw, &options) != 0)
-        return QStringLiteral("Pull refused: the work tree's status cannot be read");
-    brantel::git::StatusListHandle status(rawStatus);
-    if (git_status_list_entrycount(rawStatus) > 0)
-        return QStringLiteral("Pull refused: the work tree has uncommitted changes");
-    git_oid local, remote;
-    if (git_oid_fromstr(&remote, target.toUtf8().constData()) != 0)
-        return QStringLiteral("Pull refused: the server's head is unknown");
-    if (git_reference_name_to_id(&local, raw, "HEAD") != 0 || git_oid_equal(&local, &remote))
-        return QString();
-    if (git_graph_descendant_of(raw, &remote, &local) != 1)
-        return QStringLiteral("Pull refused: the server's branch is not a fast-forward of the local one");
-    return QString();
 }
 
 } // namespace
@@ -107,87 +82,14 @@ void Corvane::pull()
 
 void Corvane::pullFromSkellan(const QString& localPath, const QString& branch)
 {
-    if (!brantel::hosting::hasSkellanApiKey())
+    QString apiAddress, repoPath;
+    if (!skellanTransferTarget(QStringLiteral("Pull error"), apiAddress, repoPath))
         return;
     const QString url = ui->lineEditUrl->text();
-    QString apiAddress, repoPath;
-    brantel::hosting::parseSkellanUrl(url, apiAddress, repoPath);
-    Log::info(toStr(QStringLiteral("Skellan serve: ") + apiAddress + QLatin1Char('\n')));
-    Log::info(toStr(QStringLiteral("Skellan repo path: ") + repoPath + QLatin1Char('\n')));
-    Log::info("Remote is Skellan server\n");
-
     PushProgressWindow* window = pullWindow(branch, brantel::withoutUrlUserInfo(url));
     window->setStatus(QStringLiteral("Pull initiate"));
-    const auto fail = [window](const char* info, const QString& status, const QString& log) {
-        Log::info(info);
-        window->setStatus(status);
-        window->appendLog(log);
-        window->setPushIncomplete();
-    };
-
-    brantel::hosting::SkellanPullSession session(localPath, apiAddress, repoPath, branch);
-    const QString sessionId = session.initiate();
-    if (sessionId.isEmpty())
-        return fail("Unable to initiate session for pull.\n", QStringLiteral("Unable to initiate session for pull"),
-                    QStringLiteral("Unable to initiate session for pull."));
-
-    const QString key = [] {
-        if (!brantel::integrationsDocument.has("skellan"))
-            return QString();
-        Vantorel::DicVar* group = brantel::integrationsDocument.getVar("skellan");
-        return group->has("api_key") ? toQString(group->get("api_key")->getValue()) : QString();
-    }();
-    window->setStatus(QStringLiteral("Pulling objects"));
-    brantel::hosting::SkellanObjectPuller puller(localPath, apiAddress, repoPath, key, branch, sessionId);
-    const bool pulled = puller.pullObjects([window](int percent, qint64 done, qint64 total, const QString& message) {
-        qDebug() << "Progress:" << (total ? double(done) / double(total) * 100.0 : 0.0) << "% (" << done << "/"
-                 << total << " bytes)";
-        if (!message.isEmpty())
-            window->appendLog(message);
-        window->updateProgress(percent);
-        window->raise();
-    });
-    if (!pulled)
-        return fail("Failed to pull objects.\n", QStringLiteral("Failed to pull objects"),
-                    QStringLiteral("Failed to pull objects.\n"));
-    Log::info("Pull objects Success.\n");
-    window->appendLog(QStringLiteral("Pull objects Success.\n"));
-
-    // The branch moves only forward over a clean work tree, so that no local commit or change
-    // is overwritten.
-    window->setStatus(QStringLiteral("Pulling refs"));
-    brantel::hosting::SkellanPullFinish finish(localPath, branch);
-    const QString refusal = fastForwardRefusal(localPath, finish.remoteCommitId());
-    if (!refusal.isEmpty())
-        return fail("Failed to update refs.\n", refusal, refusal + QLatin1Char('\n'));
-    if (!finish.updateRefs())
-        return fail("Failed to update refs.\n", QStringLiteral("Failed to update refs"),
-                    QStringLiteral("Failed to update refs.\n"));
-    Log::info("Pull refs update Success.\n");
-    window->appendLog(QStringLiteral("Pull refs update Success.\n"));
-
-    window->setStatus(QStringLiteral("Pull release"));
-    window->appendLog(QStringLiteral("Wraping up pull, reset work dir.\n"));
-    window->setStatus(QStringLiteral("Checkout work dir"));
-    if (openRepo()) {
-        git_checkout_options options = brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Safe);
-        if (git_checkout_head(repository, &options) != 0)
-            Log::errorf("Checkout after pull failed: %s\n", brantel::git::lastGitErrorMessage());
-        closeRepo();
-    }
-    window->appendLog(QStringLiteral("Reset done.\n"));
-    window->appendLog(QStringLiteral("Cleaning up pull locks.\n"));
-
-    window->setStatus(QStringLiteral("Pull release"));
-    brantel::hosting::SkellanPullFinish release(localPath, branch);
-    if (!release.release())
-        return fail("Failed to release pull session.\n", QStringLiteral("Failed to release pull session"),
-                    QStringLiteral("Failed to release pull session.\n"));
-    Log::info("Pull Success.\n");
-    window->appendLog(QStringLiteral("Pull Success.\n"));
-    window->setStatus(QStringLiteral("Pull Success"));
-    window->setPushComplete();
-    update();
+    brantel::hosting::SkellanTransfer transfer(*window);
+    transfer.pull({localPath, apiAddress, repoPath, branch}, [this] { update(); });
 }
 
 void Corvane::pullThroughServer()

@@ -34,7 +34,9 @@
 #include "RepoConfigScript.h"
 #include "RequestGuard.h"
 #include "SettingsStores.h"
+#include "SkellanClient.h"
 #include "SkellanPushSteps.h"
+#include "SkellanTransfer.h"
 #include "UrlText.h"
 #include "StrText.h"
 #include "SettingsText.h"
@@ -265,6 +267,8 @@ void Corvane::pushThroughServer()
 {
     const QString key = groupText(brantel::serversDocument, currentRepo.serverName.c_str() ? currentRepo.serverName.c_str() : "",
                                   "api_key");
+    if (!brantel::hosting::mayReceiveSkellanKey(toQString(currentRepo.serverUrl)))
+        return;
     QNetworkRequest request(QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/push")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", key.toUtf8());
@@ -303,15 +307,10 @@ void Corvane::pushThroughServer()
 
 void Corvane::pushToSkellan()
 {
-    if (!brantel::hosting::hasSkellanApiKey())
+    QString apiAddress, repoPath;
+    if (!skellanTransferTarget(QStringLiteral("Push error"), apiAddress, repoPath))
         return;
     const QString url = ui->lineEditUrl->text();
-    QString apiAddress;
-    QString repoPath;
-    brantel::hosting::parseSkellanUrl(url, apiAddress, repoPath);
-    Log::info(Str("Skellan serve: ") + apiAddress.toUtf8().constData() + "\n");
-    Log::info(Str("Skellan repo path: ") + repoPath.toUtf8().constData() + "\n");
-    Log::info("Remote is Skellan server\n");
     const QString localPath = ui->lineEditPath->text();
     const QString branch = toQString(targetTreeBranch);
 
@@ -322,64 +321,9 @@ void Corvane::pushToSkellan()
     window->setCommitsInfo(QStringLiteral("Push info:"));
     window->show();
     window->setStatus(QStringLiteral("Push initiate"));
-
-    // A failed step leaves the window open with Close, so that its texts stay readable.
-    const auto fail = [window](const QString& first, const QString& second) {
-        window->setStatus(first);
-        window->setStatus(second);
-        window->setPushIncomplete();
-    };
-    brantel::hosting::SkellanPushSession session(localPath, apiAddress, repoPath, branch);
-    const QString sessionId = session.initiate();
-    if (sessionId.isEmpty()) {
-        Log::info("Unable to initiate session for push.\n");
-        fail(QStringLiteral("Unable to initiate session for push."), QStringLiteral("Unable to initiate session for push"));
-        return;
-    }
-    Log::info(Str("Success push initiated done for session ") + sessionId.toUtf8().constData() + "\n");
-    window->setStatus(QStringLiteral("Pushing objects"));
-    const QString key = groupText(brantel::serversDocument, "skellan", "api_key");
-    brantel::hosting::SkellanObjectPusher objects(localPath, apiAddress, repoPath, sessionId, key);
-    const bool objectsPushed = objects.pushObjects([window](int percent, qint64 done, qint64 total, const QString& message) {
-        Log::debugf("Progress:%f%% (%lld/%lld bytes)\n", total ? double(done) / double(total) * 100.0 : 0.0,
-                    static_cast<long long>(done), static_cast<long long>(total));
-        if (!message.isEmpty())
-            window->appendLog(message);
-        window->updateProgress(percent);
+    brantel::hosting::SkellanTransfer transfer(*window);
+    transfer.push({localPath, apiAddress, repoPath, branch}, [this] {
         breathe();
-        window->raise();
+        update();
     });
-    if (!objectsPushed) {
-        Log::info("Failed to push objects.\n");
-        fail(QStringLiteral("Push failed, error pushing objects"), QStringLiteral("Failed to push objects"));
-        return;
-    }
-    window->appendLog(QStringLiteral("Push objects: complete, remote is up to date."));
-    Log::info("Success push objects done.\n");
-    window->setStatus(QStringLiteral("Pushing refs"));
-    breathe();
-    brantel::hosting::SkellanRefPusher refs(localPath, apiAddress, repoPath, branch, sessionId, key);
-    if (!refs.pushRefs()) {
-        fail(QStringLiteral("Push failed, error pushing refs"), QStringLiteral("Error pushing refs"));
-        return;
-    }
-    Log::info("Success push update refs.\n");
-    window->appendLog(QStringLiteral("Push refs: remote is up to date."));
-    window->setStatus(QStringLiteral("Push release"));
-    breathe();
-    brantel::hosting::SkellanPushRelease release(localPath, apiAddress, repoPath, branch, key);
-    if (!release.release()) {
-        // The references are on the server; only the session's end failed.
-        Log::error("Skellan push: the session could not be released.\n");
-        fail(QStringLiteral("Push release failed"), QStringLiteral("Push release failed: the server session is still open"));
-        return;
-    }
-    Log::info("Success push released.\n");
-    window->appendLog(QStringLiteral("Push released: Success."));
-    window->appendLog(QStringLiteral("Push Complete, Success."));
-    Log::info("Skellan Push completed successfully.\n");
-    window->setStatus(QStringLiteral("Push Complet, Success"));
-    window->setPushComplete();
-    breathe();
-    update();
 }

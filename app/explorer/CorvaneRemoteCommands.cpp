@@ -35,6 +35,7 @@
 #include "RepoHandles.h"
 #include "RequestGuard.h"
 #include "SettingsStores.h"
+#include "SkellanClient.h"
 #include "UrlText.h"
 #include "StrText.h"
 #include "SettingsText.h"
@@ -155,6 +156,8 @@ void Corvane::addRemote()
             return;
         const QString name = dialog.remoteName();
         const QString url = dialog.remoteUrl();
+        if (!brantel::hosting::mayReceiveSkellanKey(toQString(currentRepo.serverUrl)))
+            return;
         if (!remoteNetwork)
             remoteNetwork = new QNetworkAccessManager(this);
         const QJsonObject body{{QStringLiteral("remote_name"), name},

@@ -16,6 +16,9 @@
 #include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "SkellanClient.h"
+#include "SkellanPushSteps.h"
+#include "UrlText.h"
+#include "CorvaneForm.h"
 #include "StrText.h"
 
 using brantel::toStr;
@@ -49,6 +52,24 @@ QString serverPullOption(const QString& mode)
 }
 
 } // namespace
+
+bool Corvane::skellanTransferTarget(const QString& errorTitle, QString& apiAddress, QString& repoPath)
+{
+    if (!brantel::hosting::hasSkellanApiKey())
+        return false;
+    const QString url = ui->lineEditUrl->text();
+    if (!brantel::hosting::parseSkellanUrl(url, apiAddress, repoPath)) {
+        brantel::prompts().warning(this, errorTitle,
+                                   QStringLiteral("The Skellan address %1 is not of the form "
+                                                  "brantel://host:port/group/repository.")
+                                       .arg(brantel::withoutUrlUserInfo(url)));
+        return false;
+    }
+    Log::info(toStr(QStringLiteral("Skellan serve: ") + apiAddress + QLatin1Char('\n')));
+    Log::info(toStr(QStringLiteral("Skellan repo path: ") + repoPath + QLatin1Char('\n')));
+    Log::info("Remote is Skellan server\n");
+    return true;
+}
 
 QNetworkAccessManager* Corvane::skellanNetwork()
 {
@@ -131,6 +152,8 @@ void Corvane::commit_remote(const QString& message, const QString& name, const Q
                                    QStringLiteral("No commit message provided. Operation aborted."));
         return;
     }
+    if (!brantel::hosting::mayReceiveSkellanKey(toQString(currentRepo.serverUrl)))
+        return;
     QNetworkRequest request(QUrl(toQString(currentRepo.serverUrl) + QStringLiteral("/api/commit")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("x-api-key", skellanKey().toUtf8());

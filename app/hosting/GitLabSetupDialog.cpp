@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "HostingIntegrations.h"
 #include "SettingsStores.h"
 
 namespace brantel::hosting {
@@ -44,13 +45,7 @@ QWidget* buttonRow(QWidget* parent, const QList<QPushButton*>& buttons) {
 } // namespace
 
 QString GitLabSetupDialog::serviceLabel(const QString& service) {
-    if (service == QLatin1String("github"))
-        return QStringLiteral("GitHub");
-    if (service == QLatin1String("bitbucket"))
-        return QStringLiteral("Bitbucket");
-    if (service == QLatin1String("skellan"))
-        return QStringLiteral("Skellan");
-    return QStringLiteral("GitLab");
+    return hostingServiceLabel(service);
 }
 
 GitLabSetupDialog::GitLabSetupDialog(QWidget* parent, const QString& service)

@@ -2,8 +2,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,53 +21,57 @@ namespace brantel::hosting {
 PushProgressWindow::PushProgressWindow() : QWidget(nullptr)
 {
     setObjectName(QStringLiteral("PushProgressWindow"));
-    setWindowTitle(QStringLiteral("Push"));
-    resize(640, 480);
+    setWindowTitle(QStringLiteral("Push Progress"));
+    resize(900, 500);
     auto* layout = new QVBoxLayout(this);
-    title = new QLabel(QStringLiteral("Push"), this);
-    QFont big = title->font();
-    big.setPointSize(16);
-    big.setBold(true);
-    title->setFont(big);
-    branch = new QLabel(this);
-    server = new QLabel(this);
-    commits = new QLabel(this);
-    status = new QLabel(QStringLiteral("Status: "), this);
+    auto* names = new QGridLayout();
+    branch = new QLineEdit(this);
+    branch->setObjectName(QStringLiteral("branchField"));
+    branch->setReadOnly(true);
+    server = new QLineEdit(this);
+    server->setObjectName(QStringLiteral("serverField"));
+    server->setReadOnly(true);
+    names->addWidget(new QLabel(QStringLiteral("Branch Name:"), this), 0, 0);
+    names->addWidget(branch, 0, 1);
+    names->addWidget(new QLabel(QStringLiteral("Server Name:"), this), 1, 0);
+    names->addWidget(server, 1, 1);
+    title = new QLabel(QStringLiteral("Push Progress:"), this);
+    commits = new QLabel(QStringLiteral("Commits:"), this);
+    status = new QLabel(QStringLiteral("Status: Pending"), this);
     status->setObjectName(QStringLiteral("labelStatus"));
     bar = new QProgressBar(this);
     bar->setRange(0, 100);
-    bar->setTextVisible(false);
+    bar->setValue(0);
+    bar->setTextVisible(false); // the percent label below says it
     percent = new QLabel(QStringLiteral("0%"), this);
-    auto* progressRow = new QHBoxLayout();
-    progressRow->addWidget(bar, 1);
-    progressRow->addWidget(percent);
     log = new QPlainTextEdit(this);
     log->setObjectName(QStringLiteral("logView"));
     log->setReadOnly(true);
     detailsTitle = new QLabel(QStringLiteral("Transfer Details:"), this);
     details = new QPlainTextEdit(this);
     details->setReadOnly(true);
-    details->setMaximumHeight(110);
     detailsTitle->hide();
     details->hide();
     cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setFixedHeight(50);
     close = new QPushButton(QStringLiteral("Close"), this);
+    close->setFixedHeight(50);
+    close->setStyleSheet(QStringLiteral("QPushButton {   background-color: transparent;   border: 1px solid #00FF00;   "
+                                        "color: #00FF00;}QPushButton:hover {   background-color: #00FF00;   color: "
+                                        "black;}"));
     close->hide();
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(close);
-    for (QWidget* widget : {static_cast<QWidget*>(title), static_cast<QWidget*>(branch),
-                            static_cast<QWidget*>(server), static_cast<QWidget*>(commits),
-                            static_cast<QWidget*>(status)})
+    layout->addLayout(names);
+    for (QWidget* widget : {static_cast<QWidget*>(title), static_cast<QWidget*>(bar), static_cast<QWidget*>(percent),
+                            static_cast<QWidget*>(commits)})
         layout->addWidget(widget);
-    layout->addLayout(progressRow);
     layout->addWidget(log, 1);
     layout->addWidget(detailsTitle);
     layout->addWidget(details);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &PushProgressWindow::requestCancel);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    layout->addWidget(status);
+    layout->addWidget(cancel);
+    layout->addWidget(close);
+    connect(cancel, &QPushButton::clicked, this, &PushProgressWindow::onCancelPush);
+    connect(close, &QPushButton::clicked, this, &PushProgressWindow::onCloseWindow);
 }
 
 PushProgressWindow::~PushProgressWindow() = default;
@@ -84,12 +89,12 @@ void PushProgressWindow::apply(Change change)
 
 void PushProgressWindow::setBranchName(const QString& name)
 {
-    apply([this, name] { branch->setText(QStringLiteral("Branch: ") + name); });
+    apply([this, name] { branch->setText(name); });
 }
 
 void PushProgressWindow::setServerName(const QString& name)
 {
-    apply([this, name] { server->setText(QStringLiteral("Server: ") + name); });
+    apply([this, name] { server->setText(name); });
 }
 
 void PushProgressWindow::setProgressTitle(const QString& text)
@@ -172,7 +177,12 @@ void PushProgressWindow::clearActiveRemote()
     activeRemote = nullptr;
 }
 
-void PushProgressWindow::requestCancel()
+void PushProgressWindow::onCloseWindow()
+{
+    QWidget::close();
+}
+
+void PushProgressWindow::onCancelPush()
 {
     if (brantel::prompts().question(this, QStringLiteral("Cancel Push"),
                                     QStringLiteral("Are you sure you want to cancel the push?"),
@@ -186,6 +196,7 @@ void PushProgressWindow::requestCancel()
     std::lock_guard<std::mutex> lock(remoteLock);
     if (activeRemote)
         git_remote_stop(activeRemote);
+    emit pushCanceled();
 }
 
 QString PushProgressWindow::statusText() const
@@ -215,7 +226,7 @@ void PushProgressWindow::closeEvent(QCloseEvent* event)
     if (!finished) {
         event->ignore();
         if (!cancelRequested.load())
-            requestCancel();
+            onCancelPush();
         return;
     }
     event->accept();

@@ -8,6 +8,7 @@
 #include "PushReporter.h"
 
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -47,6 +48,15 @@ public:
     QPushButton* cancelButton() const { return cancel; }
     QPushButton* closeButton() const { return close; }
 
+signals:
+    // A confirmed Cancel, after the flag is set and the running libgit2 transfer stopped.
+    void pushCanceled();
+
+public slots:
+    // Asks "Cancel Push"; on Yes sets the cancel flag for good and stops the active remote.
+    void onCancelPush();
+    void onCloseWindow();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -54,11 +64,10 @@ private:
     // Runs the change here, or queues it to the window's thread.
     template <typename Change>
     void apply(Change change);
-    void requestCancel();
     void finish(const QString& status);
 
-    QLabel* branch = nullptr;
-    QLabel* server = nullptr;
+    QLineEdit* branch = nullptr;
+    QLineEdit* server = nullptr;
     QLabel* title = nullptr;
     QLabel* commits = nullptr;
     QLabel* status = nullptr;

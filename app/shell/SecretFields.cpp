@@ -121,4 +121,16 @@ void useCredentialsManagerProtection(Vantorel::DicDocument& document) {
                                                           QStringList{QStringLiteral("http_credentials/*/password")}));
 }
 
+void useServersProtection(Vantorel::DicDocument& document) {
+    document.setOwnerOnly(true);
+    document.setValueCodec(std::make_shared<SecretFields>(
+        QStringLiteral("servers.json"), QStringList{QStringLiteral("*/api_key"), QStringLiteral("*/passphrase")}));
+}
+
+void useIntegrationsProtection(Vantorel::DicDocument& document) {
+    document.setOwnerOnly(true);
+    document.setValueCodec(std::make_shared<SecretFields>(
+        QStringLiteral("integrations.json"), QStringList{QStringLiteral("*/api_key"), QStringLiteral("*/access_token")}));
+}
+
 } // namespace brantel

@@ -35,5 +35,9 @@ private:
 // one of those files (the process-wide store and a dialog's own copy) installs the same set.
 void useCredentialsProtection(Vantorel::DicDocument& document);
 void useCredentialsManagerProtection(Vantorel::DicDocument& document);
+// "servers.json" ("api_key" and "passphrase" of every server) and "integrations.json"
+// ("api_key" and "access_token" of every service), likewise for every document bound to them.
+void useServersProtection(Vantorel::DicDocument& document);
+void useIntegrationsProtection(Vantorel::DicDocument& document);
 
 } // namespace brantel

@@ -96,8 +96,8 @@ void loadSettingsStores() {
     useCredentialsProtection(credentialsDocument);
     useCredentialsManagerProtection(credentialsManagerDocument);
     accountSettings.setOwnerOnly(true);
-    serversDocument.setOwnerOnly(true);
-    integrationsDocument.setOwnerOnly(true);
+    useServersProtection(serversDocument);
+    useIntegrationsProtection(integrationsDocument);
 
     credentialsDocument.load(fileIn(folder, "credentials.json"));
     credentialsManagerDocument.load(fileIn(folder, "credentials_manager.json"));

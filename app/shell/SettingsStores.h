@@ -17,9 +17,9 @@ extern DicDocument settingsDocument;           // "settings.json"
 extern DicDocument credentialsDocument;        // "credentials.json" (owner-only, secrets protected)
 extern DicDocument credentialsManagerDocument; // "credentials_manager.json" (owner-only, passwords protected)
 extern DicDocument accountSettings;            // "account.json" (owner-only): "email", "name", "activation_code"
-extern DicDocument serversDocument;            // "servers.json" (owner-only)
+extern DicDocument serversDocument;            // "servers.json" (owner-only, keys and passphrases protected)
 extern DicDocument sessionDocument;            // "session.json"
-extern DicDocument integrationsDocument;       // "integrations.json" (owner-only)
+extern DicDocument integrationsDocument;       // "integrations.json" (owner-only, tokens protected)
 extern DicDocument recentPathsDocument;        // "recent_paths.json"
 
 // The user's home folder and the default SSH key pair under it (UTF-8), set by

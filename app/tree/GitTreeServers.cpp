@@ -37,6 +37,7 @@
 #include "Log.h"
 #include "Prompts.h"
 #include "ProtectedValue.h"
+#include "SecretFields.h"
 #include "SessionFile.h"
 #include "SettingsStores.h"
 #include "TreeRows.h"
@@ -58,7 +59,7 @@ constexpr int connectWaitRounds = 2000;
 // "servers.json" read afresh from its file, so that keys other writers saved survive ours.
 bool readServers(DicDocument& document) {
     const Str path = brantel::serversDocument.getPath();
-    document.setOwnerOnly(true);
+    brantel::useServersProtection(document);
     if (path.isEmpty() || !Vantorel::fileExists(path))
         return false;
     return document.load(path);
@@ -70,9 +71,29 @@ void writeServers(DicDocument& document) {
         Log::error("servers.json has no path; the server is not saved\n");
         return;
     }
-    document.setOwnerOnly(true);
+    brantel::useServersProtection(document);
     document.write(path);
     brantel::serversDocument.reload();
+}
+
+// A file of an older version may hold keys in clear text: it is written back protected at once.
+void protectPlainServerKeys() {
+    const Str path = brantel::serversDocument.getPath();
+    DicDocument raw;
+    if (path.isEmpty() || !Vantorel::fileExists(path) || !raw.load(path))
+        return;
+    bool plain = false;
+    for (DicVar& member : raw.getRoot().getChildren())
+        for (const char* key : {"api_key", "passphrase"})
+            if (member.has(key)) {
+                const QString value = fromStr(member.get(key)->getValue());
+                plain = plain || (!value.isEmpty() && !isProtectedValue(value));
+            }
+    if (!plain)
+        return;
+    DicDocument document;
+    if (readServers(document))
+        writeServers(document);
 }
 
 QString serverText(const QString& name, const char* key) {
@@ -96,7 +117,7 @@ QStringList serverNames() {
     return names;
 }
 
-// Replaces the member by exactly the two keys; the key is stored protected.
+// Replaces the member by exactly the two keys; the file holds the key protected.
 void saveServer(const QString& name, const QString& url, const QString& apiKey) {
     DicDocument document;
     readServers(document);
@@ -105,7 +126,7 @@ void saveServer(const QString& name, const QString& url, const QString& apiKey) 
     DicVar* server = document.getVar(member.c_str());
     server->setKind(DicVar::KindObject);
     server->get("server_url")->setString(toStr(url).c_str());
-    server->get("api_key")->setString(toStr(protectValue(apiKey)).c_str());
+    server->get("api_key")->setString(toStr(apiKey).c_str());
     writeServers(document);
 }
 
@@ -250,15 +271,10 @@ bool GitTree::connectSkellanServer(const QString& requested) {
     serverRow->setIcon(ColumnName, QIcon(QStringLiteral("://SVG-flaticons/laptop-outline.svg")));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    QString apiKey = serverText(serverName, "api_key");
+    protectPlainServerKeys();
+    const QString apiKey = serverText(serverName, "api_key");
     Log::infof("Connecting to Skellan server %s at %s\n", toStr(serverName).c_str(),
                toStr(brantel::withoutUrlUserInfo(remoteServerUrl)).c_str());
-    if (!apiKey.isEmpty() && !isProtectedValue(apiKey)) {
-        // An older file holds the key in plain text: it is stored protected from now on.
-        saveServer(serverName, remoteServerUrl, apiKey);
-    } else {
-        apiKey = unprotectValue(apiKey);
-    }
     return fetchServerRepositories(serverName, apiKey);
 }
 

@@ -120,6 +120,11 @@ void HttpFake::routePrefix(const QByteArray& prefix, std::function<HttpResponse(
     prefixRoutes.append({prefix, std::move(handler)});
 }
 
+void HttpFake::cutRequestAfter(const QByteArray& method, const QByteArray& path, qint64 bodyBytes) {
+    cutRoute = method + ' ' + path;
+    cutBodyBytes = bodyBytes;
+}
+
 void HttpFake::routePassThrough(const QByteArray& prefix, const QString& targetBaseUrl) {
     const QUrl target(targetBaseUrl);
     routePrefix(prefix, [this, target](const HttpRequest& request) {
@@ -175,6 +180,12 @@ void HttpFake::serve(QTcpSocket* socket) {
             request.body = body;
         } else {
             const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+            if (cutBodyBytes >= 0 && request.method + ' ' + request.path == cutRoute &&
+                buffer->size() - headerEnd - 4 > cutBodyBytes) {
+                buffer->clear();
+                socket->abort();
+                return;
+            }
             if (buffer->size() < headerEnd + 4 + length)
                 return;
             request.body = buffer->mid(headerEnd + 4, length);
@@ -200,9 +211,14 @@ void HttpFake::serve(QTcpSocket* socket) {
                          "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         for (const auto& header : response.headers)
             out += header.first + ": " + header.second + "\r\n";
-        out += "Connection: close\r\n\r\n" + response.body;
+        // A cut body is closed once its bytes are out: the client sees fewer than Content-Length.
+        const bool cut = response.closeAfterBodyBytes >= 0;
+        const bool open = keepAlive && !cut;
+        out += (open ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n") +
+               (cut ? response.body.left(response.closeAfterBodyBytes) : response.body);
         socket->write(out);
-        socket->disconnectFromHost();
+        if (!open)
+            socket->disconnectFromHost();
     });
 }
 

@@ -34,6 +34,9 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     // Keep the connection open and never answer (a server that hangs).
     bool neverAnswer = false;
+    // Send the headers (with the whole body's Content-Length) and only this many body bytes,
+    // then drop the connection (a server cut off mid-body); -1 sends the whole body.
+    qint64 closeAfterBodyBytes = -1;
 };
 
 // One exchange a pass-through route forwarded: what the client sent and what the target answered.
@@ -74,6 +77,14 @@ public:
     // recording both directions. The forward blocks this thread until the target answers.
     void routePassThrough(const QByteArray& prefix, const QString& targetBaseUrl);
 
+    // Keeps connections open between requests, as servers do (off: one request a connection).
+    void setKeepAlive(bool on) { keepAlive = on; }
+
+    // Drops the connection of every request to method and path once its body has brought more
+    // than bodyBytes (a client cut off mid-upload, also when it sends again); the request is not
+    // answered or recorded. A negative count stops it.
+    void cutRequestAfter(const QByteArray& method, const QByteArray& path, qint64 bodyBytes);
+
     const QList<HttpRequest>& requests() const { return received; }
     const QList<HttpExchange>& exchanges() const { return forwarded; }
 
@@ -86,6 +97,9 @@ private:
     QList<QPair<QByteArray, std::function<HttpResponse(const HttpRequest&)>>> prefixRoutes;
     QList<HttpRequest> received;
     QList<HttpExchange> forwarded;
+    bool keepAlive = false;
+    QByteArray cutRoute;
+    qint64 cutBodyBytes = -1;
 };
 
 } // namespace brantel::test

@@ -116,6 +116,8 @@ QString ScriptedPrompts::existingFolder(QWidget*, const QString& caption, const 
 
 int ScriptedPrompts::exec(QDialog* dialog) {
     record(QStringLiteral("exec"), dialog->windowTitle(), dialog->objectName());
+    if (onExec)
+        onExec(dialog);
     QVariant value;
     return next(value) ? value.toInt() : QDialog::Rejected;
 }

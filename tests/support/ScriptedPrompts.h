@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 
 namespace brantel::test {
 
@@ -35,6 +36,9 @@ public:
     void answer(const QVariant& value) { answers.push_back(value); }
 
     QList<Shown> shown;
+    // Called by exec with the dialog, shown or not, before the scripted result answers: a test
+    // looks into the dialog here (its tabs, tables, buttons, the clipboard after a click).
+    std::function<void(QDialog*)> onExec;
 
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons,

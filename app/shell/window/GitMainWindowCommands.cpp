@@ -245,7 +245,7 @@ void GitMainWindow::showAgentChat()
     agentChatWidget->setRepositoryPath(path);
     agentChatDock->show();
     agentChatDock->raise();
-    agentChatWidget->scrollToBottom();
+    agentChatWidget->scrollToLatest();
     if (path.isEmpty())
         statusBar()->showMessage(tr("Select a repository before asking the repository analyst."), 6000);
     else

@@ -1,44 +1,467 @@
-#include "AgentChatWidget.h"
+// The "Ask Repository" panel offscreen, by object names: its tree, the scope and send rules,
+// the saved-run history, the cards and Markdown views, the dialogs, and outside text that must
+// stay text.
+#include "AgentChatProbe.h"
 
+#include "AgentMarkdownView.h"
+#include "AgentRuntimeService.h"
 #include "AppTestSupport.h"
+#include "RoundedScrollBar.h"
+#include "ScriptedPrompts.h"
+#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
+#include <QClipboard>
+#include <QDialog>
+#include <QGridLayout>
+#include <QImage>
+#include <QJsonDocument>
+#include <QPointer>
 #include <QScrollBar>
-#include <QTest>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 
+#include <memory>
+
 using namespace brantel;
+using namespace brantel::test;
+using Agentic::AgentChatWidget;
+using Agentic::AgentChatWidgetProbe;
+using Agentic::AgentRunResult;
 
 namespace {
 
-TEST(AgentChatWidget, RepositorySwitchUpdatesScopeAndStartsAnEmptyConversation) {
-    test::OffscreenApp app;
-    Agentic::AgentChatWidget widget;
-    EXPECT_EQ(widget.scopeLabel()->text(), "No repository selected");
-    widget.conversationView()->setPlainText("old conversation");
-    widget.setRepositoryPath(" /work/repo ");
-    EXPECT_EQ(widget.repositoryPath(), "/work/repo");
-    EXPECT_TRUE(widget.scopeLabel()->text().contains("/work/repo"));
-    EXPECT_TRUE(widget.conversationView()->toPlainText().isEmpty());
-    widget.setRepositoryPath(QString());
-    EXPECT_EQ(widget.scopeLabel()->text(), "No repository selected");
+class AgentChatWidgetTest : public ::testing::Test {
+protected:
+    AgentChatWidgetTest() : home(std::make_unique<TempHome>()), app(std::make_unique<OffscreenApp>()) {}
+
+    // A saved run of the built-in analyst for the repository, written to the store.
+    static void saveRun(const QString& repo, int minute, const QString& question)
+    {
+        AgentRunResult result;
+        result.ok = true;
+        result.run.id = QStringLiteral("run-%1-%2").arg(minute).arg(qHash(repo));
+        result.run.repo_path = repo;
+        result.run.status = QStringLiteral("completed");
+        result.run.started_at_utc = QStringLiteral("2026-01-01T10:%1:00.000Z").arg(minute, 2, 10, QLatin1Char('0'));
+        result.run.finished_at_utc = QStringLiteral("2026-01-01T10:%1:02.000Z").arg(minute, 2, 10, QLatin1Char('0'));
+        result.thread.repo_path = repo;
+        result.user_message.body = question;
+        result.user_message.created_at_utc = result.run.started_at_utc;
+        result.answer_markdown = QStringLiteral("### Direct Answer\nAnswer %1.").arg(minute);
+        result.provider_id = QStringLiteral("local_evidence");
+        ASSERT_FALSE(Agentic::AgentRuntimeService::writeRunBundle(result).isEmpty());
+    }
+
+    static QList<QWidget*> cardWidgets(QWidget& panel)
+    {
+        QList<QWidget*> widgets;
+        QLayout* layout = child<QWidget>(panel, "ConversationContainer")->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            widgets << layout->itemAt(i)->widget();
+        return widgets;
+    }
+
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::unique_ptr<TempHome> home;
+    std::unique_ptr<OffscreenApp> app;
+};
+
+TEST_F(AgentChatWidgetTest, TreeHasTheHeaderPillsStartersSplitterAndComposer)
+{
+    AgentChatWidget panel;
+    EXPECT_EQ(QString::fromLatin1(panel.metaObject()->className()), QStringLiteral("Agentic::AgentChatWidget"));
+    for (const char* name : {"AgentHeader", "AgentHeaderIcon", "AgentEyebrow", "AgentTitle", "AgentScope",
+                             "AgentContentSplitter", "ConversationFrame", "ConversationScroll", "ConversationContainer",
+                             "AgentComposerSection", "AgentStatus", "PromptFrame", "PromptEdit", "AskButton"})
+        EXPECT_NE(panel.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    QStringList pills;
+    for (QLabel* pill : panel.findChildren<QLabel*>(QStringLiteral("AgentPill")))
+        pills << pill->text();
+    EXPECT_EQ(pills, QStringList({"read-only", "local evidence", "approval gated"}));
+
+    const QList<QPushButton*> starters = panel.findChildren<QPushButton*>(QStringLiteral("StarterPrompt"));
+    ASSERT_EQ(starters.size(), 4);
+    const struct {
+        const char* label;
+        const char* prompt;
+        const char* accent;
+    } expected[] = {{"Repo health", "Is this repository healthy?", "#7EE787"},
+                    {"Recent changes", "What changed recently?", "#8ED1FC"},
+                    {"Next steps", "What should I do next?", "#D2A8FF"},
+                    {"Sync status", "Is this branch behind remote?", "#FFD166"}};
+    auto* grid = qobject_cast<QGridLayout*>(starters[0]->parentWidget()->layout()->itemAt(1)->layout());
+    ASSERT_NE(grid, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(starters[i]), &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row * 2 + column, i);
+        EXPECT_EQ(starters[i]->text(), QString::fromLatin1(expected[i].label));
+        EXPECT_EQ(starters[i]->property("starterPrompt").toString(), QString::fromLatin1(expected[i].prompt));
+        EXPECT_TRUE(starters[i]->styleSheet().contains(QStringLiteral("border-left: 3px solid %1").arg(expected[i].accent)));
+    }
+    panel.resize(520, 1000);
+    panel.show();
+    const QList<int> sizes = child<QSplitter>(panel, "AgentContentSplitter")->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(double(sizes[0]) / sizes[1], 560.0 / 200.0, 0.3) << sizes[0] << " " << sizes[1];
+    EXPECT_TRUE(child<QWidget>(panel, "ConversationContainer")->property("emptyState").toBool());
+    EXPECT_EQ(conversationCards(panel), QStringList({"AssistantCard"}));
 }
 
-TEST(AgentChatWidget, ScrollToBottomFollowsContentThatArrivesLater) {
-    test::OffscreenApp app;
-    Agentic::AgentChatWidget widget;
-    widget.resize(400, 300);
-    widget.show();
-    QScrollBar* bar = widget.conversationView()->verticalScrollBar();
-    widget.scrollToBottom();
-    // Content laid out after the call is still scrolled to by the delayed passes.
-    QString lines;
-    for (int i = 0; i < 200; ++i)
-        lines += QStringLiteral("line %1\n").arg(i);
-    widget.conversationView()->setPlainText(lines);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 10000));
+TEST_F(AgentChatWidgetTest, BlankScopeDisablesTheControlsAndSaysWhy)
+{
+    AgentChatWidget panel;
+    panel.setRepositoryPath(QStringLiteral("   "));
+    EXPECT_EQ(child<QLabel>(panel, "AgentScope")->text(), QStringLiteral("No local repository scope is active."));
+    EXPECT_EQ(child<QLabel>(panel, "AgentTitle")->text(), QStringLiteral("No repository selected"));
+    EXPECT_EQ(statusText(panel), QStringLiteral("Open or select a local repository before asking."));
+    EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
+    EXPECT_FALSE(child<QPlainTextEdit>(panel, "PromptEdit")->isEnabled());
+    for (QPushButton* starter : panel.findChildren<QPushButton*>(QStringLiteral("StarterPrompt")))
+        EXPECT_FALSE(starter->isEnabled());
+
+    const QString repo = home->folder(QStringLiteral("work/demo"));
+    panel.setRepositoryPath(repo + QStringLiteral("/"));
+    EXPECT_EQ(child<QLabel>(panel, "AgentTitle")->text(), QStringLiteral("demo"));
+    EXPECT_EQ(child<QLabel>(panel, "AgentScope")->text(), repo);
+    EXPECT_EQ(statusText(panel), QStringLiteral("No saved repository agent runs yet."));
+    EXPECT_TRUE(child<QPushButton>(panel, "AskButton")->isEnabled());
+}
+
+TEST_F(AgentChatWidgetTest, StarterSendsAtOnceEnterOnlyBreaksTheLineAndABusyPanelRefuses)
+{
+    AgentChatWidget panel;
+    panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    auto* box = child<QPlainTextEdit>(panel, "PromptEdit");
+    auto* ask = child<QPushButton>(panel, "AskButton");
+
+    box->setPlainText(QStringLiteral("abc"));
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("abc\n\n"));
+    box->setPlainText(QStringLiteral("   "));
+    const QString before = statusText(panel);
+    QTest::mouseClick(ask, Qt::LeftButton);
+    EXPECT_EQ(conversationCards(panel), QStringList({"AssistantCard"}));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("   "));
+    EXPECT_EQ(statusText(panel), before);
+
+    QPushButton* sync = panel.findChildren<QPushButton*>(QStringLiteral("StarterPrompt")).at(3);
+    QTest::mouseClick(sync, Qt::LeftButton);
+    EXPECT_TRUE(box->toPlainText().isEmpty());
+    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard"}));
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("QuestionText"))->text(), QStringLiteral("Is this branch behind remote?"));
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("QuestionMeta"))->text(), QStringLiteral("You asked just now"));
+    EXPECT_FALSE(ask->isEnabled());
+    EXPECT_FALSE(box->isEnabled());
+    for (QPushButton* starter : panel.findChildren<QPushButton*>(QStringLiteral("StarterPrompt")))
+        EXPECT_FALSE(starter->isEnabled());
+
+    // A submission and a Re-run while the run is under way: refused, the box kept.
+    box->setPlainText(QStringLiteral("second question"));
+    AgentChatWidgetProbe::startRun(panel, box->toPlainText(), true);
+    EXPECT_EQ(statusText(panel), QStringLiteral("Wait for the current run to finish before starting another one."));
+    AgentChatWidgetProbe::startRun(panel, QStringLiteral("re-run prompt"), false);
+    EXPECT_EQ(statusText(panel), QStringLiteral("Wait for the current run to finish before starting another one."));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("second question"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ask->isEnabled(); }, 60000));
+    EXPECT_TRUE(statusText(panel).startsWith(QStringLiteral("Run completed: "))) << statusText(panel).toStdString();
+    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
+}
+
+TEST_F(AgentChatWidgetTest, HistoryShowsTheSavedRunsAndRebuildsOnlyOnAChange)
+{
+    const QString a = home->folder(QStringLiteral("a"));
+    const QString b = home->folder(QStringLiteral("b"));
+    const QString c = home->folder(QStringLiteral("c"));
+    for (int i = 0; i < 3; ++i)
+        saveRun(a, i, QStringLiteral("Question %1").arg(i));
+    saveRun(b, 5, QStringLiteral("  "));
+
+    AgentChatWidget panel;
+    panel.setRepositoryPath(a);
+    EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 3 saved repository runs."));
+    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard", "QuestionCard", "AssistantCard",
+                                                     "QuestionCard", "AssistantCard"}));
+    EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("QuestionMeta"))->text().startsWith(QStringLiteral("You asked  |  ")));
+    settle();
+    const QList<QWidget*> shown = cardWidgets(panel);
+    panel.setRepositoryPath(a + QStringLiteral("/./"));
+    settle();
+    EXPECT_EQ(cardWidgets(panel), shown);
+
+    panel.setRepositoryPath(b);
+    EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 1 saved repository run."));
+    EXPECT_EQ(conversationCards(panel), QStringList({"AssistantCard"}));
+    panel.setRepositoryPath(a);
+    settle();
+    const QList<QWidget*> rebuilt = cardWidgets(panel);
+    EXPECT_EQ(rebuilt.size(), 6);
+    for (QWidget* widget : rebuilt)
+        EXPECT_FALSE(shown.contains(widget));
+
+    panel.setRepositoryPath(c);
+    EXPECT_EQ(statusText(panel), QStringLiteral("No saved repository agent runs yet."));
+    EXPECT_TRUE(child<QWidget>(panel, "ConversationContainer")->property("emptyState").toBool());
+}
+
+TEST_F(AgentChatWidgetTest, ScrollTargetDeletedBeforeItsTimersIsLeftAlone)
+{
+    AgentChatWidget panel;
+    panel.resize(420, 520);
+    panel.show();
+    panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    AgentChatWidgetProbe::clearEmptyState(panel);
+    for (int i = 0; i < 30; ++i)
+        AgentChatWidgetProbe::appendQuestionCard(panel, QStringLiteral("question %1").arg(i));
+    auto* bar = child<QScrollArea>(panel, "ConversationScroll")->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 5000));
+    QTest::qWait(350); // the earlier cards' later passes
+    bar->setValue(0);
+    AgentChatWidgetProbe::appendQuestionCard(panel, QStringLiteral("gone"));
+    delete cardWidgets(panel).last();
+    QTest::qWait(350); // past the last of the 0, 40, 140 and 280 ms passes
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// The column of a grabbed bar: rows that are not the track's colour.
+int handleRows(Agentic::RoundedScrollBar& bar)
+{
+    const QImage image = bar.grab().toImage();
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(image.width() / 2, y) != QColor(0x28, 0x2D, 0x37))
+            ++rows;
+    return rows;
+}
+
+TEST_F(AgentChatWidgetTest, ScrollBarHandleIsAtLeast38PixelsAndNeverLongerThanTheTrack)
+{
+    Agentic::RoundedScrollBar bar(Qt::Vertical);
+    bar.resize(10, 300);
+    bar.setRange(0, 0);
+    EXPECT_EQ(handleRows(bar), 0);
+    bar.setRange(0, 100000);
+    bar.setPageStep(10);
+    EXPECT_GE(handleRows(bar), 38);
+    EXPECT_LE(handleRows(bar), 40);
+    bar.setRange(0, 100);
+    bar.setPageStep(100);
+    EXPECT_GE(handleRows(bar), 140); // half of the 282-pixel track
+    bar.resize(10, 40);
+    bar.setRange(0, 100000);
+    const int rows = handleRows(bar);
+    EXPECT_GE(rows, 21);
+    EXPECT_LE(rows, 25); // the 22-pixel track, whole, and its antialiased edges
+}
+
+TEST_F(AgentChatWidgetTest, AnswerViewKeepsAReadableWidthAndHeightInANarrowColumn)
+{
+    std::unique_ptr<Agentic::AgentMarkdownView> view(
+        Agentic::createAnswerMarkdownView(QStringLiteral("A short answer."), nullptr));
+    view->resize(40, 10);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() >= 56; }, 5000));
+    EXPECT_EQ(view->document()->textWidth(), 80);
+    EXPECT_FALSE(view->openLinks());
+    EXPECT_FALSE(view->openExternalLinks());
+    std::unique_ptr<Agentic::AgentMarkdownView> empty(Agentic::createAnswerMarkdownView(QStringLiteral("  \n"), nullptr));
+    EXPECT_EQ(empty->toPlainText(), QStringLiteral("_No answer returned._"));
+}
+
+TEST_F(AgentChatWidgetTest, AnswerCardShowsMetaWarningsAndOutsideTextLiterally)
+{
+    AgentChatWidget panel;
+    panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    AgentChatWidgetProbe::clearEmptyState(panel);
+    AgentRunResult result;
+    result.provider_id = QStringLiteral("<b>provider</b>");
+    result.run.model_name = QStringLiteral("<i>model</i>");
+    result.answer_markdown = QStringLiteral("Text with <b>x</b> and [link](https://example.com).");
+    result.warnings = {QStringLiteral("one")};
+    AgentChatWidgetProbe::appendAssistantCard(panel, result);
+    result.warnings << QStringLiteral("two");
+    result.answer_markdown.clear();
+    result.error_message = QStringLiteral("The turn failed.");
+    AgentChatWidgetProbe::appendAssistantCard(panel, result);
+    AgentChatWidgetProbe::appendQuestionCard(panel, QStringLiteral("<b>x</b>"));
+    settle();
+
+    const QList<QTextBrowser*> answers = panel.findChildren<QTextBrowser*>(QStringLiteral("AgentAnswer"));
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[0]->toPlainText(), QStringLiteral("Text with <b>x</b> and [link](https://example.com)."));
+    EXPECT_EQ(answers[1]->toPlainText(), QStringLiteral("The turn failed."));
+    QStringList metas;
+    for (QLabel* label : panel.findChildren<QLabel*>(QStringLiteral("AssistantMeta")))
+        metas << label->text();
+    EXPECT_EQ(metas, QStringList({"Unknown time  |  <b>provider</b>  |  <i>model</i>  |  runtime unknown  |  0 tools",
+                                  "1 warning available in Details",
+                                  "Unknown time  |  <b>provider</b>  |  <i>model</i>  |  runtime unknown  |  0 tools",
+                                  "2 warnings available in Details"}));
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("QuestionText"))->text(), QStringLiteral("<b>x</b>"));
+    EXPECT_FALSE(panel.findChild<QLabel*>(QStringLiteral("QuestionText"))->toolTip().contains(QStringLiteral("<b>x")));
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    AgentChatWidgetProbe::appendLiveRunCard(panel);
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("LiveRunSummary"))->text(), QStringLiteral("Connecting to local AgentServer..."));
+    EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("LiveToolLabel"))->property("placeholder").toBool());
+}
+
+TEST_F(AgentChatWidgetTest, DetailsShowToolsCopyTheEvidencePathAndTheWholeJson)
+{
+    ScriptedPrompts prompts;
+    AgentChatWidget panel;
+    panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    AgentRunResult result;
+    result.run.id = QStringLiteral("run-1");
+    result.run_directory = home->folder(QStringLiteral("runs/run-1"));
+    for (int i = 0; i < 2; ++i) {
+        Agentic::AgentToolTrace trace;
+        trace.tool_name = QStringLiteral("repository.tool_%1").arg(i);
+        trace.duration_ms = 1500 * i;
+        trace.result = QJsonObject{{"git_command", QJsonObject{{"git_args", QJsonArray{"status", "--short"}}}}};
+        trace.error_summary = QStringLiteral("<b>e</b>");
+        result.tool_traces << trace;
+    }
+    AgentChatWidgetProbe::appendAssistantCard(panel, result);
+    bool looked = false;
+    prompts.onExec = [&](QDialog* dialog) {
+        looked = true;
+        auto* tabs = dialog->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), 3);
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("Overview"));
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Tools"));
+        EXPECT_EQ(tabs->tabText(2), QStringLiteral("Evidence JSON"));
+        auto* table = qobject_cast<QTableWidget*>(tabs->widget(1));
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->rowCount(), 2);
+        EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("runtime unknown"));
+        EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("1.5 s"));
+        EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("git status --short"));
+        EXPECT_EQ(table->item(1, 4)->text(), QStringLiteral("<b>e</b>"));
+        QPushButton* copy = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Copy Evidence Path"))
+                copy = button;
+        ASSERT_NE(copy, nullptr);
+        QApplication::clipboard()->clear();
+        copy->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), result.run_directory);
+        EXPECT_EQ(dialog->result(), 0);
+        auto* evidence = qobject_cast<QTextBrowser*>(tabs->widget(2));
+        ASSERT_NE(evidence, nullptr);
+        EXPECT_EQ(QJsonDocument::fromJson(evidence->toPlainText().toUtf8()).object(), result.toJson());
+    };
+    QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("DetailsButton")), Qt::LeftButton);
+    EXPECT_TRUE(looked);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Repository Agent Run Details"));
+}
+
+TEST_F(AgentChatWidgetTest, ArtifactDialogTakesPatchesByLabelAndSaysNothingChanged)
+{
+    ScriptedPrompts prompts;
+    AgentChatWidget panel;
+    panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    const struct {
+        const char* label;
+        const char* title;
+        const char* meta;
+        bool plainBox;
+        const char* copy;
+    } cases[] = {{"proposed.PATCH", "Review Proposed Patch", "proposed.PATCH", true, "Copy Patch"},
+                 {"", "Review Approval Artifact", "artifact", false, "Copy Markdown"},
+                 {"commit_plan.md", "Review Approval Artifact", "commit_plan.md", false, "Copy Markdown"}};
+    for (const auto& c : cases) {
+        const QByteArray content = "# Plan\n\n- step\n";
+        QString copied;
+        prompts.onExec = [&](QDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QString::fromLatin1(c.title));
+            EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("ApprovalArtifactMeta"))->text(), QString::fromLatin1(c.meta));
+            EXPECT_EQ(dialog->findChild<QPlainTextEdit*>() != nullptr, c.plainBox);
+            EXPECT_EQ(dialog->findChild<QTextBrowser*>(QStringLiteral("ApprovalArtifactMarkdown")) != nullptr, !c.plainBox);
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QString::fromLatin1(c.copy)) {
+                    button->click();
+                    copied = QApplication::clipboard()->text();
+                }
+        };
+        AgentChatWidgetProbe::showArtifact(panel, QString::fromLatin1(c.label), content);
+        EXPECT_EQ(copied, QString::fromUtf8(content)) << c.label;
+        EXPECT_EQ(statusText(panel),
+                  QStringLiteral("Showing %1 preview. No files were changed.").arg(QString::fromLatin1(c.label)));
+    }
+
+    Agentic::PendingApproval pending;
+    pending.action = QStringLiteral("commit_current_changes");
+    pending.artifact_id = QStringLiteral("artifact-7");
+    pending.proposal_markdown = QStringLiteral("# Commit plan");
+    prompts.onExec = [](QDialog* dialog) {
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("ApprovalArtifactMeta"))->text(), QStringLiteral("commit_plan.md"));
+    };
+    AgentChatWidgetProbe::reviewPending(panel, pending);
+    pending.proposal_markdown.clear();
+    pending.run_id.clear();
+    AgentChatWidgetProbe::reviewPending(panel, pending);
+    EXPECT_EQ(statusText(panel), QStringLiteral("No approval artifact is available to preview."));
+}
+
+TEST_F(AgentChatWidgetTest, ArtifactMarkdownTakesNothingFromHtmlLoadsNothingAndFollowsNoLink)
+{
+    ScriptedPrompts prompts;
+    AgentChatWidget panel;
+    panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    const QString secret = home->folder(QStringLiteral("private")) + QStringLiteral("/picture.png");
+    QImage(4, 4, QImage::Format_RGB32).save(secret);
+    const QByteArray content = QStringLiteral("# Plan\n\n<img src=\"file://%1\">\n\n<a href=\"https://example.com\">site</a>\n\n"
+                                              "![x](file://%1)\n\n[local](file://%1)\n")
+                                   .arg(secret)
+                                   .toUtf8();
+    bool looked = false;
+    prompts.onExec = [&](QDialog* dialog) {
+        looked = true;
+        auto* view = dialog->findChild<Agentic::AgentMarkdownView*>(QStringLiteral("ApprovalArtifactMarkdown"));
+        ASSERT_NE(view, nullptr);
+        dialog->resize(860, 620);
+        dialog->show();
+        (void)dialog->grab();
+        const QString text = view->toPlainText();
+        EXPECT_TRUE(text.contains(QStringLiteral("<img src=\"file://"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("<a href=\"https://example.com\">site</a>")));
+        int anchors = 0;
+        QTextCursor link;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                EXPECT_FALSE(it.fragment().charFormat().isImageFormat());
+                if (it.fragment().charFormat().isAnchor()) {
+                    ++anchors;
+                    EXPECT_EQ(it.fragment().charFormat().anchorHref(), QStringLiteral("file://") + secret);
+                    link = QTextCursor(view->document());
+                    link.setPosition(it.fragment().position() + 1);
+                }
+            }
+        EXPECT_EQ(anchors, 1); // only the Markdown link, none from HTML
+        EXPECT_EQ(view->resourceRequests(), 0);
+        ASSERT_FALSE(link.isNull());
+        const QString before = view->toHtml();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(link).center());
+        EXPECT_TRUE(view->source().isEmpty());
+        EXPECT_EQ(view->toHtml(), before);
+        dialog->hide();
+    };
+    AgentChatWidgetProbe::showArtifact(panel, QStringLiteral("plan.md"), content);
+    EXPECT_TRUE(looked);
 }
 
 } // namespace

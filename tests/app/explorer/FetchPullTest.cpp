@@ -24,6 +24,8 @@
 #include "CloneDialog.h"
 #include "DrivingPrompts.h"
 #include "GitPullDialog.h"
+#include "GraphHooks.h"
+#include "RevisionGraph.h"
 #include "GitTestSupport.h"
 #include "HttpFake.h"
 #include "PushProgressWindow.h"
@@ -468,6 +470,34 @@ TEST_F(SkellanCallsTest, RemoteModeBoxesComeFromTheServersListings)
         EXPECT_EQ(remotes, (QStringList{"origin", "Add Remote", "Create Remote"}));
     }
     EXPECT_EQ(lastBody("/api/branch"), (QJsonObject{{"repo_path", "/srv/r"}}));
+    EXPECT_EQ(server.requests().last().headers.value("x-api-key"), QByteArray("k1"));
+}
+
+} // namespace
+
+namespace {
+
+// The revision graph of a repository on a Skellan server draws what the server answers.
+TEST_F(SkellanCallsTest, GraphHooksAskTheServerForStatusHistoryAndReferences)
+{
+    reply("/api/status", R"({"status": "1 modified", "modified": ["m.txt"]})");
+    reply("/api/revwalk", R"({"commits": [{"sha": "1111111111111111111111111111111111111111", "message": "one",
+                                           "date": "2024-05-01T10:00:00+02:00", "parents": []}]})");
+    reply("/api/refs", R"({"local_refs": [{"name": "refs/heads/main", "sha": "1111111111111111111111111111111111111111"}],
+                           "remote_refs": []})");
+    const brantel::graph::ExplorerHooks& hooks = brantel::graph::explorerHooks();
+    ASSERT_TRUE(hooks.skellanStatus && hooks.skellanCommits && hooks.skellanRefLists);
+    brantel::graph::SkellanBinding binding;
+    binding.serverName = "box";
+    EXPECT_EQ(hooks.skellanStatus(binding, "main", str(server.baseUrl()), "/srv/r"), "1 modified");
+    EXPECT_EQ(binding.modified, std::vector<std::string>{"m.txt"});
+    const auto commits = hooks.skellanCommits("box", "main", 200, str(server.baseUrl()), "/srv/r");
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].date, "2024-05-01T10:00:00");
+    Vantorel::List<Vantorel::StrPair> local, remote;
+    hooks.skellanRefLists("box", "main", str(server.baseUrl()), "/srv/r", local, remote);
+    ASSERT_EQ(local.count, 1);
+    EXPECT_EQ(text(local.get(0).second), QStringLiteral("refs/heads/main"));
     EXPECT_EQ(server.requests().last().headers.value("x-api-key"), QByteArray("k1"));
 }
 

@@ -68,7 +68,8 @@ TEST_F(RemoteSelectionTest, SelectingAnEntrySetsTargetUpstreamAndUrl)
 
     EXPECT_EQ(brantel::explorer::test::text(explorer.targetRemote), "backup");
     EXPECT_EQ(config("branch.main.remote"), QStringLiteral("backup"));
-    EXPECT_EQ(explorer.ui->lineEditUrl->text(), QStringLiteral("https://alice:s3cret@example.com/b.git"));
+    // The field shows the address without its user-info; the credentials stay in their store.
+    EXPECT_EQ(explorer.ui->lineEditUrl->text(), QStringLiteral("https://example.com/b.git"));
     EXPECT_EQ(mirror.text(), explorer.ui->lineEditUrl->text());
     EXPECT_THAT(log.info, Contains(HasSubstr("Default remote for branch main set to backup")));
     for (const std::string& line : log.info)

@@ -17,6 +17,7 @@
 #include "GitTree.h"
 #include "HttpFake.h"
 #include "ProtectedValue.h"
+#include "SkellanClient.h"
 #include "RepoBuilder.h"
 #include "SettingsStores.h"
 #include "TestCa.h"
@@ -235,6 +236,12 @@ TEST_F(ServerListTest, DialogSavesANewServerProtectedAndNeverShowsTheSavedKey) {
     EXPECT_EQ(session.getString("last_skellan", ""), "mine");
     EXPECT_EQ(session.getString("remote", ""), "mine");
     EXPECT_EQ(session.getString("is_remote", ""), "true");
+    // The explorer's Skellan calls send the key the tree saved as it was typed.
+    fake->route("POST", "/api/branch", HttpResponse{200, "application/json", R"({"local_branches": []})"});
+    QStringList branches, remotes;
+    brantel::hosting::fetchSkellanBranches("mine", fake->baseUrl(), "/srv/r", branches, remotes);
+    ASSERT_EQ(fake->requests().size(), 2);
+    EXPECT_EQ(fake->requests()[1].headers.value("x-api-key"), "new-key");
 
     // Opened again, the last server is chosen; its key stays in the file.
     dialogs.onDialog = [&](QDialog& dialog) {
@@ -249,12 +256,12 @@ TEST_F(ServerListTest, DialogSavesANewServerProtectedAndNeverShowsTheSavedKey) {
         dialog.findChild<QPushButton*>("connectButton")->click();
     };
     tree.slectRemote();
-    ASSERT_EQ(fake->requests().size(), 2);
-    EXPECT_EQ(fake->requests()[1].headers.value("x-api-key"), "new-key");
+    ASSERT_EQ(fake->requests().size(), 3);
+    EXPECT_EQ(fake->requests()[2].headers.value("x-api-key"), "new-key");
 
     // In remote mode a refresh reconnects the server shown; a click binds the row's repository.
     tree.update();
-    ASSERT_EQ(fake->requests().size(), 3);
+    ASSERT_EQ(fake->requests().size(), 4);
     EXPECT_TRUE(tree.isRemoteMode());
     QTreeWidgetItem* alpha = tree.treeWidget()->topLevelItem(0)->child(0);
     ASSERT_EQ(alpha->text(ColumnName), "alpha");
@@ -266,7 +273,7 @@ TEST_F(ServerListTest, DialogSavesANewServerProtectedAndNeverShowsTheSavedKey) {
     GitTree next;
     next.setExplorer(nextExplorer.get());
     next.loadSession();
-    EXPECT_EQ(fake->requests().size(), 4);
+    EXPECT_EQ(fake->requests().size(), 5);
     EXPECT_TRUE(next.isRemoteMode());
     EXPECT_EQ(next.rootPathText(), fake->baseUrl());
 }

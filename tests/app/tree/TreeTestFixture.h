@@ -14,6 +14,7 @@
 #include "FakeConnectionClock.h"
 #include "GitTree.h"
 #include "ScriptedPrompts.h"
+#include "SecretFields.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
 #include "TreeRows.h"
@@ -35,6 +36,7 @@ protected:
         brantel::recentPathsDocument.load(
             Vantorel::Str((appData + "/recent_paths.json").toUtf8().constData()));
         brantel::settingsDocument.load(Vantorel::Str((appData + "/settings.json").toUtf8().constData()));
+        brantel::useServersProtection(brantel::serversDocument);
         brantel::serversDocument.load(Vantorel::Str((appData + "/servers.json").toUtf8().constData()));
         brantel::sessionDocument.load(Vantorel::Str((appData + "/session.json").toUtf8().constData()));
         root = QDir(home.folder(QStringLiteral("work"))).canonicalPath();

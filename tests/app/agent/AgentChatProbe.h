@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStringList>
+#include <QTest>
+
+#include "AgentChatWidget.h"
+
+#include <ostream>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out)
+{
+    *out << '[' << list.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString() << ']';
+}
+
+namespace Agentic {
+
+// The panel's private steps, for tests that drive a card or a dialog without a run.
+struct AgentChatWidgetProbe {
+    static void appendAssistantCard(AgentChatWidget& panel, const AgentRunResult& result) { panel.appendAssistantCard(result); }
+    static void appendLiveRunCard(AgentChatWidget& panel) { panel.appendLiveRunCard(); }
+    static void appendQuestionCard(AgentChatWidget& panel, const QString& prompt) { panel.appendQuestionCard(prompt, {}); }
+    static void clearEmptyState(AgentChatWidget& panel) { panel.clearEmptyState(); }
+    static void setRunActive(AgentChatWidget& panel, bool active) { panel.setRunActive(active); }
+    static void startRun(AgentChatWidget& panel, const QString& prompt, bool clear) { panel.startRun(prompt, clear); }
+    static void showArtifact(AgentChatWidget& panel, const QString& label, const QByteArray& content)
+    {
+        panel.showApprovalArtifactDialog(label, content);
+    }
+    static void reviewPending(AgentChatWidget& panel, const PendingApproval& pending)
+    {
+        panel.pendingApproval = pending;
+        panel.reviewPendingApprovalArtifact();
+    }
+};
+
+} // namespace Agentic
+
+namespace brantel::test {
+
+template <typename T>
+T* child(QWidget& root, const char* name)
+{
+    return root.findChild<T*>(QString::fromLatin1(name));
+}
+
+inline QString statusText(QWidget& panel)
+{
+    return child<QLabel>(panel, "AgentStatus")->text();
+}
+
+// The conversation's top-level cards' object names, in order (question cards by their frame).
+inline QStringList conversationCards(QWidget& panel)
+{
+    QStringList names;
+    QLayout* layout = child<QWidget>(panel, "ConversationContainer")->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget* widget = layout->itemAt(i)->widget();
+        if (!widget)
+            continue;
+        if (auto* question = widget->findChild<QFrame*>(QStringLiteral("QuestionCard")))
+            names << question->objectName();
+        else
+            names << widget->objectName();
+    }
+    return names;
+}
+
+} // namespace brantel::test

@@ -1,0 +1,108 @@
+// The Ask Repository panel in the main window's dock on a real repository: empty, then with a
+// question, an answer and a live run card; its pictures stay in tests/artifacts and the colours
+// of the card borders, the header and the Ask button are sampled from them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDockWidget>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "AgentChatProbe.h"
+#include "EntryWindow.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "TempHome.h"
+#include "TestPaths.h"
+
+namespace {
+
+using Agentic::AgentChatWidgetProbe;
+
+// Within antialiasing of the style sheet's colour.
+::testing::AssertionResult near(const QImage& image, QPoint at, const char* expected)
+{
+    const QColor want(QString::fromLatin1(expected));
+    const QColor got = image.pixelColor(at);
+    if (std::abs(got.red() - want.red()) <= 14 && std::abs(got.green() - want.green()) <= 14 &&
+        std::abs(got.blue() - want.blue()) <= 14)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << at.x() << "," << at.y() << " is "
+                                         << got.name().toStdString() << ", not " << expected;
+}
+
+QRect rectIn(QWidget* widget, QWidget* root)
+{
+    return QRect(widget->mapTo(root, QPoint(0, 0)), widget->size());
+}
+
+TEST(AgentChatScreenshot, PanelInTheDockWithCards)
+{
+    brantel::test::TempHome home;
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+    QTemporaryDir dir;
+    const QString repo = dir.filePath(QStringLiteral("demo"));
+    brantel::test::RepoBuilder(repo)
+        .file(QStringLiteral("README.md"), "# Demo\n")
+        .commitAll(QStringLiteral("First commit"))
+        .file(QStringLiteral("README.md"), "# Demo\nmore\n");
+
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1600, 1000), true);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo, &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+
+    entry.window->showAgentChat();
+    auto* dock = entry.window->findChild<QDockWidget*>(QStringLiteral("AgentChatDock"));
+    ASSERT_NE(dock, nullptr);
+    auto* panel = qobject_cast<Agentic::AgentChatWidget*>(dock->widget());
+    ASSERT_NE(panel, nullptr);
+    brantel::test::settleRefresh();
+    EXPECT_EQ(brantel::test::child<QLabel>(*panel, "AgentScope")->text(), QDir::cleanPath(repo));
+    const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(entry.window->grab().toImage().save(folder + QStringLiteral("/agent-chat-empty.png")));
+
+    AgentChatWidgetProbe::clearEmptyState(*panel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AgentChatWidgetProbe::appendQuestionCard(*panel, QStringLiteral("Is this repository healthy?"));
+    Agentic::AgentRunResult result;
+    result.provider_id = QStringLiteral("local_evidence");
+    result.run.started_at_utc = QStringLiteral("2026-03-05T14:07:09.123Z");
+    result.run.finished_at_utc = QStringLiteral("2026-03-05T14:07:10.623Z");
+    result.answer_markdown = QStringLiteral(
+        "direct_answer: Yes. The work tree has one modified file.\n\n"
+        "evidence_checked\n- `git status` lists **README.md** as modified\n- no conflicts\n\n"
+        "risks_or_uncertainties\n- nothing is pushed yet\n\n"
+        "recommended_next_actions\n- review the change, then commit it");
+    AgentChatWidgetProbe::appendAssistantCard(*panel, result);
+    AgentChatWidgetProbe::appendLiveRunCard(*panel);
+    brantel::test::settleRefresh();
+
+    const QImage window = entry.window->grab().toImage();
+    EXPECT_TRUE(window.save(folder + QStringLiteral("/agent-chat.png")));
+    const QImage picture = panel->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+
+    QList<QFrame*> answers = panel->findChildren<QFrame*>(QStringLiteral("AssistantCard"));
+    ASSERT_EQ(answers.size(), 2);
+    const QRect answer = rectIn(answers[0], panel);
+    EXPECT_TRUE(near(picture, QPoint(answer.left() + 1, answer.center().y()), "#8ED1FC"));
+    EXPECT_TRUE(near(picture, QPoint(answer.center().x(), answer.top()), "#3D485A"));
+    EXPECT_TRUE(near(picture, QPoint(answer.right() - 20, answer.bottom() - 4), "#252B35"));
+    const QRect question = rectIn(panel->findChild<QFrame*>(QStringLiteral("QuestionCard")), panel);
+    EXPECT_TRUE(near(picture, QPoint(question.right() - 1, question.center().y()), "#2F81F7"));
+    EXPECT_TRUE(near(picture, QPoint(question.left() + 6, question.bottom() - 4), "#202737"));
+    const QRect header = rectIn(brantel::test::child<QFrame>(*panel, "AgentHeader"), panel);
+    EXPECT_TRUE(near(picture, QPoint(header.left() + 4, header.center().y()), "#243049"));
+    EXPECT_TRUE(near(picture, QPoint(header.right() - 4, header.center().y()), "#17333A"));
+    const QRect ask = rectIn(brantel::test::child<QPushButton>(*panel, "AskButton"), panel);
+    EXPECT_TRUE(near(picture, QPoint(ask.center().x(), ask.top() + 3), "#2F81F7"));
+
+    delete entry.window;
+    delete entry.runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
+} // namespace
