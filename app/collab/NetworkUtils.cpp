@@ -49,6 +49,7 @@ void NetworkUtils::downloadFile(const QUrl& url, QFile* file) {
     target = file;
     offset = file ? file->size() : 0;
     total = -1;
+    accepted = false;
     failure.clear();
     QNetworkRequest request(url);
     if (offset > 0)
@@ -56,17 +57,24 @@ void NetworkUtils::downloadFile(const QUrl& url, QFile* file) {
     reply = manager->get(request);
     connect(reply, &QNetworkReply::metaDataChanged, this, &NetworkUtils::onHeaders);
     connect(reply, &QNetworkReply::readyRead, this, [this] {
-        if (reply && target && failure.isEmpty())
-            target->write(reply->readAll());
+        if (!reply || !target)
+            return;
+        // Only the body of an accepted answer is file data; an error page is not.
+        const QByteArray data = reply->readAll();
+        if (accepted && failure.isEmpty())
+            target->write(data);
     });
     connect(reply, &QNetworkReply::downloadProgress, this, &NetworkUtils::progressUpdated);
     connect(reply, &QNetworkReply::finished, this, &NetworkUtils::onFinished);
 }
 
 void NetworkUtils::onHeaders() {
-    if (!reply || !target)
+    if (!reply || !target || accepted || !failure.isEmpty())
         return;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusValue.isValid())
+        return;
+    const int status = statusValue.toInt();
     if (status == 206) {
         // "bytes <first>-<last>/<total>": the data must continue exactly where the file ends.
         static const QRegularExpression range(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
@@ -88,7 +96,21 @@ void NetworkUtils::onHeaders() {
         bool known = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         total = known ? length : -1;
+    } else if (status == 416) {
+        // Nothing lies beyond the partial file's size on the server: the file is not that one.
+        failure = QStringLiteral("The server cannot continue the download from the partial file's size.");
+        reply->abort();
+        return;
+    } else if (status < 400) {
+        // No file in this answer; an error status ends in the error path with its sentence.
+        failure = QStringLiteral("The server answered %1 instead of the file.").arg(status);
+        reply->abort();
+        return;
+    } else {
+        // Its body is an error page, never file data; the error path reports the status.
+        return;
     }
+    accepted = true;
 }
 
 void NetworkUtils::onFinished() {
@@ -98,9 +120,17 @@ void NetworkUtils::onFinished() {
     reply = nullptr;
     done->deleteLater();
     const QNetworkReply::NetworkError code = done->error();
+    if (code == QNetworkReply::NoError && failure.isEmpty() && !accepted) {
+        reply = done;
+        onHeaders();
+        reply = nullptr;
+        if (!accepted && failure.isEmpty())
+            failure = QStringLiteral("The server's answer held no file.");
+    }
     if (code == QNetworkReply::NoError && failure.isEmpty()) {
         if (target) {
-            target->write(done->readAll());
+            if (accepted)
+                target->write(done->readAll());
             const qint64 size = target->size();
             target->close();
             if (total >= 0 && size != total) {

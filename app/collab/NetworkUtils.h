@@ -13,8 +13,8 @@ namespace brantel::collab {
 
 // Downloads one URL into an open file, continuing a file that already holds data with a ranged
 // request. A resumed transfer is kept only when the server answers 206 from the file's size; a
-// 200 starts the file over. A transfer that ends short of the size the server announced is an
-// error, not a finished download.
+// 200 starts the file over; any other answer writes nothing and is an error. A transfer that
+// ends short of the size the server announced is an error, not a finished download.
 class NetworkUtils : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +48,8 @@ private:
     QPointer<QFile> target;
     qint64 offset = 0;
     qint64 total = -1;
+    // Set once the answer's status and range say its body is the file's data.
+    bool accepted = false;
     // Set when we ended the transfer ourselves for a reason of our own.
     QString failure;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace brantel::test {
 
@@ -61,12 +62,33 @@ void ModelHubFake::respond(QTcpSocket* socket, const QByteArray& head) {
         emit requestServed();
         return;
     }
+    if (const int status = std::exchange(failStatus, 0); status != 0) {
+        // An error page, sent whole: a downloader that writes it into the file shows.
+        const QByteArray page = "<html><body>error " + QByteArray::number(status) + "</body></html>";
+        statuses.append(status);
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Failed\r\nContent-Type: text/html\r\nContent-Length: " +
+                      QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+        socket->disconnectFromHost();
+        emit requestServed();
+        return;
+    }
     const QByteArray& body = files[path];
     qint64 from = 0;
     if (!ignoreRange && range.startsWith("bytes=") && range.endsWith('-'))
         from = range.mid(6, range.size() - 7).toLongLong();
+    if (from > 0 && from >= body.size()) {
+        const QByteArray page = "range not satisfiable";
+        statuses.append(416);
+        socket->write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(body.size()) +
+                      "\r\nContent-Length: " + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+        socket->disconnectFromHost();
+        emit requestServed();
+        return;
+    }
     QByteArray reply;
-    if (from > 0 && from < body.size()) {
+    if (from > 0) {
+        // A shifted range sends the bytes it names, from the wrong place.
+        from = std::clamp<qint64>(from + std::exchange(rangeShift, 0), 0, body.size() - 1);
         statuses.append(206);
         reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-" +
                 QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size()) + "\r\n";

@@ -31,6 +31,11 @@ public:
     void setIgnoreRange(bool on) { ignoreRange = on; }
     // Close the next transfer's connection after that many body bytes (-1: never).
     void cutOffNextAfter(qint64 bytes) { cutOff = bytes; }
+    // Answer the next request with this status and an error page as its body.
+    void failNextWith(int status) { failStatus = status; }
+    // Answer the next ranged request with a 206 whose range starts that many bytes off.
+    void shiftNextRange(qint64 bytes) { rangeShift = bytes; }
+    // A range from the file's size or beyond is answered with 416, as real servers do.
 
     // The Range header of each request ("" without one) and the status sent.
     QList<QByteArray> ranges;
@@ -48,6 +53,8 @@ private:
     int chunk = 0;
     bool ignoreRange = false;
     qint64 cutOff = -1;
+    int failStatus = 0;
+    qint64 rangeShift = 0;
 };
 
 } // namespace brantel::test

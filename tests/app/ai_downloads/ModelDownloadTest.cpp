@@ -26,6 +26,9 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 using namespace brantel;
 using namespace brantel::ai;
 
@@ -280,4 +283,95 @@ TEST_F(ModelDownloadTest, TheDownloaderReportsNetworkErrorsInWords) {
     ASSERT_TRUE(error.wait(10000));
     EXPECT_EQ(error.first().first().toString(), QStringLiteral("The remote content was not found on the server."));
     EXPECT_EQ(collab::NetworkUtils::errorSentence(-12345), QStringLiteral("An unknown network error occurred."));
+}
+
+// A resume that the server answers with anything but the file's continuation writes nothing:
+// the partial file keeps exactly the bytes it had, and the transfer is a failure.
+TEST_F(ModelDownloadTest, OnlyTheFilesContinuationEntersThePartialFile) {
+    struct Case {
+        const char* what;
+        qint64 kept;
+        std::function<void()> arrange;
+        const char* error;
+    };
+    const qint64 whole = served.size();
+    const std::vector<Case> cases = {
+        {"a 503 mid-resume", 40000, [&] { hub.failNextWith(503); },
+         "The server is unable to handle the request at this time."},
+        {"a 500 on the first request", 0, [&] { hub.failNextWith(500); },
+         "The server encountered an unexpected condition."},
+        {"a 416 for a partial file as long as the whole", whole, [] {},
+         "The server cannot continue the download from the partial file's size."},
+        {"a Content-Range that starts elsewhere", 40000, [&] { hub.shiftNextRange(-1000); },
+         "The server resumed the download at the wrong position."},
+    };
+    for (const Case& c : cases) {
+        const QString path = models.filePath(QStringLiteral("resumed.part"));
+        QFile::remove(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append)) << c.what;
+        file.write(served.left(c.kept));
+        file.flush();
+        c.arrange();
+        collab::NetworkUtils downloader;
+        QSignalSpy finished(&downloader, &collab::NetworkUtils::downloadFinished);
+        QSignalSpy error(&downloader, &collab::NetworkUtils::downloadError);
+        downloader.downloadFile(QUrl(hub.baseUrl() + QString::fromLatin1(coder3bPath)), &file);
+        ASSERT_TRUE(error.wait(10000)) << c.what;
+        EXPECT_TRUE(finished.isEmpty()) << c.what;
+        EXPECT_EQ(error.first().first().toString(), QString::fromLatin1(c.error)) << c.what;
+        QFile back(path);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly)) << c.what;
+        EXPECT_EQ(back.readAll(), served.left(c.kept)) << c.what;
+    }
+}
+
+// A failed resume in the window: nothing is installed, and the next resume goes on from the
+// partial file's true size to the served file.
+TEST_F(ModelDownloadTest, AFailedResumeIsNoInstallAndTheNextOneEndsWithTheServedFile) {
+    hub.setChunk(8192);
+    DownloadWindow window;
+    select(window, 6);
+    QSignalSpy finished(&window, &DownloadWindow::downloadFinished);
+    button(window, QStringLiteral("Download"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(partFile()).size() > 30000; }, 20000));
+    auto* pause = button(window, QStringLiteral("Pause"));
+    pause->click();
+    const qint64 kept = QFileInfo(partFile()).size();
+
+    hub.failNextWith(503);
+    pause->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(window, "statusLabel").startsWith(QStringLiteral("Status: Download failed: ")); }, 20000));
+    EXPECT_EQ(hub.statuses.last(), 503);
+    EXPECT_EQ(QFileInfo(partFile()).size(), kept) << "the error page entered the file";
+    EXPECT_FALSE(QFile::exists(localFile()));
+    EXPECT_TRUE(finished.isEmpty());
+
+    select(window, 6);
+    button(window, QStringLiteral("Resume"))->click();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(hub.ranges.last(), "bytes=" + QByteArray::number(kept) + "-");
+    QFile file(localFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), served);
+}
+
+// The transfer finishes while another catalogue entry is shown: its own file is completed all
+// the same, and the shown entry is left as it was.
+TEST_F(ModelDownloadTest, ADownloadFinishingWhileAnotherEntryIsShownIsInstalled) {
+    hub.setChunk(8192);
+    DownloadWindow window;
+    select(window, 6);
+    button(window, QStringLiteral("Download"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(partFile()).size() > 0; }, 20000));
+    select(window, 0);
+    const QString shownStatus = labelText(window, "statusLabel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(localFile()); }, 20000)) << "never renamed";
+    EXPECT_FALSE(QFile::exists(partFile()));
+    QFile file(localFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), served);
+    EXPECT_EQ(labelText(window, "statusLabel"), shownStatus);
+    select(window, 6);
+    EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Installed ✅"));
 }
