@@ -74,6 +74,11 @@ protected:
 
     QString localFile() const { return DownloadWindow::modelsFolder() + QStringLiteral("/qwen2.5-coder-3b-instruct-q4_k_m.gguf"); }
     QString partFile() const { return localFile() + QStringLiteral(".part"); }
+    // The model's file exists and holds exactly the served bytes.
+    bool installedAsServed() const {
+        QFile file(localFile());
+        return file.open(QIODevice::ReadOnly) && file.readAll() == served;
+    }
 
     test::ModelHubFake hub;
     QByteArray served;
@@ -161,9 +166,7 @@ TEST_F(ModelDownloadTest, DownloadPauseResumeInstallAndLoad) {
     EXPECT_EQ(hub.statuses.last(), 206);
     EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Installed ✅"));
     EXPECT_FALSE(QFile::exists(partFile()));
-    QFile file(localFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), served);
+    EXPECT_TRUE(installedAsServed());
 
     select(window, 6);
     EXPECT_EQ(labelText(window, "remainingLabel"),
@@ -211,9 +214,7 @@ TEST_F(ModelDownloadTest, ARestartOnA200AndACutOffStillEndWithTheServedFile) {
     button(window, QStringLiteral("Resume"))->click();
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(hub.statuses.last(), 206);
-    QFile file(localFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), served);
+    EXPECT_TRUE(installedAsServed());
 }
 
 TEST_F(ModelDownloadTest, CancelDeletesThePartialFile) {
@@ -351,9 +352,7 @@ TEST_F(ModelDownloadTest, AFailedResumeIsNoInstallAndTheNextOneEndsWithTheServed
     button(window, QStringLiteral("Resume"))->click();
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(hub.ranges.last(), "bytes=" + QByteArray::number(kept) + "-");
-    QFile file(localFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), served);
+    EXPECT_TRUE(installedAsServed());
 }
 
 // The transfer finishes while another catalogue entry is shown: its own file is completed all
@@ -368,9 +367,7 @@ TEST_F(ModelDownloadTest, ADownloadFinishingWhileAnotherEntryIsShownIsInstalled)
     const QString shownStatus = labelText(window, "statusLabel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(localFile()); }, 20000)) << "never renamed";
     EXPECT_FALSE(QFile::exists(partFile()));
-    QFile file(localFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), served);
+    EXPECT_TRUE(installedAsServed());
     EXPECT_EQ(labelText(window, "statusLabel"), shownStatus);
     select(window, 6);
     EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Installed ✅"));
