@@ -16,7 +16,6 @@
 #include <cstdlib>
 
 #include "AgentRecords.h"
-#include "AgentRuntimeService.h"
 #include "AgentStore.h"
 
 using namespace Agentic;
@@ -40,7 +39,7 @@ AgentRunResult generatedRun(int i, const QString& repo, bool otherDefinition) {
     result.run.final_output_markdown = QStringLiteral("### Direct Answer\nThe work tree has %1 changes.\n").arg(i);
     if (otherDefinition)
         result.definition.id = QStringLiteral("another_agent");
-    result.definition.system_prompt = AgentRuntimeService::defaultDefinition().system_prompt;
+    result.definition.system_prompt = AgentStore::defaultDefinition().system_prompt;
     result.thread.repo_path = repo;
     result.user_message.body = QStringLiteral("What changed since the last release?");
     result.assistant_message.body = result.run.final_output_markdown;
@@ -107,7 +106,7 @@ int main(int argc, char** argv) {
         if (average < 0)
             return 1;
         qsizetype kept = 0;
-        ours[k] = warmedMedianMs(runs, [&] { kept = AgentRuntimeService::listSavedRuns(repos[0], 12).size(); });
+        ours[k] = warmedMedianMs(runs, [&] { kept = AgentStore::listSavedRuns(repos[0], 12).size(); });
         QProcess python;
         python.start(QStringLiteral("python3"), {script, agentRunsRootPath(), repos[0], QString::number(runs)});
         if (!python.waitForFinished(600000) || python.exitCode() != 0) {

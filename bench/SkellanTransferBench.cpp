@@ -158,7 +158,10 @@ void benchRepository(const char* name, const QString& source, const QString& wor
     };
     const double push = transferMs(runs, emptyServer, [&] {
         PushProgressWindow window;
-        return SkellanTransfer(window).push({source, api, repoPath, "main"});
+        const bool done = SkellanTransfer(window).push({source, api, repoPath, "main"});
+        if (!done)
+            std::fprintf(stderr, "%s\n", window.logText().toUtf8().constData());
+        return done;
     });
     // The pull moves a branch that is not checked out: the transfer is timed, not a checkout.
     const double pull = transferMs(

@@ -22,7 +22,7 @@ void DownloadManager::startDownload(const QString& url, QFile* file) {
     file->setParent(downloader);
     downloads.insert(url, downloader);
     connect(downloader, &collab::NetworkUtils::progressUpdated, this, [this, url, downloader](qint64 received, qint64 total) {
-        emit progressUpdated(url, downloader->startOffset(), received, total);
+        emit progressUpdated(url, downloader->resumeOffset(), received, total);
     });
     connect(downloader, &collab::NetworkUtils::downloadFinished, this, [this, url, downloader] {
         if (downloads.value(url) == downloader)
@@ -55,8 +55,13 @@ bool DownloadManager::isDownloading(const QString& url) const {
 }
 
 void DownloadManager::pauseDownload(const QString& url) {
-    if (collab::NetworkUtils* downloader = downloads.value(url))
-        downloader->pauseDownload();
+    // A pause reports nothing; the partial file stays for the next start of the same URL.
+    collab::NetworkUtils* downloader = downloads.take(url);
+    if (!downloader)
+        return;
+    downloader->disconnect(this);
+    downloader->pauseDownload();
+    downloader->deleteLater();
 }
 
 QString checkModelUrl(const QUrl& url) {

@@ -1,5 +1,6 @@
 #include "EzFlowDocument.h"
 
+#include "AutomationRunStore.h"
 #include "DataFlowGraphModel.h"
 #include "DataFlowGraphicsScene.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace brantel::automation {
 
@@ -150,12 +150,9 @@ bool EzFlowDocument::saveAs(const QString& path, QString* error) {
     const QString folder = QFileInfo(absolute).absolutePath();
     if (!QDir(folder).exists())
         QDir().mkpath(folder);
-    // Written beside the target and renamed over it, so that a failed write leaves the old file whole.
-    QSaveFile file(absolute);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return documentFailure(error, tr("Unable to save scene file:\n%1").arg(absolute));
-    const QByteArray text = QJsonDocument(graph->save()).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.commit())
+    // Written beside the target and renamed over it, so that a failed or short write leaves the
+    // old file whole and is reported.
+    if (!writeFileAtomically(absolute, QJsonDocument(graph->save()).toJson(QJsonDocument::Indented)))
         return documentFailure(error, tr("Unable to save scene file:\n%1").arg(absolute));
     setCurrentFilePath(absolute);
     clearModified();

@@ -479,7 +479,7 @@ bool SchedulerDialog::saveHistory(const QString& path) {
         "Couldn't open file for writing.");
 }
 
-void SchedulerDialog::appendHistory(const SchedulerTask& task, bool success, const QString& runId) {
+void SchedulerDialog::appendHistory(const SchedulerTask& task, bool success, const QString& runId, bool interrupted) {
     SchedulerHistoryEntry entry;
     entry.taskId = task.id;
     entry.action = task.action;
@@ -490,7 +490,8 @@ void SchedulerDialog::appendHistory(const SchedulerTask& task, bool success, con
     entry.key = task.key;
     entry.automationRunId = runId;
     entry.executionTime = schedulerNow();
-    entry.success = success;
+    entry.success = success && !interrupted;
+    entry.interrupted = interrupted;
     historyList.append(entry);
     saveHistory(historyFilePath());
 }

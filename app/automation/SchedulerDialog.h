@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include "SchedulerTask.h"
@@ -45,7 +46,12 @@ public:
     bool saveTasks(const QString& path);
     void loadHistory(const QString& path);
     bool saveHistory(const QString& path);
-    void appendHistory(const SchedulerTask& task, bool success, const QString& runId);
+    void appendHistory(const SchedulerTask& task, bool success, const QString& runId, bool interrupted = false);
+    // For the end of the program: every task still executing (a Pull in the background, an
+    // Automation Run serving events) gets its history entry now, marked interrupted, and counts
+    // as run, so that after a restart it is not due again too soon. The window's close and quit
+    // paths call it right before the process ends.
+    void recordInterruptedRuns();
 
     // Rebuilds the task list from the rows, carrying over last runs and counts by identity key.
     void collectTasks();
@@ -73,6 +79,8 @@ public:
 
     // Test-only: shortens the start delay and the check interval of dialogs built afterwards.
     static void setIntervalsForTesting(int startDelayMs, int checkIntervalMs);
+    // Test-only: the time a background Pull may take before it is stopped (30 minutes); 0 restores it.
+    static void setPullTimeLimitForTesting(int milliseconds);
 
 signals:
     void repositoryStatusRefreshRequested(const QString& repoPath, const QString& remoteName);
@@ -117,6 +125,10 @@ private:
     QHash<QString, QDateTime> running;
     QHash<QString, bool> stillRunningLogged;
     QHash<QString, PendingPull*> pendingPulls;
+    // The tasks executing now, by identity key, for recordInterruptedRuns; and those it recorded,
+    // whose bookkeeping a pass that resumes after it must not repeat.
+    QHash<QString, SchedulerTask> executing;
+    QSet<QString> interruptedRuns;
     // Set by a Pull that started: it writes its own history entry when it completes.
     bool historyTakenOver = false;
 };

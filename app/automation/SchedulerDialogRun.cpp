@@ -5,6 +5,9 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 #include "EzFlowRun.h"
 #include "GameScript.h"
@@ -23,11 +26,16 @@ namespace {
 
 QPointer<QTextEdit> executionLog;
 
+// A background Pull that has not completed after this long is stopped and recorded as failed.
+constexpr int defaultPullTimeLimitMs = 30 * 60 * 1000;
+int pullTimeLimitMs = defaultPullTimeLimitMs;
+
 void destroyExecutionLog() {
     delete executionLog.data();
 }
 
-// Runs git with the arguments and a deadline; true when it ended normally with code 0.
+// Runs git with the arguments and a deadline; true when it ended normally with code 0. Safe off
+// the GUI thread (the git program comes from the settings' copy there).
 bool gitSucceeds(const QStringList& arguments, QString* output = nullptr) {
     QProcess git;
     git.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -47,6 +55,41 @@ bool validRefName(const QString& name) {
            gitSucceeds({QStringLiteral("check-ref-format"), QStringLiteral("--allow-onelevel"), name});
 }
 
+// Why a Pull must not start (its path, remote and branch reach git as positionals: a remote
+// "--upload-pack=..." would run a command); empty when it may. Runs git up to three times.
+QString pullRefusal(const QString& repoPath, const QString& remote, const QString& branch) {
+    QString inside;
+    if (repoPath.isEmpty() ||
+        !gitSucceeds({QStringLiteral("-C"), repoPath, QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree")},
+                     &inside) ||
+        inside != QLatin1String("true"))
+        return QStringLiteral("Error: Path `%1` is not a git work tree; the scheduled pull was not started.").arg(repoPath);
+    if (!validRefName(remote))
+        return QStringLiteral("Error: Remote `%1` is empty or not a valid remote name; the scheduled pull was not started.")
+            .arg(remote);
+    if (!validRefName(branch))
+        return QStringLiteral("Error: Branch `%1` is empty or not a valid branch name; the scheduled pull was not started.")
+            .arg(branch);
+    return QString();
+}
+
+// The refusal, worked out on a thread of its own while the GUI thread goes on serving events.
+QString pullRefusalOffTheGuiThread(const SchedulerTask& task) {
+    refreshGitSettingsSnapshot();
+    QString refusal;
+    QEventLoop loop;
+    QThread* worker = QThread::create(
+        [&refusal, path = task.repoPath, remote = task.remote, branch = task.branch] {
+            refusal = pullRefusal(path, remote, branch);
+        });
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    return refusal;
+}
+
 QString taskName(const SchedulerTask& task) {
     return task.repository.isEmpty() ? task.repoPath : task.repository;
 }
@@ -59,7 +102,36 @@ struct SchedulerDialog::PendingPull {
     QString identity;
     QPointer<GitPullDialog> dialog;
     bool finished = false;
+    // Stopped at the time limit.
+    bool overTime = false;
+    QPointer<QTimer> limit;
 };
+
+void SchedulerDialog::setPullTimeLimitForTesting(int milliseconds) {
+    pullTimeLimitMs = milliseconds > 0 ? milliseconds : defaultPullTimeLimitMs;
+}
+
+void SchedulerDialog::recordInterruptedRuns() {
+    const QDateTime now = schedulerNow();
+    for (PendingPull* pending : std::as_const(pendingPulls)) {
+        if (pending->finished)
+            continue;
+        // Its completion, should the process go on after all, records nothing more.
+        pending->finished = true;
+        appendHistory(pending->task, false, QString(), true);
+        appendTaskLogOutput(ensureTaskLog(), QStringLiteral("Error: Pull of %1 was interrupted by the end of the "
+                                                            "program; recorded as interrupted.")
+                                                 .arg(taskName(pending->task)));
+    }
+    for (auto it = executing.cbegin(); it != executing.cend(); ++it) {
+        if (pendingPulls.contains(it.key()) || interruptedRuns.contains(it.key()))
+            continue;
+        interruptedRuns.insert(it.key());
+        recordRun(it.value(), taskList.size(), now);
+        appendHistory(it.value(), false, QString(), true);
+    }
+    Log::infof("Scheduler: recorded the tasks still running as interrupted.\n");
+}
 
 QTextEdit* SchedulerDialog::taskLog() {
     return executionLog.data();
@@ -106,15 +178,20 @@ void SchedulerDialog::checkAndExecuteTasks() {
             continue;
         }
         running.insert(identity, now);
+        executing.insert(identity, task);
         QString runId;
         historyTakenOver = false;
         const bool success = executeTask(task, now, runId);
         const bool ownHistory = historyTakenOver;
         historyTakenOver = false;
+        executing.remove(identity);
         if (!pendingPulls.contains(identity)) {
             running.remove(identity);
             stillRunningLogged.remove(identity);
         }
+        // Recorded already, when the program's end came while it ran.
+        if (interruptedRuns.remove(identity))
+            continue;
         recordRun(task, i, now);
         if (!ownHistory)
             appendHistory(task, success, runId);
@@ -158,19 +235,7 @@ bool SchedulerDialog::executeTask(const SchedulerTask& task, const QDateTime& no
 }
 
 bool SchedulerDialog::refusePull(const SchedulerTask& task) {
-    QString refusal;
-    QString inside;
-    if (task.repoPath.isEmpty() ||
-        !gitSucceeds({QStringLiteral("-C"), task.repoPath, QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree")},
-                     &inside) ||
-        inside != QLatin1String("true"))
-        refusal = QStringLiteral("Error: Path `%1` is not a git work tree; the scheduled pull was not started.").arg(task.repoPath);
-    else if (!validRefName(task.remote))
-        refusal = QStringLiteral("Error: Remote `%1` is empty or not a valid remote name; the scheduled pull was not started.")
-                      .arg(task.remote);
-    else if (!validRefName(task.branch))
-        refusal = QStringLiteral("Error: Branch `%1` is empty or not a valid branch name; the scheduled pull was not started.")
-                      .arg(task.branch);
+    const QString refusal = pullRefusalOffTheGuiThread(task);
     if (refusal.isEmpty())
         return false;
     appendTaskLogOutput(ensureTaskLog(), refusal);
@@ -213,6 +278,18 @@ bool SchedulerDialog::executePull(const SchedulerTask& task, const QDateTime& no
     }, Qt::QueuedConnection);
     // Queued like the output, so that the closing line follows the pull's last output.
     connect(pull, &GitPullDialog::completed, this, [this, pending] { finishPull(pending); }, Qt::QueuedConnection);
+    // A pull that hangs (a remote that never answers) would keep its task running for the rest
+    // of the session: past the limit it is stopped and recorded as failed.
+    auto* limit = new QTimer(pull);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [pending] {
+        if (pending->finished || !pending->dialog)
+            return;
+        pending->overTime = true;
+        pending->dialog->cancelPull();
+    });
+    limit->start(pullTimeLimitMs);
+    pending->limit = limit;
     historyTakenOver = true;
     if (pull->isCompleted())
         finishPull(pending);
@@ -224,11 +301,21 @@ void SchedulerDialog::finishPull(PendingPull* pending) {
     if (pending->finished)
         return;
     pending->finished = true;
+    if (pending->limit)
+        pending->limit->stop();
     GitPullDialog* pull = pending->dialog.data();
-    const bool success = pull && pull->pullSucceeded();
+    const bool success = pull && pull->pullSucceeded() && !pending->overTime;
     const SchedulerTask& task = pending->task;
-    appendTaskLogOutput(ensureTaskLog(), success ? QStringLiteral("Pull of %1 finished; recorded as successful.").arg(taskName(task))
-                                                 : QStringLiteral("Error: Pull of %1 failed; recorded as failed.").arg(taskName(task)));
+    const QString line =
+        pending->overTime
+            ? QStringLiteral("Error: Pull of %1 did not finish within %2 minutes; it was stopped and recorded as failed.")
+                  .arg(taskName(task))
+                  .arg(pullTimeLimitMs / 60000)
+        : success ? QStringLiteral("Pull of %1 finished; recorded as successful.").arg(taskName(task))
+                  : QStringLiteral("Error: Pull of %1 failed; recorded as failed.").arg(taskName(task));
+    appendTaskLogOutput(ensureTaskLog(), line);
+    if (pending->overTime)
+        Log::infof("Scheduler: %s\n", line.toUtf8().constData());
     appendHistory(task, success, QString());
     if (!task.repoPath.isEmpty())
         emit repositoryStatusRefreshRequested(task.repoPath, task.remote);

@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QSaveFile>
+
+#include "AutomationRunStore.h"
 
 namespace brantel::automation {
 
@@ -262,6 +263,8 @@ QJsonObject historyEntryToJson(const SchedulerHistoryEntry& entry) {
     object.insert(QStringLiteral("automationRunId"), entry.automationRunId);
     object.insert(QStringLiteral("executionTime"), schedulerFileDateTime(entry.executionTime));
     object.insert(QStringLiteral("success"), entry.success);
+    if (entry.interrupted)
+        object.insert(QStringLiteral("interrupted"), true);
     return object;
 }
 
@@ -278,6 +281,7 @@ SchedulerHistoryEntry historyEntryFromJson(const QJsonObject& object) {
     entry.automationRunId = stringField(object, "automationRunId");
     entry.executionTime = parseSchedulerFileDateTime(stringField(object, "executionTime"));
     entry.success = object.value(QLatin1String("success")).toBool(false);
+    entry.interrupted = object.value(QLatin1String("interrupted")).toBool(false);
     return entry;
 }
 
@@ -312,14 +316,7 @@ bool writeSchedulerObjects(const QString& path, qsizetype count, const std::func
     }
     if (count > 0)
         bytes += "]\n";
-    QSaveFile file(path);
-    // Unbuffered: a buffered write that the disk cuts short (a full disk, a file-size limit)
-    // still reports success at commit and replaces the file with the truncated copy.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qWarning("%s", warning);
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!writeFileAtomically(path, bytes)) {
         qWarning("%s", warning);
         return false;
     }

@@ -42,6 +42,9 @@ struct SchedulerHistoryEntry {
     QString automationRunId;
     QDateTime executionTime;
     bool success = false;
+    // The program ended while the task ran (a background Pull, an Automation Run): recorded at
+    // that moment, as a failure. Written as "interrupted": true, and only then.
+    bool interrupted = false;
 
     QString identityKey() const;
 };

@@ -1,8 +1,8 @@
 #include "NetworkUtils.h"
 
-#include "Log.h"
 
 #include <QFile>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,68 +13,79 @@ namespace brantel::collab {
 NetworkUtils::NetworkUtils(QObject* parent) : QObject(parent), manager(new QNetworkAccessManager(this)) {}
 
 NetworkUtils::~NetworkUtils() {
-    if (reply) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    releaseReply();
 }
 
-QString NetworkUtils::errorSentence(int code) {
-    switch (QNetworkReply::NetworkError(code)) {
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("The remote server refused the connection.");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("The remote server closed the connection prematurely.");
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("The remote host name was not found.");
-    case QNetworkReply::TimeoutError: return QStringLiteral("The connection to the remote server timed out.");
-    case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("The operation was canceled via calls to abort() or close().");
-    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("The SSL/TLS handshake failed.");
-    case QNetworkReply::TemporaryNetworkFailureError:
-        return QStringLiteral("The connection was broken due to disconnection from the network.");
-    case QNetworkReply::ContentAccessDenied: return QStringLiteral("Access to the remote content was denied.");
-    case QNetworkReply::ContentNotFoundError: return QStringLiteral("The remote content was not found on the server.");
-    case QNetworkReply::AuthenticationRequiredError:
-        return QStringLiteral("The remote server requires authentication to serve the content.");
-    case QNetworkReply::ProtocolFailure: return QStringLiteral("A breakdown in protocol was detected.");
-    case QNetworkReply::InternalServerError:
-        return QStringLiteral("The server encountered an unexpected condition.");
-    case QNetworkReply::ServiceUnavailableError:
-        return QStringLiteral("The server is unable to handle the request at this time.");
+QString NetworkUtils::errorText(int code) {
+    switch (code) {
+    case 0: return QStringLiteral("No error occurred.");
+    case 1: return QStringLiteral("The remote server refused the connection.");
+    case 2:
+        return QStringLiteral(
+            "The remote host closed the connection prematurely, before any data was successfully received.");
+    case 3: return QStringLiteral("The remote host name was not found.");
+    case 4: return QStringLiteral("The connection to the remote server timed out.");
+    case 5: return QStringLiteral("The operation was canceled via calls to abort() or close().");
+    case 6: return QStringLiteral("The SSL/TLS handshake failed and the encrypted channel could not be established.");
+    case 7: return QStringLiteral("A temporary failure occurred, e.g., the network cable was unplugged temporarily.");
+    case 8:
+        return QStringLiteral(
+            "The connection was broken due to disconnection from the network. Please rejoin and try again.");
+    case 9:
+        return QStringLiteral(
+            "The background request is not allowed because application entered the suspended state.");
+    case 10: return QStringLiteral("Indicates that there were too many redirects.");
+    case 11:
+        return QStringLiteral("Indicates that there was a redirect to an insecure scheme (e.g., HTTP when HTTPS was used).");
+    case 99: return QStringLiteral("An unknown network-related error was detected.");
+    case 101: return QStringLiteral("The connection to the proxy server was refused.");
+    case 102: return QStringLiteral("The proxy server closed the connection prematurely.");
+    case 103: return QStringLiteral("The proxy host name was not found.");
+    case 104: return QStringLiteral("The connection to the proxy timed out or the proxy did not reply in time.");
+    case 105: return QStringLiteral("The proxy requires authentication in order to establish a connection.");
+    case 201:
+        return QStringLiteral("The access to the remote content was denied (e.g., wrong credentials were supplied "
+                              "for authentication).");
+    case 202:
+        return QStringLiteral("A requested operation is not permitted on the given content, e.g., trying to write "
+                              "to a read-only file.");
+    case 203: return QStringLiteral("The specified content was not found at the server (e.g., file or directory).");
+    case 204:
+        return QStringLiteral("The requested operation needs authentication but the credentials required were not "
+                              "provided.");
+    case 205:
+        return QStringLiteral("During data streaming, the remote host closed the connection prematurely, after which "
+                              "the client sent more data; this error can also be triggered by the server closing "
+                              "the connection before all the data was read.");
+    case 301: return QStringLiteral("The protocol specified in the URL is unknown.");
+    case 302: return QStringLiteral("The requested operation is invalid for the given protocol.");
     default: return QStringLiteral("An unknown network error occurred.");
     }
 }
 
 void NetworkUtils::downloadFile(const QUrl& url, QFile* file) {
+    releaseReply();
     target = file;
     offset = file ? file->size() : 0;
     total = -1;
-    accepted = false;
     failure.clear();
+    bodyAccepted = false;
+    alreadyWhole = false;
     QNetworkRequest request(url);
     if (offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + "-");
     reply = manager->get(request);
     connect(reply, &QNetworkReply::metaDataChanged, this, &NetworkUtils::onHeaders);
-    connect(reply, &QNetworkReply::readyRead, this, [this] {
-        if (!reply || !target)
-            return;
-        // Only the body of an accepted answer is file data; an error page is not.
-        const QByteArray data = reply->readAll();
-        if (accepted && failure.isEmpty())
-            target->write(data);
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, &NetworkUtils::progressUpdated);
-    connect(reply, &QNetworkReply::finished, this, &NetworkUtils::onFinished);
+    connect(reply, &QNetworkReply::readyRead, this, &NetworkUtils::handleReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &NetworkUtils::handleFinished);
+    connect(reply, &QNetworkReply::errorOccurred, this, &NetworkUtils::handleError);
+    connect(reply, &QNetworkReply::downloadProgress, this, &NetworkUtils::handleDownloadProgress);
 }
 
 void NetworkUtils::onHeaders() {
-    if (!reply || !target || accepted || !failure.isEmpty())
+    if (!reply || !target)
         return;
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusValue.isValid())
-        return;
-    const int status = statusValue.toInt();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 206) {
         // "bytes <first>-<last>/<total>": the data must continue exactly where the file ends.
         static const QRegularExpression range(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
@@ -86,6 +97,7 @@ void NetworkUtils::onHeaders() {
         }
         if (match.captured(3) != QLatin1String("*"))
             total = match.captured(3).toLongLong();
+        bodyAccepted = true;
     } else if (status == 200) {
         if (offset > 0) {
             // The server sends the whole file again: start the file over.
@@ -96,73 +108,89 @@ void NetworkUtils::onHeaders() {
         bool known = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         total = known ? length : -1;
-    } else if (status == 416) {
-        // Nothing lies beyond the partial file's size on the server: the file is not that one.
-        failure = QStringLiteral("The server cannot continue the download from the partial file's size.");
-        reply->abort();
-        return;
-    } else if (status < 400) {
-        // No file in this answer; an error status ends in the error path with its sentence.
-        failure = QStringLiteral("The server answered %1 instead of the file.").arg(status);
-        reply->abort();
-        return;
-    } else {
-        // Its body is an error page, never file data; the error path reports the status.
-        return;
+        bodyAccepted = true;
+    } else if (status == 416 && offset > 0) {
+        // "bytes */<total>": nothing lies after the file's end when the total is its size.
+        const QByteArray wholeSize = reply->rawHeader("Content-Range").trimmed();
+        alreadyWhole = wholeSize == "bytes */" + QByteArray::number(offset);
     }
-    accepted = true;
 }
 
-void NetworkUtils::onFinished() {
+void NetworkUtils::handleReadyRead() {
+    if (!reply || !target)
+        return;
+    if (bodyAccepted && failure.isEmpty())
+        target->write(reply->readAll());
+    else
+        reply->readAll(); // an error page, never part of the file
+}
+
+void NetworkUtils::handleFinished() {
     QNetworkReply* done = reply;
-    if (!done)
+    if (!done || (done->error() != QNetworkReply::NoError && !alreadyWhole) || !failure.isEmpty())
         return;
     reply = nullptr;
     done->deleteLater();
-    const QNetworkReply::NetworkError code = done->error();
-    if (code == QNetworkReply::NoError && failure.isEmpty() && !accepted) {
-        reply = done;
-        onHeaders();
-        reply = nullptr;
-        if (!accepted && failure.isEmpty())
-            failure = QStringLiteral("The server's answer held no file.");
-    }
-    if (code == QNetworkReply::NoError && failure.isEmpty()) {
-        if (target) {
-            if (accepted)
-                target->write(done->readAll());
-            const qint64 size = target->size();
-            target->close();
-            if (total >= 0 && size != total) {
-                emit downloadError(QStringLiteral("The download ended after %1 of %2 bytes.").arg(size).arg(total));
-                return;
-            }
-        }
-        emit downloadFinished();
-        return;
-    }
-    Vantorel::Log::warningf("Download error: %d\n", int(code));
-    if (target)
+    if (target) {
+        if (bodyAccepted)
+            target->write(done->readAll());
+        const qint64 size = target->size();
         target->close();
-    emit downloadError(failure.isEmpty() ? errorSentence(code) : failure);
+        target = nullptr;
+        if (!alreadyWhole && total >= 0 && size != total) {
+            emit downloadError(QStringLiteral("The download ended after %1 of %2 bytes.").arg(size).arg(total));
+            return;
+        }
+    }
+    emit downloadFinished();
+}
+
+void NetworkUtils::handleError(QNetworkReply::NetworkError code) {
+    if (!reply || alreadyWhole)
+        return; // a 416 for a whole file finishes in handleFinished
+    const QString text = failure.isEmpty() ? errorText(int(code)) : failure;
+    qWarning("Download error: %s", QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code));
+    // The reply has ended already; it is only let go.
+    QNetworkReply* ended = reply;
+    reply = nullptr;
+    ended->disconnect(this);
+    ended->deleteLater();
+    if (target) {
+        target->close();
+        target = nullptr;
+    }
+    emit downloadError(text);
+}
+
+void NetworkUtils::handleDownloadProgress(qint64 bytesReceived, qint64 totalBytes) {
+    emit progressUpdated(bytesReceived, totalBytes);
+}
+
+void NetworkUtils::releaseReply() {
+    QNetworkReply* running = reply;
+    reply = nullptr;
+    if (!running)
+        return;
+    running->disconnect(this);
+    running->abort();
+    running->deleteLater();
 }
 
 void NetworkUtils::pauseDownload() {
     if (!reply)
         return;
-    QNetworkReply* running = reply;
-    running->abort();
-    // The abort has run the error path already; drop what is left.
+    releaseReply();
     if (target)
         target->close();
 }
 
 void NetworkUtils::cancelDownload() {
-    if (reply)
-        reply->abort();
+    releaseReply();
     if (target) {
         target->close();
         target->remove();
+        target->deleteLater();
+        target = nullptr;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,32 +8,42 @@
 
 class QFile;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace brantel::collab {
 
 // Downloads one URL into an open file, continuing a file that already holds data with a ranged
 // request. A resumed transfer is kept only when the server answers 206 from the file's size; a
-// 200 starts the file over; any other answer writes nothing and is an error. A transfer that
-// ends short of the size the server announced is an error, not a finished download.
+// 200 starts the file over; a 416 saying the file is already whole finishes it. Only the body of
+// a 200 or 206 reaches the file. A transfer that ends short of the size the server announced is
+// an error, not a finished download. Pause and cancel emit nothing.
 class NetworkUtils : public QObject {
     Q_OBJECT
 public:
     explicit NetworkUtils(QObject* parent = nullptr);
     ~NetworkUtils() override;
 
-    void downloadFile(const QUrl& url, QFile* file);
     // The size the file had when the request was made (0 after a restart on a 200).
+    qint64 resumeOffset() const { return offset; }
     qint64 startOffset() const { return offset; }
     // The whole file's size as the server announced it; -1 while unknown.
     qint64 announcedTotal() const { return total; }
-    // Aborts a running transfer and keeps the partial file; the abort ends in downloadError.
+    // Stops a running transfer and keeps the partial file (and the file object) for a later
+    // downloadFile.
     void pauseDownload();
-    // Aborts a running transfer and deletes the file.
+    // Stops a running transfer and deletes the file.
     void cancelDownload();
 
     // The English sentence for a network error code.
-    static QString errorSentence(int code);
+    static QString errorText(int code);
+    static QString errorSentence(int code) { return errorText(code); }
+
+public slots:
+    // The file must be open for appending.
+    void downloadFile(const QUrl& url, QFile* file);
+    void handleReadyRead();
+    void handleFinished();
+    void handleError(QNetworkReply::NetworkError code);
+    void handleDownloadProgress(qint64 bytesReceived, qint64 totalBytes);
 
 signals:
     void progressUpdated(qint64 bytesReceived, qint64 bytesTotal);
@@ -41,17 +52,20 @@ signals:
 
 private:
     void onHeaders();
-    void onFinished();
+    // Drops the reply without letting it call back.
+    void releaseReply();
 
     QNetworkAccessManager* manager;
     QPointer<QNetworkReply> reply;
     QPointer<QFile> target;
     qint64 offset = 0;
     qint64 total = -1;
-    // Set once the answer's status and range say its body is the file's data.
-    bool accepted = false;
     // Set when we ended the transfer ourselves for a reason of our own.
     QString failure;
+    // The reply's body belongs in the file (a 200, or a 206 from the offset).
+    bool bodyAccepted = false;
+    // A 416 told that the file already holds all bytes.
+    bool alreadyWhole = false;
 };
 
 } // namespace brantel::collab

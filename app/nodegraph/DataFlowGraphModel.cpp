@@ -93,7 +93,17 @@ NodeId DataFlowGraphModel::addNode(const QString& key) {
     std::unique_ptr<NodeDelegateModel> model = registry->create(key);
     if (!model)
         return InvalidNodeId;
-    const NodeId nodeId = insertNode(nextNodeId, std::move(model));
+    // Ids stay within the range a scene may hold: past its top a new node takes the lowest free id.
+    NodeId id = nextNodeId;
+    if (id > largestLoadedNodeId) {
+        id = 0;
+        for (const auto& entry : nodes) {
+            if (entry.first != id)
+                break;
+            ++id;
+        }
+    }
+    const NodeId nodeId = insertNode(id, std::move(model));
     emit nodeCreated(nodeId);
     return nodeId;
 }
@@ -306,13 +316,21 @@ bool DataFlowGraphModel::load(const QJsonObject& scene, QString* error, LoadMode
         if (!value.isObject())
             return failure(error, tr("node %1 is not an object").arg(index));
         const QJsonObject object = value.toObject();
+        const QJsonObject internalData = object.value(QStringLiteral("internal-data")).toObject();
+        const QString modelName = internalData.value(QStringLiteral("model-name")).toString();
         NodeId id = InvalidNodeId;
         if (!wholeIndex(object.value(QStringLiteral("id")), idLimit, id))
             return failure(error, tr("node %1 has no whole \"id\" of 0 or more").arg(index));
+        // New nodes take the id after the largest: an id near the top of the range would leave
+        // InvalidNodeId, or none at all, for the next node.
+        if (id > largestLoadedNodeId)
+            return failure(error, tr("node %1 (\"%2\") has the id %3, above the largest node id %4")
+                                      .arg(index)
+                                      .arg(modelName)
+                                      .arg(id)
+                                      .arg(largestLoadedNodeId));
         if (byId.contains(id) || (!replacing && nodes.count(id)))
             return failure(error, tr("node %1 repeats the id %2").arg(index).arg(id));
-        const QJsonObject internalData = object.value(QStringLiteral("internal-data")).toObject();
-        const QString modelName = internalData.value(QStringLiteral("model-name")).toString();
         std::unique_ptr<NodeDelegateModel> model = registry->create(modelName);
         if (!model)
             return failure(error, tr("node %1 names an unknown model \"%2\"").arg(index).arg(modelName));

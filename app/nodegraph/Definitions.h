@@ -18,6 +18,9 @@ using PortIndex = unsigned int;
 using NodeId = unsigned int;
 
 inline constexpr NodeId InvalidNodeId = std::numeric_limits<NodeId>::max();
+// The largest node id a scene may hold (the 32-bit signed range the scene files use), so that
+// the ids given to new nodes after it never reach InvalidNodeId.
+inline constexpr NodeId largestLoadedNodeId = static_cast<NodeId>(std::numeric_limits<qint32>::max());
 inline constexpr PortIndex InvalidPortIndex = std::numeric_limits<PortIndex>::max();
 
 // How many connections one port takes.

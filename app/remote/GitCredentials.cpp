@@ -1,4 +1,5 @@
 #include "GitCredentials.h"
+#include "SSHKeyGenRemote.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -520,10 +521,11 @@ bool GitCredentials::saveRegular()
 
 void GitCredentials::generateSSHKey()
 {
-    // Key generation comes with the hosting setup.
-    Log::info("Generate Keys: SSH key generation is not available yet.\n");
-    brantel::prompts().information(this, QStringLiteral("Generate Keys"),
-                                   QStringLiteral("SSH key generation is not available yet."));
+    // The new public key becomes the commit identity's key.
+    SSHKeyGenRemote generator(this);
+    if (brantel::prompts().exec(&generator) != QDialog::Accepted)
+        return;
+    lineEdit_sshKey->setText(generator.publicKeyPath);
 }
 
 void GitCredentials::onSelectSSHKey()

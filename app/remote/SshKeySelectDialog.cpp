@@ -9,6 +9,7 @@
 
 #include "Log.h"
 #include "Prompts.h"
+#include "SSHKeyGenRemote.h"
 
 namespace brantel::remote {
 
@@ -83,11 +84,7 @@ SshKeySelectDialog::SshKeySelectDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(answers);
 
     connect(browseButton, &QPushButton::clicked, this, &SshKeySelectDialog::browse);
-    // Key generation lives with the hosting setup; here the button only says where to go.
-    connect(generateButton, &QPushButton::clicked, this, [] {
-        Vantorel::Log::info("Generate Key: key generation is not available in this dialog yet; use "
-                            "Settings->Credentials.\n");
-    });
+    connect(generateButton, &QPushButton::clicked, this, &SshKeySelectDialog::generate);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -95,6 +92,15 @@ SshKeySelectDialog::SshKeySelectDialog(QWidget* parent) : QDialog(parent)
 QString SshKeySelectDialog::selectedKey() const
 {
     return keys->currentText();
+}
+
+void SshKeySelectDialog::generate()
+{
+    SSHKeyGenRemote generator(this);
+    if (brantel::prompts().exec(&generator) != QDialog::Accepted)
+        return;
+    keys->addItem(generator.publicKeyPath);
+    keys->setCurrentIndex(keys->count() - 1);
 }
 
 void SshKeySelectDialog::browse()

@@ -7,7 +7,7 @@ class QComboBox;
 namespace brantel::remote {
 
 // Asks which SSH public key a repository should use: the "*.pub" files of ~/.ssh, or one
-// picked with Browse Key.
+// picked with Browse Key, or one made with Generate Key.
 class SshKeySelectDialog : public QDialog {
     Q_OBJECT
 public:
@@ -18,6 +18,8 @@ public:
 
 private:
     void browse();
+    // Makes a new key pair and lists its public key, chosen.
+    void generate();
 
     QComboBox* keys = nullptr;
 };

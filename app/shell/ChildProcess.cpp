@@ -2,9 +2,51 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace brantel {
+
+namespace {
+
+constexpr int stopPollMs = 20;
+
+// Kills the program; in a session of its own, its whole process group (the program leads it).
+void killProcess(QProcess& process, bool ownSession) {
+    const qint64 pid = process.processId();
+    if (ownSession && pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+}
+
+// False when the program must be killed: its time limit passed (timedOut) or a stop was asked
+// for (stopped).
+bool waitForEnd(QProcess& process, const ChildProcessRequest& request, const QElapsedTimer& timer,
+                ChildProcessOutcome& outcome) {
+    if (!request.stopRequested) {
+        if (process.waitForFinished(request.finishTimeoutMs))
+            return true;
+        outcome.timedOut = true;
+        return false;
+    }
+    for (;;) {
+        const qint64 left = request.finishTimeoutMs - timer.elapsed();
+        if (left <= 0) {
+            outcome.timedOut = process.state() != QProcess::NotRunning;
+            return !outcome.timedOut;
+        }
+        if (process.waitForFinished(int(std::min<qint64>(left, stopPollMs))) || process.state() == QProcess::NotRunning)
+            return true;
+        if (request.stopRequested()) {
+            outcome.stopped = true;
+            return false;
+        }
+    }
+}
+
+} // namespace
 
 ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
     ChildProcessOutcome outcome;
@@ -32,9 +74,8 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
         process.write(request.standardInput);
     process.closeWriteChannel();
 
-    if (!process.waitForFinished(request.finishTimeoutMs)) {
-        outcome.timedOut = true;
-        process.kill();
+    if (!waitForEnd(process, request, timer, outcome)) {
+        killProcess(process, request.ownSession);
         process.waitForFinished(request.killWaitMs);
         outcome.durationMs = timer.elapsed();
         outcome.standardOutput = process.readAllStandardOutput();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace brantel {
@@ -22,12 +23,17 @@ struct ChildProcessRequest {
     int killWaitMs = 1000;
     // A process session of its own (setsid): no controlling terminal, so neither the program nor
     // anything it starts (ssh, a credential helper) can prompt on the terminal Brantel runs in.
+    // A kill then ends the whole session's process group, what the program started included.
     bool ownSession = false;
+    // Asked about every 20 ms while the program runs, on the calling thread, which it may use
+    // to serve events; true ends the program as its time limit would (stopped in the outcome).
+    std::function<bool()> stopRequested;
 };
 
 struct ChildProcessOutcome {
     bool started = false;
     bool timedOut = false; // killed at its time limit
+    bool stopped = false;  // killed because stopRequested said so
     bool normalExit = false;
     int exitCode = -1;     // stays -1 when the process did not start, crashed or timed out
     qint64 durationMs = 0;

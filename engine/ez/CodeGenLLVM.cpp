@@ -305,7 +305,10 @@ void dataMembers(IdRecord* tree, std::vector<IdRecord*>& members)
 const char* routineResultType(const IdRecord* routine)
 {
     switch (routine->type ? routine->type->type : voidType) {
-    case voidType: return "void";
+    case voidType:
+        // A .d program's "void main()" is the process's entry, whose result is its exit status:
+        // 0 at its end, as C's main has it, where a void function would leave it undefined.
+        return !routine->classIdent && routine->name && std::strcmp(routine->name, "main") == 0 ? "i32" : "void";
     case integerType: return "i32";
     case realType: return "float";
     case boolType: return "i8";
@@ -395,6 +398,76 @@ void write(const char* text)
     emitLlvm(text);
 }
 
+namespace {
+
+// The checks the machine makes where LLVM IR has undefined behaviour, so that the module prints
+// what the machine prints: a division as DIVI and DIVR do it (0 divided by anything is 0,
+// INT_MIN / -1 wraps, an integer divided by 0 stops the run), and an element index against the
+// declared bounds as BOUND does it. A run that stops writes its reason to standard error and
+// exits with status 1, the output printed so far flushed.
+void emitRuntimeChecks()
+{
+    emitLlvm("@.ez.divzero = private unnamed_addr constant [43 x i8] c\"Ez runtime error: integer division by zero\\0A\", align 1\n"
+             "@.ez.bound = private unnamed_addr constant [55 x i8] c\"Ez runtime error: array index is not within its bounds\\0A\", align 1\n"
+             "\n"
+             "declare i64 @write(i32, i8*, i64)\n"
+             "declare void @exit(i32) noreturn\n"
+             "\n"
+             "define internal void @ez.stop(i8* %text, i64 %length) noreturn {\n"
+             "entry:\n"
+             "  %written = call i64 @write(i32 2, i8* %text, i64 %length)\n"
+             "  call void @exit(i32 1)\n"
+             "  unreachable\n"
+             "}\n"
+             "\n"
+             "define internal i32 @ez.divi(i32 %x, i32 %y) {\n"
+             "entry:\n"
+             "  %zero = icmp eq i32 %x, 0\n"
+             "  br i1 %zero, label %none, label %checked\n"
+             "none:\n"
+             "  ret i32 0\n"
+             "checked:\n"
+             "  %byzero = icmp eq i32 %y, 0\n"
+             "  br i1 %byzero, label %stop, label %divide\n"
+             "stop:\n"
+             "  call void @ez.stop(i8* getelementptr inbounds ([43 x i8], [43 x i8]* @.ez.divzero, i32 0, i32 0), i64 43)\n"
+             "  unreachable\n"
+             "divide:\n"
+             "  %least = icmp eq i32 %x, -2147483648\n"
+             "  %minusone = icmp eq i32 %y, -1\n"
+             "  %wraps = and i1 %least, %minusone\n"
+             "  %divisor = select i1 %wraps, i32 1, i32 %y\n"
+             "  %quotient = sdiv i32 %x, %divisor\n"
+             "  ret i32 %quotient\n"
+             "}\n"
+             "\n"
+             "define internal float @ez.divr(float %x, float %y) {\n"
+             "entry:\n"
+             "  %zero = fcmp oeq float %x, 0.0\n"
+             "  %quotient = fdiv float %x, %y\n"
+             "  %result = select i1 %zero, float %x, float %quotient\n"
+             "  ret float %result\n"
+             "}\n"
+             "\n"
+             "define internal i64 @ez.bound(i32 %index, i32 %low, i32 %high) {\n"
+             "entry:\n"
+             "  %below = icmp slt i32 %index, %low\n"
+             "  %above = icmp sgt i32 %index, %high\n"
+             "  %outside = or i1 %below, %above\n"
+             "  br i1 %outside, label %stop, label %inside\n"
+             "stop:\n"
+             "  call void @ez.stop(i8* getelementptr inbounds ([55 x i8], [55 x i8]* @.ez.bound, i32 0, i32 0), i64 55)\n"
+             "  unreachable\n"
+             "inside:\n"
+             "  %offset = sub i32 %index, %low\n"
+             "  %wide = sext i32 %offset to i64\n"
+             "  ret i64 %wide\n"
+             "}\n"
+             "\n");
+}
+
+} // namespace
+
 void endModule()
 {
     EmitterState& s = state();
@@ -412,6 +485,7 @@ void endModule()
     emitLlvm("declare i8* @malloc(i64)\n");
     emitLlvm("declare void @free(i8*)\n");
     emitLlvm("\n");
+    emitRuntimeChecks();
     s.recorder.endNode();
 }
 
@@ -999,31 +1073,29 @@ void stackAddress(IdRecord* arrayIdent)
     int count = elementCount(arrayIdent);
     // LLVM arrays hold exactly the declared elements, so an index counts from the lower bound.
     int32_t low = arrayIdent->dims ? static_cast<int32_t>(arrayIdent->dims->low) : 0;
+    int32_t high = arrayIdent->dims ? static_cast<int32_t>(arrayIdent->dims->high) : count - 1 + low;
+    const bool constant = isConstantValue(index);
     int32_t reg;
-    if (isConstantValue(index)) {
+    if (!arrayIdent->isPointer && (!constant || index.intValue() < low || index.intValue() > high)) {
+        // The machine's BOUND: an index outside the declared bounds stops the run (see endModule)
+        // instead of reading whatever lies beside the array.
+        int32_t offset = nextTemporary();
+        emitLlvmf("  %%%d = call i64 @ez.bound(i32 %s, i32 %d, i32 %d)\n", offset, intOperand(index).c_str(), low,
+            high);
+        reg = nextTemporary();
+        emitLlvmf("  %%%d = getelementptr inbounds [%d x %s], [%d x %s]* %s, i32 0, i64 %%%d\n", reg, count, et,
+            count, et, base.c_str(), offset);
+    } else if (constant) {
         reg = nextTemporary();
         emitLlvmf("  %%%d = getelementptr inbounds [%d x %s], [%d x %s]* %s, i32 0, i64 %d\n", reg,
             count, et, count, et, base.c_str(), index.intValue() - low);
     } else {
-        int32_t indexReg = index.reg;
-        if (low != 0 && !arrayIdent->isPointer) {
-            int32_t shifted = nextTemporary();
-            emitLlvmf("  %%%d = sub nsw i32 %%%d, %d\n", shifted, indexReg, low);
-            indexReg = shifted;
-        }
         int32_t wide = nextTemporary();
-        emitLlvmf("  %%%d = sext i32 %%%d to i64\n", wide, indexReg);
-        if (arrayIdent->isPointer) {
-            int32_t pointer = nextTemporary();
-            emitLlvmf("  %%%d = load %s*, %s** %s, align 8\n", pointer, et, et, base.c_str());
-            reg = nextTemporary();
-            emitLlvmf("  %%%d = getelementptr inbounds %s, %s* %%%d, i64 %%%d\n", reg, et, et,
-                pointer, wide);
-        } else {
-            reg = nextTemporary();
-            emitLlvmf("  %%%d = getelementptr inbounds [%d x %s], [%d x %s]* %s, i32 0, i64 %%%d\n",
-                reg, count, et, count, et, base.c_str(), wide);
-        }
+        emitLlvmf("  %%%d = sext i32 %%%d to i64\n", wide, index.reg);
+        int32_t pointer = nextTemporary();
+        emitLlvmf("  %%%d = load %s*, %s** %s, align 8\n", pointer, et, et, base.c_str());
+        reg = nextTemporary();
+        emitLlvmf("  %%%d = getelementptr inbounds %s, %s* %%%d, i64 %%%d\n", reg, et, et, pointer, wide);
     }
     pushResult(reg, kind, true, arrayIdent);
 }

@@ -38,15 +38,18 @@ int32_t wrap(int64_t value)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
-int32_t foldedQuotient(int32_t left, int32_t right)
+// The machine's quotient of two constants: 0 divided by anything is 0 and INT_MIN / -1 wraps. A
+// quotient by zero is not folded: the run must stop where the machine stops.
+bool foldedQuotient(int32_t left, int32_t right, int32_t& quotient)
 {
-    if (right == 0) {
-        warnAndGoOn("integer division of constants by zero folds to 0");
-        return 0;
+    if (left == 0) {
+        quotient = 0;
+        return true;
     }
-    if (left == INT_MIN && right == -1)
-        return INT_MIN;
-    return left / right;
+    if (right == 0)
+        return false;
+    quotient = (left == INT_MIN && right == -1) ? INT_MIN : left / right;
+    return true;
 }
 
 // A one-bit or byte temporary as a whole integer operand.
@@ -144,7 +147,13 @@ bool integerArithmetic(int op)
         int32_t b = r.intValue();
         switch (op) {
         case timesOp: stackInteger(wrap(static_cast<int64_t>(a) * b)); return true;
-        case divideOp: stackInteger(foldedQuotient(a, b)); return true;
+        case divideOp: {
+            int32_t quotient = 0;
+            if (!foldedQuotient(a, b, quotient))
+                break;
+            stackInteger(quotient);
+            return true;
+        }
         case plusOp: stackInteger(wrap(static_cast<int64_t>(a) + b)); return true;
         case minusOp: stackInteger(wrap(static_cast<int64_t>(a) - b)); return true;
         default:
@@ -156,7 +165,8 @@ bool integerArithmetic(int op)
     const char* model = nullptr;
     switch (op) {
     case timesOp: instruction = "mul"; model = "Multiplication"; break;
-    case divideOp: instruction = "sdiv"; model = "Division"; break;
+    // The machine's division, with its checks (see endModule).
+    case divideOp: instruction = "call i32 @ez.divi(i32"; model = "Division"; break;
     case plusOp: instruction = "add"; model = "Addition"; break;
     case minusOp: instruction = "sub"; model = "Subtraction"; break;
     case lessOp: instruction = "icmp slt"; model = "NumberLess"; break;
@@ -181,7 +191,10 @@ bool integerArithmetic(int op)
     l = widenedToI32(l);
     r = widenedToI32(loadedValue(r));
     int32_t reg = nextTemporary();
-    emitLlvmf("  %%%d = %s i32 %s, %s\n", reg, instruction, intOperand(l).c_str(), intOperand(r).c_str());
+    if (op == divideOp)
+        emitLlvmf("  %%%d = %s %s, i32 %s)\n", reg, instruction, intOperand(l).c_str(), intOperand(r).c_str());
+    else
+        emitLlvmf("  %%%d = %s i32 %s, %s\n", reg, instruction, intOperand(l).c_str(), intOperand(r).c_str());
     pushResult(reg, llvmI32Kind);
     markTopFlow(s.recorder.flowOperatorNode(model, flowOf(l), flowOf(r)), 0);
     return true;
@@ -194,7 +207,12 @@ void realArithmetic(const char* instruction, const char* model)
     LlvmValueRecord l = loadedValue(pop());
     r = loadedValue(r);
     int32_t reg = nextTemporary();
-    emitLlvmf("  %%%d = %s float %s, %s\n", reg, instruction, floatOperand(l).c_str(), floatOperand(r).c_str());
+    // A real division goes through the machine's rule: 0 divided by anything stays 0 (see endModule).
+    if (std::strcmp(instruction, "fdiv") == 0)
+        emitLlvmf("  %%%d = call float @ez.divr(float %s, float %s)\n", reg, floatOperand(l).c_str(),
+                  floatOperand(r).c_str());
+    else
+        emitLlvmf("  %%%d = %s float %s, %s\n", reg, instruction, floatOperand(l).c_str(), floatOperand(r).c_str());
     pushResult(reg, llvmFloatKind);
     markTopFlow(s.recorder.flowOperatorNode(model, flowOf(l), flowOf(r)), 0);
 }

@@ -353,6 +353,9 @@ bool parameters(IdRecord* routine)
 
 bool body(IdRecord* routine)
 {
+    const NestingLevel level;
+    if (!level.ok())
+        return false;
     return ezTypePart(true) && ezVariablePart(isGlobalHere() ? 1 : 0, true) && declarationList(routine, false);
 }
 
@@ -1161,6 +1164,9 @@ bool returnStatement(IdRecord* routine)
 
 bool statement(IdRecord* routine)
 {
+    const NestingLevel level;
+    if (!level.ok())
+        return false;
     switch (ezScanner.sym) {
     case ident:
         return nameStatement(routine);
@@ -1351,6 +1357,7 @@ const std::vector<EzGlobalInitialiser>& globalInitialisers()
 void beginDModuleParse()
 {
     resetDiagnostics();
+    resetNestingDepth();
     DParserState& s = dState();
     symbolSetClear(s.typeStarts);
     for (int code : {intSy, floatSy, doubleSy, uintSy, voidSy, boolSy, charSy, wcharSy, longSy, characterSy})

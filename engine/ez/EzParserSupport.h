@@ -26,6 +26,27 @@ ConstantExpression& constantExpression();
 
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// How deep expressions, statements and blocks may nest. The parser descends once per level on
+// the machine stack, so a source of many thousands of "(" would run off it; past this depth the
+// compilation fails with an error naming the line instead.
+constexpr int maxNestingDepth = 200;
+
+// One level of nesting while it lives. The first level past maxNestingDepth reports the error:
+// test ok() at once and return false when it is not.
+class NestingLevel {
+public:
+    NestingLevel();
+    ~NestingLevel();
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+    bool ok() const { return allowed; }
+
+private:
+    bool allowed;
+};
+// Forgets any nesting left from an earlier compilation; each front end's start-up calls it.
+void resetNestingDepth();
+
 // Reads the next symbol; false after a lexical error.
 inline bool next()
 {

@@ -631,6 +631,7 @@ bool ezRoutinePart()
 void beginEzProgramParse()
 {
     resetDiagnostics();
+    resetNestingDepth();
     SymbolSet& set = statementStarts();
     symbolSetClear(set);
     for (int code : {setSy, callSy, returnSy, exitSy, ifSy, fiSy, elseSy, beginSy, endSy, forSy, selectSy, repeatSy,

@@ -175,7 +175,7 @@ bool EzSession::compileFiles(const Str& objectPath, const Str& llvmPath, const S
         Log::error(error);
         return false;
     }
-    CompileError diagnostic;
+    diagnostic = CompileError();
     const bool parsed =
         compileEzScript(script, objectPath, llvmPath, headerPath, &EzSession::symbolTableCallback, this, diagnostic);
     std::fclose(symbolFile);

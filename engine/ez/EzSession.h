@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CompileError.h"
 #include "DicVar.h"
 #include "EzInstructionSet.h"
 #include "EzParser.h"
@@ -62,6 +63,9 @@ public:
 
     const Str& stateText() const { return stateTextValue; }
     const Str& errorText() const { return error; }
+    // The compiler's diagnostic of the last failed compile of this session (message and 1-based
+    // line); empty, line -1, after a successful one.
+    const CompileError& compileDiagnostic() const { return diagnostic; }
     const Str& programName() const { return program; }
     const Str& scriptPath() const { return script; }
     const DicVar& symbols() const {
@@ -120,6 +124,7 @@ private:
     Str stateTextValue;
     Str program;
     Str error;
+    CompileError diagnostic;
     FILE* symbolFile = nullptr;
     // The module-level initialisers of a .d source, stored before the first start.
     std::vector<EzGlobalInitialiser> initialisers;

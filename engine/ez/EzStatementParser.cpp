@@ -11,6 +11,35 @@ namespace Vantorel {
 
 namespace {
 
+int& nestingDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+} // namespace
+
+NestingLevel::NestingLevel() : allowed(++nestingDepth() <= maxNestingDepth)
+{
+    // Reported once, by the level that crosses the limit; the levels above it only unwind.
+    if (nestingDepth() == maxNestingDepth + 1)
+        reportErrorNear(formatText("Expressions, statements and blocks nest deeper than %d levels.", maxNestingDepth)
+                            .c_str(),
+                        fatalLimitCode);
+}
+
+NestingLevel::~NestingLevel()
+{
+    --nestingDepth();
+}
+
+void resetNestingDepth()
+{
+    nestingDepth() = 0;
+}
+
+namespace {
+
 LabelRecord& repeatExitLabel()
 {
     static LabelRecord label;
@@ -266,6 +295,9 @@ bool isCastType(int sym)
 // "(" type ")" factor in a .d source; the "(" has been read.
 bool cast()
 {
+    const NestingLevel level;
+    if (!level.ok())
+        return false;
     const int target = ezScanner.sym;
     if (target == boolSy) {
         Log::errorf("Error in cast to bool not implemented or invalid\n");
@@ -829,6 +861,9 @@ bool callStatement()
 
 bool statement()
 {
+    const NestingLevel level;
+    if (!level.ok())
+        return false;
     const int sym = ezScanner.sym;
     if (!symbolSetHas(ezStatementStarts(), sym))
         return labelStatement();
@@ -1117,6 +1152,9 @@ ConstantExpression& constantExpression()
 
 bool ezExpression()
 {
+    const NestingLevel level;
+    if (!level.ok())
+        return false;
     constantExpression().active = false;
     return negation() && refuseOperator(xOrSy, "XOR");
 }
@@ -1132,6 +1170,9 @@ bool ezStatementList()
 
 bool ezBlock()
 {
+    const NestingLevel level;
+    if (!level.ok())
+        return false;
     return ezTypePart(false) && ezVariablePart(0, false) && ezRoutinePart() && ezStatementList();
 }
 

@@ -76,19 +76,18 @@ void ModelHubFake::respond(QTcpSocket* socket, const QByteArray& head) {
     qint64 from = 0;
     if (!ignoreRange && range.startsWith("bytes=") && range.endsWith('-'))
         from = range.mid(6, range.size() - 7).toLongLong();
-    if (from > 0 && from >= body.size()) {
-        const QByteArray page = "range not satisfiable";
+    QByteArray reply;
+    if (refusePastEnd && from > 0 && from >= body.size()) {
         statuses.append(416);
         socket->write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(body.size()) +
-                      "\r\nContent-Length: " + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+                      "\r\nContent-Length: 13\r\nConnection: close\r\n\r\nnot in range\n");
         socket->disconnectFromHost();
         emit requestServed();
         return;
     }
-    QByteArray reply;
-    if (from > 0) {
-        // A shifted range sends the bytes it names, from the wrong place.
-        from = std::clamp<qint64>(from + std::exchange(rangeShift, 0), 0, body.size() - 1);
+    if (wrongStart && from > 0 && from + 1 < body.size())
+        from += 1;
+    if (from > 0 && from < body.size()) {
         statuses.append(206);
         reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-" +
                 QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size()) + "\r\n";

@@ -29,13 +29,14 @@ public:
     void setChunk(int bytes) { chunk = bytes; }
     // Answer every request with 200 and the whole file.
     void setIgnoreRange(bool on) { ignoreRange = on; }
+    // Answer a range that starts at or after the file's end with 416 and "bytes */<size>".
+    void setRefuseRangePastEnd(bool on) { refusePastEnd = on; }
+    // Answer ranges with 206 from one byte after the asked start.
+    void setWrongRangeStart(bool on) { wrongStart = on; }
     // Close the next transfer's connection after that many body bytes (-1: never).
     void cutOffNextAfter(qint64 bytes) { cutOff = bytes; }
     // Answer the next request with this status and an error page as its body.
     void failNextWith(int status) { failStatus = status; }
-    // Answer the next ranged request with a 206 whose range starts that many bytes off.
-    void shiftNextRange(qint64 bytes) { rangeShift = bytes; }
-    // A range from the file's size or beyond is answered with 416, as real servers do.
 
     // The Range header of each request ("" without one) and the status sent.
     QList<QByteArray> ranges;
@@ -52,9 +53,10 @@ private:
     QMap<QByteArray, QByteArray> files;
     int chunk = 0;
     bool ignoreRange = false;
+    bool refusePastEnd = false;
+    bool wrongStart = false;
     qint64 cutOff = -1;
     int failStatus = 0;
-    qint64 rangeShift = 0;
 };
 
 } // namespace brantel::test

@@ -57,6 +57,7 @@ PendingApproval readPendingApproval(const QJsonObject& event, const QString& ser
     approval.remote = textOr(data, "remote", QString());
     approval.branch = textOr(data, "branch", textOr(data, "target_branch", textOr(data, "current_branch", QString())));
     approval.upstream = textOr(data, "upstream", QString());
+    approval.repository_state = textOr(data, "repository_state", QString());
     approval.artifact_id = textOr(data, "artifact_id", QString());
     if (isBlank(approval.artifact_id))
         approval.artifact_id = textOr(data, "artifact_filename", defaultApprovalArtifactFile(approval.action));

@@ -39,6 +39,9 @@ struct PendingApproval {
     QString branch;
     QString upstream;
     QString artifact_id;
+    // What the evidence showed of the repository for this action (see commitRepositoryState);
+    // an approval whose state no longer matches is refused.
+    QString repository_state;
 
     bool operator==(const PendingApproval&) const = default;
 };

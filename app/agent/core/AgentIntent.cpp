@@ -69,8 +69,10 @@ bool isPushRequest(const QString& prompt) {
 }
 
 bool isStageMissingFilesRequest(const QString& prompt) {
-    if (!parseExplicitGitAddRequest(prompt).isEmpty())
-        return true;
+    return !parseExplicitGitAddRequest(prompt).isEmpty() || asksToStageMissingFiles(prompt);
+}
+
+bool asksToStageMissingFiles(const QString& prompt) {
     const QString text = simplifiedLowerForm(prompt);
     if (containsAny(text, {"commit", "push", "unstage", "remove from staging", "remove from index"}))
         return false;
@@ -92,6 +94,10 @@ bool requestIncludesUntrackedFiles(const QString& prompt) {
 }
 
 QStringList parseExplicitGitAddRequest(const QString& prompt) {
+    return parseExplicitGitAddRequest(prompt, normalizeRequestedPath);
+}
+
+QStringList parseExplicitGitAddRequest(const QString& prompt, QString (*normalizePath)(const QString&)) {
     static const QRegularExpression continuation(QStringLiteral("\\\\\\s*\\r?\\n\\s*"));
     static const QRegularExpression command(QStringLiteral("(?:^|\\s)(git\\s+add\\b.*)$"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -126,7 +132,7 @@ QStringList parseExplicitGitAddRequest(const QString& prompt) {
         }
         if (options && argument.startsWith(QLatin1Char('-')))
             continue;
-        const QString path = normalizeRequestedPath(argument);
+        const QString path = normalizePath(argument);
         if (!path.isEmpty() && !seen.contains(path)) {
             seen.insert(path);
             paths.append(path);

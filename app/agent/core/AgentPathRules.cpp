@@ -81,7 +81,11 @@ QString unquotePathText(const QString& text) {
 }
 
 QString normalizeRequestedPath(const QString& token) {
-    QString path = cleanPathText(unquotePathText(token));
+    return normalizeAnalystRequestedPath(unquotePathText(token));
+}
+
+QString normalizeAnalystRequestedPath(const QString& token) {
+    QString path = cleanPathText(token);
     while (path.startsWith(QLatin1String("./")))
         path.remove(0, 2);
     while (path.startsWith(QLatin1Char('/')))
@@ -91,7 +95,9 @@ QString normalizeRequestedPath(const QString& token) {
 
 bool isSafeRelativePath(const QString& path) {
     const QString cleaned = QDir::cleanPath(path);
-    if (cleaned.isEmpty() || !QDir::isRelativePath(cleaned))
+    // Not QDir::isRelativePath: it takes ":name" for a Qt resource, which is absolute to Qt but a
+    // plain relative name to git and the file system.
+    if (cleaned.isEmpty() || cleaned.startsWith(QLatin1Char('/')))
         return false;
     const QString parent = QStringLiteral("..");
     return !path.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(parent) &&
@@ -102,6 +108,10 @@ bool isGeneratedPath(const QString& path) {
     QString text = normalizeRequestedPath(path).toLower();
     while (text.endsWith(QLatin1Char('/')))
         text.chop(1);
+    return namesGeneratedOutput(text);
+}
+
+bool namesGeneratedOutput(const QString& text) {
     if (text.isEmpty())
         return true;
     for (const char* name : generatedNames)

@@ -20,6 +20,9 @@ QString unquotePathText(const QString& text);
 // The repository-relative path of one requested token: unquoted, cleaned, without leading "./"
 // and '/'; empty when nothing usable remains (".").
 QString normalizeRequestedPath(const QString& token);
+// The analyst's reading of a requested token: the same without unquoting, so double quotes that
+// survived command splitting stay part of the path.
+QString normalizeAnalystRequestedPath(const QString& token);
 
 // False for the empty path, an absolute one, and any with a ".." component before or after
 // cleaning.
@@ -28,6 +31,10 @@ bool isSafeRelativePath(const QString& path);
 // Generated or build output (node_modules, build/, *.pyc, My.app, …), case-insensitively; the
 // empty path counts as generated.
 bool isGeneratedPath(const QString& path);
+// The test itself, case-sensitive on the text as given: a generated name (node_modules, build,
+// .cache, …) as the whole path or a component, a ".app" component, or a generated ending (.pyc,
+// .log, .tmp, .ds_store, …). The empty text counts as generated.
+bool namesGeneratedOutput(const QString& text);
 
 // The commit message without code fences and list markers, trimmed, at most 4000 characters;
 // never empty: nothing left gives placeholderCommitMessage.

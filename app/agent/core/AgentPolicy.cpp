@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 
 #include "AgentPathRules.h"
-#include "AgentRuntimeService.h"
+#include "AgentStore.h"
 #include "AgentToolCatalog.h"
 
 namespace Agentic {
@@ -17,7 +17,7 @@ QString indentedJson(const QJsonObject& object) {
 
 } // namespace
 
-AgentDefinition AgentRuntimeService::defaultDefinition() {
+AgentDefinition AgentStore::defaultDefinition() {
     AgentDefinition definition;
     definition.allowed_tools = {QStringLiteral("repository.get_summary"),
                                 QStringLiteral("repository.get_status_snapshot"),

@@ -167,6 +167,9 @@ struct AgentRunResult {
     QString error_message;
     QStringList warnings;
     QJsonObject tool_results;
+    // What the evidence hook of a local turn wrote about the repository's state, for the
+    // approval that may follow. In memory only: it has no JSON form and is in no bundle file.
+    QString repository_state;
 
     QJsonObject toJson() const;
     // runDirectory is the fallback of run_directory; answer_markdown and provider_id fall back

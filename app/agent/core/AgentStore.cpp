@@ -15,7 +15,6 @@
 #include "AgentIdentifiers.h"
 #include "AgentJsonFile.h"
 #include "AgentPathRules.h"
-#include "AgentRuntimeService.h"
 #include "Log.h"
 
 namespace Agentic {
@@ -103,7 +102,7 @@ QStringList agentBundleFileNames() {
             QStringLiteral("evidence.json"),        QStringLiteral("result.json")};
 }
 
-void AgentRuntimeService::ensureDefinitionFile(const AgentDefinition& definition) {
+void AgentStore::ensureDefinitionFile(const AgentDefinition& definition) {
     const QString folder = definitionsRootPath();
     if (folder.isEmpty() || !isPlainRunFolderName(definition.id))
         return;
@@ -113,7 +112,7 @@ void AgentRuntimeService::ensureDefinitionFile(const AgentDefinition& definition
     writeAgentJsonFile(path, definition.toJson());
 }
 
-AgentThread AgentRuntimeService::loadOrCreateThread(const AgentDefinition& definition, const QString& repoPath) {
+AgentThread AgentStore::loadOrCreateThread(const AgentDefinition& definition, const QString& repoPath) {
     AgentThread thread;
     thread.id = agentThreadId(definition.id, repoPath);
     thread.agent_id = definition.id;
@@ -131,7 +130,7 @@ AgentThread AgentRuntimeService::loadOrCreateThread(const AgentDefinition& defin
     return thread;
 }
 
-QString AgentRuntimeService::writeRunBundle(const AgentRunResult& result) {
+QString AgentStore::writeRunBundle(const AgentRunResult& result) {
     const QString runs = agentRunsRootPath();
     if (runs.isEmpty() || !isPlainRunFolderName(result.run.id))
         return QString();
@@ -157,11 +156,11 @@ QString AgentRuntimeService::writeRunBundle(const AgentRunResult& result) {
     return writeAgentJsonFile(storePath(folder, names[9]), written.toJson()) ? folder : QString();
 }
 
-QString AgentRuntimeService::saveRunBundle(const AgentRunResult& result) {
+QString AgentStore::saveRunBundle(const AgentRunResult& result) {
     return writeRunBundle(result);
 }
 
-QList<AgentRunResult> AgentRuntimeService::listSavedRuns(const QString& repoPath, int limit) {
+QList<AgentRunResult> AgentStore::listSavedRuns(const QString& repoPath, int limit) {
     const QString repo = cleanPathText(repoPath);
     const QString runs = repo.isEmpty() || limit <= 0 ? QString() : agentRunsRootPath();
     if (runs.isEmpty())
@@ -216,7 +215,7 @@ QList<AgentRunResult> AgentRuntimeService::listSavedRuns(const QString& repoPath
     return results;
 }
 
-bool AgentRuntimeService::recordApprovalEvent(const QString& runId, const QJsonObject& event) {
+bool AgentStore::recordApprovalEvent(const QString& runId, const QJsonObject& event) {
     const QString id = runId.trimmed();
     const QString runs = agentRunsRootPath();
     if (id.isEmpty() || event.isEmpty() || !isPlainRunFolderName(id) || runs.isEmpty())

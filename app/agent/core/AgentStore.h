@@ -1,10 +1,47 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// Where the agent store lives. The store's operations are AgentRuntimeService's.
+#include "AgentRecords.h"
+
 namespace Agentic {
+
+// The agent store: the analyst's definition, one thread per agent and repository, and one
+// bundle of ten JSON files per run, under <app data>/agents. The folders are the store; nothing
+// is held in memory, and every operation may be called on any instance.
+//
+// Every file is replaced atomically and is owner-only (folders 0700, files 0600); a run folder
+// or store file that is a symbolic link is neither read nor rewritten; a store file over 64 MiB
+// is not read. A run id names a folder only when it is one plain name: not empty, "." or "..",
+// and without '/', '\\', ':' or control characters. AgentRuntimeService (app/agent/runtime) adds
+// the analyst turn to these, so callers name them AgentRuntimeService:: as well.
+class AgentStore {
+public:
+    // The built-in repository analyst, built fresh on every call.
+    static AgentDefinition defaultDefinition();
+
+    // Writes the definition file unless something exists at its path already.
+    static void ensureDefinitionFile(const AgentDefinition& definition);
+    // The thread of that agent and repository, keeping a stored created_at_utc, written back
+    // with updated_at_utc set to now (a failed write still returns the thread).
+    static AgentThread loadOrCreateThread(const AgentDefinition& definition, const QString& repoPath);
+    // Writes the run's bundle and returns its folder; "" when the run id is refused or
+    // result.json could not be written. The analyst turn calls writeRunBundle, the completion of
+    // a server run saveRunBundle; they are one operation.
+    static QString writeRunBundle(const AgentRunResult& result);
+    static QString saveRunBundle(const AgentRunResult& result);
+    // The newest `limit` runs of the repository and the built-in analyst, oldest first (equal
+    // start times by folder name), each with run_directory set to the folder it was read from.
+    // A result.json that exists but does not read is skipped and logged once with its path and
+    // the reason, never its content.
+    static QList<AgentRunResult> listSavedRuns(const QString& repoPath, int limit);
+    // Appends the event to the saved run's approval_events unless it is there already (same id,
+    // or same type, timestamp and data.approval_id); true when result.json was rewritten.
+    static bool recordApprovalEvent(const QString& runId, const QJsonObject& event);
+};
 
 // The program's application-data folder with "/" appended, created when missing: the shell's
 // rule, repeated here so that the store needs no widgets. Empty when there is none.

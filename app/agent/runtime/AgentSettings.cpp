@@ -90,6 +90,7 @@ AgentSettingsSnapshot takeAgentSettingsSnapshot() {
     snapshot.providerName = agentProviderName();
     snapshot.openAIModelName = agentOpenAIModelName();
     snapshot.openAIKey = agentOpenAIKey();
+    snapshot.openAIBaseUrl = brantel::openAiBaseUrl() + QStringLiteral("/v1");
     return snapshot;
 }
 

@@ -42,6 +42,9 @@ struct AgentSettingsSnapshot {
     QString providerName;
     QString openAIModelName;
     QString openAIKey;
+    // The OpenAI API's v1 root: settings.json "openai_base_url" (its public https address when
+    // unset) with "/v1" appended.
+    QString openAIBaseUrl;
 };
 
 AgentSettingsSnapshot takeAgentSettingsSnapshot();

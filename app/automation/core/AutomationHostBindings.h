@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace brantel::automation {
 
 // One call of a host action from an Ez program.
@@ -11,6 +13,10 @@ struct AutomationHostRequest {
     QString repoPath; // cleaned; never empty when a host function is called
     bool dryRun = false;
     bool confirmed = false;
+    // The run's own check, asked while a long action waits (it serves the user interface
+    // meanwhile): true when the run was cancelled or ran out of time, and the action must end
+    // now. Empty when nothing stops the action.
+    std::function<bool()> stopRequested;
 };
 
 // What a host action gives back to the Ez program. Empty on entry.

@@ -49,4 +49,8 @@ QJsonValue optionalJsonText(const QString& text) {
     return trimmed.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(trimmed);
 }
 
+QString trimmedJsonText(const QJsonObject& object, const char* key) {
+    return object.value(QLatin1String(key)).toString().trimmed();
+}
+
 } // namespace brantel::automation

@@ -105,5 +105,7 @@ QStringList knownAutomationBackends();
 
 // Null for a blank text, else the trimmed text.
 QJsonValue optionalJsonText(const QString& text);
+// The member as a trimmed text; empty when it is missing or not a string.
+QString trimmedJsonText(const QJsonObject& object, const char* key);
 
 } // namespace brantel::automation

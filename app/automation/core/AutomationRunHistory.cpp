@@ -19,11 +19,6 @@ namespace brantel::automation {
 
 namespace {
 
-QString textOf(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString().trimmed() : QString();
-}
-
 bool trueOf(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isBool() && value.toBool();
@@ -80,6 +75,9 @@ AutomationRunSummary listedSummary(const QString& name, const QString& directory
     if (readManifest(directory, manifest)) {
         settleInterruptedAutomationRun(directory, manifest);
         summary = automationRunSummaryFromManifest(manifest, directory);
+    } else if (AutomationRunLock::isHeld(directory)) {
+        // A run that has made its folder and not yet written its manifest.
+        summary.status = QStringLiteral("running");
     }
     if (!summary.cancelRequested)
         summary.cancelRequested = hasAutomationCancelRequestFile(directory);
@@ -89,54 +87,86 @@ AutomationRunSummary listedSummary(const QString& name, const QString& directory
 } // namespace
 
 bool settleInterruptedAutomationRun(const QString& runDirectory, QJsonObject& manifest) {
-    if (!isActiveAutomationStatus(textOf(manifest, "status")))
+    if (!isActiveAutomationStatus(trimmedJsonText(manifest, "status")))
         return false;
+    // Only a folder of the runs root is written to (its lock file included); any other folder
+    // that is read, a bundle copied elsewhere, is reported as it stands and left unchanged.
+    const bool stored = isStoredAutomationRunFolder(runDirectory);
     AutomationRunLock lock;
-    if (lock.tryLock(runDirectory)) {
+    if (stored && lock.tryLock(runDirectory)) {
         // The owner may have finished between the first read and the lock: read again under it.
         QJsonObject current;
         if (readManifest(runDirectory, current))
             manifest = current;
-        if (!isActiveAutomationStatus(textOf(manifest, "status")))
+        if (!isActiveAutomationStatus(trimmedJsonText(manifest, "status")))
             return true;
-    } else if (lock.heldByOther()) {
+    } else if (stored ? lock.heldByOther() : AutomationRunLock::isHeld(runDirectory)) {
         return false;
     }
-    const QString now = automationUtcNow();
-    QString runId = textOf(manifest, "run_id");
+    QString runId = trimmedJsonText(manifest, "run_id");
     if (runId.isEmpty())
         runId = lastComponent(runDirectory);
-    manifest.insert(QStringLiteral("status"), QStringLiteral("interrupted"));
-    manifest.insert(QStringLiteral("end_reason"), QStringLiteral("error"));
-    manifest.insert(QStringLiteral("ok"), false);
-    manifest.insert(QStringLiteral("finished_at_utc"), now);
-    manifest.insert(QStringLiteral("last_updated_at_utc"), now);
-    QJsonArray errors = manifest.value(QStringLiteral("errors")).toArray();
-    errors.append(QStringLiteral("Automation run `%1` was interrupted before it finished.").arg(runId));
-    manifest.insert(QStringLiteral("errors"), errors);
+    const QString now = automationUtcNow();
+    markAutomationRunInterrupted(manifest, runId, now);
     // Only under the lock: without it (a folder we cannot write) the state is reported, not stored.
-    if (lock.isLocked())
-        writeJsonFile(joinAutomationPath(runDirectory, QStringLiteral("manifest.json")), manifest);
+    if (!lock.isLocked())
+        return true;
+    // The trace and the result first, then the manifest, as the run's own writes go.
+    for (const char* name : {"trace.json", "result.json"}) {
+        const QString path = joinAutomationPath(runDirectory, QLatin1String(name));
+        QJsonValue value;
+        if (!QFileInfo::exists(path) || !readJsonFile(path, &value) || !value.isObject())
+            continue;
+        QJsonObject document = value.toObject();
+        if (markAutomationRunInterrupted(document, runId, now))
+            writeJsonFile(path, document);
+    }
+    writeJsonFile(joinAutomationPath(runDirectory, QStringLiteral("manifest.json")), manifest);
     return true;
+}
+
+bool markAutomationRunInterrupted(QJsonObject& document, const QString& runId, const QString& finishedAtUtc) {
+    if (!isActiveAutomationStatus(trimmedJsonText(document, "status")))
+        return false;
+    document.insert(QStringLiteral("status"), QStringLiteral("interrupted"));
+    document.insert(QStringLiteral("end_reason"), QStringLiteral("error"));
+    document.insert(QStringLiteral("ok"), false);
+    document.insert(QStringLiteral("finished_at_utc"), finishedAtUtc);
+    document.insert(QStringLiteral("last_updated_at_utc"), finishedAtUtc);
+    QJsonArray errors = document.value(QStringLiteral("errors")).toArray();
+    errors.append(QStringLiteral("Automation run `%1` was interrupted before it finished.").arg(runId));
+    document.insert(QStringLiteral("errors"), errors);
+    return true;
+}
+
+bool isStoredAutomationRunFolder(const QString& directory) {
+    const QFileInfo folder(directory);
+    if (!isAutomationRunId(folder.fileName()) || !folder.isDir())
+        return false;
+    const QString root = QFileInfo(automationRunsRootPath()).canonicalFilePath();
+    const QString real = folder.canonicalFilePath();
+    // A link in the runs root to a folder elsewhere is not a stored run.
+    return !root.isEmpty() && !real.isEmpty() && QFileInfo(real).absolutePath() == root &&
+           QFileInfo(real).fileName() == folder.fileName();
 }
 
 AutomationRunSummary automationRunSummaryFromManifest(const QJsonObject& manifest, const QString& fallbackRunDir) {
     AutomationRunSummary summary;
-    summary.runId = textOf(manifest, "run_id");
-    summary.runDir = textOf(manifest, "run_dir");
-    summary.engine = textOf(manifest, "engine");
-    summary.status = textOf(manifest, "status");
-    summary.endReason = textOf(manifest, "end_reason");
-    summary.trigger = textOf(manifest, "trigger");
-    summary.requestedTarget = textOf(manifest, "requested_target");
-    summary.repoPath = textOf(manifest, "repo_path");
-    summary.definitionPath = textOf(manifest, "definition_path");
-    summary.definitionId = textOf(manifest, "definition_id");
-    summary.definitionName = textOf(manifest, "definition_name");
-    summary.entry = textOf(manifest, "entry");
-    summary.startedAtUtc = textOf(manifest, "started_at_utc");
-    summary.finishedAtUtc = textOf(manifest, "finished_at_utc");
-    summary.lastUpdatedAtUtc = textOf(manifest, "last_updated_at_utc");
+    summary.runId = trimmedJsonText(manifest, "run_id");
+    summary.runDir = trimmedJsonText(manifest, "run_dir");
+    summary.engine = trimmedJsonText(manifest, "engine");
+    summary.status = trimmedJsonText(manifest, "status");
+    summary.endReason = trimmedJsonText(manifest, "end_reason");
+    summary.trigger = trimmedJsonText(manifest, "trigger");
+    summary.requestedTarget = trimmedJsonText(manifest, "requested_target");
+    summary.repoPath = trimmedJsonText(manifest, "repo_path");
+    summary.definitionPath = trimmedJsonText(manifest, "definition_path");
+    summary.definitionId = trimmedJsonText(manifest, "definition_id");
+    summary.definitionName = trimmedJsonText(manifest, "definition_name");
+    summary.entry = trimmedJsonText(manifest, "entry");
+    summary.startedAtUtc = trimmedJsonText(manifest, "started_at_utc");
+    summary.finishedAtUtc = trimmedJsonText(manifest, "finished_at_utc");
+    summary.lastUpdatedAtUtc = trimmedJsonText(manifest, "last_updated_at_utc");
     qint32 timeout = 0;
     summary.timeoutSec = wholeInt32(manifest.value(QStringLiteral("timeout_sec")), timeout) ? timeout : 0;
     summary.dryRun = trueOf(manifest, "dry_run");
@@ -228,7 +258,10 @@ bool inspectAutomationRun(const QString& reference, AutomationRunInspection& ins
     inspection.directory = directory;
     inspection.summary.runDir = directory;
     inspection.summary.runId = lastComponent(directory);
-    inspection.summary.status = QStringLiteral("incomplete");
+    inspection.summary.status =
+        AutomationRunLock::isHeld(directory) ? QStringLiteral("running") : QStringLiteral("incomplete");
+    // Set when the manifest was found interrupted: the trace and the result say so too.
+    QString interruptedAt;
     const char* names[] = {"manifest.json", "definition.json", "invocation.json", "trace.json", "result.json", "stdout.json"};
     for (const char* name : names) {
         const QString path = joinAutomationPath(directory, QLatin1String(name));
@@ -242,7 +275,9 @@ bool inspectAutomationRun(const QString& reference, AutomationRunInspection& ins
         if (key == QLatin1String("manifest.json")) {
             if (value.isObject()) {
                 QJsonObject manifest = value.toObject();
-                settleInterruptedAutomationRun(directory, manifest);
+                if (settleInterruptedAutomationRun(directory, manifest) &&
+                    trimmedJsonText(manifest, "status") == QLatin1String("interrupted"))
+                    interruptedAt = trimmedJsonText(manifest, "finished_at_utc");
                 inspection.manifest = manifest;
                 inspection.summary = automationRunSummaryFromManifest(manifest, directory);
             }
@@ -254,8 +289,12 @@ bool inspectAutomationRun(const QString& reference, AutomationRunInspection& ins
             inspection.invocation = value.toObject();
         } else if (key == QLatin1String("trace.json")) {
             inspection.trace = value.toObject();
+            if (!interruptedAt.isEmpty())
+                markAutomationRunInterrupted(inspection.trace, inspection.summary.runId, interruptedAt);
         } else if (key == QLatin1String("result.json")) {
             inspection.result = value.toObject();
+            if (!interruptedAt.isEmpty())
+                markAutomationRunInterrupted(inspection.result, inspection.summary.runId, interruptedAt);
         } else {
             inspection.stdout = value.toArray();
         }

@@ -61,8 +61,14 @@ QString resolveAutomationRunRef(const QString& reference, QString* error = nullp
 bool inspectAutomationRun(const QString& reference, AutomationRunInspection& inspection, QString* error = nullptr);
 
 // A manifest of an active status in a run folder whose lock is free (its owner ended without
-// finishing) is rewritten as "interrupted". True when the manifest object was changed; it is
-// then written back when the folder allows.
+// finishing) becomes "interrupted". True when the manifest object was changed. Only a folder
+// of the runs root is written: its trace.json, result.json and manifest.json are rewritten
+// under the lock; any other folder is left as it is, lock file included.
 bool settleInterruptedAutomationRun(const QString& runDirectory, QJsonObject& manifest);
+// A run document (manifest, trace or result) of an active status marked "interrupted" and
+// finished at the time given; false when its status was not active.
+bool markAutomationRunInterrupted(QJsonObject& document, const QString& runId, const QString& finishedAtUtc);
+// A folder named by a run id that stands in the runs root itself (not a link to elsewhere).
+bool isStoredAutomationRunFolder(const QString& directory);
 
 } // namespace brantel::automation

@@ -23,6 +23,15 @@ public:
     // not be opened at all.
     bool heldByOther() const { return held; }
 
+    // Makes the run folder of a run id with this lock already taken: the folder is made under a
+    // hidden name, locked, and renamed into place, so that no reader ever meets the folder
+    // unlocked. False, with the store's error text, when any step fails.
+    bool createLockedRunDirectory(const QString& runId, QString* error = nullptr);
+
+    // Whether a live holder has the lock of the folder; opens the lock file without creating
+    // it, so that a reader changes nothing. A folder without the file has no holder.
+    static bool isHeld(const QString& runDirectory);
+
     static QString lockFilePath(const QString& runDirectory);
 
 private:

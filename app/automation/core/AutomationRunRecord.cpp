@@ -1,5 +1,8 @@
 #include "AutomationRunRecord.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
+
 #include "AutomationRunStore.h"
 
 namespace brantel::automation {
@@ -15,8 +18,31 @@ QJsonArray texts(const QStringList& list) {
     return QJsonArray::fromStringList(list);
 }
 
-bool writeDocument(const AutomationRunRecord& record, const char* name, const QJsonValue& value, QString* error) {
-    return writeJsonFile(automationRunFilePath(record.runId, QLatin1String(name)), value, error);
+// A digest of a document without its time of last update, which every heartbeat changes.
+QByteArray contentDigest(const QJsonValue& value) {
+    QByteArray bytes;
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        object.remove(QStringLiteral("last_updated_at_utc"));
+        bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    } else {
+        bytes = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    }
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+bool writeDocument(const AutomationRunRecord& record, const char* name, const QJsonValue& value, QString* error,
+                   bool onlyChanged = false) {
+    const QString key = QLatin1String(name);
+    const QByteArray digest = contentDigest(value);
+    if (onlyChanged && record.writtenDigests.value(key) == digest)
+        return true;
+    if (!writeJsonFile(automationRunFilePath(record.runId, key), value, error)) {
+        record.writtenDigests.remove(key);
+        return false;
+    }
+    record.writtenDigests.insert(key, digest);
+    return true;
 }
 
 } // namespace
@@ -86,6 +112,13 @@ bool AutomationRunRecord::writeFinalBundle(QString* error) const {
     return writeDocument(*this, "trace.json", traceJson(), error) &&
            writeDocument(*this, "stdout.json", stdout, error) &&
            writeDocument(*this, "result.json", resultJson(), error) &&
+           writeDocument(*this, "manifest.json", manifestJson(), error);
+}
+
+bool AutomationRunRecord::writeProgressBundle(QString* error) const {
+    return writeDocument(*this, "trace.json", traceJson(), error, true) &&
+           writeDocument(*this, "stdout.json", stdout, error, true) &&
+           writeDocument(*this, "result.json", resultJson(), error, true) &&
            writeDocument(*this, "manifest.json", manifestJson(), error);
 }
 

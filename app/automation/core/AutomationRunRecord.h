@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -57,12 +59,18 @@ struct AutomationRunRecord {
     QList<AutomationStepRecord> steps;
     QJsonObject outputs;
     QJsonArray stdout;
+    // Digests of the documents as this record last wrote them, for writeProgressBundle.
+    mutable QHash<QString, QByteArray> writtenDigests;
 
     // The run directory, definition.json, invocation.json, manifest.json.
     bool writeStartBundle(const AutomationDefinition& definition, QString* error) const;
     // trace.json, stdout.json, result.json and then manifest.json: a reader that sees the
     // manifest's state finds that state's documents beside it.
     bool writeFinalBundle(QString* error) const;
+    // The heartbeat's form of it: trace.json, stdout.json and result.json are written only when
+    // their content, apart from the time of the last update, changed since this record last
+    // wrote them; manifest.json always is.
+    bool writeProgressBundle(QString* error) const;
 
     // Files one finished step under the key: settles its status (a skipped step stays
     // skipped), keeps a non-empty output in `outputs`, copies its warnings and errors into the

@@ -8,16 +8,15 @@ namespace brantel::automation {
 
 namespace {
 
-QString textOf(const QJsonObject& object, const char* key) {
-    return object.value(QLatin1String(key)).toString().trimmed();
-}
-
 // 0 for a missing value or one that is not a whole number.
 qint64 integerOf(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isDouble())
         return 0;
     const double number = value.toDouble();
+    // The range first: converting a double beyond the 64-bit range is undefined behaviour.
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0))
+        return 0;
     return number == double(qint64(number)) ? qint64(number) : 0;
 }
 
@@ -86,18 +85,18 @@ QStringList interestingStepResultLines(const AutomationStepRecord& step) {
     QStringList lines;
     auto add = [&](const QString& detail) { lines << QStringLiteral("- %1: %2").arg(node, detail); };
 
-    const QString message = textOf(output, "message");
+    const QString message = trimmedJsonText(output, "message");
     if (!message.isEmpty())
         add(message);
 
     if (output.contains(QStringLiteral("repo_name")) || output.contains(QStringLiteral("sync_state"))) {
         QString detail = QStringLiteral("%1 on %2, %3")
-                             .arg(textOrDash(textOf(output, "repo_name")), textOrDash(textOf(output, "branch")),
-                                  textOrDash(textOf(output, "sync_state")));
-        const QString workingTree = textOrDash(textOf(output, "working_tree_summary"));
+                             .arg(textOrDash(trimmedJsonText(output, "repo_name")), textOrDash(trimmedJsonText(output, "branch")),
+                                  textOrDash(trimmedJsonText(output, "sync_state")));
+        const QString workingTree = textOrDash(trimmedJsonText(output, "working_tree_summary"));
         if (workingTree != QLatin1String("-") && workingTree.compare(QLatin1String("clean"), Qt::CaseInsensitive) != 0)
             detail += QStringLiteral(", ") + workingTree;
-        const QString remote = textOf(output, "remote_name");
+        const QString remote = trimmedJsonText(output, "remote_name");
         if (!remote.isEmpty())
             detail += QStringLiteral(", remote ") + remote;
         add(detail);
@@ -105,13 +104,13 @@ QStringList interestingStepResultLines(const AutomationStepRecord& step) {
 
     const QJsonArray branches = output.value(QStringLiteral("branches")).toArray();
     if (!branches.isEmpty())
-        add(listDetail(branches, textOf(output, "current_branch"), "%1 branch(es)", ", current %1"));
+        add(listDetail(branches, trimmedJsonText(output, "current_branch"), "%1 branch(es)", ", current %1"));
     const QJsonArray remotes = output.value(QStringLiteral("remotes")).toArray();
     if (!remotes.isEmpty())
-        add(listDetail(remotes, textOf(output, "default_remote"), "%1 remote(s)", ", default %1"));
+        add(listDetail(remotes, trimmedJsonText(output, "default_remote"), "%1 remote(s)", ", default %1"));
 
     if (output.contains(QStringLiteral("total_tasks")) || output.contains(QStringLiteral("active_tasks"))) {
-        const QString state = textOf(output, "state");
+        const QString state = trimmedJsonText(output, "state");
         add(QStringLiteral("scheduler %1, %2 active / %3 total")
                 .arg(state.isEmpty() ? QStringLiteral("status unknown") : state)
                 .arg(integerOf(output, "active_tasks"))
@@ -120,15 +119,15 @@ QStringList interestingStepResultLines(const AutomationStepRecord& step) {
 
     for (const QJsonValue& element : output.value(QStringLiteral("callbacks")).toArray()) {
         const QJsonObject callback = element.toObject();
-        const QString action = textOf(callback, "action");
-        const QString summary = textOf(callback, "summary");
+        const QString action = trimmedJsonText(callback, "action");
+        const QString summary = trimmedJsonText(callback, "summary");
         if (action.isEmpty() && summary.isEmpty())
             continue;
         lines << QStringLiteral("- %1 callback %2 [%3] %4")
-                     .arg(node, textOrDash(action), textOrDash(textOf(callback, "status")), textOrDash(summary));
+                     .arg(node, textOrDash(action), textOrDash(trimmedJsonText(callback, "status")), textOrDash(summary));
     }
 
-    const QStringList stdoutLines = textOf(output, "stdout_text").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList stdoutLines = trimmedJsonText(output, "stdout_text").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!stdoutLines.isEmpty())
         lines << QStringLiteral("- %1 stdout: %2").arg(node, stdoutLines.first().trimmed());
 

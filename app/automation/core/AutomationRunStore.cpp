@@ -6,9 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <cerrno>
+
+#include "AtomicFile.h"
+#include "Str.h"
 
 namespace brantel::automation {
 
@@ -40,19 +44,12 @@ bool createRunDirectory(const QString& runId, QString* error) {
 }
 
 bool saveBytes(const QString& path, const QByteArray& bytes, const char* writeFailure, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = QStringLiteral("Could not open `%1` for writing.").arg(path);
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        if (error)
-            *error = QLatin1String(writeFailure).arg(path);
-        return false;
-    }
-    return true;
+    bool opened = false;
+    if (writeFileAtomically(path, bytes, &opened))
+        return true;
+    if (error)
+        *error = opened ? QLatin1String(writeFailure).arg(path) : QStringLiteral("Could not open `%1` for writing.").arg(path);
+    return false;
 }
 
 QByteArray documentBytes(const QJsonValue& value) {
@@ -66,6 +63,22 @@ QByteArray documentBytes(const QJsonValue& value) {
 }
 
 } // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, bool* opened, QString* reason) {
+    errno = 0;
+    if (Vantorel::AtomicFile::write(Vantorel::Str(QFile::encodeName(path).constData()), bytes.constData(),
+                                    size_t(bytes.size())))
+        return true;
+    const int cause = errno;
+    // What the disk refuses while the bytes go out; every other failure is one of making the
+    // temporary file beside the target (a missing folder, no permission, a folder in the way).
+    const bool writing = cause == EFBIG || cause == ENOSPC || cause == EDQUOT || cause == EIO;
+    if (opened)
+        *opened = writing;
+    if (reason)
+        *reason = cause ? qt_error_string(cause) : QStringLiteral("Unknown error");
+    return false;
+}
 
 QString automationAppDataFolder() {
     const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

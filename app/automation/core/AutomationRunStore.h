@@ -39,6 +39,14 @@ bool isAutomationCancelRequested(const QString& runIdOrDirectory);
 
 QJsonObject automationRunLayout(const QString& runId);
 
+// Writes bytes over the file in one step through the engine's atomic writer, which every file
+// of automation (run bundles, definitions, EzFlow files, the scheduler's files) goes through: a
+// reader sees the old file or the new one, and a write that the disk cuts short (a full disk, a
+// file-size limit) fails and leaves the old file whole. On false, opened (when given) tells
+// whether the temporary file beside the target could be made, reason (when given) why it failed.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, bool* opened = nullptr,
+                         QString* reason = nullptr);
+
 bool readJsonFile(const QString& path, QJsonValue* value, QString* error = nullptr);
 // Both write a temporary file beside the target and rename it over the target, so a reader in
 // this or another process sees the old document or the new one, never a part.

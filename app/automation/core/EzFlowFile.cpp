@@ -1,11 +1,12 @@
 #include "EzFlowFile.h"
 
+#include "AutomationRunStore.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -235,23 +236,7 @@ QByteArray ezFlowDocumentBytes(const QJsonObject& root)
 
 bool saveEzFlowDocument(const QString& path, const QJsonObject& root, QString* error, bool* opened)
 {
-    QSaveFile file(path);
-    const bool open = file.open(QIODevice::WriteOnly);
-    if (opened)
-        *opened = open;
-    if (!open) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = ezFlowDocumentBytes(root);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, ezFlowDocumentBytes(root), opened, error);
 }
 
 } // namespace brantel::automation

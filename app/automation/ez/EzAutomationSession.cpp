@@ -36,6 +36,77 @@ AutomationStepRecord newStep(const char* id, const char* type, const char* title
     return step;
 }
 
+// The run's limits while the machine runs: the cancel marker and the time limit, the events
+// the user interface waits for, and the heartbeat that rewrites the status files.
+class RunWatch {
+public:
+    enum Reason { None, Cancelled, TimedOut };
+
+    RunWatch(AutomationRunRecord& record, EzSession& session)
+        : record(record), session(session), limitMs(record.timeoutSec > 0 ? qint64(record.timeoutSec) * 1000 : -1) {
+        runTimer.start();
+        eventTimer.start();
+        heartbeatTimer.start();
+    }
+
+    // True once the run must end (the reason is kept, the record says so and the machine is
+    // halted): a cancel request when testCancel, else the time limit.
+    bool stop(bool testCancel) {
+        if (why != None)
+            return true;
+        if (testCancel && isAutomationCancelRequested(record.runId)) {
+            record.cancelRequested = true;
+            record.status = QStringLiteral("cancelling");
+            record.endReason = QStringLiteral("cancel-requested");
+            why = Cancelled;
+        } else if (limitMs >= 0 && runTimer.elapsed() > limitMs) {
+            record.status = QStringLiteral("timed-out");
+            record.endReason = QStringLiteral("timeout");
+            why = TimedOut;
+        } else {
+            return false;
+        }
+        session.halt();
+        return true;
+    }
+    bool stopped() const { return why != None; }
+    Reason reason() const { return why; }
+
+    // Events for at most 5 ms after every 25 ms, the status files at most every 250 ms with the
+    // output so far. True when events were served (a cancel may have been written meanwhile).
+    bool serve(EzHostContext& context, AutomationStepRecord& step) {
+        bool served = false;
+        if (eventTimer.elapsed() >= eventSliceMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, eventBudgetMs);
+            eventTimer.restart();
+            served = true;
+        }
+        if (heartbeatTimer.elapsed() >= statusWriteMs) {
+            if (context.output.revision() != publishedOutput) {
+                record.stdout = QJsonArray::fromStringList(context.output.texts());
+                publishedOutput = context.output.revision();
+            }
+            record.lastUpdatedAtUtc = automationUtcNow();
+            QString writeError;
+            if (!record.writeProgressBundle(&writeError) && !writeError.trimmed().isEmpty() &&
+                !step.warnings.contains(writeError))
+                step.warnings.append(writeError);
+            heartbeatTimer.restart();
+        }
+        return served;
+    }
+
+private:
+    AutomationRunRecord& record;
+    EzSession& session;
+    const qint64 limitMs;
+    QElapsedTimer runTimer;
+    QElapsedTimer eventTimer;
+    QElapsedTimer heartbeatTimer;
+    quint64 publishedOutput = 0;
+    Reason why = None;
+};
+
 // The process's current directory is the run's while the compiler runs, so that files it
 // writes beside the current directory land in the bundle.
 class CurrentDirectory {
@@ -54,6 +125,20 @@ private:
 };
 
 } // namespace
+
+QString compileDiagnosticText(const Vantorel::CompileError& diagnostic, const QString& sourcePath) {
+    if (!diagnostic.failed)
+        return QString();
+    QStringList parts;
+    for (const QString& line : QString::fromUtf8(diagnostic.message).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            parts.append(line.trimmed());
+    }
+    if (parts.isEmpty())
+        return QString();
+    const QString place = diagnostic.line > 0 ? QStringLiteral("%1:%2").arg(sourcePath).arg(diagnostic.line) : sourcePath;
+    return QStringLiteral("%1: %2").arg(place, parts.join(QLatin1Char(' ')));
+}
 
 QStringList ezEntryCandidates(const QString& requestedEntry, const QString& sourceBaseName) {
     QStringList candidates;
@@ -125,10 +210,9 @@ void ezRunOutputCallback(const Str& text, void* data) {
     const QString piece = fromEzText(text);
     if (piece.isEmpty())
         return;
-    context->outputLines.append(piece);
-    context->record->stdout.append(piece);
-    const QByteArray bytes = piece.endsWith(QLatin1Char('\n')) ? piece.toUtf8() : (piece + QLatin1Char('\n')).toUtf8();
-    Vantorel::Log::infof("%s", bytes.constData());
+    // Kept bounded, and handed to the record by the heartbeat and at the end; never logged text
+    // by text, which a program printing in a loop would turn into a flood.
+    context->output.append(piece, text.length());
 }
 
 bool runEzAutomationSession(const QString& sourcePath, const QString& entry, AutomationRunRecord& record,
@@ -198,6 +282,10 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
             const QString text = fromEzText(session.errorText()).trimmed();
             compile.errors.append(text.isEmpty() ? QStringLiteral("Ez compilation failed for `%1`.").arg(source.fileName())
                                                  : text);
+            // The text above names the run's copy; the compiler's reason goes with the user's file.
+            const QString reason = compileDiagnosticText(session.compileDiagnostic(), source.absoluteFilePath());
+            if (!reason.isEmpty())
+                compile.errors.append(reason);
         }
     }
     compile.durationMs = compileTimer.elapsed();
@@ -271,62 +359,39 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
     }
     execute.output.insert(QStringLiteral("entry"), chosen);
 
-    QElapsedTimer runTimer;
-    QElapsedTimer eventTimer;
-    QElapsedTimer heartbeatTimer;
-    runTimer.start();
-    eventTimer.start();
-    heartbeatTimer.start();
+    RunWatch watch(record, session);
+    // While an action waits for git, and after every action, the bridge asks the watch.
+    context.stopRequested = [&watch, &context, &execute] {
+        watch.serve(context, execute);
+        return watch.stop(true);
+    };
     qint64 instructionCount = 0;
-    bool cancelled = false;
-    bool timedOut = false;
     const bool started = session.start(label);
     if (!started) {
         const QString text = fromEzText(session.errorText()).trimmed();
         execute.errors.append(text.isEmpty() ? QStringLiteral("Failed to begin Ez execution.") : text);
     } else {
-        const qint64 limitMs = record.timeoutSec > 0 ? qint64(record.timeoutSec) * 1000 : -1;
-        // The cancel marker is a file test: before the first instruction and after each slice.
+        // The cancel marker is a file test: before the first instruction and after each slice
+        // that served events; the clock after every slice.
         bool testCancel = true;
-        for (;;) {
-            if (testCancel && isAutomationCancelRequested(record.runId)) {
-                record.cancelRequested = true;
-                record.status = QStringLiteral("cancelling");
-                record.endReason = QStringLiteral("cancel-requested");
-                session.halt();
-                cancelled = true;
-                break;
-            }
-            testCancel = false;
-            if (limitMs >= 0 && runTimer.elapsed() > limitMs) {
-                record.status = QStringLiteral("timed-out");
-                record.endReason = QStringLiteral("timeout");
-                session.halt();
-                timedOut = true;
-                break;
-            }
+        while (!watch.stop(testCancel)) {
             const int64_t ran = session.run(stepsPerSlice);
             instructionCount += ran;
-            if (ran < stepsPerSlice)
+            // A host action that found the run stopped ended the machine's run early.
+            if (ran < stepsPerSlice || watch.stopped())
                 break;
-            if (eventTimer.elapsed() >= eventSliceMs) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, eventBudgetMs);
-                eventTimer.restart();
-                testCancel = true;
-            }
-            if (heartbeatTimer.elapsed() >= statusWriteMs) {
-                record.lastUpdatedAtUtc = automationUtcNow();
-                QString writeError;
-                if (!record.writeFinalBundle(&writeError) && !writeError.trimmed().isEmpty())
-                    execute.warnings.append(writeError);
-                heartbeatTimer.restart();
-            }
+            testCancel = watch.serve(context, execute);
         }
     }
+    context.stopRequested = nullptr;
+    const bool cancelled = watch.reason() == RunWatch::Cancelled;
+    const bool timedOut = watch.reason() == RunWatch::TimedOut;
     const bool finished = started && session.finish();
     execute.output.insert(QStringLiteral("instruction_count"), instructionCount);
-    if (!context.outputLines.isEmpty())
-        execute.output.insert(QStringLiteral("stdout_text"), context.outputLines.join(QLatin1Char('\n')));
+    if (!context.output.isEmpty()) {
+        execute.output.insert(QStringLiteral("stdout_text"), context.output.joined());
+        record.stdout = QJsonArray::fromStringList(context.output.texts());
+    }
     context.mergeInto(execute, record);
     QJsonObject stateAfter;
     message.clear();

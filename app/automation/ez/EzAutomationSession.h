@@ -8,6 +8,7 @@
 #include "AutomationRunRecord.h"
 
 namespace Vantorel {
+struct CompileError;
 class EzSession;
 struct EzLabel;
 class Str;
@@ -22,6 +23,8 @@ namespace brantel::automation {
 bool runEzAutomationSession(const QString& sourcePath, const QString& entry, AutomationRunRecord& record,
                             const AutomationHostBindings& bindings, QString& error);
 
+// "<source path>:<line>: <message>" of a failed compile, its lines joined; empty when none failed.
+QString compileDiagnosticText(const Vantorel::CompileError& diagnostic, const QString& sourcePath);
 // The label names to try: the requested entry, "MAIN" (for a blank or MAIN request), the base name.
 QStringList ezEntryCandidates(const QString& requestedEntry, const QString& sourceBaseName);
 // The first label matching a candidate, ignoring case; its own spelling in chosen.

@@ -119,6 +119,10 @@ public:
         if (summary.trimmed().isEmpty())
             summary = QStringLiteral("Executed `%1`.").arg(actionId);
         recordEzActionResult(*context, functionName, actionId, request, summary, output, warnings, errors);
+        // An action can take long (a fetch waits for its remote): the run's time limit and a
+        // cancel request are looked at once more before the program goes on.
+        if (context->stopRequested && context->stopRequested())
+            vm.endRun();
     }
 
     QString readPathArgument(VM& vm) {
@@ -154,6 +158,7 @@ public:
         if (context) {
             request.dryRun = context->bindings.dryRun;
             request.confirmed = context->bindings.confirmed;
+            request.stopRequested = context->stopRequested;
         }
         return request;
     }

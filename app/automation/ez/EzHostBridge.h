@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "AutomationHostBindings.h"
+#include "AutomationRunOutput.h"
 #include "AutomationRunRecord.h"
 
 namespace Vantorel {
@@ -30,7 +32,12 @@ struct EzHostContext {
     QJsonArray results;
     QStringList warnings;
     QStringList errors;
-    QStringList outputLines;
+    // The program's output, kept to a bounded size.
+    AutomationRunOutput output;
+    // The runner's check, asked while an action waits for git and after every action: true when
+    // the run was cancelled or ran out of time; the bridge then ends the machine's run. It also
+    // serves the user interface and keeps the run's status files fresh. May be empty.
+    std::function<bool()> stopRequested;
     // Externs already reported as declared with the wrong type.
     QSet<QString> reportedExterns;
 

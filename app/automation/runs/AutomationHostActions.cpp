@@ -137,7 +137,8 @@ bool hostSyncFetch(const AutomationHostRequest& request, AutomationHostResult& r
     } else {
         arguments << remote;
     }
-    const GitProcessResult git = runGitProcess(frame.snapshot.repo_path, arguments, fetchTimeoutSec, remote);
+    const GitProcessResult git =
+        runGitProcess(frame.snapshot.repo_path, arguments, fetchTimeoutSec, remote, request.stopRequested);
     result.output = QJsonObject{
         {QStringLiteral("repo_path"), frame.snapshot.repo_path},
         {QStringLiteral("repo_name"), frame.snapshot.repo_name},
@@ -206,7 +207,8 @@ bool hostSyncPullFfOnly(const AutomationHostRequest& request, AutomationHostResu
         result.summary = QStringLiteral("Would run fast-forward pull for %1.").arg(frame.displayName());
         return frame.finish(result);
     }
-    const GitProcessResult git = runGitProcess(frame.snapshot.repo_path, arguments, pullTimeoutSec, remote);
+    const GitProcessResult git =
+        runGitProcess(frame.snapshot.repo_path, arguments, pullTimeoutSec, remote, request.stopRequested);
     result.output.insert(QStringLiteral("git"), gitProcessResultToJson(git));
     if (git.ok) {
         refreshAndReread(hostContext, frame, result.output);

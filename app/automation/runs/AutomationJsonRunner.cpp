@@ -142,7 +142,7 @@ bool AutomationRunMonitor::poll(bool forceWrite) {
     }
     if (forceWrite || now - *lastWriteMs >= heartbeatMs) {
         QString error;
-        if (!record->writeFinalBundle(&error) && !error.trimmed().isEmpty() && outcome)
+        if (!record->writeProgressBundle(&error) && !error.trimmed().isEmpty() && outcome)
             outcome->warnings.append(error);
         *lastWriteMs = nowMs();
     }

@@ -214,7 +214,7 @@ AutomationRunOutcome dispatchAutomationRun(const AutomationRunContext& context, 
     // process tells this live run from one whose process died ("interrupted").
     AutomationRunLock lock;
     QString startError;
-    if (!createAutomationRunDirectory(record.runId, &startError) || !lock.tryLock(record.runDir, &startError) ||
+    if (!lock.createLockedRunDirectory(record.runId, &startError) ||
         !record.writeStartBundle(definition, &startError) || !record.writeFinalBundle(&startError)) {
         failStartedRun(record, outcome, startError);
         return outcome;
@@ -226,8 +226,10 @@ AutomationRunOutcome dispatchAutomationRun(const AutomationRunContext& context, 
         if (context.treeRootPath)
             bindings.treeRootPath = context.treeRootPath();
         QString ezError;
+        // A run that could not be set up (a folder named like a source, a failed copy) failed:
+        // its reason goes into the record, so that the run is settled and stored as failed.
         if (!runEzAutomationSession(path, definition.entry, record, bindings, ezError)) {
-            outcome.errors.append(ezError);
+            record.errors.append(ezError.trimmed().isEmpty() ? QStringLiteral("The Ez run could not be set up.") : ezError);
             engineOk = false;
         }
     } else {

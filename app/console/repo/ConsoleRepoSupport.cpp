@@ -32,6 +32,8 @@ QJsonObject gitProcessResultToJson(const GitProcessResult& result) {
     QJsonObject json;
     json.insert(QStringLiteral("ok"), result.ok);
     json.insert(QStringLiteral("timed_out"), result.timedOut);
+    if (result.stopped)
+        json.insert(QStringLiteral("stopped"), true);
     json.insert(QStringLiteral("exit_code"), result.exitCode);
     json.insert(QStringLiteral("duration_ms"), static_cast<qint64>(result.durationMs));
     json.insert(QStringLiteral("git_executable"), result.gitExecutable);

@@ -116,7 +116,7 @@ QString gitCommandLineText(const QString& program, const QStringList& arguments)
 }
 
 GitProcessResult runGitProcess(const QString& repoPath, const QStringList& arguments, int timeoutSec,
-                               const QString& remoteName)
+                               const QString& remoteName, const std::function<bool()>& stopRequested)
 {
     GitProcessResult result;
     result.repoPath = repoPath;
@@ -131,6 +131,10 @@ GitProcessResult runGitProcess(const QString& repoPath, const QStringList& argum
     request.arguments = result.arguments;
     request.environment = gitProcessEnvironment(repoPath, remoteName);
     request.finishTimeoutMs = limitSeconds * 1000;
+    if (stopRequested) {
+        request.stopRequested = stopRequested;
+        request.ownSession = true;
+    }
     const ChildProcessOutcome outcome = runChildProcess(request);
     result.durationMs = outcome.durationMs;
     if (!outcome.started) {
@@ -139,6 +143,11 @@ GitProcessResult runGitProcess(const QString& repoPath, const QStringList& argum
     }
     result.stdoutText = QString::fromUtf8(outcome.standardOutput);
     result.stderrText = QString::fromUtf8(outcome.standardError);
+    if (outcome.stopped) {
+        result.stopped = true;
+        result.error = QStringLiteral("The Git command was stopped before it finished.");
+        return result;
+    }
     if (outcome.timedOut) {
         result.timedOut = true;
         result.error = QStringLiteral("The Git command timed out after %1 seconds.").arg(limitSeconds);

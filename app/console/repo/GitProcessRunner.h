@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 namespace brantel::console {
 
@@ -12,6 +13,7 @@ namespace brantel::console {
 struct GitProcessResult {
     bool ok = false;       // started, ended normally, exit code 0
     bool timedOut = false; // killed at its time limit
+    bool stopped = false;  // killed because the caller's stop check asked for it
     int32_t exitCode = -1; // stays -1 when the process did not start or timed out
     int64_t durationMs = 0;
     QString gitExecutable;
@@ -33,8 +35,10 @@ inline constexpr int maxGitTimeoutSeconds = 24 * 60 * 60;
 // environment changes. No state between calls; it reads the process-wide credentials
 // documents, which carry no lock (a missing member is added to them in memory), so run it on
 // the thread that owns the settings, or keep them unchanged meanwhile.
+// With stopRequested, git runs in a process session of its own and the check is asked about
+// every 20 ms while it runs (it may serve events); true kills git and what it started.
 GitProcessResult runGitProcess(const QString& repoPath, const QStringList& arguments, int timeoutSec,
-                               const QString& remoteName);
+                               const QString& remoteName, const std::function<bool()>& stopRequested = {});
 
 // Display form of a command line: program as is, each argument that contains a blank wrapped
 // in double quotes, joined by single blanks. Not a shell text; nothing parses it back.

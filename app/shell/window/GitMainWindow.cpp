@@ -22,6 +22,7 @@
 #include "Log.h"
 #include "MainWindowForm.h"
 #include "ProcessEnd.h"
+#include "SchedulerDialog.h"
 #include "ProfilePopup.h"
 #include "Prompts.h"
 #include "RewriteJournal.h"
@@ -395,6 +396,7 @@ void GitMainWindow::quit()
 {
     if (refuseQuitWhileRewriting())
         return;
+    settleBeforeProcessEnd();
     brantel::endProcess(0);
 }
 
@@ -404,8 +406,17 @@ void GitMainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    settleBeforeProcessEnd();
     brantel::endProcess(0);
     event->accept();
+}
+
+void GitMainWindow::settleBeforeProcessEnd()
+{
+    // The process ends at once, without unwinding: a task the scheduler is still running (a
+    // background pull, an automation run) gets its history entry now, or it would be lost.
+    if (schedulerDialog)
+        schedulerDialog->recordInterruptedRuns();
 }
 
 // Ending the process while a history rewrite runs would leave a rebase half done.

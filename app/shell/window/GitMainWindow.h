@@ -208,6 +208,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // What must be written before the process ends (the close and quit paths call it).
+    void settleBeforeProcessEnd();
 
 private:
     bool refuseQuitWhileRewriting();

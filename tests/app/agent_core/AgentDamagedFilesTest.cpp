@@ -7,7 +7,6 @@
 #include <QRandomGenerator>
 
 #include "AgentJsonFile.h"
-#include "AgentRuntimeService.h"
 #include "AgentStore.h"
 #include "SeededDamage.h"
 
@@ -36,7 +35,7 @@ AgentRunResult richRun() {
 
 TEST_F(AgentStoreTest, DamagedResultsListOrAreSkipped) {
     WarningCapture warnings;
-    ASSERT_FALSE(AgentRuntimeService::writeRunBundle(richRun()).isEmpty());
+    ASSERT_FALSE(AgentStore::writeRunBundle(richRun()).isEmpty());
     const QString file = agentRunsRootPath() + "/r1/result.json";
     const QByteArray good = readBytes(file);
     QRandomGenerator random(20260146);
@@ -46,34 +45,34 @@ TEST_F(AgentStoreTest, DamagedResultsListOrAreSkipped) {
         const QByteArray bytes = damaged(random, good, round);
         writeBytes(file, bytes);
         const AgentFileRead read = readAgentStoreFile(file);
-        const QList<AgentRunResult> listed = AgentRuntimeService::listSavedRuns("/work/repo", 12);
+        const QList<AgentRunResult> listed = AgentStore::listSavedRuns("/work/repo", 12);
         ASSERT_LE(listed.size(), 1) << round;
         if (read.object.isEmpty()) {
             EXPECT_TRUE(listed.isEmpty()) << round;
             EXPECT_FALSE(read.problem.isEmpty()) << round;
-            EXPECT_FALSE(AgentRuntimeService::recordApprovalEvent("r1", decision)) << round;
+            EXPECT_FALSE(AgentStore::recordApprovalEvent("r1", decision)) << round;
             EXPECT_EQ(readBytes(file), bytes) << "left as it was, round " << round;
         } else {
             // The damage may have renamed the repository or the definition: then it is skipped.
             for (const AgentRunResult& run : listed)
                 run.toJson();
-            EXPECT_TRUE(AgentRuntimeService::recordApprovalEvent("r1", decision)) << round;
+            EXPECT_TRUE(AgentStore::recordApprovalEvent("r1", decision)) << round;
         }
     }
     EXPECT_LE(WarningCapture::lines().size(), 1u) << "one path, reported once";
 }
 
 TEST_F(AgentStoreTest, DamagedApprovalEventFilesAreRewrittenFromTheResult) {
-    ASSERT_FALSE(AgentRuntimeService::writeRunBundle(richRun()).isEmpty());
+    ASSERT_FALSE(AgentStore::writeRunBundle(richRun()).isEmpty());
     const QString folder = agentRunsRootPath() + "/r1";
     const QByteArray good = readBytes(folder + "/approval_events.json");
     QRandomGenerator random(20260147);
     for (int round = 0; round < 100; ++round) {
         writeBytes(folder + "/approval_events.json", damaged(random, good, round));
-        ASSERT_EQ(AgentRuntimeService::listSavedRuns("/work/repo", 12).size(), 1) << round;
+        ASSERT_EQ(AgentStore::listSavedRuns("/work/repo", 12).size(), 1) << round;
         const QJsonObject event{{"id", QStringLiteral("evt-round-%1").arg(round)}, {"type", "approval.received"},
                                 {"timestamp", QStringLiteral("t%1").arg(round)}};
-        ASSERT_TRUE(AgentRuntimeService::recordApprovalEvent("r1", event)) << round;
+        ASSERT_TRUE(AgentStore::recordApprovalEvent("r1", event)) << round;
         const QJsonArray events = QJsonDocument::fromJson(readBytes(folder + "/approval_events.json")).array();
         EXPECT_EQ(events.size(), round + 2) << round;
         EXPECT_EQ(readJsonObjectFile(folder + "/result.json")["approval_events"].toArray(), events) << round;

@@ -8,7 +8,7 @@
 
 #include "AgentIdentifiers.h"
 #include "AgentPolicy.h"
-#include "AgentRuntimeService.h"
+#include "AgentStore.h"
 #include "AgentToolCatalog.h"
 
 using namespace Agentic;
@@ -23,7 +23,7 @@ const QStringList toolNames{"repository.get_summary",         "repository.get_st
                             "repository.get_remote_heads",    "workflow.execute_repository_integrity_review"};
 
 TEST(AgentPolicy, TheDefinitionIsBuiltFreshWithItsRules) {
-    AgentDefinition definition = AgentRuntimeService::defaultDefinition();
+    AgentDefinition definition = AgentStore::defaultDefinition();
     EXPECT_EQ(definition.system_prompt.size(), 678);
     EXPECT_TRUE(definition.system_prompt.startsWith("You are the Corvane Repository Analyst, a read-only native desktop"));
     EXPECT_TRUE(definition.system_prompt.endsWith("operational, and suitable for a native Git client."));
@@ -33,12 +33,12 @@ TEST(AgentPolicy, TheDefinitionIsBuiltFreshWithItsRules) {
     EXPECT_EQ(definition.answer_contract["sections"].toArray().size(), 4);
     EXPECT_EQ(definition.id, "corvane_repository_analyst_v001");
     definition.allowed_tools.clear();
-    EXPECT_EQ(AgentRuntimeService::defaultDefinition(), AgentRuntimeService::defaultDefinition());
-    EXPECT_EQ(AgentRuntimeService::defaultDefinition().allowed_tools.size(), 6);
+    EXPECT_EQ(AgentStore::defaultDefinition(), AgentStore::defaultDefinition());
+    EXPECT_EQ(AgentStore::defaultDefinition().allowed_tools.size(), 6);
 }
 
 TEST(AgentPolicy, ThePolicyFollowsTheSystemPromptWithItsKeysAscending) {
-    const AgentDefinition definition = AgentRuntimeService::defaultDefinition();
+    const AgentDefinition definition = AgentStore::defaultDefinition();
     const QString prompt = agentPolicyPrompt(definition);
     const QString separator = "\n\nAgent policy:\n";
     ASSERT_TRUE(prompt.startsWith(definition.system_prompt + separator));
@@ -56,7 +56,7 @@ TEST(AgentPolicy, ThePolicyFollowsTheSystemPromptWithItsKeysAscending) {
 }
 
 TEST(AgentPolicy, TheContextCarriesTheEvidenceAndTheCatalog) {
-    const AgentDefinition definition = AgentRuntimeService::defaultDefinition();
+    const AgentDefinition definition = AgentStore::defaultDefinition();
     const QJsonObject tools{{"repository.get_summary", QJsonObject{{"branch", "main %1"}}}};
     const QString text = renderAgentContext(definition, "  /work//repo/./sub/ ", tools, "detailed");
     const QString prefix = "Corvane local repository evidence:\n";

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "AgentRuntimeService.h"
 #include "AgentStore.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +21,7 @@ int main(int argc, char** argv) {
         result.warnings.append(QStringLiteral("warning %1 with some padding text to make the document large").arg(i));
     for (qint64 round = 0;; ++round) {
         result.run.metadata = QJsonObject{{"round", round}};
-        if (Agentic::AgentRuntimeService::writeRunBundle(result).isEmpty())
+        if (Agentic::AgentStore::writeRunBundle(result).isEmpty())
             return 1;
         if (round == 0) {
             std::puts("writing");

@@ -13,7 +13,6 @@
 
 #include "AgentIdentifiers.h"
 #include "AgentJsonFile.h"
-#include "AgentRuntimeService.h"
 #include "AgentStore.h"
 #include "TestPaths.h"
 
@@ -82,15 +81,15 @@ private:
 };
 
 TEST_F(AgentStoreTest, ABundleHoldsItsTenFilesAndTheStoreIsOwnerOnly) {
-    const AgentDefinition definition = AgentRuntimeService::defaultDefinition();
-    AgentRuntimeService::ensureDefinitionFile(definition);
-    const AgentThread thread = AgentRuntimeService::loadOrCreateThread(definition, "/work/repo");
+    const AgentDefinition definition = AgentStore::defaultDefinition();
+    AgentStore::ensureDefinitionFile(definition);
+    const AgentThread thread = AgentStore::loadOrCreateThread(definition, "/work/repo");
     AgentRunResult result = sampleRun("run-1", "/work/repo", "2026-01-01T00:00:00.000Z");
     result.thread = thread;
     result.run_directory = "/somewhere/else";
-    const QString folder = AgentRuntimeService::writeRunBundle(result);
+    const QString folder = AgentStore::writeRunBundle(result);
     ASSERT_EQ(folder, runsRoot() + "/run-1");
-    EXPECT_TRUE(AgentRuntimeService::recordApprovalEvent("run-1", event("evt-1", "approval.requested", "t", "commit")));
+    EXPECT_TRUE(AgentStore::recordApprovalEvent("run-1", event("evt-1", "approval.requested", "t", "commit")));
 
     QStringList files = QDir(folder).entryList(QDir::Files);
     files.sort();
@@ -130,8 +129,8 @@ TEST_F(AgentStoreTest, ABundleHoldsItsTenFilesAndTheStoreIsOwnerOnly) {
 }
 
 TEST_F(AgentStoreTest, ThreadsKeepTheirCreationAndDefinitionsAreNeverRewritten) {
-    const AgentDefinition definition = AgentRuntimeService::defaultDefinition();
-    const AgentThread first = AgentRuntimeService::loadOrCreateThread(definition, "/w/repo/");
+    const AgentDefinition definition = AgentStore::defaultDefinition();
+    const AgentThread first = AgentStore::loadOrCreateThread(definition, "/w/repo/");
     EXPECT_EQ(first.created_at_utc, first.updated_at_utc);
     EXPECT_EQ(first.repo_path, "/w/repo");
     EXPECT_EQ(first.title, "repo");
@@ -141,11 +140,11 @@ TEST_F(AgentStoreTest, ThreadsKeepTheirCreationAndDefinitionsAreNeverRewritten) 
     stored["created_at_utc"] = "2020-01-01T00:00:00.000Z";
     stored["title"] = "changed";
     writeBytes(path, QJsonDocument(stored).toJson());
-    const AgentThread known = AgentRuntimeService::loadOrCreateThread(definition, "/w/repo");
+    const AgentThread known = AgentStore::loadOrCreateThread(definition, "/w/repo");
     EXPECT_EQ(known.created_at_utc, "2020-01-01T00:00:00.000Z");
     EXPECT_EQ(known.title, "repo") << "everything but the creation time is recomputed";
     writeBytes(path, "{ not json");
-    const AgentThread fresh = AgentRuntimeService::loadOrCreateThread(definition, "/w/repo");
+    const AgentThread fresh = AgentStore::loadOrCreateThread(definition, "/w/repo");
     EXPECT_EQ(fresh.created_at_utc, fresh.updated_at_utc);
     EXPECT_EQ(readDocument(path).object(), fresh.toJson());
 
@@ -156,11 +155,11 @@ TEST_F(AgentStoreTest, ThreadsKeepTheirCreationAndDefinitionsAreNeverRewritten) 
 
     const QString definitionPath = agentsRootPath() + "/definitions/corvane_repository_analyst_v001.json";
     QDir().mkpath(definitionPath);
-    AgentRuntimeService::ensureDefinitionFile(definition);
+    AgentStore::ensureDefinitionFile(definition);
     EXPECT_TRUE(QFileInfo(definitionPath).isDir()) << "a folder of that name stays";
     QDir(definitionPath).removeRecursively();
     writeBytes(definitionPath, "{\"id\":\"old\"}");
-    AgentRuntimeService::ensureDefinitionFile(definition);
+    AgentStore::ensureDefinitionFile(definition);
     EXPECT_EQ(readBytes(definitionPath), "{\"id\":\"old\"}");
 }
 
@@ -171,19 +170,19 @@ TEST_F(AgentStoreTest, TheListingGivesTheNewestRunsOfTheRepositoryOldestFirst) {
         AgentRunResult run = sampleRun(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), i == 15 ? repo + "/" : repo, at(i));
         if (i == 19)
             run.run_directory = "/not/this/folder";
-        ASSERT_FALSE(AgentRuntimeService::writeRunBundle(run).isEmpty());
+        ASSERT_FALSE(AgentStore::writeRunBundle(run).isEmpty());
     }
     AgentRunResult byThread = sampleRun("thread-only", "", at(20));
     byThread.thread.repo_path = repo;
-    AgentRuntimeService::writeRunBundle(byThread);
-    AgentRuntimeService::writeRunBundle(sampleRun("tie-b", repo, at(21)));
-    AgentRuntimeService::writeRunBundle(sampleRun("tie-a", repo, at(21)));
+    AgentStore::writeRunBundle(byThread);
+    AgentStore::writeRunBundle(sampleRun("tie-b", repo, at(21)));
+    AgentStore::writeRunBundle(sampleRun("tie-a", repo, at(21)));
     for (int i = 0; i < 3; ++i)
-        AgentRuntimeService::writeRunBundle(sampleRun(QStringLiteral("other%1").arg(i), "/work/other", at(40 + i)));
+        AgentStore::writeRunBundle(sampleRun(QStringLiteral("other%1").arg(i), "/work/other", at(40 + i)));
     AgentRunResult foreign = sampleRun("foreign", repo, at(50));
     foreign.definition.id = "another_agent";
-    AgentRuntimeService::writeRunBundle(foreign);
-    AgentRuntimeService::writeRunBundle(sampleRun("case", "/work/Repo", at(51)));
+    AgentStore::writeRunBundle(foreign);
+    AgentStore::writeRunBundle(sampleRun("case", "/work/Repo", at(51)));
     const QString runs = runsRoot();
     writeBytes(runs + "/no-result/manifest.json", "{}");
     writeBytes(runs + "/not-json/result.json", "{\"secret\": \"hunter2\", oops");
@@ -191,7 +190,7 @@ TEST_F(AgentStoreTest, TheListingGivesTheNewestRunsOfTheRepositoryOldestFirst) {
     writeBytes(runs + "/empty/result.json", "{}");
 
     WarningCapture warnings;
-    const QList<AgentRunResult> listed = AgentRuntimeService::listSavedRuns(" " + repo + "/ ", 12);
+    const QList<AgentRunResult> listed = AgentStore::listSavedRuns(" " + repo + "/ ", 12);
     QStringList ids;
     for (const AgentRunResult& run : listed)
         ids.append(run.run.id);
@@ -208,18 +207,18 @@ TEST_F(AgentStoreTest, TheListingGivesTheNewestRunsOfTheRepositoryOldestFirst) {
     EXPECT_NE(all.find((runs + "/empty/result.json is an empty object").toStdString()), std::string::npos) << all;
     EXPECT_EQ(all.find("hunter2"), std::string::npos) << "never the content";
 
-    EXPECT_EQ(AgentRuntimeService::listSavedRuns(repo, 100).size(), 23);
+    EXPECT_EQ(AgentStore::listSavedRuns(repo, 100).size(), 23);
     EXPECT_EQ(WarningCapture::lines().size(), 3u) << "each damaged file is reported once";
-    EXPECT_EQ(AgentRuntimeService::listSavedRuns(repo, 1).first().run.id, "tie-b");
-    EXPECT_TRUE(AgentRuntimeService::listSavedRuns(repo, 0).isEmpty());
-    EXPECT_TRUE(AgentRuntimeService::listSavedRuns(repo, -1).isEmpty());
-    EXPECT_TRUE(AgentRuntimeService::listSavedRuns("  ", 12).isEmpty());
-    EXPECT_EQ(AgentRuntimeService::listSavedRuns("/work/other", 12).size(), 3);
+    EXPECT_EQ(AgentStore::listSavedRuns(repo, 1).first().run.id, "tie-b");
+    EXPECT_TRUE(AgentStore::listSavedRuns(repo, 0).isEmpty());
+    EXPECT_TRUE(AgentStore::listSavedRuns(repo, -1).isEmpty());
+    EXPECT_TRUE(AgentStore::listSavedRuns("  ", 12).isEmpty());
+    EXPECT_EQ(AgentStore::listSavedRuns("/work/other", 12).size(), 3);
 }
 
 TEST_F(AgentStoreTest, AnApprovalEventIsKeptOnce) {
     AgentRunResult run = sampleRun("r1", "/work/repo", "2026-01-01T00:00:00.000Z");
-    ASSERT_FALSE(AgentRuntimeService::writeRunBundle(run).isEmpty());
+    ASSERT_FALSE(AgentStore::writeRunBundle(run).isEmpty());
     const QString folder = runsRoot() + "/r1";
     QJsonObject stored = readDocument(folder + "/result.json").object();
     stored.insert("kept_as_it_was", QJsonArray{1, QJsonObject{{"x", true}}});
@@ -242,7 +241,7 @@ TEST_F(AgentStoreTest, AnApprovalEventIsKeptOnce) {
         {"no id, new time", event("", "approval.received", "2026-01-01T00:00:03.000Z", "commit_current_changes"), 3},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(AgentRuntimeService::recordApprovalEvent(" r1 ", c.event)) << c.what;
+        EXPECT_TRUE(AgentStore::recordApprovalEvent(" r1 ", c.event)) << c.what;
         const QJsonObject result = readDocument(folder + "/result.json").object();
         EXPECT_EQ(result["approval_events"].toArray().size(), c.count) << c.what;
         EXPECT_EQ(readDocument(folder + "/approval_events.json").array(), result["approval_events"].toArray()) << c.what;
@@ -250,8 +249,8 @@ TEST_F(AgentStoreTest, AnApprovalEventIsKeptOnce) {
     }
     EXPECT_EQ(readDocument(folder + "/result.json").object()["approval_events"].toArray()[0], QJsonValue(first));
 
-    EXPECT_FALSE(AgentRuntimeService::recordApprovalEvent("r1", QJsonObject()));
-    EXPECT_FALSE(AgentRuntimeService::recordApprovalEvent("unknown", first));
+    EXPECT_FALSE(AgentStore::recordApprovalEvent("r1", QJsonObject()));
+    EXPECT_FALSE(AgentStore::recordApprovalEvent("unknown", first));
     EXPECT_FALSE(QFileInfo::exists(runsRoot() + "/unknown"));
 }
 
@@ -260,9 +259,9 @@ TEST_F(AgentStoreTest, RunIdsThatAreNoPlainFolderNameAreRefused) {
     const QStringList before = treeOf(home->path());
     for (const char* id : {"", ".", "..", "../x", "a/b", "a\\b", "c:x", "x\ny", "tab\tin", "\x7f"}) {
         AgentRunResult run = sampleRun(QString::fromUtf8(id), "/work/repo", "2026-01-01T00:00:00.000Z");
-        EXPECT_EQ(AgentRuntimeService::writeRunBundle(run), "") << id;
-        EXPECT_EQ(AgentRuntimeService::saveRunBundle(run), "") << id;
-        EXPECT_FALSE(AgentRuntimeService::recordApprovalEvent(QString::fromUtf8(id), event("e", "t", "t", "a"))) << id;
+        EXPECT_EQ(AgentStore::writeRunBundle(run), "") << id;
+        EXPECT_EQ(AgentStore::saveRunBundle(run), "") << id;
+        EXPECT_FALSE(AgentStore::recordApprovalEvent(QString::fromUtf8(id), event("e", "t", "t", "a"))) << id;
         EXPECT_FALSE(isPlainRunFolderName(QString::fromUtf8(id))) << id;
     }
     EXPECT_EQ(treeOf(home->path()), before);
@@ -271,7 +270,7 @@ TEST_F(AgentStoreTest, RunIdsThatAreNoPlainFolderNameAreRefused) {
 }
 
 TEST_F(AgentStoreTest, AResultThatCannotBeReplacedKeepsItsOldBytes) {
-    ASSERT_FALSE(AgentRuntimeService::writeRunBundle(sampleRun("r1", "/work/repo", "t0")).isEmpty());
+    ASSERT_FALSE(AgentStore::writeRunBundle(sampleRun("r1", "/work/repo", "t0")).isEmpty());
     const QString runs = runsRoot();
     const QByteArray old = readBytes(runs + "/r1/result.json");
     ASSERT_EQ(::chmod(QFile::encodeName(runs + "/r1").constData(), 0500), 0);
@@ -281,8 +280,8 @@ TEST_F(AgentStoreTest, AResultThatCannotBeReplacedKeepsItsOldBytes) {
         WithoutFileOverrides readOnly;
         if (!readOnly.effective())
             GTEST_SKIP() << "root cannot give up its file capabilities here";
-        rewritten = AgentRuntimeService::writeRunBundle(sampleRun("r1", "/work/repo", "t1"));
-        added = AgentRuntimeService::writeRunBundle(sampleRun("r2", "/work/repo", "t1"));
+        rewritten = AgentStore::writeRunBundle(sampleRun("r1", "/work/repo", "t1"));
+        added = AgentStore::writeRunBundle(sampleRun("r2", "/work/repo", "t1"));
     }
     ::chmod(QFile::encodeName(runs).constData(), 0700);
     ::chmod(QFile::encodeName(runs + "/r1").constData(), 0700);
@@ -290,11 +289,11 @@ TEST_F(AgentStoreTest, AResultThatCannotBeReplacedKeepsItsOldBytes) {
     EXPECT_EQ(added, "");
     EXPECT_EQ(readBytes(runs + "/r1/result.json"), old);
     EXPECT_FALSE(QFileInfo::exists(runs + "/r2"));
-    EXPECT_EQ(AgentRuntimeService::listSavedRuns("/work/repo", 12).size(), 1);
+    EXPECT_EQ(AgentStore::listSavedRuns("/work/repo", 12).size(), 1);
 }
 
 TEST_F(AgentStoreTest, LinksOutOfTheStoreAreNeitherReadNorRewritten) {
-    ASSERT_FALSE(AgentRuntimeService::writeRunBundle(sampleRun("r1", "/work/repo", "t0")).isEmpty());
+    ASSERT_FALSE(AgentStore::writeRunBundle(sampleRun("r1", "/work/repo", "t0")).isEmpty());
     const QString runs = runsRoot();
     // A valid result outside the store, linked in as a bundle's result.json and as a whole run.
     const QString outside = home->folder("outside");
@@ -305,12 +304,12 @@ TEST_F(AgentStoreTest, LinksOutOfTheStoreAreNeitherReadNorRewritten) {
     ASSERT_TRUE(QFile::link(outside, runs + "/r2"));
 
     WarningCapture warnings;
-    EXPECT_TRUE(AgentRuntimeService::listSavedRuns("/work/repo", 12).isEmpty());
+    EXPECT_TRUE(AgentStore::listSavedRuns("/work/repo", 12).isEmpty());
     EXPECT_EQ(WarningCapture::lines().size(), 2u);
-    EXPECT_FALSE(AgentRuntimeService::recordApprovalEvent("r1", event("e", "approval.requested", "t", "a")));
-    EXPECT_FALSE(AgentRuntimeService::recordApprovalEvent("r2", event("e", "approval.requested", "t", "a")));
-    EXPECT_EQ(AgentRuntimeService::writeRunBundle(sampleRun("r1", "/work/repo", "t1")), "");
-    EXPECT_EQ(AgentRuntimeService::writeRunBundle(sampleRun("r2", "/work/repo", "t1")), "");
+    EXPECT_FALSE(AgentStore::recordApprovalEvent("r1", event("e", "approval.requested", "t", "a")));
+    EXPECT_FALSE(AgentStore::recordApprovalEvent("r2", event("e", "approval.requested", "t", "a")));
+    EXPECT_EQ(AgentStore::writeRunBundle(sampleRun("r1", "/work/repo", "t1")), "");
+    EXPECT_EQ(AgentStore::writeRunBundle(sampleRun("r2", "/work/repo", "t1")), "");
     EXPECT_EQ(readBytes(outside + "/result.json"), target);
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"result.json"});
     EXPECT_TRUE(QFileInfo(runs + "/r1/result.json").isSymLink());
@@ -325,7 +324,7 @@ TEST_F(AgentStoreTest, AListingWhileAnotherProcessRewritesTheBundleAlwaysFindsIt
     int changes = 0;
     qint64 lastRound = -1;
     for (int listing = 0; listing < 2000 && changes < 30; ++listing) {
-        const QList<AgentRunResult> runs = AgentRuntimeService::listSavedRuns("/work/repo", 12);
+        const QList<AgentRunResult> runs = AgentStore::listSavedRuns("/work/repo", 12);
         ASSERT_EQ(runs.size(), 1) << listing;
         ASSERT_EQ(runs[0].warnings.size(), 2000);
         const qint64 round = runs[0].run.metadata["round"].toInteger();
@@ -336,9 +335,9 @@ TEST_F(AgentStoreTest, AListingWhileAnotherProcessRewritesTheBundleAlwaysFindsIt
     EXPECT_GT(changes, 1) << "the listings overlapped with rewrites";
     writer.kill();
     ASSERT_TRUE(writer.waitForFinished(10000));
-    const QList<AgentRunResult> after = AgentRuntimeService::listSavedRuns("/work/repo", 12);
+    const QList<AgentRunResult> after = AgentStore::listSavedRuns("/work/repo", 12);
     ASSERT_EQ(after.size(), 1);
-    EXPECT_TRUE(AgentRuntimeService::recordApprovalEvent("busy", event("e", "approval.requested", "t", "a")));
+    EXPECT_TRUE(AgentStore::recordApprovalEvent("busy", event("e", "approval.requested", "t", "a")));
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST(AgentPathRules, PathsTakeOneForm) {
 }
 
 TEST(AgentPathRules, SafeAndGeneratedPaths) {
-    for (const char* safe : {"a/b", "./a", "a/./b", "a\\b", "C:/x", "...", "a..b"})
+    for (const char* safe : {"a/b", "./a", "a/./b", "a\\b", "C:/x", "...", "a..b", ":(top)", ":/x"})
         EXPECT_TRUE(isSafeRelativePath(safe)) << safe;
     for (const char* unsafe : {"", "..", "../a", "a/../../b", "/a", "a/../b", "a/.."})
         EXPECT_FALSE(isSafeRelativePath(unsafe)) << unsafe;

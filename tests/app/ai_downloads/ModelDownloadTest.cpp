@@ -26,8 +26,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 
-#include <functional>
-#include <vector>
+#include <utility>
 
 using namespace brantel;
 using namespace brantel::ai;
@@ -282,48 +281,34 @@ TEST_F(ModelDownloadTest, TheDownloaderReportsNetworkErrorsInWords) {
     QSignalSpy error(&downloader, &collab::NetworkUtils::downloadError);
     downloader.downloadFile(QUrl(hub.baseUrl() + QStringLiteral("/no/such/file")), &file);
     ASSERT_TRUE(error.wait(10000));
-    EXPECT_EQ(error.first().first().toString(), QStringLiteral("The remote content was not found on the server."));
-    EXPECT_EQ(collab::NetworkUtils::errorSentence(-12345), QStringLiteral("An unknown network error occurred."));
+    EXPECT_EQ(error.first().first().toString(),
+              QStringLiteral("The specified content was not found at the server (e.g., file or directory)."));
 }
 
-// A resume that the server answers with anything but the file's continuation writes nothing:
-// the partial file keeps exactly the bytes it had, and the transfer is a failure.
-TEST_F(ModelDownloadTest, OnlyTheFilesContinuationEntersThePartialFile) {
-    struct Case {
-        const char* what;
-        qint64 kept;
-        std::function<void()> arrange;
-        const char* error;
-    };
-    const qint64 whole = served.size();
-    const std::vector<Case> cases = {
-        {"a 503 mid-resume", 40000, [&] { hub.failNextWith(503); },
-         "The server is unable to handle the request at this time."},
-        {"a 500 on the first request", 0, [&] { hub.failNextWith(500); },
-         "The server encountered an unexpected condition."},
-        {"a 416 for a partial file as long as the whole", whole, [] {},
-         "The server cannot continue the download from the partial file's size."},
-        {"a Content-Range that starts elsewhere", 40000, [&] { hub.shiftNextRange(-1000); },
-         "The server resumed the download at the wrong position."},
-    };
-    for (const Case& c : cases) {
+// An error page is never file data: the partial file keeps exactly the bytes it had, and the
+// transfer is a failure. (Ranges that start elsewhere or past the end are the downloader's own
+// tests.)
+TEST_F(ModelDownloadTest, AnErrorPageNeverEntersThePartialFile) {
+    const std::pair<qint64, int> cases[] = {{40000, 503}, {0, 500}, {40000, 404}};
+    for (const auto& [kept, status] : cases) {
+        SCOPED_TRACE(status);
         const QString path = models.filePath(QStringLiteral("resumed.part"));
         QFile::remove(path);
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::Append)) << c.what;
-        file.write(served.left(c.kept));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(served.left(kept));
         file.flush();
-        c.arrange();
+        hub.failNextWith(status);
         collab::NetworkUtils downloader;
         QSignalSpy finished(&downloader, &collab::NetworkUtils::downloadFinished);
         QSignalSpy error(&downloader, &collab::NetworkUtils::downloadError);
         downloader.downloadFile(QUrl(hub.baseUrl() + QString::fromLatin1(coder3bPath)), &file);
-        ASSERT_TRUE(error.wait(10000)) << c.what;
-        EXPECT_TRUE(finished.isEmpty()) << c.what;
-        EXPECT_EQ(error.first().first().toString(), QString::fromLatin1(c.error)) << c.what;
+        ASSERT_TRUE(error.wait(10000));
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_EQ(hub.statuses.last(), status);
         QFile back(path);
-        ASSERT_TRUE(back.open(QIODevice::ReadOnly)) << c.what;
-        EXPECT_EQ(back.readAll(), served.left(c.kept)) << c.what;
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), served.left(kept));
     }
 }
 

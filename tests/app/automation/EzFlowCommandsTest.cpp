@@ -1,4 +1,6 @@
 #include "EzFlowCommands.h"
+#include "AutomationDiscovery.h"
+#include "AutomationIrWriter.h"
 #include "DataFlowGraphModel.h"
 #include "EzFlowDocument.h"
 #include "EzFlowPanel.h"
@@ -241,6 +243,39 @@ TEST_F(EzFlowTest, CommandsOpenFlowsDirectlyExportAndReportWhatCannotBeImported)
         EXPECT_EQ(prompts.shown[1].title, "Import from EzFlow Failed");
         EXPECT_EQ(prompts.shown[1].informativeText, repo + "/.brantel/automation/deploy.flow");
         EXPECT_TRUE(prompts.shown[1].detailedText.contains("EzFlow root requires a `connections` array."));
+    }
+    {
+        // The export box's "Open in EzFlow" opens the written file in the panel.
+        ScriptedPrompts prompts;
+        status.clear();
+        prompts.answer("build");
+        prompts.answer(repo + "/opened");
+        prompts.answer("Open in EzFlow");
+        exportAutomationToEzFlow(host());
+        ASSERT_EQ(prompts.shown.size(), 3);
+        EXPECT_EQ(prompts.shown[2].acceptButtons, QStringList({"Open in EzFlow"}));
+        EXPECT_EQ(status, QStringList({"Opened EzFlow with " + repo + "/opened.automation.flow@5000"}));
+        EXPECT_EQ(panel.flowWidget()->document()->currentFilePath(), repo + "/opened.automation.flow");
+        EXPECT_GT(panel.flowWidget()->graphModel()->nodeCount(), 0u);
+    }
+    {
+        // A flow imports into a definition file that reads back as the definition it holds.
+        ScriptedPrompts prompts;
+        prompts.answer(repo + "/opened.automation.flow");
+        prompts.answer(repo + "/imported");
+        importAutomationFromEzFlow(host());
+        ASSERT_EQ(prompts.shown.size(), 3);
+        EXPECT_EQ(prompts.shown[1].title, "Save Automation Definition");
+        EXPECT_EQ(prompts.shown[2].title, "Imported from EzFlow");
+        EXPECT_EQ(prompts.shown[2].icon, QMessageBox::Information);
+        EXPECT_EQ(prompts.shown[2].informativeText, repo + "/imported.automation.json");
+        AutomationDefinition imported;
+        AutomationValidation validation;
+        ASSERT_TRUE(loadAutomationDefinitionFromPath(repo + "/imported.automation.json", imported, validation))
+            << automationValidationText(validation).toStdString();
+        EXPECT_EQ(imported.id, "build");
+        ASSERT_EQ(imported.nodes.size(), 1);
+        EXPECT_EQ(imported.nodes.first().type, "repo.status");
     }
     {
         ScriptedPrompts prompts; // every cancelled dialog ends the command silently

@@ -4,6 +4,7 @@
 #include "GraphTestModels.h"
 
 #include "AppTestSupport.h"
+#include "FileSizeLimit.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,9 @@ TEST_F(EzFlowDocumentTest, AFailedLoadKeepsTheSceneThePathAndTheFlag) {
         {"broken.flow", "{\"nodes\": [", "Scene file is not a valid JSON object:\n" + work + "/broken.flow"},
         {"unknown.flow", R"({"nodes":[{"id":1,"internal-data":{"model-name":"Nope"}}]})",
          "Unable to load scene JSON: node 0 names an unknown model \"Nope\""},
+        // An id at the top of the range would leave the next node the invalid id.
+        {"top.flow", R"({"nodes":[{"id":4294967294,"internal-data":{"model-name":"Source"}}]})",
+         "Unable to load scene JSON: node 0 (\"Source\") has the id 4294967294, above the largest node id 2147483647"},
         {"link.flow",
          R"({"nodes":[{"id":1,"internal-data":{"model-name":"Source"}}],
              "connections":[{"outNodeId":1,"outPortIndex":0,"intNodeId":2,"inPortIndex":0}]})",
@@ -155,6 +159,35 @@ TEST_F(EzFlowDocumentTest, AFailedLoadKeepsTheSceneThePathAndTheFlag) {
         EXPECT_TRUE(document.isModified());
         EXPECT_EQ(graph.nodeCount(), 2u) << row.file;
     }
+}
+
+// The largest id a scene may hold loads, and nodes added after it save a scene that loads again.
+TEST_F(EzFlowDocumentTest, NodesAddedAfterTheLargestIdSaveASceneThatLoads) {
+    writeSceneText("high.flow", R"({"nodes":[{"id":2147483647,"internal-data":{"model-name":"Source"}}],"connections":[]})");
+    ASSERT_TRUE(document.load("high.flow"));
+    const NodeId first = graph.addNode("Source");
+    const NodeId second = graph.addNode("Sum");
+    EXPECT_NE(first, InvalidNodeId);
+    EXPECT_NE(second, InvalidNodeId);
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(document.saveAs("again.flow"));
+    QString error;
+    EXPECT_TRUE(document.load("again.flow", &error)) << error.toStdString();
+    EXPECT_EQ(graph.nodeCount(), 3u);
+}
+
+// A child process under a file-size limit: the save that the limit cuts short fails and the file
+// it would replace stays whole.
+TEST_F(EzFlowDocumentTest, ASaveCutShortFailsAndLeavesTheOldFileWhole) {
+    writeSceneText("scene.flow", "old");
+    for (int i = 0; i < 40; ++i)
+        graph.addNode("Source");
+    EXPECT_TRUE(test::succeedsUnderFileSizeLimit(512, [&] {
+        QString error;
+        return !document.saveAs("scene.flow", &error) && error.startsWith("Unable to save scene file:\n");
+    })) << "the save reported success";
+    EXPECT_EQ(readSceneText("scene.flow"), "old");
+    EXPECT_EQ(QDir::current().entryList(QDir::Files | QDir::Hidden), QStringList({"scene.flow"}));
 }
 
 TEST_F(EzFlowDocumentTest, AFailedSaveReportsAndKeepsState) {

@@ -10,6 +10,9 @@
 #include "GitExecutable.h"
 #include "RepoBuilder.h"
 #include "SchedulerTaskLog.h"
+#include "SlowGit.h"
+
+#include <QElapsedTimer>
 
 using namespace brantel::automation;
 using brantel::test::RepoBuilder;
@@ -356,6 +359,84 @@ TEST_F(SchedulerExecutionTest, ATickWhileThePullDialogIsMadeDoesNotStartThePullA
     EXPECT_EQ(dialog->history().size(), 1);
     EXPECT_EQ(dialog->tasks()[0].repeatCount, 1);
     EXPECT_EQ(logText().count("Executing") + logText().count("[Task 1/1]"), 1);
+}
+
+// The program ends while a Pull runs in the background: the Pull's history entry is written at
+// that moment, marked interrupted, so that after a restart the Daily task is not due again that day.
+TEST_F(SchedulerExecutionTest, APullStillRunningWhenTheProgramEndsIsRecordedAsInterrupted) {
+    makeCloneBehindOrigin();
+    installSleepingGit();
+    QJsonObject row = pullRow(clonePath, "origin", "main", "2026-06-10T09:00:00");
+    row.insert("repeatability", "Daily");
+    writeJson("scheduler.json", {row});
+    {
+        auto dialog = makeDialog();
+        passAt(*dialog, at("2026-06-10T10:00:00"));
+        ASSERT_EQ(dialog->runningTasks().size(), 1) << logText().toStdString();
+        EXPECT_TRUE(dialog->history().isEmpty());
+        clock = at("2026-06-10T10:05:00");
+        dialog->recordInterruptedRuns();
+        const QJsonArray history = readJson("scheduler_history.json");
+        ASSERT_EQ(history.size(), 1);
+        EXPECT_EQ(history[0]["interrupted"], QJsonValue(true));
+        EXPECT_EQ(history[0]["success"], QJsonValue(false));
+        EXPECT_EQ(history[0]["executionTime"], QJsonValue("2026-06-10T10:05:00"));
+        EXPECT_EQ(readJson("scheduler.json").at(0)["repeatCount"].toInt(), 1);
+        EXPECT_TRUE(logText().contains("Error: Pull of repo was interrupted by the end of the program"));
+        // Should the process go on after all, the pull's end writes no second entry.
+        QFile(release).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains("Already up to date.") || RepoBuilder(clonePath).head() == originHead; }, 60000));
+        QTest::qWait(100);
+        EXPECT_EQ(readJson("scheduler_history.json").size(), 1);
+    }
+    auto restarted = makeDialog();
+    ASSERT_EQ(restarted->history().size(), 1);
+    EXPECT_TRUE(restarted->history()[0].interrupted);
+    EXPECT_EQ(restarted->tasks()[0].lastRun, at("2026-06-10T10:05:00"));
+    passAt(*restarted, at("2026-06-10T11:00:00"));
+    EXPECT_EQ(restarted->history().size(), 1);
+    EXPECT_TRUE(restarted->runningTasks().isEmpty());
+}
+
+// A Pull that hangs is stopped at its time limit (30 minutes; shortened here) and recorded as failed.
+TEST_F(SchedulerExecutionTest, APullThatHangsIsStoppedAtItsTimeLimit) {
+    makeCloneBehindOrigin();
+    installSleepingGit();
+    SchedulerDialog::setPullTimeLimitForTesting(300);
+    writeJson("scheduler.json", {pullRow(clonePath, "origin")});
+    auto dialog = makeDialog();
+    passAt(*dialog, at("2026-06-10T10:00:00"));
+    const bool recorded = waitForHistory(*dialog, 1);
+    SchedulerDialog::setPullTimeLimitForTesting(0);
+    ASSERT_TRUE(recorded) << logText().toStdString();
+    EXPECT_FALSE(dialog->history()[0].success);
+    EXPECT_TRUE(logText().contains("Error: Pull of repo did not finish within ")) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("it was stopped and recorded as failed."));
+    EXPECT_TRUE(dialog->runningTasks().isEmpty());
+    EXPECT_NE(RepoBuilder(clonePath).head(), originHead);
+}
+
+// The checks before a Pull run git; the window goes on serving its events meanwhile.
+TEST_F(SchedulerExecutionTest, ThePullChecksRunWhileTheWindowServesEvents) {
+    makeCloneBehindOrigin();
+    brantel::test::SlowGit slow(home.folder("slow"), {"rev-parse"}, 1);
+    writeJson("scheduler.json", {pullRow(clonePath, "origin")});
+    auto dialog = makeDialog();
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    passAt(*dialog, at("2026-06-10T10:00:00"));
+    timer.stop();
+    ASSERT_EQ(dialog->history().size(), 1);
+    // The slow git answers the work-tree check with a failure.
+    EXPECT_FALSE(dialog->history()[0].success);
+    EXPECT_TRUE(logText().contains("Error: Path `" + clonePath + "` is not a git work tree")) << logText().toStdString();
+    EXPECT_GE(ticks * 1000 / std::max<qint64>(elapsed.elapsed(), 1), 20) << ticks << " ticks in " << elapsed.elapsed();
+    EXPECT_TRUE(slow.allEnded());
 }
 
 TEST_F(SchedulerExecutionTest, OutputLinesAreColouredByWhatTheySay) {

@@ -3,11 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
+#include "FileSizeLimit.h"
 
 using namespace brantel::automation;
 using brantel::test::SchedulerTest;
@@ -251,23 +247,14 @@ TEST_F(SchedulerFilesTest, AWriteCutShortLeavesThePreviousFileWhole) {
     auto dialog = makeDialog();
     dialog->addTaskRow(true, "more", "/m", "o", "b", "", "Daily", 1, "Push", at("2026-06-01T09:00:00"), "0");
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(brantel::test::succeedsUnderFileSizeLimit(4096, [&] {
         const bool tasksWritten = dialog->saveTasks(file("scheduler.json"));
         SchedulerTask task;
         task.repository = "more";
         dialog->appendHistory(task, true, QString());
         const bool historyWritten = dialog->saveHistory(file("scheduler_history.json"));
-        _exit(!tasksWritten && !historyWritten ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's writes did not fail";
+        return !tasksWritten && !historyWritten;
+    })) << "the child's writes did not fail";
     QFile tasksAfter(file("scheduler.json"));
     ASSERT_TRUE(tasksAfter.open(QIODevice::ReadOnly));
     EXPECT_EQ(tasksAfter.readAll(), tasksBefore);

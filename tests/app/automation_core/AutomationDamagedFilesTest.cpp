@@ -10,6 +10,7 @@
 #include "AutomationIrWriter.h"
 #include "AutomationRunHistory.h"
 #include "AutomationRunReports.h"
+#include "AutomationRunResultReports.h"
 #include "AutomationRunStore.h"
 #include "SeededDamage.h"
 
@@ -141,6 +142,17 @@ TEST_F(AutomationStoreTest, HostileFilesReadAndReportSoundly) {
     EXPECT_FALSE(runs[0].cancelRequested);
     EXPECT_EQ(runs[0].runDir, "../../x"); // shown, never written to
     automationRunsText(runs);
+}
+
+// Numbers of any size in a step's output read as nothing, never as a conversion out of range.
+TEST(AutomationRunResultReports, NumbersBeyondTheIntegerRangeReadAsZero) {
+    AutomationStepRecord step;
+    step.nodeId = "s";
+    step.output = QJsonObject{{"state", "enabled"}, {"total_tasks", 1e300}, {"active_tasks", -1e19}};
+    EXPECT_EQ(interestingStepResultLines(step), QStringList({"- s: scheduler enabled, 0 active / 0 total"}));
+    step.output = QJsonObject{{"total_tasks", 9223372036854775808.0}, {"active_tasks", -9223372036854775808.0}};
+    EXPECT_EQ(interestingStepResultLines(step),
+              QStringList({"- s: scheduler status unknown, -9223372036854775808 active / 0 total"}));
 }
 
 } // namespace

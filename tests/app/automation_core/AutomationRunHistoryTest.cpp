@@ -1,6 +1,7 @@
 #include "AutomationStoreFixture.h"
 
 #include <QJsonArray>
+#include <QMap>
 #include <QProcess>
 
 #include "AutomationRunHistory.h"
@@ -153,6 +154,94 @@ TEST_F(AutomationStoreTest, ALockHeldByAnotherProcessKeepsTheRunActive) {
     // The kernel dropped the lock with the process.
     EXPECT_TRUE(listActiveAutomationRuns(-1).isEmpty());
     EXPECT_EQ(listAutomationRuns(1).first().status, "interrupted");
+}
+
+// The files of a folder, name and bytes, to tell that nothing there changed.
+QMap<QString, QByteArray> folderBytes(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(dir + "/" + name);
+        files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return files;
+}
+
+// A bundle copied out of the runs root, with its lock free, is read and reported as interrupted,
+// but nothing there is created or rewritten: not the lock file, not a document.
+TEST_F(AutomationStoreTest, ReadsChangeNothingOutsideTheRunsRoot) {
+    const QString id = "20260101-000000-000-aaaaaaaa";
+    const QString outside = home->folder("copied") + "/" + id;
+    write(outside + "/manifest.json", manifest("running", R"("run_id":"20260101-000000-000-aaaaaaaa")"));
+    write(outside + "/trace.json", R"({"status":"running","finished_at_utc":null})");
+    write(outside + "/result.json", R"({"status":"running","finished_at_utc":null})");
+    const QMap<QString, QByteArray> before = folderBytes(outside);
+
+    AutomationRunInspection inspection;
+    ASSERT_TRUE(inspectAutomationRun(outside, inspection));
+    EXPECT_EQ(inspection.summary.status, "interrupted");
+    EXPECT_EQ(inspection.trace.value("status"), QJsonValue("interrupted"));
+    EXPECT_EQ(inspection.result.value("status"), QJsonValue("interrupted"));
+    EXPECT_EQ(inspection.result.value("finished_at_utc"), inspection.manifest.value("finished_at_utc"));
+    ASSERT_TRUE(inspectAutomationRun(outside + "/trace.json", inspection));
+    // A stored run whose manifest names the outside folder as its run folder.
+    const QString stored = bundle("20260102-000000-000-bbbbbbbb",
+                                  manifest("running", QByteArray("\"run_dir\":\"" + outside.toUtf8() + "\"").constData()));
+    EXPECT_EQ(listAutomationRuns(-1).size(), 1);
+    EXPECT_TRUE(inspectAutomationRun("latest", inspection));
+    EXPECT_FALSE(inspectAutomationRun("active", inspection));
+    EXPECT_EQ(folderBytes(outside), before);
+    EXPECT_FALSE(QFileInfo::exists(outside + "/run.lock"));
+    // The stored one was settled in its own folder.
+    EXPECT_EQ(readObject(stored + "/manifest.json").value("status"), QJsonValue("interrupted"));
+
+    // A link in the runs root to the outside folder is no stored run either.
+    ASSERT_TRUE(QFile::link(outside, automationRunsRootPath() + "/20260103-000000-000-cccccccc"));
+    EXPECT_EQ(listAutomationRuns(-1).first().status, "interrupted");
+    EXPECT_EQ(folderBytes(outside), before);
+}
+
+// Whoever finds a run interrupted settles all three of its state documents.
+TEST_F(AutomationStoreTest, AnInterruptedRunIsSettledInItsTraceAndResultToo) {
+    const QString dir = bundle("20260101-000000-000-aaaaaaaa", manifest("running", R"("run_id":"20260101-000000-000-aaaaaaaa")"));
+    write(dir + "/trace.json", R"({"status":"running","finished_at_utc":null,"steps":[]})");
+    write(dir + "/result.json", R"({"status":"cancelling","finished_at_utc":null,"errors":["e0"]})");
+    ASSERT_EQ(listAutomationRuns(-1).first().status, "interrupted");
+    const QJsonValue finished = readObject(dir + "/manifest.json").value("finished_at_utc");
+    ASSERT_TRUE(finished.isString());
+    for (const char* name : {"trace.json", "result.json"}) {
+        const QJsonObject document = readObject(dir + "/" + name);
+        EXPECT_EQ(document.value("status"), QJsonValue("interrupted")) << name;
+        EXPECT_EQ(document.value("end_reason"), QJsonValue("error")) << name;
+        EXPECT_EQ(document.value("ok"), QJsonValue(false)) << name;
+        EXPECT_EQ(document.value("finished_at_utc"), finished) << name;
+        EXPECT_TRUE(document.value("errors").toArray().contains(
+            QJsonValue("Automation run `20260101-000000-000-aaaaaaaa` was interrupted before it finished.")))
+            << name;
+    }
+    EXPECT_EQ(readObject(dir + "/result.json").value("errors").toArray().first(), QJsonValue("e0"));
+    EXPECT_TRUE(readObject(dir + "/trace.json").contains("steps"));
+}
+
+// A run's folder appears with its lock already held: until its manifest is written it lists as
+// running, never as incomplete.
+TEST_F(AutomationStoreTest, ANewRunFolderIsRunningBeforeItsManifestIsWritten) {
+    const QString id = newAutomationRunId();
+    AutomationRunLock lock;
+    QString error;
+    ASSERT_TRUE(lock.createLockedRunDirectory(id, &error)) << error.toStdString();
+    EXPECT_EQ(QDir(automationRunsRootPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({id}));
+    ASSERT_EQ(listAutomationRuns(-1).size(), 1);
+    EXPECT_EQ(listAutomationRuns(-1).first().status, "running");
+    EXPECT_EQ(listActiveAutomationRuns(-1).size(), 1);
+    AutomationRunInspection inspection;
+    ASSERT_TRUE(inspectAutomationRun(id, inspection));
+    EXPECT_EQ(inspection.summary.status, "running");
+    EXPECT_TRUE(AutomationRunLock::isHeld(automationRunDirectory(id)));
+    lock.unlock();
+    EXPECT_FALSE(AutomationRunLock::isHeld(automationRunDirectory(id)));
+    EXPECT_EQ(listAutomationRuns(-1).first().status, "incomplete");
+    EXPECT_FALSE(lock.createLockedRunDirectory("../x", &error));
 }
 
 TEST_F(AutomationStoreTest, ReportsOfRunsAndTraces) {

@@ -5,7 +5,15 @@
 
 #include "AutomationDiscovery.h"
 #include "AutomationIr.h"
+#include "AutomationRunOutput.h"
 #include "AutomationRunRecord.h"
+#include "EzFlowFile.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "FileSizeLimit.h"
 
 using namespace brantel::automation;
 using brantel::test::AutomationStoreTest;
@@ -193,6 +201,88 @@ TEST_F(AutomationStoreTest, RunRecordDocumentsAndBundleWriters) {
     outside.runId = "../escape";
     EXPECT_FALSE(outside.writeStartBundle(definition, &error));
     EXPECT_EQ(error, "`../escape` is not an automation run id.");
+}
+
+// A child process under a file-size limit: every writer of the store, the definitions and the
+// EzFlow files reports the write that the limit cuts short and leaves the file it replaces whole.
+TEST_F(AutomationStoreTest, AWriteCutShortFailsAndLeavesTheOldFileWhole) {
+    const QString dir = home->folder("limited");
+    QJsonObject large;
+    for (int i = 0; i < 100; ++i)
+        large.insert(QString("key%1").arg(i), QString(40, 'v'));
+    const QJsonObject scene{{"nodes", QJsonArray{large}}, {"connections", QJsonArray()}};
+    const QStringList names{"manifest.json", "note.txt", "def.automation.json", "scene.flow"};
+    for (const QString& name : names)
+        write(dir + "/" + name, "old");
+    EXPECT_TRUE(brantel::test::succeedsUnderFileSizeLimit(512, [&] {
+        QString error;
+        bool opened = false;
+        int failures = 0;
+        failures += !writeJsonFile(dir + "/manifest.json", large, &error) &&
+                    error == QString("Could not write JSON to `%1`.").arg(dir + "/manifest.json");
+        failures += !writeTextFile(dir + "/note.txt", QString(2000, 't'), &error) &&
+                    error == QString("Could not write text to `%1`.").arg(dir + "/note.txt");
+        failures += !writeJsonObjectFile(dir + "/def.automation.json", large, &error);
+        failures += !saveEzFlowDocument(dir + "/scene.flow", scene, &error, &opened) && opened && !error.isEmpty();
+        return failures == 4;
+    })) << "a write cut short reported success";
+    for (const QString& name : names)
+        EXPECT_EQ(read(dir + "/" + name), "old") << name.toStdString();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), names.size()) << "a temporary was left";
+}
+
+// The heartbeat rewrites the manifest and only those other documents whose content changed.
+TEST_F(AutomationStoreTest, AHeartbeatWritesOnlyTheDocumentsThatChanged) {
+    AutomationRunRecord record = newAutomationRunRecord(AutomationDefinition(), "", "", false, "", "");
+    record.status = "running";
+    QString error;
+    ASSERT_TRUE(record.writeStartBundle(AutomationDefinition(), &error)) << error.toStdString();
+    ASSERT_TRUE(record.writeFinalBundle(&error));
+    const auto inode = [&](const char* name) {
+        struct stat info {};
+        return stat(QFile::encodeName(record.runDir + "/" + name).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const auto inodes = [&] {
+        return std::vector<ino_t>{inode("manifest.json"), inode("trace.json"), inode("stdout.json"), inode("result.json")};
+    };
+    const std::vector<ino_t> first = inodes();
+    record.lastUpdatedAtUtc = "2030-01-01T00:00:00.000Z";
+    ASSERT_TRUE(record.writeProgressBundle(&error));
+    const std::vector<ino_t> second = inodes();
+    EXPECT_NE(second[0], first[0]) << "the manifest is always written";
+    EXPECT_EQ(second[1], first[1]);
+    EXPECT_EQ(second[2], first[2]);
+    EXPECT_EQ(second[3], first[3]);
+    EXPECT_EQ(readObject(record.runDir + "/manifest.json").value("last_updated_at_utc"), QJsonValue("2030-01-01T00:00:00.000Z"));
+    record.stdout.append("out");
+    ASSERT_TRUE(record.writeProgressBundle(&error));
+    const std::vector<ino_t> third = inodes();
+    EXPECT_NE(third[1], second[1]);
+    EXPECT_NE(third[2], second[2]);
+    EXPECT_NE(third[3], second[3]);
+    EXPECT_EQ(QJsonDocument::fromJson(read(record.runDir + "/stdout.json")).array(), QJsonArray({"out"}));
+}
+
+// The output of a run stays within its limit: the first part, one line about what was left out,
+// and the last part; a text larger than a half keeps its end.
+TEST(AutomationRunOutput, KeepsTheFirstAndLastPartAndSaysWhatItLeftOut) {
+    AutomationRunOutput output(100);
+    EXPECT_TRUE(output.isEmpty());
+    for (int i = 0; i < 100; ++i)
+        output.append(QString("line%1").arg(i, 2, 10, QLatin1Char('0')), 6);
+    EXPECT_EQ(output.revision(), 100u);
+    const QStringList texts = output.texts();
+    ASSERT_EQ(texts.size(), 8 + 1 + 8);
+    EXPECT_EQ(texts.first(), "line00");
+    EXPECT_EQ(texts.at(7), "line07");
+    EXPECT_EQ(texts.at(8), "[... 504 bytes of output in 84 texts left out ...]");
+    EXPECT_EQ(texts.at(9), "line92");
+    EXPECT_EQ(texts.last(), "line99");
+    EXPECT_EQ(output.leftOutBytes(), 504);
+    output.append(QString(500, 'y'), 500);
+    EXPECT_EQ(output.texts().last(), QString(50, 'y'));
+    EXPECT_EQ(output.leftOutBytes(), 504 + 48 + 450);
+    EXPECT_TRUE(output.joined().startsWith("line00\nline01\n"));
 }
 
 } // namespace

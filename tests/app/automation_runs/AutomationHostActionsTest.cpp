@@ -17,7 +17,7 @@ protected:
 
     AutomationHostResult call(HostActionFunction function, const QString& repoPath, bool dryRun = false,
                               bool confirmed = false, bool* ok = nullptr) {
-        AutomationHostRequest request{repoPath, dryRun, confirmed};
+        AutomationHostRequest request{repoPath, dryRun, confirmed, {}};
         AutomationHostResult result;
         const bool succeeded = function(request, result, &runContext);
         if (ok)

@@ -185,8 +185,9 @@ TEST_F(DispatcherTest, EzSourcesRunOnTheEzSessionRunner) {
     EXPECT_EQ(outcome.definitionId, "build");
     EXPECT_EQ(outcome.data.value("resolved_engine").toString(), "ez");
     EXPECT_EQ(outcome.data.value("definition").toObject().value("entry").toString(), "MAIN");
-    ASSERT_EQ(outcome.errors.size(), 1);
+    ASSERT_EQ(outcome.errors.size(), 2);
     EXPECT_TRUE(outcome.errors.first().startsWith("[compile] Compilation failed for ")) << outcome.errors.first().toStdString();
+    EXPECT_TRUE(outcome.errors.at(1).startsWith("[compile] " + repo.path() + "/build.ez:")) << outcome.errors.at(1).toStdString();
 
     const AutomationDefinition implicit = implicitEzSourceDefinition(repo.path() + "//My Flow (draft).D", "");
     EXPECT_EQ(implicit.id, "my-flow-draft");
@@ -233,6 +234,25 @@ TEST_F(DispatcherTest, ABundleThatCannotStartIsSettledAsFailed) {
         EXPECT_FALSE(run.value("finished_at_utc").toString().isEmpty());
         EXPECT_EQ(readObject(automationRunDirectory(id) + "/manifest.json").value("status").toString(), "failed");
     }
+}
+
+// An Ez source that cannot be set up (here a folder named like one) is a failed run with its
+// reason, in the outcome and in the bundle alike.
+TEST_F(DispatcherTest, AnEzRunThatCannotStartIsFailedWithItsReason) {
+    RepoBuilder repo = repository("r");
+    QDir().mkpath(path("x.ez"));
+    const AutomationRunOutcome outcome = run(path("x.ez"), repo.path());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.status, "failed");
+    const QString reason = "Ez source `" + path("x.ez") + "` was not found.";
+    EXPECT_EQ(outcome.errors, QStringList({reason}));
+    const QJsonObject result = outcome.data.value("run").toObject();
+    EXPECT_EQ(result.value("status"), QJsonValue("failed"));
+    EXPECT_EQ(result.value("end_reason"), QJsonValue("error"));
+    EXPECT_EQ(result.value("ok"), QJsonValue(false));
+    const QJsonObject manifest = readObject(automationRunDirectory(outcome.runId) + "/manifest.json");
+    EXPECT_EQ(manifest.value("status"), QJsonValue("failed"));
+    EXPECT_EQ(manifest.value("errors"), QJsonValue(QJsonArray({reason})));
 }
 
 TEST_F(DispatcherTest, ARunStartedDuringAnotherRunsPumpSettlesOnItsOwn) {

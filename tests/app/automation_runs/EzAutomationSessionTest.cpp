@@ -211,8 +211,30 @@ TEST_F(EzRunTest, CompileErrorsEntriesAndSuffixes) {
     EXPECT_EQ(step(broken, 0).value("status"), QJsonValue("error"));
     EXPECT_EQ(step(broken, 1).value("status"), QJsonValue("skipped"));
     EXPECT_EQ(step(broken, 1).value("summary"), QJsonValue("Skipped because Ez compilation did not succeed."));
-    ASSERT_EQ(broken.errors.size(), 1);
+    // The session's text names the run's copy; the compiler's reason follows with the user's file.
+    ASSERT_EQ(broken.errors.size(), 2);
     EXPECT_TRUE(broken.errors.first().startsWith("[compile] Compilation failed for ")) << broken.errors.first().toStdString();
+    EXPECT_TRUE(broken.errors.first().contains("/compiled.ez")) << broken.errors.first().toStdString();
+    EXPECT_TRUE(broken.errors.at(1).startsWith("[compile] " + path("src/broken.ez") + ":2: "))
+        << broken.errors.at(1).toStdString();
+    EXPECT_FALSE(broken.errors.at(1).contains('\n'));
+    EXPECT_EQ(broken.data.value("run").toObject().value("errors").toArray().size(), 2);
+    EXPECT_EQ(readObject(runDir(broken) + "/result.json").value("errors").toArray().at(1).toString(), broken.errors.at(1));
+
+    // Nesting as deep as a repository's file may hold fails the compile on its line, in both
+    // languages, and the process goes on.
+    const QByteArray deepEz = "PROGRAM deep:\nDECLARE x INTEGER;\nSET x := " + QByteArray(50000, '(') + "1" +
+                              QByteArray(50000, ')') + ";\nEND PROGRAM deep;\n";
+    const QByteArray deepD = "int x;\nvoid main() {\n  x = " + QByteArray(50000, '(') + "1" + QByteArray(50000, ')') +
+                             ";\n}\n";
+    for (const auto& [file, text] : {std::pair{QString("deep.ez"), deepEz}, std::pair{QString("deep.d"), deepD}}) {
+        const AutomationRunOutcome deep = runSource(file, text, repo.path());
+        EXPECT_EQ(deep.status, "failed");
+        ASSERT_EQ(deep.errors.size(), 2) << deep.errors.join('\n').toStdString();
+        EXPECT_TRUE(deep.errors.at(1).startsWith("[compile] " + path("src/" + file) + ":3: Expressions, statements and "
+                                                 "blocks nest deeper than 200 levels."))
+            << deep.errors.at(1).toStdString();
+    }
 
     const AutomationRunOutcome upper = runSource("Deploy.EZ", ezProgram("", "", "OUTPUT 3;\n"), repo.path(),
                                                  [](AutomationRunRequest& r) { r.entry = "nowhere"; });
@@ -245,7 +267,10 @@ TEST_F(EzRunTest, TimeOutAndCancelEndTheLoop) {
     EXPECT_EQ(timedOut.status, "timed-out");
     EXPECT_EQ(timedOut.data.value("run").toObject().value("end_reason"), QJsonValue("timeout"));
     EXPECT_EQ(timedOut.errors, QStringList({"[execute] Ez automation execution timed out after 1 seconds."}));
-    EXPECT_GT(step(timedOut, 1).value("output").toObject().value("instruction_count").toInteger(), 1000);
+    // The runner looks at the clock and the marker between slices of 1,024 instructions.
+    const qint64 timedOutCount = step(timedOut, 1).value("output").toObject().value("instruction_count").toInteger();
+    EXPECT_GT(timedOutCount, 1000);
+    EXPECT_EQ(timedOutCount % 1024, 0) << timedOutCount;
 
     // A marker made while the program runs, and one there before it starts.
     write(path("src/spin.ez"), spinProgram);
@@ -256,6 +281,9 @@ TEST_F(EzRunTest, TimeOutAndCancelEndTheLoop) {
     EXPECT_EQ(record.status, "cancelled");
     EXPECT_TRUE(record.cancelRequested);
     EXPECT_EQ(record.warnings, QStringList({"[execute] Ez automation execution was cancelled by request."}));
+    const qint64 cancelledCount = record.steps.at(1).output.value("instruction_count").toInteger();
+    EXPECT_GT(cancelledCount, 0);
+    EXPECT_EQ(cancelledCount % 1024, 0) << cancelledCount;
 
     AutomationRunRecord early = directRecord("early", 30);
     write(early.runDir + "/cancel.request", "{}");

@@ -348,6 +348,23 @@ TEST_F(HeadlessAutomationTest, CancelWritesOnlyForALiveRunInTheRunsRoot) {
     }
     EXPECT_FALSE(QFileInfo::exists(runDir(id) + "/copied"));
     EXPECT_FALSE(QFileInfo::exists(home.appData("Brantel") + "/x"));
+
+    // A copy whose lock is free reads as interrupted, and cancel and trace leave it byte for byte
+    // as it was: no lock file made, no document rewritten.
+    const QString free = outside + "/free";
+    write(free + "/manifest.json", QString(R"({"run_id":"%1","status":"running"})").arg(id).toUtf8());
+    write(free + "/trace.json", R"({"status":"running","finished_at_utc":null})");
+    const QByteArray manifestBefore = read(free + "/manifest.json");
+    const QByteArray traceBefore = read(free + "/trace.json");
+    const ProgramRun refusedFree = run("automation cancel " + free + " --json");
+    EXPECT_FALSE(refusedFree.envelope.value("ok").toBool()) << refusedFree.out.toStdString();
+    const ProgramRun traced = run("automation trace " + free + " --json");
+    EXPECT_EQ(traced.envelope.value("data").toObject().value("run").toObject().value("summary").toObject().value("status"),
+              QJsonValue("interrupted"))
+        << traced.out.toStdString();
+    EXPECT_EQ(QDir(free).entryList(QDir::Files | QDir::Hidden), QStringList({"manifest.json", "trace.json"}));
+    EXPECT_EQ(read(free + "/manifest.json"), manifestBefore);
+    EXPECT_EQ(read(free + "/trace.json"), traceBefore);
 }
 
 TEST_F(HeadlessAutomationTest, DeadRunsReadAsInterruptedAndTheSchedulerAnswersHidden) {

@@ -7,9 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "AppData.h"
 #include "AppTestSupport.h"
+#include "AutomationRunHistory.h"
 #include "AutomationRunStore.h"
 #include "ConsoleExecutor.h"
 #include "GitMainWindow.h"
@@ -159,6 +161,45 @@ TEST_F(WindowSchedulerTest, SchedulerAndConsoleRunsOfOneFileShareTheRunsFolder) 
         EXPECT_TRUE(after.contains(consoleId));
     }
     EXPECT_EQ(repo.head(), head);
+}
+
+// Closing the window while a scheduled run serves events: the task's history entry is written,
+// marked interrupted, before the process ends.
+TEST_F(WindowSchedulerTest, ClosingTheWindowDuringAScheduledRunRecordsItAsInterrupted) {
+    brantel::test::RepoBuilder repo(work.path() + "/repo");
+    repo.file("a.txt", "a\n").commitAll("first");
+    const QString path = repo.path() + "/spin.ez";
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("PROGRAM spin:\nDECLARE (i, n) INTEGER;\nSET n := 0;\n"
+              "FOR i := 1 BY 0 TO 2 DO SET n := n + 1; END FOR;\nEND PROGRAM spin;\n");
+    out.close();
+    SchedulerDialog* scheduler = window->scheduler();
+    scheduler->addTaskRow(true, "repo", repo.path(), "origin", "main", path, "Daily", 1, "Automation Run",
+                          QDateTime(QDate(2026, 6, 10), QTime(9, 0)), "0");
+    scheduler->onSaveButtonClicked();
+    int ended = 0;
+    brantel::setProcessEndHook([&](int) { ++ended; });
+    QTimer::singleShot(100, window.get(), [&] {
+        window->close();
+        // The hook let the process go on: end the run, as the end of the process would have.
+        for (const auto& run : brantel::automation::listActiveAutomationRuns(-1))
+            brantel::automation::requestAutomationCancel(run.runId);
+    });
+    scheduler->checkAndExecuteTasks();
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(scheduler->history().size(), 1);
+    EXPECT_TRUE(scheduler->history()[0].interrupted);
+    EXPECT_FALSE(scheduler->history()[0].success);
+    QFile history(schedulerFile("scheduler_history.json"));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QJsonArray entries = QJsonDocument::fromJson(history.readAll()).array();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0]["interrupted"], QJsonValue(true));
+    EXPECT_EQ(entries[0]["executionTime"], QJsonValue("2026-06-10T10:00:00"));
+    QFile tasks(schedulerFile("scheduler.json"));
+    ASSERT_TRUE(tasks.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(tasks.readAll()).array().at(0)["repeatCount"].toInt(), 1);
 }
 
 } // namespace

@@ -141,7 +141,7 @@ TEST_F(LlvmEmitterTest, EdgeCasesAreTheGoldenModuleAndRun)
     EXPECT_TRUE(contains(ir, "  %B4 = alloca [4 x i32], align 16\n"));
     EXPECT_TRUE(contains(ir, "  %M2 = alloca [2 x i64], align 16\n"));
     EXPECT_TRUE(contains(ir, "  %1 = load i32, i32* @N, align 4\n  %2 = add i32 %1, 1\n  ret i32 %2\n}\n"));
-    EXPECT_TRUE(contains(ir, "sdiv i32 %2, %4\n"));
+    EXPECT_TRUE(contains(ir, "call i32 @ez.divi(i32 %2, i32 %4)\n"));
     EXPECT_TRUE(contains(ir, "  store i32 1, i32* @N, align 4\n"));
     EXPECT_TRUE(contains(ir, "c\"a\\0Ab\\00\""));
     EXPECT_TRUE(contains(ir, "[4 x i8] c\"a\\0Ab\\00\""));
@@ -167,7 +167,7 @@ TEST_F(LlvmEmitterTest, ConstantIntegerArithmeticFoldsLikeTheMachine)
         {6, divideOp, 4, 1, false},
         {-7, divideOp, 2, -3, false},
         {INT_MIN, divideOp, -1, INT_MIN, false},
-        {5, divideOp, 0, 0, true},
+        {0, divideOp, 0, 0, false},
         {INT_MAX, plusOp, 1, INT_MIN, false},
         {3, timesOp, -4, -12, false},
         {3, minusOp, 10, -7, false},
@@ -189,12 +189,20 @@ TEST_F(LlvmEmitterTest, ConstantIntegerArithmeticFoldsLikeTheMachine)
             EXPECT_TRUE(contains(warnings()[0], "line"));
         }
     }
+    // A constant divided by a constant zero is left to the run, which stops there as the machine does.
+    llvm::stackInteger(5);
+    llvm::stackInteger(0);
+    ASSERT_TRUE(llvm::integerArithmetic(divideOp));
+    EXPECT_FALSE(llvm::pop().isConstant);
+    EXPECT_EQ(ir, "  %1 = call i32 @ez.divi(i32 5, i32 0)\n");
+    EXPECT_TRUE(warnings().empty());
+    ir.clear();
     // A comparison of two constants is written with both constants as operands.
     TypeRecord integer = typeRecord(integerType);
     llvm::stackInteger(3);
     llvm::stackInteger(4);
     ASSERT_TRUE(llvm::comparison(&integer, lessOp));
-    EXPECT_EQ(ir, "  %1 = icmp slt i32 3, 4\n");
+    EXPECT_EQ(ir, "  %2 = icmp slt i32 3, 4\n");
     ASSERT_NE(llvm::top(), nullptr);
     EXPECT_EQ(llvm::top()->kind, llvmI1Kind);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -187,7 +189,27 @@ const RunCase runCases[] = {
      "SET i := 5;\n"
      "OUTPUT a[i];\n"
      "END PROGRAM b;\n",
-     "204078", "near line 9", "2040785"},
+     "204078", "BOUND|near line 9", "204078"},
+    {"IntegerDivisionByZero", "zero.ez",
+     "PROGRAM z:\n"
+     "DECLARE (a, b, c) INTEGER;\n"
+     "SET a := 7; SET b := 0;\n"
+     "SET c := 0 / b;\n"
+     "OUTPUT \"c=\", c, \" \", a / 2;\n"
+     "SET c := a / b;\n"
+     "OUTPUT c;\n"
+     "END PROGRAM z;\n",
+     "c=0 3", "integer division by zero", "c=0 3"},
+    {"RealDivisionByZero", "realzero.ez",
+     "PROGRAM r:\n"
+     "DECLARE (x, y, z) REAL;\n"
+     "SET x := 0.0; SET y := 0.0;\n"
+     "SET z := x / y;\n"
+     "OUTPUT z;\n"
+     "SET x := 1.5; SET z := x / y;\n"
+     "OUTPUT \" \", z;\n"
+     "END PROGRAM r;\n",
+     "0.000000 inf", "", "0.000000 inf"},
     {"CountDown", "down.ez",
      "PROGRAM d:\n"
      "DECLARE i INTEGER;\n"
@@ -224,8 +246,13 @@ TEST_P(EzCompileRunTest, MachineOutputMatches)
         EXPECT_EQ(run.output, c.output);
     } else {
         EXPECT_FALSE(run.finished);
-        EXPECT_NE(run.errorText.find("BOUND"), std::string::npos) << run.errorText;
-        EXPECT_NE(run.errorText.find(c.error), std::string::npos) << run.errorText;
+        // Every piece of the expected error, the pieces separated by "|".
+        std::string pieces = c.error;
+        for (size_t start = 0; start <= pieces.size();) {
+            const size_t bar = std::min(pieces.find('|', start), pieces.size());
+            EXPECT_NE(run.errorText.find(pieces.substr(start, bar - start)), std::string::npos) << run.errorText;
+            start = bar + 1;
+        }
     }
     EXPECT_EQ(compiled.dumpCalls, 3) << "one dump per level from the program's down to 0";
 }
@@ -237,13 +264,17 @@ TEST_P(EzCompileRunTest, LlvmToolsAcceptTheModule)
     Compiled compiled = compileText(folder, c.file, c.source);
     Vantorel::releaseSymbolTable();
     ASSERT_TRUE(compiled.ok);
-    if (!c.llvm)
+    if (!c.llvm) {
+        // The module says where it has no form for a construct: one of the emitter's error lines.
+        ASSERT_TRUE(ezllvm::hasErrorLine(compiled.llvm)) << compiled.llvm;
         GTEST_SKIP() << "no LLVM form for a construct of this source";
+    }
     ezllvm::LlvmCheck check = ezllvm::checkWithLlvm(folder, "module.ll", compiled.llvm);
-    EXPECT_TRUE(check.assembled) << check.assemblerMessages << "\n" << compiled.llvm;
-    // The same text as the machine's, but for the bound check, which the LLVM side has no
-    // form for.
+    ASSERT_TRUE(check.assembled) << check.assemblerMessages << "\n" << compiled.llvm;
+    // The same text as the machine's, and where the machine stops with a runtime error the
+    // module stops too, with status 1.
     EXPECT_EQ(check.output, c.llvm);
+    EXPECT_EQ(check.runStatus, c.error[0] == '\0' ? 0 : 1) << compiled.llvm;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, EzCompileRunTest, ::testing::ValuesIn(runCases),
@@ -469,6 +500,85 @@ TEST(EzCompileFiles, MissingSourceFails)
     EXPECT_FALSE(ok);
     EXPECT_NE(std::string(error.message).find("Unable to initialize the Ez lexer for"), std::string::npos);
 }
+
+// Nesting as deep as a file of about 100 KB allows: the parser stops at its depth limit (or, for
+// blocks that open scopes, at the scope limit) with an error on the nesting's line, while the same
+// nesting a little shallower compiles and runs.
+struct NestingCase {
+    const char* name;
+    const char* file;
+    const char* head;
+    const char* open;
+    const char* inner;
+    const char* close;
+    const char* tail;
+    int shallow;
+    const char* output;
+    const char* message;
+};
+
+const char* const depthMessage = "Expressions, statements and blocks nest deeper than 200 levels.";
+
+const NestingCase nestingCases[] = {
+    {"EzParentheses", "deep.ez", "PROGRAM p:\nDECLARE x INTEGER;\nSET x := ", "(", "1", ")",
+     ";\nOUTPUT x;\nEND PROGRAM p;\n", 150, "1", depthMessage},
+    {"EzBrackets", "deep.ez", "PROGRAM p:\nDECLARE x INTEGER;\nDECLARE a ARRAY [0:1] OF INTEGER;\nSET a[1] := 1;\nSET x := ",
+     "a[", "1", "]", ";\nOUTPUT x;\nEND PROGRAM p;\n", 150, "1", depthMessage},
+    {"EzBlocks", "deep.ez", "PROGRAM p:\n", "BEGIN ", "OUTPUT 1;", " END;", "\nEND PROGRAM p;\n", 60, "1",
+     depthMessage},
+    {"EzIfs", "deep.ez", "PROGRAM p:\n", "IF 1 = 1 THEN ", "OUTPUT 1;", " FI;", "\nEND PROGRAM p;\n", 4, "1",
+     "Procedures nested too deeply"},
+    {"DParentheses", "deep.d", "import std.stdio;\nint x;\nvoid main() {\n  x = ", "(", "1", ")",
+     ";\n  writeln(x);\n}\n", 150, "1", depthMessage},
+    {"DBrackets", "deep.d", "import std.stdio;\nint[2] a;\nint x;\nvoid main() {\n  a[1] = 1;\n  x = ", "a[", "1",
+     "]", ";\n  writeln(x);\n}\n", 150, "1", depthMessage},
+    {"DCasts", "deep.d", "import std.stdio;\nint x;\nvoid main() {\n  x = ", "(int) ", "1", "",
+     ";\n  writeln(x);\n}\n", 150, "1", depthMessage},
+    {"DIfs", "deep.d", "import std.stdio;\nint x = 0;\nvoid main() {\n  ", "if (x == 0) ", "x = 1;", "",
+     "\n  writeln(x);\n}\n", 60, "1", depthMessage},
+    {"DBraces", "deep.d", "import std.stdio;\nint x = 0;\nvoid main() {\n  ", "if (x == 0) { ", "x = 1;", " }",
+     "\n  writeln(x);\n}\n", 4, "1", "Procedures nested too deeply"},
+};
+
+std::string nestedSource(const NestingCase& c, int depth)
+{
+    std::string text = c.head;
+    for (int i = 0; i < depth; ++i)
+        text += c.open;
+    text += c.inner;
+    for (int i = 0; i < depth; ++i)
+        text += c.close;
+    return text + c.tail;
+}
+
+class EzNestingTest : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(EzNestingTest, DeepNestingFailsOnItsLineAndShallowNestingRuns)
+{
+    const NestingCase& c = GetParam();
+    const std::string deep = nestedSource(c, 50000);
+    ASSERT_GT(deep.size(), 50000u);
+    Compiled refused;
+    const eztest::RunResult none = compileAndRun(c.file, deep, &refused, "main");
+    ASSERT_FALSE(refused.ok);
+    EXPECT_FALSE(none.assembled);
+    EXPECT_NE(std::string(refused.error.message).find(c.message), std::string::npos) << refused.error.message;
+    EXPECT_EQ(refused.error.code, Vantorel::fatalLimitCode);
+    const int nestingLine = 1 + static_cast<int>(std::count(c.head, c.head + strlen(c.head), '\n'));
+    EXPECT_EQ(refused.error.line, nestingLine) << refused.error.message;
+
+    Compiled compiled;
+    const std::string file = c.file;
+    const eztest::RunResult run =
+        compileAndRun(c.file, nestedSource(c, c.shallow), &compiled, file.substr(file.size() - 2) == ".d" ? "main" : "MAIN");
+    ASSERT_TRUE(compiled.ok) << compiled.error.message << " line " << compiled.error.line;
+    ASSERT_TRUE(run.assembled) << run.assemblyError;
+    EXPECT_TRUE(run.finished) << run.errorText;
+    EXPECT_EQ(run.output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, EzNestingTest, ::testing::ValuesIn(nestingCases),
+                         [](const ::testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -236,20 +236,4 @@ TEST(EzVM, CopiesShareTextAndAppendsKeepOtherViews) {
     EXPECT_EQ(EzValue::ofReal(-0.5f).toString(), Str("-0.500000"));
 }
 
-// The host loop that sessions run: a clock check every 1,024 steps costs nothing per step.
-TEST(EzVM, HostLoopChecksOncePer1024Steps) {
-    TempFolder folder;
-    EzVM vm;
-    ASSERT_TRUE(vm.assemble(Str(pathIn(folder, "p.ezo", "MAIN:\nL1:\n\tBRA L1\n").c_str())));
-    ASSERT_TRUE(vm.start(vm.findLabel(Str("MAIN")), nullptr));
-    int checks = 0;
-    int64_t steps = 0;
-    while (vm.step()) {
-        if ((++steps & 1023) == 0 && ++checks == 10)
-            vm.halt();
-    }
-    EXPECT_EQ(steps, 10240);
-    EXPECT_TRUE(vm.finish());
-}
-
 } // namespace

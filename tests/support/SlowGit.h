@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <cerrno>
+#include <signal.h>
+
+#include "GitExecutable.h"
+#include "SettingsStores.h"
+
+namespace brantel::test {
+
+// A git that hangs on the commands named, as on a remote that never answers: the script starts a
+// waiting child, writes the child's and its own process id to a file and waits; every other
+// command goes to the real git. It is the settings' "Custom" git while it lives. Header-only,
+// for test programs that link the shell.
+class SlowGit {
+public:
+    SlowGit(const QString& folder, const QStringList& slowCommands, int seconds = 30)
+        : script(folder + QStringLiteral("/slow-git")), pidFile(folder + QStringLiteral("/slow-git.pids")) {
+        QDir().mkpath(folder);
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("git"));
+        QByteArray text = "#!/bin/sh\nfor argument in \"$@\"; do\n  case \"$argument\" in\n    " +
+                          slowCommands.join(QLatin1Char('|')).toUtf8() + ")\n      sleep " + QByteArray::number(seconds) +
+                          " </dev/null >/dev/null 2>&1 &\n      echo \"$! $$\" >> '" + pidFile.toUtf8() +
+                          "'\n      wait\n      exit 1;;\n  esac\ndone\nexec '" + real.toUtf8() + "' \"$@\"\n";
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text);
+            file.close();
+        }
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        previousSelect = settingsDocument.getString("git_select", Vantorel::Str());
+        previousCustom = settingsDocument.getString("custom_git_path", Vantorel::Str());
+        settingsDocument.setString("git_select", Vantorel::Str("Custom"));
+        settingsDocument.setString("custom_git_path", Vantorel::Str(script.toUtf8().constData()));
+        refreshGitSettingsSnapshot();
+    }
+    ~SlowGit() {
+        settingsDocument.setString("git_select", previousSelect);
+        settingsDocument.setString("custom_git_path", previousCustom);
+        refreshGitSettingsSnapshot();
+    }
+    SlowGit(const SlowGit&) = delete;
+    SlowGit& operator=(const SlowGit&) = delete;
+
+    QString path() const { return script; }
+
+    // The ids of every hanging script and its child so far.
+    QList<qint64> processIds() const {
+        QList<qint64> ids;
+        QFile file(pidFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return ids;
+        for (const QByteArray& word : file.readAll().simplified().split(' '))
+            if (!word.isEmpty())
+                ids.append(word.toLongLong());
+        return ids;
+    }
+
+    // True once every hanging script and child has ended (waits up to the deadline).
+    bool allEnded(int deadlineMs = 10000) const {
+        const QDeadlineTimer deadline(deadlineMs);
+        for (;;) {
+            bool alive = false;
+            for (qint64 id : processIds())
+                alive = alive || ::kill(pid_t(id), 0) == 0 || errno != ESRCH;
+            if (!alive)
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
+    }
+
+private:
+    QString script;
+    QString pidFile;
+    Vantorel::Str previousSelect;
+    Vantorel::Str previousCustom;
+};
+
+} // namespace brantel::test
