@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@
 #include "AutomationIr.h"
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
+#include "DiscussionChatWidget.h"
 #include "DicDocument.h"
 #include "GitMainWindow.h"
 #include "GitTree.h"
@@ -199,6 +202,19 @@ TEST_F(MainWindowTest, FeatureGatesHideOrDisableTheirActions)
             EXPECT_EQ(f.splitter_2->count(), discussion ? 3 : 2);
         }
     }
+}
+
+// The main window's discussion panel, with no server set, says so and keeps Send disabled.
+TEST_F(MainWindowTest, TheDiscussionPanelSaysThatNoServerIsConfigured)
+{
+    setGate("experimental_features", "Enable");
+    GitMainWindow window;
+    auto* chat = window.findChild<brantel::collab::DiscussionChatWidget*>();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->findChild<QLabel*>("serverStateLabel")->text(), "No collaboration server is configured.");
+    EXPECT_FALSE(chat->findChild<QPushButton*>("sendButton")->isEnabled());
+    EXPECT_TRUE(chat->commitId().isEmpty());
+    setGate("experimental_features", nullptr);
 }
 
 TEST_F(MainWindowTest, ChoosingAPullModeStoresItOnDisk)
