@@ -1,6 +1,7 @@
 #include "ChatReplies.h"
 #include "ChatReview.h"
 #include "KanbanRecords.h"
+#include "ProjectRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,65 @@ TEST(KanbanRecords, ColumnsReadTheirTimeStampsAndCreatorOnlyWhenPresent) {
     const KanbanColumn bare = parseKanbanColumn(object(R"({"order": "2", "created_at": "yesterday"})"));
     EXPECT_EQ(bare, KanbanColumn{});
     EXPECT_TRUE(parseKanbanColumn(object(R"({"created_at": 17})")).createdAt.isNull());
+}
+
+TEST(ProjectRecords, ProjectsReadTheirKeysAndDefaultWhatIsMissingOrMistyped) {
+    EXPECT_EQ(readKanbanProject({}), KanbanProject{});
+    const KanbanProject full = readKanbanProject(object(R"({"name": "Board", "description": "d", "uuid": "p-1",
+        "archived": true, "deleted": true, "status": "active", "progress": 42.5, "is_shared": true,
+        "created_at": "2024-05-01T09:30:00Z", "updated_at": "2024-05-02T10:00:00Z",
+        "columns": [{"name": "To Do", "uuid": "c-1", "order": 1}, "not an object", {"name": "Done", "uuid": "c-2"}]})"));
+    EXPECT_EQ(full.name, "Board");
+    EXPECT_EQ(full.uuid, "p-1");
+    EXPECT_TRUE(full.archived && full.deleted && full.is_shared);
+    EXPECT_FLOAT_EQ(full.progress, 42.5f);
+    EXPECT_EQ(full.created_at, QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC));
+    EXPECT_TRUE(full.updated_at.isValid());
+    ASSERT_EQ(full.columns.size(), 3);
+    EXPECT_EQ(full.columns[0].name, "To Do");
+    EXPECT_EQ(full.columns[1], KanbanColumn{});
+    EXPECT_EQ(full.columns[2].uuid, "c-2");
+
+    // Each row: the project's JSON, and what its mistyped or missing keys read as.
+    struct Row {
+        const char* json;
+        float progress;
+        bool shared;
+        bool createdValid;
+    };
+    const Row rows[] = {
+        {R"({"progress": "42"})", 0, false, false},
+        {R"({"progress": 7})", 7, false, false},
+        {R"({"is_shared": "true", "created_at": "yesterday"})", 0, false, false},
+        {R"({"is_shared": 1, "created_at": 20240501})", 0, false, false},
+        {R"({"name": 5, "created_at": "2024-05-01"})", 0, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.json);
+        const KanbanProject project = readKanbanProject(object(row.json));
+        EXPECT_FLOAT_EQ(project.progress, row.progress);
+        EXPECT_EQ(project.is_shared, row.shared);
+        EXPECT_EQ(project.created_at.isValid(), row.createdValid);
+        EXPECT_TRUE(project.name.isEmpty());
+        EXPECT_TRUE(project.columns.isEmpty());
+    }
+}
+
+TEST(ProjectRecords, MembersReadTheirDatesOnlyFromIsoTexts) {
+    EXPECT_EQ(readKanbanMember({}), KanbanMember{});
+    const KanbanMember pending = readKanbanMember(object(R"({"user_name": "ada", "user_email": "ada@x",
+        "role": "write", "status": "Pending", "is_active": true, "invitation_date": "2024-05-01T09:30:00Z",
+        "accepted_date": null})"));
+    EXPECT_EQ(pending.user_name, "ada");
+    EXPECT_EQ(pending.user_email, "ada@x");
+    EXPECT_EQ(pending.role, "write");
+    EXPECT_EQ(pending.status, "Pending");
+    EXPECT_TRUE(pending.is_active);
+    EXPECT_TRUE(pending.invitation_date.isValid());
+    EXPECT_FALSE(pending.accepted_date.isValid());
+    EXPECT_FALSE(readKanbanMember(object(R"({"accepted_date": 5})")).accepted_date.isValid());
+    EXPECT_FALSE(readKanbanMember(object(R"({"is_active": "yes"})")).is_active);
+    EXPECT_TRUE(readKanbanMember(object(R"({"accepted_date": "2024-05-03T08:00:00Z"})")).accepted_date.isValid());
 }
 
 TEST(ChatReplies, UpdatesAndSyncReportTheirChannelsOnlyOnSuccess) {
@@ -220,6 +280,8 @@ TEST(CollabReaders, DamagedRepliesOfEveryEndpointAreReadWithoutFault) {
         R"({"status": "success", "message": "sent", "invite_link": "https://x/i/1"})",
         R"({"status": "success", "tasks": [{"uuid": "t", "title": "T", "start_date": "2024-05-01", "task_order": 2, "archived": false}]})",
         R"({"status": "success", "column": {"name": "Doing", "uuid": "c", "order": 1, "created_at": "2024-05-01T09:30:00Z"}})",
+        R"({"projects": [{"name": "P", "uuid": "p", "progress": 42.5, "is_shared": true, "created_at": "2024-05-01T09:30:00Z", "columns": [{"name": "C", "uuid": "c"}]}]})",
+        R"({"status": "success", "members": [{"user_name": "ada", "role": "admin", "status": "Pending", "is_active": true, "invitation_date": "2024-05-01T09:30:00Z", "accepted_date": null}]})",
         R"({"security_status": "critical", "security": [{"issue": "k", "description": "d", "severity": "warning"}], "optimization": [{"issue": "i", "suggestion": "s"}]})",
     };
     std::mt19937 random(51);
@@ -235,6 +297,10 @@ TEST(CollabReaders, DamagedRepliesOfEveryEndpointAreReadWithoutFault) {
         for (const QJsonValue& task : reply.value("tasks").toArray())
             rows += readKanbanTask(task.toObject()).title.size();
         rows += parseKanbanColumn(reply.value("column").toObject()).name.size();
+        for (const QJsonValue& project : reply.value("projects").toArray())
+            rows += readKanbanProject(project.toObject()).columns.size();
+        for (const QJsonValue& member : reply.value("members").toArray())
+            rows += readKanbanMember(member.toObject()).user_name.size();
         const ChatReview review = readChatReview(QString::fromUtf8(body));
         rows += review.security.size() + review.optimization.size() + reviewStatusText(review.status).size();
         rows += readChatTimestamp(QString::fromUtf8(body)).isValid() ? 1 : 0;
