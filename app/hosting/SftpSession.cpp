@@ -217,6 +217,7 @@ bool SftpSession::list(const std::string& folder, std::vector<SftpEntry>& entrie
     entries.clear();
     if (!sftp)
         return fail("no SFTP session");
+    libssh2_session_set_timeout(session, long(sshStallLimit().count()));
     LIBSSH2_SFTP_HANDLE* handle = libssh2_sftp_opendir(sftp, folder.c_str());
     if (!handle)
         return fail("Error opening remote directory: " + folder);
@@ -274,6 +275,9 @@ bool SftpSession::download(const std::string& remote, const std::string& local, 
 {
     if (!sftp)
         return fail("no SFTP session");
+    libssh2_session_set_timeout(session, long(sshStallLimit().count()));
+    struct stat before {};
+    const bool existed = ::lstat(local.c_str(), &before) == 0;
     // O_NOFOLLOW: a link planted at the local name is refused, its target never written.
     const int fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0600);
     if (fd < 0)
@@ -283,7 +287,7 @@ bool SftpSession::download(const std::string& remote, const std::string& local, 
         struct stat info {};
         if (::fstat(fd, &info) == 0)
             done = std::uint64_t(info.st_size);
-        if (done == size) {
+        if (existed && done == size) {
             ::close(fd);
             note("File already exists and is complete: " + local);
             return true;

@@ -59,6 +59,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QDir().mkpath(home.path() + "/.ssh"));
         ASSERT_TRUE(keygen(QStringLiteral("ed25519"), home.path() + "/.ssh/id_ed25519"));
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/rsa"));
         ASSERT_TRUE(keygen(QStringLiteral("rsa"), home.path() + "/rsa/id_rsa"));
         ASSERT_TRUE(server.start(home.folder("server"), readFile(home.path() + "/.ssh/id_ed25519.pub") +
                                                            readFile(home.path() + "/rsa/id_rsa.pub")))

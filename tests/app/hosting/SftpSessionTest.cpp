@@ -54,6 +54,14 @@ protected:
         session.setMessageCallback([this](const std::string& text) { messages.push_back(text); });
         return session.open("127.0.0.1", port ? port : server.port(), keyLogin(), true);
     }
+    // known_hosts names the server by its port: a relay in front of it is listed too.
+    void trustPort(int port)
+    {
+        const QList<QByteArray> key = server.hostPublicKey().split(' ');
+        ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n' +
+                                                                   QStringLiteral("[127.0.0.1]:%1 ").arg(port).toUtf8() +
+                                                                   key[0] + ' ' + key[1] + '\n'));
+    }
     bool said(const std::string& text) const
     {
         return std::find(messages.begin(), messages.end(), text) != messages.end();
@@ -87,8 +95,9 @@ TEST_P(SftpDownload, ResumesFromTheLocalSize)
     const DownloadCase& c = GetParam();
     ASSERT_TRUE(test::writeWholeFile(remote + "/file", c.remoteBytes));
     const QString target = local + "/file";
-    if (!c.localBefore.isNull())
+    if (!c.localBefore.isNull()) {
         ASSERT_TRUE(test::writeWholeFile(target, c.localBefore));
+    }
     ASSERT_TRUE(open()) << session.error();
     std::vector<std::uint64_t> calls;
     EXPECT_EQ(session.download((remote + "/file").toStdString(), target.toStdString(), std::uint64_t(c.remoteBytes.size()),
@@ -133,9 +142,10 @@ TEST_F(SftpSessionTest, LinkPlantedAtTheLocalNameIsRefusedAndItsTargetUntouched)
     ASSERT_TRUE(test::writeWholeFile(victim, "keep"));
     ASSERT_TRUE(QFile::link(victim, local + "/object"));
     ASSERT_TRUE(open()) << session.error();
-    for (const bool resume : {true, false})
+    for (const bool resume : {true, false}) {
         EXPECT_FALSE(session.download((remote + "/object").toStdString(), (local + "/object").toStdString(), 12, resume,
                                       nullptr));
+    }
     EXPECT_EQ(test::readWholeFile(victim), QByteArray("keep"));
     EXPECT_EQ(session.error(), "Failed to open local file: " + (local + "/object").toStdString());
 }
@@ -147,6 +157,7 @@ TEST_F(SftpSessionTest, ListingCutByTheServerFails)
         ASSERT_TRUE(test::writeWholeFile(remote + QStringLiteral("/entry-with-a-rather-long-name-%1").arg(i, 5, 10, QLatin1Char('0')), ""));
     test::TcpRelay relay;
     ASSERT_TRUE(relay.start(server.port()));
+    trustPort(relay.port());
     ASSERT_TRUE(open(relay.port())) << session.error();
     std::vector<SftpEntry> entries;
     ASSERT_TRUE(session.list(remote.toStdString(), entries));
@@ -162,8 +173,9 @@ TEST_F(SftpSessionTest, StalledCopyFailsAfterTheLimitAndResumes)
     ASSERT_TRUE(test::writeWholeFile(remote + "/pack", bytes));
     test::TcpRelay relay;
     ASSERT_TRUE(relay.start(server.port()));
-    hosting::setSshStallLimit(std::chrono::milliseconds(500));
+    trustPort(relay.port());
     ASSERT_TRUE(open(relay.port())) << session.error();
+    hosting::setSshStallLimit(std::chrono::milliseconds(500));
     relay.faultAfter(relay.bytesToClient() + 1024 * 1024, test::TcpRelay::Fault::Stall);
     const std::string target = (local + "/pack").toStdString();
     EXPECT_FALSE(session.download((remote + "/pack").toStdString(), target, std::uint64_t(bytes.size()), true, nullptr));
@@ -206,8 +218,9 @@ TEST(SftpSizeText, UnitsUpToTerabytes)
         {1536, "1.50 KB"},     {1048576, "1.00 MB"},          {1073741824, "1.00 GB"},
         {1ULL << 40, "1.00 TB"}, {(1ULL << 40) * 2048, "2048.00 TB"},
     };
-    for (const auto& [bytes, text] : cases)
+    for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(SftpSession::formatSize(bytes), text) << bytes;
+    }
 }
 
 } // namespace
