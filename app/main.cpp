@@ -86,17 +86,52 @@ GitRuntimeOptions entryRuntimeOptions(bool restoreSession)
     return options;
 }
 
+// Whether the command line asks for a start that ends by itself after commands that open no
+// window. Read before the application object exists, as Qt will read the arguments.
+bool asksForWindowlessStart(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (readFirstRunSwitches(arguments).any())
+        return false;
+    bool debugBox = false;
+    CommandLineEffects quiet;
+    quiet.showDebug = [&debugBox] { debugBox = true; };
+    const StartupOptions options = readCommandLine(arguments, quiet);
+    return options.exitAfterCommands && !debugBox && console::startupCommandsOpenNoWindow(options.commands);
+}
+
+// Qt's own -platform option.
+bool namesPlatform(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "-platform")
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
-    // Shared contexts take the default format of the moment the application is made: the
-    // revision graph's 16 samples go in first.
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSamples(16);
-    QSurfaceFormat::setDefaultFormat(format);
+    // The shared contexts attribute makes Qt create an OpenGL context with the application
+    // object; a start without a window does without both.
+    const bool windowless = asksForWindowlessStart(argc, argv);
+    setWindowlessStart(windowless);
+    // Nor does it need a display: it runs as well from a script on a machine without one. A
+    // platform the user chose stays.
+    if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !namesPlatform(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!windowless) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+        // Shared contexts take the default format of the moment the application is made: the
+        // revision graph's 16 samples go in first.
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setSamples(16);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
     QApplication app(argc, argv);
     installStartupMessageBoxes();
     registerGitWorkspaceWidgetType();
@@ -166,7 +201,8 @@ int main(int argc, char** argv)
     Log::infof("cwd %s\n", cwd.constData());
 
     resizeForDpi(window, 140);
-    window->showMaximized();
+    if (!windowless)
+        window->showMaximized();
 
     if (!options.projectRoot.isEmpty()) {
         QTimer::singleShot(0, window, [runtime = QPointer<GitRuntimeContext>(runtime), window,

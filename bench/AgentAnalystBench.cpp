@@ -1,6 +1,8 @@
 // Times the analyst's status snapshot and live diff tools against their git commands run alone,
 // and a local-evidence turn (six tools, the prompt, the answer and the run bundle) against the
-// sum of the git commands it runs, on a repository with 20,000 modified and 20,000 untracked
+// sum of the git commands it runs, and the commit approval's repository state against
+// `git status --porcelain=v2 -z` and `git hash-object --stdin-paths` of the paths it lists, on a
+// repository with 20,000 modified and 20,000 untracked
 // files and on a quarter of it, and prints the medians, the ratios and the growth.
 #include "BenchSupport.h"
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 
 #include "AgentGitCommand.h"
+#include "AgentLiveCommit.h"
 #include "AgentRuntimeService.h"
 #include "AgentTools.h"
 #include "ChildProcess.h"
@@ -25,13 +28,31 @@ using brantel::bench::printScaling;
 using brantel::bench::warmedMedianMs;
 
 // git -C repo <arguments> as the tools start it, output read and dropped.
-void runGit(const QString& repo, const QStringList& arguments) {
+QByteArray runGit(const QString& repo, const QStringList& arguments, const QByteArray& input = QByteArray()) {
     brantel::ChildProcessRequest request;
     request.program = QStringLiteral("git");
     request.arguments = QStringList{QStringLiteral("-C"), repo} + arguments;
     request.environment = agentGitEnvironment();
     request.finishTimeoutMs = 600000;
-    brantel::runChildProcess(request);
+    request.standardInput = input;
+    return brantel::runChildProcess(request).standardOutput;
+}
+
+// The reference of the repository state: the listing, then git hashing every listed path.
+void statusAndHashObjects(const QString& repo) {
+    const QByteArray listing =
+        runGit(repo, {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"});
+    QByteArray paths;
+    for (const QByteArray& entry : listing.split('\0')) {
+        // "? path", or "1" and seven more fields before the path.
+        const int fields = entry.startsWith("? ") ? 1 : entry.startsWith("1 ") ? 8 : 0;
+        qsizetype at = 0;
+        for (int i = 0; i < fields && at >= 0; ++i)
+            at = entry.indexOf(' ', at) + 1;
+        if (fields > 0 && at > 0)
+            paths += entry.mid(at) + '\n';
+    }
+    runGit(repo, {"hash-object", "--stdin-paths"}, paths);
 }
 
 void runAll(const QString& repo, const QList<QStringList>& commands) {
@@ -65,7 +86,7 @@ QList<QStringList> turnCommands() {
 }
 
 struct Times {
-    double status = 0, diff = 0, turn = 0;
+    double status = 0, diff = 0, turn = 0, state = 0;
 };
 
 Times measure(const QString& repo, int runs, const char* size) {
@@ -86,6 +107,8 @@ Times measure(const QString& repo, int runs, const char* size) {
                 saved;
     });
     git.turn = warmedMedianMs(runs, [&] { runAll(repo, commands); });
+    ours.state = warmedMedianMs(runs, [&] { commitRepositoryState(repo, true); });
+    git.state = warmedMedianMs(runs, [&] { statusAndHashObjects(repo); });
     std::printf("%s (%lld changed paths%s)\n", size, static_cast<long long>(listed), saved ? "" : ", BUNDLE NOT SAVED");
     std::printf("  git status --porcelain=v1 -b                  %9.1f ms\n", git.status);
     printRatio("  getStatusSnapshot", git.status, ours.status);
@@ -94,6 +117,8 @@ Times measure(const QString& repo, int runs, const char* size) {
     std::printf("  the turn's %lld git commands                   %9.1f ms\n", static_cast<long long>(commands.size()),
                 git.turn);
     printRatio("  local-evidence turn with its bundle", git.turn, ours.turn);
+    std::printf("  git status -z and git hash-object --stdin-paths %7.1f ms\n", git.state);
+    printRatio("  commitRepositoryState (new files included)", git.state, ours.state);
     return ours;
 }
 
@@ -114,5 +139,6 @@ int main(int argc, char** argv) {
     printScaling("getStatusSnapshot", quarter.status, full.status);
     printScaling("getLiveDiff", quarter.diff, full.diff);
     printScaling("the local-evidence turn", quarter.turn, full.turn);
+    printScaling("commitRepositoryState", quarter.state, full.state);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "AgentIdentifiers.h"
 #include "AgentIntent.h"
 #include "AgentJobRunner.h"
+#include "AgentLiveCommit.h"
 #include "AgentPathRules.h"
 #include "AgentRunDisplay.h"
 #include "AgentRuntimeService.h"
@@ -74,7 +75,18 @@ void AgentChatWidget::startLocalRun(const QString& prompt, const QString& status
     // snapshot taken here, on the GUI thread.
     const AgentSettingsSnapshot settings = takeAgentSettingsSnapshot();
     runAgentJob(
-        this, [settings, runRepositoryPath, prompt] { return AgentRuntimeService::runTurn(settings, runRepositoryPath, prompt); },
+        this,
+        [settings, runRepositoryPath, prompt] {
+            // A commit proposal is checked, at approval, against the state its evidence showed:
+            // taken on the turn's thread right after the status and diff tools.
+            AgentEvidenceHook hook;
+            if (!isUnstageAddedFilesRequest(prompt) && isCommitRequest(prompt))
+                hook = [include = requestIncludesUntrackedFiles(prompt)](const QString& repo, const QString&,
+                                                                         const QJsonObject&) {
+                    return commitRepositoryState(repo, include);
+                };
+            return AgentRuntimeService::runTurn(settings, runRepositoryPath, prompt, hook);
+        },
         [this, serial, runRepositoryPath, prompt](const AgentRunResult& result) {
             finishLocalRun(serial, runRepositoryPath, result, prompt);
         });
@@ -258,13 +270,5 @@ void AgentChatWidget::handleServerStreamFailed(QString runId, QString errorMessa
                              .arg(httpStatus >= 1 ? QStringLiteral(" (%1)").arg(httpStatus) : QString(), errorMessage));
     serverClient->fetchRun(runId);
 }
-
-// Approval cards and proposals come with the approvals.
-void AgentChatWidget::presentApprovalRequest(const QJsonObject&) {}
-void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject&, const QJsonObject&, const QString&) {}
-void AgentChatWidget::proposeNativeUnstage(const AgentRunResult&, const QString&) {}
-void AgentChatWidget::proposeNativeCommit(const AgentRunResult&, const QString&) {}
-void AgentChatWidget::proposeNativePush(const AgentRunResult&, const QString&) {}
-void AgentChatWidget::proposeNativeStage(const AgentRunResult&, const QString&) {}
 
 } // namespace Agentic

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -29,7 +30,8 @@ class AgentServerClient;
 // in-process run) and ends in an answer card; switching the repository shows its saved runs.
 // Everything a model, a server or a saved file wrote is shown as text, never as markup.
 // GUI thread only. Its members spread over AgentChatWidget.cpp (tree, scope, scrolling),
-// AgentChatCards.cpp, AgentChatRuns.cpp, AgentChatHistory.cpp and AgentChatReviews.cpp.
+// AgentChatCards.cpp, AgentChatRuns.cpp, AgentChatApprovals.cpp, AgentChatHistory.cpp and
+// AgentChatReviews.cpp.
 class AgentChatWidget : public QWidget {
     Q_OBJECT
 public:
@@ -83,8 +85,11 @@ private:
     AgentRunResult runResultFromServerRun(const QJsonObject& run, const QString& output) const;
     void forgetPendingApproval();
     void forgetArtifactReview();
-    // Approval cards and proposals come with the approvals; until then they show nothing.
+    // Approvals (AgentChatApprovals.cpp): the live card, the decision and its events, the
+    // proposals; the push, stage and unstage proposals and the recorded cards show nothing yet.
     void presentApprovalRequest(const QJsonObject& event);
+    void recordApprovalDecision(bool approved);
+    void storeApprovalEvent(const QJsonObject& event);
     void appendRecordedApprovalCard(const QJsonObject& event, const QJsonObject& decision, const QString& prompt);
     void proposeNativeUnstage(const AgentRunResult& result, const QString& prompt);
     void proposeNativeCommit(const AgentRunResult& result, const QString& prompt);
@@ -151,6 +156,8 @@ private:
         QPushButton* reject = nullptr;
         QPlainTextEdit* commitMessage = nullptr;
     } approvalCard;
+    // The newest approval card, kept past a run start, so that the next request can retire it.
+    QPointer<QFrame> newestApprovalCard;
 
     // Each local run takes the next serial; only the newest run gives the input back, and a run
     // whose repository is no longer the panel's adds nothing to the conversation shown.

@@ -119,7 +119,7 @@ void AICommitGenerator::requestRemoteCommitMessage(const QString& diff, Callback
         post(address, chatRequestBody(diff), std::move(callback));
         return;
     }
-    if (!collaborationServerConfigured("Commit message generation"))
+    if (!collaborationServerConfigured("Commit message generation", CollaborationRequest::CarriesNoAccount))
         return;
     const QString server = QString::fromUtf8(collaborationServerBaseUrl.c_str() ? collaborationServerBaseUrl.c_str() : "",
                                              collaborationServerBaseUrl.length());

@@ -145,7 +145,7 @@ AiHttpRequest buildCommitMessageRequest(const QString& provider, const QString& 
                                {"max_tokens", tokenLimit},
                                {"messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", userText}}}}});
     } else {
-        if (!collaborationServerConfigured("AI commit message"))
+        if (!collaborationServerConfigured("AI commit message", CollaborationRequest::CarriesNoAccount))
             return refusal(aiProviderLabel(provider),
                            QStringLiteral("No collaboration server is configured (\"collaboration_server_url\" in "
                                           "settings.json); the commit message was not requested."),

@@ -118,7 +118,7 @@ ReviewRequestPlan planReviewRequest(const QString& provider, const QString& diff
         addAnthropicKey(plan.request, key);
         plan.infoLine = QStringLiteral("Sending request to Claude model ") + model + QLatin1Char('\n');
     } else {
-        if (!collaborationServerConfigured("AI analysis")) {
+        if (!collaborationServerConfigured("AI analysis", CollaborationRequest::CarriesNoAccount)) {
             if (!automatic)
                 plan.viewText = QStringLiteral("AI analysis: no collaboration server is configured "
                                                "(\"collaboration_server_url\" in settings.json); nothing is sent.");

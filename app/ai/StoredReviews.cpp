@@ -10,9 +10,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <set>
-#include <string>
-
 #include "AiProviderRequest.h"
 #include "Log.h"
 #include "RequestGuard.h"
@@ -32,22 +29,6 @@ struct Account {
 Account account() {
     return {toQString(accountSettings.getString("email", Str(""))),
             toQString(accountSettings.getString("activation_code", Str("")))};
-}
-
-// True when the account code may go to the collaboration server: one is configured and its
-// address is https or this machine. Otherwise, as for a missing address, nothing is sent and
-// the reason is logged once per feature.
-bool accountCodeMayTravel(const char* feature) {
-    if (!collaborationServerConfigured(feature))
-        return false;
-    if (keyMayTravelTo(QUrl(toQString(collaborationServerBaseUrl))))
-        return true;
-    static std::set<std::string> told;
-    if (told.insert(feature).second)
-        Vantorel::Log::infof("%s: the collaboration server address is neither https nor this machine; the account "
-                             "code is not sent\n",
-                             feature);
-    return false;
 }
 
 // Carries the account code: it follows no redirect off the server, and a silent server ends
@@ -115,7 +96,7 @@ void uploadReview(const QString& commitId, const QJsonObject& review, const QStr
         Vantorel::Log::info("AI analysis of uncommitted changes is kept in its file only, not uploaded.\n");
         return;
     }
-    if (!accountCodeMayTravel("AI analysis upload"))
+    if (!collaborationServerConfigured("AI analysis upload"))
         return;
     QJsonObject body{{QStringLiteral("commit_id"), commitId},
                      {QStringLiteral("analysis"), review},
@@ -135,7 +116,7 @@ QNetworkReply* postStoredReviewFetch(QNetworkAccessManager* network, const QStri
     if (commitId.isEmpty() || commitId == QLatin1String(pendingChangesCommitId))
         return nullptr;
     const Account who = account();
-    if (who.code.isEmpty() || !accountCodeMayTravel("AI analysis fetch"))
+    if (who.code.isEmpty() || !collaborationServerConfigured("AI analysis fetch"))
         return nullptr;
     const QJsonObject body{{QStringLiteral("commit_id"), commitId},
                            {QStringLiteral("sender"), sender},

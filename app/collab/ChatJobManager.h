@@ -6,8 +6,8 @@
 
 #include <map>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "ServerClient.h"
+
 class QTimer;
 
 namespace brantel::collab {
@@ -15,7 +15,8 @@ namespace brantel::collab {
 class ClientManager;
 
 // Asks the collaboration server how many messages the discussion channels of given commits
-// hold. GUI thread only; requests never block.
+// hold ("/api/chat/updates"). GUI thread only; requests never block. Nothing starts the pull
+// timer: a pull goes out when addChannel adds a channel.
 class ChatJobManager : public QObject {
     Q_OBJECT
 public:
@@ -30,20 +31,20 @@ public:
 
 signals:
     void channelUpdated(QString commitSha, bool hasNewMessages, int newCount, bool shared);
+    // Declared for the poller's users; nothing emits them.
+    void pullingStateChanged(bool isPulling);
+    void pullingStarted();
 
 public slots:
     void pullUpdates();
     void onReplyFinished(QJsonObject jsonObject);
 
 private:
-    void onPullFinished(QNetworkReply* reply);
-
     QTimer* pullTimer = nullptr;
     int pullInterval = 10000;
     std::map<QString, int> channels; // commit id -> message count, in commit-id order
     QString repositoryName;
-    QNetworkAccessManager* network = nullptr;
-    QString lastError; // transport error text of the last failed pull
+    ServerClient client;
     ClientManager* clientManager = nullptr;
 };
 

@@ -10,12 +10,10 @@ class QTimer;
 
 namespace brantel::collab {
 
-// A text of the account settings, empty when unset.
-QString accountText(const char* key);
-
-// Registers this desktop client with the collaboration server, reports which commits of the open
-// repository it shows and, while polling, asks for the state of their discussion channels.
-// GUI thread only; requests never block. Without a configured server address nothing is sent.
+// Registers this desktop client with the collaboration server ("client/register"), reports
+// which commits of the open repository it shows ("client/update") and, while polling, asks every
+// 10 seconds for the state of their discussion channels ("client/sync"). GUI thread only;
+// requests never block. Without a usable server address nothing is sent.
 class ClientManager : public QObject {
     Q_OBJECT
 public:
@@ -25,7 +23,11 @@ public:
     void registerClient();
     void startPolling(); // keeps a running timer's schedule
     void stopPolling();
+    void syncUpdates();
     void updateClient(const QString& repositoryName, const QJsonObject& state);
+
+    // The sync timer, for tests of its schedule.
+    const QTimer* syncTimerForTesting() const { return syncTimer; }
 
 signals:
     void channelUpdated(QString commitSha, bool hasNewMessages, int newCount, bool shared);
@@ -33,9 +35,10 @@ signals:
 private:
     // Takes the server's current address; false (logged once per feature) without one.
     bool serverReady(const char* feature);
+    QNetworkReply* post(const char* endpoint, const QJsonObject& body);
     void onRegistrationFinished(QNetworkReply* reply);
     void onUpdateFinished(QNetworkReply* reply);
-    void syncUpdates();
+    void onSyncFinished(QNetworkReply* reply);
 
     QNetworkAccessManager* network = nullptr;
     QString apiBase;          // the server's base address followed by "/api/", set before each request

@@ -1,22 +1,61 @@
 #pragma once
 
+#include <QMap>
 #include <QWidget>
 
-class QListWidget;
+#include "ProjectClient.h"
+
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QTreeWidgetItem;
 
 namespace brantel::collab {
 
-// The kanban board window: one column per task state.
+class CustomTreeWidget;
+
+// The kanban board window: a project selector, the selected project's columns side by side, and
+// the board's actions (add a project, a column, invite a user, the project and team windows). The
+// data lives on the collaboration server; the board's ProjectClient fetches the projects once and
+// holds the shown project's uuid. Every request waits in a local event loop while the GUI goes
+// on, so each handler checks that the board is still there when its request returns.
 class KanbanView : public QWidget {
     Q_OBJECT
 public:
     explicit KanbanView(QWidget* parent = nullptr);
 
-    int columnCount() const;
-    QListWidget* column(int index) const;
+    QString currentProjectName() const;
+    QString currentProjectUuid() const { return projects.currentProjectUuid(); }
+    // The column widgets in the columns row, left to right.
+    QList<CustomTreeWidget*> columnWidgets() const;
+
+    void exportCsv();
+    void exportLatex();
+    void exportPdf();
+
+private slots:
+    void onColumnAdded();
+    void showTaskDetails(QTreeWidgetItem* item, int column);
+    void onProjectChanged();
+    void showSettingsMenu();
 
 private:
-    QListWidget* columns[3] = {nullptr, nullptr, nullptr};
+    void setupToolbar(QHBoxLayout* toolbar);
+    void loadProjects();
+    void addProject();
+    void inviteUser();
+    CustomTreeWidget* appendColumn(const KanbanColumn& column);
+
+    QComboBox* projectSelector = nullptr;
+    QPushButton* addColumnButton = nullptr;
+    QPushButton* addUserButton = nullptr;
+    QPushButton* settingsButton = nullptr;
+    QLineEdit* searchField = nullptr;
+    ProjectClient projects;
+    // Keyed by display name: the name, with " (Shared)" for a project another account shares.
+    QMap<QString, KanbanProject> projectMap;
+    QHBoxLayout* columnsRow = nullptr;
 };
 
 } // namespace brantel::collab

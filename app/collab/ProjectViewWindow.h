@@ -1,23 +1,30 @@
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 
 class QPushButton;
-class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace brantel::collab {
 
-// The collaboration server's project list (Project Name, Description, Ownership Status) with
-// add and delete. Shown by the caller.
-class ProjectViewWindow : public QWidget {
+// The account's projects on the collaboration server (name, description, "Owner" or "Shared"),
+// loaded once when the window is built, with add and delete. Every action goes through a
+// ProjectClient made for it, which reports its own failures.
+class ProjectViewWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit ProjectViewWindow(QWidget* parent = nullptr);
 
-    QTableWidget* projectTable() const { return table; }
+    QTreeWidget* projectTree() const { return tree; }
+
+private slots:
+    void onAddProjectClicked();
+    void onDeleteProjectClicked();
+    void onProjectSelected(QTreeWidgetItem* item, int column);
 
 private:
-    QTableWidget* table = nullptr;
+    QTreeWidget* tree = nullptr;
     QPushButton* addButton = nullptr;
     QPushButton* deleteButton = nullptr;
 };

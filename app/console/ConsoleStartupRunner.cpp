@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "ConsoleCommand.h"
 #include "ConsoleDialog.h"
+#include "ConsoleInput.h"
 #include "ConsoleResult.h"
 #include "GuiEvents.h"
 
@@ -40,6 +42,31 @@ void runConsoleStartupCommands(const std::function<bool(const Vantorel::Str&)>& 
     if (exitAfterCommands)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+bool startupCommandsOpenNoWindow(const QStringList& commands) {
+    static const QStringList windowlessGroups{
+        QStringLiteral("Discovery"), QStringLiteral("Automation"), QStringLiteral("Repository"),
+        QStringLiteral("Sync"),      QStringLiteral("Remote"),     QStringLiteral("Branch"),
+        QStringLiteral("Stash"),     QStringLiteral("Fleet"),      QStringLiteral("Rescue")};
+    bool any = false;
+    for (const QString& command : commands) {
+        const QString trimmed = command.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const ConsoleInvocation invocation = parseConsoleInput(trimmed);
+        const ConsoleCommandSpec* spec = invocation.matched ? findConsoleCommand(invocation.commandName) : nullptr;
+        if (!spec)
+            return false;
+        const bool windowless =
+            spec->name == QLatin1String("lminfo") ||
+            (windowlessGroups.contains(spec->group) && spec->action != QLatin1String("open") &&
+             spec->action != QLatin1String("analyze"));
+        if (!windowless)
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 } // namespace brantel::console

@@ -20,4 +20,11 @@ void runConsoleStartupCommands(const std::function<bool(const Vantorel::Str&)>& 
                                ConsoleDialog* console, const QStringList& commands, bool exitAfterCommands,
                                std::FILE* out = stdout);
 
+// Whether a start that runs these commands and then ends can do without a window: at least one
+// command is given and every non-blank one names a command of the table whose work is reports,
+// files and git (no window of its own, no OpenGL). Free text (a prompt to the local model) and
+// the commands that open windows, analyse with AI or report on the graphics or the process's
+// modules need the interactive start.
+bool startupCommandsOpenNoWindow(const QStringList& commands);
+
 } // namespace brantel::console

@@ -1,6 +1,7 @@
 // The index refresh: the working-tree diff on a worker thread, then the file tree rebuilt from
 // libgit2's status list on the GUI thread.
 #include "Corvane.h"
+#include "ParallelStatus.h"
 
 #include <QFont>
 #include <QHash>
@@ -251,9 +252,12 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mo
     if (mode == FileTreeState::FileTree || mode == FileTreeState::FileList)
         options.flags |= GIT_STATUS_OPT_INCLUDE_UNMODIFIED;
 
-    git_status_list* statusList = nullptr;
-    if (!repo || git_status_list_new(&statusList, repo, &options) != 0)
-        statusList = nullptr;
+    // On all cores; the index refresh also writes a racily clean index back, so that the next
+    // refresh does not hash its files again.
+    brantel::git::StatusEntries::Options how;
+    how.refreshRacilyCleanIndex = true;
+    const brantel::git::StatusEntries entries =
+        repo ? brantel::git::StatusEntries::read(repo, options, how) : brantel::git::StatusEntries();
 
     const QSet<QString> artifacts = readArtifactRules(repositoryPath);
     const QString artifactTag = QStringLiteral("artifact");
@@ -266,11 +270,9 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mo
     QHash<QString, QTreeWidgetItem*> folders;
     QList<QTreeWidgetItem*> topLevel;
 
-    const size_t count = statusList ? git_status_list_entrycount(statusList) : 0;
+    const size_t count = entries.ok() ? entries.count() : 0;
     for (size_t i = 0; i < count; ++i) {
-        const git_status_entry* entry = git_status_byindex(statusList, i);
-        if (!entry)
-            continue;
+        const git_status_entry* entry = &entries.at(i);
         const FileStatusWord status = fileStatusWord(*entry);
         const QString path = QString::fromUtf8(status.path);
         const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -326,7 +328,6 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mo
         updateFileStatus(item, Vantorel::Str(status.path.constData()), Vantorel::Str(status.blobId.constData()), repo);
         topLevel.append(item);
     }
-    git_status_list_free(statusList);
     return topLevel;
 }
 

@@ -143,7 +143,7 @@ void Corvane::status(bool quiet, Str branch)
             // The conflicts come from the index the status list loaded.
             statusText = brantel::explorer::runStatusSummary(3, argv, true, &untracked, &changed, &deleted, &modified,
                                                              &added, &renamed, nullptr, statusSummaryProgress,
-                                                             &progress, nullptr, nullptr, &conflictCount);
+                                                             &progress, nullptr, nullptr, &conflictCount, true);
             summarized.set();
         });
         int shown = -1;

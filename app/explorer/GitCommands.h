@@ -62,7 +62,8 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
                      int32_t* modifiedCount = nullptr, int32_t* newCount = nullptr, int32_t* renamedCount = nullptr,
                      int64_t* indexSize = nullptr, StatusProgressFunction progress = nullptr,
                      void* progressContext = nullptr, int32_t* stagedModifiedCount = nullptr,
-                     int32_t* stagedDeletedCount = nullptr, int* conflictedPaths = nullptr);
+                     int32_t* stagedDeletedCount = nullptr, int* conflictedPaths = nullptr,
+                     bool refreshRacilyCleanIndex = false);
 
 // What runStatusSummary gives, taken on an open repository in one pass: the counts, and the
 // index sizes and conflict flag read from the index that the status list itself loaded (no

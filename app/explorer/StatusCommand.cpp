@@ -7,6 +7,7 @@
 #include "GitCommands.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "ParallelStatus.h"
 
 namespace brantel::explorer {
 
@@ -523,13 +524,14 @@ namespace {
 // The walk of runStatusSummary and summarizeStatus; text "Could not get status" when the list
 // cannot be built.
 void summarize(git_repository* repo, StatusOptions& options, bool countUntracked, bool wantIndex,
-               StatusSummary& summary, StatusProgressFunction progress, void* progressContext)
+               StatusSummary& summary, StatusProgressFunction progress, void* progressContext,
+               bool refreshRacilyCleanIndex = false)
 {
     int64_t started = steadyMilliseconds();
-    git_status_list* rawStatus = nullptr;
-    const int error = git_status_list_new(&rawStatus, repo, &options.status);
-    StatusListHandle status(rawStatus);
-    if (error != 0 || !status) {
+    StatusEntries::Options how;
+    how.refreshRacilyCleanIndex = refreshRacilyCleanIndex;
+    const StatusEntries status = StatusEntries::read(repo, options.status, how);
+    if (!status.ok()) {
         Log::error(Str((std::string("Could not get status: ") + lastGitErrorMessage() + "\n").c_str()));
         summary.text = Str("Could not get status");
         // The conflict flag does not need the list: the index may still load.
@@ -549,11 +551,11 @@ void summarize(git_repository* repo, StatusOptions& options, bool countUntracked
     started = steadyMilliseconds();
     int untracked = 0, tracked = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
     int stagedModified = 0, stagedDeleted = 0;
-    const size_t count = git_status_list_entrycount(status.get());
+    const size_t count = status.count();
     for (size_t i = 0; i < count; ++i) {
         if (progress)
             progress(static_cast<int>(i), static_cast<int>(count), progressContext);
-        const unsigned int flags = git_status_byindex(status.get(), i)->status;
+        const unsigned int flags = status.at(i).status;
         if (countUntracked && (flags & GIT_STATUS_WT_NEW))
             ++untracked;
         if (flags & GIT_STATUS_WT_DELETED)
@@ -630,7 +632,8 @@ int conflictingPathCount(git_repository* repo)
 Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, int32_t* untrackedCount,
                      int32_t* trackedChangedCount, int32_t* deletedCount, int32_t* modifiedCount, int32_t* newCount,
                      int32_t* renamedCount, int64_t* indexSize, StatusProgressFunction progress, void* progressContext,
-                     int32_t* stagedModifiedCount, int32_t* stagedDeletedCount, int* conflictedPaths)
+                     int32_t* stagedModifiedCount, int32_t* stagedDeletedCount, int* conflictedPaths,
+                     bool refreshRacilyCleanIndex)
 {
     if (conflictedPaths)
         *conflictedPaths = -1;
@@ -650,7 +653,8 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
     Log::info(Str((std::string("Opened repository ") + options.repositoryFolder + " for status\n").c_str()));
 
     StatusSummary summary;
-    summarize(repo.get(), options, countUntracked, indexSize != nullptr, summary, progress, progressContext);
+    summarize(repo.get(), options, countUntracked, indexSize != nullptr, summary, progress, progressContext,
+              refreshRacilyCleanIndex);
     if (conflictedPaths)
         *conflictedPaths = conflictingPathCount(repo.get());
     const auto store = [](int32_t* target, int value) {

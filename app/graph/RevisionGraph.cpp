@@ -34,6 +34,7 @@
 #include "LoadingScreen.h"
 #include "Log.h"
 #include "ObjModel.h"
+#include "ProgramEntry.h"
 #include "ProgramFolder.h"
 #include "SceneCamera.h"
 #include "SceneGraph.h"
@@ -410,6 +411,11 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
                  Vantorel::List<Vantorel::StrPair>& remoteReferences, bool skellan, const Str& remoteText,
                  const Str& secondText, bool remoteUnavailable, SkellanBinding* binding)
 {
+    if (!graphWidget && brantel::windowlessStart()) {
+        // Nobody sees a graph in a start without a window; it makes no OpenGL context either.
+        Log::debug("revisionGUI: a start without a window draws no revision graph\n");
+        return;
+    }
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSamples(16);
     QSurfaceFormat::setDefaultFormat(format);

@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "CloneRefFiles.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 
@@ -114,6 +116,10 @@ bool SftpCloneEngine::copyTree(const std::string& remote, const std::string& loc
         }
         if (!entry.regularFile)
             continue;
+        // Alternates would point the copy at folders of the server's choosing on this machine.
+        if (remote.size() >= 13 && remote.compare(remote.size() - 13, 13, "/objects/info") == 0 &&
+            (entry.name == "alternates" || entry.name == "http-alternates"))
+            continue;
         // Objects never change: a complete one is kept. References are small and may have
         // moved: they are always fetched again.
         const bool object = remote.find("/objects") != std::string::npos;
@@ -136,6 +142,32 @@ bool SftpCloneEngine::copyTree(const std::string& remote, const std::string& loc
         ++files;
         if (progress)
             progress(100.0, localPath, files, size, size);
+    }
+    return true;
+}
+
+bool SftpCloneEngine::copyReferenceFile(const std::string& remote, const std::string& local, std::uint64_t size)
+{
+    // Fetched beside its real name and renamed in only once it reads as references.
+    const std::string staged = local + ".sftp-new";
+    ::unlink(staged.c_str());
+    if (!session.download(remote, staged, size, false, &cancelled)) {
+        say(session.error());
+        ::unlink(staged.c_str());
+        return false;
+    }
+    QFile file(q(staged));
+    QString why;
+    const bool read = file.open(QIODevice::ReadOnly);
+    const QByteArray text = read ? file.readAll() : QByteArray();
+    file.close();
+    const bool head = local.size() >= 5 && local.compare(local.size() - 5, 5, "/HEAD") == 0;
+    const bool sound = read && (head ? checkHeadText(text, &why) : checkPackedRefsText(text, &why));
+    if (!sound || ::rename(staged.c_str(), local.c_str()) != 0) {
+        ::unlink(staged.c_str());
+        say("refused " + remote + ": " +
+            (sound || why.isEmpty() ? std::string("unable to read or rename it") : why.toStdString()));
+        return false;
     }
     return true;
 }
@@ -181,10 +213,8 @@ bool SftpCloneEngine::clone()
         SftpEntry file;
         if (!session.stat(remoteGit + "/" + name, file) || !file.regularFile)
             continue;
-        if (!session.download(remoteGit + "/" + name, gitDir + "/" + name, file.size, false, &cancelled)) {
-            say(session.error());
+        if (!copyReferenceFile(remoteGit + "/" + name, gitDir + "/" + name, file.size))
             return false;
-        }
         ++files;
     }
     session.close();

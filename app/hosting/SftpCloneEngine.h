@@ -42,6 +42,8 @@ private:
     void say(const std::string& text);
     bool writeProgressFile(bool inProgress);
     bool copyTree(const std::string& remote, const std::string& local, size_t& files);
+    // packed-refs or HEAD: staged, checked, then renamed over the local one.
+    bool copyReferenceFile(const std::string& remote, const std::string& local, std::uint64_t size);
 
     std::string host;
     int port;

@@ -262,8 +262,11 @@ bool SftpSession::stat(const std::string& path, SftpEntry& entry)
     if (!sftp)
         return fail("no SFTP session");
     LIBSSH2_SFTP_ATTRIBUTES attributes;
-    if (libssh2_sftp_stat(sftp, path.c_str(), &attributes) != 0)
-        return fail("Failed to get file attributes for: " + path);
+    // A probe (is there a ".git", a packed-refs?): a missing path is no failure to report.
+    if (libssh2_sftp_stat(sftp, path.c_str(), &attributes) != 0) {
+        failure = "Failed to get file attributes for: " + path;
+        return false;
+    }
     entry.directory = LIBSSH2_SFTP_S_ISDIR(attributes.permissions);
     entry.regularFile = LIBSSH2_SFTP_S_ISREG(attributes.permissions);
     entry.size = attributes.filesize;

@@ -18,6 +18,8 @@ using Vantorel::Log;
 
 namespace {
 
+bool windowless = false;
+
 bool isSwitch(const QString& argument, const char* name) {
     const QString longForm = QStringLiteral("--") + QLatin1String(name);
     const QString shortForm = QStringLiteral("-") + QLatin1String(name);
@@ -167,6 +169,14 @@ Str chooseLogFolder() {
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     return Str(QDir::toNativeSeparators(folder).toUtf8().constData());
+}
+
+void setWindowlessStart(bool on) {
+    windowless = on;
+}
+
+bool windowlessStart() {
+    return windowless;
 }
 
 } // namespace brantel

@@ -52,4 +52,10 @@ void installStartupMessageBoxes();
 // The folder the five log files go to, ending in '/'.
 Str chooseLogFolder();
 
+// A start that ends by itself after commands that open no window: the main window is built but
+// not shown, and nothing makes an OpenGL context (no revision graph, no progress window of its
+// own). Set by the entry function before the application object exists.
+void setWindowlessStart(bool on);
+bool windowlessStart();
+
 } // namespace brantel

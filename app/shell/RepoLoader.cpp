@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "ProgramEntry.h"
+
 namespace brantel {
 
 RepoLoader::RepoLoader(QWidget* parent, int height, int barHeight, bool showLabel)
@@ -52,6 +54,10 @@ void RepoLoader::startBusy() {
 void RepoLoader::tick() {
     tickValue = (tickValue + 1) % 1000;
     progressBar->setValue(tickValue);
+}
+
+void RepoLoader::setVisible(bool visible) {
+    QWidget::setVisible(visible && !(isWindow() && windowlessStart()));
 }
 
 } // namespace brantel

@@ -17,6 +17,8 @@ public:
     void tick();
 
     QProgressBar* bar() const { return progressBar; }
+    // A loader of its own window stays hidden in a start that shows no window.
+    void setVisible(bool visible) override;
 
 private:
     QProgressBar* progressBar = nullptr;

@@ -4,10 +4,12 @@
 #include "DicVar.h"
 #include "GitExecutable.h"
 #include "Log.h"
+#include "RequestGuard.h"
 #include "SecretFields.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <mutex>
 #include <set>
@@ -113,23 +115,39 @@ void loadSettingsStores() {
     sshPrivateKeyPath = Str((home + "/.ssh/id_rsa").c_str());
 }
 
-bool collaborationServerConfigured(const char* feature)
+QString collaborationAddressRefusal(const QString& address, CollaborationRequest kind)
 {
-    if (collaborationServerBaseUrl.length() > 0)
+    const QUrl url(address);
+    if (address.trimmed().isEmpty() || url.host().isEmpty())
+        return QStringLiteral("No collaboration server is configured.");
+    if (kind == CollaborationRequest::CarriesAccount && !keyMayTravelTo(url))
+        return QStringLiteral("The collaboration server address must use https.");
+    return QString();
+}
+
+QString collaborationServerRefusal(CollaborationRequest kind)
+{
+    return collaborationAddressRefusal(toQString(collaborationServerBaseUrl), kind);
+}
+
+bool collaborationServerConfigured(const char* feature, CollaborationRequest kind)
+{
+    const QString refusal = collaborationServerRefusal(kind);
+    if (refusal.isEmpty())
         return true;
+    const bool noServer = refusal == collaborationAddressRefusal(QString(), kind);
     static std::mutex mutex;
     static std::set<std::string> told;
     bool first = false;
     {
         std::lock_guard<std::mutex> guard(mutex);
-        first = told.insert(feature ? feature : "").second;
+        first = told.insert(std::string(noServer ? "none:" : "https:") + (feature ? feature : "")).second;
     }
     // Information, not a warning: before the event loop a warning would pop up a box at every
     // start of a machine that simply has no server.
     if (first)
-        Log::infof("%s: no collaboration server is configured (\"collaboration_server_url\" in settings.json); "
-                   "nothing is sent\n",
-                   feature ? feature : "");
+        Log::infof("%s: %s (\"collaboration_server_url\" in settings.json); nothing is sent\n", feature ? feature : "",
+                   noServer ? "no collaboration server is configured" : "the collaboration server address must use https");
     return false;
 }
 

@@ -33,9 +33,26 @@ extern Str sshPrivateKeyPath;
 // ("collaboration_server_url") by loadSettingsStores; empty when none is set.
 extern Str collaborationServerBaseUrl;
 
-// True when a collaboration server address is set. Without one nothing may be sent: the line
-// "<feature>: no collaboration server is configured ..." is logged once per feature and process.
-bool collaborationServerConfigured(const char* feature);
+// Whether a request to the collaboration server carries the account's e-mail address, its
+// account code, a token or a bearer value (nearly all do), or none of them (a diff for a commit
+// message or a review).
+enum class CollaborationRequest { CarriesAccount, CarriesNoAccount };
+
+// The one address rule of every request to the collaboration server: the reason the request may
+// not go to the address, or an empty text when it may. "No collaboration server is configured."
+// for an address without a host (an empty base address); "The collaboration server address must
+// use https." when the request carries account data and the address is neither https nor plain
+// http to this machine (keyMayTravelTo): the account code would cross the network in the clear.
+// Nothing is looked up or sent for a refused request.
+QString collaborationAddressRefusal(const QString& address, CollaborationRequest kind);
+// The rule on the base address.
+QString collaborationServerRefusal(CollaborationRequest kind = CollaborationRequest::CarriesAccount);
+
+// True when a request of the feature may go to the base address. Otherwise nothing may be sent,
+// and "<feature>: no collaboration server is configured ..." (or "...: the collaboration server
+// address must use https ...") is logged once per feature, reason and process.
+bool collaborationServerConfigured(const char* feature,
+                                   CollaborationRequest kind = CollaborationRequest::CarriesAccount);
 
 // The base addresses (scheme and host, no trailing "/") of the OpenAI API and the Anthropic API:
 // "settings.json" "openai_base_url" and "anthropic_base_url", read at each call, defaulting to the

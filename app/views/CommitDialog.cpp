@@ -56,7 +56,10 @@ template <typename T> T* withFont(T* widget, int points, int weight = -1) {
     return widget;
 }
 
-const QString noServerText = QStringLiteral("No collaboration server is configured");
+// The diff goes alone: the request carries no account data, so plain http is not refused.
+QString serverRefusal() {
+    return collaborationServerRefusal(CollaborationRequest::CarriesNoAccount);
+}
 
 QString collaborationServer() {
     QString base = QString::fromUtf8(collaborationServerBaseUrl.c_str() ? collaborationServerBaseUrl.c_str() : "",
@@ -430,11 +433,12 @@ void CommitDialog::showFailure(const QString& text) {
 
 void CommitDialog::generateRemoteCommitMessage(const QString& diff) {
     const QString server = collaborationServer();
-    if (server.isEmpty()) {
+    const QString refusal = serverRefusal();
+    if (!refusal.isEmpty()) {
         // No invented address: nothing is sent, and the dialog says why no message comes.
-        labelErrorMessage->setText(noServerText);
+        labelErrorMessage->setText(refusal);
         if (aiModel() != QLatin1String("Local Llama") && aiModel() != QLatin1String("Llama Server"))
-            pushButton_GenerateCommit->setToolTip(noServerText);
+            pushButton_GenerateCommit->setToolTip(refusal);
         Vantorel::Log::info("No collaboration server is configured: no commit message was requested\n");
         return;
     }
@@ -501,8 +505,8 @@ void CommitDialog::onGenerateCommit() {
         }
         return;
     }
-    if (model != QLatin1String("Llama Server") && collaborationServer().isEmpty()) {
-        showFailure(noServerText);
+    if (model != QLatin1String("Llama Server") && !serverRefusal().isEmpty()) {
+        showFailure(serverRefusal());
         return;
     }
     if (model == QLatin1String("Llama Server") && ai::readAiSetting("local_llm_address").isEmpty()) {

@@ -34,10 +34,11 @@ public:
     Array(const Array& other) { copyFrom(other); }
     Array(Array&& other) noexcept
         : data(other.data), maxSize(other.maxSize), growBy(other.growBy),
-          numElements(other.numElements)
+          numElements(other.numElements), borrowed(other.borrowed)
     {
         other.data = nullptr;
         other.maxSize = other.numElements = 0;
+        other.borrowed = false;
     }
     Array& operator=(const Array& other)
     {
@@ -55,8 +56,10 @@ public:
             maxSize = other.maxSize;
             growBy = other.growBy;
             numElements = other.numElements;
+            borrowed = other.borrowed;
             other.data = nullptr;
             other.maxSize = other.numElements = 0;
+            other.borrowed = false;
         }
         return *this;
     }
@@ -157,11 +160,28 @@ public:
         int keep = maxSize < n ? maxSize : n;
         for (int k = 0; k < keep; ++k)
             block[k] = std::move(data[k]);
-        delete[] data;
+        if (!borrowed)
+            delete[] data;
+        borrowed = false;
         data = block;
         maxSize = n;
         if (numElements > n)
             numElements = n;
+    }
+
+    // Uses capacity elements at block, which the caller keeps alive and unmoved for as long as
+    // the array uses them, as its capacity with count of them in use; the array never frees
+    // them, and growing or resizing moves it into a block of its own. A reader that fills many
+    // small arrays takes their elements from one allocation this way.
+    void borrow(T* block, int capacity, int count)
+    {
+        freeBlock();
+        if (!block || capacity <= 0)
+            return;
+        data = block;
+        maxSize = capacity;
+        numElements = count < 0 ? 0 : (count > capacity ? capacity : count);
+        borrowed = true;
     }
 
     int getNumElements() const { return numElements; }
@@ -196,7 +216,9 @@ private:
 
     void freeBlock()
     {
-        delete[] data;
+        if (!borrowed)
+            delete[] data;
+        borrowed = false;
         data = nullptr;
         maxSize = 0;
         numElements = 0;
@@ -218,6 +240,7 @@ private:
     int maxSize = 0;
     int growBy = 0;
     int numElements = 0;
+    bool borrowed = false; // data is the caller's (borrow)
 };
 
 } // namespace Vantorel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <utility>
 
 namespace Vantorel {
@@ -45,13 +47,31 @@ public:
     }
     ~List() { clear(); }
 
-    void append(const T& value) { link(new Node{value, nullptr, tail}); }
-    void append(T&& value) { link(new Node{std::move(value), nullptr, tail}); }
+    void append(const T& value) { link(newNode(value)); }
+    void append(T&& value) { link(newNode(std::move(value))); }
 
     T& appendEmpty()
     {
-        link(new Node{T{}, nullptr, tail});
+        // The element is made in place: T need not be movable.
+        if (blocks && blocks->used < blocks->capacity)
+            link(new (blocks->nodes + blocks->used++) Node{T{}, nullptr, tail});
+        else
+            link(new Node{T{}, nullptr, tail});
         return tail->value;
+    }
+
+    // Room for n more elements in one allocation: the next appends take their nodes from it
+    // instead of one allocation each. The room goes when the list is emptied; a node removed
+    // before then is not used again.
+    void reserve(int n)
+    {
+        if (n <= 0)
+            return;
+        auto* block = new NodeBlock;
+        block->nodes = static_cast<Node*>(::operator new(sizeof(Node) * std::size_t(n), std::align_val_t(alignof(Node))));
+        block->capacity = n;
+        block->next = blocks;
+        blocks = block;
     }
 
     T& get(int i)
@@ -143,8 +163,14 @@ public:
         Node* node = head;
         while (node) {
             Node* next = node->next;
-            delete node;
+            freeNode(node);
             node = next;
+        }
+        while (blocks) {
+            NodeBlock* next = blocks->next;
+            ::operator delete(blocks->nodes, std::align_val_t(alignof(Node)));
+            delete blocks;
+            blocks = next;
         }
         delete[] index;
         count = 0;
@@ -219,6 +245,31 @@ private:
         return value;
     }
 
+    // Nodes made room for by reserve, one block each; the newest first.
+    struct NodeBlock {
+        Node* nodes = nullptr;
+        int capacity = 0;
+        int used = 0;
+        NodeBlock* next = nullptr;
+    };
+
+    template <class V> Node* newNode(V&& value)
+    {
+        if (blocks && blocks->used < blocks->capacity)
+            return new (blocks->nodes + blocks->used++) Node{std::forward<V>(value), nullptr, tail};
+        return new Node{std::forward<V>(value), nullptr, tail};
+    }
+
+    void freeNode(Node* node)
+    {
+        for (const NodeBlock* block = blocks; block; block = block->next)
+            if (node >= block->nodes && node < block->nodes + block->capacity) {
+                node->~Node();
+                return;
+            }
+        delete node;
+    }
+
     void unlink(Node* node, int i)
     {
         if (node->prev)
@@ -229,7 +280,7 @@ private:
             node->next->prev = node->prev;
         else
             tail = node->prev;
-        delete node;
+        freeNode(node);
         --count;
         dirty = true;
         if (lastIndexed > i - 1)
@@ -262,6 +313,8 @@ private:
         indexCapacity = other.indexCapacity;
         dirty = other.dirty;
         lastIndexed = other.lastIndexed;
+        blocks = other.blocks;
+        other.blocks = nullptr;
         other.count = 0;
         other.head = other.tail = nullptr;
         other.index = nullptr;
@@ -281,6 +334,7 @@ private:
     mutable int indexCapacity = 0;
     mutable bool dirty = false;
     mutable int lastIndexed = 0;
+    NodeBlock* blocks = nullptr;
 };
 
 } // namespace Vantorel

@@ -5,18 +5,22 @@
 #include "Texture.h"
 #include "TextureData.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "FFmpegLibrary.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace Vantorel {
+
+namespace {
+
+// Its functions are called only once the libraries have loaded: a media state exists only then.
+const FFmpegLibrary& ff() {
+    return ffmpegLibrary();
+}
+
+} // namespace
 
 struct LibAVCodec::MediaState {
     AVFrame* frame = nullptr;
@@ -38,23 +42,25 @@ struct LibAVCodec::MediaState {
     // A frame decoded by a seek that the next read hands out.
     bool pendingFrame = false;
 
-    MediaState() : packet(av_packet_alloc()) {}
+    MediaState() : packet(ff().av_packet_alloc()) {}
     ~MediaState() {
-        sws_freeContext(scaler);
-        av_free(rgbBuffer);
-        av_frame_free(&frame);
-        av_frame_free(&rgbFrame);
-        avcodec_free_context(&videoContext);
-        avcodec_free_context(&audioContext);
-        avformat_close_input(&format);
-        av_packet_free(&packet);
+        ff().sws_freeContext(scaler);
+        ff().av_free(rgbBuffer);
+        ff().av_frame_free(&frame);
+        ff().av_frame_free(&rgbFrame);
+        ff().avcodec_free_context(&videoContext);
+        ff().avcodec_free_context(&audioContext);
+        ff().avformat_close_input(&format);
+        ff().av_packet_free(&packet);
     }
 };
 
 namespace {
 
 Str avutilIdentifier() {
-    const unsigned v = avutil_version();
+    if (!ff().loaded)
+        return ff().error;
+    const unsigned v = ff().avutil_version();
     Str text;
     text.format("Lavu%u.%u.%u", AV_VERSION_MAJOR(v), AV_VERSION_MINOR(v), AV_VERSION_MICRO(v));
     return text;
@@ -114,20 +120,25 @@ void LibAVCodec::setPictureCorners(const Vector3D& first, const Vector3D& second
 }
 
 bool LibAVCodec::open(const Str& path) {
-    media = std::make_unique<MediaState>();
+    media.reset();
     pathValue = path;
-    AVFormatContext* format = avformat_alloc_context();
-    if (avformat_open_input(&format, path.c_str() ? path.c_str() : "", nullptr, nullptr) != 0) {
+    if (!ff().loaded) {
+        Log::errorf("Couldn't open file %s: %s", orEmpty(path), orEmpty(ff().error));
+        return false;
+    }
+    media = std::make_unique<MediaState>();
+    AVFormatContext* format = ff().avformat_alloc_context();
+    if (ff().avformat_open_input(&format, path.c_str() ? path.c_str() : "", nullptr, nullptr) != 0) {
         // A failed open frees the context.
         Log::errorf("Couldn't open file %s", orEmpty(path));
         return false;
     }
     media->format = format;
-    if (avformat_find_stream_info(format, nullptr) < 0) {
+    if (ff().avformat_find_stream_info(format, nullptr) < 0) {
         Log::warningf("Couldn't find stream information");
         return false;
     }
-    av_dump_format(format, 0, orEmpty(path), 0);
+    ff().av_dump_format(format, 0, orEmpty(path), 0);
     std::printf(">>> media contains %d streams\n", int(format->nb_streams));
 
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -149,7 +160,7 @@ bool LibAVCodec::open(const Str& path) {
             std::int64_t duration = stream->duration;
             if (duration == AV_NOPTS_VALUE || duration <= 0)
                 duration = format->duration != AV_NOPTS_VALUE && format->duration > 0
-                               ? av_rescale_q(format->duration, AVRational{1, AV_TIME_BASE}, stream->time_base)
+                               ? ff().av_rescale_q(format->duration, AVRational{1, AV_TIME_BASE}, stream->time_base)
                                : 0;
             std::int64_t count = stream->nb_frames;
             if (count <= 0 && duration > 0 && rate.num > 0)
@@ -162,7 +173,7 @@ bool LibAVCodec::open(const Str& path) {
             if (duration > 0)
                 stampDuration = int(duration / frames);
             if (stampDuration <= 0 && rate.num > 0)
-                stampDuration = int(av_rescale_q(1, av_inv_q(rate), stream->time_base));
+                stampDuration = int(ff().av_rescale_q(1, av_inv_q(rate), stream->time_base));
             aspect = par->height > 0 ? float(par->width) / float(par->height) : 1.0f;
             Log::infof("input video width %d", par->width);
             Log::infof("input video height %d", par->height);
@@ -197,28 +208,28 @@ bool LibAVCodec::open(const Str& path) {
         std::printf("timeBase = %d\n", stream->time_base.den ? int(std::int64_t(stream->time_base.num) * 1000000 /
                                                                      stream->time_base.den)
                                                              : 0);
-        media->videoCodec = avcodec_find_decoder(stream->codecpar->codec_id);
+        media->videoCodec = ff().avcodec_find_decoder(stream->codecpar->codec_id);
         if (!media->videoCodec) {
             Log::errorf("Unsupported video codec!");
             return false;
         }
-        media->videoContext = avcodec_alloc_context3(media->videoCodec);
-        if (!media->videoContext || avcodec_parameters_to_context(media->videoContext, stream->codecpar) < 0 ||
-            avcodec_open2(media->videoContext, media->videoCodec, nullptr) < 0)
+        media->videoContext = ff().avcodec_alloc_context3(media->videoCodec);
+        if (!media->videoContext || ff().avcodec_parameters_to_context(media->videoContext, stream->codecpar) < 0 ||
+            ff().avcodec_open2(media->videoContext, media->videoCodec, nullptr) < 0)
             return false;
         const int w = media->videoContext->width;
         const int h = media->videoContext->height;
-        const int bytes = av_image_get_buffer_size(AV_PIX_FMT_RGB24, w, h, 1);
+        const int bytes = ff().av_image_get_buffer_size(AV_PIX_FMT_RGB24, w, h, 1);
         if (w <= 0 || h <= 0 || bytes <= 0 || !TextureData::checkSize(w, h, 3).isEmpty()) {
             Log::errorf("Unsupported video size %d x %d", w, h);
             return false;
         }
-        media->frame = av_frame_alloc();
-        media->rgbFrame = av_frame_alloc();
+        media->frame = ff().av_frame_alloc();
+        media->rgbFrame = ff().av_frame_alloc();
         rgbPicture = std::make_unique<std::uint8_t[]>(size_t(w) * h * 3);
         pictureBytes = bytes;
-        media->rgbBuffer = static_cast<std::uint8_t*>(av_malloc(size_t(pictureBytes)));
-        av_image_fill_arrays(media->rgbFrame->data, media->rgbFrame->linesize, media->rgbBuffer, AV_PIX_FMT_RGB24,
+        media->rgbBuffer = static_cast<std::uint8_t*>(ff().av_malloc(size_t(pictureBytes)));
+        ff().av_image_fill_arrays(media->rgbFrame->data, media->rgbFrame->linesize, media->rgbBuffer, AV_PIX_FMT_RGB24,
                              w, h, 1);
         std::printf("den %d  num %d\n", stream->time_base.den, stream->time_base.num);
         std::printf("av_q2d %f\n", av_q2d(stream->time_base));
@@ -231,18 +242,18 @@ bool LibAVCodec::open(const Str& path) {
 
     if (media->audioStream >= 0) {
         AVStream* audio = format->streams[media->audioStream];
-        media->audioCodec = avcodec_find_decoder(audio->codecpar->codec_id);
+        media->audioCodec = ff().avcodec_find_decoder(audio->codecpar->codec_id);
         // No audio is played, so a codec that cannot be opened costs nothing but the warning.
         if (!media->audioCodec) {
             std::fprintf(stderr, "Unsupported audio codec!\n");
             Log::warningf("Unsupported audio codec!");
         } else {
-            media->audioContext = avcodec_alloc_context3(media->audioCodec);
-            if (!media->audioContext || avcodec_parameters_to_context(media->audioContext, audio->codecpar) < 0 ||
-                avcodec_open2(media->audioContext, media->audioCodec, nullptr) < 0) {
+            media->audioContext = ff().avcodec_alloc_context3(media->audioCodec);
+            if (!media->audioContext || ff().avcodec_parameters_to_context(media->audioContext, audio->codecpar) < 0 ||
+                ff().avcodec_open2(media->audioContext, media->audioCodec, nullptr) < 0) {
                 std::fprintf(stderr, "Unable to open audio codec\n");
                 Log::warningf("Unable to open audio codec");
-                avcodec_free_context(&media->audioContext);
+                ff().avcodec_free_context(&media->audioContext);
             }
         }
     }
@@ -279,17 +290,17 @@ bool LibAVCodec::decodeNext() {
     MediaState& m = *media;
     AVCodecContext* context = m.videoContext;
     for (;;) {
-        const int received = avcodec_receive_frame(context, m.frame);
+        const int received = ff().avcodec_receive_frame(context, m.frame);
         if (received == 0)
             return true;
         if (received != AVERROR(EAGAIN))
             return false;
         if (m.draining)
             return false;
-        if (av_read_frame(m.format, m.packet) < 0) {
+        if (ff().av_read_frame(m.format, m.packet) < 0) {
             // The decoder still holds the last pictures (reordered ones in particular).
             m.draining = true;
-            avcodec_send_packet(context, nullptr);
+            ff().avcodec_send_packet(context, nullptr);
             continue;
         }
         if (m.packet->stream_index == m.videoStream) {
@@ -297,9 +308,9 @@ bool LibAVCodec::decodeNext() {
             if (stampDuration == 0)
                 Log::errorf("LibAVCodec::readFrame() : frameduration has not been defined!");
             // A damaged packet is skipped; the stream goes on with the next.
-            avcodec_send_packet(context, m.packet);
+            ff().avcodec_send_packet(context, m.packet);
         }
-        av_packet_unref(m.packet);
+        ff().av_packet_unref(m.packet);
     }
 }
 
@@ -320,16 +331,16 @@ void LibAVCodec::convertAndCache() {
     const int h = m.videoContext->height;
     pictureNumber = m.frame->coded_picture_number;
     // One scaler serves every frame; it is rebuilt only when the source changes.
-    m.scaler = sws_getCachedContext(m.scaler, m.frame->width, m.frame->height, AVPixelFormat(m.frame->format), w, h,
+    m.scaler = ff().sws_getCachedContext(m.scaler, m.frame->width, m.frame->height, AVPixelFormat(m.frame->format), w, h,
                                     AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (m.scaler)
-        sws_scale(m.scaler, m.frame->data, m.frame->linesize, 0, m.frame->height, m.rgbFrame->data,
+        ff().sws_scale(m.scaler, m.frame->data, m.frame->linesize, 0, m.frame->height, m.rgbFrame->data,
                   m.rgbFrame->linesize);
     const std::int64_t pts = presentationStamp(m.frame);
     currentTime = pts != AV_NOPTS_VALUE ? double(pts - m.startTime) : 0.0;
     decodeTime = m.frame->pkt_dts != AV_NOPTS_VALUE ? double(m.frame->pkt_dts - m.startTime) : 0.0;
     cacheFrame();
-    av_frame_unref(m.frame);
+    ff().av_frame_unref(m.frame);
 }
 
 void LibAVCodec::cacheFrame() {
@@ -389,17 +400,17 @@ bool LibAVCodec::seekFrame(int n) {
     const std::int64_t step = std::max(1, stampDuration);
     for (std::int64_t back = 0;; back = back ? back * 4 : step) {
         const std::int64_t at = std::max<std::int64_t>(target - back, INT64_MIN / 2);
-        if (avformat_seek_file(m.format, stream, INT64_MIN, at, at, 0) < 0 &&
-            avformat_seek_file(m.format, stream, INT64_MIN, at, INT64_MAX, 0) < 0)
+        if (ff().avformat_seek_file(m.format, stream, INT64_MIN, at, at, 0) < 0 &&
+            ff().avformat_seek_file(m.format, stream, INT64_MIN, at, INT64_MAX, 0) < 0)
             return false;
         m.draining = false;
         m.pendingFrame = false;
         if (m.videoStream < 0) {
             if (m.audioContext)
-                avcodec_flush_buffers(m.audioContext);
+                ff().avcodec_flush_buffers(m.audioContext);
             return true;
         }
-        avcodec_flush_buffers(m.videoContext);
+        ff().avcodec_flush_buffers(m.videoContext);
         bool first = true;
         bool tooLate = false;
         while (decodeNext()) {
@@ -415,11 +426,11 @@ bool LibAVCodec::seekFrame(int n) {
                 m.pendingFrame = true;
                 break;
             }
-            av_frame_unref(m.frame);
+            ff().av_frame_unref(m.frame);
         }
         if (!tooLate)
             return true;
-        av_frame_unref(m.frame);
+        ff().av_frame_unref(m.frame);
     }
 }
 

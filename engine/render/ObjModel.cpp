@@ -17,7 +17,10 @@
 #include <cfloat>
 #include <climits>
 #include <cstdio>
+#include <charconv>
 #include <cstring>
+#include <system_error>
+#include <vector>
 
 namespace Vantorel {
 
@@ -113,6 +116,15 @@ int readNumbers(const Line& rest, float* out, int n) {
     const char* start = nullptr;
     int count = 0;
     while (count < n && nextWord(p, rest.end, start)) {
+        // A plain decimal word is converted in place, as atof would; anything else (a sign
+        // in front, hexadecimal, a number running into other characters, out of range) goes
+        // through atof's own rule.
+        double value = 0;
+        const std::from_chars_result plain = std::from_chars(start, p, value);
+        if (plain.ec == std::errc() && plain.ptr == p) {
+            out[count++] = float(value);
+            continue;
+        }
         char word[64];
         const size_t length = size_t(p - start) < sizeof(word) - 1 ? size_t(p - start) : sizeof(word) - 1;
         std::memcpy(word, start, length);
@@ -156,24 +168,19 @@ bool scanLiteral(const char*& p, const char* end, char c) {
 void scanCorner(const char* begin, const char* end, long long& vertex, long long& texel, long long& normal) {
     vertex = texel = normal = 0;
     const char* p = begin;
-    int read = 0;
-    if (scanInt(p, end, vertex)) {
-        ++read;
-        if (scanLiteral(p, end, '/') && scanInt(p, end, texel)) {
-            ++read;
-            if (scanLiteral(p, end, '/') && scanInt(p, end, normal))
-                ++read;
-        }
-    }
-    if (read == 3)
+    if (!scanInt(p, end, vertex))
         return;
-    p = begin;
-    long long v = 0, n = 0;
-    if (scanInt(p, end, v)) {
-        vertex = v;
-        if (scanLiteral(p, end, '/') && scanLiteral(p, end, '/') && scanInt(p, end, n))
-            normal = n;
+    const char* afterVertex = p;
+    if (scanLiteral(p, end, '/') && scanInt(p, end, texel)) {
+        if (scanLiteral(p, end, '/'))
+            scanInt(p, end, normal);
+        return;
     }
+    // Only the vertex was read: the second scan can add nothing but a normal behind "//".
+    long long n = 0;
+    p = afterVertex;
+    if (scanLiteral(p, end, '/') && scanLiteral(p, end, '/') && scanInt(p, end, n))
+        normal = n;
 }
 
 // 0-based index, or -1 for zero, relative and out-of-int OBJ numbers.
@@ -181,19 +188,55 @@ int zeroBased(long long number) {
     return number >= 1 && number <= INT_MAX ? int(number - 1) : -1;
 }
 
-int wordCount(const Line& rest) {
+} // namespace
+
+// The faces of a file while it is read: every face's index arrays side by side in one block,
+// each kind a run as long as the face has corners (zeros behind dropped indices, as a new
+// array holds), so that the faces can use the block instead of an allocation each.
+struct PendingFace {
+    int corners = 0;
+    int first = 0; // of the face's runs in the block
+    int vertices = 0;
+    int texels = 0;
+    int normals = 0;
+};
+struct PendingFaces {
+    std::vector<int> indices;
+    std::vector<PendingFace> faces;
+};
+
+namespace {
+
+// One "f" line: the corners' 0-based vertex, texel and normal indices, zero and relative ones
+// dropped, so that a face's three arrays can differ in length.
+void readFace(const Line& rest, PendingFaces& pending, std::vector<int>& corner) {
+    PendingFace face;
+    face.first = int(pending.indices.size());
+    corner.clear();
     const char* p = rest.begin;
     const char* start = nullptr;
-    int n = 0;
-    while (nextWord(p, rest.end, start))
-        ++n;
-    return n;
-}
-
-void appendSized(Array<int>& array, int value, int capacity) {
-    if (array.getMaxSize() == 0)
-        array.resize(capacity);
-    array.append(value);
+    while (nextWord(p, rest.end, start)) {
+        long long v = 0, t = 0, n = 0;
+        scanCorner(start, p, v, t, n);
+        const int vertex = zeroBased(v), texel = zeroBased(t), normal = zeroBased(n);
+        face.vertices += vertex >= 0;
+        face.texels += texel >= 0;
+        face.normals += normal >= 0;
+        corner.push_back(vertex);
+        corner.push_back(texel);
+        corner.push_back(normal);
+    }
+    face.corners = int(corner.size() / 3);
+    for (int kind = 0; kind < 3; ++kind) {
+        const int valid = kind == 0 ? face.vertices : (kind == 1 ? face.texels : face.normals);
+        if (valid == 0)
+            continue;
+        for (size_t k = size_t(kind); k < corner.size(); k += 3)
+            if (corner[k] >= 0)
+                pending.indices.push_back(corner[k]);
+        pending.indices.resize(pending.indices.size() + size_t(face.corners - valid), 0);
+    }
+    pending.faces.push_back(face);
 }
 
 // A face's index arrays can be shorter than its corners (dropped relative indices).
@@ -225,6 +268,10 @@ void ObjModel::reset() {
     texels_.clear();
     normals_.clear();
     faces.clear();
+    // The faces used these; they are gone.
+    std::vector<int>().swap(faceIndexBlock_);
+    std::vector<int>().swap(normalIndexBlock_);
+    std::vector<int>().swap(edgeIndexBlock_);
     faceGroups.clear();
     // Derived from the faces just dropped: stale tables would index past them.
     edges_.resize(0);
@@ -295,6 +342,25 @@ MaterialManager* ObjModel::materialContext() {
     return manager;
 }
 
+void ObjModel::makeFaces(PendingFaces& pending) {
+    faceIndexBlock_ = std::move(pending.indices);
+    int* block = faceIndexBlock_.data();
+    faces.reserve(int(pending.faces.size()));
+    for (const PendingFace& read : pending.faces) {
+        Face& face = faces.appendEmpty();
+        int at = read.first;
+        const auto take = [&](Array<int>& indices, int valid) {
+            if (valid == 0)
+                return;
+            indices.borrow(block + at, read.corners, valid);
+            at += read.corners;
+        };
+        take(face.vertexIndices, read.vertices);
+        take(face.texCoordIndices, read.texels);
+        take(face.normalIndices, read.normals);
+    }
+}
+
 bool ObjModel::Load() {
     FileData data(fileNameText);
     return readOBJ(data);
@@ -311,6 +377,8 @@ bool ObjModel::readOBJ(FileData& data) {
     const Str modelName = fileNameText;
     List<PendingGroup> materialStarts;
     Array<int> faceLines;
+    PendingFaces pending;
+    std::vector<int> corner;
     LineReader reader(data.getData(), data.getSize());
     Line line, keyword, rest;
     while (reader.next(line)) {
@@ -327,21 +395,7 @@ bool ObjModel::readOBJ(FileData& data) {
             if (readNumbers(rest, v, 3) == 3)
                 positions_.append(Vector3D(v[0], v[1], v[2]));
         } else if (k0 == 'f' && keyword.end - keyword.begin == 1) {
-            const int corners = wordCount(rest);
-            Face& face = faces.appendEmpty();
-            const char* p = rest.begin;
-            const char* start = nullptr;
-            while (nextWord(p, rest.end, start)) {
-                long long v = 0, t = 0, n = 0;
-                scanCorner(start, p, v, t, n);
-                const int vertex = zeroBased(v), texel = zeroBased(t), normal = zeroBased(n);
-                if (vertex >= 0)
-                    appendSized(face.vertexIndices, vertex, corners);
-                if (normal >= 0)
-                    appendSized(face.normalIndices, normal, corners);
-                if (texel >= 0)
-                    appendSized(face.texCoordIndices, texel, corners);
-            }
+            readFace(rest, pending, corner);
             faceLines.append(line.number);
         } else if (keywordIs(keyword, "vt")) {
             float v[2];
@@ -353,10 +407,10 @@ bool ObjModel::readOBJ(FileData& data) {
                 normals_.append(Vector3D(v[0], v[1], v[2]));
         } else if (keywordIs(keyword, "g") || keywordIs(keyword, "o")) {
             const Str name = rest.text();
-            const int at = faces.getCount();
+            const int at = int(pending.faces.size());
             faceGroups.append(FaceGroup(name, at, at, name.contains(Str("mask")) ? 1 : 0, &faces));
         } else if (keywordIs(keyword, "usemtl")) {
-            materialStarts.append(PendingGroup{rest.text(), faces.getCount()});
+            materialStarts.append(PendingGroup{rest.text(), int(pending.faces.size())});
         } else if (keywordIs(keyword, "mtllib")) {
             if (!loadMaterials_)
                 continue;
@@ -380,6 +434,7 @@ bool ObjModel::readOBJ(FileData& data) {
         }
         // "q", "s" and anything else: ignored.
     }
+    makeFaces(pending);
     if (!checkIndices(faceLines))
         return false;
 

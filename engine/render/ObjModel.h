@@ -8,11 +8,14 @@
 #include "Vector2D.h"
 #include "Vector3D.h"
 
+#include <vector>
+
 namespace Vantorel {
 
 class Collision;
 class FileData;
 class MaterialManager;
+struct PendingFaces;
 
 // A Wavefront OBJ mesh with its MTL materials: read into positions, texels, normals, faces
 // and groups, then turned into one vertex per face corner, edges, planes and geometries per
@@ -106,6 +109,13 @@ protected:
     MaterialManager* materialContext();
     bool checkIndices(const Array<int>& faceLines);
     void refreshForQuery();
+
+    // What the faces' index arrays use instead of an allocation each (Array::borrow): the
+    // reader's vertex, texel and normal indices, the computed normals' and the edges'.
+    void makeFaces(PendingFaces& pending);
+    std::vector<int> faceIndexBlock_;
+    std::vector<int> normalIndexBlock_;
+    std::vector<int> edgeIndexBlock_;
 
     Array<Vector3D> positions_;
     Array<Color> colors_;

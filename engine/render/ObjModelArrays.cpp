@@ -7,6 +7,7 @@
 #include "ObjModel.h"
 #include "VertexAttribute.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <vector>
 
@@ -44,6 +45,7 @@ bool ObjModel::computeVertexNormals(bool smooth) {
     if (smooth) {
         // One pass over the faces: each occurrence of a position adds its face's normal.
         const int n = positions_.getNumElements();
+        normals_.reserve(n);
         std::vector<Vector3D> sums(size_t(n > 0 ? n : 0));
         std::vector<int> occurrences(sums.size(), 0);
         for (const Face& face : faces)
@@ -61,8 +63,26 @@ bool ObjModel::computeVertexNormals(bool smooth) {
             normalizeIfLong(normal);
             normals_.append(normal);
         }
-        for (Face& face : faces)
-            face.normalIndices = face.vertexIndices;
+        // Each face's normal indices are a copy of its vertex indices, all in one block.
+        std::vector<int> block;
+        size_t size = 0;
+        for (const Face& face : faces)
+            size += size_t(face.vertexIndices.getMaxSize());
+        block.resize(size);
+        size_t at = 0;
+        for (Face& face : faces) {
+            const Array<int>& vertices = face.vertexIndices;
+            if (!vertices.getData() || vertices.getMaxSize() <= 0) {
+                face.normalIndices = vertices;
+                continue;
+            }
+            std::copy(vertices.getData(), vertices.getData() + vertices.getMaxSize(), block.data() + at);
+            face.normalIndices.borrow(block.data() + at, vertices.getMaxSize(), vertices.getNumElements());
+            face.normalIndices.setGrowBy(vertices.getGrowBy());
+            at += size_t(vertices.getMaxSize());
+        }
+        // The faces now use the new block; the old one, if any, can go.
+        normalIndexBlock_ = std::move(block);
         return true;
     }
     int i = 0;

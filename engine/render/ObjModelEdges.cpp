@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "ObjModel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,39 +11,43 @@ namespace Vantorel {
 
 namespace {
 
-// Edges by their smaller vertex: a chain of edge indices per vertex, searched for the larger
-// one. Meshes meet few edges per vertex, so a lookup is a short walk.
+// Edges by their smaller vertex: a chain of edge indices per vertex, each with its larger
+// vertex, searched for the larger one. Meshes meet few edges per vertex, so a lookup is a
+// short walk.
 class EdgeMap {
 public:
     EdgeMap(int positions, int corners) : head(size_t(positions > 0 ? positions : 0), -1) {
         chain.reserve(size_t(corners > 0 ? corners : 0));
+        larger.reserve(chain.capacity());
     }
-    // The edge of a and b, or -1 after making room for a new one at index next.
-    int findOrAdd(const Array<Edge>& edges, int a, int b, int next) {
+    // The edge of a and b, or -1 after recording a new one as the next index.
+    int findOrAdd(int a, int b) {
         const int low = a < b ? a : b, high = a < b ? b : a;
-        for (int e = head[size_t(low)]; e >= 0; e = chain[size_t(e)]) {
-            const Edge& edge = edges.getData()[e];
-            if ((edge.vertices[0] > edge.vertices[1] ? edge.vertices[0] : edge.vertices[1]) == high)
+        for (int e = head[size_t(low)]; e >= 0; e = chain[size_t(e)])
+            if (larger[size_t(e)] == high)
                 return e;
-        }
         chain.push_back(head[size_t(low)]);
-        head[size_t(low)] = next;
+        larger.push_back(high);
+        head[size_t(low)] = int(chain.size()) - 1;
         return -1;
     }
 
 private:
     std::vector<int> head;
     std::vector<int> chain;
+    std::vector<int> larger;
 };
 
-int addEdge(Array<Edge>& edges, EdgeMap& map, int a, int b, int face, Face& owner, int position) {
-    int index = map.findOrAdd(edges, a, b, edges.getNumElements());
+// The edges in the order they are met; reserved for one per corner, so that only the edges
+// found take memory before the table is copied out at its size.
+int addEdge(std::vector<Edge>& edges, EdgeMap& map, int a, int b, int face, Face& owner, int position) {
+    int index = map.findOrAdd(a, b);
     if (index < 0) {
-        index = edges.getNumElements();
-        edges.append(Edge(a, b, face, -1));
+        index = int(edges.size());
+        edges.push_back(Edge(a, b, face, -1));
     } else {
         // A third face on the same edge replaces the second.
-        edges.getData()[index].faces[1] = face;
+        edges[size_t(index)].faces[1] = face;
     }
     owner.edgeIndices.getData()[position] = index;
     return index;
@@ -65,26 +70,34 @@ void ObjModel::buildEdges() {
     for (const Face& face : faces)
         corners += face.vertexIndices.getNumElements();
     edges_.resize(0);
-    edges_.resize(corners);
+    std::vector<Edge> found;
+    found.reserve(size_t(corners > 0 ? corners : 0));
     // Vertex indices were checked against the positions when the faces were read.
     EdgeMap map(positions_.getNumElements(), corners);
+    // Every face's edge indices in one block.
+    std::vector<int> block(size_t(corners), 0);
+    size_t at = 0;
     int i = 0;
     for (Face& face : faces) {
         const int n = face.vertexIndices.getNumElements();
         face.edgeIndices.resize(0);
         if (n >= 1) {
-            face.edgeIndices.resize(n);
-            face.edgeIndices.setNumElements(n);
+            face.edgeIndices.borrow(block.data() + at, n, n);
+            at += size_t(n);
             const int* v = face.vertexIndices.getData();
-            addEdge(edges_, map, v[n - 1], v[0], i, face, n - 1);
+            addEdge(found, map, v[n - 1], v[0], i, face, n - 1);
             for (int j = 0; j + 1 < n; ++j)
-                addEdge(edges_, map, v[j], v[j + 1], i, face, j);
+                addEdge(found, map, v[j], v[j + 1], i, face, j);
             if (n > 2)
                 setFacePlane(face);
         }
         ++i;
     }
-    edges_.resize(edges_.getNumElements());
+    edgeIndexBlock_ = std::move(block);
+    const int count = int(found.size());
+    edges_.resize(count);
+    edges_.setNumElements(count);
+    std::copy(found.begin(), found.end(), edges_.getData());
     createEdges();
 }
 

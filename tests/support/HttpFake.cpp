@@ -1,5 +1,7 @@
 #include "HttpFake.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSslServer>
 #include <QSslSocket>
@@ -97,6 +99,64 @@ bool HttpFake::listen() {
 
 bool HttpFake::listen(quint16 port) {
     return server->listen(QHostAddress::LocalHost, port);
+}
+
+bool HttpFake::listenOn(const QHostAddress& address) {
+    return server->listen(address, 0);
+}
+
+bool HttpFake::waitForRequests(qsizetype count, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (received.size() < count) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void HttpFake::dropGoneHeld() {
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [](const Held& entry) {
+                                  return !entry.socket || entry.socket->state() != QAbstractSocket::ConnectedState;
+                              }),
+               held.end());
+}
+
+qsizetype HttpFake::heldCount() const {
+    return std::count_if(held.cbegin(), held.cend(), [](const Held& entry) {
+        return entry.socket && entry.socket->state() == QAbstractSocket::ConnectedState;
+    });
+}
+
+const HttpRequest& HttpFake::heldRequest(qsizetype index) const {
+    qsizetype seen = 0;
+    for (const Held& entry : held)
+        if (entry.socket && entry.socket->state() == QAbstractSocket::ConnectedState && seen++ == index)
+            return entry.request;
+    static const HttpRequest none;
+    return none;
+}
+
+bool HttpFake::release(qsizetype index) {
+    dropGoneHeld();
+    if (index < 0 || index >= held.size())
+        return false;
+    const Held entry = held.takeAt(index);
+    answer(entry.socket, entry.response);
+    return true;
+}
+
+bool HttpFake::waitForHeld(qsizetype count, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (heldCount() < count) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 quint16 HttpFake::port() const {
@@ -204,22 +264,33 @@ void HttpFake::serve(QTcpSocket* socket) {
             response.status = 404;
             response.body = R"({"error":"no such route"})";
         }
+        emit requestReceived();
         if (response.neverAnswer)
             return;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) +
-                         "\r\nContent-Type: " + response.contentType +
-                         "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        for (const auto& header : response.headers)
-            out += header.first + ": " + header.second + "\r\n";
-        // A cut body is closed once its bytes are out: the client sees fewer than Content-Length.
-        const bool cut = response.closeAfterBodyBytes >= 0;
-        const bool open = keepAlive && !cut;
-        out += (open ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n") +
-               (cut ? response.body.left(response.closeAfterBodyBytes) : response.body);
-        socket->write(out);
-        if (!open)
-            socket->disconnectFromHost();
+        if (response.hold) {
+            held.append({socket, request, response});
+            return;
+        }
+        answer(socket, response);
     });
+}
+
+void HttpFake::answer(QTcpSocket* socket, const HttpResponse& response) {
+    if (!socket)
+        return;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) +
+                     "\r\nContent-Type: " + response.contentType +
+                     "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto& header : response.headers)
+        out += header.first + ": " + header.second + "\r\n";
+    // A cut body is closed once its bytes are out: the client sees fewer than Content-Length.
+    const bool cut = response.closeAfterBodyBytes >= 0;
+    const bool open = keepAlive && !cut;
+    out += (open ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n") +
+           (cut ? response.body.left(response.closeAfterBodyBytes) : response.body);
+    socket->write(out);
+    if (!open)
+        socket->disconnectFromHost();
 }
 
 } // namespace brantel::test

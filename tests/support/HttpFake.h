@@ -4,11 +4,13 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
 
 #include <functional>
 
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 
@@ -34,6 +36,8 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     // Keep the connection open and never answer (a server that hangs).
     bool neverAnswer = false;
+    // Keep this reply until the test releases it (HttpFake::release), in any order.
+    bool hold = false;
     // Send the headers (with the whole body's Content-Length) and only this many body bytes,
     // then drop the connection (a server cut off mid-body); -1 sends the whole body.
     qint64 closeAfterBodyBytes = -1;
@@ -49,6 +53,12 @@ struct HttpExchange {
 // A loopback HTTP(S) server for services that cannot run here: scripted routes by method and
 // path, and a record of every request. It lives on the thread that made it and serves through
 // that thread's event loop. An unscripted route gets 404.
+//
+// Replies of any shape are scripted with HttpResponse: a JSON array or plain text as the body
+// (with its content type), an error status such as 400 with a JSON body, a reply that never
+// comes (neverAnswer), one held until the test releases it (hold; release them in any order),
+// or one cut off mid-body (closeAfterBodyBytes). A fake whose certificate clients refuse: give
+// it the serverConfiguration of a second TestCa whose trustInClients is never called.
 class HttpFake : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +70,8 @@ public:
     // On a fixed loopback port, for clients whose address cannot be set (tests that use it share
     // a CTest resource lock named after the port).
     bool listen(quint16 port);
+    // On another loopback address (QHostAddress::LocalHostIPv6; baseUrl("[::1]")), any free port.
+    bool listenOn(const QHostAddress& address);
     quint16 port() const;
     // "http://127.0.0.1:<port>" or "https://..."; host may be given ("localhost").
     QString baseUrl(const QString& host = QStringLiteral("127.0.0.1")) const;
@@ -87,9 +99,30 @@ public:
 
     const QList<HttpRequest>& requests() const { return received; }
     const QList<HttpExchange>& exchanges() const { return forwarded; }
+    // Runs the event loop until count requests have arrived; false after timeoutMs.
+    bool waitForRequests(qsizetype count, int timeoutMs = 20000);
+
+    // The replies kept by HttpResponse::hold, oldest first, whose client is still connected.
+    qsizetype heldCount() const;
+    const HttpRequest& heldRequest(qsizetype index) const;
+    // Sends the held reply at index (0 the oldest) and forgets it; false when there is none. A
+    // reply whose client has gone is forgotten without sending.
+    bool release(qsizetype index = 0);
+    // Runs the event loop until count replies are held; false after timeoutMs.
+    bool waitForHeld(qsizetype count, int timeoutMs = 20000);
+
+signals:
+    void requestReceived();
 
 private:
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        HttpRequest request;
+        HttpResponse response;
+    };
     void serve(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const HttpResponse& response);
+    void dropGoneHeld();
 
     QTcpServer* server = nullptr;
     bool tls = false;
@@ -97,6 +130,7 @@ private:
     QList<QPair<QByteArray, std::function<HttpResponse(const HttpRequest&)>>> prefixRoutes;
     QList<HttpRequest> received;
     QList<HttpExchange> forwarded;
+    QList<Held> held;
     bool keepAlive = false;
     QByteArray cutRoute;
     qint64 cutBodyBytes = -1;

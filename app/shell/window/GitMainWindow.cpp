@@ -13,6 +13,7 @@
 
 #include "ConsoleExecutor.h"
 #include "DicDocument.h"
+#include "ChatNotifier.h"
 #include "DiscussionChatWidget.h"
 #include "GameThread.h"
 #include "GitTree.h"
@@ -184,6 +185,7 @@ GitMainWindow::GitMainWindow()
 GitMainWindow::~GitMainWindow()
 {
     setRunServiceInstalled(false);
+    brantel::collab::setChatNotifier({});
     // The threads read this window's snapshot and state: they end before anything else goes.
     updateThread->stop();
     watchdogThread->stop();

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "ChatNotifier.h"
 #include "Folder.h"
 #include "GameThread.h"
 #include "GitCommands.h"
@@ -193,6 +194,14 @@ void GitMainWindow::createTrayIcon()
     connect(tray, &QSystemTrayIcon::activated, this, &GitMainWindow::iconActivated);
     tray->setToolTip(QStringLiteral("Corvane/Brantel"));
     tray->setVisible(true);
+    // The discussion chat's notices go to the tray while it exists; without one they are
+    // info-log lines.
+    brantel::collab::setChatNotifier([](const QString& title, const QString& text) {
+        if (trayIcon)
+            trayIcon->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+        else
+            brantel::collab::logChatNotice(title, text);
+    });
     showMessage();
 }
 

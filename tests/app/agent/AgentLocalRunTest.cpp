@@ -1,7 +1,8 @@
 // Questions asked in the panel run the real analyst in process: on fixture repositories, with
 // OpenAI's Responses interface served by llama-server behind the loopback proxy (a grammar fixes
 // the answer), without a key from local evidence, across a repository switch held by a slow git,
-// and with the panel closed while the run goes on.
+// and with the panel closed while the run goes on; commit requests end in an approval card whose
+// Approve makes one commit and whose Reject, or a repository changed since, changes nothing.
 #include "AgentChatProbe.h"
 
 #include "AgentRuntimeService.h"
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QStandardPaths>
@@ -252,6 +254,154 @@ TEST_F(AgentLocalRunTest, ClosingThePanelMidRunLosesOnlyTheCard)
     QTest::qWait(300); // the call back arrives and finds no panel
     EXPECT_TRUE(QFileInfo::exists(Agentic::AgentRuntimeService::listSavedRuns(repo, 12)[0].run_directory +
                                   QStringLiteral("/result.json")));
+}
+
+} // namespace
+
+namespace {
+
+class AgentCommitApprovalTest : public AgentLocalRunTest {
+protected:
+    // A modified, a deleted and an untracked file on one commit, with the repository's identity.
+    QString commitFixture(const QString& name)
+    {
+        RepoBuilder repo(home->folder(name));
+        repo.file(QStringLiteral("a.txt"), "a\n").file(QStringLiteral("gone.txt"), "g\n").commitAll(QStringLiteral("first"));
+        repo.git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Approver")});
+        repo.git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("approver@example.com")});
+        repo.file(QStringLiteral("a.txt"), "a\nmore\n").remove(QStringLiteral("gone.txt")).file(QStringLiteral("new.txt"), "n\n");
+        return repo.path();
+    }
+
+    static QString git(const QString& repo, const QStringList& arguments) { return runGit(repo, arguments).out.trimmed(); }
+
+    static QString refsIndexAndStatus(const QString& repo)
+    {
+        QFile index(repo + QStringLiteral("/.git/index"));
+        EXPECT_TRUE(index.open(QIODevice::ReadOnly));
+        return git(repo, {QStringLiteral("for-each-ref")}) + QString::fromLatin1(index.readAll().toHex()) +
+               git(repo, {QStringLiteral("status"), QStringLiteral("--porcelain=v2")});
+    }
+
+    static QPushButton* cardButton(QWidget* card, const QString& text)
+    {
+        for (QPushButton* button : card->findChildren<QPushButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+
+    static QList<QFrame*> approvalCards(AgentChatWidget& panel)
+    {
+        return child<QWidget>(panel, "ConversationContainer")->findChildren<QFrame*>(QStringLiteral("ApprovalCard"));
+    }
+
+    static QJsonArray savedEvents(const QString& repo)
+    {
+        const QList<Agentic::AgentRunResult> runs = Agentic::AgentRuntimeService::listSavedRuns(repo, 12);
+        if (runs.isEmpty())
+            return {};
+        QFile file(runs.last().run_directory + QStringLiteral("/approval_events.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        return document.isArray() ? document.array() : document.object().value(QStringLiteral("events")).toArray();
+    }
+};
+
+TEST_F(AgentCommitApprovalTest, ApproveCommitsTheEditedMessageOnce)
+{
+    const QString repo = commitFixture(QStringLiteral("approve"));
+    const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    AgentChatWidget panel;
+    QStringList mutation;
+    QObject::connect(&panel, &AgentChatWidget::repositoryMutationCompleted, &panel,
+                     [&](const QString& path, const QString& action, const QString& id) { mutation = {path, action, id}; });
+    panel.setRepositoryPath(repo);
+    ask(panel, QStringLiteral("please commit my changes"));
+    ASSERT_TRUE(waitIdle(panel));
+    ASSERT_EQ(approvalCards(panel).size(), 1);
+    QFrame* card = approvalCards(panel).first();
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approval Required"));
+    EXPECT_EQ(statusText(panel), QStringLiteral("Commit approval requested. Review the message before creating the commit."));
+    const QList<QLabel*> statusLines = card->findChildren<QLabel*>(QStringLiteral("ApprovalStatus"));
+    ASSERT_EQ(statusLines.size(), 2);
+    EXPECT_TRUE(statusLines[1]->text().contains(QStringLiteral("1 modified, 1 deleted, 1 new/untracked excluded")))
+        << statusLines[1]->text().toStdString();
+    auto* editor = card->findChild<QPlainTextEdit*>(QStringLiteral("ApprovalCommitMessage"));
+    ASSERT_NE(editor, nullptr);
+    // Local evidence holds no message: one written from the evidence, cleaned as every request's is.
+    EXPECT_TRUE(editor->toPlainText().startsWith(QStringLiteral("chore: update repository changes\nUpdate a.txt\nRemove gone.txt")))
+        << editor->toPlainText().toStdString();
+
+    editor->setPlainText(QStringLiteral("- feat: approved change\n"));
+    QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
+    EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "the input waits for the commit";
+    ASSERT_TRUE(waitIdle(panel));
+    const QString head = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    EXPECT_EQ(statusText(panel), QStringLiteral("Approved commit created: ") + head.left(12));
+    EXPECT_EQ(statusLines[0]->text(), QStringLiteral("Commit created: ") + head.left(12));
+    EXPECT_EQ(git(repo, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%B")}),
+              QStringLiteral("feat: approved change"));
+    EXPECT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD~1")}), oldHead);
+    EXPECT_EQ(git(repo, {QStringLiteral("status"), QStringLiteral("--porcelain=v1")}), QStringLiteral("?? new.txt"));
+    EXPECT_EQ(runGit(repo, {QStringLiteral("fsck"), QStringLiteral("--strict")}).exitCode, 0);
+    EXPECT_EQ(mutation, (QStringList{repo, QStringLiteral("commit_current_changes"), head}));
+    EXPECT_FALSE(cardButton(card, QStringLiteral("Approve"))->isEnabled());
+
+    const QJsonArray events = savedEvents(repo);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("approval.requested"));
+    const QJsonObject decision = events[1].toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("decision")).toObject();
+    EXPECT_EQ(decision.value(QStringLiteral("mode")).toString(), QStringLiteral("native_direct_applied"));
+    EXPECT_EQ(decision.value(QStringLiteral("commit_sha")).toString(), head);
+    EXPECT_EQ(decision.value(QStringLiteral("commit_message")).toString(), QStringLiteral("feat: approved change"));
+}
+
+TEST_F(AgentCommitApprovalTest, RejectAndStaleApprovalsChangeNothing)
+{
+    const QString repo = commitFixture(QStringLiteral("reject"));
+    const QString before = refsIndexAndStatus(repo);
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    ask(panel, QStringLiteral("please commit my changes"));
+    ASSERT_TRUE(waitIdle(panel));
+    QFrame* first = approvalCards(panel).value(0);
+    ASSERT_NE(first, nullptr);
+
+    // A tracked file edited after the card appeared: refused, nothing changed, the buttons back.
+    QFile edited(repo + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(edited.open(QIODevice::Append));
+    edited.write("edited after the proposal\n");
+    edited.close();
+    const QString afterEdit = refsIndexAndStatus(repo);
+    QTest::mouseClick(cardButton(first, QStringLiteral("Approve")), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(panel));
+    EXPECT_EQ(statusText(panel), QStringLiteral("Approved commit failed: The repository changed since this approval was "
+                                                "proposed. Nothing was changed; re-run the request to refresh the plan."));
+    EXPECT_EQ(refsIndexAndStatus(repo), afterEdit);
+    EXPECT_TRUE(cardButton(first, QStringLiteral("Approve"))->isEnabled());
+    EXPECT_EQ(savedEvents(repo).size(), 1) << "a failed approval records nothing";
+
+    // A second request supersedes the first card; Reject on it changes nothing.
+    QTest::mouseClick(cardButton(first, QStringLiteral("Re-run")), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(panel));
+    ASSERT_EQ(approvalCards(panel).size(), 2);
+    EXPECT_EQ(first->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).value(0)->text(),
+              QStringLiteral("Superseded by a newer approval request."));
+    EXPECT_FALSE(cardButton(first, QStringLiteral("Approve"))->isEnabled());
+    QFrame* second = approvalCards(panel).value(1);
+    QTest::mouseClick(cardButton(second, QStringLiteral("Reject")), Qt::LeftButton);
+    EXPECT_EQ(statusText(panel), QStringLiteral("Commit approval rejected."));
+    EXPECT_EQ(refsIndexAndStatus(repo), afterEdit);
+    EXPECT_EQ(afterEdit, before) << "the edit was to an already modified file";
+    EXPECT_FALSE(cardButton(second, QStringLiteral("Approve"))->isEnabled());
+    EXPECT_FALSE(cardButton(second, QStringLiteral("Reject"))->isEnabled());
+    const QJsonArray events = savedEvents(repo);
+    ASSERT_EQ(events.size(), 2);
+    const QJsonObject decision = events[1].toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("decision")).toObject();
+    EXPECT_EQ(decision.value(QStringLiteral("mode")).toString(), QStringLiteral("rejected_by_user"));
+    EXPECT_FALSE(decision.value(QStringLiteral("apply_live_commit")).toBool(true));
 }
 
 } // namespace

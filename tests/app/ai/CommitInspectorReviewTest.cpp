@@ -241,13 +241,13 @@ TEST_F(ReviewPanelTest, TheAccountCodeTravelsOnlyOverTlsOrToThisMachineAndNotFor
     brantel::collaborationServerBaseUrl = Vantorel::Str("http://192.0.2.7:8080");
     view->clear();
     ASSERT_TRUE(review());
-    EXPECT_EQ(log.count("AI analysis upload: the collaboration server address is neither https nor this machine; the "
-                        "account code is not sent\n"),
+    EXPECT_EQ(log.count("AI analysis upload: the collaboration server address must use https (\"collaboration_server_url\" in "
+                        "settings.json); nothing is sent\n"),
               1);
     panel->setAutomaticAiAllowed(true);
     panel->setDiffText(diff + "+more\n", repository.path());
-    EXPECT_EQ(log.count("AI analysis fetch: the collaboration server address is neither https nor this machine; the "
-                        "account code is not sent\n"),
+    EXPECT_EQ(log.count("AI analysis fetch: the collaboration server address must use https (\"collaboration_server_url\" in "
+                        "settings.json); nothing is sent\n"),
               1);
     brantel::collaborationServerBaseUrl = Vantorel::Str(fake.baseUrl().toUtf8().constData());
 }

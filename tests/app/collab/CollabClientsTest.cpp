@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QTest>
+#include <QTimer>
 
 using namespace brantel;
 
@@ -79,3 +81,128 @@ TEST(CollabClients, RegistrationReachesTheConfiguredServer) {
 }
 
 } // namespace
+
+namespace polling_test {
+
+using brantel::test::HttpFake;
+using brantel::test::HttpRequest;
+using brantel::test::HttpResponse;
+
+QJsonObject bodyOf(const HttpRequest& request) {
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+TEST(ChatPolling, PullsGoOutForNewChannelsOnlyAndReportWhatTheServerSays) {
+    test::OffscreenApp app;
+    HttpFake fake;
+    ASSERT_TRUE(fake.listen());
+    fake.route("POST", "/api/chat/updates",
+               HttpResponse(200, "application/json", R"({"status": "success", "channels": [
+                   {"commit_sha": "abc", "new_count": 2, "has_new_messages": true, "is_shared": true},
+                   {"commit_sha": "def"}]})"));
+    const ServerAddress loopback(fake.baseUrl());
+    collab::ClientManager clients(nullptr, false);
+    collab::ChatJobManager chat(&clients);
+    QList<QList<QVariant>> updates;
+    QObject::connect(&chat, &collab::ChatJobManager::channelUpdated,
+                     [&](const QString& sha, bool fresh, int count, bool shared) { updates.append({sha, fresh, count, shared}); });
+    chat.pullUpdates(); // an empty map sends nothing
+    chat.setRepositoryName("engine");
+    chat.addChannel("abc", "ignored", -1);
+    chat.addChannel("abc", "ignored", -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates.size() == 2; }, 20000));
+    ASSERT_EQ(fake.requests().size(), 1);
+    EXPECT_EQ(bodyOf(fake.requests()[0]), (QJsonObject{{"email", "dev@example.com"},
+                                                        {"activation_code", "CODE-7"},
+                                                        {"repository_name", "engine"},
+                                                        {"channels", QJsonArray{QJsonObject{{"abc", -1}}}}}));
+    EXPECT_EQ(updates[0], (QList<QVariant>{"abc", true, 2, true}));
+    EXPECT_EQ(updates[1], (QList<QVariant>{"def", false, 0, false})); // missing values read as 0 and false
+
+    // After clearChannels a commit seen before is pulled again; the map's order is the ids'.
+    chat.addChannel("0aa", "ignored", 5);
+    ASSERT_TRUE(fake.waitForRequests(2));
+    EXPECT_EQ(bodyOf(fake.requests()[1]).value("channels").toArray(),
+              (QJsonArray{QJsonObject{{"0aa", 5}}, QJsonObject{{"abc", -1}}}));
+    chat.clearChannels();
+    chat.addChannel("abc", "ignored", -1);
+    ASSERT_TRUE(fake.waitForRequests(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates.size() == 6; }, 20000));
+
+    fake.route("POST", "/api/chat/updates", HttpResponse(200, "application/json", R"({"status": "error"})"));
+    updates.clear();
+    chat.clearChannels();
+    chat.addChannel("fff", "ignored", -1);
+    ASSERT_TRUE(fake.waitForRequests(4));
+    QTest::qWait(100);
+    EXPECT_TRUE(updates.isEmpty());
+}
+
+TEST(ClientRegistration, RegisterUpdateAndSyncSpeakTheWireFormats) {
+    test::OffscreenApp app;
+    HttpFake fake;
+    ASSERT_TRUE(fake.listen());
+    HttpResponse registration(200, "application/json", R"({"status": "success", "client_instance_uuid": "c-42"})");
+    registration.hold = true;
+    fake.route("POST", "/api/client/register", registration);
+    fake.route("POST", "/api/client/update", HttpResponse(200, "application/json", R"({"status": "success"})"));
+    fake.route("POST", "/api/client/sync", HttpResponse(200, "application/json", R"({"status": "success", "channels": [
+        {"commit_sha": "abc", "message_count": 4, "is_shared": false}, {"commit_sha": "def", "is_shared": true}]})"));
+    const ServerAddress loopback(fake.baseUrl());
+    test::InfoLogCapture log;
+    collab::ClientManager manager(nullptr, true);
+    ASSERT_TRUE(fake.waitForHeld(1));
+    // An update before the registration reply carries an empty id.
+    manager.updateClient("engine", QJsonObject{{"commit_channels", QJsonArray{"abc"}}});
+    ASSERT_TRUE(fake.waitForRequests(2));
+    EXPECT_EQ(bodyOf(fake.requests()[1]), (QJsonObject{{"client_instance_uuid", ""},
+                                                       {"email", "dev@example.com"},
+                                                       {"activation_code", "CODE-7"},
+                                                       {"state", QJsonObject{{"commit_channels", QJsonArray{"abc"}}}},
+                                                       {"repository_name", "engine"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count("Client updated successfully.\n") == 1; }, 20000));
+    fake.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count("Client registered successfully. Client UUID: c-42\n") == 1; }, 20000));
+
+    QList<QList<QVariant>> updates;
+    QObject::connect(&manager, &collab::ClientManager::channelUpdated,
+                     [&](const QString& sha, bool fresh, int count, bool shared) { updates.append({sha, fresh, count, shared}); });
+    manager.syncUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates.size() == 2; }, 20000));
+    EXPECT_EQ(bodyOf(fake.requests().last()), (QJsonObject{{"client_instance_uuid", "c-42"},
+                                                           {"email", "dev@example.com"},
+                                                           {"activation_code", "CODE-7"},
+                                                           {"repository_name", "engine"}}));
+    EXPECT_EQ(updates[0], (QList<QVariant>{"abc", true, 4, false}));
+    EXPECT_EQ(updates[1], (QList<QVariant>{"def", true, 0, true}));
+
+    // A successful sync without channels reports nothing.
+    fake.route("POST", "/api/client/sync", HttpResponse(200, "application/json", R"({"status": "success"})"));
+    updates.clear();
+    const qsizetype before = fake.requests().size();
+    manager.syncUpdates();
+    ASSERT_TRUE(fake.waitForRequests(before + 1));
+    QTest::qWait(100);
+    EXPECT_TRUE(updates.isEmpty());
+}
+
+TEST(ClientRegistration, StartingThePollTwiceKeepsItsSchedule) {
+    test::OffscreenApp app;
+    const ServerAddress none(QString{});
+    collab::ClientManager manager(nullptr, false);
+    const QTimer* timer = manager.syncTimerForTesting();
+    manager.startPolling();
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 10000);
+    // A coarse timer may fire up to 5 % late; a second of the ten is gone either way.
+    QTest::qWait(1000);
+    const int remaining = timer->remainingTime();
+    manager.startPolling();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_LE(timer->remainingTime(), remaining);
+    EXPECT_LT(timer->remainingTime(), 9700) << "restarted";
+    manager.stopPolling();
+    EXPECT_FALSE(timer->isActive());
+}
+
+} // namespace polling_test

@@ -19,6 +19,9 @@
 #include "GUILine.h"
 #include "GUIRevNode.h"
 #include "GitHome.h"
+#include "HttpFake.h"
+#include "SettingsStores.h"
+#include "ClientManager.h"
 #include "GraphHooks.h"
 #include "LoadingScreen.h"
 #include "RepoBuilder.h"
@@ -312,6 +315,42 @@ TEST_F(GraphFixtureTest, ClicksReachTheExplorerAndAnalysesMarkTheStatusIcon)
         if (node->nodeKind == GUIRevNode::ChatIcon && std::string(Vantorel::orEmpty(node->commitHash)) == head) {
             EXPECT_FLOAT_EQ(node->statusColor.r, 0.7725f);
         }
+}
+
+// The sync poll of the collaboration server marks the discussed commit's chat icon with the
+// colour of its count and shared flag.
+TEST_F(GraphFixtureTest, ASyncReplyColoursTheDiscussedCommitsChatIcon)
+{
+    RepoBuilder repo(home.folder("chat"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    repo.file("a.txt", "2\n").commitAll("two");
+    const std::string head = repo.head().toStdString();
+    const std::string first = repo.git({"rev-parse", "HEAD~1"}).trimmed().toStdString();
+    Corvane explorer(nullptr, false);
+    GUIGraph* graph = refresh(explorer, repo.path());
+    ASSERT_NE(graph, nullptr);
+
+    brantel::test::HttpFake server;
+    ASSERT_TRUE(server.listen());
+    server.route("POST", "/api/client/sync",
+                 brantel::test::HttpResponse(200, "application/json",
+                                             QStringLiteral(R"({"status": "success", "channels": [
+                                                 {"commit_sha": "%1", "message_count": 4, "is_shared": false},
+                                                 {"commit_sha": "%2", "message_count": 2, "is_shared": true}]})")
+                                                 .arg(QString::fromStdString(head), QString::fromStdString(first))
+                                                 .toUtf8()));
+    const Vantorel::Str savedBase = brantel::collaborationServerBaseUrl;
+    brantel::collaborationServerBaseUrl = Vantorel::Str(server.baseUrl().toUtf8().constData());
+    explorer.clientManager->syncUpdates();
+    const auto chatColour = [&](const std::string& commit) {
+        for (GUIRevNode* node : children<GUIRevNode>(*graph))
+            if (node->nodeKind == GUIRevNode::ChatIcon && std::string(Vantorel::orEmpty(node->commitHash)) == commit)
+                return node->statusColor.r;
+        return -1.0f;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chatColour(head) == 0.597f && chatColour(first) == 0.7725f; }, 20000))
+        << chatColour(head) << " " << chatColour(first);
+    brantel::collaborationServerBaseUrl = savedBase;
 }
 
 } // namespace

@@ -193,4 +193,36 @@ TEST_F(SftpFixture, ImportCutMidFileLeavesTheEarlierLocalFileWhole)
     EXPECT_EQ(QDir(local).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"}) << "no partial copy is left";
 }
 
+// A packed server repository: its references arrive checked and its alternates stay behind;
+// a forged packed-refs line refuses the clone and never takes the reference file's name.
+TEST_F(SftpFixture, ReferencesArriveCheckedAndAlternatesStayBehind)
+{
+    ASSERT_EQ(test::runGit(source->path(), {"tag", "v1"}).exitCode, 0);
+    ASSERT_EQ(test::runGit(source->path(), {"gc", "-q"}).exitCode, 0);
+    const QString serverGit = source->path() + "/.git";
+    ASSERT_TRUE(QFileInfo::exists(serverGit + "/packed-refs"));
+    const QString foreign = home.folder(QStringLiteral("foreign-objects"));
+    ASSERT_TRUE(test::writeWholeFile(serverGit + "/objects/info/alternates", foreign.toUtf8() + '\n'));
+
+    const QString local = home.path() + "/packed";
+    ASSERT_TRUE(engine(local)->clone());
+    EXPECT_FALSE(QFileInfo::exists(local + "/.git/objects/info/alternates"));
+    EXPECT_FALSE(QFileInfo::exists(local + "/.git/packed-refs.sftp-new"));
+    EXPECT_EQ(test::runGit(local, {"for-each-ref"}).out, test::runGit(source->path(), {"for-each-ref"}).out);
+    EXPECT_EQ(test::runGit(local, {"fsck", "--full"}).exitCode, 0);
+
+    QByteArray forged = test::readWholeFile(serverGit + "/packed-refs");
+    forged += QByteArray(40, 'a') + " refs/heads/../../config\n";
+    ASSERT_TRUE(test::writeWholeFile(serverGit + "/packed-refs", forged));
+    const QString second = home.path() + "/forged";
+    auto refused = engine(second);
+    std::vector<std::string> messages;
+    refused->setMessageCallback([&](const std::string& text) { messages.push_back(text); });
+    EXPECT_FALSE(refused->clone());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("packed-refs line "), std::string::npos) << messages.back();
+    EXPECT_FALSE(QFileInfo::exists(second + "/.git/packed-refs"));
+    EXPECT_FALSE(QFileInfo::exists(second + "/.git/packed-refs.sftp-new"));
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// Truncated and mutated locks, records, replies and object files: every reader gives an empty
-// result or a failure, and the sanitizer build reports nothing.
+// Truncated and mutated locks, records, replies, object files and reference files: every reader
+// gives an empty result or a failure, and the sanitizer build reports nothing.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "CloneRefFiles.h"
 #include "ObjectFileVerifier.h"
 #include "SkellanInventory.h"
 #include "SkellanLock.h"
@@ -125,6 +126,27 @@ TEST(DamagedTransferInput, ObjectFiles)
         writeInput(path, bytes);
         (void)ObjectFileVerifier::verify(path, "pack/pack-" + QString(40, '1') + ".pack");
         (void)ObjectFileVerifier::verify(path, "pack/pack-" + QString(40, '1') + ".idx");
+    }
+}
+
+// packed-refs and HEAD as a clone copies them: cut and mutated, each is refused with the file
+// named or passes whole.
+TEST(DamagedTransferInput, ReferenceFiles)
+{
+    const QByteArray id(40, 'c');
+    const QByteArray packed = "# pack-refs with: peeled fully-peeled sorted \n" + id + " refs/heads/dev\n" + id +
+                              " refs/tags/v1\n^" + id + "\n";
+    for (const QByteArray& bytes : damaged(packed, 7)) {
+        QString why;
+        if (!checkPackedRefsText(bytes, &why)) {
+            EXPECT_TRUE(why.startsWith("packed-refs ")) << why.toStdString();
+        }
+    }
+    for (const QByteArray& bytes : damaged("ref: refs/heads/main\n", 8)) {
+        QString why;
+        if (!checkHeadText(bytes, &why)) {
+            EXPECT_TRUE(why.startsWith("HEAD ")) << why.toStdString();
+        }
     }
 }
 

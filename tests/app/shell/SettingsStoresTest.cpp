@@ -188,4 +188,44 @@ TEST_F(SettingsBootstrap, CollaborationServerAddressIsASettingWithoutDefault) {
     EXPECT_TRUE(collaborationServerConfigured("Feature A"));
 }
 
+TEST(CollaborationAddressRule, AccountDataGoesOnlyOverHttpsOrToThisMachine) {
+    const QString none = QStringLiteral("No collaboration server is configured.");
+    const QString https = QStringLiteral("The collaboration server address must use https.");
+    const struct {
+        const char* address;
+        QString withAccount;
+        QString withoutAccount;
+    } rows[] = {
+        {"", none, none},
+        {"/api/tasks/create", none, none}, // an empty base address followed by a path
+        {"http://127.0.0.1:8123/api/chat/init", {}, {}},
+        {"http://127.8.0.1:8123", {}, {}},
+        {"http://[::1]:8123", {}, {}},
+        {"http://localhost:8123", {}, {}},
+        {"http://collab.invalid", https, {}},
+        {"http://10.0.0.5", https, {}},
+        {"ftp://collab.example", https, {}},
+        {"https://collab.example", {}, {}},
+        {"https://collab.example/api/chat/message", {}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        EXPECT_EQ(collaborationAddressRefusal(row.address, CollaborationRequest::CarriesAccount), row.withAccount);
+        EXPECT_EQ(collaborationAddressRefusal(row.address, CollaborationRequest::CarriesNoAccount), row.withoutAccount);
+    }
+
+    const Str saved = collaborationServerBaseUrl;
+    collaborationServerBaseUrl = Str("http://collab.invalid");
+    test::InfoLogCapture log;
+    EXPECT_FALSE(collaborationServerConfigured("Feature C"));
+    EXPECT_FALSE(collaborationServerConfigured("Feature C"));
+    EXPECT_TRUE(collaborationServerConfigured("Feature C", CollaborationRequest::CarriesNoAccount));
+    EXPECT_EQ(collaborationServerRefusal(), https);
+    EXPECT_EQ(log.count("Feature C: the collaboration server address must use https (\"collaboration_server_url\" in "
+                        "settings.json); nothing is sent\n"),
+              1)
+        << log.lines().join("").toStdString();
+    collaborationServerBaseUrl = saved;
+}
+
 } // namespace

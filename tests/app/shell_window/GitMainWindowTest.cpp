@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <map>
 #include <memory>
@@ -24,6 +28,9 @@
 #include "AutomationIr.h"
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
+#include "DiscussionChatWidget.h"
+#include "KanbanView.h"
+#include "ProjectViewWindow.h"
 #include "DicDocument.h"
 #include "GitMainWindow.h"
 #include "GitTree.h"
@@ -199,6 +206,53 @@ TEST_F(MainWindowTest, FeatureGatesHideOrDisableTheirActions)
             EXPECT_EQ(f.splitter_2->count(), discussion ? 3 : 2);
         }
     }
+}
+
+// The main window's discussion panel, with no server set, says so and keeps Send disabled.
+TEST_F(MainWindowTest, TheDiscussionPanelSaysThatNoServerIsConfigured)
+{
+    setGate("experimental_features", "Enable");
+    GitMainWindow window;
+    auto* chat = window.findChild<brantel::collab::DiscussionChatWidget*>();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->findChild<QLabel*>("serverStateLabel")->text(), "No collaboration server is configured.");
+    EXPECT_FALSE(chat->findChild<QPushButton*>("sendButton")->isEnabled());
+    EXPECT_TRUE(chat->commitId().isEmpty());
+    setGate("experimental_features", nullptr);
+}
+
+// The Projects menu's "Manage Projects..." opens the project window, which asks the server and,
+// with none set, says so in its box.
+TEST_F(MainWindowTest, ManageProjectsOpensTheProjectWindow)
+{
+    GitMainWindow window;
+    auto* action = window.findChild<QAction*>("actionManage_Projects");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    auto* projects = window.findChild<brantel::collab::ProjectViewWindow*>();
+    ASSERT_NE(projects, nullptr);
+    EXPECT_EQ(projects->windowTitle(), "Project View");
+    EXPECT_EQ(projects->projectTree()->topLevelItemCount(), 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Fetch Projects Failed");
+    EXPECT_EQ(prompts.shown[0].text, "No collaboration server is configured.");
+}
+
+// The Kanban button opens the board as a window of its own, which asks the server for projects.
+TEST_F(MainWindowTest, TheKanbanButtonOpensTheBoard)
+{
+    GitMainWindow window;
+    window.findChild<QToolButton*>("toolButtonKanban")->click();
+    brantel::collab::KanbanView* board = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::collab::KanbanView*>(top))
+            board = found;
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->windowTitle(), "Kanban Task Manager");
+    EXPECT_TRUE(board->columnWidgets().isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Fetch Projects Failed");
+    delete board;
 }
 
 TEST_F(MainWindowTest, ChoosingAPullModeStoresItOnDisk)

@@ -201,13 +201,13 @@ TEST_F(CommitDialogTest, WithoutServerNothingIsSentAndTheDialogSaysSo) {
     dialog.setDiff(diff);
     dialog.setMessage("mine");
     dialog.generateRemoteCommitMessage(dialog.diffView()->toPlainText());
-    EXPECT_EQ(dialog.errorLabel()->text(), "No collaboration server is configured");
-    EXPECT_EQ(dialog.generateButton()->toolTip(), "No collaboration server is configured");
+    EXPECT_EQ(dialog.errorLabel()->text(), "No collaboration server is configured.");
+    EXPECT_EQ(dialog.generateButton()->toolTip(), "No collaboration server is configured.");
     dialog.errorLabel()->clear();
     dialog.generateButton()->click();
     // Generate Commit never puts the diff into the message box.
     EXPECT_EQ(dialog.getMessage(), "mine");
-    EXPECT_EQ(dialog.errorLabel()->text(), "No collaboration server is configured");
+    EXPECT_EQ(dialog.errorLabel()->text(), "No collaboration server is configured.");
 }
 
 TEST_F(CommitDialogTest, GenerateCommitSendsTheSelectedDiffToTheCollaborationServer) {

@@ -203,6 +203,46 @@ TEST_F(ListTest, CopiesAreDeep)
     EXPECT_EQ(contents(copy.get(0)), (std::vector<int>{1, 2, 9}));
 }
 
+// Nodes taken from the reserved room behave as allocated ones: removal in the middle, at the
+// edges and by value, moves, copies and emptying (the sanitizer build checks that nothing is
+// freed twice or leaks), and appends past the room allocate again.
+TEST_F(ListTest, ReservedRoomServesAppendsLikeAllocatedNodes)
+{
+    List<std::string> list;
+    list.reserve(4);
+    std::vector<std::string> model;
+    for (int i = 0; i < 7; ++i) {
+        list.append(std::string(40, char('a' + i)));
+        model.push_back(std::string(40, char('a' + i)));
+    }
+    list.appendEmpty() = "empty";
+    model.push_back("empty");
+    ASSERT_TRUE(list.remove(2));
+    model.erase(model.begin() + 2);
+    ASSERT_TRUE(list.remove(0));
+    model.erase(model.begin());
+    ASSERT_TRUE(list.removeValue(std::string(40, 'f')));
+    model.erase(model.begin() + 3);
+    EXPECT_EQ(contents(list), model);
+    EXPECT_EQ(walked(list), model);
+
+    const List<std::string> copy(list);
+    List<std::string> moved(std::move(list));
+    EXPECT_EQ(contents(moved), model);
+    EXPECT_EQ(contents(copy), model);
+    EXPECT_EQ(list.getCount(), 0);
+    list.append("again");
+    EXPECT_EQ(contents(list), (std::vector<std::string>{"again"}));
+
+    moved.clear();
+    moved.reserve(2);
+    moved.append("x");
+    EXPECT_EQ(contents(moved), (std::vector<std::string>{"x"}));
+    moved = copy;
+    EXPECT_EQ(contents(moved), model);
+    EXPECT_TRUE(errors().empty());
+}
+
 // ---- Array
 
 class ArrayTest : public Testing::LoggedTest {
@@ -368,6 +408,52 @@ TEST_F(ArrayTest, CopiesOwnTheirBlock)
     EXPECT_EQ(assigned.getNumElements(), 2);
     EXPECT_EQ(assigned.get(1), 2);
     EXPECT_NE(assigned.getData(), array.getData());
+}
+
+// A borrowed block is used in place and never freed by the array; growing, resizing, reading
+// or assigning moves the array into a block of its own, leaving the lender's memory as it was.
+TEST_F(ArrayTest, BorrowedBlockIsUsedInPlaceUntilTheArrayOutgrowsIt)
+{
+    int lender[6] = {1, 2, 3, 4, 5, 6};
+    Array<int> array;
+    array.append(42);
+    array.borrow(lender + 1, 3, 2);
+    EXPECT_EQ(array.getData(), lender + 1);
+    EXPECT_EQ(array.getMaxSize(), 3);
+    EXPECT_EQ(array.getNumElements(), 2);
+    array.append(30);
+    EXPECT_EQ(lender[3], 30) << "appends within the capacity write the lender's block";
+    array.append(40);
+    EXPECT_NE(array.getData(), lender + 1);
+    EXPECT_EQ(array.getNumElements(), 4);
+    EXPECT_EQ(array.get(3), 40);
+    EXPECT_EQ(lender[4], 5) << "growing leaves the next elements of the block alone";
+
+    const std::string file = path("borrowed.bin");
+    Array<int> borrowed;
+    borrowed.borrow(lender, 4, 3);
+    ASSERT_TRUE(writeTo(file, borrowed));
+    Array<int> owned;
+    owned.resize(4);
+    for (int v : {1, 2, 3})
+        owned.append(v);
+    const std::string ownFile = path("owned.bin");
+    ASSERT_TRUE(writeTo(ownFile, owned));
+    EXPECT_EQ(bytesOf(file), bytesOf(ownFile)) << "a borrowed array writes the bytes of an owned one";
+
+    Array<int> copy(borrowed);
+    EXPECT_NE(copy.getData(), lender);
+    Array<int> taken(std::move(borrowed));
+    EXPECT_EQ(taken.getData(), lender);
+    taken.resize(2);
+    EXPECT_NE(taken.getData(), lender);
+    EXPECT_EQ(taken.get(1), 2);
+    Array<int> reborrowed;
+    reborrowed.borrow(lender, 6, 6);
+    ASSERT_TRUE(readFrom(ownFile, reborrowed));
+    EXPECT_NE(reborrowed.getData(), lender);
+    EXPECT_EQ(lender[0], 1);
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(ArrayTest, BinaryFormRoundTrip)

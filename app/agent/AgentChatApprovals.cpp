@@ -1,0 +1,432 @@
+// Approvals of the panel: the live approval card of a request, the decision on it (the live
+// commit runs off the GUI thread), the events it records, and the native commit proposal.
+#include "AgentChatWidget.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "AgentChangeSummaries.h"
+#include "AgentCommitProposal.h"
+#include "AgentIdentifiers.h"
+#include "AgentJobRunner.h"
+#include "AgentLabels.h"
+#include "AgentLiveCommit.h"
+#include "AgentPathRules.h"
+#include "AgentRuntimeService.h"
+#include "AgentServerClient.h"
+#include "AgentSettings.h"
+
+namespace Agentic {
+
+namespace {
+
+// The fixed texts of one kind of request; every action outside the four live ones is a patch.
+struct ApprovalTexts {
+    const char* title;
+    const char* reviewTip;
+    const char* approveTip;
+    const char* rejectTip;
+    const char* shownStatus;
+    const char* progress;
+    const char* cardSuccess;
+    const char* panelSuccess;
+    const char* cardFailure;
+    const char* panelFailure;
+    const char* cardRejected;
+    const char* panelRejected;
+    const char* approvedEvent;
+    const char* rejectedEvent;
+};
+
+const ApprovalTexts commitTexts{
+    "Commit Approval Required",
+    "Open the commit plan artifact. No files will be changed.",
+    nullptr,
+    "Records rejection on AgentServer. No files will be changed.",
+    "Commit approval requested. Review the message before creating the commit.",
+    "Creating approved local commit...",
+    "Commit created: %1",
+    "Approved commit created: %1",
+    "Commit failed: %1",
+    "Approved commit failed: %1",
+    "Commit rejected. No files were changed.",
+    "Commit approval rejected.",
+    "Commit approved by Desktop user and created locally.",
+    "Commit rejected by Desktop user. No files were changed."};
+const ApprovalTexts pushTexts{
+    "Push Approval Required",
+    "Open the push plan artifact. No remote changes will be made.",
+    "Push unpublished commits after re-checking the branch and remote.",
+    "Rejects the push. No commits will be published.",
+    "Push approval requested. Review the target before publishing commits.",
+    "Publishing approved commits after safety checks...",
+    "Push completed: %1",
+    "Approved push completed: %1",
+    "Push failed: %1",
+    "Approved push failed: %1",
+    "Push rejected. No commits were published.",
+    "Push approval rejected.",
+    "Push approved by Desktop user and completed.",
+    "Push rejected by Desktop user. No commits were published."};
+const ApprovalTexts stageTexts{
+    "Stage Approval Required",
+    "Open the stage plan artifact. No index changes will be made.",
+    "Stage approved paths only. No commit will be created.",
+    "Rejects the stage request. The Git index will not be changed.",
+    "Stage approval requested. Review the approved paths before changing the index.",
+    "Staging approved paths...",
+    "Staged: %1",
+    "Approved stage completed: %1",
+    "Stage failed: %1",
+    "Approved stage failed: %1",
+    "Stage rejected. The Git index was not changed.",
+    "Stage approval rejected.",
+    "Stage approved by Desktop user and completed.",
+    "Stage rejected by Desktop user. The Git index was not changed."};
+const ApprovalTexts unstageTexts{
+    "Unstage Approval Required",
+    "Open the unstage plan artifact. No index changes will be made.",
+    "Unstage approved newly added files only. Working tree files are not deleted.",
+    "Rejects the unstage request. The Git index will not be changed.",
+    "Unstage approval requested. Review the staged-added file count before changing the index.",
+    "Unstaging approved newly added files...",
+    "Unstaged: %1",
+    "Approved unstage completed: %1",
+    "Unstage failed: %1",
+    "Approved unstage failed: %1",
+    "Unstage rejected. The Git index was not changed.",
+    "Unstage approval rejected.",
+    "Unstage approved by Desktop user and completed.",
+    "Unstage rejected by Desktop user. The Git index was not changed."};
+const ApprovalTexts patchTexts{
+    "Patch Approval Required",
+    "Open the proposed.patch artifact. No files will be changed.",
+    "Records approval on AgentServer. Corvane will not apply the patch in this slice.",
+    "Records rejection on AgentServer. No files will be changed.",
+    "Approval requested. Review-only controls are available.",
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "Patch approval recorded by Desktop user. No live patch was applied.",
+    "Patch rejected by Desktop user. No files were changed."};
+
+const ApprovalTexts& textsOf(const QString& action) {
+    if (action == QLatin1String(commitCurrentChangesAction))
+        return commitTexts;
+    if (action == QLatin1String(pushCurrentBranchAction))
+        return pushTexts;
+    if (action == QLatin1String(stageMissingFilesAction))
+        return stageTexts;
+    if (action == QLatin1String(unstageAddedFilesAction))
+        return unstageTexts;
+    return patchTexts;
+}
+
+QString text(const char* fixed) {
+    return QString::fromUtf8(fixed);
+}
+
+// A whole JSON number, or the fallback.
+qint64 wholeOr(const QJsonValue& value, qint64 fallback) {
+    return value.isDouble() && value.toDouble() == double(qint64(value.toDouble())) ? qint64(value.toDouble()) : fallback;
+}
+
+QString statusSentence(const PendingApproval& pending, const QJsonObject& data) {
+    const QString file = data.value(QLatin1String("artifact_filename")).isString()
+                             ? data.value(QLatin1String("artifact_filename")).toString()
+                             : defaultApprovalArtifactFile(pending.action);
+    const QString& action = pending.action;
+    if (action == QLatin1String(commitCurrentChangesAction))
+        return QStringLiteral("Review `%1`, then approve to %2 and create a local commit.")
+            .arg(file, pending.include_untracked ? QStringLiteral("stage tracked changes plus explicitly included new files")
+                                                 : QStringLiteral("stage tracked changes only"));
+    if (action == QLatin1String(pushCurrentBranchAction))
+        return QStringLiteral("Review `%1`, then approve to push local commits to `%2/%3`.")
+            .arg(file, pending.remote.isEmpty() ? QStringLiteral("origin") : pending.remote,
+                 pending.branch.isEmpty() ? QStringLiteral("current branch") : pending.branch);
+    const QString count = QString::number(wholeOr(data.value(QLatin1String("target_count")), pending.paths.size()));
+    if (action == QLatin1String(stageMissingFilesAction))
+        return QStringLiteral("Review `%1`, then approve to stage %2 approved path(s). No commit will be created.")
+            .arg(file, count);
+    if (action == QLatin1String(unstageAddedFilesAction))
+        return QStringLiteral("Review `%1`, then approve to unstage %2 newly added file(s). No files will be deleted.")
+            .arg(file, count);
+    return QStringLiteral("Review `%1` before any mutation. This UI records your decision only; it does not apply "
+                          "patches yet.")
+        .arg(file);
+}
+
+bool holdsCommitCounts(const QJsonObject& data) {
+    for (const char* key : {"staged_count", "added_count", "modified_count", "deleted_count", "untracked_count"})
+        if (data.contains(QLatin1String(key)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
+{
+    pendingApproval = readPendingApproval(event, serverRunId, serverPrompt);
+    const PendingApproval& pending = pendingApproval;
+    const QJsonObject data = serverEventData(event);
+    // Each request gets a card of its own: Approve on an older card would decide this one with
+    // that card's message, so the older card is retired, also one a run start forgot.
+    if (QFrame* older = newestApprovalCard) {
+        for (QPushButton* button : older->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Approve") || button->text() == QLatin1String("Reject"))
+                button->setEnabled(false);
+        if (auto* olderStatus = older->findChild<QLabel*>(QStringLiteral("ApprovalStatus")))
+            olderStatus->setText(QStringLiteral("Superseded by a newer approval request."));
+    }
+    approvalCard = ApprovalCard();
+    const ApprovalTexts& texts = textsOf(pending.action);
+    auto* card = new QFrame(conversationContainer);
+    card->setObjectName(QStringLiteral("ApprovalCard"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(13, 12, 13, 12);
+    layout->setSpacing(9);
+    layout->addWidget(plainLabel(text(texts.title), QStringLiteral("AssistantTitle"), card));
+    QLabel* status = plainLabel(statusSentence(pending, data), QStringLiteral("ApprovalStatus"), card);
+    status->setWordWrap(true);
+    layout->addWidget(status);
+    const QJsonValue risk = data.value(QLatin1String("risk"));
+    QLabel* meta = plainLabel(QStringLiteral("Approval id: %1  |  risk: %2")
+                                  .arg(pending.approval_id, risk.isString() ? risk.toString()
+                                                                            : QStringLiteral("live_repository_mutation")),
+                              QStringLiteral("AssistantMeta"), card);
+    meta->setWordWrap(true);
+    layout->addWidget(meta);
+
+    QPlainTextEdit* editor = nullptr;
+    QString particulars;
+    const bool commit = pending.action == QLatin1String(commitCurrentChangesAction);
+    if (commit && holdsCommitCounts(data)) {
+        particulars = commitChangeSummaryText(data);
+    } else if (pending.action == QLatin1String(pushCurrentBranchAction)) {
+        QStringList warnings;
+        for (const QJsonValue& warning : data.value(QLatin1String("readiness_warnings")).toArray())
+            if (!warning.toString().trimmed().isEmpty())
+                warnings << QStringLiteral("- %1").arg(warning.toString().trimmed());
+        if (!warnings.isEmpty())
+            particulars = QStringLiteral("Validation warnings:\n%1").arg(warnings.join(QLatin1Char('\n')));
+    } else if (pending.action == QLatin1String(unstageAddedFilesAction)) {
+        particulars = unstageScopeSummary(data);
+    }
+    if (!particulars.isEmpty()) {
+        QLabel* label = plainLabel(particulars, QStringLiteral("ApprovalStatus"), card);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    if (commit) {
+        editor = new QPlainTextEdit(card);
+        editor->setObjectName(QStringLiteral("ApprovalCommitMessage"));
+        editor->setPlaceholderText(QStringLiteral("Commit message..."));
+        editor->setPlainText(pending.commit_message);
+        editor->setFixedHeight(78);
+        layout->addWidget(editor);
+    }
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(7);
+    const auto button = [card, buttons](const QString& label, const QString& tip) {
+        auto* push = new QPushButton(label, card);
+        push->setObjectName(QStringLiteral("ApprovalButton"));
+        push->setToolTip(tip);
+        buttons->addWidget(push);
+        return push;
+    };
+    QPushButton* review = button(QStringLiteral("Review"), text(texts.reviewTip));
+    connect(review, &QPushButton::clicked, this, [this] { reviewPendingApprovalArtifact(); });
+    if (!pending.original_prompt.isEmpty()) {
+        QPushButton* rerun = button(QStringLiteral("Re-run"), QStringLiteral("Run the original repository prompt again to "
+                                                                             "refresh the analysis and approval plan."));
+        rerun->setProperty("rerun", true);
+        const QString prompt = pending.original_prompt;
+        connect(rerun, &QPushButton::clicked, this, [this, prompt] { startRun(prompt, false); });
+    }
+    const QString approveTip =
+        commit ? (pending.include_untracked ? QStringLiteral("Create a local commit after approval. This includes "
+                                                             "new/untracked files because the prompt explicitly requested them.")
+                                            : QStringLiteral("Create a local commit after approval. New/untracked files "
+                                                             "will not be added."))
+               : text(texts.approveTip);
+    QPushButton* approve = button(QStringLiteral("Approve"), approveTip);
+    QPushButton* reject = button(QStringLiteral("Reject"), text(texts.rejectTip));
+    connect(approve, &QPushButton::clicked, this, [this] { recordApprovalDecision(true); });
+    connect(reject, &QPushButton::clicked, this, [this] { recordApprovalDecision(false); });
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    approvalCard = {card, status, review, approve, reject, editor};
+    newestApprovalCard = card;
+    conversationLayout->addWidget(card);
+    statusLabel->setText(text(texts.shownStatus));
+    scheduleScrollToBottom(card);
+}
+
+void AgentChatWidget::storeApprovalEvent(const QJsonObject& event)
+{
+    if (event.isEmpty())
+        return;
+    AgentRuntimeService::recordApprovalEvent(event.value(QLatin1String("run_id")).toString(), event);
+}
+
+void AgentChatWidget::recordApprovalDecision(bool approved)
+{
+    if (pendingApproval.approval_id.trimmed().isEmpty()) {
+        statusLabel->setText(QStringLiteral("No active approval request to record."));
+        return;
+    }
+    if (approvalCard.approve)
+        approvalCard.approve->setEnabled(false);
+    if (approvalCard.reject)
+        approvalCard.reject->setEnabled(false);
+    const PendingApproval pending = pendingApproval;
+    const ApprovalTexts& texts = textsOf(pending.action);
+    const bool commit = pending.action == QLatin1String(commitCurrentChangesAction);
+    const bool live = isLiveApprovalAction(pending.action);
+    const QString decidedAt = currentUtcTimestamp();
+    QJsonObject decision{{"approved", approved},
+                         {"action", pending.action},
+                         {"artifact_key", pending.artifact_id},
+                         {"surface", "corvane_desktop"},
+                         {"decided_at", decidedAt}};
+    const char* applyFlag = commit                                                          ? "apply_live_commit"
+                            : pending.action == QLatin1String(pushCurrentBranchAction)     ? "apply_live_push"
+                            : pending.action == QLatin1String(unstageAddedFilesAction)     ? "apply_live_unstage"
+                            : pending.action == QLatin1String(stageMissingFilesAction)     ? "apply_live_stage"
+                                                                                           : "apply_live_patch";
+    if (pending.action == QLatin1String(pushCurrentBranchAction)) {
+        decision.insert(QStringLiteral("remote"), pending.remote);
+        decision.insert(QStringLiteral("branch"), pending.branch);
+        decision.insert(QStringLiteral("upstream"), pending.upstream);
+    } else if (live && !commit) {
+        decision.insert(QStringLiteral("paths"), stringListToJsonArray(pending.paths));
+    }
+    QString message;
+    if (commit) {
+        message = cleanCommitMessage(approvalCard.commitMessage ? approvalCard.commitMessage->toPlainText()
+                                                                : pending.commit_message);
+        decision.insert(QStringLiteral("include_untracked"), pending.include_untracked);
+        decision.insert(QStringLiteral("commit_message"), message);
+    }
+    const auto record = [this, pending, applyFlag](QJsonObject decision, bool applied, const QString& mode,
+                                                   const QString& eventMessage) {
+        decision.insert(QLatin1String(applyFlag), applied);
+        decision.insert(QStringLiteral("mode"), mode);
+        const QJsonObject data{{"approval_id", pending.approval_id},
+                               {"action", pending.action},
+                               {"decision", decision},
+                               {QLatin1String(applyFlag), applied},
+                               {"mode", mode}};
+        storeApprovalEvent(newApprovalEvent(pending.run_id, QLatin1String(approvalReceivedType), eventMessage, data,
+                                            decision.value(QLatin1String("decided_at")).toString()));
+        return decision;
+    };
+    const auto submit = [this, pending](const QJsonObject& decision, bool always) {
+        if (always || (pending.source == QLatin1String("agent_server") && !pending.run_id.trimmed().isEmpty()))
+            serverClient->submitApproval(pending.run_id, pending.approval_id, decision);
+    };
+
+    if (!live) {
+        if (approvalCard.status)
+            approvalCard.status->setText(approved ? QStringLiteral("Recording approval only. No live patch will be applied.")
+                                                  : QStringLiteral("Recording rejection. No files will be changed."));
+        submit(record(decision, false, QStringLiteral("record_only"),
+                      text(approved ? texts.approvedEvent : texts.rejectedEvent)),
+               true);
+        return;
+    }
+    if (!approved) {
+        const QJsonObject recorded =
+            record(decision, false, QStringLiteral("rejected_by_user"), text(texts.rejectedEvent));
+        if (approvalCard.status)
+            approvalCard.status->setText(text(texts.cardRejected));
+        statusLabel->setText(text(texts.panelRejected));
+        submit(recorded, false);
+        return;
+    }
+    if (commit) {
+        pendingApproval.commit_message = message;
+        if (approvalCard.commitMessage)
+            approvalCard.commitMessage->setPlainText(message);
+    }
+    if (approvalCard.status)
+        approvalCard.status->setText(text(texts.progress));
+    if (!commit) {
+        const QString error = QStringLiteral("Live push, stage and unstage are not available in this build yet.");
+        if (approvalCard.approve)
+            approvalCard.approve->setEnabled(true);
+        if (approvalCard.reject)
+            approvalCard.reject->setEnabled(true);
+        if (approvalCard.status)
+            approvalCard.status->setText(text(texts.cardFailure).arg(error));
+        statusLabel->setText(text(texts.panelFailure).arg(error));
+        return;
+    }
+
+    // The git sequence runs off the GUI thread, on the repository and state captured here; the
+    // panel's input waits for it, and the outcome reaches only a card that still exists.
+    setRunActive(true);
+    const QString repo = repositoryPath;
+    struct Outcome {
+        bool ok = false;
+        QString sha;
+        QString error;
+    };
+    const ApprovalCard card = approvalCard;
+    QPointer<QLabel> status = card.status;
+    QPointer<QPushButton> approveButton = card.approve;
+    QPointer<QPushButton> rejectButton = card.reject;
+    runAgentJob(
+        this,
+        [repo, pending, message] {
+            Outcome outcome;
+            outcome.ok = applyApprovedCommit(repo, pending.repository_state, message, pending.include_untracked,
+                                             outcome.sha, outcome.error);
+            return outcome;
+        },
+        [this, repo, pending, decision, record, submit, status, approveButton, rejectButton](const Outcome& outcome) {
+            setRunActive(false);
+            if (!outcome.ok) {
+                if (approveButton)
+                    approveButton->setEnabled(true);
+                if (rejectButton)
+                    rejectButton->setEnabled(true);
+                if (status)
+                    status->setText(QStringLiteral("Commit failed: %1").arg(outcome.error));
+                statusLabel->setText(QStringLiteral("Approved commit failed: %1").arg(outcome.error));
+                return;
+            }
+            if (status)
+                status->setText(QStringLiteral("Commit created: %1").arg(outcome.sha.left(12)));
+            statusLabel->setText(QStringLiteral("Approved commit created: %1").arg(outcome.sha.left(12)));
+            emit repositoryMutationCompleted(repo, pending.action, outcome.sha);
+            QJsonObject applied = decision;
+            applied.insert(QStringLiteral("commit_sha"), outcome.sha);
+            submit(record(applied, true,
+                          pending.source == QLatin1String("agent_server") ? QStringLiteral("desktop_applied")
+                                                                           : QStringLiteral("native_direct_applied"),
+                          QStringLiteral("Commit approved by Desktop user and created locally.")),
+                   false);
+        });
+}
+
+void AgentChatWidget::proposeNativeCommit(const AgentRunResult& result, const QString& prompt)
+{
+    const QJsonObject event = commitApprovalRequest(result, prompt, agentCommitMessageStyle());
+    presentApprovalRequest(event);
+    storeApprovalEvent(event);
+}
+
+// The push, stage and unstage proposals and the recorded cards come later.
+void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject&, const QJsonObject&, const QString&) {}
+void AgentChatWidget::proposeNativeUnstage(const AgentRunResult&, const QString&) {}
+void AgentChatWidget::proposeNativePush(const AgentRunResult&, const QString&) {}
+void AgentChatWidget::proposeNativeStage(const AgentRunResult&, const QString&) {}
+
+} // namespace Agentic

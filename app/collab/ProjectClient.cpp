@@ -1,0 +1,78 @@
+#include "ProjectClient.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+#include "ChatReplies.h"
+#include "CollaborationRequests.h"
+#include "Prompts.h"
+#include "ServerClient.h"
+
+namespace brantel::collab {
+
+namespace {
+
+// One POST with the account's identity and the keys, through a client made for it.
+QJsonObject postWithIdentity(const char* path, const QJsonObject& keys, QString* description = nullptr) {
+    QJsonObject body = accountIdentity();
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+        body.insert(it.key(), it.value());
+    ServerClient client;
+    const QJsonObject reply = client.post(collaborationUrl(QLatin1String(path)), body);
+    // A request that never left (no server, or an address the rule refuses) has no reply body:
+    // its reason stands in, so that the box says why.
+    if (description)
+        *description = client.lastDescription().isEmpty() ? client.lastError() : client.lastDescription();
+    return reply;
+}
+
+} // namespace
+
+bool ProjectClient::createProject(const QString& name, const QString& description) {
+    const QJsonObject reply = postWithIdentity(
+        "/api/projects/create", {{QStringLiteral("name"), name}, {QStringLiteral("description"), description}});
+    failed = !replySucceeded(reply);
+    if (failed)
+        prompts().critical(nullptr, QStringLiteral("Project Creation Failed"),
+                           QStringLiteral("The project was not created. Please try again later."));
+    return !failed;
+}
+
+bool ProjectClient::deleteProject(const QString& projectName) {
+    const QJsonObject reply = postWithIdentity("/api/projects/delete", {{QStringLiteral("project_name"), projectName}});
+    failed = !replySucceeded(reply);
+    if (failed)
+        prompts().critical(nullptr, QStringLiteral("Delete Project Failed"),
+                           QStringLiteral("Could not delete the project. Please try again later."));
+    else
+        prompts().information(nullptr, QStringLiteral("Success"), QStringLiteral("Project deleted successfully."));
+    return !failed;
+}
+
+const QList<KanbanProject>& ProjectClient::fetchProjects() {
+    QString description;
+    const QJsonObject reply = postWithIdentity("/api/projects/query_all", {}, &description);
+    projects.clear();
+    failed = !reply.contains(QLatin1String("projects"));
+    if (failed) {
+        prompts().critical(nullptr, QStringLiteral("Fetch Projects Failed"), description);
+        return projects;
+    }
+    for (const QJsonValue& value : reply.value(QLatin1String("projects")).toArray())
+        projects.append(readKanbanProject(value.toObject()));
+    return projects;
+}
+
+const QList<KanbanMember>& ProjectClient::fetchProjectMembers() {
+    const QJsonObject reply = postWithIdentity("/api/kanban/members", {{QStringLiteral("project_uuid"), currentUuid}});
+    members.clear();
+    if (!replySucceeded(reply)) {
+        qDebug() << "Error fetching team members:" << reply.value(QLatin1String("message")).toString();
+        return members;
+    }
+    for (const QJsonValue& value : reply.value(QLatin1String("members")).toArray())
+        members.append(readKanbanMember(value.toObject()));
+    return members;
+}
+
+} // namespace brantel::collab

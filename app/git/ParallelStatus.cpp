@@ -1,0 +1,377 @@
+#include "ParallelStatus.h"
+
+#include "Libgit2Support.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+namespace brantel::git {
+
+namespace {
+
+constexpr unsigned sortingFlags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR |
+                                  GIT_STATUS_OPT_SORT_CASE_SENSITIVELY | GIT_STATUS_OPT_SORT_CASE_INSENSITIVELY;
+
+// The path libgit2 sorts a status entry by.
+const char* sortKey(const git_status_entry& entry)
+{
+    const git_diff_delta* delta = entry.index_to_workdir ? entry.index_to_workdir : entry.head_to_index;
+    return delta && delta->new_file.path ? delta->new_file.path : "";
+}
+
+// One top-level name of the tree: its index entries (the work below it) and what it is.
+struct TopLevelName {
+    std::size_t weight = 1;
+    bool file = false;
+    bool folder = false;
+};
+
+bool isFolder(const std::string& parent, const dirent* entry)
+{
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type == DT_DIR;
+    struct stat info {};
+    return lstat((parent + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The names at the top of the index and of the working folder (untracked ones too), in the
+// order of their paths: a folder's paths all sort as its name followed by '/'.
+std::map<std::string, TopLevelName> topLevelNames(git_index* index, const char* workdir)
+{
+    std::map<std::string, TopLevelName> names;
+    const std::size_t count = git_index_entrycount(index);
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index, i);
+        if (!entry || !entry->path)
+            continue;
+        const char* slash = std::strchr(entry->path, '/');
+        TopLevelName& name = names[slash ? std::string(entry->path, slash) : std::string(entry->path)];
+        ++name.weight;
+        (slash ? name.folder : name.file) = true;
+    }
+    const std::string parent = workdir;
+    if (DIR* folder = opendir(workdir)) {
+        while (const dirent* entry = readdir(folder)) {
+            if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..") ||
+                !std::strcmp(entry->d_name, ".git"))
+                continue;
+            TopLevelName& name = names[entry->d_name];
+            (isFolder(parent, entry) ? name.folder : name.file) = true;
+        }
+        closedir(folder);
+    }
+    return names;
+}
+
+// The pathlists of groups of top-level names of about equal work.
+std::vector<std::vector<std::string>> groupNames(const std::map<std::string, TopLevelName>& names, std::size_t groups)
+{
+    std::size_t total = 0;
+    for (const auto& [text, name] : names)
+        total += name.weight;
+    std::vector<std::vector<std::string>> lists(1);
+    std::size_t done = 0;
+    for (const auto& [text, name] : names) {
+        // A new group starts once this one has its share of the work.
+        if (!lists.back().empty() && lists.size() < groups && done * groups >= total * lists.size())
+            lists.emplace_back();
+        if (name.file)
+            lists.back().push_back(text);
+        if (name.folder)
+            lists.back().push_back(text + '/');
+        done += name.weight;
+    }
+    return lists;
+}
+
+struct GroupRead {
+    std::vector<std::string> paths;
+    std::vector<char*> pathPointers;
+    git_repository* handle = nullptr;
+    git_status_list* list = nullptr;
+    bool failed = false;
+};
+
+void readGroup(git_repository* repo, const git_status_options& options, GroupRead& group)
+{
+    for (std::string& path : group.paths)
+        group.pathPointers.push_back(path.data());
+    git_status_options own = options;
+    own.pathspec.strings = group.pathPointers.data();
+    own.pathspec.count = group.pathPointers.size();
+    own.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+    group.failed = git_status_list_new(&group.list, repo, &own) != 0 || !group.list;
+}
+
+// A handle of its own on the same repository; null when it would not be the same one.
+git_repository* sameRepository(git_repository* repo)
+{
+    git_repository* handle = nullptr;
+    if (git_repository_open_ext(&handle, git_repository_workdir(repo), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+        return nullptr;
+    if (std::strcmp(git_repository_path(handle), git_repository_path(repo)) != 0) {
+        git_repository_free(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+// Whether a rename across two groups could have been paired by one list: one group deletes
+// and another adds on a side whose renames are detected.
+bool renameMayCrossGroups(const std::vector<GroupRead>& groups, unsigned flags)
+{
+    const auto crosses = [&groups](unsigned deleted, unsigned added) {
+        std::size_t deleting = groups.size(), adding = groups.size();
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const std::size_t count = git_status_list_entrycount(groups[g].list);
+            for (std::size_t i = 0; i < count; ++i) {
+                const unsigned status = git_status_byindex(groups[g].list, i)->status;
+                if (status & deleted) {
+                    if (adding < groups.size() && adding != g)
+                        return true;
+                    deleting = g;
+                }
+                if (status & added) {
+                    if (deleting < groups.size() && deleting != g)
+                        return true;
+                    adding = g;
+                }
+            }
+        }
+        return false;
+    };
+    return ((flags & GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX) && crosses(GIT_STATUS_INDEX_DELETED, GIT_STATUS_INDEX_NEW)) ||
+           ((flags & GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR) && crosses(GIT_STATUS_WT_DELETED, GIT_STATUS_WT_NEW));
+}
+
+// The index's entries and case rule when the tree may be split; null otherwise.
+git_index* splittableIndex(git_repository* repo, const git_status_options& options, std::size_t minimumEntries)
+{
+    const unsigned flags = options.flags;
+    if (!repo || git_repository_is_bare(repo) || !git_repository_workdir(repo) || options.pathspec.count != 0 ||
+        options.show == GIT_STATUS_SHOW_INDEX_ONLY || !(flags & sortingFlags) ||
+        (flags & (GIT_STATUS_OPT_SORT_CASE_INSENSITIVELY | GIT_STATUS_OPT_RENAMES_FROM_REWRITES |
+                  GIT_STATUS_OPT_UPDATE_INDEX)))
+        return nullptr;
+    git_index* index = nullptr;
+    if (git_repository_index(&index, repo) != 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    // The status list reloads an index changed on disk; the groups are made from that one.
+    if (!(flags & GIT_STATUS_OPT_NO_REFRESH) && git_index_read(index, 0) != 0)
+        git_error_clear();
+    if ((git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) || git_index_entrycount(index) < minimumEntries) {
+        git_index_free(index);
+        return nullptr;
+    }
+    return index;
+}
+
+// One entry per index path, as libgit2 pairs the two sides: the HEAD-to-index delta by its new
+// path, the index-to-working-folder delta by its old one (both the index's path); then sorted
+// as libgit2 sorts a status list, by the working side's new path, else the index side's.
+std::vector<git_status_entry> mergedEntries(git_status_list* headToIndex, const std::vector<GroupRead>& groups)
+{
+    std::vector<git_status_entry> merged;
+    std::unordered_map<std::string_view, std::size_t> byIndexPath;
+    const std::size_t indexCount = headToIndex ? git_status_list_entrycount(headToIndex) : 0;
+    merged.reserve(indexCount);
+    byIndexPath.reserve(indexCount);
+    for (std::size_t i = 0; i < indexCount; ++i) {
+        const git_status_entry& entry = *git_status_byindex(headToIndex, i);
+        merged.push_back(entry);
+        if (entry.head_to_index && entry.head_to_index->new_file.path)
+            byIndexPath.emplace(entry.head_to_index->new_file.path, merged.size() - 1);
+    }
+    for (const GroupRead& group : groups) {
+        const std::size_t count = git_status_list_entrycount(group.list);
+        for (std::size_t i = 0; i < count; ++i) {
+            const git_status_entry& entry = *git_status_byindex(group.list, i);
+            const char* indexPath = entry.index_to_workdir ? entry.index_to_workdir->old_file.path : nullptr;
+            const auto paired = indexPath ? byIndexPath.find(indexPath) : byIndexPath.end();
+            if (paired == byIndexPath.end()) {
+                merged.push_back(entry);
+                continue;
+            }
+            git_status_entry& both = merged[paired->second];
+            both.status = git_status_t(both.status | entry.status);
+            both.index_to_workdir = entry.index_to_workdir;
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end(), [](const git_status_entry& a, const git_status_entry& b) {
+        return std::strcmp(sortKey(a), sortKey(b)) < 0;
+    });
+    return merged;
+}
+
+} // namespace
+
+StatusEntries::StatusEntries(StatusEntries&& other) noexcept
+    : owned(std::move(other.owned)), handles(std::move(other.handles)), entries(std::move(other.entries)),
+      succeeded(other.succeeded)
+{
+    other.owned.clear();
+    other.handles.clear();
+    other.succeeded = false;
+}
+
+StatusEntries& StatusEntries::operator=(StatusEntries&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        owned = std::move(other.owned);
+        handles = std::move(other.handles);
+        entries = std::move(other.entries);
+        succeeded = other.succeeded;
+        other.owned.clear();
+        other.handles.clear();
+        other.succeeded = false;
+    }
+    return *this;
+}
+
+StatusEntries::~StatusEntries()
+{
+    release();
+}
+
+void StatusEntries::release()
+{
+    entries.clear();
+    for (git_status_list* list : owned)
+        git_status_list_free(list);
+    owned.clear();
+    for (git_repository* handle : handles)
+        git_repository_free(handle);
+    handles.clear();
+    succeeded = false;
+}
+
+StatusEntries StatusEntries::read(git_repository* repo, const git_status_options& options, const Options& how)
+{
+    StatusEntries result;
+    const unsigned threads = how.threads ? how.threads : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<GroupRead> groups;
+    if (threads > 1) {
+        if (git_index* index = splittableIndex(repo, options, how.minimumEntriesToSplit)) {
+            const std::size_t wanted =
+                std::min<std::size_t>(threads, git_index_entrycount(index) / std::max<std::size_t>(1, how.entriesPerGroup));
+            for (std::vector<std::string>& paths : groupNames(topLevelNames(index, git_repository_workdir(repo)), wanted))
+                groups.push_back(GroupRead{std::move(paths), {}, nullptr, nullptr, false});
+            git_index_free(index);
+        }
+    }
+
+    if (groups.size() > 1) {
+        // The working folder's groups stat the files, each on a handle of its own; HEAD against
+        // the index reads no file and stays one list (its renames are paired over the whole
+        // tree), on the caller's handle meanwhile.
+        git_status_options workdir = options;
+        workdir.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+        std::vector<std::thread> workers;
+        for (GroupRead& group : groups)
+            workers.emplace_back([&group, repo, &workdir] {
+                group.handle = sameRepository(repo);
+                if (group.handle)
+                    readGroup(group.handle, workdir, group);
+                else
+                    group.failed = true;
+            });
+        git_status_list* headToIndex = nullptr;
+        bool failed = false;
+        if (options.show != GIT_STATUS_SHOW_WORKDIR_ONLY) {
+            git_status_options index = options;
+            index.show = GIT_STATUS_SHOW_INDEX_ONLY;
+            failed = git_status_list_new(&headToIndex, repo, &index) != 0 || !headToIndex;
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        if (headToIndex)
+            result.owned.push_back(headToIndex);
+        for (GroupRead& group : groups) {
+            failed = failed || group.failed;
+            if (group.list)
+                result.owned.push_back(group.list);
+            if (group.handle)
+                result.handles.push_back(group.handle);
+        }
+        if (!failed && !renameMayCrossGroups(groups, options.flags)) {
+            result.entries = mergedEntries(headToIndex, groups);
+            result.succeeded = true;
+        } else {
+            result.release();
+        }
+        git_error_clear();
+    }
+
+    if (!result.succeeded) {
+        git_status_list* list = nullptr;
+        if (git_status_list_new(&list, repo, &options) != 0 || !list)
+            return result;
+        result.owned.push_back(list);
+        const std::size_t count = git_status_list_entrycount(list);
+        result.entries.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            result.entries.push_back(*git_status_byindex(list, i));
+        result.succeeded = true;
+    }
+    if (how.refreshRacilyCleanIndex)
+        refreshRacilyCleanIndex(repo);
+    return result;
+}
+
+bool refreshRacilyCleanIndex(git_repository* repo)
+{
+    git_index* raw = nullptr;
+    if (!repo || git_repository_is_bare(repo) || git_repository_index(&raw, repo) != 0) {
+        git_error_clear();
+        return false;
+    }
+    IndexHandle index(raw);
+    const char* path = git_index_path(index.get());
+    struct stat file {};
+    if (!path || stat(path, &file) != 0)
+        return false;
+    // libgit2's rule: an entry not older than the index file may have changed unseen.
+    bool racy = false;
+    const std::size_t count = git_index_entrycount(index.get());
+    for (std::size_t i = 0; i < count && !racy; ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index.get(), i);
+        if (!entry || (entry->mode & 0170000) == 0160000)
+            continue;
+        const std::int64_t seconds = entry->mtime.seconds;
+        racy = seconds > file.st_mtim.tv_sec ||
+               (seconds == file.st_mtim.tv_sec && std::int64_t(entry->mtime.nanoseconds) >= file.st_mtim.tv_nsec);
+    }
+    if (!racy)
+        return false;
+    // Only the index this handle read may be written back: the file ends with its checksum.
+    unsigned char trailer[GIT_OID_RAWSZ] = {};
+    FILE* in = std::fopen(path, "rb");
+    const bool readTrailer = in && std::fseek(in, -long(sizeof(trailer)), SEEK_END) == 0 &&
+                             std::fread(trailer, 1, sizeof(trailer), in) == sizeof(trailer);
+    if (in)
+        std::fclose(in);
+    const git_oid* checksum = git_index_checksum(index.get());
+    if (!readTrailer || !checksum || std::memcmp(trailer, checksum->id, sizeof(trailer)) != 0)
+        return false;
+    // A taken index.lock fails the write (GIT_ELOCKED): another process is writing it.
+    if (git_index_write(index.get()) != 0) {
+        git_error_clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace brantel::git

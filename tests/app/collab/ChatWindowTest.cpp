@@ -1,0 +1,220 @@
+// The discussion chat as a user meets it: its picture under the X display, and the local AI
+// participant on the real inference library with a generated model.
+
+#include "DiscussionChatWidget.h"
+#include "LocalChatModel.h"
+#include "SettingsStores.h"
+#include "SharedLlamaModel.h"
+#include "Themes.h"
+
+#include "CollabServerFixture.h"
+#include "LocalModelFixture.h"
+#include "PixelCount.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace chat_window_test {
+
+using brantel::collab::DiscussionChatWidget;
+using brantel::test::CollabServer;
+using brantel::test::HttpRequest;
+
+QJsonObject message(int id, const char* sender, const char* content) {
+    return {{"id", id}, {"sender", sender}, {"content", content}, {"timestamp", "2024-05-01T14:05:30.000Z"}};
+}
+
+QColor over(const QColor& fill, const QColor& background) {
+    const double a = fill.alphaF();
+    return QColor(int(fill.red() * a + background.red() * (1 - a) + 0.5), int(fill.green() * a + background.green() * (1 - a) + 0.5),
+                  int(fill.blue() * a + background.blue() * (1 - a) + 0.5));
+}
+
+// A model that answers with fixed pieces, for the picture.
+class FixedModel : public brantel::collab::LocalChatModel {
+public:
+    bool load() override { return true; }
+    QString answer(const QString&, const PieceHandler& onPiece) override {
+        onPiece("Looks good to me; ");
+        onPiece("the parser change is covered by the new test.");
+        return QString();
+    }
+};
+
+// Own, other, AI and AI review rows in a shown window, kept as tests/artifacts/discussion-chat.png.
+TEST(ChatWindowPicture, ShowsOwnOtherAiAndReviewRowsInTheirColours) {
+    brantel::test::TempHome home;
+    static int argc = 1;
+    static char name[] = "brantel_app_collab_chat_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    brantel::applyDarkTheme();
+    CollabServer server;
+    ASSERT_TRUE(server.valid());
+    server.fake->route("POST", "/api/chat/init", CollabServer::json(R"({"session_uuid": "s-1"})"));
+    server.fake->route("GET", "/api/chat/channels", CollabServer::json(R"([{"id": "1", "title": "General", "uuid": "s-1"}])"));
+    server.fake->route("POST", "/api/chat/message", CollabServer::json(R"({"status": "success"})"));
+    const QJsonArray first{message(1, "ada@example.com", "I moved the date parsing into its own reader. Could you look?"),
+                           message(2, "dev@example.com", "Sure, looking now.")};
+    server.fake->route("POST", "/api/chat/messages", [&](const HttpRequest& request) {
+        const int latest = CollabServer::bodyOf(request).value("latest_message_id").toInt();
+        return CollabServer::json(latest == 0 ? QJsonDocument(QJsonObject{{"messages", first}}).toJson().constData()
+                                              : R"({"messages": []})");
+    });
+    FixedModel model;
+    brantel::collab::setLocalChatModel(&model);
+    DiscussionChatWidget::setIntervalsForTesting({50, 50});
+    {
+        DiscussionChatWidget chat(nullptr, "abc1234def", "/work/engine");
+        chat.resize(720, 820);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chat.messageCount() == 2; }, 20000));
+        chat.findChild<QTextEdit*>("messageInput")->setPlainText("Can the AI check it too?");
+        chat.findChild<QPushButton*>("sendButton")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestsTo("/api/chat/message").size() == 2; }, 20000));
+        chat.addAIReview(QJsonObject{
+            {"security_status", "warning"},
+            {"security", QJsonArray{QJsonObject{{"issue", "Token in a test fixture"},
+                                                {"description", "A literal token is checked in."},
+                                                {"severity", "warning"}}}},
+            {"optimization", QJsonArray{QJsonObject{{"issue", "Repeated parse"}, {"suggestion", "Parse the date once."}}}},
+            {"timestamp", "2024-05-01T14:07:00.000"}});
+        ASSERT_EQ(chat.messageCount(), 5);
+        QTest::qWait(300);
+        const QImage picture = chat.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(picture.isNull());
+        const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(picture.save(folder + QStringLiteral("/discussion-chat.png")));
+
+        // Both bubble colours over the list's background, and the review's warning headline.
+        auto* list = chat.findChild<QListView*>("messageListView");
+        const QPoint corner = list->mapTo(&chat, QPoint(list->width() / 2, list->height() - 3));
+        const QColor background = picture.pixelColor(corner * picture.devicePixelRatio());
+        EXPECT_GT(brantel::test::countPixelsNear(picture, over(QColor(0, 120, 212, 125), background), 4), 400) << background.name().toStdString();
+        EXPECT_GT(brantel::test::countPixelsNear(picture, over(QColor(90, 90, 90, 100), background), 4), 400);
+        EXPECT_GT(brantel::test::countPixelsNear(picture, QColor("#FFD700"), 24), 10);
+    }
+    DiscussionChatWidget::setIntervalsForTesting({});
+    brantel::collab::setLocalChatModel(nullptr);
+}
+
+// The real inference library with a generated model answers on a worker.
+class ChatLocalModelTest : public brantel::test::LocalModelTest {
+protected:
+    ChatLocalModelTest() {
+        DiscussionChatWidget::setIntervalsForTesting({100, 100});
+        if (!server.valid())
+            return;
+        server.fake->route("POST", "/api/chat/init", CollabServer::json(R"({"session_uuid": "s-1"})"));
+        server.fake->route("GET", "/api/chat/channels", CollabServer::json(R"([{"id": "1", "title": "General", "uuid": "s-1"}])"));
+        server.fake->route("POST", "/api/chat/message", CollabServer::json(R"({"status": "success"})"));
+        server.fake->route("POST", "/api/chat/messages", CollabServer::json(R"({"messages": []})"));
+    }
+    ~ChatLocalModelTest() override { DiscussionChatWidget::setIntervalsForTesting({}); }
+
+    QList<QJsonObject> answers() const {
+        QList<QJsonObject> found;
+        for (const HttpRequest& request : server.requestsTo("/api/chat/message"))
+            if (CollabServer::bodyOf(request).contains("agent"))
+                found << CollabServer::bodyOf(request);
+        return found;
+    }
+
+    CollabServer server;
+};
+
+TEST_F(ChatLocalModelTest, TheAnswerStreamsIntoItsRowWhileTheWindowKeepsAnswering) {
+    ASSERT_TRUE(server.valid());
+    setBackend("CPU");
+    useModel(brantel::tools::TinyGgufEnding::ByChance, 2048);
+    ASSERT_NE(brantel::loadSharedLlamaModel(), nullptr); // loading is the GUI thread's part
+    DiscussionChatWidget chat(nullptr, "abc1234def", "/work/engine");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.sessionUuid() == "s-1"; }, 20000));
+    auto* input = chat.findChild<QTextEdit*>("messageInput");
+
+    // A long message: the model reads it on its worker while this thread goes on.
+    input->setPlainText(QString("Please review the date reader and say whether it handles every case. ").repeated(18));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> ticks;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks << clock.elapsed(); });
+    timer.start(50);
+    chat.findChild<QPushButton*>("sendButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.localAnswerPending() && chat.messageCount() == 2; }, 20000));
+    QTest::keyClicks(input, "ok");
+    EXPECT_EQ(input->toPlainText(), "ok");
+    const bool typedDuringTheAnswer = chat.localAnswerPending();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers().size() == 1; }, 60000));
+    timer.stop();
+    EXPECT_FALSE(chat.localAnswerPending());
+    qint64 largest = 0;
+    for (qsizetype i = 1; i < ticks.size(); ++i)
+        largest = std::max(largest, ticks[i] - ticks[i - 1]);
+    // Measured, not assumed: the worker's turn never holds the window for long.
+    EXPECT_LT(largest, 400) << ticks.size() << " ticks in " << clock.elapsed() << " ms; typed during the answer: "
+                            << typedDuringTheAnswer;
+    const QString streamed = chat.messageText(1);
+    ASSERT_TRUE(streamed.startsWith("AI\n"));
+    EXPECT_NE(streamed, "AI\n...");
+    const QJsonObject answer = answers().first();
+    EXPECT_EQ("AI\n" + answer.value("message").toString(), streamed);
+    EXPECT_EQ(answer.value("agent").toString(), "local-ai@localhost");
+    EXPECT_EQ(answer.value("commit_id").toString(), "abc1234def");
+    EXPECT_EQ(answer.value("session_uuid").toString(), "s-1");
+}
+
+TEST_F(ChatLocalModelTest, TwoSendsWithinASecondGetTwoAnswersOneAfterTheOther) {
+    ASSERT_TRUE(server.valid());
+    setBackend("CPU");
+    useModel(brantel::tools::TinyGgufEnding::ByChance, 2048);
+    ASSERT_NE(brantel::loadSharedLlamaModel(), nullptr);
+    DiscussionChatWidget chat(nullptr, "abc1234def", "/work/engine");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.sessionUuid() == "s-1"; }, 20000));
+    auto* input = chat.findChild<QTextEdit*>("messageInput");
+    auto* send = chat.findChild<QPushButton*>("sendButton");
+    input->setPlainText("first question");
+    send->click();
+    input->setPlainText("second question");
+    send->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers().size() == 2 && !chat.localAnswerPending(); }, 60000));
+    ASSERT_EQ(chat.messageCount(), 4);
+    EXPECT_TRUE(chat.messageText(2).startsWith("AI\n"));
+    EXPECT_TRUE(chat.messageText(3).startsWith("AI\n"));
+    // The answers are published in the order of the sends, each with its own streamed text.
+    EXPECT_EQ("AI\n" + answers()[0].value("message").toString(), chat.messageText(2));
+    EXPECT_EQ("AI\n" + answers()[1].value("message").toString(), chat.messageText(3));
+}
+
+TEST_F(ChatLocalModelTest, WithoutAModelOnlyTheInfoLineAppears) {
+    ASSERT_TRUE(server.valid());
+    setBackend("CPU");
+    brantel::credentialsDocument.getVar("AI")->get("guff_file")->setString(models.filePath("missing.gguf").toUtf8().constData());
+    DiscussionChatWidget chat(nullptr, "abc1234def", "/work/engine");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.sessionUuid() == "s-1"; }, 20000));
+    chat.findChild<QTextEdit*>("messageInput")->setPlainText("anyone?");
+    chat.findChild<QPushButton*>("sendButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.count("Local Llama not loaded, please load model at Settings->Credentials->AI\n") == 1; }, 20000));
+    QTest::qWait(200);
+    EXPECT_EQ(chat.messageCount(), 1);
+    EXPECT_TRUE(answers().isEmpty());
+    EXPECT_FALSE(chat.localAnswerPending());
+}
+
+} // namespace chat_window_test

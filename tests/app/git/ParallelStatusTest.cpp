@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GitHome.h"
+#include "Libgit2Support.h"
+#include "ParallelStatus.h"
+#include "RepoBuilder.h"
+
+namespace brantel::git {
+namespace {
+
+const bool gitHome = [] {
+    ::testing::AddGlobalTestEnvironment(new test::GitHomeEnvironment);
+    return true;
+}();
+
+// The option sets the program reads status with: the status summary's, and the file tree's
+// with and without unchanged files; ignored files on top.
+struct NamedOptions {
+    const char* name;
+    git_status_options options;
+};
+
+std::vector<NamedOptions> programOptions()
+{
+    const auto make = [](unsigned flags) {
+        git_status_options options = GIT_STATUS_OPTIONS_INIT;
+        options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+        options.flags = flags;
+        return options;
+    };
+    const unsigned summary = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                             GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_SORT_CASE_SENSITIVELY;
+    const unsigned tree = GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
+                          GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR | GIT_STATUS_OPT_INCLUDE_UNREADABLE;
+    return {{"summary", make(summary)},
+            {"summary, untracked folders whole", make(summary & ~GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS)},
+            {"file tree", make(tree)},
+            {"file tree, all files", make(tree | GIT_STATUS_OPT_INCLUDE_UNMODIFIED)},
+            {"summary with ignored files", make(summary | GIT_STATUS_OPT_INCLUDE_IGNORED)},
+            {"tree with untracked files", make(tree | GIT_STATUS_OPT_INCLUDE_UNTRACKED)}};
+}
+
+std::string describe(const git_diff_delta* delta)
+{
+    if (!delta)
+        return "-";
+    char old[GIT_OID_HEXSZ + 1] = {}, fresh[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(old, sizeof(old), &delta->old_file.id);
+    git_oid_tostr(fresh, sizeof(fresh), &delta->new_file.id);
+    return std::to_string(delta->status) + " " + (delta->old_file.path ? delta->old_file.path : "") + " " + old +
+           " -> " + (delta->new_file.path ? delta->new_file.path : "") + " " + fresh + " " +
+           std::to_string(delta->new_file.size) + " " + std::to_string(delta->similarity);
+}
+
+// One line per entry: flags and both deltas, as every reader of the list sees them.
+std::vector<std::string> rows(const StatusEntries& entries)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < entries.count(); ++i) {
+        const git_status_entry& entry = entries.at(i);
+        lines.push_back(std::to_string(entry.status) + " | " + describe(entry.head_to_index) + " | " +
+                        describe(entry.index_to_workdir));
+    }
+    return lines;
+}
+
+std::vector<std::string> wholeListRows(git_repository* repo, const git_status_options& options)
+{
+    git_status_list* list = nullptr;
+    EXPECT_EQ(git_status_list_new(&list, repo, &options), 0) << lastGitErrorMessage();
+    StatusListHandle owned(list);
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; list && i < git_status_list_entrycount(list); ++i) {
+        const git_status_entry* entry = git_status_byindex(list, i);
+        lines.push_back(std::to_string(entry->status) + " | " + describe(entry->head_to_index) + " | " +
+                        describe(entry->index_to_workdir));
+    }
+    return lines;
+}
+
+StatusEntries::Options splitAlways()
+{
+    StatusEntries::Options how;
+    how.threads = 4;
+    how.minimumEntriesToSplit = 0;
+    how.entriesPerGroup = 1;
+    return how;
+}
+
+RepositoryHandle openRepository(const QString& path)
+{
+    git_repository* raw = nullptr;
+    EXPECT_EQ(git_repository_open(&raw, path.toUtf8().constData()), 0) << lastGitErrorMessage();
+    return RepositoryHandle(raw);
+}
+
+// Every option set: the split read gives the whole list's entries, row for row, from more than
+// one list.
+void expectSameAsWholeList(const QString& path)
+{
+    for (const NamedOptions& named : programOptions()) {
+        SCOPED_TRACE(named.name);
+        RepositoryHandle whole = openRepository(path);
+        const std::vector<std::string> expected = wholeListRows(whole.get(), named.options);
+        RepositoryHandle repo = openRepository(path);
+        const StatusEntries split = StatusEntries::read(repo.get(), named.options, splitAlways());
+        ASSERT_TRUE(split.ok());
+        EXPECT_EQ(rows(split), expected);
+        // Working-folder renames among untracked files may pair two groups' entries: such a
+        // tree with deletions is read whole.
+        const unsigned pairsUntracked = GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR | GIT_STATUS_OPT_INCLUDE_UNTRACKED;
+        if ((named.options.flags & pairsUntracked) != pairsUntracked) {
+            EXPECT_GT(split.lists(), 2u);
+        }
+    }
+}
+
+void write(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// Top-level files and folders whose names sort around '/' ("a", "a-b", "a.txt", "a/"), in
+// several groups, committed once.
+test::RepoBuilder committedTree(const QString& folder)
+{
+    test::RepoBuilder repo(folder);
+    for (int d = 0; d < 12; ++d)
+        for (int f = 0; f < 4; ++f)
+            repo.file(QStringLiteral("d%1/sub/f%2.txt").arg(d).arg(f), QByteArray("file ") + QByteArray::number(f) + "\n");
+    repo.file("a/inner.txt", "a\n").file("a-b", "dash\n").file("a.txt", "dot\n").file("top.txt", "top\n");
+    repo.file("kind/inner.txt", "will become a file\n").file(".gitignore", "*.log\nbuild/\n");
+    repo.commitAll("tree");
+    return repo;
+}
+
+TEST(ParallelStatus, EveryKindOfChangeGivesTheWholeListsEntriesInItsOrder)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    QTemporaryDir dir;
+    test::RepoBuilder repo = committedTree(dir.path() + "/repo");
+    const QString root = repo.path() + "/";
+    write(root + "d0/sub/f0.txt", "changed in the working folder\n");
+    QFile::remove(root + "d1/sub/f1.txt");
+    write(root + "d2/sub/staged.txt", "staged new\n");
+    write(root + "d3/sub/f3.txt", "staged change\n");
+    repo.stage({"d2/sub/staged.txt", "d3/sub/f3.txt"});
+    write(root + "d3/sub/f3.txt", "staged change, changed again\n");
+    repo.git({"rm", "-q", "d4/sub/f0.txt"});
+    repo.git({"mv", "d5/sub/f1.txt", "d5/sub/moved.txt"});
+    write(root + "d6/new/untracked.txt", "untracked in a new folder\n");
+    write(root + "untracked-top.txt", "untracked at the top\n");
+    write(root + "d7/sub/debug.log", "ignored\n");
+    write(root + "build/out.bin", "ignored folder\n");
+    // A folder that became a file, and a deleted top-level folder.
+    QDir(root + "kind").removeRecursively();
+    write(root + "kind", "now a file\n");
+    QDir(root + "d8").removeRecursively();
+    QFile::setPermissions(root + "a.txt", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    expectSameAsWholeList(repo.path());
+}
+
+// Renames are paired over the whole tree: HEAD against the index is one list, and a working
+// folder rename between two groups makes the read fall back to one list.
+TEST(ParallelStatus, RenamesBetweenTopLevelFoldersArePairedAsByOneList)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    QTemporaryDir dir;
+    test::RepoBuilder repo = committedTree(dir.path() + "/repo");
+    repo.git({"mv", "d0/sub/f0.txt", "d11/moved-far.txt"});
+    write(repo.path() + "/d1/sub/f1.txt", "the rename's old path changed again\n");
+    repo.git({"mv", "d1/sub/f1.txt", "d9/moved.txt"});
+    write(repo.path() + "/d9/moved.txt", "and the new one too\n");
+    expectSameAsWholeList(repo.path());
+
+    // Deleted in one folder, the same content untracked in another: the working-folder
+    // renames of the tree with untracked files may pair them.
+    QFile::rename(repo.path() + "/d2/sub/f2.txt", repo.path() + "/d10/f2-copy.txt");
+    for (const NamedOptions& named : programOptions()) {
+        SCOPED_TRACE(named.name);
+        RepositoryHandle whole = openRepository(repo.path());
+        const std::vector<std::string> expected = wholeListRows(whole.get(), named.options);
+        RepositoryHandle split = openRepository(repo.path());
+        const StatusEntries entries = StatusEntries::read(split.get(), named.options, splitAlways());
+        EXPECT_EQ(rows(entries), expected);
+    }
+}
+
+TEST(ParallelStatus, ConflictsOfAMergeAreTheWholeListsToo)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    QTemporaryDir dir;
+    test::RepoBuilder repo = committedTree(dir.path() + "/repo");
+    repo.branch("other").checkout("other");
+    repo.file("d3/sub/f0.txt", "theirs\n").file("d9/sub/f2.txt", "theirs too\n").commitAll("theirs");
+    repo.checkout("main");
+    repo.file("d3/sub/f0.txt", "ours\n").file("d9/sub/f2.txt", "ours too\n").commitAll("ours");
+    const test::GitOutput merge = test::runGit(repo.path(), {"merge", "-q", "other"});
+    ASSERT_NE(merge.exitCode, 0) << "the merge was to conflict";
+    expectSameAsWholeList(repo.path());
+}
+
+TEST(ParallelStatus, SmallTreesBareRepositoriesAndPathspecsAreReadWhole)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    QTemporaryDir dir;
+    test::RepoBuilder repo = committedTree(dir.path() + "/repo");
+    write(repo.path() + "/d0/sub/f0.txt", "changed\n");
+    const NamedOptions summary = programOptions().front();
+    RepositoryHandle handle = openRepository(repo.path());
+    // Fewer entries than the default threshold.
+    EXPECT_EQ(StatusEntries::read(handle.get(), summary.options).lists(), 1u);
+    git_status_options narrowed = summary.options;
+    char pathspec[] = "d0";
+    char* pathspecs[] = {pathspec};
+    narrowed.pathspec = {pathspecs, 1};
+    const StatusEntries limited = StatusEntries::read(handle.get(), narrowed, splitAlways());
+    EXPECT_EQ(limited.lists(), 1u);
+    EXPECT_EQ(rows(limited), wholeListRows(handle.get(), narrowed));
+
+    test::RepoBuilder bare(dir.path() + "/bare.git", true);
+    RepositoryHandle bareHandle = openRepository(bare.path());
+    const StatusEntries none = StatusEntries::read(bareHandle.get(), summary.options, splitAlways());
+    EXPECT_FALSE(none.ok());
+}
+
+// Files written in the tick the index was: their entries are not older than the index file,
+// so every status must hash them again until the index is written back later than they are.
+// The change time is not trusted, so that a same-size change in that tick shows in the content
+// alone.
+struct RacyCheckout {
+    QTemporaryDir dir;
+    QString path;
+    QString index;
+    timespec tick{};
+
+    RacyCheckout()
+    {
+        test::RepoBuilder repo = committedTree(dir.path() + "/repo");
+        path = repo.path();
+        index = path + "/.git/index";
+        repo.git({"config", "core.trustctime", "false"});
+        clock_gettime(CLOCK_REALTIME, &tick);
+        for (const char* name : {"d0/sub/f0.txt", "top.txt"})
+            setTime(path + "/" + name);
+        repo.git({"update-index", "-q", "--really-refresh"});
+        setTime(index);
+    }
+
+    void setTime(const QString& file) const
+    {
+        const timespec times[2] = {tick, tick};
+        EXPECT_EQ(utimensat(AT_FDCWD, file.toUtf8().constData(), times, 0), 0);
+    }
+};
+
+TEST(ParallelStatus, RacilyCleanCheckoutGivesTheWholeListAndIsWrittenBackOnce)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    RacyCheckout checkout;
+    // A racily clean file changed in the same tick, same size: only its content tells.
+    write(checkout.path + "/top.txt", "TOP\n");
+    checkout.setTime(checkout.path + "/top.txt");
+
+    expectSameAsWholeList(checkout.path);
+    RepositoryHandle before = openRepository(checkout.path);
+    const std::vector<std::string> expected = wholeListRows(before.get(), programOptions().front().options);
+
+    StatusEntries::Options how = splitAlways();
+    how.refreshRacilyCleanIndex = true;
+    {
+        RepositoryHandle repo = openRepository(checkout.path);
+        EXPECT_EQ(rows(StatusEntries::read(repo.get(), programOptions().front().options, how)), expected);
+    }
+    // Written back: stamped later than its entries, so no longer racy, and the changed file is
+    // still seen as changed.
+    struct stat written {};
+    ASSERT_EQ(::stat(checkout.index.toUtf8().constData(), &written), 0);
+    EXPECT_TRUE(written.st_mtim.tv_sec > checkout.tick.tv_sec ||
+                (written.st_mtim.tv_sec == checkout.tick.tv_sec && written.st_mtim.tv_nsec > checkout.tick.tv_nsec));
+    RepositoryHandle after = openRepository(checkout.path);
+    EXPECT_FALSE(refreshRacilyCleanIndex(after.get()));
+    EXPECT_EQ(wholeListRows(after.get(), programOptions().front().options), expected);
+    const test::GitOutput git = test::runGit(checkout.path, {"status", "--porcelain"});
+    EXPECT_EQ(git.out.trimmed(), QStringLiteral("M top.txt"));
+}
+
+TEST(ParallelStatus, RacyIndexIsLeftAloneWhileLockedOrChangedOnDisk)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    RacyCheckout checkout;
+    const auto indexBytes = [&checkout] {
+        QFile file(checkout.index);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray original = indexBytes();
+    {
+        QFile lock(checkout.index + ".lock");
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        RepositoryHandle repo = openRepository(checkout.path);
+        git_index* index = nullptr;
+        ASSERT_EQ(git_repository_index(&index, repo.get()), 0);
+        git_index_free(index);
+        EXPECT_FALSE(refreshRacilyCleanIndex(repo.get()));
+        EXPECT_EQ(indexBytes(), original);
+        EXPECT_TRUE(QFileInfo::exists(checkout.index + ".lock")) << "another writer's lock stays";
+        lock.remove();
+    }
+    // Another writer replaced the index after this handle read it.
+    RepositoryHandle repo = openRepository(checkout.path);
+    git_index* index = nullptr;
+    ASSERT_EQ(git_repository_index(&index, repo.get()), 0);
+    git_index_free(index);
+    test::runGit(checkout.path, {"update-index", "--add", "--cacheinfo",
+                                 "100644,e69de29bb2d1d6434b8b29ae775ad8c2e48c5391,empty.txt"});
+    checkout.setTime(checkout.index); // still racy: only the checksum tells
+    const QByteArray replaced = indexBytes();
+    ASSERT_NE(replaced, original);
+    EXPECT_FALSE(refreshRacilyCleanIndex(repo.get()));
+    EXPECT_EQ(indexBytes(), replaced);
+}
+
+} // namespace
+} // namespace brantel::git
