@@ -162,7 +162,8 @@ bool writeTinyGguf(const std::string& path, const TinyGgufOptions& options, std:
     if (options.withModelNameKey)
         gguf_set_val_str(gguf, "model_name", options.name.c_str());
     gguf_set_val_u32(gguf, "general.file_type", 0);
-    gguf_set_val_u32(gguf, "llama.context_length", trainedContext);
+    if (options.withContextLengthKey)
+        gguf_set_val_u32(gguf, "llama.context_length", trainedContext);
     gguf_set_val_u32(gguf, "llama.embedding_length", embedding);
     gguf_set_val_u32(gguf, "llama.block_count", layers);
     gguf_set_val_u32(gguf, "llama.feed_forward_length", feedForward);

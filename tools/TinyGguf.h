@@ -13,6 +13,8 @@ struct TinyGgufOptions {
     std::string name = "tiny-test-model";
     // Writes the name also under the key "model_name" (always under "general.name").
     bool withModelNameKey = true;
+    // Writes "llama.context_length" (4096); without it the model has no trained context length.
+    bool withContextLengthKey = true;
     unsigned seed = 1234;
     // Sizes; the defaults keep test models at about half a megabyte.
     int embedding = 64;

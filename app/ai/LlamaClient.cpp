@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 
 #include <dlfcn.h>
 
@@ -26,6 +28,10 @@ const char* const llamaBuildFolder = "gguf-v0.4.0-3477-ga800ae46";
 
 std::timed_mutex libraryMutex;
 thread_local int lockDepth = 0;
+// The registered users of the model, oldest first.
+std::mutex modelUsersMutex;
+QList<QPair<quint64, QString>> modelUsers;
+quint64 nextModelUse = 1;
 thread_local bool insideLibraryCall = false;
 
 std::unique_ptr<LlamaClient>& binding() {
@@ -85,6 +91,44 @@ ModelLock::ModelLock(const std::atomic<bool>* cancel) {
 }
 
 ModelLock::~ModelLock() {
+    if (!held)
+        return;
+    if (--lockDepth == 0)
+        libraryMutex.unlock();
+}
+
+ModelUse::ModelUse(const QString& user) {
+    const std::lock_guard<std::mutex> guard(modelUsersMutex);
+    id = nextModelUse++;
+    modelUsers.append({id, user});
+}
+
+ModelUse::~ModelUse() {
+    const std::lock_guard<std::mutex> guard(modelUsersMutex);
+    for (qsizetype i = 0; i < modelUsers.size(); ++i)
+        if (modelUsers.at(i).first == id) {
+            modelUsers.removeAt(i);
+            break;
+        }
+}
+
+ModelChangeLock::ModelChangeLock() {
+    {
+        const std::lock_guard<std::mutex> guard(modelUsersMutex);
+        if (!modelUsers.isEmpty()) {
+            holder = modelUsers.first().second;
+            return;
+        }
+    }
+    if (lockDepth > 0 || !libraryMutex.try_lock()) {
+        holder = QStringLiteral("another job");
+        return;
+    }
+    lockDepth = 1;
+    held = true;
+}
+
+ModelChangeLock::~ModelChangeLock() {
     if (!held)
         return;
     if (--lockDepth == 0)

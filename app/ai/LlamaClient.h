@@ -53,6 +53,36 @@ private:
     bool held = false;
 };
 
+// Names a job that uses the shared model for a while (a security preflight for its whole run), so
+// that loading another model or ejecting this one is refused until it ends. Any thread.
+class ModelUse {
+public:
+    explicit ModelUse(const QString& user);
+    ~ModelUse();
+    ModelUse(const ModelUse&) = delete;
+    ModelUse& operator=(const ModelUse&) = delete;
+
+private:
+    quint64 id = 0;
+};
+
+// Taken by whoever replaces or deletes the shared model: it holds the library's lock when no
+// job uses the model and no other thread is inside the library, and otherwise names the user
+// (the first ModelUse, or "another job") without waiting. Not re-entrant.
+class ModelChangeLock {
+public:
+    ModelChangeLock();
+    ~ModelChangeLock();
+    ModelChangeLock(const ModelChangeLock&) = delete;
+    ModelChangeLock& operator=(const ModelChangeLock&) = delete;
+    bool owns() const { return held; }
+    QString user() const { return holder; }
+
+private:
+    bool held = false;
+    QString holder;
+};
+
 // The run-time binding to the inference library: loaded with dlopen by absolute path from the
 // back-end folder, exports resolved by name. Never linked.
 class LlamaClient {

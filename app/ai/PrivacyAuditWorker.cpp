@@ -45,7 +45,7 @@ void registerAuditTypes() {
 } // namespace
 
 PrivacyAuditWorker::PrivacyAuditWorker(const PrivacyAuditOptions& options, QObject* parent)
-    : QObject(parent),
+    : PrivacyAuditJob(parent),
       repositoryPath(normalizedAuditPath(options.repositoryPath)),
       gitProgram(options.gitProgram),
       repositoryId(options.repositoryId),

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "DatabaseSettings.h"
+#include "PrivacyAuditJob.h"
 #include "PrivacyAuditRecords.h"
 
 namespace Vantorel {
@@ -24,12 +25,12 @@ namespace brantel::ai {
 // owner. Built on the owner's thread (it copies the audit database settings then: the worker
 // reads no settings document), moved to a QThread of its own and run once; requestCancel may be
 // called from any thread. Patches and replies are never logged.
-class PrivacyAuditWorker : public QObject {
+class PrivacyAuditWorker : public PrivacyAuditJob {
     Q_OBJECT
 public:
     explicit PrivacyAuditWorker(const PrivacyAuditOptions& options, QObject* parent = nullptr);
 
-    void requestCancel();
+    void requestCancel() override;
 
     // Runs git with "-C <repository>" and the arguments, in steps of 100 ms so that a cancel or
     // the time limit kills it.
@@ -37,14 +38,8 @@ public:
                                              const QStringList& arguments, const std::atomic<int>& cancelFlag,
                                              int timeLimitSeconds);
 
-signals:
-    void progress(int currentCommit, int totalCommits, const QString& commitHash, const QString& filename);
-    void findingReady(const brantel::ai::PrivacyAuditFinding& finding);
-    void auditWarning(const QString& message);
-    void finished(const brantel::ai::PrivacyAuditSummary& summary);
-
 public slots:
-    void run();
+    void run() override;
 
 private:
     bool cancelRequested() const { return cancelFlag.load() != 0; }

@@ -2,6 +2,8 @@
 
 #include "GitExecutable.h"
 #include "HistoryLog.h"
+#include "LlamaClient.h"
+#include "PrivacyAuditJob.h"
 #include "Log.h"
 #include "Prompts.h"
 
@@ -134,6 +136,8 @@ HistoryPublishingReviewDialog::HistoryPublishingReviewDialog(const QString& path
 
 HistoryPublishingReviewDialog::~HistoryPublishingReviewDialog() {
     if (auditThread && auditThread->isRunning()) {
+        if (auditWorker)
+            auditWorker->requestCancel();
         auditThread->quit();
         auditThread->wait();
     }
@@ -494,61 +498,6 @@ void HistoryPublishingReviewDialog::reject() {
     // Escape obeys the same rules as the window's close button.
     if (mayClose())
         QDialog::reject();
-}
-
-// The security preflight, its findings, the historical file edits and the plan export come
-// with the security preflight's part of the review; until then each says so.
-void HistoryPublishingReviewDialog::notAvailableYet(const QString& what) {
-    const QString text = tr("%1 is not available yet.").arg(what);
-    statusLabel->setText(text);
-    Vantorel::Log::infof("History Publishing Review: %s\n", text.toUtf8().constData());
-}
-
-void HistoryPublishingReviewDialog::promptSecurityPreflight() {
-    notAvailableYet(tr("The security preflight"));
-}
-
-void HistoryPublishingReviewDialog::cancelPrivacyAudit() {
-    // Only the atomic cancel request reaches a running worker.
-    if (auditWorker)
-        notAvailableYet(tr("Cancelling the security preflight"));
-}
-
-void HistoryPublishingReviewDialog::privacyFindingSelectionChanged() {
-    updateActionState();
-}
-
-void HistoryPublishingReviewDialog::openPrivacyFindingInSecurityEditor() {
-    notAvailableYet(tr("Opening a finding in the security editor"));
-}
-
-void HistoryPublishingReviewDialog::loadSecurityFile() {
-    notAvailableYet(tr("Loading a historical file for a security edit"));
-}
-
-void HistoryPublishingReviewDialog::queueSecurityEdit() {
-    notAvailableYet(tr("Queuing a security edit"));
-}
-
-void HistoryPublishingReviewDialog::removeSecurityEdit() {
-    notAvailableYet(tr("Removing a security edit"));
-}
-
-void HistoryPublishingReviewDialog::exportPlan() {
-    notAvailableYet(tr("The plan export"));
-}
-
-void HistoryPublishingReviewDialog::updateCommitSecurityCells(const QString& commit) {
-    Q_UNUSED(commit); // "Not scanned" and "-" until findings exist.
-}
-
-void HistoryPublishingReviewDialog::refreshSecurityFindings() {
-    findingTable->setRowCount(0);
-    visibleFindings.clear();
-}
-
-void HistoryPublishingReviewDialog::loadFindingsAfterHistoryLoad() {
-    storedFindingsLabel->setText(tr("Stored security findings are not available yet."));
 }
 
 } // namespace brantel::publish

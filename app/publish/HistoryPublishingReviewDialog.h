@@ -6,11 +6,13 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QCloseEvent;
 class QComboBox;
@@ -26,7 +28,8 @@ class QTableWidget;
 class QThread;
 
 namespace brantel::ai {
-class PrivacyAuditWorker;
+class ModelUse;
+class PrivacyAuditJob;
 }
 
 namespace brantel::publish {
@@ -53,6 +56,20 @@ public:
     const RewritePlan& rewritePlan() const { return plan; }
     const RewriteReadiness& rewriteReadiness() const { return readiness; }
     QStringList activityLines() const;
+    // The sanitized plan document as "Export Plan" writes it.
+    QJsonObject writePublishingPlanJson() const;
+
+    // Where the preflight finds its local model and its audit; tests stand scripted ones in.
+    // Empty members mean the real ones (the shared local model, PrivacyAuditWorker).
+    struct PreflightServices {
+        std::function<bool()> localModelAvailable;
+        std::function<ai::PrivacyAuditJob*(const ai::PrivacyAuditOptions&)> createAudit;
+    };
+    static void setPreflightServicesForTesting(const PreflightServices& services);
+    // Benchmarks: one finding as the audit would deliver it.
+    void receiveFindingForTesting(const ai::PrivacyAuditFinding& finding);
+    const QHash<QString, QList<ai::PrivacyAuditFinding>>& securityFindings() const { return findingsByCommit; }
+    const QList<ai::PrivacyAuditFinding>& shownFindings() const { return visibleFindings; }
 
     // Test-only: puts the dialog into the state of a running preflight or rewrite.
     void setOperationStateForTesting(bool preflight, bool rewrite);
@@ -78,8 +95,9 @@ public slots:
     void openPrivacyFindingInSecurityEditor();
 
 public:
-    // Not a slot: "Run Security Preflight" calls it.
+    // Not a slot: "Run Security Preflight" and the console's "privacy-audit" call it.
     void promptSecurityPreflight();
+    void startSecurityPreflight(const QStringList& keywords, bool skipStored);
     // "Stop and Restore" of an interrupted rewrite, from its journal.
     void stopAndRestoreInterruptedRewrite();
 
@@ -105,7 +123,10 @@ private:
     void updateCommitSecurityCells(const QString& commit);
     void refreshSecurityFindings();
     void loadFindingsAfterHistoryLoad();
-    void notAvailableYet(const QString& what);
+    void runPrivacyAuditWorker(bool runAnalysis, const QStringList& keywords, bool skipStored);
+    void handleAuditProgress(int position, int total, const QString& commit, const QString& file);
+    void handleAuditFinding(const ai::PrivacyAuditFinding& finding);
+    void handleAuditFinished(const ai::PrivacyAuditSummary& summary);
     bool confirmRewrite(const RewriteReadiness& checked, const QString& backupBranch);
     void handleRewriteFinished(const RewriteResult& result);
     void handleRestoreFinished(const RewriteResult& result);
@@ -116,6 +137,7 @@ private:
     QString gitExecutable;
     QList<ReviewedCommit> commits;
     QHash<QString, int> commitIndex;
+    QHash<QString, int> commitRowById; // full id to its row of the commit table
     RewritePlan plan;
     RewriteReadiness readiness;
 
@@ -160,7 +182,8 @@ private:
     QThread* rewriteThread = nullptr;
     bool rewriteRunning = false; // a rewrite or restore thread exists
     QThread* auditThread = nullptr;
-    ai::PrivacyAuditWorker* auditWorker = nullptr;
+    ai::PrivacyAuditJob* auditWorker = nullptr;
+    std::unique_ptr<ai::ModelUse> modelUse;
     bool busy = false;
     bool auditRunning = false;
     bool preflightPending = false;
@@ -174,6 +197,7 @@ private:
     QString loadedSecurityPath;
     QString loadedSecurityCommit;
     QByteArray loadedSecuritySha256;
+    bool loadedSecurityCrlf = false;
 };
 
 } // namespace brantel::publish

@@ -32,6 +32,7 @@ void HistoryPublishingReviewDialog::reloadHistory() {
     findingsByCommit.clear();
     visibleFindings.clear();
     commitTable->setRowCount(0);
+    commitRowById.clear();
     patchView->clear();
     messageEditor->clear();
     securityFileCombo->clear();

@@ -166,8 +166,10 @@ void HistoryPublishingReviewDialog::refreshCommitTable() {
     commitTable->setUpdatesEnabled(false);
     commitTable->clearSelection();
     commitTable->setRowCount(static_cast<int>(commits.size()));
+    commitRowById.clear();
     for (int row = 0; row < commits.size(); ++row) {
         const ReviewedCommit& commit = commits.at(row);
+        commitRowById.insert(commit.hash, row);
         const QString parents = commit.parents.size() < 2 ? QString::number(commit.parents.size())
                                                           : tr("%1 (merge)").arg(commit.parents.size());
         const QString texts[8] = {planCellText(commit, plan), tr("Not scanned"), QStringLiteral("-"),

@@ -24,7 +24,9 @@
 namespace brantel::publish {
 
 void HistoryPublishingReviewDialog::executePlan() {
-    if (busy || plan.isEmpty())
+    // As the button: not while a preflight or the stored findings' load runs, whose end would
+    // overwrite the rewrite's outcome.
+    if (busy || auditRunning || plan.isEmpty())
         return;
     const RewriteReadiness checked = checkRewriteReadiness(gitExecutable, repository);
     if (!checked.ready) {

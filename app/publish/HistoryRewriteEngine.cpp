@@ -115,8 +115,11 @@ private:
     QString validatePlan() const;
     QString writePlanFile();
     QString runStops(PublishingGitResult& lastRebase);
-    // Why the stopped commit cannot simply be amended: unmerged paths, or a failed inspection.
-    QString stopConflicts();
+    // Why the stopped commit cannot go on: unmerged paths, or a failed inspection. The one
+    // conflict resolved here (then `resolved` is set) is a later commit deleting a file the plan
+    // replaced: the deletion wins, as in the original history.
+    QString stopConflicts(bool* resolved);
+    QString resolveReplacedFileDeletions(const QStringList& paths, bool* resolved);
     QString applyFileEdit(const QString& repositoryRoot, const QString& key, const SecurityFileEdit& edit);
     QString amendStoppedCommit(const QString& stopped, const CommitPlanEntry& entry);
     QString validateRewrite();
@@ -332,9 +335,14 @@ QString RewriteRun::runStops(PublishingGitResult& lastRebase) {
     while (isRebaseInProgress(job.gitDir)) {
         if (++stops > limit)
             return engineText("Rewrite exceeded the expected number of review stops.");
-        const QString conflicts = stopConflicts();
+        bool resolved = false;
+        const QString conflicts = stopConflicts(&resolved);
         if (!conflicts.isEmpty())
             return conflicts;
+        if (resolved) {
+            lastRebase = git({QStringLiteral("rebase"), QStringLiteral("--continue")}, 3600, true);
+            continue;
+        }
         if (!lastRebase.ok)
             return engineText("Git stopped the rewrite unexpectedly: %1").arg(gitFailureText(lastRebase));
         const PublishingGitResult stoppedAt =
@@ -362,15 +370,96 @@ QString RewriteRun::runStops(PublishingGitResult& lastRebase) {
     return QString();
 }
 
-QString RewriteRun::stopConflicts() {
+QString RewriteRun::stopConflicts(bool* resolved) {
     const PublishingGitResult unmerged =
-        git({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")}, 60);
+        git({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z"), QStringLiteral("--diff-filter=U")}, 60);
     if (!unmerged.ok)
         return engineText("Could not inspect rebase conflict state: %1").arg(gitFailureText(unmerged));
-    const QStringList paths = unmerged.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!unmerged.standardOutput.trimmed().isEmpty())
-        return engineText("Git encountered replay conflicts in: %1. No conflict resolution is attempted automatically.")
-            .arg(paths.join(QStringLiteral(", ")));
+    const QStringList paths = unmerged.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
+    if (paths.isEmpty())
+        return QString();
+    const QString problem = resolveReplacedFileDeletions(paths, resolved);
+    if (*resolved)
+        return QString();
+    if (!problem.isEmpty())
+        return problem;
+    return engineText("Git encountered replay conflicts in: %1. No conflict resolution is attempted automatically.")
+        .arg(paths.join(QStringLiteral(", ")));
+}
+
+QString RewriteRun::resolveReplacedFileDeletions(const QStringList& paths, bool* resolved) {
+    *resolved = false;
+    // The blobs the plan writes, by path.
+    QMap<QString, QStringList> planBlobs;
+    for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry)
+        for (auto edit = entry->fileEdits.cbegin(); edit != entry->fileEdits.cend(); ++edit)
+            planBlobs[edit.key()] << QString();
+    for (const QString& path : paths)
+        if (!planBlobs.contains(path))
+            return QString();
+    const PublishingGitResult stoppedAt =
+        git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("REBASE_HEAD")}, 30);
+    if (!stoppedAt.ok)
+        return QString();
+    const QString stopped = stoppedAt.standardOutput.trimmed();
+    for (const QString& path : paths) {
+        QStringList& blobs = planBlobs[path];
+        blobs.clear();
+        for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry) {
+            const auto edit = entry->fileEdits.constFind(path);
+            if (edit == entry->fileEdits.constEnd())
+                continue;
+            const PublishingGitResult hashed =
+                runPublishingGit(job.gitExecutable, job.repositoryPath,
+                                 rewriteGitOptions(hooksFolder) + QStringList{QStringLiteral("hash-object"), QStringLiteral("-t"),
+                                                                              QStringLiteral("blob"), QStringLiteral("--stdin")},
+                                 60, edit->content.toUtf8());
+            if (!hashed.ok)
+                return engineText("Could not inspect rebase conflict state: %1").arg(gitFailureText(hashed));
+            blobs << hashed.standardOutput.trimmed();
+        }
+        // Ours (stage 2) must be the plan's blob, theirs (stage 3) absent: the stopped commit
+        // deletes the file, and the original commit's tree lacks it.
+        const PublishingGitResult stages =
+            git({QStringLiteral("--literal-pathspecs"), QStringLiteral("ls-files"), QStringLiteral("-u"), QStringLiteral("-z"),
+                 QStringLiteral("--"), path},
+                60);
+        if (!stages.ok)
+            return engineText("Could not inspect rebase conflict state: %1").arg(gitFailureText(stages));
+        QString ours;
+        bool theirs = false;
+        for (const QString& record : stages.standardOutput.split(QChar(0), Qt::SkipEmptyParts)) {
+            const QStringList fields = record.section(QLatin1Char('\t'), 0, 0).split(QLatin1Char(' '));
+            if (fields.size() != 3)
+                return QString();
+            if (fields.at(2) == QLatin1String("2"))
+                ours = fields.at(1);
+            else if (fields.at(2) == QLatin1String("3"))
+                theirs = true;
+        }
+        if (theirs || ours.isEmpty() || !blobs.contains(ours))
+            return QString();
+        const PublishingGitResult original =
+            git({QStringLiteral("cat-file"), QStringLiteral("-e"), stopped + QLatin1Char(':') + path}, 30);
+        if (original.exitCode == 0)
+            return QString();
+    }
+    for (const QString& path : paths) {
+        const PublishingGitResult removed = git({QStringLiteral("--literal-pathspecs"), QStringLiteral("rm"), QStringLiteral("-q"),
+                                                 QStringLiteral("--force"), QStringLiteral("--"), path},
+                                                120);
+        if (!removed.ok)
+            return engineText("Could not resolve the deletion of %1: %2").arg(path, gitFailureText(removed));
+        const PublishingGitResult left = git({QStringLiteral("--literal-pathspecs"), QStringLiteral("ls-files"), QStringLiteral("-z"),
+                                              QStringLiteral("--stage"), QStringLiteral("--"), path},
+                                             60);
+        if (!left.ok || !left.standardOutput.isEmpty())
+            return engineText("The deletion of %1 at %2 could not be verified; no conflict resolution is kept.")
+                .arg(path, shortCommitId(stopped));
+        result.resolvedDeletions << ResolvedDeletion{stopped, path};
+        reportProgress(engineText("Resolved %1 at %2 by its deletion, as in the original commit.").arg(path, shortCommitId(stopped)));
+    }
+    *resolved = true;
     return QString();
 }
 
@@ -495,6 +584,12 @@ QString RewriteRun::writeAuditRecord() {
     }
     QJsonObject audit;
     audit.insert(QStringLiteral("actions"), actions);
+    if (!result.resolvedDeletions.isEmpty()) {
+        QJsonArray resolvedDeletions;
+        for (const ResolvedDeletion& deletion : std::as_const(result.resolvedDeletions))
+            resolvedDeletions.append(QJsonObject{{QStringLiteral("commit"), deletion.commit}, {QStringLiteral("path"), deletion.path}});
+        audit.insert(QStringLiteral("resolved_deletions"), resolvedDeletions);
+    }
     audit.insert(QStringLiteral("backup_branch"), backupBranch);
     audit.insert(QStringLiteral("branch"), job.branch);
     audit.insert(QStringLiteral("completed_at_utc"), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));

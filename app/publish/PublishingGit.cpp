@@ -48,6 +48,7 @@ PublishingGitResult runPublishingGit(const QString& gitExecutable, const QString
     result.timedOut = outcome.timedOut;
     result.exitCode = outcome.exitCode;
     result.standardOutput = QString::fromUtf8(outcome.standardOutput);
+    result.standardOutputBytes = outcome.standardOutput;
     result.standardError = QString::fromUtf8(outcome.standardError);
     if (outcome.timedOut)
         result.errorText = QCoreApplication::translate("HistoryPublishingReviewDialog", "Git timed out after %1 seconds.")

@@ -13,6 +13,7 @@ struct PublishingGitResult {
     bool timedOut = false; // killed at the time-out
     int exitCode = -1;     // -1 when git was not run or did not start
     QString standardOutput;
+    QByteArray standardOutputBytes; // the same, as git wrote it (a file's exact bytes)
     QString standardError;
     QString errorText; // the runner's own description of a failure; empty when ok
 };

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,12 @@ struct RewriteJob {
     QString sequenceEditor; // the rebase-todo helper program; empty: the one beside the program
 };
 
+// A commit that deleted a file the plan replaced earlier: its replay keeps the deletion.
+struct ResolvedDeletion {
+    QString commit; // the original commit's full id
+    QString path;
+};
+
 // The outcome of one rewrite or restore.
 struct RewriteResult {
     bool ok = false;
@@ -83,6 +90,7 @@ struct RewriteResult {
     // failure that did, whether the restore of the original state was verified.
     bool repositoryChanged = false;
     bool restoreVerified = false;
+    QList<ResolvedDeletion> resolvedDeletions;
 };
 
 } // namespace brantel::publish

@@ -1,29 +1,201 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QString>
 #include <QStringList>
 
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QSlider;
 class QStackedWidget;
+
+namespace Vantorel {
+class DicDocument;
+}
 
 namespace brantel::settings {
 
-// "Global Settings": a page list beside the stacked pages that edit the JSON settings
-// documents. Not modal when shown with show().
+class SettingsWriter;
+
+// "Global Settings": a page list beside the stacked pages that edit the process-wide settings
+// documents. Every control writes its value at once and saves the file through the one writer;
+// there is no OK, Apply or Cancel, and closing writes nothing. A failed save shows in the
+// status line at the bottom until a save succeeds.
 class GlobalSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit GlobalSettingsDialog(QWidget* parent = nullptr);
+    ~GlobalSettingsDialog() override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The page names in list order.
     static QStringList pageNames();
 
-    QListWidget* pageList() const { return pages; }
-    QStackedWidget* pageStack() const { return stack; }
+    QListWidget* pageList() const { return pageListWidget; }
+    QStackedWidget* pageStack() const { return pages; }
+    QLabel* pageTextLabel(int row) const { return pageItems.at(row).text; }
+    QLabel* pageIconLabel(int row) const { return pageItems.at(row).icon; }
+    QWidget* pageRowWidget(int row) const { return pageItems.at(row).row; }
+    QLabel* statusLine() const { return saveStatus; }
+    SettingsWriter* writer() const { return settingsWriter; }
+
+    // The model parameter rows of the AI page.
+    struct ParameterRow {
+        QString label;
+        QString key;
+        double minimum = 0;
+        double maximum = 0;
+        double value = 0;
+        QSlider* slider = nullptr;
+        QLineEdit* field = nullptr;
+    };
+    const std::vector<ParameterRow>& modelParameterRows() const { return parameterRows; }
+    int contextLengthLimit() const { return maxContextLength; }
+
+    // The AI page's controls.
+    QComboBox* aiProviderCombo() const { return providerCombo; }
+    QComboBox* computeBackendCombo() const { return backendCombo; }
+    QComboBox* localModelCombo() const { return modelCombo; }
+    QLineEdit* guffFileField() const { return guffField; }
+    QPushButton* loadModelButton() const { return loadButton; }
+    QPushButton* ejectModelButton() const { return ejectButton; }
+    QLabel* modelStatusLabel() const { return modelStatus; }
+    QLineEdit* openAiKeyField() const { return openAiKeyEdit; }
+    QLineEdit* claudeKeyField() const { return claudeKeyEdit; }
+    QLineEdit* localLlmAddressField() const { return localAddressEdit; }
+    QLineEdit* modelNameField() const { return modelNameEdit; }
+    QComboBox* commitStyleCombo() const { return styleCombo; }
+    QCheckBox* contextLimitBox() const { return splitBox; }
+    QLineEdit* analysisTimeoutField() const { return analysisTimeoutEdit; }
+    QLineEdit* commitTimeoutField() const { return commitTimeoutEdit; }
+    QPushButton* providerTestButton() const { return testButton; }
+    QLineEdit* openAiBaseUrlField() const { return openAiBaseEdit; }
+    QLineEdit* anthropicBaseUrlField() const { return anthropicBaseEdit; }
+
+    // The provider rows shown for the current provider (labels' texts and buttons' texts).
+    QStringList visibleProviderRows() const;
+
+public slots:
+    void refreshLocalModelList();
+    void onLocalModelChosen(int index);
+    void reloadLocalModelSettings();
+    void openModelDownloads();
+    void onLocalModelUninstalled(const QString& path);
+    void loadLocalModel();
+    void ejectLocalModel();
+    void onAiProviderChanged(const QString& provider);
 
 private:
-    QListWidget* pages = nullptr;
-    QStackedWidget* stack = nullptr;
+    struct PageItem {
+        QWidget* row = nullptr;
+        QLabel* icon = nullptr;
+        QLabel* text = nullptr;
+        QListWidgetItem* item = nullptr;
+        QString accent;
+    };
+    QListWidgetItem* addPageListItem(QListWidget* list, const QString& glyph, const QString& label, const QString& accent);
+    void applyFormStyleSheet(QFormLayout* form);
+    QString pageListStyle(const QString& accent) const;
+    void highlightSelection();
+    void highlightCurrent(QListWidgetItem* current);
+    void highlightEntered(QListWidgetItem* entered);
+    void clearHover();
+    QWidget* labelPage(const QString& name);
+    bool save(Vantorel::DicDocument& document);
+
+    QWidget* buildAiPage();
+    void storeComputeBackend(const QString& text);
+    void pickGuffFile();
+    void resetParameterRow(const ParameterRow& row);
+    void onParameterSliderMoved(const ParameterRow& row, int position);
+    void onParameterValueEdited(const ParameterRow& row);
+    void writeAiTimeoutSeconds(const char* key, const QString& text, int defaultSeconds);
+    void writeCommitMessageStyle(const QString& text);
+    void notAvailableYet(const QString& what);
+    void setModelStatus(const QString& text, const char* color);
+    ParameterRow* contextRow();
+    void setSliderQuietly(QSlider* slider, int minimum, int maximum, int position);
+
+    std::vector<ParameterRow> parameterRows;
+    QListWidget* pageListWidget = nullptr;
+    QStackedWidget* pages = nullptr;
+    QString formStyleSheet;
+    int labelWidth = 250;
+    QString hoverItemStyle = QStringLiteral("color: #a4a6b3;");
+    QString selectedTextStyle = QStringLiteral("color: #d0d3df;");
+    QString normalItemStyle = QStringLiteral("color: #68696d;");
+    QList<PageItem> pageItems;
+    QList<QWidget*> parameterRowLabels;
+    QList<QWidget*> parameterRowWidgets;
+    int maxContextLength = 8096;
+    bool updatingControls = false;
+
+    SettingsWriter* settingsWriter = nullptr;
+    QLabel* saveStatus = nullptr;
+
+    // The AI page.
+    QFormLayout* aiForm = nullptr;
+    QComboBox* providerCombo = nullptr;
+    QLabel* backendLabel = nullptr;
+    QComboBox* backendCombo = nullptr;
+    QLabel* modelLabel = nullptr;
+    QComboBox* modelCombo = nullptr;
+    QPushButton* downloadButton = nullptr;
+    QPushButton* updateButton = nullptr;
+    QLabel* guffLabel = nullptr;
+    QWidget* guffRow = nullptr;
+    QLineEdit* guffField = nullptr;
+    QPushButton* loadButton = nullptr;
+    QPushButton* ejectButton = nullptr;
+    QLabel* modelStatus = nullptr;
+    QLabel* openAiAccountLabel = nullptr;
+    QWidget* openAiAccountRow = nullptr;
+    QComboBox* openAiAccountCombo = nullptr;
+    QLabel* openAiKeyLabel = nullptr;
+    QLineEdit* openAiKeyEdit = nullptr;
+    QLabel* openAiModelLabel = nullptr;
+    QWidget* openAiModelRow = nullptr;
+    QComboBox* openAiModelCombo = nullptr;
+    QLabel* claudeKeyLabel = nullptr;
+    QLineEdit* claudeKeyEdit = nullptr;
+    QLabel* claudeModelLabel = nullptr;
+    QWidget* claudeModelRow = nullptr;
+    QComboBox* claudeModelCombo = nullptr;
+    QLabel* claudeNote = nullptr;
+    QPushButton* testButton = nullptr;
+    QLabel* localAddressLabel = nullptr;
+    QLineEdit* localAddressEdit = nullptr;
+    QLabel* modelNameLabel = nullptr;
+    QLineEdit* modelNameEdit = nullptr;
+    QComboBox* styleCombo = nullptr;
+    QCheckBox* splitBox = nullptr;
+    QLineEdit* analysisTimeoutEdit = nullptr;
+    QLineEdit* commitTimeoutEdit = nullptr;
+    QLineEdit* openAiBaseEdit = nullptr;
+    QLineEdit* anthropicBaseEdit = nullptr;
 };
+
+// "Seconds" of the AI group's time-out key: the stored milliseconds / 1000, or the default's.
+QString readAiTimeoutSeconds(const char* key, int defaultMs);
+// The first entry whose key holds "context_length", as an int; -1 without one.
+template <typename Map>
+int findGgufContextLength(const Map& metadata) {
+    for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
+        if (it.key().contains(QLatin1String("context_length")))
+            return static_cast<int>(it.value().u32);
+    return -1;
+}
+// Every "*.gguf" under the models folder of the application-data folder, sub-folders included.
+QStringList listLocalModelFiles();
 
 } // namespace brantel::settings

@@ -1,5 +1,7 @@
 #include "DicDocument.h"
 
+#include <cerrno>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -302,7 +304,10 @@ bool DicDocument::write(const Str& p) {
     }
     if (AtomicFile::write(p, out.data(), out.size(), ownerOnly))
         return true;
+    // The caller may report why: the log line must not change errno.
+    const int code = errno;
     Log::errorf("Unable to create file %s\n", orEmpty(p));
+    errno = code;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "WindowConsoleCommands.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include "AISecuritySettings.h"
 #include "AutomationRunRequest.h"
@@ -109,10 +110,12 @@ void installWindowDiagnosticCommands(GitMainWindow* window)
         return showWindow(new ai::AISecuritySettings(nullptr));
     });
     executor.setHandler(QStringLiteral("privacy-audit"), [guarded](const console::ConsoleCommandCall&) {
-        if (!guarded || !guarded->openHistoryPublishingReview())
+        publish::HistoryPublishingReviewDialog* review = guarded ? guarded->openHistoryPublishingReview() : nullptr;
+        if (!review)
             return false;
         Log::info("Opening History Publishing Review security preflight\n");
-        Log::info("The History Publishing Review security preflight is not available yet.\n");
+        // The options dialog is modal: it opens once the command has returned.
+        QTimer::singleShot(0, review, [review] { review->promptSecurityPreflight(); });
         return true;
     });
     executor.setHandler(QStringLiteral("privacy-display"), [guarded](const console::ConsoleCommandCall&) {

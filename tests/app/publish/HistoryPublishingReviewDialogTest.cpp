@@ -118,6 +118,9 @@ protected:
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
+        // Each history load then loads the stored security findings; the plan waits for it.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
         table = dialog->findChild<QTableWidget*>("CommitTable");
     }
     int rowOf(const QString& subject) const {
@@ -172,8 +175,9 @@ TEST_F(ReviewDialogTest, BeforeTheFirstLoadEveryCardShowsADash) {
 
 TEST_F(ReviewDialogTest, LoadsTheHistoryAndShowsTheSelectedCommit) {
     open();
-    EXPECT_EQ(dialog->statusText(), "Loaded 6 local commit(s). Select a row to review it.");
-    EXPECT_TRUE(dialog->activityLines().last().endsWith("Loaded 6 commits from main at " + repo->head().left(10) + "."));
+    // The history's own status, then the stored security findings' load that follows every history load.
+    EXPECT_EQ(dialog->activityLines().filter("Loaded 6 commits from main at " + repo->head().left(10) + ".").size(), 1);
+    EXPECT_EQ(dialog->statusText(), "Loaded 0 stored security report(s) covering 0 commit(s).");
     EXPECT_TRUE(dialog->activityLines().filter("] Preflight note: No upstream branch is configured.").size() == 1);
     QStringList values;
     for (const QLabel* label : dialog->findChildren<QLabel*>("MetricValue"))

@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -35,6 +36,9 @@
 #include "GitMainWindow.h"
 #include "GitTree.h"
 #include "HistoryPublishingReviewDialog.h"
+#include "PrivacyAuditJob.h"
+#include "WindowConsoleCommands.h"
+#include "ConsoleExecutor.h"
 #include "RewriteJournal.h"
 #include "Log.h"
 #include "MainWindowForm.h"
@@ -556,6 +560,33 @@ TEST_F(AttachedWindowTest, ReviewDialogIsKeptPerRepository)
 
     window->showAgentChat();
     EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Opened repository analyst for ") + other.path());
+}
+
+// A load-only audit that finds nothing, so that the review needs no audit database.
+class EmptyAudit : public brantel::ai::PrivacyAuditJob {
+public:
+    void requestCancel() override {}
+    void run() override { emit finished(brantel::ai::PrivacyAuditSummary()); }
+};
+
+// The console's "privacy-audit" opens the review and then its preflight options.
+TEST_F(AttachedWindowTest, PrivacyAuditCommandOpensTheReviewWithItsOptions)
+{
+    brantel::publish::HistoryPublishingReviewDialog::setPreflightServicesForTesting(
+        {[] { return true; }, [](const brantel::ai::PrivacyAuditOptions&) { return new EmptyAudit; }});
+    brantel::installWindowConsoleCommands(window.get());
+    prompts.answer(QDialog::Rejected);
+    EXPECT_TRUE(window->consoleExecutor().executeConsoleCommand(Vantorel::Str("privacy-audit")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !prompts.shown.isEmpty() && prompts.shown.last().title == QStringLiteral("Security Preflight Options"); },
+        30000));
+    auto* review = window->findChild<brantel::publish::HistoryPublishingReviewDialog*>();
+    ASSERT_NE(review, nullptr);
+    EXPECT_TRUE(review->isVisible());
+    EXPECT_EQ(review->property("repositoryPath").toString(), repo->path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !review->isPreflightRunning() && !review->reviewedCommits().isEmpty(); }, 30000));
+    review->close();
+    brantel::publish::HistoryPublishingReviewDialog::setPreflightServicesForTesting({});
 }
 
 } // namespace
