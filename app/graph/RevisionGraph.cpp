@@ -270,9 +270,15 @@ LoadingScreen* createLoadingScreen(const Str& path)
     auto generation = std::make_unique<Generation>();
     generation->loading = std::make_unique<LoadingScreen>(1.0f, brantel::screenScaleFactor(graphWidget, 96, 1));
     LoadingScreen* screen = generation->loading.get();
+    // The pane's own size in device pixels, as a resize would give it: the engine core keeps
+    // the size of its first frame, which a pane laid out since no longer has.
     Vantorel::GameCore* core = Vantorel::GameCore::current();
-    const float windowWidth = core && core->width() > 0 ? float(core->width()) : 1024.0f;
-    const float windowHeight = core && core->height() > 0 ? float(core->height()) : 1024.0f;
+    const float ratio = float(graphWidget->devicePixelRatioF() > 0 ? graphWidget->devicePixelRatioF() : 1.0);
+    float windowWidth = float(graphWidget->width()) * ratio, windowHeight = float(graphWidget->height()) * ratio;
+    if (windowWidth < 1 || windowHeight < 1) {
+        windowWidth = core && core->width() > 0 ? float(core->width()) : 1024.0f;
+        windowHeight = core && core->height() > 0 ? float(core->height()) : 1024.0f;
+    }
     screen->build(windowWidth, windowHeight);
     auto* timer = new QTimer();
     timer->setInterval(100);

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -53,12 +54,12 @@ protected:
     }
     void trustServer() { ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n')); }
 
-    std::unique_ptr<SftpCloneEngine> engine(const QString& local)
+    std::unique_ptr<SftpCloneEngine> engine(const QString& local, const std::string& passphrase = {})
     {
         auto made = std::make_unique<SftpCloneEngine>("127.0.0.1", server.port(), source->path().toStdString(),
                                                       local.toStdString(), false);
         made->setPublicKeyAuth(test::currentUserName().toStdString(), (ssh + "/id_ed25519.pub").toStdString(),
-                               (ssh + "/id_ed25519").toStdString(), "");
+                               (ssh + "/id_ed25519").toStdString(), passphrase);
         return made;
     }
 
@@ -72,10 +73,18 @@ protected:
 
 TEST_F(SftpFixture, CancelledCloneResumesToACompleteRepository)
 {
+    // The key needs its pass phrase, so that a phrase written into the progress file would show.
+    const std::string phrase = "phrase-7QkZ";
+    QProcess reencrypt;
+    reencrypt.start(QStringLiteral("ssh-keygen"),
+                    {"-q", "-p", "-P", "", "-N", QString::fromStdString(phrase), "-f", ssh + "/id_ed25519"});
+    ASSERT_TRUE(reencrypt.waitForFinished(30000) && reencrypt.exitCode() == 0);
+    EXPECT_FALSE(engine(home.path() + "/without-phrase")->clone()) << "the key is locked without its phrase";
+
     const QString local = home.path() + "/clone";
     std::vector<std::string> messages;
     {
-        auto first = engine(local);
+        auto first = engine(local, phrase);
         size_t seen = 0;
         SftpCloneEngine* running = first.get();
         first->setProgressCallback([&](double, const std::string&, size_t files, std::uint64_t, std::uint64_t) {
@@ -90,15 +99,18 @@ TEST_F(SftpFixture, CancelledCloneResumesToACompleteRepository)
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Download cancelled."), messages.end());
     QFile record(local + "/.clone_progress.json");
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    const QJsonObject progress = QJsonDocument::fromJson(record.readAll()).object();
+    const QByteArray recorded = record.readAll();
+    EXPECT_FALSE(recorded.contains(phrase.c_str()));
+    const QJsonObject progress = QJsonDocument::fromJson(recorded).object();
     EXPECT_TRUE(progress.value("clone_in_progress").toBool());
     EXPECT_EQ(progress.value("hostname").toString(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(progress.value("port").toInt(), server.port());
     EXPECT_EQ(progress.value("authType").toString(), QStringLiteral("PUBLIC_KEY"));
     EXPECT_EQ(progress.value("credentials").toObject().value("passphrase").toString(), QString());
+    EXPECT_EQ(progress.value("credentials").toObject().value("password").toString(), QString());
     EXPECT_EQ(QFile::permissions(local + "/.clone_progress.json") & (QFile::ReadGroup | QFile::ReadOther), 0);
 
-    auto second = engine(local);
+    auto second = engine(local, phrase);
     ASSERT_TRUE(second->clone());
     const test::GitOutput fsck = test::runGit(local, {"fsck", "--full", "--strict"});
     EXPECT_EQ(fsck.exitCode, 0) << fsck.err.toStdString();
