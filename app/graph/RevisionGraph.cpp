@@ -60,6 +60,19 @@ int tickCounter = 0;
 // One refresh's screens: the switcher, its loading screen and the graph built for it, with
 // the loading screen's progress timer. Kept until nothing shows them and the timer is gone.
 struct Generation {
+    Generation() = default;
+    Generation(const Generation&) = delete;
+    Generation& operator=(const Generation&) = delete;
+    // The timer ticks on the loading screen: it stops before the screen goes.
+    ~Generation()
+    {
+        if (!timer)
+            return;
+        timer->stop();
+        timer->disconnect();
+        timer->deleteLater();
+    }
+
     std::unique_ptr<ScreenSwitcher> switcher;
     std::unique_ptr<LoadingScreen> loading;
     std::shared_ptr<GUIGraph> graph;

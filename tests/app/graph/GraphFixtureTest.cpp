@@ -4,10 +4,13 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -318,6 +321,45 @@ TEST_F(GraphFixtureTest, ClicksReachTheExplorerAndAnalysesMarkTheStatusIcon)
         if (node->nodeKind == GUIRevNode::ChatIcon && std::string(Vantorel::orEmpty(node->commitHash)) == head) {
             EXPECT_FLOAT_EQ(node->statusColor.r, 0.7725f);
         }
+}
+
+// The loading screen's progress timer ticks on the screen: when the graph widget goes, the
+// screens go with it and the timer must not tick on. Its ticks are watched (and, once the
+// widget is gone, swallowed, since a tick would read the freed screen).
+class LoadingTimerTicks : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* timer = event->type() == QEvent::Timer ? qobject_cast<QTimer*>(object) : nullptr;
+        if (!timer || timer->parent() || timer->interval() != 100)
+            return false;
+        if (std::find(timers.begin(), timers.end(), timer) == timers.end())
+            timers.emplace_back(timer);
+        return swallow;
+    }
+    std::vector<QPointer<QTimer>> timers;
+    bool swallow = false;
+};
+
+TEST_F(GraphFixtureTest, DestroyingTheGraphWidgetStopsTheLoadingTimer)
+{
+    RepoBuilder repo(home.folder("loading"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    ASSERT_NE(refresh(explorer, repo.path()), nullptr);
+    LoadingTimerTicks ticks;
+    QCoreApplication::instance()->installEventFilter(&ticks);
+    brantel::graph::startLoading(repo.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.timers.empty(); }, 10000));
+    delete brantel::graph::revisionGraphWidget();
+    ticks.swallow = true;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QTimer>& timer : ticks.timers)
+        EXPECT_TRUE(!timer || !timer->isActive()) << "a loading timer ticks on after its screen";
+    QCoreApplication::instance()->removeEventFilter(&ticks);
+    for (const QPointer<QTimer>& timer : ticks.timers)
+        if (timer)
+            timer->stop();
 }
 
 // The sync poll of the collaboration server marks the discussed commit's chat icon with the
