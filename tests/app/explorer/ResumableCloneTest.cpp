@@ -41,8 +41,8 @@ protected:
         brantel::loadSettingsStores();
         ssh = home.path() + "/.ssh";
         ASSERT_TRUE(QDir().mkpath(ssh));
-        ASSERT_TRUE(brantel::test::sshKeygen(QStringLiteral("rsa"), ssh + "/id_rsa"));
-        ASSERT_TRUE(server.start(home.folder("sshd"), brantel::test::readWholeFile(ssh + "/id_rsa.pub")))
+        ASSERT_TRUE(brantel::test::sshKeygen(QStringLiteral("ed25519"), ssh + "/id_ed25519"));
+        ASSERT_TRUE(server.start(home.folder("sshd"), brantel::test::readWholeFile(ssh + "/id_ed25519.pub")))
             << server.errors().constData();
         ASSERT_TRUE(brantel::test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n'));
         source = std::make_unique<RepoBuilder>(home.folder("server-repo"));
@@ -76,14 +76,14 @@ TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
     // A key locked by a pass phrase: asked again on resume, and never written down.
     const QString phrase = QStringLiteral("phrase-R3sume");
     QProcess reencrypt;
-    reencrypt.start(QStringLiteral("ssh-keygen"), {"-q", "-p", "-P", "", "-N", phrase, "-f", ssh + "/id_rsa"});
+    reencrypt.start(QStringLiteral("ssh-keygen"), {"-q", "-p", "-P", "", "-N", phrase, "-f", ssh + "/id_ed25519"});
     ASSERT_TRUE(reencrypt.waitForFinished(30000) && reencrypt.exitCode() == 0);
     const QString local = home.path() + "/clone";
     {
         brantel::hosting::SftpCloneEngine partial("127.0.0.1", server.port(), source->path().toStdString(),
                                                   local.toStdString(), false);
-        partial.setPublicKeyAuth(brantel::test::currentUserName().toStdString(), (ssh + "/id_rsa.pub").toStdString(),
-                                 (ssh + "/id_rsa").toStdString(), phrase.toStdString());
+        partial.setPublicKeyAuth(brantel::test::currentUserName().toStdString(), (ssh + "/id_ed25519.pub").toStdString(),
+                                 (ssh + "/id_ed25519").toStdString(), phrase.toStdString());
         partial.setProgressCallback([&partial](double, const std::string&, size_t files, std::uint64_t, std::uint64_t) {
             if (files >= 4)
                 partial.cancel();
@@ -144,8 +144,8 @@ TEST_F(ResumableCloneTest, LaterOrFailedTransferChangesNothing)
     info.remoteRepoPath = source->path().toStdString();
     info.localRepoPath = (home.path() + "/failed").toStdString();
     info.remoteUser = "nobody-here";
-    info.publicKeyPath = (ssh + "/id_rsa.pub").toStdString();
-    info.privateKeyPath = (ssh + "/id_rsa").toStdString();
+    info.publicKeyPath = (ssh + "/id_ed25519.pub").toStdString();
+    info.privateKeyPath = (ssh + "/id_ed25519").toStdString();
     EXPECT_FALSE(explorer.cloneResume(info));
     ASSERT_FALSE(driving.scripted.shown.isEmpty());
     EXPECT_EQ(driving.scripted.shown.last().title, QStringLiteral("Clone Failed"));
