@@ -227,6 +227,7 @@ void DownloadWindow::downloadModel() {
         return;
     }
     paused.remove(url);
+    transfers.insert(url, Transfer{localPath, sha256});
     manager->startDownload(url, file);
     statusLabel->setText(QStringLiteral("Status: Downloading..."));
     pauseButton->show();
@@ -248,6 +249,7 @@ void DownloadWindow::togglePauseResume() {
 
 void DownloadWindow::cancelDownload() {
     manager->cancelDownload(url);
+    transfers.remove(url);
     // A paused transfer has no downloader left; its partial file goes as well.
     QFile::remove(partPath());
     uninstallModel();
@@ -280,9 +282,20 @@ void DownloadWindow::openHuggingFace() {
 }
 
 void DownloadWindow::onTransferFinished(const QString& finishedUrl) {
-    if (finishedUrl != url)
+    const auto found = transfers.constFind(finishedUrl);
+    if (found == transfers.constEnd())
         return;
-    if (const QString failed = completeModelFile(partPath(), localPath, sha256); !failed.isEmpty()) {
+    const Transfer transfer = *found;
+    transfers.erase(found);
+    const QString failed =
+        completeModelFile(transfer.localPath + QStringLiteral(".part"), transfer.localPath, transfer.sha256);
+    if (finishedUrl != url) {
+        // Another entry is shown: the log tells, and selecting this one shows its state.
+        Vantorel::Log::info(toStr(failed.isEmpty() ? QStringLiteral("Download finished: ") + transfer.localPath + QLatin1Char('\n')
+                                                   : QStringLiteral("Download failed: ") + failed + QLatin1Char('\n')));
+        return;
+    }
+    if (!failed.isEmpty()) {
         onModelSelected(list->currentIndex());
         showFailure(failed);
         return;
@@ -292,8 +305,13 @@ void DownloadWindow::onTransferFinished(const QString& finishedUrl) {
 }
 
 void DownloadWindow::onTransferError(const QString& failedUrl, const QString& error) {
-    if (paused.remove(failedUrl) || failedUrl != url)
+    transfers.remove(failedUrl);
+    if (paused.remove(failedUrl))
         return;
+    if (failedUrl != url) {
+        Vantorel::Log::info(toStr(QStringLiteral("Download failed: ") + error + QLatin1Char('\n')));
+        return;
+    }
     onModelSelected(list->currentIndex());
     showFailure(error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QModelIndex>
 #include <QSet>
@@ -82,6 +83,13 @@ private:
     QString sha256;
     // URLs paused by the user: their aborted transfer is no failure.
     QSet<QString> paused;
+    // Where each running transfer's file goes and its checksum, by URL: a transfer finishes
+    // for its own entry, whichever entry is selected then.
+    struct Transfer {
+        QString localPath;
+        QString sha256;
+    };
+    QHash<QString, Transfer> transfers;
 };
 
 // The one download window, made on first use; shown and raised on every call.

@@ -19,7 +19,6 @@
 #include "ProjectViewWindow.h"
 #include "Prompts.h"
 #include "StrText.h"
-#include "TaskDetailsDialog.h"
 #include "TeamManagementView.h"
 
 namespace brantel::collab {
@@ -252,18 +251,6 @@ void KanbanView::showSettingsMenu() {
     } else if (chosen == csv) {
         exportCsv();
     }
-}
-
-void KanbanView::showTaskDetails(QTreeWidgetItem* item, int) {
-    if (!item)
-        return;
-    const QPointer<TaskDetailsDialog> dialog = new TaskDetailsDialog(this, false);
-    dialog->setFields(item->text(0), QString(), QStringLiteral("Medium"), QStringLiteral("To Do"),
-                      QDate::currentDate(), QDate::currentDate());
-    // Only what the row shows changes; nothing is sent from here.
-    connect(dialog, &TaskDetailsDialog::taskUpdated, this, [item](const QString& title) { item->setText(0, title); });
-    prompts().exec(dialog);
-    delete dialog.data();
 }
 
 void KanbanView::exportCsv() {

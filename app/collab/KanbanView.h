@@ -36,7 +36,6 @@ public:
 
 private slots:
     void onColumnAdded();
-    void showTaskDetails(QTreeWidgetItem* item, int column);
     void onProjectChanged();
     void showSettingsMenu();
 

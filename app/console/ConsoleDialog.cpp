@@ -369,7 +369,9 @@ void ConsoleDialog::queueMessageSlot(QString msg, QString tab) {
     if (capturingInfo && page == ui->plainTextEdit_info)
         infoCapture.append(msg);
 
-    if (!statusMirror.load(std::memory_order_acquire))
+    // The status bar is the user's: it shows the errors, never the engine's info, debug and
+    // warning traces (drawing steps, font lookups), which the pages keep.
+    if (page != ui->plainTextEdit_error || !statusMirror.load(std::memory_order_acquire))
         return;
     auto* window = qobject_cast<QMainWindow*>(mainWindow.data());
     if (!window)

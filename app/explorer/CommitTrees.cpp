@@ -174,6 +174,11 @@ int commitTreeEntry(const char* root, const git_tree_entry* entry, void* payload
     } else {
         item->setText(6, QStringLiteral("File"));
         item->setText(1, QString::number(objectSize(walk.repo, git_tree_entry_id(entry))));
+        // The blob id: the preview shows the file as the commit holds it, not the work tree's.
+        char id[GIT_OID_HEXSZ + 1];
+        git_oid_tostr(id, sizeof id, git_tree_entry_id(entry));
+        item->setText(4, QString::fromLatin1(id));
+        item->setText(5, QString::fromLatin1(id, 4));
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CorvaneForm.h"
+#include "RemoteNames.h"
 #include "SkellanClient.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -64,16 +65,7 @@ std::string upstreamRemoteOf(git_repository* repo, const std::string& branch)
 
 QStringList remoteNames(git_repository* repo)
 {
-    QStringList names;
-    git_strarray list{};
-    if (git_remote_list(&list, repo) != 0) {
-        Log::warningf("Error listing remotes: %s\n", brantel::git::lastGitErrorMessage());
-        return names;
-    }
-    for (size_t i = 0; i < list.count; ++i)
-        names << QString::fromUtf8(list.strings[i]);
-    git_strarray_dispose(&list);
-    return names;
+    return brantel::remote::remoteNamesOf(repo);
 }
 
 QStringList localBranchNames(git_repository* repo)

@@ -6,11 +6,18 @@
 #include "GameFont.h"
 #include "Log.h"
 
+#include <algorithm>
+
 using Vantorel::Color;
 using Vantorel::GUILabel;
 using Vantorel::Log;
 using Vantorel::Str;
 using Vantorel::Vector3D;
+
+namespace {
+// The share of the pane's width the loading text may take at most.
+constexpr float paneShare = 0.9f;
+} // namespace
 
 namespace brantel::graph {
 
@@ -49,6 +56,47 @@ void LoadingScreen::build(float windowWidth, float windowHeight)
     updateCommitCount(1523, 80000);
 }
 
+void LoadingScreen::fitToPane(float w, float h)
+{
+    if (!titleFont || !title)
+        return;
+    const float unit = baseScale > 0 ? baseScale : 1.0f;
+    const float inv = 1.0f / unit;
+    // The widest line at full size, in the screen's units; each label draws its text 20 in.
+    float widest = titleFont->textWidth(title->text()) * titleScale;
+    float stepLine = 0;
+    for (GUILabel* label : steps) {
+        widest = std::max(widest, label->font()->textWidth(label->text()));
+        stepLine = std::max(stepLine, label->font()->lineHeight());
+    }
+    const float titleLine = titleFont->lineHeight() * titleScale;
+    // Shrink, never grow, until the lines fit across the pane, the title stays below its top
+    // and the last step above its bottom (the steps hang 4.125 step lines under 0.375 x h).
+    fit = 1.0f;
+    if (widest > 0)
+        fit = std::min(fit, std::max(0.0f, paneShare * w * inv - 20) / widest);
+    if (titleLine > 0)
+        fit = std::min(fit, 0.45f * h * inv / titleLine);
+    if (stepLine > 0)
+        fit = std::min(fit, 0.325f * h * inv / (4.125f * stepLine));
+    fit = std::max(fit, 0.0f);
+
+    title->setTextScale(titleScale * fit);
+    title->setSize(titleFont->textWidth(title->text()) * titleScale * fit + 40, titleLine * fit);
+    title->setTextOffset(Vector3D(20, -titleFont->descender() * titleScale * fit, 0));
+    titleX = (w * 0.5f - (widest * fit + 20) * unit * 0.5f) * inv;
+    title->setPosition(Vector3D(titleX, h * 0.5f * inv, 10));
+    for (size_t i = 0; i < steps.size(); ++i) {
+        GUILabel& label = *steps[i];
+        const float lh = label.font()->lineHeight() * fit * unit;
+        label.setTextScale(fit);
+        label.setTextOffset(Vector3D(20, -label.font()->descender() * fit, 0));
+        label.setSize(label.font()->textWidth(label.text()) * fit + 40, label.font()->lineHeight() * fit);
+        label.setPosition(
+            Vector3D(titleX, (h * 0.5f - 1.5f * float(i) * lh - 0.25f * (h * 0.5f - 1.5f * lh)) * inv, 10));
+    }
+}
+
 void LoadingScreen::addStep(const Str& text)
 {
     static const Color colours[4] = {Color(0.597f, 0.967f, 0.389f, 1), Color(0.937f, 0.447f, 0.05f, 0.75f),
@@ -70,12 +118,6 @@ void LoadingScreen::addStep(const Str& text)
     steps.push_back(label);
 }
 
-void LoadingScreen::placeStep(GUILabel& label)
-{
-    label.setPosition(Vector3D(titleX, label.y(), 10));
-    label.setSize(label.font()->textWidth(label.text()) * scale() + 40, label.height());
-}
-
 void LoadingScreen::updateCommitCount(int count, int total)
 {
     if (!countLabel)
@@ -83,7 +125,7 @@ void LoadingScreen::updateCommitCount(int count, int total)
     Str text;
     text.format("Loading commits: %d / %d", count, total);
     countLabel->setText(text);
-    placeStep(*countLabel);
+    fitToPane(width(), height());
 }
 
 void LoadingScreen::updateStep(int step, const Str& text, bool stepDone)
@@ -97,7 +139,7 @@ void LoadingScreen::updateStep(int step, const Str& text, bool stepDone)
     } else if (!text.isEmpty()) {
         label.setText(text);
     }
-    placeStep(label);
+    fitToPane(width(), height());
 }
 
 Str LoadingScreen::stepText(int step) const
@@ -110,17 +152,7 @@ Str LoadingScreen::stepText(int step) const
 void LoadingScreen::setSize(float w, float h)
 {
     Log::infof("Set size %f %f\n", double(w), double(h));
-    const float inv = baseScale > 0 ? 1.0f / baseScale : 1.0f;
-    if (titleFont && title) {
-        titleX = (w * 0.5f - titleFont->textWidth(title->text()) * 1.5f * baseScale * 0.5f) * inv;
-        title->setPosition(Vector3D(titleX, h * 0.5f * inv, 10));
-        for (size_t i = 0; i < steps.size(); ++i) {
-            GUILabel& label = *steps[i];
-            const float lh = label.font()->lineHeight() * baseScale;
-            label.setPosition(Vector3D(
-                titleX, (h * 0.5f - 1.5f * float(i) * lh - 0.25f * (h * 0.5f - 1.5f * lh)) * inv, 10));
-        }
-    }
+    fitToPane(w, h);
     GUIGraph::setSize(w, h);
 }
 

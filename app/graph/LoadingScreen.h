@@ -34,11 +34,14 @@ public:
     Vantorel::GUILabel* title = nullptr;
     float titleScale = 1.5f;
     float titleX = 0;
+    // Below 1 where the pane is too small for the text at its full size.
+    float fit = 1.0f;
     bool done = false;
 
 private:
     void addStep(const Vantorel::Str& text);
-    void placeStep(Vantorel::GUILabel& label);
+    // Scales the title and steps down to the pane and places them.
+    void fitToPane(float width, float height);
 };
 
 } // namespace brantel::graph

@@ -60,6 +60,19 @@ int tickCounter = 0;
 // One refresh's screens: the switcher, its loading screen and the graph built for it, with
 // the loading screen's progress timer. Kept until nothing shows them and the timer is gone.
 struct Generation {
+    Generation() = default;
+    Generation(const Generation&) = delete;
+    Generation& operator=(const Generation&) = delete;
+    // The timer ticks on the loading screen: it stops before the screen goes.
+    ~Generation()
+    {
+        if (!timer)
+            return;
+        timer->stop();
+        timer->disconnect();
+        timer->deleteLater();
+    }
+
     std::unique_ptr<ScreenSwitcher> switcher;
     std::unique_ptr<LoadingScreen> loading;
     std::shared_ptr<GUIGraph> graph;
@@ -270,9 +283,15 @@ LoadingScreen* createLoadingScreen(const Str& path)
     auto generation = std::make_unique<Generation>();
     generation->loading = std::make_unique<LoadingScreen>(1.0f, brantel::screenScaleFactor(graphWidget, 96, 1));
     LoadingScreen* screen = generation->loading.get();
+    // The pane's own size in device pixels, as a resize would give it: the engine core keeps
+    // the size of its first frame, which a pane laid out since no longer has.
     Vantorel::GameCore* core = Vantorel::GameCore::current();
-    const float windowWidth = core && core->width() > 0 ? float(core->width()) : 1024.0f;
-    const float windowHeight = core && core->height() > 0 ? float(core->height()) : 1024.0f;
+    const float ratio = float(graphWidget->devicePixelRatioF() > 0 ? graphWidget->devicePixelRatioF() : 1.0);
+    float windowWidth = float(graphWidget->width()) * ratio, windowHeight = float(graphWidget->height()) * ratio;
+    if (windowWidth < 1 || windowHeight < 1) {
+        windowWidth = core && core->width() > 0 ? float(core->width()) : 1024.0f;
+        windowHeight = core && core->height() > 0 ? float(core->height()) : 1024.0f;
+    }
     screen->build(windowWidth, windowHeight);
     auto* timer = new QTimer();
     timer->setInterval(100);

@@ -14,14 +14,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "ConsoleDialog.h"
 #include "GuiEvents.h"
+#include "GuiThreadCall.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "SshLibrary.h"
+#include "SshLoginKeys.h"
 
 namespace brantel::hosting {
 
@@ -32,6 +38,7 @@ namespace {
 
 const int readBlockSize = 16384;
 const int socketWaitSeconds = 10;
+constexpr std::chrono::milliseconds hostQuestionDeadline{std::chrono::minutes(15)};
 
 enum Channel { E = 1, O = 2, W = 4, I = 8 };
 
@@ -54,16 +61,40 @@ void report(int channels, const char* format, ...) {
         Log::infof("%s", text);
 }
 
-void waitForSocket(int socket, LIBSSH2_SESSION* session) {
-    timeval timeout{socketWaitSeconds, 0};
+// Waits for the socket in the direction libssh2 is blocked on, at most timeout; true when
+// the socket became ready.
+bool waitForSocket(int socket, LIBSSH2_SESSION* session, timeval timeout = {socketWaitSeconds, 0}) {
     fd_set fds;
     FD_ZERO(&fds);
     FD_SET(socket, &fds);
     const int directions = libssh2_session_block_directions(session);
     fd_set* readFds = (directions & LIBSSH2_SESSION_BLOCK_INBOUND) ? &fds : nullptr;
     fd_set* writeFds = (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND) ? &fds : nullptr;
-    select(socket + 1, readFds, writeFds, nullptr, &timeout);
+    return select(socket + 1, readFds, writeFds, nullptr, &timeout) > 0;
 }
+
+// A step that would block waits for the socket, but gives up once the stall limit has passed
+// without the socket becoming ready, so that a silent server cannot hang the caller.
+class StallWatch {
+public:
+    StallWatch(int socket, LIBSSH2_SESSION* session) : socket(socket), session(session) {}
+    // False when the step has to fail.
+    bool wait() {
+        using namespace std::chrono;
+        const auto left = duration_cast<microseconds>(sshStallLimit() - (steady_clock::now() - lastProgress));
+        if (left.count() <= 0)
+            return false;
+        const long long wait = std::min<long long>(left.count(), socketWaitSeconds * 1000000LL);
+        if (waitForSocket(socket, session, timeval{time_t(wait / 1000000), suseconds_t(wait % 1000000)}))
+            lastProgress = steady_clock::now();
+        return true;
+    }
+
+private:
+    int socket;
+    LIBSSH2_SESSION* session;
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+};
 
 QString knownHostsPath() {
     return QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
@@ -101,13 +132,18 @@ bool acceptUnknownHost(LIBSSH2_SESSION* session, LIBSSH2_KNOWNHOSTS* hosts, cons
     const QByteArray fingerprint =
         hash ? QByteArray(hash, 32).toBase64(QByteArray::OmitTrailingEquals) : QByteArray("?");
     const QString name = QString::fromStdString(knownHostName(host, port));
-    const auto answer = prompts().question(
-        nullptr, QStringLiteral("Unknown SSH Host"),
-        QStringLiteral("The host %1 is not in your known hosts.\nIts key fingerprint is SHA256:%2.\n\n"
-                       "Connect and remember this host?")
-            .arg(name, QString::fromLatin1(fingerprint)),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    const QString text = QStringLiteral("The host %1 is not in your known hosts.\nIts key fingerprint is SHA256:%2.\n\n"
+                                        "Connect and remember this host?")
+                             .arg(name, QString::fromLatin1(fingerprint));
+    // A worker (the clone) asks on the GUI thread; an unanswered question refuses the host.
+    auto answer = std::make_shared<QMessageBox::StandardButton>(QMessageBox::No);
+    remote::runOnGuiThread(
+        [answer, text] {
+            *answer = prompts().question(nullptr, QStringLiteral("Unknown SSH Host"), text,
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        },
+        hostQuestionDeadline);
+    if (*answer != QMessageBox::Yes)
         return false;
 
     const int type = knownHostKeyType(hostKeyType);
@@ -164,8 +200,14 @@ int checkSshHostKey(LIBSSH2_SESSION* session, const char* host, int port, bool a
     }
     report(O | I, "host key has fingerprint\n");
     libssh2_knownhost* found = nullptr;
+    // With the key's type in the mask, an entry of the host's other key type is no mismatch:
+    // the host is then unknown for this type and the user is asked.
+    const int keyType = knownHostKeyType(type);
     const int check = libssh2_knownhost_checkp(
-        hosts, host, port, key, length, LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW, &found);
+        hosts, host, port, key, length,
+        LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW |
+            (keyType == LIBSSH2_KNOWNHOST_KEY_UNKNOWN ? 0 : keyType),
+        &found);
     report(E | W | I, "Host check: %d, key: %s\n", check,
            (check <= LIBSSH2_KNOWNHOST_CHECK_MISMATCH && found) ? found->key : "<none>");
     int result = SshExecDone;
@@ -187,20 +229,23 @@ int checkSshHostKey(LIBSSH2_SESSION* session, const char* host, int port, bool a
 namespace {
 
 void shutDown(LIBSSH2_SESSION* session, int socket) {
+    StallWatch watch(socket, session);
     while (libssh2_session_disconnect_ex(session, SSH_DISCONNECT_BY_APPLICATION,
                                          "Normal Shutdown, Thank you for playing",
-                                         "") == LIBSSH2_ERROR_EAGAIN)
-        waitForSocket(socket, session);
+                                         "") == LIBSSH2_ERROR_EAGAIN &&
+           watch.wait()) {
+    }
     libssh2_session_free(session);
     close(socket);
     report(E | I, "all done\n");
-    libssh2_exit();
 }
 
-// Streams the channel's standard output into the info log, a line at a time.
+// Streams the channel's standard output into the info log, a line at a time. A command may
+// stay silent as long as it runs: reading waits without a limit.
 int readOutput(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel, int socket) {
     console::setConsoleInfoTextColor(QColor(Qt::green));
-    // Remote output would flood the main window's status bar.
+    // Remote output would flood the main window's status bar; the echo comes back afterwards.
+    const bool mirrored = console::consoleStatusMirror();
     console::setConsoleStatusMirror(false);
     std::string block(readBlockSize, '\0');
     int byteCount = 0;
@@ -234,6 +279,7 @@ int readOutput(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel, int socket) {
         processGuiEvents();
         byteCount += int(n);
     }
+    console::setConsoleStatusMirror(mirrored);
     return byteCount;
 }
 
@@ -247,7 +293,7 @@ Str libssh2VersionText() {
 
 int SSHExec(Str host, int port, Str user, Str command) {
     const char* hostName = host.c_str() ? host.c_str() : "";
-    const int initError = libssh2_init(0);
+    const int initError = ensureLibssh2Initialized();
     if (initError != 0) {
         report(E | W | I, "libssh2 initialization failed (%d)\n", initError);
         return SshExecSetupFailed;
@@ -259,7 +305,6 @@ int SSHExec(Str host, int port, Str user, Str command) {
     const int resolveError = getaddrinfo(hostName, nullptr, &hints, &addresses);
     if (resolveError != 0 || !addresses) {
         report(I | W, "getaddrinfo error: %s\n", gai_strerror(resolveError));
-        libssh2_exit();
         return SshExecConnectFailed;
     }
     sockaddr_in address = *reinterpret_cast<sockaddr_in*>(addresses->ai_addr);
@@ -270,7 +315,6 @@ int SSHExec(Str host, int port, Str user, Str command) {
         report(E | W | I, "failed to connect!\n");
         if (sock >= 0)
             close(sock);
-        libssh2_exit();
         return SshExecConnectFailed;
     }
     report(O | I, "connection established to host %s\n", hostName);
@@ -278,18 +322,26 @@ int SSHExec(Str host, int port, Str user, Str command) {
     LIBSSH2_SESSION* session = libssh2_session_init();
     if (!session) {
         close(sock);
-        libssh2_exit();
         return SshExecConnectFailed;
     }
     libssh2_session_set_blocking(session, 0);
     int rc;
-    while ((rc = libssh2_session_handshake(session, sock)) == LIBSSH2_ERROR_EAGAIN)
-        waitForSocket(sock, session);
+    {
+        StallWatch watch(sock, session);
+        while ((rc = libssh2_session_handshake(session, sock)) == LIBSSH2_ERROR_EAGAIN)
+            if (!watch.wait()) {
+                rc = LIBSSH2_ERROR_TIMEOUT;
+                break;
+            }
+    }
     if (rc != 0) {
-        report(E | W | I, "Failure establishing SSH session: %d\n", rc);
+        // libssh2 verifies RSA host keys only as "ssh-rsa": an RSA-only host offers no method it knows.
+        if (rc == LIBSSH2_ERROR_KEX_FAILURE)
+            report(E | W | I, "Failure establishing SSH session: %d %s\n", rc, remote::rsaSha1Limit);
+        else
+            report(E | W | I, "Failure establishing SSH session: %d\n", rc);
         libssh2_session_free(session);
         close(sock);
-        libssh2_exit();
         return SshExecConnectFailed;
     }
     report(O | I, "Handshake establishing for SSH session: %d\n", rc);
@@ -301,22 +353,35 @@ int SSHExec(Str host, int port, Str user, Str command) {
     }
 
     report(O | I, "Authenticating with public key\n");
-    const QByteArray publicKey = QFile::encodeName(QDir::homePath() + QStringLiteral("/.ssh/id_rsa.pub"));
-    const QByteArray privateKey = QFile::encodeName(QDir::homePath() + QStringLiteral("/.ssh/id_rsa"));
+    const remote::SshLoginKeys keys = remote::sshLoginKeys();
+    const QByteArray publicKey = QFile::encodeName(keys.publicKey);
+    const QByteArray privateKey = QFile::encodeName(keys.privateKey);
     const char* userName = user.c_str() ? user.c_str() : "";
-    while ((rc = libssh2_userauth_publickey_fromfile(session, userName, publicKey.constData(),
-                                                     privateKey.constData(), "")) == LIBSSH2_ERROR_EAGAIN)
-        waitForSocket(sock, session);
+    {
+        StallWatch watch(sock, session);
+        while ((rc = libssh2_userauth_publickey_fromfile(session, userName, publicKey.constData(),
+                                                         privateKey.constData(), "")) == LIBSSH2_ERROR_EAGAIN)
+            if (!watch.wait()) {
+                rc = LIBSSH2_ERROR_TIMEOUT;
+                break;
+            }
+    }
     if (rc != 0) {
-        report(E | W | I, "\tAuthentication by public key failed (%d)\n", rc);
+        if (remote::isRsaKeyFile(keys.publicKey))
+            report(E | W | I, "\tAuthentication by public key failed (%d) %s\n", rc, remote::rsaSha1Limit);
+        else
+            report(E | W | I, "\tAuthentication by public key failed (%d)\n", rc);
         shutDown(session, sock);
         return SshExecAuthFailed;
     }
 
     LIBSSH2_CHANNEL* channel;
-    while (!(channel = libssh2_channel_open_session(session)) &&
-           libssh2_session_last_error(session, nullptr, nullptr, 0) == LIBSSH2_ERROR_EAGAIN)
-        waitForSocket(sock, session);
+    {
+        StallWatch watch(sock, session);
+        while (!(channel = libssh2_channel_open_session(session)) &&
+               libssh2_session_last_error(session, nullptr, nullptr, 0) == LIBSSH2_ERROR_EAGAIN && watch.wait()) {
+        }
+    }
     if (!channel) {
         report(E | W | I, "libssh2_channel_open_session Error\n");
         shutDown(session, sock);
@@ -326,8 +391,14 @@ int SSHExec(Str host, int port, Str user, Str command) {
     // and stalling the standard output behind it.
     libssh2_channel_handle_extended_data2(channel, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE);
     const char* commandText = command.c_str() ? command.c_str() : "";
-    while ((rc = libssh2_channel_exec(channel, commandText)) == LIBSSH2_ERROR_EAGAIN)
-        waitForSocket(sock, session);
+    {
+        StallWatch watch(sock, session);
+        while ((rc = libssh2_channel_exec(channel, commandText)) == LIBSSH2_ERROR_EAGAIN)
+            if (!watch.wait()) {
+                rc = LIBSSH2_ERROR_TIMEOUT;
+                break;
+            }
+    }
     if (rc != 0) {
         report(E | W | I, "libssh2_channel_exec Error\n");
         libssh2_channel_free(channel);
@@ -337,8 +408,14 @@ int SSHExec(Str host, int port, Str user, Str command) {
 
     const int byteCount = readOutput(session, channel, sock);
 
-    while ((rc = libssh2_channel_close(channel)) == LIBSSH2_ERROR_EAGAIN)
-        waitForSocket(sock, session);
+    {
+        StallWatch watch(sock, session);
+        while ((rc = libssh2_channel_close(channel)) == LIBSSH2_ERROR_EAGAIN)
+            if (!watch.wait()) {
+                rc = LIBSSH2_ERROR_TIMEOUT;
+                break;
+            }
+    }
     int exitCode = 127;
     char* exitSignal = nullptr;
     bool closeFailed = rc != 0;

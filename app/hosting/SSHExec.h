@@ -20,12 +20,16 @@ enum SshExecResult : int {
 // info log and the console window. Blocks the calling thread (the GUI thread keeps painting
 // through event processing between blocks). The server's key is checked against
 // ~/.ssh/known_hosts: a changed key is refused; an unknown host is added only when the user
-// accepts it. Authenticates as user with ~/.ssh/id_rsa.pub and ~/.ssh/id_rsa.
+// accepts it. Authenticates as user with the key pair of sshLoginKeys (the credentials' SSH key,
+// else ~/.ssh/id_ed25519, id_ecdsa or id_rsa). Handshake, login and channel opening fail after
+// the stall limit without progress (-1, 4, 1); the command's output may stay silent while it runs.
 int SSHExec(Vantorel::Str host, int port, Vantorel::Str user, Vantorel::Str command);
 
-// Checks the session's host key against ~/.ssh/known_hosts: SshExecDone when it matches; a
-// changed key is refused; an unknown host is refused unless askForUnknown and the user accepts
-// it (then it is remembered). Other results as SshExecResult.
+// Checks the session's host key against ~/.ssh/known_hosts, among the entries of the key's own
+// type: SshExecDone when it matches; a changed key is refused; a host not listed with this key
+// type is refused unless askForUnknown and the user accepts it (then it is remembered). A worker
+// thread asks on the GUI thread; past the question's deadline the host is refused. Other
+// results as SshExecResult.
 int checkSshHostKey(_LIBSSH2_SESSION* session, const char* host, int port, bool askForUnknown);
 
 // "libssh2 version: " and the library's run-time version.

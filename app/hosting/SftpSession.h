@@ -33,10 +33,20 @@ struct SftpEntry {
     bool directory = false;
     bool regularFile = false;
     std::uint64_t size = 0;
+    // What the server sent besides the name, for a listing line.
+    std::string longEntry;
+    bool hasPermissions = false;
+    bool hasIds = false;
+    bool hasSize = false;
+    unsigned long uid = 0;
+    unsigned long gid = 0;
 };
 
 // One blocking SSH session with its SFTP channel. The server's key must match
-// ~/.ssh/known_hosts: an unknown or changed host is refused, never trusted on the way.
+// ~/.ssh/known_hosts: a changed key is refused; an unknown host only when the user accepts it
+// (asked on the GUI thread, also from a worker). Every call fails once the server stays silent
+// past the stall limit (sshStallLimit), so a copy that stalls ends as a failure that resumes.
+// Failures are reported as messages: to the message callback, standard error and the error log.
 class SftpSession {
 public:
     SftpSession() = default;
@@ -46,30 +56,45 @@ public:
 
     // numericOnly: host must be a dotted IPv4 address (no name lookup).
     bool open(const std::string& host, int port, const SshLogin& login, bool numericOnly = false);
+    void setMessageCallback(std::function<void(const std::string&)> callback) { message = std::move(callback); }
     void close();
     // Why the last call failed.
     const std::string& error() const { return failure; }
     // True when the failure happened before any login (connection, handshake, host key).
     bool failedBeforeLogin() const { return beforeLogin; }
+    // Of the last open: the server's SHA-1 host-key hash as "%02X " per byte (empty before the
+    // handshake), and the login methods it offered the user (empty when it gave no list).
+    const std::string& hostKeySha1() const { return fingerprint; }
+    const std::string& offeredMethods() const { return methodsOffered; }
 
     bool list(const std::string& folder, std::vector<SftpEntry>& entries);
     bool stat(const std::string& path, SftpEntry& entry);
-    // Copies the remote file into local (mode 0600 when created), continuing after the bytes
-    // that local already holds when resume is set. progress gets the bytes of the file done so
-    // far after each block. Stops with "Download cancelled." when cancel is set between blocks.
+    // Copies the remote file into local (mode 0600 when created; a symbolic link at local is
+    // refused and its target left alone), continuing after the bytes that local already holds
+    // when resume is set: a local file of the remote size is complete without a read, a longer
+    // one starts over. Every block is flushed to disk before the next is read. progress gets
+    // the bytes of the file done so far after each block. Stops with "Download cancelled." when
+    // cancel is set between blocks.
     bool download(const std::string& remote, const std::string& local, std::uint64_t size, bool resume,
                   const std::atomic<bool>* cancel,
                   const std::function<void(std::uint64_t done)>& progress = nullptr);
 
+    // "1.50 KB": the count in B, KB, MB, GB or TB (the largest unit below 1024 of it) with two decimals.
+    static std::string formatSize(std::uint64_t bytes);
+
 private:
     bool fail(const std::string& text);
+    void note(const std::string& text);
 
     int socket = -1;
     _LIBSSH2_SESSION* session = nullptr;
     _LIBSSH2_SFTP* sftp = nullptr;
-    bool started = false;
     bool beforeLogin = false;
     std::string failure;
+    std::string fingerprint;
+    std::string methodsOffered;
+    std::function<void(const std::string&)> message;
+    std::vector<char> buffer;
 };
 
 } // namespace brantel::hosting

@@ -276,6 +276,13 @@ ConnectionManager* RemoteManager::getConnectionManager(const std::string& repoPa
     return entry.get();
 }
 
+ConnectionManager* RemoteManager::findConnectionManager(const std::string& repoPath, const std::string& remoteName)
+{
+    std::lock_guard guard(lock);
+    const auto found = cache.find(repoPath + ":" + remoteName);
+    return found == cache.end() ? nullptr : found->second.get();
+}
+
 git_remote* RemoteManager::getRemote(git_repository* repo, const char* remoteName,
                                      const git_remote_callbacks* callbacks)
 {

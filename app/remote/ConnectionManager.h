@@ -79,6 +79,9 @@ public:
     git_remote* getRemote(git_repository* repo, const char* remoteName, const git_remote_callbacks* callbacks);
     // The manager of the key "<repoPath>:<remoteName>", created when missing; never null.
     ConnectionManager* getConnectionManager(const std::string& repoPath, const std::string& remoteName);
+    // The manager of that key when one exists, else null; creates none. Hold mutex() while
+    // reading it.
+    ConnectionManager* findConnectionManager(const std::string& repoPath, const std::string& remoteName);
     void clear();
     std::recursive_mutex& mutex() { return lock; }
 

@@ -15,6 +15,7 @@
 #include "RemoteUrls.h"
 #include "SettingsStores.h"
 #include "SshKeySelectDialog.h"
+#include "SshLoginKeys.h"
 #include "UrlText.h"
 
 using Vantorel::Log;
@@ -136,6 +137,9 @@ int acquire(git_credential** out, const char* rawUrl, const char* usernameFromUr
         const QByteArray privateBytes = utf8(privateKey);
         Log::info(Vantorel::Str("using public key: ") + publicBytes.constData() + "\n");
         Log::info(Vantorel::Str("using private key: ") + privateBytes.constData() + "\n");
+        // libssh2 signs RSA keys only with SHA-1: a current OpenSSH server refuses this login.
+        if (isRsaKeyFile(publicKey))
+            Log::warningf("SSH login with the RSA key %s: %s\n", publicBytes.constData(), rsaSha1Limit);
         const int result =
             git_credential_ssh_key_new(out, usernameFromUrl, publicBytes.constData(), privateBytes.constData(), nullptr);
         Log::debugf("git_credential_ssh_key_new for user %s using public key %s and private key %s and empty "

@@ -7,6 +7,7 @@
 #include "Corvane.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "RemoteNames.h"
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
 #include "Str.h"
@@ -96,17 +97,7 @@ Str configFileUrl(const Str& path) {
 }
 
 QStringList listRepositoryRemotes(const Str& path) {
-    QStringList names;
-    RepositoryHandle repo = openQuietly(path);
-    if (!repo)
-        return names;
-    git_strarray list = {nullptr, 0};
-    if (git_remote_list(&list, repo.get()) == 0) {
-        for (size_t i = 0; i < list.count; ++i)
-            names.append(QString::fromUtf8(list.strings[i]));
-        git_strarray_dispose(&list);
-    }
-    return names;
+    return brantel::remote::listRepositoryRemotes(QString::fromUtf8(orEmpty(path)));
 }
 
 Str remoteHeadId(const Str& path, const Str& remote, const Str& branch, bool& liveUsed) {

@@ -113,6 +113,8 @@ public:
     // The background status refresh.
     void collectUpdateInfos(QTreeWidgetItem* row, QList<UpdateInfo>& records) const;
     bool isUpdateRunning() const { return updateThread != nullptr; }
+    // The thread of the refresh in progress, until its finish reaches the tree; null otherwise.
+    QThread* currentUpdateThread() const { return updateThread; }
 
     // Recent tree roots: the rows counted for a root's entry.
     int countPathRows(QTreeWidgetItem* row) const;
@@ -227,6 +229,7 @@ private:
     // children.
     QThread* updateThread = nullptr;
     UpdateWorker* updateWorker = nullptr; // deletes itself once finished: never dereferenced here
+    QList<QMetaObject::Connection> updateConnections; // worker and thread to tree
     QTimer* displayTimer = nullptr;
     QTimer* iconTimer = nullptr;
     QTimer* rowIconTimer = nullptr;

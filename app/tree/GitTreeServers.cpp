@@ -66,15 +66,16 @@ bool readServers(DicDocument& document) {
     return document.load(path);
 }
 
-void writeServers(DicDocument& document) {
+bool writeServers(DicDocument& document) {
     const Str path = brantel::serversDocument.getPath();
     if (path.isEmpty()) {
         Log::error("servers.json has no path; the server is not saved\n");
-        return;
+        return false;
     }
     brantel::useServersProtection(document);
-    document.write(path);
+    const bool written = document.write(path);
     brantel::serversDocument.reload();
+    return written;
 }
 
 // A file of an older version may hold keys in clear text: it is written back protected at once.
@@ -118,8 +119,9 @@ QStringList serverNames() {
     return names;
 }
 
-// Replaces the member by exactly the two keys; the file holds the key protected.
-void saveServer(const QString& name, const QString& url, const QString& apiKey) {
+// Replaces the member by exactly the two keys; the file holds the key protected. A key that
+// cannot be protected (damaged or unwritable key file) saves nothing and keeps what was stored.
+bool saveServer(const QString& name, const QString& url, const QString& apiKey) {
     DicDocument document;
     readServers(document);
     const Str member = toStr(name);
@@ -128,7 +130,7 @@ void saveServer(const QString& name, const QString& url, const QString& apiKey) 
     server->setKind(DicVar::KindObject);
     server->get("server_url")->setString(toStr(url).c_str());
     server->get("api_key")->setString(toStr(apiKey).c_str());
-    writeServers(document);
+    return writeServers(document);
 }
 
 // The key travels only over TLS, or in the clear to this machine.
@@ -237,7 +239,12 @@ void GitTree::slectRemote() {
                 if (answer != QMessageBox::Yes)
                     return;
             }
-            saveServer(serverName, url, key);
+            if (!saveServer(serverName, url, key)) {
+                brantel::prompts().warning(&dialog, QStringLiteral("Error"),
+                                           QStringLiteral("The API key could not be stored protected, so the "
+                                                          "server was not saved."));
+                return;
+            }
             Log::infof("Saved new Skellan server: %s\n", toStr(serverName).c_str());
         }
         remoteServerUrl = url;

@@ -97,7 +97,15 @@ void GitTree::saveSession(Str root, Str repoPath) {
     if (!read)
         return;
     const Str path = sessionFilePath();
-    DicVar& entries = brantel::recentPathsDocument.getRoot();
+    // Read again, change, replace: another instance may have added entries since start-up. A
+    // file that exists but cannot be read is left alone.
+    DicDocument& recent = brantel::recentPathsDocument;
+    const bool recentExisted = !recent.getPath().isEmpty() && Vantorel::fileExists(recent.getPath());
+    if (!recent.reload() && recentExisted) {
+        Log::errorf("Unable to read %s; the recent paths are left as they are\n", recent.getPath().c_str());
+        return;
+    }
+    DicVar& entries = recent.getRoot();
     DicVar* match = nullptr;
     for (DicVar& entry : entries.getChildren()) {
         if (entry.get("repo_path")->getValue() == repoPath) {

@@ -80,12 +80,15 @@ void GitTree::update() {
     updateWorker = worker;
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &UpdateWorker::process);
-    connect(worker, &UpdateWorker::itemProcessed, this, &GitTree::onItemProcessed);
+    // By handle: stopping must not touch a worker that may have deleted itself on its thread.
+    updateConnections = {
+        connect(worker, &UpdateWorker::itemProcessed, this, &GitTree::onItemProcessed),
+        connect(thread, &QThread::finished, this, &GitTree::onUpdateFinished),
+    };
     connect(worker, &UpdateWorker::finished, thread, &QThread::quit);
     connect(worker, &UpdateWorker::finished, worker, &QObject::deleteLater);
     // A thread stopped before the worker ran would otherwise leave the worker behind.
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, &GitTree::onUpdateFinished);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 
     if (!iconTimer) {
@@ -137,6 +140,9 @@ void GitTree::onItemProcessed(UpdateInfo info) {
 }
 
 void GitTree::onUpdateFinished() {
+    // The finish of an earlier run, delivered after the next one began, is not this run's.
+    if (sender() && sender() != updateThread)
+        return;
     if (iconTimer)
         iconTimer->stop();
     updateThread = nullptr;
@@ -156,9 +162,9 @@ void GitTree::stopUpdateThread() {
     QThread* thread = updateThread;
     if (!thread)
         return;
-    if (updateWorker)
-        disconnect(updateWorker, nullptr, this, nullptr);
-    disconnect(thread, nullptr, this, nullptr);
+    for (const QMetaObject::Connection& connection : updateConnections)
+        disconnect(connection);
+    updateConnections.clear();
     thread->requestInterruption();
     thread->quit();
     thread->wait();

@@ -5,6 +5,11 @@
 #include <QLocale>
 #include <QThread>
 
+#include <git2.h>
+
+#include <mutex>
+
+#include "ConnectionManager.h"
 #include "ExplorerBinding.h"
 #include "GitCommands.h"
 #include "List.h"
@@ -106,6 +111,38 @@ void UpdateWorker::computeStatus(UpdateInfo& info, const QString& preferred, boo
     info.colour2 = outcome.colours[2];
     info.remoteName = remote;
     info.remoteUrl = brantel::withoutUrlUserInfo(fromStr(url));
+    copyConnectionStatistics(info, path, remote);
+}
+
+// Columns 11 to 20: the statistics of the connection registry's record for the repository and
+// the remote in use, when the program has connected that remote; 0 and empty otherwise.
+void UpdateWorker::copyConnectionStatistics(UpdateInfo& info, const Str& path, const QString& remote) {
+    // The registry is keyed by the git folder as libgit2 names it.
+    std::string gitFolder;
+    {
+        git_repository* raw = nullptr;
+        if (git_repository_open_ext(&raw, path.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+            return;
+        gitFolder = git_repository_path(raw);
+        git_repository_free(raw);
+    }
+    auto& registry = brantel::remote::RemoteManager::instance();
+    std::lock_guard guard(registry.mutex());
+    const brantel::remote::ConnectionManager* record =
+        registry.findConnectionManager(gitFolder, remote.toStdString());
+    if (!record)
+        return;
+    info.connectionCount = record->connectionCount;
+    info.failedConnectionCount = record->failedConnectionCount;
+    info.retries = record->retries;
+    info.successfullyConnected = record->successfulConnections;
+    info.connectionDateTime = record->lastConnectText();
+    info.rateLimit = record->rateLimit;
+    info.cacheHitCount = record->cacheHitCount;
+    info.cacheMissCount = record->cacheMissCount;
+    info.reconnectionTime = record->reconnectionTimeText();
+    if (record->lastConnectDateTime.isValid())
+        info.lastUpdatedHumanReadable = timeAgoText(record->lastConnectDateTime);
 }
 
 } // namespace brantel::tree

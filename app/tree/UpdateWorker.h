@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include "Str.h"
 #include "UpdateInfo.h"
 
 namespace brantel::tree {
@@ -27,6 +28,8 @@ public slots:
     void process();
 
 private:
+    static void copyConnectionStatistics(UpdateInfo& info, const Vantorel::Str& path, const QString& remote);
+
     QList<UpdateInfo> records;
     QString preferredRemote;
     bool useRemoteReferences;

@@ -3,11 +3,16 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "GitExecutable.h"
 #include "Log.h"
@@ -181,17 +186,50 @@ void MergeBranchDialog::onMergeClicked() {
     output->appendPlainText(QStringLiteral("Executing: ") + git + QLatin1Char(' ') +
                             arguments.join(QLatin1Char(' ')));
     Log::infof("%s\n", arguments.join(QLatin1Char(' ')).toUtf8().constData());
-    process->start(git, arguments, QIODevice::ReadWrite);
+    // Nothing answers git or its hooks: a hook that reads input gets its end at once. git runs
+    // in its own process group, so that stopping it also ends the hooks it started.
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setsid(); });
+    process->start(git, arguments, QIODevice::ReadOnly);
     started = true;
 }
 
 void MergeBranchDialog::done(int result) {
     if (process->state() != QProcess::NotRunning) {
-        prompts().information(this, tr("Merge Branch"),
-                              tr("git merge is still running. The dialog can be closed when it has finished."));
-        return;
+        const auto answer = prompts().question(
+            this, tr("Merge Branch"),
+            tr("git merge is still running. Stop it? The repository may be left in the middle of the merge."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        stopMerge();
     }
     QDialog::done(result);
+}
+
+MergeBranchDialog::~MergeBranchDialog() {
+    // Destroyed with git still running (its owner went away): git and its hooks end, and no
+    // output reaches the widgets being destroyed.
+    process->disconnect(this);
+    endGit();
+}
+
+void MergeBranchDialog::endGit() {
+    if (process->state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = process->processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process->kill();
+    process->waitForFinished(1000);
+}
+
+void MergeBranchDialog::stopMerge() {
+    endGit();
+    const QString line = tr("git merge was stopped; \"git merge --abort\" undoes a merge left half-way.");
+    output->appendPlainText(line);
+    Log::infof("%s\n", line.toUtf8().constData());
+    prompts().information(this, tr("Merge Branch"), line);
 }
 
 void MergeBranchDialog::showChunk(const QString& chunk, bool fromErrorStream) {

@@ -19,6 +19,7 @@ class MergeBranchDialog : public QDialog {
     Q_OBJECT
 public:
     MergeBranchDialog(const QString& repoPath, QWidget* parent = nullptr);
+    ~MergeBranchDialog() override;
 
     // True from the first Merge click with a branch selected, whatever git then did.
     bool mergeStarted() const { return started; }
@@ -29,7 +30,7 @@ public:
     QPlainTextEdit* messageEditor() const { return message; }
     QProcess* mergeProcess() const { return process; }
 
-    // While git merge runs the dialog stays open: closing would kill git in mid-merge.
+    // While git merge runs, closing asks first; when confirmed, git is ended and the dialog says so.
     void done(int result) override;
 
 public slots:
@@ -44,6 +45,8 @@ private:
     QString effectiveMessage(const QString& branch) const;
     void branchSelected(const QString& branch);
     void showChunk(const QString& chunk, bool fromErrorStream);
+    void stopMerge();
+    void endGit();
 
     QButtonGroup* strategyGroup = nullptr;
     QComboBox* branches = nullptr;

@@ -14,9 +14,11 @@ namespace detail {
 // Out of line so that this header needs neither Log.h nor File.h.
 void arrayBoundsError(int index, int numElements, int maxSize);
 void arrayStoredSizeError(int numElements, int maxSize);
-// True when numElements elements of elementSize bytes fit in what the stream still holds and
-// the capacity is not far beyond them; logs the refusal otherwise.
-bool arrayStoredSizeFits(File& file, int numElements, int maxSize, std::int64_t elementSize);
+// True when numElements elements of elementSize bytes fit in what the stream still holds; logs
+// the refusal otherwise.
+bool arrayStoredSizeFits(File& file, int numElements, std::int64_t elementSize);
+// The capacity a read allocates for a stored one: at most the count again (16 for small arrays).
+int arrayReadCapacity(int numElements, int maxSize);
 void arrayAllocationError(int maxSize);
 void arrayElementTypeError();
 // Whole-or-nothing transfers: true only when every byte went through.
@@ -88,14 +90,16 @@ public:
             }
             // Sizes come from the file: checked before anything is allocated, and no
             // allocation failure leaves as an exception.
-            if (!detail::arrayStoredSizeFits(file, header[0], header[1], std::int64_t(sizeof(T))))
+            if (!detail::arrayStoredSizeFits(file, header[0], std::int64_t(sizeof(T))))
                 return false;
-            data = new (std::nothrow) T[header[1]]();
+            // The stored capacity is spare room, not data: no more than the count again.
+            const int capacity = detail::arrayReadCapacity(header[0], header[1]);
+            data = new (std::nothrow) T[capacity]();
             if (!data) {
-                detail::arrayAllocationError(header[1]);
+                detail::arrayAllocationError(capacity);
                 return false;
             }
-            maxSize = header[1];
+            maxSize = capacity;
             if (!detail::arrayReadBytes(file, data, std::int64_t(header[0]) * std::int64_t(sizeof(T)))) {
                 freeBlock();
                 return false;

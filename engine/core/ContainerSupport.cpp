@@ -35,20 +35,20 @@ void arrayStoredSizeError(int numElements, int maxSize)
     Log::errorf("Array read refused: %d elements stored with a size of %d\n", numElements, maxSize);
 }
 
-bool arrayStoredSizeFits(File& file, int numElements, int maxSize, std::int64_t elementSize)
+bool arrayStoredSizeFits(File& file, int numElements, std::int64_t elementSize)
 {
     const long long left = file.bytesLeft();
     if (left >= 0 && std::int64_t(numElements) * elementSize > left) {
         Log::errorf("Array read refused: %d elements stored, the stream holds %lld bytes\n", numElements, left);
         return false;
     }
-    // The capacity is not in the stream; one far beyond the count (more than the count again
-    // and a million elements) is a damaged header, not a grown array.
-    if (std::int64_t(maxSize) - numElements > std::max<std::int64_t>(numElements, 1 << 20)) {
-        arrayStoredSizeError(numElements, maxSize);
-        return false;
-    }
     return true;
+}
+
+int arrayReadCapacity(int numElements, int maxSize)
+{
+    const std::int64_t bound = std::int64_t(numElements) + std::max(numElements, 16);
+    return int(std::min<std::int64_t>(maxSize, bound));
 }
 
 void arrayAllocationError(int maxSize)

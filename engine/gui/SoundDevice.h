@@ -134,7 +134,8 @@ private:
     std::mutex writerMutex;
     unsigned char* mixBuffer;
     unsigned char* readBuffer;
-    int timeOffset = 0;
+    // Written by a stream's read on the mixer's thread, read by currentTime on the GUI's.
+    std::atomic<int> timeOffset{0};
 };
 
 // Owns the use of one output device for the core and the sound server, turning its failures

@@ -405,18 +405,17 @@ int SoundStreamFile::read(void* buffer, int n, int deviceChannels) {
         target = conversion.data();
     }
     const int frameBytes = channelCount * 2 > 0 ? channelCount * 2 : 2;
-    if (pendingSeekSample >= 0) {
-        const long long to = (long long)pendingSeekSample * frameBytes;
+    // Taken before they are applied: a seek asked for meanwhile waits for the next read.
+    if (const std::int32_t frame = pendingSeekSample.exchange(-1); frame >= 0) {
+        const long long to = (long long)frame * frameBytes;
         file->seek(int(dataOffsetValue + to - to % frameBytes));
-        pendingSeekSample = -1;
-    } else if (pendingSeekTime >= 0) {
-        long long to = (long long)(double(rate) / 1000.0 * double(pendingSeekTime) * double(frameBytes));
+    } else if (const std::int32_t milliseconds = pendingSeekTime.exchange(-1); milliseconds >= 0) {
+        long long to = (long long)(double(rate) / 1000.0 * double(milliseconds) * double(frameBytes));
         to -= to % frameBytes;
         const long long position = dataOffsetValue + to;
         file->seek(int(position > 0x7fffffffLL ? 0x7fffffffLL : position));
         if (SoundDevice* device = SoundDevice::current())
-            device->setSeekTimeOffset(pendingSeekTime);
-        pendingSeekTime = -1;
+            device->setSeekTimeOffset(milliseconds);
     }
     const long long consumed = (long long)file->tell() - dataOffsetValue;
     long long remaining = dataLengthValue - consumed;

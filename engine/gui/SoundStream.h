@@ -2,6 +2,7 @@
 
 #include "Str.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -88,8 +89,9 @@ private:
     File* file = nullptr;
     bool ownsFile = true;
     std::vector<unsigned char> conversion;
-    std::int32_t pendingSeekTime = -1;
-    std::int32_t pendingSeekSample = -1;
+    // Set by the GUI thread, taken by the mixer's read: each seek is taken exactly once.
+    std::atomic<std::int32_t> pendingSeekTime{-1};
+    std::atomic<std::int32_t> pendingSeekSample{-1};
     Str descriptionText;
     std::int32_t dataOffsetValue = 0;
     std::int32_t dataLengthValue = 0;

@@ -31,19 +31,58 @@ std::set<int>& reportedCodes() {
     return codes;
 }
 
-// Bytes of an 8-bit text are signed characters; units of a wide text are unsigned.
+// Characters of a text by their code points. 8-bit texts are UTF-8 (commit messages, author
+// names, paths); a byte that does not begin a well-formed sequence stands for itself as Latin-1,
+// so texts in an older 8-bit encoding still print. Wide texts are UTF-16. nextCode returns the
+// code point at i and moves i past it; indices stay byte or unit positions for the callers'
+// cursors.
 int lengthOf(const Str& text) {
     return text.c_str() ? text.length() : 0;
 }
 int lengthOf(const std::u16string& text) {
     return int(text.size());
 }
-int codeAt(const Str& text, int i) {
-    return int(static_cast<signed char>(text.c_str()[i]));
+int nextCode(const Str& text, int& i) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.c_str());
+    const int n = lengthOf(text);
+    const int lead = s[i];
+    int extra = 0, minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        extra = 1, minimum = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        extra = 2, minimum = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        extra = 3, minimum = 0x10000;
+    if (extra > 0 && i + extra < n) {
+        int code = lead & (0x3F >> extra);
+        bool wellFormed = true;
+        for (int k = 1; wellFormed && k <= extra; ++k) {
+            wellFormed = (s[i + k] & 0xC0) == 0x80;
+            code = (code << 6) | (s[i + k] & 0x3F);
+        }
+        if (wellFormed && code >= minimum && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+            i += extra + 1;
+            return code;
+        }
+    }
+    ++i;
+    return lead;
 }
-int codeAt(const std::u16string& text, int i) {
-    return int(text[size_t(i)]);
+int nextCode(const std::u16string& text, int& i) {
+    const int unit = text[size_t(i)];
+    ++i;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i < lengthOf(text)) {
+        const int low = text[size_t(i)];
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            ++i;
+            return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return unit;
 }
+
+// The glyph drawn for a code point the atlas lacks: the replacement character, else '?'.
+constexpr int replacementCharacter = 0xFFFD;
 
 Str atlasPath(const Str& name, int size, const char* suffix) {
     Str path;
@@ -87,7 +126,10 @@ bool FontMap::load() {
     codeTable.assign(codeTableLength, 0);
     codeMap.clear();
     std::vector<FontMapGlyph> accepted;
-    float sum = 0;
+    // The monospace advance is the mean of the ASCII glyphs (all glyphs for an icon font), so
+    // that the wider letters beyond ASCII do not spread digits and hexadecimal ids apart.
+    float sum = 0, asciiSum = 0;
+    int asciiCount = 0;
     Str line;
     while (metrics.readLine(line)) {
         FontMapGlyph g;
@@ -112,13 +154,22 @@ bool FontMap::load() {
         g.codeByte = std::uint8_t(code);
         accepted.push_back(g);
         sum += g.advance;
+        if (code >= 32 && code < 127) {
+            asciiSum += g.advance;
+            ++asciiCount;
+        }
     }
     glyphs.resize(0);
     glyphs.resize(int(accepted.size()));
     for (const FontMapGlyph& g : accepted)
         glyphs.append(g);
-    if (!accepted.empty())
+    if (asciiCount > 0)
+        meanAdvance = asciiSum / float(asciiCount);
+    else if (!accepted.empty())
         meanAdvance = sum / float(accepted.size());
+    placeholderIndex = -1;
+    if (!codeMap.find(replacementCharacter, placeholderIndex) && !codeMap.find('?', placeholderIndex))
+        placeholderIndex = -1;
 
     Texture* image = new Texture(imagePath, "", false, false);
     if (!image->load(9, true)) {
@@ -231,8 +282,12 @@ const FontMapGlyph* FontMap::glyph(int code) {
     return &glyphs.getData()[index];
 }
 
-void FontMap::reportNullGlyph(int code) {
-    Log::errorf("FontMap::print : glyph %d '%c is null for font map %s\n", code, code, printable(name));
+const FontMapGlyph* FontMap::drawnGlyph(int code) {
+    if (const FontMapGlyph* g = glyph(code))
+        return g;
+    if (placeholderIndex >= 0 && placeholderIndex < glyphs.getNumElements())
+        return &glyphs.getData()[placeholderIndex];
+    return nullptr;
 }
 
 float FontMap::spaceWidth() {
@@ -259,19 +314,17 @@ void FontMap::corePrint(float x, float y, float z, const Text& text, const Color
     const float offsetU = wide ? 0.0f : textureOffsetU;
     const float offsetV = wide ? 0.0f : textureOffsetV;
     const int n = lengthOf(text);
-    for (int i = 0; i < n; ++i) {
-        const int code = codeAt(text, i);
+    for (int i = 0; i < n;) {
+        const int code = nextCode(text, i);
         if (code == 9) {
             x += tab;
             continue;
         }
         if (code == 10)
             break;
-        const FontMapGlyph* g = glyph(code);
-        if (!g) {
-            reportNullGlyph(code);
+        const FontMapGlyph* g = drawnGlyph(code);
+        if (!g)
             continue;
-        }
         if (maxWidth != 0 && x - g->offset[0] > maxWidth)
             break;
         const int q = int(g - glyphs.getData()) * 4;
@@ -370,8 +423,8 @@ template <class Text> float FontMap::widthOf(const Text& text) {
     if (glyphs.getNumElements() == 0)
         return 0;
     float sum = 0;
-    for (int i = 0; i < lengthOf(text); ++i)
-        if (const FontMapGlyph* g = glyph(codeAt(text, i)))
+    for (int i = 0; i < lengthOf(text);)
+        if (const FontMapGlyph* g = drawnGlyph(nextCode(text, i)))
             sum += advanceOf(*g);
     return sum;
 }
@@ -400,13 +453,9 @@ template <class Text> float FontMap::sumAdvances(float scale, const Text& text, 
     }
     const int n = std::min(count, lengthOf(text));
     float x = 0;
-    for (int i = 0; i < n; ++i) {
-        const int code = codeAt(text, i);
-        if (const FontMapGlyph* g = glyph(code))
+    for (int i = 0; i < n;)
+        if (const FontMapGlyph* g = drawnGlyph(nextCode(text, i)))
             x += scale * advanceOf(*g);
-        else
-            reportNullGlyph(code);
-    }
     return x;
 }
 
@@ -429,20 +478,17 @@ float FontMap::cursorIndex(float scale, const Str& text, float targetX, int* ind
     int bestIndex = 0;
     float x = 0;
     const int n = lengthOf(text);
-    for (int i = 0; i < n; ++i) {
-        const int code = codeAt(text, i);
-        const FontMapGlyph* g = glyph(code);
-        if (!g) {
-            reportNullGlyph(code);
+    for (int i = 0; i < n;) {
+        const FontMapGlyph* g = drawnGlyph(nextCode(text, i));
+        if (!g)
             continue;
-        }
         x += scale * advanceOf(*g);
         const float distance = std::fabs(x - targetX);
         if (!(distance < bestDistance))
             break;
         best = x;
         bestDistance = distance;
-        bestIndex = i + 1;
+        bestIndex = i;
     }
     if (index)
         *index = bestIndex;
@@ -465,13 +511,10 @@ void FontMap::drawCaretMarks(float x, float y, float scale, float height, const 
                          mark, 1);
     };
     const FontMapGlyph* last = nullptr;
-    for (int i = 0; i < n; ++i) {
-        const int code = codeAt(text, i);
-        last = glyph(code);
-        if (!last) {
-            reportNullGlyph(code);
+    for (int i = 0; i < n;) {
+        last = drawnGlyph(nextCode(text, i));
+        if (!last)
             continue;
-        }
         line(x, *last);
         x += scale * advanceOf(*last);
     }

@@ -58,6 +58,7 @@ public:
     const Array<FontMapGlyph>& glyphList() const { return glyphs; }
     unsigned deviceTextureId() const { return deviceTexture; }
     bool isVoid() const { return deviceTexture == 0; }
+    // The mean advance of the ASCII glyphs, or of all glyphs when there are none (icon fonts).
     float averageAdvance() const { return meanAdvance; }
     int atlasWidth() const { return widthValue; }
     int atlasHeight() const { return heightValue; }
@@ -73,7 +74,8 @@ private:
     template <class Text> float sumAdvances(float scale, const Text& text, int count);
     float advanceOf(const FontMapGlyph& g) const { return monospace ? meanAdvance : g.advance; }
     float spaceWidth();
-    void reportNullGlyph(int code);
+    // The glyph of a code point, or the placeholder drawn where the atlas has none.
+    const FontMapGlyph* drawnGlyph(int code);
     void buildQuads();
     void freeAtlas();
 
@@ -84,6 +86,7 @@ private:
     bool mipmaps;
     bool monospace = false;
     float meanAdvance = 0;
+    std::int32_t placeholderIndex = -1;
     Array<FontMapGlyph> glyphs;
     std::vector<std::int32_t> codeTable;
     Array<Vector2D> textureCoordinates;

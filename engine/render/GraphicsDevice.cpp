@@ -20,7 +20,11 @@ GraphicsDevice::GraphicsDevice(int kind, const Str& name, int width, int height)
     }
 }
 
-GraphicsDevice::~GraphicsDevice() = default;
+GraphicsDevice::~GraphicsDevice() {
+    // Frame buffers, textures and model draws ask for the current device: never a freed one.
+    if (currentDevice == this)
+        currentDevice = nullptr;
+}
 
 GraphicsDevice* GraphicsDevice::current() {
     return currentDevice;

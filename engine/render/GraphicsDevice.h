@@ -36,8 +36,7 @@ public:
     GraphicsDevice(int kind, const Str& name, int width, int height);
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
-    // Leaves the current-device pointer alone: the owner destroys a device only after the
-    // engine has stopped using it.
+    // The current device, when destroyed, leaves none current.
     virtual ~GraphicsDevice();
 
     // Null until a device exists; engine code that finds it null skips its device work.

@@ -234,6 +234,12 @@ Str resolveTexturePath(const Str& folder, const Str& name, Str* reason) {
             reason->format("Unable Resolved texture path for %s\n", orEmpty(path));
         return Str();
     }
+    // A symbolic link on the way may still lead elsewhere: judged by where the file really is.
+    if (!pathIsInside(path, folder)) {
+        if (reason)
+            reason->format("texture name %s reaches outside the model's folder", orEmpty(name));
+        return Str();
+    }
     return path;
 }
 

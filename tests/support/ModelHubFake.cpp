@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace brantel::test {
 
@@ -57,6 +58,16 @@ void ModelHubFake::respond(QTcpSocket* socket, const QByteArray& head) {
     if (!files.contains(path)) {
         statuses.append(404);
         socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        emit requestServed();
+        return;
+    }
+    if (const int status = std::exchange(failStatus, 0); status != 0) {
+        // An error page, sent whole: a downloader that writes it into the file shows.
+        const QByteArray page = "<html><body>error " + QByteArray::number(status) + "</body></html>";
+        statuses.append(status);
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Failed\r\nContent-Type: text/html\r\nContent-Length: " +
+                      QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
         socket->disconnectFromHost();
         emit requestServed();
         return;

@@ -35,6 +35,8 @@ public:
     void setWrongRangeStart(bool on) { wrongStart = on; }
     // Close the next transfer's connection after that many body bytes (-1: never).
     void cutOffNextAfter(qint64 bytes) { cutOff = bytes; }
+    // Answer the next request with this status and an error page as its body.
+    void failNextWith(int status) { failStatus = status; }
 
     // The Range header of each request ("" without one) and the status sent.
     QList<QByteArray> ranges;
@@ -54,6 +56,7 @@ private:
     bool refusePastEnd = false;
     bool wrongStart = false;
     qint64 cutOff = -1;
+    int failStatus = 0;
 };
 
 } // namespace brantel::test

@@ -70,24 +70,45 @@ QString currentUserName()
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
 
-bool SshServer::start(const QString& folder, const QByteArray& authorizedKey)
+QString passwordTestUser()
+{
+    return getpwnam("brantel-ssh-test") ? QStringLiteral("brantel-ssh-test") : QString();
+}
+
+QString passwordTestPassword()
+{
+    return QStringLiteral("brantel-ssh-test-password");
+}
+
+bool SshServer::start(const QString& folder, const QByteArray& authorizedKey, const SshServerOptions& options)
 {
     root = folder;
-    hostKey = root + QStringLiteral("/host_ed25519");
-    if (!sshKeygen(QStringLiteral("ed25519"), hostKey) || !writeWholeFile(root + "/authorized_keys", authorizedKey))
+    QStringList keyTypes{QStringLiteral("ed25519")};
+    if (options.ecdsaHostKey)
+        keyTypes << QStringLiteral("ecdsa");
+    if (options.rsaHostKeyOnly)
+        keyTypes = {QStringLiteral("rsa")};
+    QString hostKeys;
+    for (const QString& type : keyTypes) {
+        const QString path = root + QStringLiteral("/host_") + type;
+        if (!sshKeygen(type, path))
+            return false;
+        hostKeys += QStringLiteral("HostKey %1\n").arg(path);
+    }
+    if (!writeWholeFile(root + "/authorized_keys", authorizedKey))
         return false;
     // The privilege-separation folder sshd insists on when it runs as root.
     if (geteuid() == 0 && !QDir(QStringLiteral("/run/sshd")).exists())
         QDir().mkpath(QStringLiteral("/run/sshd"));
     listenPort = freeLoopbackPort();
-    const QByteArray config = QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
+    const QByteArray config = QStringLiteral("Port %1\nListenAddress 127.0.0.1\n%2"
                                              "AuthorizedKeysFile %3/authorized_keys\nPidFile %3/sshd.pid\n"
-                                             "StrictModes no\nUsePAM no\nPasswordAuthentication no\n"
+                                             "StrictModes no\nUsePAM no\nPasswordAuthentication %4\n"
                                              "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                             "PermitRootLogin prohibit-password\nPubkeyAcceptedAlgorithms +ssh-rsa\n"
+                                             "PermitRootLogin prohibit-password\n"
                                              "Subsystem sftp internal-sftp\nLogLevel ERROR\n")
                                   .arg(listenPort)
-                                  .arg(hostKey, root)
+                                  .arg(hostKeys, root, options.passwords ? QStringLiteral("yes") : QStringLiteral("no"))
                                   .toUtf8();
     if (!writeWholeFile(root + "/sshd_config", config))
         return false;
@@ -100,14 +121,14 @@ SshServer::~SshServer()
     stopServerProcess(process);
 }
 
-QByteArray SshServer::hostPublicKey() const
+QByteArray SshServer::hostPublicKey(const QString& type) const
 {
-    return readWholeFile(hostKey + ".pub").trimmed();
+    return readWholeFile(root + QStringLiteral("/host_") + type + ".pub").trimmed();
 }
 
-QByteArray SshServer::knownHostsLine() const
+QByteArray SshServer::knownHostsLine(const QString& type) const
 {
-    const QList<QByteArray> parts = hostPublicKey().split(' ');
+    const QList<QByteArray> parts = hostPublicKey(type).split(' ');
     if (parts.size() < 2)
         return QByteArray();
     return QStringLiteral("[127.0.0.1]:%1 ").arg(listenPort).toUtf8() + parts[0] + ' ' + parts[1];

@@ -6,8 +6,16 @@
 
 namespace brantel::test {
 
-// OpenSSH's sshd on a free loopback port, running as the current user, with its own host key,
-// configuration and authorized_keys in a temporary folder. Its internal SFTP server is on.
+// What an SshServer offers beyond key logins with its ed25519 host key.
+struct SshServerOptions {
+    bool ecdsaHostKey = false; // a second host key, ECDSA P-256 (libssh2 prefers it)
+    bool rsaHostKeyOnly = false; // one RSA host key and nothing else
+    bool passwords = false;    // password logins, checked against shadow (needs root)
+};
+
+// OpenSSH's sshd with its default algorithms on a free loopback port, running as the current
+// user, with its own host key, configuration and authorized_keys in a temporary folder. Its
+// internal SFTP server is on.
 class SshServer {
 public:
     SshServer() = default;
@@ -17,18 +25,17 @@ public:
 
     // authorizedKey: the public key line(s) allowed to log in. False when sshd did not come up
     // (errors() tells why).
-    bool start(const QString& folder, const QByteArray& authorizedKey);
+    bool start(const QString& folder, const QByteArray& authorizedKey, const SshServerOptions& options = {});
 
     int port() const { return listenPort; }
-    // "ssh-ed25519 AAAA... comment"
-    QByteArray hostPublicKey() const;
-    // The known_hosts line that trusts this server: "[127.0.0.1]:<port> ssh-ed25519 AAAA...".
-    QByteArray knownHostsLine() const;
+    // "ssh-ed25519 AAAA... comment"; type "ecdsa" or "rsa" for the other host keys.
+    QByteArray hostPublicKey(const QString& type = QStringLiteral("ed25519")) const;
+    // The known_hosts line that trusts this server's key of that type: "[127.0.0.1]:<port> ssh-ed25519 AAAA...".
+    QByteArray knownHostsLine(const QString& type = QStringLiteral("ed25519")) const;
     QByteArray errors();
 
 private:
     QString root;
-    QString hostKey;
     int listenPort = 0;
     QProcess process;
 };
@@ -37,6 +44,10 @@ private:
 bool sshKeygen(const QString& type, const QString& path, const QString& passphrase = QString());
 // The login name of the current user, as sshd knows it.
 QString currentUserName();
+// The account that scripts/setup makes (as root) for password logins, with its password; empty
+// when this machine has none.
+QString passwordTestUser();
+QString passwordTestPassword();
 int freeLoopbackPort();
 // Waits until something listens on the loopback port while process runs; false when the
 // process ended or 10 s passed.

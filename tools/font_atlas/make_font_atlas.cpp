@@ -1,6 +1,8 @@
 // Writes the engine's bitmap font atlas: <name><size>.png with the glyph coverage in the first
-// channel, and <name><size>.txt with one metrics line per glyph: the printable ASCII codes, or
-// the space and the code points given (hexadecimal) for an icon font. The engine asks for
+// channel, and <name><size>.txt with one metrics line per glyph: printable ASCII, Latin-1 and
+// Latin Extended-A (the letters of European names and messages) and the replacement character
+// the engine draws for code points without a glyph, each as far as the font has it; or the space
+// and the code points given (hexadecimal) for an icon font. The engine asks for
 // "arial" and "verdanab"; DejaVu Sans and its bold face stand in for them.
 //
 //   make_font_atlas <font file> <output folder> <name> <pixel size> [code point...]
@@ -51,19 +53,29 @@ int main(int argc, char** argv) {
     font.setStyleStrategy(QFont::NoSubpixelAntialias);
     const QFontMetricsF metrics(font);
 
-    // Shelf packing in a fixed-width atlas, one pixel of air around every cell.
-    const int atlasWidth = 512;
-    std::vector<Cell> cells;
-    int penX = 1, penY = 1, shelf = 0;
     std::vector<int> codes;
     if (argc > 5) {
         codes.push_back(32);
         for (int i = 5; i < argc; ++i)
             codes.push_back(int(std::strtol(argv[i], nullptr, 16)));
     } else {
-        for (int code = 32; code < 127; ++code)
-            codes.push_back(code);
+        const QRawFont raw = QRawFont::fromFont(font);
+        auto add = [&](int first, int last) {
+            for (int code = first; code <= last; ++code)
+                if (code < 127 || raw.supportsCharacter(char32_t(code)))
+                    codes.push_back(code);
+        };
+        add(32, 126);
+        add(0xA0, 0x17F);
+        add(0xFFFD, 0xFFFD);
     }
+
+    // Shelf packing, one pixel of air around every cell, in an atlas about as wide as it is high.
+    int atlasWidth = 512;
+    while (double(atlasWidth) * atlasWidth < double(codes.size()) * 1.6 * pixelSize * pixelSize)
+        atlasWidth *= 2;
+    std::vector<Cell> cells;
+    int penX = 1, penY = 1, shelf = 0;
     for (const int code : codes) {
         const QString text{QChar(char16_t(code))};
         const QRectF bounds = metrics.tightBoundingRect(text);

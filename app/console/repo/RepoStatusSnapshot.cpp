@@ -8,6 +8,7 @@
 #include "GitCommands.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "RemoteNames.h"
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
 #include "StrText.h"
@@ -29,14 +30,7 @@ bool isNamedBranch(const QString& branch)
 
 QStringList remoteNames(git_repository* repo)
 {
-    QStringList names;
-    git_strarray list{};
-    if (git_remote_list(&list, repo) != 0)
-        return names;
-    for (size_t i = 0; i < list.count; ++i)
-        names.append(QString::fromUtf8(list.strings[i]));
-    git_strarray_dispose(&list);
-    return names;
+    return remote::remoteNamesOf(repo);
 }
 
 // The branch's id on the remote: from the live listing when the remote answers and has it,

@@ -35,20 +35,10 @@ git_revwalk* walkFromHead(git_repository* repository, bool oldestFirst) {
 struct LineCounts {
     std::int64_t insertions = 0;
     std::int64_t deletions = 0;
-    // Whether the file whose lines follow is source-like (decided once per file).
-    bool sourceFile = false;
 };
-
-int startFile(const git_diff_delta* delta, float, void* payload) {
-    const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
-    static_cast<LineCounts*>(payload)->sourceFile = path && isSourceFile(QString::fromUtf8(path));
-    return 0;
-}
 
 int countLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
     auto* counts = static_cast<LineCounts*>(payload);
-    if (!counts->sourceFile)
-        return 0;
     if (line->origin == GIT_DIFF_LINE_ADDITION)
         ++counts->insertions;
     else if (line->origin == GIT_DIFF_LINE_DELETION)
@@ -56,30 +46,136 @@ int countLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* 
     return 0;
 }
 
+// The lines of one source file's change (either side may be absent); binary content counts
+// nothing, as in a diff. The contents are diffed as buffers, apart from the repository: a
+// blob diff looks up attributes and re-reads the configuration's files on every call.
+void countBlobChange(git_repository* repository, const git_tree_entry* before, const git_tree_entry* after,
+                     LineCounts& counts) {
+    git_blob* oldBlob = nullptr;
+    git_blob* newBlob = nullptr;
+    if (before && git_blob_lookup(&oldBlob, repository, git_tree_entry_id(before)) != 0)
+        oldBlob = nullptr;
+    if (after && git_blob_lookup(&newBlob, repository, git_tree_entry_id(after)) != 0)
+        newBlob = nullptr;
+    if (oldBlob || newBlob) {
+        LineCounts file;
+        const auto content = [](const git_blob* blob) { return blob ? git_blob_rawcontent(blob) : nullptr; };
+        const auto size = [](const git_blob* blob) { return blob ? size_t(git_blob_rawsize(blob)) : size_t(0); };
+        if (git_diff_buffers(content(oldBlob), size(oldBlob), nullptr, content(newBlob), size(newBlob), nullptr, nullptr,
+                             nullptr, nullptr, nullptr, countLine, &file) == 0) {
+            counts.insertions += file.insertions;
+            counts.deletions += file.deletions;
+        }
+    }
+    git_blob_free(oldBlob);
+    git_blob_free(newBlob);
+}
+
+void compareTrees(git_repository* repository, git_tree* before, git_tree* after, const QString& path,
+                  LineCounts& counts);
+
+// One name on either side of a tree comparison: a changed, added or deleted file counts its
+// lines when source-like; folders are compared entry by entry; a file that became a folder
+// (or the reverse) is a deletion and an addition, as a diff without type changes shows it.
+void compareEntries(git_repository* repository, const git_tree_entry* before, const git_tree_entry* after,
+                    const QString& path, LineCounts& counts) {
+    if (before && after && git_oid_equal(git_tree_entry_id(before), git_tree_entry_id(after)) &&
+        git_tree_entry_type(before) == git_tree_entry_type(after))
+        return;
+    const char* name = git_tree_entry_name(before ? before : after);
+    const QString entryPath = path.isEmpty() ? QString::fromUtf8(name) : path + QLatin1Char('/') + QString::fromUtf8(name);
+    const auto isTree = [](const git_tree_entry* e) { return e && git_tree_entry_type(e) == GIT_OBJECT_TREE; };
+    const auto isBlob = [](const git_tree_entry* e) { return e && git_tree_entry_type(e) == GIT_OBJECT_BLOB; };
+    if (isTree(before) || isTree(after)) {
+        git_tree* oldTree = nullptr;
+        git_tree* newTree = nullptr;
+        if (isTree(before) && git_tree_lookup(&oldTree, repository, git_tree_entry_id(before)) != 0)
+            oldTree = nullptr;
+        if (isTree(after) && git_tree_lookup(&newTree, repository, git_tree_entry_id(after)) != 0)
+            newTree = nullptr;
+        compareTrees(repository, oldTree, newTree, entryPath, counts);
+        git_tree_free(oldTree);
+        git_tree_free(newTree);
+    }
+    const git_tree_entry* oldFile = isBlob(before) ? before : nullptr;
+    const git_tree_entry* newFile = isBlob(after) ? after : nullptr;
+    if ((oldFile || newFile) && isSourceFile(entryPath))
+        countBlobChange(repository, oldFile, newFile, counts);
+}
+
+// The two trees' entries side by side in git's order (either tree may be absent).
+void compareTrees(git_repository* repository, git_tree* before, git_tree* after, const QString& path,
+                  LineCounts& counts) {
+    const size_t oldCount = before ? git_tree_entrycount(before) : 0;
+    const size_t newCount = after ? git_tree_entrycount(after) : 0;
+    size_t i = 0, j = 0;
+    while (i < oldCount || j < newCount) {
+        const git_tree_entry* o = i < oldCount ? git_tree_entry_byindex(before, i) : nullptr;
+        const git_tree_entry* n = j < newCount ? git_tree_entry_byindex(after, j) : nullptr;
+        // Same name (a type change included) pairs; otherwise the smaller in git's order goes alone.
+        const int order = !o ? 1 : (!n ? -1 : std::strcmp(git_tree_entry_name(o), git_tree_entry_name(n)));
+        if (order == 0) {
+            compareEntries(repository, o, n, path, counts);
+            ++i, ++j;
+        } else if ((o && n && git_tree_entry_cmp(o, n) < 0) || !n) {
+            compareEntries(repository, o, nullptr, path, counts);
+            ++i;
+        } else {
+            compareEntries(repository, nullptr, n, path, counts);
+            ++j;
+        }
+    }
+}
+
 // Insertions and deletions of source-like files against the first parent (an empty tree for a
-// root commit or an unreadable parent); zero when the diff fails.
-LineCounts diffAgainstFirstParent(git_repository* repository, git_commit* commit) {
+// root commit or an unreadable parent), read through reader. Only the folders whose ids differ
+// are read.
+LineCounts diffAgainstFirstParent(git_repository* reader, const git_commit* commit) {
     LineCounts counts;
     git_tree* tree = nullptr;
-    if (git_commit_tree(&tree, commit) != 0)
+    if (git_tree_lookup(&tree, reader, git_commit_tree_id(commit)) != 0)
         return counts;
     git_tree* parentTree = nullptr;
     git_commit* parent = nullptr;
-    if (git_commit_parentcount(commit) > 0 && git_commit_parent(&parent, commit, 0) == 0) {
+    if (git_commit_parentcount(commit) > 0 && git_commit_lookup(&parent, reader, git_commit_parent_id(commit, 0)) == 0) {
         if (git_commit_tree(&parentTree, parent) != 0)
             parentTree = nullptr;
         git_commit_free(parent);
     }
-    git_diff* diff = nullptr;
-    if (git_diff_tree_to_tree(&diff, repository, parentTree, tree, nullptr) == 0) {
-        if (git_diff_foreach(diff, startFile, nullptr, nullptr, countLine, &counts) != 0)
-            counts = LineCounts{};
-        git_diff_free(diff);
-    }
+    compareTrees(reader, parentTree, tree, QString(), counts);
     git_tree_free(parentTree);
     git_tree_free(tree);
     return counts;
 }
+
+// The handle the diffs read through. Its object cache keeps every tree read, so that a long
+// history's walk would hold hundreds of megabytes of trees it never reads again: the handle
+// is renewed every few thousand commits (the walk's own handle keeps only the commits).
+class TreeReader {
+public:
+    explicit TreeReader(git_repository* walked) : walked(walked) {}
+    ~TreeReader() { git_repository_free(own); }
+    TreeReader(const TreeReader&) = delete;
+    TreeReader& operator=(const TreeReader&) = delete;
+
+    git_repository* next() {
+        if (++reads > renewEvery || !own) {
+            git_repository_free(own);
+            own = nullptr;
+            const char* path = git_repository_path(walked);
+            if (!path || git_repository_open_ext(&own, path, GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+                own = nullptr;
+            reads = 1;
+        }
+        return own ? own : walked;
+    }
+
+private:
+    static constexpr int renewEvery = 4096;
+    git_repository* walked;
+    git_repository* own = nullptr;
+    int reads = 0;
+};
 
 void countTree(git_repository* repository, git_tree* tree, const QString& path, SourceTreeCount& count) {
     const size_t n = git_tree_entrycount(tree);
@@ -180,6 +276,7 @@ ContributionData collectDeveloperContributions(git_repository* repository, const
     const QDateTime now = QDateTime::currentDateTime();
     QMap<QString, std::int64_t> running;
     QMap<QString, QList<ContributionPoint>> points;
+    TreeReader reader(repository);
     git_oid oid;
     while (!control.cancelled() && git_revwalk_next(&oid, walk) == 0) {
         git_commit* commit = nullptr;
@@ -190,7 +287,7 @@ ContributionData collectDeveloperContributions(git_repository* repository, const
             if (signature->name && *signature->name)
                 author = QString::fromUtf8(signature->name);
         const QDateTime when = commitDate(commit);
-        const LineCounts counts = diffAgainstFirstParent(repository, commit);
+        const LineCounts counts = diffAgainstFirstParent(reader.next(), commit);
         git_commit_free(commit);
 
         std::int64_t& net = running[author];

@@ -305,8 +305,14 @@ void CommitStatsWidget::exportTableToCsv(QTableWidget* table, QWidget* parent) {
         prompts().critical(parent, QStringLiteral("Error"), QStringLiteral("Could not open file for writing."));
         return;
     }
-    file.write(tableToCsv(*table).toUtf8());
+    const QByteArray csv = tableToCsv(*table).toUtf8();
+    const bool written = file.write(csv) == csv.size() && file.flush();
+    const QString reason = file.errorString();
     file.close();
+    if (!written) {
+        prompts().critical(parent, QStringLiteral("Error"), QStringLiteral("Could not write the file: ") + reason);
+        return;
+    }
     prompts().information(parent, QStringLiteral("Success"), QStringLiteral("Table exported to CSV successfully."));
 }
 

@@ -533,11 +533,13 @@ TEST_F(ReviewPanelTest, WithoutALocalModelTheViewSaysSo) {
 using brantel::test::LocalModelTest;
 
 // The real local model: the review runs on a worker while the GUI thread's timers fire, and the
-// pieces reach the view in the order they were made.
+// pieces reach the view in the order they were made. Greedy: sampled, the tiny model ends its
+// reply at the first token now and then (about one turn in seventy), and then no piece is made.
 TEST_F(LocalModelTest, ALocalReviewStreamsFromAWorkerInOrder) {
     setBackend("CPU");
     useModel(brantel::tools::TinyGgufEnding::ByChance, 2048);
     Vantorel::DicVar* ai = brantel::credentialsDocument.getVar("AI");
+    ai->get("temperature")->setString("0");
     ai->get("ai_model")->setString("Local Llama");
     ai->get("auto_commit_ai_on_diff")->setString("false");
     std::mutex mutex;
@@ -573,7 +575,6 @@ TEST_F(LocalModelTest, ALocalReviewStreamsFromAWorkerInOrder) {
     timer.start(1);
     panel.requestSecurityAnalysis();
     const bool finished = QTest::qWaitFor([&] { return done.load(); }, 120000);
-    QTest::qWait(100);
     brantel::ai::AIProcessor::setReplyFunction({});
     ASSERT_TRUE(finished);
     EXPECT_TRUE(onWorker);
@@ -581,8 +582,10 @@ TEST_F(LocalModelTest, ALocalReviewStreamsFromAWorkerInOrder) {
     std::lock_guard<std::mutex> guard(mutex);
     ASSERT_FALSE(pieces.isEmpty());
     EXPECT_EQ(pieces.join(QString()), answer);
+    // Every piece was queued before the turn ended; the view shows them once they are delivered.
     if (brantel::ai::LlamaModel::extractCodeBlocks(answer).isEmpty()) {
-        EXPECT_EQ(view->toPlainText(), answer);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->toPlainText() == answer; }, 10000))
+            << view->toPlainText().toStdString();
     }
 }
 

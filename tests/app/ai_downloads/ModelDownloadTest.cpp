@@ -26,6 +26,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <utility>
+
 using namespace brantel;
 using namespace brantel::ai;
 
@@ -71,6 +73,11 @@ protected:
 
     QString localFile() const { return DownloadWindow::modelsFolder() + QStringLiteral("/qwen2.5-coder-3b-instruct-q4_k_m.gguf"); }
     QString partFile() const { return localFile() + QStringLiteral(".part"); }
+    // The model's file exists and holds exactly the served bytes.
+    bool installedAsServed() const {
+        QFile file(localFile());
+        return file.open(QIODevice::ReadOnly) && file.readAll() == served;
+    }
 
     test::ModelHubFake hub;
     QByteArray served;
@@ -158,9 +165,7 @@ TEST_F(ModelDownloadTest, DownloadPauseResumeInstallAndLoad) {
     EXPECT_EQ(hub.statuses.last(), 206);
     EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Installed ✅"));
     EXPECT_FALSE(QFile::exists(partFile()));
-    QFile file(localFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), served);
+    EXPECT_TRUE(installedAsServed());
 
     select(window, 6);
     EXPECT_EQ(labelText(window, "remainingLabel"),
@@ -208,9 +213,7 @@ TEST_F(ModelDownloadTest, ARestartOnA200AndACutOffStillEndWithTheServedFile) {
     button(window, QStringLiteral("Resume"))->click();
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(hub.statuses.last(), 206);
-    QFile file(localFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), served);
+    EXPECT_TRUE(installedAsServed());
 }
 
 TEST_F(ModelDownloadTest, CancelDeletesThePartialFile) {
@@ -280,4 +283,77 @@ TEST_F(ModelDownloadTest, TheDownloaderReportsNetworkErrorsInWords) {
     ASSERT_TRUE(error.wait(10000));
     EXPECT_EQ(error.first().first().toString(),
               QStringLiteral("The specified content was not found at the server (e.g., file or directory)."));
+}
+
+// An error page is never file data: the partial file keeps exactly the bytes it had, and the
+// transfer is a failure. (Ranges that start elsewhere or past the end are the downloader's own
+// tests.)
+TEST_F(ModelDownloadTest, AnErrorPageNeverEntersThePartialFile) {
+    const std::pair<qint64, int> cases[] = {{40000, 503}, {0, 500}, {40000, 404}};
+    for (const auto& [kept, status] : cases) {
+        SCOPED_TRACE(status);
+        const QString path = models.filePath(QStringLiteral("resumed.part"));
+        QFile::remove(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(served.left(kept));
+        file.flush();
+        hub.failNextWith(status);
+        collab::NetworkUtils downloader;
+        QSignalSpy finished(&downloader, &collab::NetworkUtils::downloadFinished);
+        QSignalSpy error(&downloader, &collab::NetworkUtils::downloadError);
+        downloader.downloadFile(QUrl(hub.baseUrl() + QString::fromLatin1(coder3bPath)), &file);
+        ASSERT_TRUE(error.wait(10000));
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_EQ(hub.statuses.last(), status);
+        QFile back(path);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), served.left(kept));
+    }
+}
+
+// A failed resume in the window: nothing is installed, and the next resume goes on from the
+// partial file's true size to the served file.
+TEST_F(ModelDownloadTest, AFailedResumeIsNoInstallAndTheNextOneEndsWithTheServedFile) {
+    hub.setChunk(8192);
+    DownloadWindow window;
+    select(window, 6);
+    QSignalSpy finished(&window, &DownloadWindow::downloadFinished);
+    button(window, QStringLiteral("Download"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(partFile()).size() > 30000; }, 20000));
+    auto* pause = button(window, QStringLiteral("Pause"));
+    pause->click();
+    const qint64 kept = QFileInfo(partFile()).size();
+
+    hub.failNextWith(503);
+    pause->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(window, "statusLabel").startsWith(QStringLiteral("Status: Download failed: ")); }, 20000));
+    EXPECT_EQ(hub.statuses.last(), 503);
+    EXPECT_EQ(QFileInfo(partFile()).size(), kept) << "the error page entered the file";
+    EXPECT_FALSE(QFile::exists(localFile()));
+    EXPECT_TRUE(finished.isEmpty());
+
+    select(window, 6);
+    button(window, QStringLiteral("Resume"))->click();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(hub.ranges.last(), "bytes=" + QByteArray::number(kept) + "-");
+    EXPECT_TRUE(installedAsServed());
+}
+
+// The transfer finishes while another catalogue entry is shown: its own file is completed all
+// the same, and the shown entry is left as it was.
+TEST_F(ModelDownloadTest, ADownloadFinishingWhileAnotherEntryIsShownIsInstalled) {
+    hub.setChunk(8192);
+    DownloadWindow window;
+    select(window, 6);
+    button(window, QStringLiteral("Download"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(partFile()).size() > 0; }, 20000));
+    select(window, 0);
+    const QString shownStatus = labelText(window, "statusLabel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(localFile()); }, 20000)) << "never renamed";
+    EXPECT_FALSE(QFile::exists(partFile()));
+    EXPECT_TRUE(installedAsServed());
+    EXPECT_EQ(labelText(window, "statusLabel"), shownStatus);
+    select(window, 6);
+    EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Installed ✅"));
 }

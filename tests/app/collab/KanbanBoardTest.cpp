@@ -2,6 +2,7 @@
 #include "InviteDialog.h"
 #include "KanbanView.h"
 #include "ProjectViewWindow.h"
+#include "TaskCardWidget.h"
 #include "TeamManagementView.h"
 
 #include "AppTestSupport.h"
@@ -75,7 +76,8 @@ TEST_F(KanbanBoardTest, TheBoardListsProjectsByDisplayNameAndBuildsTheSelectedOn
     EXPECT_EQ(columnNames(view), QStringList({"To Do:2", "Done:0"}));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "Task query Failed");
-    EXPECT_EQ(view.columnWidgets()[0]->topLevelItem(0)->text(0), "c-1 first");
+    ASSERT_NE(view.columnWidgets()[0]->cardAt(0), nullptr);
+    EXPECT_EQ(view.columnWidgets()[0]->cardAt(0)->task().title, "c-1 first");
     // The fixture board's picture, kept as tests/artifacts/kanban-board.png.
     view.resize(1200, 600);
     const QImage picture = view.grab().toImage();

@@ -91,16 +91,24 @@ TEST_F(ConsoleDialogTest, ChannelsReachTheirPagesThroughTheEventLoop) {
         EXPECT_FALSE(page(name).contains("dropped"));
 }
 
-TEST_F(ConsoleDialogTest, StatusBarMirrorsUtf8OnOneLineUntilSwitchedOff) {
-    Vantorel::Log::info(Vantorel::Str("Grüße\nmit ✓\n"));
+TEST_F(ConsoleDialogTest, StatusBarMirrorsErrorsUtf8OnOneLineUntilSwitchedOff) {
+    Vantorel::Log::error(Vantorel::Str("Grüße\nmit ✓\n"));
     QApplication::processEvents();
     EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8("Grüßemit ✓"));
 
-    setConsoleStatusMirror(false);
-    Vantorel::Log::info(Vantorel::Str("later\n"));
+    // Engine traces stay on their pages.
+    Vantorel::Log::infof("GUIRevNode::drawIcon end type=%d\n", 1);
+    Vantorel::Log::warning(Vantorel::Str("FontMap::glyph missing glyph 322 for font arial\n"));
+    Vantorel::Log::debug(Vantorel::Str("debug trace\n"));
     QApplication::processEvents();
     EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8("Grüßemit ✓"));
-    EXPECT_TRUE(page("Info").endsWith("later\n"));
+    EXPECT_TRUE(page("Info").contains("GUIRevNode::drawIcon end"));
+
+    setConsoleStatusMirror(false);
+    Vantorel::Log::error(Vantorel::Str("later\n"));
+    QApplication::processEvents();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8("Grüßemit ✓"));
+    EXPECT_TRUE(page("Error").endsWith("later\n"));
 }
 
 TEST_F(ConsoleDialogTest, HistoryKeepsSubmittedCommandsNewestFirstWithoutDuplicates) {

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <QTest>
+
 #include "Corvane.h"
+#include "HttpFake.h"
+#include "ScriptedPrompts.h"
 #include "CorvaneForm.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
@@ -167,6 +171,25 @@ TEST_F(CorvaneRemotesTest, NoRepositoryLeavesOnlyCommandEntries)
     EXPECT_EQ(items(*explorer.ui->comboRemotes), (QStringList{"Add Remote", "Create Remote"}));
     EXPECT_EQ(items(extraBranches), (QStringList{"Add Branch"}));
     EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+// The GitLab access token goes over https, or in the clear only to this machine; a refusal
+// sends nothing and says so.
+TEST_F(CorvaneRemotesTest, CreateRemoteSendsTheTokenOnlyOverHttpsOrToThisMachine)
+{
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::HttpFake fake;
+    ASSERT_TRUE(fake.listen());
+    fake.route("POST", "/api/v3/projects", brantel::test::HttpResponse{201, "application/json", "{}"});
+    explorer.createRemote(str("http://gitlab.example.com"), str("made"), str("token-1"));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "The GitLab access token goes only over https; nothing was sent.");
+
+    explorer.createRemote(str(fake.baseUrl()), str("made"), str("token-2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requests().size() == 1; }, 10000));
+    EXPECT_EQ(fake.requests()[0].headers.value("private-token"), "token-2");
+    EXPECT_EQ(fake.requests()[0].body, "name=made");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.shown.size() == 2; }, 10000)) << "the reply is shown";
 }
 
 } // namespace

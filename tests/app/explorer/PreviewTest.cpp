@@ -102,6 +102,20 @@ TEST_F(PreviewTest, MarkdownOfACommitIsRenderedInContentModeAndDiffedInDiffMode)
     EXPECT_THAT(patch.toStdString(), HasSubstr("+Some *body*.\n"));
 }
 
+// File Tree and File List show the commit's files as they were in it, also once the work
+// tree has changed them or deleted them.
+TEST_F(PreviewTest, ACommitsFileTreeShowsTheCommittedContent) {
+    repo.file("src/code.txt", "changed since\n");
+    ASSERT_TRUE(QFile::remove(repo.path() + "/README.md"));
+    for (const int mode : {int(FileTreeState::FileTree), int(FileTreeState::FileList)}) {
+        showCommit(second, mode);
+        pick("src/code.txt", "Content");
+        EXPECT_EQ(text()->toPlainText(), "one\ntwo\n") << mode;
+        pick("README.md", "Content");
+        EXPECT_TRUE(text()->toPlainText().startsWith("Title")) << text()->toPlainText().toStdString();
+    }
+}
+
 TEST_F(PreviewTest, ACommitsFileInDiffModeShowsItsPatch) {
     showCommit(second, FileTreeState::DiffTree);
     pick("src/code.txt", "Diff");

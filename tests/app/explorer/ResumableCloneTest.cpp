@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 
 #include <memory>
 
@@ -40,8 +41,8 @@ protected:
         brantel::loadSettingsStores();
         ssh = home.path() + "/.ssh";
         ASSERT_TRUE(QDir().mkpath(ssh));
-        ASSERT_TRUE(brantel::test::sshKeygen(QStringLiteral("rsa"), ssh + "/id_rsa"));
-        ASSERT_TRUE(server.start(home.folder("sshd"), brantel::test::readWholeFile(ssh + "/id_rsa.pub")))
+        ASSERT_TRUE(brantel::test::sshKeygen(QStringLiteral("ed25519"), ssh + "/id_ed25519"));
+        ASSERT_TRUE(server.start(home.folder("sshd"), brantel::test::readWholeFile(ssh + "/id_ed25519.pub")))
             << server.errors().constData();
         ASSERT_TRUE(brantel::test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n'));
         source = std::make_unique<RepoBuilder>(home.folder("server-repo"));
@@ -72,12 +73,17 @@ int runDownload(QDialog* dialog)
 
 TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
 {
+    // A key locked by a pass phrase: asked again on resume, and never written down.
+    const QString phrase = QStringLiteral("phrase-R3sume");
+    QProcess reencrypt;
+    reencrypt.start(QStringLiteral("ssh-keygen"), {"-q", "-p", "-P", "", "-N", phrase, "-f", ssh + "/id_ed25519"});
+    ASSERT_TRUE(reencrypt.waitForFinished(30000) && reencrypt.exitCode() == 0);
     const QString local = home.path() + "/clone";
     {
         brantel::hosting::SftpCloneEngine partial("127.0.0.1", server.port(), source->path().toStdString(),
                                                   local.toStdString(), false);
-        partial.setPublicKeyAuth(brantel::test::currentUserName().toStdString(), (ssh + "/id_rsa.pub").toStdString(),
-                                 (ssh + "/id_rsa").toStdString(), "");
+        partial.setPublicKeyAuth(brantel::test::currentUserName().toStdString(), (ssh + "/id_ed25519.pub").toStdString(),
+                                 (ssh + "/id_ed25519").toStdString(), phrase.toStdString());
         partial.setProgressCallback([&partial](double, const std::string&, size_t files, std::uint64_t, std::uint64_t) {
             if (files >= 4)
                 partial.cancel();
@@ -94,7 +100,7 @@ TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
             return runDownload(dialog);
         return int(QDialog::Rejected);
     };
-    driving.scripted.answer(QString());                   // the key's pass phrase: none
+    driving.scripted.answer(phrase);                      // the key's pass phrase
     driving.scripted.answer(int(QMessageBox::Ok));        // "Clone Complete"
     driving.scripted.answer(QStringLiteral("dev"));       // "Switch Branch"
     explorer.askToResumeClone(nullptr, local);
@@ -111,6 +117,9 @@ TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
     EXPECT_TRUE(QFileInfo::exists(local + "/dev.txt"));
     const brantel::test::GitOutput fsck = brantel::test::runGit(local, {"fsck", "--full", "--strict"});
     EXPECT_EQ(fsck.exitCode, 0) << fsck.err.toStdString();
+    const QByteArray progress = brantel::test::readWholeFile(local + "/.clone_progress.json");
+    EXPECT_TRUE(progress.contains("\"clone_in_progress\": false")) << progress.constData();
+    EXPECT_FALSE(progress.contains(phrase.toUtf8()));
     const Vantorel::Str recorded = brantel::sessionDocument.getVar("current_clone")->getValue();
     EXPECT_EQ(QString::fromUtf8(recorded.c_str()), local);
 }
@@ -135,8 +144,8 @@ TEST_F(ResumableCloneTest, LaterOrFailedTransferChangesNothing)
     info.remoteRepoPath = source->path().toStdString();
     info.localRepoPath = (home.path() + "/failed").toStdString();
     info.remoteUser = "nobody-here";
-    info.publicKeyPath = (ssh + "/id_rsa.pub").toStdString();
-    info.privateKeyPath = (ssh + "/id_rsa").toStdString();
+    info.publicKeyPath = (ssh + "/id_ed25519.pub").toStdString();
+    info.privateKeyPath = (ssh + "/id_ed25519").toStdString();
     EXPECT_FALSE(explorer.cloneResume(info));
     ASSERT_FALSE(driving.scripted.shown.isEmpty());
     EXPECT_EQ(driving.scripted.shown.last().title, QStringLiteral("Clone Failed"));

@@ -4,18 +4,24 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../../engine/LogCapture.h"
 #include "Corvane.h"
 #include "GLWidget.h"
 #include "GUIGraph.h"
+#include "GUILabel.h"
+#include "GameFont.h"
 #include "GUILine.h"
 #include "GUIRevNode.h"
 #include "GitHome.h"
@@ -317,6 +323,45 @@ TEST_F(GraphFixtureTest, ClicksReachTheExplorerAndAnalysesMarkTheStatusIcon)
         }
 }
 
+// The loading screen's progress timer ticks on the screen: when the graph widget goes, the
+// screens go with it and the timer must not tick on. Its ticks are watched (and, once the
+// widget is gone, swallowed, since a tick would read the freed screen).
+class LoadingTimerTicks : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* timer = event->type() == QEvent::Timer ? qobject_cast<QTimer*>(object) : nullptr;
+        if (!timer || timer->parent() || timer->interval() != 100)
+            return false;
+        if (std::find(timers.begin(), timers.end(), timer) == timers.end())
+            timers.emplace_back(timer);
+        return swallow;
+    }
+    std::vector<QPointer<QTimer>> timers;
+    bool swallow = false;
+};
+
+TEST_F(GraphFixtureTest, DestroyingTheGraphWidgetStopsTheLoadingTimer)
+{
+    RepoBuilder repo(home.folder("loading"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    ASSERT_NE(refresh(explorer, repo.path()), nullptr);
+    LoadingTimerTicks ticks;
+    QCoreApplication::instance()->installEventFilter(&ticks);
+    brantel::graph::startLoading(repo.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.timers.empty(); }, 10000));
+    delete brantel::graph::revisionGraphWidget();
+    ticks.swallow = true;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QTimer>& timer : ticks.timers)
+        EXPECT_TRUE(!timer || !timer->isActive()) << "a loading timer ticks on after its screen";
+    QCoreApplication::instance()->removeEventFilter(&ticks);
+    for (const QPointer<QTimer>& timer : ticks.timers)
+        if (timer)
+            timer->stop();
+}
+
 // The sync poll of the collaboration server marks the discussed commit's chat icon with the
 // colour of its count and shared flag.
 TEST_F(GraphFixtureTest, ASyncReplyColoursTheDiscussedCommitsChatIcon)
@@ -354,3 +399,79 @@ TEST_F(GraphFixtureTest, ASyncReplyColoursTheDiscussedCommitsChatIcon)
 }
 
 } // namespace
+
+// Author names and messages are UTF-8: their letters are drawn as code points, and the
+// status bar and log get no line per glyph.
+TEST_F(GraphFixtureTest, NonAsciiAuthorsAndMessagesDrawWithoutMissingGlyphs)
+{
+    RepoBuilder repo(home.folder("letters"));
+    repo.file("a.txt", "1\n").commitAll(QString::fromUtf8("Café für Łódź"));
+    repo.git({"commit", "-q", "--amend", "--no-edit", "--author", QString::fromUtf8("Zoë Łukasz <z@example.org>")});
+    Corvane explorer(nullptr, false);
+    Vantorel::Testing::LogCapture log({Vantorel::Log::Warning, Vantorel::Log::Error});
+    GUIGraph* graph = refresh(explorer, repo.path());
+    ASSERT_NE(graph, nullptr);
+    brantel::graph::revisionGraphWidget()->grabFramebuffer();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(log.contains("missing glyph -")) << "no byte above 127 becomes a negative code";
+    for (const char* code : {"missing glyph 233 ", "missing glyph 321 ", "missing glyph 243 ", "missing glyph 235 "})
+        EXPECT_FALSE(log.contains(code)) << code;
+    EXPECT_FALSE(log.contains("FontMap::print"));
+}
+
+// The loading text fits the graph pane: scaled down in a small one, at its full size in a
+// large one, and still inside after a step's text grows.
+TEST_F(GraphFixtureTest, LoadingScreenTextFitsThePane)
+{
+    RepoBuilder repo(home.folder("loading"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    ASSERT_NE(refresh(explorer, repo.path()), nullptr); // the engine core and its fonts
+
+    struct Pane {
+        float width, height;
+        bool fullSize;
+    };
+    for (const Pane pane : {Pane{380, 300, false}, Pane{996 - 520, 656 - 120, false}, Pane{1600, 1000, true}}) {
+        brantel::graph::LoadingScreen screen(1.0f, 1.0f);
+        screen.build(pane.width, pane.height);
+        ASSERT_NE(screen.title, nullptr);
+        screen.updateStep(2, "Process count: 1234 / 56789 (0.217322)", false);
+        screen.updateStep(1, "", true);
+        std::vector<Vantorel::GUILabel*> labels = screen.steps;
+        labels.push_back(screen.title);
+        for (Vantorel::GUILabel* label : labels) {
+            const std::string text = Vantorel::orEmpty(label->text());
+            const float left = label->x() + 20;
+            const float right = left + label->font()->textWidth(label->text()) * label->textScale();
+            const float top = label->y() + label->font()->lineHeight() * label->textScale();
+            EXPECT_GE(left, 0) << text << " in " << pane.width;
+            EXPECT_LE(right, pane.width) << text << " in " << pane.width;
+            EXPECT_GE(label->y(), 0) << text << " in " << pane.height;
+            EXPECT_LE(top, pane.height) << text << " in " << pane.height;
+        }
+        EXPECT_EQ(screen.title->textScale() == 1.5f, pane.fullSize) << pane.width;
+    }
+}
+
+// A refresh's loading screen takes the size of the pane as it is now, not the size of the
+// engine's first frame, so that its text fits a pane made small since.
+TEST_F(GraphFixtureTest, ALoadingScreenTakesThePanesCurrentSize)
+{
+    RepoBuilder repo(home.folder("small"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    ASSERT_NE(refresh(explorer, repo.path()), nullptr);
+    GLWidget* widget = brantel::graph::revisionGraphWidget();
+    window->resize(380, 180);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->height() < 200; }, 5000));
+    brantel::graph::LoadingScreen* screen = brantel::graph::createLoadingScreen(Vantorel::Str(repo.path().toUtf8().constData()));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->title, nullptr);
+    const float ratio = float(widget->devicePixelRatioF());
+    EXPECT_FLOAT_EQ(screen->width(), float(widget->width()) * ratio);
+    EXPECT_FLOAT_EQ(screen->height(), float(widget->height()) * ratio);
+    const float top = screen->title->y() + screen->title->font()->lineHeight() * screen->title->textScale();
+    EXPECT_LE(top, screen->height());
+    explorer.update(); // the graph replaces the loading screen
+}

@@ -119,9 +119,15 @@ TEST(StatsWindowTest, OneAuthorOfTenCommitsAndItsCsv) {
     ASSERT_EQ(prompts.shown.size(), 4);
     EXPECT_EQ(prompts.shown[3].title, QStringLiteral("Error"));
     EXPECT_EQ(prompts.shown[3].text, QStringLiteral("Could not open file for writing."));
+    // A file that opens and cannot take the bytes (a full disk) is a failure, not a success.
+    prompts.answer(QStringLiteral("/dev/full"));
+    CommitStatsWidget::exportTableToCsv(table, window.get());
+    ASSERT_EQ(prompts.shown.size(), 6);
+    EXPECT_EQ(prompts.shown[5].title, QStringLiteral("Error"));
+    EXPECT_TRUE(prompts.shown[5].text.startsWith(QStringLiteral("Could not write the file: "))) << prompts.shown[5].text.toStdString();
     prompts.answer(QString());
     CommitStatsWidget::exportTableToCsv(table, window.get());
-    EXPECT_EQ(prompts.shown.size(), 5) << "a cancelled dialog ends the export";
+    EXPECT_EQ(prompts.shown.size(), 7) << "a cancelled dialog ends the export";
 }
 
 TEST(StatsWindowTest, CsvQuotesAndGuardsNames) {

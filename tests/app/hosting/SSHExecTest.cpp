@@ -1,9 +1,14 @@
 #include "SSHExec.h"
+#include "SettingsStores.h"
+#include "SshLibrary.h"
+#include "SshLoginKeys.h"
 
 #include "AppTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "SshServer.h"
+#include "TcpRelay.h"
 #include "TempHome.h"
+#include "ConsoleDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +38,13 @@ Vantorel::Str str(const QString& text) {
 }
 
 enum class KnownHosts { Missing, Matching, Changed };
+enum class UserKey { Ed25519, Rsa, None };
 
 struct Case {
     const char* name;
     KnownHosts knownHosts;
     int answer;          // scripted answer to the unknown-host question, 0 for none
-    bool withKey;        // the user's key pair exists
+    UserKey userKey;     // the user's key pair in ~/.ssh
     const char* command; // {marker} is replaced by a file the command creates
     int expectedResult;
     bool expectRan;
@@ -46,12 +52,17 @@ struct Case {
     QStringList expectedLog; // consecutive info lines expected, in order
 };
 
+// sshd with its default algorithms; the user logs in with ~/.ssh/id_ed25519, or with an RSA
+// key that it accepts too (which this SSH library can only sign with SHA-1).
 class SshFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDir().mkpath(home.path() + "/.ssh"));
-        ASSERT_TRUE(keygen(QStringLiteral("rsa"), home.path() + "/.ssh/id_rsa"));
-        ASSERT_TRUE(server.start(home.folder("server"), readFile(home.path() + "/.ssh/id_rsa.pub")))
+        ASSERT_TRUE(keygen(QStringLiteral("ed25519"), home.path() + "/.ssh/id_ed25519"));
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/rsa"));
+        ASSERT_TRUE(keygen(QStringLiteral("rsa"), home.path() + "/rsa/id_rsa"));
+        ASSERT_TRUE(server.start(home.folder("server"), readFile(home.path() + "/.ssh/id_ed25519.pub") +
+                                                           readFile(home.path() + "/rsa/id_rsa.pub")))
             << server.errors().constData();
     }
 
@@ -87,9 +98,13 @@ TEST_P(SSHExecTest, RunsTheCommandOnlyAgainstATrustedHost) {
         }
         ASSERT_TRUE(writeFile(knownHostsPath(), hostName() + ' ' + key + '\n'));
     }
-    if (!c.withKey) {
-        QFile::remove(home.path() + "/.ssh/id_rsa");
-        QFile::remove(home.path() + "/.ssh/id_rsa.pub");
+    if (c.userKey != UserKey::Ed25519) {
+        QFile::remove(home.path() + "/.ssh/id_ed25519");
+        QFile::remove(home.path() + "/.ssh/id_ed25519.pub");
+    }
+    if (c.userKey == UserKey::Rsa) {
+        ASSERT_TRUE(QFile::rename(home.path() + "/rsa/id_rsa", home.path() + "/.ssh/id_rsa"));
+        ASSERT_TRUE(QFile::rename(home.path() + "/rsa/id_rsa.pub", home.path() + "/.ssh/id_rsa.pub"));
     }
     const QString marker = home.path() + "/ran";
     const QString command = QString::fromUtf8(c.command).replace(QStringLiteral("{marker}"), marker);
@@ -110,13 +125,15 @@ TEST_P(SSHExecTest, RunsTheCommandOnlyAgainstATrustedHost) {
     if (!c.expectedLog.isEmpty()) {
         EXPECT_TRUE(containsRun(log.lines(), c.expectedLog)) << log.lines().join("|").toStdString();
     }
+    const bool hinted = log.lines().join("").contains(QString::fromUtf8(remote::rsaSha1Limit));
+    EXPECT_EQ(hinted, c.userKey == UserKey::Rsa) << log.lines().join("|").toStdString();
 }
 
 const Case cases[] = {
     {"UnknownHostAcceptedRunsAndStreamsLines",
      KnownHosts::Missing,
      QMessageBox::Yes,
-     true,
+     UserKey::Ed25519,
      // cat sends the three lines in one write, so they arrive as one block.
      "touch {marker}; printf 'a\\nb\\nc\\n' > {marker}.out; cat {marker}.out",
      0,
@@ -127,17 +144,17 @@ const Case cases[] = {
     {"UnknownHostDeclinedRunsNothing",
      KnownHosts::Missing,
      QMessageBox::No,
-     true,
+     UserKey::Ed25519,
      "touch {marker}",
      3,
      false,
      true,
      {}},
-    {"UnknownHostUnansweredRunsNothing", KnownHosts::Missing, 0, true, "touch {marker}", 3, false, true, {}},
+    {"UnknownHostUnansweredRunsNothing", KnownHosts::Missing, 0, UserKey::Ed25519, "touch {marker}", 3, false, true, {}},
     {"ChangedHostKeyIsRefusedWithoutAsking",
      KnownHosts::Changed,
      QMessageBox::Yes,
-     true,
+     UserKey::Ed25519,
      "touch {marker}",
      3,
      false,
@@ -146,7 +163,7 @@ const Case cases[] = {
     {"KnownHostRunsWithoutAsking",
      KnownHosts::Matching,
      0,
-     true,
+     UserKey::Ed25519,
      "touch {marker}; printf 'x'",
      0,
      true,
@@ -155,7 +172,7 @@ const Case cases[] = {
     {"FailingCommandStillSucceedsAndLogsItsStatus",
      KnownHosts::Matching,
      0,
-     true,
+     UserKey::Ed25519,
      "touch {marker}; exit 2",
      0,
      true,
@@ -164,7 +181,17 @@ const Case cases[] = {
     {"MissingKeyPairFailsAuthentication",
      KnownHosts::Matching,
      0,
+     UserKey::None,
+     "touch {marker}",
+     4,
      false,
+     false,
+     {}},
+    // The server would take the key, but refuses its SHA-1 signature.
+    {"RsaKeyIsRefusedWithTheLibrarysLimit",
+     KnownHosts::Matching,
+     0,
+     UserKey::Rsa,
      "touch {marker}",
      4,
      false,
@@ -193,6 +220,67 @@ TEST_F(SshFixture, AcceptedHostIsRememberedInKnownHosts) {
     test::ScriptedPrompts second;
     EXPECT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port(), str(currentUser()), Vantorel::Str("true")), 0);
     EXPECT_TRUE(second.shown.isEmpty());
+}
+
+// A server with an ECDSA host key beside its ed25519 one presents the ECDSA key to libssh2.
+class SshTwoHostKeys : public SshFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/.ssh"));
+        ASSERT_TRUE(keygen(QStringLiteral("ed25519"), home.path() + "/.ssh/id_ed25519"));
+        test::SshServerOptions options;
+        options.ecdsaHostKey = true;
+        ASSERT_TRUE(server.start(home.folder("server"), readFile(home.path() + "/.ssh/id_ed25519.pub"), options))
+            << server.errors().constData();
+    }
+};
+
+TEST_F(SshTwoHostKeys, HostListedWithItsOtherKeyTypeIsAskedAboutAndBothTypesRunWithoutAsking) {
+    ASSERT_TRUE(writeFile(knownHostsPath(), server.knownHostsLine("ed25519") + '\n'));
+    {
+        test::ScriptedPrompts prompts;
+        prompts.answer(QMessageBox::No);
+        EXPECT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port(), str(currentUser()), Vantorel::Str("true")), 3);
+        ASSERT_EQ(prompts.shown.size(), 1) << "not refused as a changed key";
+        EXPECT_EQ(prompts.shown.first().title, QStringLiteral("Unknown SSH Host"));
+    }
+    ASSERT_TRUE(writeFile(knownHostsPath(),
+                          server.knownHostsLine("ed25519") + '\n' + server.knownHostsLine("ecdsa") + '\n'));
+    test::ScriptedPrompts prompts;
+    EXPECT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port(), str(currentUser()), Vantorel::Str("true")), 0);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(SshFixture, StatusBarEchoIsBackAfterTheOutput) {
+    ASSERT_TRUE(writeFile(knownHostsPath(), server.knownHostsLine() + '\n'));
+    console::setConsoleStatusMirror(true);
+    EXPECT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port(), str(currentUser()), Vantorel::Str("echo hi")), 0);
+    EXPECT_TRUE(console::consoleStatusMirror());
+}
+
+TEST_F(SshFixture, CredentialsKeyIsTheOneOffered) {
+    ASSERT_TRUE(writeFile(knownHostsPath(), server.knownHostsLine() + '\n'));
+    // The ed25519 pair in ~/.ssh would log in: the chosen RSA key is what is offered.
+    brantel::credentialsDocument.getVar("Credentials")->get("ssh_key")->setString(
+        (home.path() + "/rsa/id_rsa.pub").toUtf8().constData());
+    test::InfoLogCapture log;
+    EXPECT_EQ(SSHExec(Vantorel::Str("127.0.0.1"), server.port(), str(currentUser()), Vantorel::Str("true")), 4);
+    brantel::credentialsDocument.getVar("Credentials")->get("ssh_key")->setString("");
+    EXPECT_TRUE(log.lines().join("").contains(QString::fromUtf8(remote::rsaSha1Limit)));
+}
+
+TEST(SSHExecStalls, ServerThatAcceptsAndNeverSpeaksFailsAfterTheStallLimit) {
+    test::TempHome home;
+    test::ScriptedPrompts prompts;
+    test::TcpRelay silent;
+    ASSERT_TRUE(silent.start(0));
+    hosting::setSshStallLimit(std::chrono::milliseconds(300));
+    test::InfoLogCapture log;
+    const int result = SSHExec(Vantorel::Str("127.0.0.1"), silent.port(), Vantorel::Str("nobody"), Vantorel::Str("true"));
+    hosting::setSshStallLimit(std::chrono::seconds(30));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(log.count(QStringLiteral("Failure establishing SSH session: %1\n").arg(LIBSSH2_ERROR_TIMEOUT)), 1)
+        << log.lines().join("|").toStdString();
 }
 
 TEST(SSHExecFailures, UnreachableServerAndUnknownNameFailToConnect) {

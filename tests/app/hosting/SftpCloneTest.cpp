@@ -5,6 +5,7 @@
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SshServer.h"
+#include "TcpRelay.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMessageBox>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +42,8 @@ protected:
     {
         ssh = home.path() + "/.ssh";
         ASSERT_TRUE(QDir().mkpath(ssh));
-        ASSERT_TRUE(test::sshKeygen(QStringLiteral("rsa"), ssh + "/id_rsa"));
-        ASSERT_TRUE(server.start(home.folder(QStringLiteral("sshd")), test::readWholeFile(ssh + "/id_rsa.pub")))
+        ASSERT_TRUE(test::sshKeygen(QStringLiteral("ed25519"), ssh + "/id_ed25519"));
+        ASSERT_TRUE(server.start(home.folder(QStringLiteral("sshd")), test::readWholeFile(ssh + "/id_ed25519.pub")))
             << server.errors().constData();
         trustServer();
         source = std::make_unique<test::RepoBuilder>(home.folder(QStringLiteral("server-repo")));
@@ -46,12 +54,12 @@ protected:
     }
     void trustServer() { ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n')); }
 
-    std::unique_ptr<SftpCloneEngine> engine(const QString& local)
+    std::unique_ptr<SftpCloneEngine> engine(const QString& local, const std::string& passphrase = {})
     {
         auto made = std::make_unique<SftpCloneEngine>("127.0.0.1", server.port(), source->path().toStdString(),
                                                       local.toStdString(), false);
-        made->setPublicKeyAuth(test::currentUserName().toStdString(), (ssh + "/id_rsa.pub").toStdString(),
-                               (ssh + "/id_rsa").toStdString(), "");
+        made->setPublicKeyAuth(test::currentUserName().toStdString(), (ssh + "/id_ed25519.pub").toStdString(),
+                               (ssh + "/id_ed25519").toStdString(), passphrase);
         return made;
     }
 
@@ -65,10 +73,18 @@ protected:
 
 TEST_F(SftpFixture, CancelledCloneResumesToACompleteRepository)
 {
+    // The key needs its pass phrase, so that a phrase written into the progress file would show.
+    const std::string phrase = "phrase-7QkZ";
+    QProcess reencrypt;
+    reencrypt.start(QStringLiteral("ssh-keygen"),
+                    {"-q", "-p", "-P", "", "-N", QString::fromStdString(phrase), "-f", ssh + "/id_ed25519"});
+    ASSERT_TRUE(reencrypt.waitForFinished(30000) && reencrypt.exitCode() == 0);
+    EXPECT_FALSE(engine(home.path() + "/without-phrase")->clone()) << "the key is locked without its phrase";
+
     const QString local = home.path() + "/clone";
     std::vector<std::string> messages;
     {
-        auto first = engine(local);
+        auto first = engine(local, phrase);
         size_t seen = 0;
         SftpCloneEngine* running = first.get();
         first->setProgressCallback([&](double, const std::string&, size_t files, std::uint64_t, std::uint64_t) {
@@ -83,15 +99,18 @@ TEST_F(SftpFixture, CancelledCloneResumesToACompleteRepository)
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Download cancelled."), messages.end());
     QFile record(local + "/.clone_progress.json");
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    const QJsonObject progress = QJsonDocument::fromJson(record.readAll()).object();
+    const QByteArray recorded = record.readAll();
+    EXPECT_FALSE(recorded.contains(phrase.c_str()));
+    const QJsonObject progress = QJsonDocument::fromJson(recorded).object();
     EXPECT_TRUE(progress.value("clone_in_progress").toBool());
     EXPECT_EQ(progress.value("hostname").toString(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(progress.value("port").toInt(), server.port());
     EXPECT_EQ(progress.value("authType").toString(), QStringLiteral("PUBLIC_KEY"));
     EXPECT_EQ(progress.value("credentials").toObject().value("passphrase").toString(), QString());
+    EXPECT_EQ(progress.value("credentials").toObject().value("password").toString(), QString());
     EXPECT_EQ(QFile::permissions(local + "/.clone_progress.json") & (QFile::ReadGroup | QFile::ReadOther), 0);
 
-    auto second = engine(local);
+    auto second = engine(local, phrase);
     ASSERT_TRUE(second->clone());
     const test::GitOutput fsck = test::runGit(local, {"fsck", "--full", "--strict"});
     EXPECT_EQ(fsck.exitCode, 0) << fsck.err.toStdString();
@@ -101,16 +120,43 @@ TEST_F(SftpFixture, CancelledCloneResumesToACompleteRepository)
     EXPECT_FALSE(QJsonDocument::fromJson(record.readAll()).object().value("clone_in_progress").toBool());
 }
 
-TEST_F(SftpFixture, UnknownOrChangedHostIsRefusedWithoutAsking)
+TEST_F(SftpFixture, ChangedHostIsRefusedWithoutAskingAndAnUnknownOneIsAskedAbout)
 {
-    QFile::remove(ssh + "/known_hosts");
-    EXPECT_FALSE(engine(home.path() + "/unknown")->clone());
     ASSERT_TRUE(test::sshKeygen(QStringLiteral("ed25519"), home.path() + "/other"));
     const QList<QByteArray> other = test::readWholeFile(home.path() + "/other.pub").split(' ');
     ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", QStringLiteral("[127.0.0.1]:%1 ").arg(server.port()).toUtf8() +
                                                                other[0] + ' ' + other[1] + '\n'));
     EXPECT_FALSE(engine(home.path() + "/changed")->clone());
     EXPECT_TRUE(prompts.shown.isEmpty());
+    QFile::remove(ssh + "/known_hosts");
+    EXPECT_FALSE(engine(home.path() + "/unknown")->clone()) << "an unanswered question refuses the host";
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().title, QStringLiteral("Unknown SSH Host"));
+}
+
+// The clone runs on a worker; the question about an unknown host is asked on the GUI thread.
+TEST_F(SftpFixture, UnknownHostIsAskedFromTheCloneWorkerOnTheGuiThread)
+{
+    QFile::remove(ssh + "/known_hosts");
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(int(answer));
+        prompts.shown.clear();
+        prompts.answer(answer);
+        auto made = engine(home.path() + QStringLiteral("/worker-%1").arg(int(answer)));
+        std::atomic<bool> done{false};
+        bool result = false;
+        std::thread worker([&] {
+            result = made->clone();
+            done.store(true);
+        });
+        QDeadlineTimer deadline(60000);
+        while (!done.load() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        worker.join();
+        EXPECT_EQ(result, answer == QMessageBox::Yes);
+        EXPECT_EQ(prompts.shown.size(), 1);
+    }
+    EXPECT_EQ(test::readWholeFile(ssh + "/known_hosts"), server.knownHostsLine() + '\n');
 }
 
 TEST_F(SftpFixture, ImportCopiesTheFolderFilesOnly)
@@ -138,6 +184,25 @@ TEST_F(SftpFixture, ImportCopiesTheFolderFilesOnly)
     EXPECT_EQ(hosting::importRepositoryOverSftp(6, named, server.port()), -1) << "a host name is not looked up";
     QFile::remove(ssh + "/known_hosts");
     EXPECT_EQ(hosting::importRepositoryOverSftp(6, args, server.port()), -1);
+}
+
+TEST_F(SftpFixture, ImportCutMidFileLeavesTheEarlierLocalFileWhole)
+{
+    const QString remote = home.folder(QStringLiteral("export"));
+    ASSERT_TRUE(test::writeWholeFile(remote + "/big.bin", QByteArray(4 * 1024 * 1024, 'n')));
+    const QString local = home.folder(QStringLiteral("import"));
+    ASSERT_TRUE(test::writeWholeFile(local + "/big.bin", "earlier version"));
+    test::TcpRelay relay;
+    ASSERT_TRUE(relay.start(server.port()));
+    const QList<QByteArray> key = server.hostPublicKey().split(' ');
+    ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts",
+                                     QStringLiteral("[127.0.0.1]:%1 ").arg(relay.port()).toUtf8() + key[0] + ' ' + key[1] + '\n'));
+    relay.faultAfter(1024 * 1024, test::TcpRelay::Fault::Close);
+    const std::vector<std::string> args{"sftp", "127.0.0.1", test::currentUserName().toStdString(), "",
+                                        remote.toStdString(), local.toStdString()};
+    EXPECT_EQ(hosting::importRepositoryOverSftp(6, args, relay.port()), 4);
+    EXPECT_EQ(test::readWholeFile(local + "/big.bin"), QByteArray("earlier version"));
+    EXPECT_EQ(QDir(local).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"}) << "no partial copy is left";
 }
 
 // A packed server repository: its references arrive checked and its alternates stay behind;

@@ -1,4 +1,5 @@
 #include "CredentialCallback.h"
+#include "GitOperands.h"
 
 #include "AppData.h"
 #include "AppTestSupport.h"
@@ -213,6 +214,18 @@ TEST_F(CredentialCallbackTest, KeyDialogListsThePublicKeysOfSsh)
 // the way the status refresh does; prompts are answered on this thread.
 class CredentialPeerTest : public CredentialCallbackTest {
 protected:
+    struct Reporter : remote::PushReporter {
+        void setStatus(const QString& text) override { lines << text; }
+        void setTransferDetails(const QString& text) override { lines << text; }
+        void appendLog(const QString& line) override { lines << line; }
+        void setLogText(const QString& text) override { lines << text; }
+        void updateProgress(int) override {}
+        bool isCancelRequested() const override { return false; }
+        void setActiveRemote(git_remote*) override {}
+        void clearActiveRemote() override {}
+        QStringList lines;
+    };
+
     void SetUp() override
     {
         CredentialCallbackTest::SetUp();
@@ -287,23 +300,48 @@ TEST_F(CredentialPeerTest, PlainHttpPromptsOnTheGuiThreadAndTheStoreOnlyListingG
     EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Password:"));
 }
 
+// The git executable fallback never gets a remote or branch that it would take for an option;
+// ordinary names push.
+TEST_F(CredentialPeerTest, PushFallbackRefusesNamesThatBeginWithADash)
+{
+    const QString target = home.path() + "/target.git";
+    RepoBuilder(target, true);
+    local->file(QStringLiteral("a.txt"), "a\n").commitAll(QStringLiteral("first")).remote(QStringLiteral("origin"), target);
+    const QString marker = home.path() + "/ran";
+    git_repository* repo = nullptr;
+    ASSERT_EQ(git_repository_open(&repo, local->path().toUtf8().constData()), 0);
+    struct Case {
+        QString remote, branch;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"--receive-pack=touch " + marker, "main", false},
+        {"origin", "--force", false},
+        {"-o", "main", false},
+        {"origin", "main", true},
+    };
+    for (const Case& c : cases) {
+        Reporter reporter;
+        remote::PushFallbackContext context{&reporter, repo, c.remote, c.branch};
+        EXPECT_EQ(remote::pushWithGitExecutable(context, QStringLiteral("test")), c.pushed) << c.remote.toStdString();
+        if (!c.pushed) {
+            const QString refusal = dashNameError(c.remote.startsWith('-') ? "remote" : "branch",
+                                                  c.remote.startsWith('-') ? c.remote : c.branch);
+            EXPECT_FALSE(refusal.isEmpty());
+            EXPECT_TRUE(reporter.lines.contains(refusal)) << reporter.lines.join('|').toStdString();
+        }
+    }
+    git_repository_free(repo);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(test::runGit(target, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(),
+              local->head());
+}
+
 // Real peer: OpenSSH's sshd on loopback with its own host key, trusted through known_hosts in
 // the test's home (libgit2) and through an ssh wrapper that names the same file (the git
 // executable's ssh reads the passwd home, not HOME).
 class SshPeerTest : public CredentialPeerTest {
 protected:
-    struct Reporter : remote::PushReporter {
-        void setStatus(const QString& text) override { lines << text; }
-        void setTransferDetails(const QString& text) override { lines << text; }
-        void appendLog(const QString& line) override { lines << line; }
-        void setLogText(const QString& text) override { lines << text; }
-        void updateProgress(int) override {}
-        bool isCancelRequested() const override { return false; }
-        void setActiveRemote(git_remote*) override {}
-        void clearActiveRemote() override {}
-        QStringList lines;
-    };
-
     void SetUp() override
     {
         CredentialPeerTest::SetUp();

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <set>
 
 #include "AgreementRecord.h"
@@ -24,6 +25,7 @@
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GitTree.h"
+#include "GLWidget.h"
 #include "GUIGraph.h"
 #include "GUIRevNode.h"
 #include "CommitInspectorWidget.h"
@@ -48,6 +50,44 @@ QStringList fileTreeTexts(QTreeWidget* tree)
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         texts << (*it)->text(0);
     return texts;
+}
+
+// The graph's frame buffer as stored: Qt reads it as premultiplied, so its colours are taken
+// from the bytes as they are.
+QImage storedFrame(GLWidget& widget)
+{
+    QImage frame = widget.grabFramebuffer();
+    if (frame.format() == QImage::Format_ARGB32_Premultiplied)
+        frame.reinterpretAsFormat(QImage::Format_ARGB32);
+    else if (frame.format() == QImage::Format_RGBA8888_Premultiplied)
+        frame.reinterpretAsFormat(QImage::Format_RGBA8888);
+    return frame;
+}
+
+// Qt composes an OpenGL widget with premultiplied alpha: only an opaque frame shows in the
+// window with the colours the engine drew.
+void expectTheGraphComposedAsDrawn(QWidget& window, const QImage& picture)
+{
+    GLWidget* graph = brantel::graph::revisionGraphWidget();
+    ASSERT_NE(graph, nullptr);
+    const QImage frame = storedFrame(*graph);
+    ASSERT_FALSE(frame.isNull());
+    ASSERT_EQ(frame.size(), graph->size());
+    const QPoint origin = graph->mapTo(&window, QPoint(0, 0));
+    int translucent = 0;
+    int differing = 0;
+    int compared = 0;
+    for (int y = 0; y < frame.height(); y += 2)
+        for (int x = 0; x < frame.width(); x += 2) {
+            const QRgb drawn = frame.pixel(x, y);
+            const QRgb shown = picture.pixel(origin + QPoint(x, y));
+            translucent += qAlpha(drawn) != 255;
+            differing += std::abs(qRed(drawn) - qRed(shown)) > 2 || std::abs(qGreen(drawn) - qGreen(shown)) > 2 ||
+                         std::abs(qBlue(drawn) - qBlue(shown)) > 2;
+            ++compared;
+        }
+    EXPECT_EQ(translucent, 0) << "of " << compared << " pixels";
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
 }
 
 // Builds the window as the program entry does, opens a repository with one modified and one
@@ -85,6 +125,7 @@ TEST(MainWindowScreenshot, ShowsTheOpenedRepository)
 
     const QImage picture = window->grab().toImage();
     ASSERT_FALSE(picture.isNull());
+    expectTheGraphComposedAsDrawn(*window, picture);
     const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
     QDir().mkpath(folder);
     EXPECT_TRUE(picture.save(folder + QStringLiteral("/main-window.png")));

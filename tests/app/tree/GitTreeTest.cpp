@@ -374,10 +374,24 @@ TEST_F(GitTreeTest, SessionRestoresTheRootAndTheRepositoryTheUserSelected) {
     brantel::recentPathsDocument.load(Vantorel::Str(recentFile.toUtf8().constData()));
     const Vantorel::Str rootText(root.toUtf8().constData());
     const Vantorel::Str repoText((root + "/c").toUtf8().constData());
-    for (int i = 0; i < 3; ++i)
+    restored.saveSession(rootText, repoText);
+    // Another instance saves its own entry in between: it stays.
+    {
+        Vantorel::DicDocument other;
+        ASSERT_TRUE(other.load(Vantorel::Str(recentFile.toUtf8().constData())));
+        Vantorel::DicVar entry;
+        entry.get("repo_path")->setString("/other/instance");
+        other.getRoot().append(entry);
+        ASSERT_TRUE(other.save());
+    }
+    for (int i = 0; i < 2; ++i)
         restored.saveSession(rootText, repoText);
     Vantorel::DicDocument recent;
     ASSERT_TRUE(recent.load(Vantorel::Str(recentFile.toUtf8().constData())));
+    int others = 0;
+    for (Vantorel::DicVar& entry : recent.getRoot().getChildren())
+        others += entry.get("repo_path")->getValue() == Vantorel::Str("/other/instance") ? 1 : 0;
+    EXPECT_EQ(others, 1) << "the other instance's entry is kept";
     int matches = 0;
     for (Vantorel::DicVar& entry : recent.getRoot().getChildren()) {
         if (entry.get("repo_path")->getValue() == repoText) {
@@ -387,6 +401,37 @@ TEST_F(GitTreeTest, SessionRestoresTheRootAndTheRepositoryTheUserSelected) {
         }
     }
     EXPECT_EQ(matches, 1);
+}
+
+// A remote URL with user-info is kept without it in the tree file and the session.
+TEST_F(GitTreeTest, TreeFileAndSessionKeepRemoteUrlsWithoutUserInfo) {
+    RepoBuilder(root + "/a")
+        .file("a.txt", "a\n")
+        .commitAll("first")
+        .remote("origin", "https://alice:s3cret@127.0.0.1:9/r.git");
+    {
+        auto explorer = makeExplorer();
+        GitTree tree;
+        tree.setExplorer(explorer.get());
+        QString error;
+        ASSERT_TRUE(tree.switchRoot(root, &error)) << error.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isDeepScanRunning() && !tree.isUpdateRunning(); }, 30000));
+        QTreeWidgetItem* a = rowOf(tree, root + "/a");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(brantel::tree::ColumnRemoteUrl), "https://127.0.0.1:9/r.git");
+        tree.treeWidget()->setCurrentItem(nullptr);
+        tree.treeWidget()->setCurrentItem(a);
+    }
+    QFile treeFile(root + "/.gitree");
+    ASSERT_TRUE(treeFile.open(QIODevice::ReadOnly));
+    QFile sessionFile(appData + "/session.json");
+    ASSERT_TRUE(sessionFile.open(QIODevice::ReadOnly));
+    const QByteArray texts[] = {treeFile.readAll(), sessionFile.readAll()};
+    for (const QByteArray& text : texts) {
+        EXPECT_FALSE(text.contains("s3cret")) << text.constData();
+        EXPECT_FALSE(text.contains("alice")) << text.constData();
+        EXPECT_TRUE(text.contains("https://127.0.0.1:9/r.git")) << text.constData();
+    }
 }
 
 TEST_F(GitTreeTest, ScanEndingWhileTheExplorerIsBusyLeavesTheExplorerAlone) {

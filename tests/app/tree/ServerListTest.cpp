@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -154,6 +155,39 @@ TEST_F(ServerListTest, ConnectingListsTheServersRepositoriesOverTls) {
     EXPECT_TRUE(stored.contains("protected:v1:"));
     ASSERT_TRUE(tree.connectSkellanServer("lab"));
     EXPECT_EQ(fake->requests().last().headers.value("x-api-key"), "plain-key");
+}
+
+// With a damaged key file nothing can be protected: an old plain key stays as it was and
+// still works, and a new server is not saved with an empty key.
+TEST_F(ServerListTest, AKeyThatCannotBeProtectedKeepsWhatWasStored) {
+    fake->route("GET", "/api/repositories", HttpResponse{200, "application/json", threeRepositories});
+    saveLab(fake->baseUrl(), "plain-key");
+    {
+        QFile damaged(appData + "/protected_values.key");
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("short");
+    }
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    ASSERT_TRUE(tree.connectSkellanServer("lab"));
+    EXPECT_EQ(fake->requests().last().headers.value("x-api-key"), "plain-key");
+    EXPECT_TRUE(serversText().contains("\"plain-key\"")) << serversText().toStdString();
+
+    DialogPrompts dialogs(prompts);
+    dialogs.onDialog = [&](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("serverBox")->setCurrentIndex(0); // "Custom/New"
+        dialog.findChild<QLineEdit*>("urlEdit")->setText(fake->baseUrl());
+        dialog.findChild<QLineEdit*>("keyEdit")->setText("new-key");
+        dialog.findChild<QLineEdit*>("nameEdit")->setText("lab");
+        prompts.answer(int(QMessageBox::Yes)); // overwrite "lab"
+        dialog.findChild<QPushButton*>("connectButton")->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    };
+    tree.slectRemote();
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().text, "The API key could not be stored protected, so the server was not saved.");
+    EXPECT_TRUE(serversText().contains("\"plain-key\"")) << serversText().toStdString();
 }
 
 TEST_F(ServerListTest, EachFailureShowsItsBoxAndLeavesOnlyTheServerRow) {

@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <mutex>
+
+#include <git2.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "AppTestSupport.h"
+#include "ConnectionManager.h"
+#include "FakeConnectionClock.h"
+#include "UpdateWorker.h"
 #include "Corvane.h"
 #include "GitTree.h"
 #include "Log.h"
@@ -226,6 +235,84 @@ TEST_F(StatusRefreshTest, ASecondUpdateIsRefusedAndTheRunningRefreshRefusesAnoth
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isUpdateRunning(); }, 60000));
     EXPECT_TRUE(tree.switchRoot(other, &error)) << error.toStdString();
     Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Warning);
+}
+
+// A refresh whose thread ended before its finish was delivered lets the next one start; that
+// late finish must not end the new run. The new run is held at the connection registry's lock
+// (each record reads its connection statistics there) until the late finish has been delivered.
+TEST_F(StatusRefreshTest, AnEarlierRunsLateFinishLeavesTheNewRunAlone) {
+    for (int i = 0; i < 3; ++i)
+        RepoBuilder(root + QStringLiteral("/r%1").arg(i)).file("a.txt", "a\n").commitAll("first");
+    auto explorer = makeExplorer();
+    GitTree tree;
+    tree.setExplorer(explorer.get());
+    scan(tree, root);
+    tree.update();
+    QThread* first = tree.currentUpdateThread();
+    ASSERT_NE(first, nullptr);
+    // The thread is ended from here, without running this thread's events: its finish then
+    // waits in the event queue.
+    QDeadlineTimer deadline(60000);
+    while (!first->wait(50) && !deadline.hasExpired())
+        first->quit();
+    ASSERT_TRUE(first->isFinished());
+    QThread* second = nullptr;
+    {
+        std::unique_lock registry(brantel::remote::RemoteManager::instance().mutex());
+        tree.update();
+        second = tree.currentUpdateThread();
+        ASSERT_NE(second, first) << "a thread that has ended does not refuse the next refresh";
+        QCoreApplication::sendPostedEvents(&tree, QEvent::MetaCall); // the first run's finish
+        EXPECT_EQ(tree.currentUpdateThread(), second);
+        EXPECT_TRUE(tree.isUpdateRunning());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isUpdateRunning(); }, 60000));
+}
+
+// Columns 11 to 20 come from the connection registry's record of the remote in use: empty
+// until the program has connected that remote, then its counters and times. Looking creates
+// no record.
+TEST_F(StatusRefreshTest, ConnectionColumnsComeFromTheConnectionRegistry) {
+    brantel::test::FakeConnectionClock clock;
+    const QString originFolder = home.folder("origin");
+    const QString bare = originFolder + "/stats.git";
+    RepoBuilder(bare, true);
+    RepoBuilder work(root + "/stats");
+    work.file("a.txt", "a\n").commitAll("first").remote("origin", bare);
+    const std::string gitFolder = (root + "/stats/.git/").toStdString();
+    auto& registry = brantel::remote::RemoteManager::instance();
+
+    UpdateInfo info;
+    info.path = root + "/stats";
+    info.kind = "Repo";
+    UpdateWorker::computeStatus(info, "origin", false);
+    EXPECT_EQ(info.connectionCount, 0);
+    EXPECT_TRUE(info.connectionDateTime.isEmpty());
+    EXPECT_TRUE(info.lastUpdatedHumanReadable.isEmpty());
+    EXPECT_EQ(registry.findConnectionManager(gitFolder, "origin"), nullptr);
+
+    git_repository* repo = nullptr;
+    ASSERT_EQ(git_repository_open(&repo, (root + "/stats").toUtf8().constData()), 0);
+    git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
+    {
+        std::lock_guard guard(registry.mutex());
+        EXPECT_NE(registry.getRemote(repo, "origin", &callbacks), nullptr);
+        EXPECT_NE(registry.getRemote(repo, "origin", &callbacks), nullptr) << "served from the cache";
+    }
+    git_repository_free(repo);
+    const brantel::remote::ConnectionManager* record = registry.findConnectionManager(gitFolder, "origin");
+    ASSERT_NE(record, nullptr);
+
+    UpdateWorker::computeStatus(info, "origin", false);
+    EXPECT_EQ(info.connectionCount, record->connectionCount);
+    EXPECT_GE(info.connectionCount, 1);
+    EXPECT_EQ(info.successfullyConnected, record->successfulConnections);
+    EXPECT_EQ(info.cacheHitCount, record->cacheHitCount);
+    EXPECT_EQ(info.cacheMissCount, record->cacheMissCount);
+    EXPECT_EQ(info.connectionDateTime, record->lastConnectText());
+    EXPECT_FALSE(info.connectionDateTime.isEmpty());
+    EXPECT_EQ(info.reconnectionTime, "30 seconds");
+    EXPECT_TRUE(info.lastUpdatedHumanReadable.endsWith("sec. ago")) << info.lastUpdatedHumanReadable.toStdString();
 }
 
 TEST_F(StatusRefreshTest, DestroyingTheTreeMidRefreshStopsTheThread) {

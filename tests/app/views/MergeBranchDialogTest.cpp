@@ -11,10 +11,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace brantel;
 using brantel::test::RepoBuilder;
@@ -109,17 +111,39 @@ TEST_F(MergeBranchDialogTest, AConflictLeavesGitsMergeStateAndTheExitCodeIsShown
     EXPECT_TRUE(repo.git({"status"}).contains("You have unmerged paths."));
 }
 
-// Closing the dialog would kill git half-way through the merge: it is refused until git ends.
-TEST_F(MergeBranchDialogTest, TheDialogStaysOpenWhileGitMerges) {
-    RepoBuilder repo(home.folder("repo"));
+// A pre-merge-commit hook of the repository's, for a merge that needs a merge commit.
+void writeHook(const RepoBuilder& repo, const QByteArray& script) {
+    QFile hook(repo.path() + "/.git/hooks/pre-merge-commit");
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write("#!/bin/sh\n" + script);
+    hook.close();
+    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void divergedBranches(RepoBuilder& repo) {
     repo.file("a.txt", "a\n").commitAll("base").branch("side");
     repo.checkout("side").file("b.txt", "b\n").commitAll("side change");
     repo.checkout("main").file("c.txt", "c\n").commitAll("main change");
-    QFile hook(repo.path() + "/.git/hooks/pre-merge-commit");
-    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
-    hook.write("#!/bin/sh\nsleep 2\n");
-    hook.close();
-    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// git gets no input: a hook that reads it gets its end and the merge goes on.
+TEST_F(MergeBranchDialogTest, AHookThatReadsInputGetsItsEnd) {
+    RepoBuilder repo(home.folder("repo"));
+    divergedBranches(repo);
+    writeHook(repo, "if read answer; then exit 1; fi\nexit 0\n");
+    test::ScriptedPrompts prompts;
+    MergeBranchDialog dialog(repo.path());
+    ASSERT_TRUE(runMerge(dialog));
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge branch 'side'");
+    EXPECT_TRUE(dialog.outputPane()->toPlainText().endsWith("git merge finished with exit code 0"));
+}
+
+// Closing while git merges asks first; declined, the dialog stays; confirmed, git and its
+// hook end, the dialog says so and closes.
+TEST_F(MergeBranchDialogTest, CancelWhileGitMergesAsksThenEndsGit) {
+    RepoBuilder repo(home.folder("repo"));
+    divergedBranches(repo);
+    writeHook(repo, "echo waiting\nsleep 117\n");
 
     test::ScriptedPrompts prompts;
     MergeBranchDialog dialog(repo.path());
@@ -127,15 +151,29 @@ TEST_F(MergeBranchDialogTest, TheDialogStaysOpenWhileGitMerges) {
     QSignalSpy finished(dialog.mergeProcess(), &QProcess::finished);
     dialog.onMergeClicked();
     ASSERT_TRUE(dialog.mergeProcess()->waitForStarted(10000));
+    // git passes a hook's output on through its standard error.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outputPane()->toPlainText().contains("waiting"); }, 20000))
+        << "the hook runs";
+
+    prompts.answer(int(QMessageBox::No));
     dialog.reject();
     EXPECT_TRUE(dialog.isVisible());
-    ASSERT_FALSE(prompts.shown.isEmpty());
-    EXPECT_EQ(prompts.shown.last().title, "Merge Branch");
-    ASSERT_TRUE(finished.wait(20000));
-    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge branch 'side'");
-    EXPECT_TRUE(dialog.outputPane()->toPlainText().endsWith("git merge finished with exit code 0"));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Merge Branch");
+    EXPECT_TRUE(prompts.shown[0].text.contains("still running"));
+
+    prompts.answer(int(QMessageBox::Yes));
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.mergeProcess()->state(), QProcess::NotRunning);
+    EXPECT_TRUE(dialog.outputPane()->toPlainText().contains("git merge was stopped"));
+    ASSERT_EQ(prompts.shown.size(), 3);
+    EXPECT_TRUE(prompts.shown[2].text.contains("git merge was stopped"));
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "main change");
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", "sleep 117"});
+    ASSERT_TRUE(pgrep.waitForFinished(10000));
+    EXPECT_EQ(pgrep.exitCode(), 1) << "the hook ended with git: " << pgrep.readAllStandardOutput().constData();
 }
 
 TEST_F(MergeBranchDialogTest, NothingToMergeRunsNothing) {

@@ -547,7 +547,6 @@ TEST_F(ArrayTest, StoredSizesBeyondTheStreamAreRefusedBeforeAllocating)
     const std::vector<Case> cases = {
         {"count far beyond the stream", {0x7fffffff, 0x7fffffff, 0, 1, 2, 3}},
         {"count just beyond the stream", {2, 2, 0, 1}},
-        {"capacity far beyond the count", {1, 0x7fffffff, 0, 7}},
     };
     for (const Case& c : cases) {
         clearLog();
@@ -564,17 +563,46 @@ TEST_F(ArrayTest, StoredSizesBeyondTheStreamAreRefusedBeforeAllocating)
         EXPECT_EQ(array.getMaxSize(), 0) << c.what;
         EXPECT_EQ(errors().size(), 1u) << c.what;
     }
-    // A grown capacity well within the bound still reads.
-    clearLog();
+}
+
+// The stored capacity is spare room a damaged record can inflate: a read allocates at most the
+// count again (16 for small arrays), and the elements read back whole.
+TEST_F(ArrayTest, AStoredCapacityIsBoundedByTheCount)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> words;
+        int capacity;
+    };
+    const std::vector<Case> cases = {
+        {"a tiny record asking for the largest capacity", {1, 0x7fffffff, 0, 7}, 17},
+        {"a small record asking for a million", {2, (1 << 20) + 2, 0, 7, 8}, 18},
+        {"spare room within the bound", {2, 5, 5, 7, 8}, 5},
+        {"twice the count", {20, 40, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 40},
+        {"beyond twice the count", {20, 41, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 40},
+    };
+    for (const Case& c : cases) {
+        clearLog();
+        const std::string file = path("capacity.bin");
+        writeBytes(file, c.words);
+        Array<int> array;
+        ASSERT_TRUE(readFrom(file, array)) << c.what;
+        EXPECT_EQ(array.getMaxSize(), c.capacity) << c.what;
+        ASSERT_EQ(array.getNumElements(), c.words[0]) << c.what;
+        for (int i = 0; i < c.words[0]; ++i)
+            EXPECT_EQ(array.get(i), c.words[size_t(3 + i)]) << c.what;
+        EXPECT_TRUE(errors().empty()) << c.what;
+    }
+    // A grown array reads back with its elements and room for as many again.
     Array<int> grown;
     grown.resize(1000);
     grown.append(5);
     ASSERT_TRUE(writeTo(path("grown.bin"), grown));
     Array<int> back;
     ASSERT_TRUE(readFrom(path("grown.bin"), back));
-    EXPECT_EQ(back.getMaxSize(), grown.getMaxSize());
-    EXPECT_EQ(back.getNumElements(), grown.getNumElements());
-    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(back.getNumElements(), 1);
+    EXPECT_EQ(back.get(0), 5);
+    EXPECT_EQ(back.getMaxSize(), 17);
 }
 
 TEST_F(ArrayTest, ElementsWithoutARawFormAreRefused)

@@ -1,10 +1,13 @@
 #include "LogCapture.h"
+#include "SoundDevice.h"
 #include "SoundStream.h"
 #include "SoundTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 using namespace Vantorel;
 using namespace Vantorel::Testing;
@@ -113,6 +116,43 @@ TEST(SoundStreamFile, PlayOnceWaitsForARewindAndEndsOnce) {
     stream.seekSample(1);
     stream.rewind();
     EXPECT_EQ(stream.read(frame, 4, 2), 4);
+}
+
+// Stands in for the output: while a read applies a seek it hands on the time, and the GUI
+// thread asks for the next seek at that very moment.
+class SeekDuringSeekDevice : public SoundDevice {
+public:
+    bool open(int, int) override { return true; }
+    void close() override {}
+    bool mixLayers(List<SoundStream*>&, std::mutex*) override { return false; }
+    bool playStream(SoundStream*) override { return false; }
+    void setSeekTimeOffset(int milliseconds) override {
+        offsets.push_back(milliseconds);
+        if (stream && next >= 0)
+            stream->seekTime(std::exchange(next, -1));
+    }
+    SoundStream* stream = nullptr;
+    int next = -1;
+    std::vector<int> offsets;
+};
+
+TEST(SoundStreamFile, ASeekAskedForWhileOneIsAppliedIsTakenByTheNextRead) {
+    QTemporaryDir dir;
+    // 1000 frames a second: a millisecond is a frame.
+    const std::vector<std::int16_t> samples = ramp(100, 1);
+    SoundStreamFile stream(writeFile(dir, "seek.wav", waveFile(1, 1000, samples)).c_str(), false);
+    ASSERT_TRUE(stream.rewind());
+    SeekDuringSeekDevice device;
+    ASSERT_EQ(SoundDevice::current(), &device);
+    device.stream = &stream;
+    device.next = 50;
+    stream.seekTime(10);
+    alignas(4) unsigned char frame[2];
+    ASSERT_EQ(stream.read(frame, 2, 1), 2);
+    EXPECT_EQ(samplesOf(Bytes(frame, frame + 2)), std::vector<std::int16_t>{samples[10]});
+    ASSERT_EQ(stream.read(frame, 2, 1), 2);
+    EXPECT_EQ(samplesOf(Bytes(frame, frame + 2)), std::vector<std::int16_t>{samples[50]}) << "the second seek was lost";
+    EXPECT_EQ(device.offsets, (std::vector<int>{10, 50}));
 }
 
 TEST(SoundStreamFile, UnplayableHeadersAreRefusedWithFileAndReason) {

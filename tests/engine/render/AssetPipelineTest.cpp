@@ -1,6 +1,7 @@
 #include "AnimationCurve.h"
 #include "CorePipeline.h"
 #include "FileTestSupport.h"
+#include "FreshProcess.h"
 #include "ImageFiles.h"
 #include "LogCapture.h"
 #include "ProgramFolder.h"
@@ -42,25 +43,32 @@ protected:
 
 } // namespace
 
-// Keys are drawn once per process: this runs in a process of its own, as every test does.
-TEST_F(AssetPipelineTest, ManagersTakeTheirKeysInTheCoresOrder) {
-    EXPECT_EQ(TextureManager::typeKey(), -1);
+// The core's managers in the order they draw their keys.
+std::vector<int> coreManagerKeys() {
+    return {MaterialManager::typeKey(), TextureManager::typeKey(), ShaderManager::typeKey(), ModelManager::typeKey(),
+            FontManager::typeKey(),     ParticleManager::typeKey(), AnimationTrackManager::typeKey()};
+}
+
+// Keys are drawn once per process, by a class's first manager.
+bool aFreshPipelineDrawsTheKeysInTheCoresOrder() {
+    if (TextureManager::typeKey() != -1)
+        return false;
     auto pipeline = buildCorePipeline();
-    EXPECT_EQ(MaterialManager::typeKey(), 0);
-    EXPECT_EQ(TextureManager::typeKey(), 1);
-    EXPECT_EQ(ShaderManager::typeKey(), 2);
-    EXPECT_EQ(ModelManager::typeKey(), 3);
-    EXPECT_EQ(FontManager::typeKey(), 4);
-    EXPECT_EQ(ParticleManager::typeKey(), 5);
-    EXPECT_EQ(AnimationTrackManager::typeKey(), 6);
-    for (int key = 0; key < 7; ++key) {
+    return coreManagerKeys() == std::vector<int>{0, 1, 2, 3, 4, 5, 6};
+}
+
+TEST_F(AssetPipelineTest, ManagersTakeTheirKeysInTheCoresOrder) {
+    EXPECT_IN_A_FRESH_PROCESS(aFreshPipelineDrawsTheKeysInTheCoresOrder());
+    // Here, whatever ran before: each manager is found under its class's key.
+    auto pipeline = buildCorePipeline();
+    for (int key : coreManagerKeys()) {
         ASSERT_NE(pipeline->manager(key), nullptr) << key;
         EXPECT_EQ(pipeline->manager(key)->key(), key);
     }
     EXPECT_EQ(text(managerOf<FontManager>(*pipeline)->name()), "FontManager");
     // A second manager of a class keeps the class's key.
     TextureManager second;
-    EXPECT_EQ(second.key(), 1);
+    EXPECT_EQ(second.key(), TextureManager::typeKey());
 }
 
 TEST_F(AssetPipelineTest, UnknownKeysAreReportedAndTheFirstPipelineStaysCurrent) {

@@ -54,7 +54,8 @@ TEST_F(FontMapTest, HandMadeMetricsGiveTheGlyphIndices) {
     EXPECT_EQ(font->glyphList().getData()[0].code, 65);
     EXPECT_EQ(font->glyphList().getData()[1].codeByte, 70000 & 0xff);
     EXPECT_TRUE(errors.contains("glyph code lookup error ; lookup table length is 65536 while glyph code index is 70000"));
-    EXPECT_FLOAT_EQ(font->averageAdvance(), 25.0f);
+    // The mean of the ASCII glyphs' advances (code 70000 is not one of them).
+    EXPECT_FLOAT_EQ(font->averageAdvance(), 80.0f / 3.0f);
     EXPECT_FLOAT_EQ(font->lineHeight(), 8.0f);
     EXPECT_FLOAT_EQ(font->ascender(), 6.0f);
     EXPECT_FLOAT_EQ(font->descender(), -2.0f);
@@ -167,18 +168,66 @@ TEST_F(FontMapTest, MonospaceAdvancesByTheAverage) {
     font->print(0, 0, "ba", Color(1, 1, 1, 1), 0);
     EXPECT_EQ(penPositions(), (std::vector<double>{0, 15}));
     EXPECT_FLOAT_EQ(font->textWidth(Str("abb")), 45.0f);
+
+    // Wide letters beyond ASCII leave the advance of the ASCII glyphs.
+    auto latin = loadFont({metricsLine('a', 10), metricsLine('b', 20), metricsLine(0xC6, 60)});
+    latin->setMonospace(true);
+    EXPECT_FLOAT_EQ(latin->textWidth(Str("ab")), 30.0f);
 }
 
-TEST_F(FontMapTest, MissingGlyphsAreReportedOnceAndAddNothing) {
+TEST_F(FontMapTest, MissingGlyphsAreReportedOnceAndAddNothingWithoutAPlaceholder) {
     auto font = loadFont({metricsLine('a', 10)});
     LogCapture log({Log::Warning, Log::Error});
     EXPECT_FLOAT_EQ(font->textWidth(Str("aza")), 20.0f);
     EXPECT_FLOAT_EQ(font->cursorPosition(2.0f, Str("aza"), 3), 40.0f);
+    font->print(0, 0, "zaz", Color(1, 1, 1, 1), 0);
+    EXPECT_EQ(penPositions(), (std::vector<double>{0}));
     EXPECT_EQ(log.count("missing glyph 122"), 1);
-    EXPECT_TRUE(log.contains("FontMap::print : glyph 122 'z is null for font map"));
-    // Bytes above 127 are negative codes no metrics line can name.
-    EXPECT_FLOAT_EQ(font->textWidth(Str("\xe9")), 0.0f);
-    EXPECT_TRUE(log.contains("missing glyph -23"));
+    EXPECT_FALSE(log.contains("FontMap::print")) << "no line per glyph drawn";
+}
+
+// Texts are UTF-8: "é" (C3 A9) and "ł" (C5 82) are one character each; a byte outside a
+// well-formed sequence is its Latin-1 letter; wide texts join surrogate pairs.
+TEST_F(FontMapTest, TextsAreDecodedToCodePoints) {
+    auto font = loadFont({metricsLine('a', 10), metricsLine(0xE9, 20), metricsLine(0x142, 30)});
+    LogCapture log({Log::Warning, Log::Error});
+    struct Case {
+        const char* text;
+        float width;
+    };
+    for (const Case& c : {Case{"a\xc3\xa9", 30}, Case{"\xc5\x82" "a", 40}, Case{"\xe9", 20},
+                          Case{"\xc3", 0}, Case{"\xe0\x80\x80", 0}})
+        EXPECT_FLOAT_EQ(font->textWidth(Str(c.text)), c.width) << c.text;
+    font->print(0, 0, "\xc5\x82\xc3\xa9" "a", Color(1, 1, 1, 1), 0);
+    EXPECT_EQ(penPositions(), (std::vector<double>{0, 30, 50}));
+    EXPECT_FALSE(log.contains("missing glyph -")) << "no byte becomes a negative code";
+
+    // Cursor positions stay byte positions: after "ł" comes byte 2.
+    int index = -1;
+    EXPECT_FLOAT_EQ(font->cursorIndex(1.0f, Str("\xc5\x82" "a"), 31.0f, &index), 30.0f);
+    EXPECT_EQ(index, 2);
+    EXPECT_FLOAT_EQ(font->cursorPosition(1.0f, Str("\xc5\x82" "a"), 2), 30.0f);
+    EXPECT_FLOAT_EQ(font->textWidth(std::u16string(u"\u0142\U0001F600")), 30.0f);
+}
+
+TEST_F(FontMapTest, CodePointsWithoutAGlyphDrawTheReplacementCharacter) {
+    auto font = loadFont({metricsLine('a', 10), metricsLine('?', 6), metricsLine(0xFFFD, 12)});
+    LogCapture log({Log::Warning, Log::Error});
+    font->print(0, 0, "a\xe4\xb8\xad" "a", Color(1, 1, 1, 1), 0);
+    EXPECT_EQ(penPositions(), (std::vector<double>{0, 10, 22}));
+    EXPECT_FLOAT_EQ(font->textWidth(std::u16string(u"\U0001F600")), 12.0f) << "a pair is one character";
+    EXPECT_EQ(log.count("missing glyph 20013"), 1);
+    EXPECT_FALSE(log.contains("FontMap::print"));
+
+    // Without the replacement character, the question mark stands in.
+    auto plain = loadFont({metricsLine('a', 10), metricsLine('?', 6)});
+    EXPECT_FLOAT_EQ(plain->textWidth(Str("\xe4\xb8\xad")), 6.0f);
+}
+
+TEST_F(FontMapTest, ShippedAtlasHoldsLatinLettersAndTheReplacementCharacter) {
+    const auto glyphs = readMetrics(generatedAtlas() + ".txt");
+    for (const int code : {int('A'), 0xE9, 0xDF, 0x142, 0x17E, 0xFFFD})
+        EXPECT_TRUE(glyphs.count(code)) << code;
 }
 
 TEST_F(FontMapTest, CaretMarksStandAtEveryCaretPosition) {

@@ -53,7 +53,8 @@ TEST_F(GameFontTest, LoadReadsTheGeneratedAtlasAndMeasuresHello) {
     GameFont* font = GameFont::Load("data/FontMaps/arial", 32, false, false, true);
     ASSERT_NE(font, nullptr);
     ASSERT_NE(font->face(), nullptr);
-    EXPECT_EQ(font->face()->glyphCount(), 95);
+    EXPECT_EQ(font->face()->glyphCount(), int(metrics.size()));
+    EXPECT_GT(metrics.size(), 95u) << "Latin-1 and Latin Extended-A beside ASCII";
     const float width = advances("Hello", 5);
     EXPECT_NEAR(font->textWidth(Str("Hello")), width, 1e-3f);
     EXPECT_NEAR(font->lineHeight(), metrics.at('H').ascender - metrics.at('H').descender, 1e-3f);

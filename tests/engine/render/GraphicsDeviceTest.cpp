@@ -98,6 +98,20 @@ TEST_F(GraphicsDeviceTest, FirstDeviceBecomesCurrent) {
     EXPECT_EQ(GraphicsDevice::current(), &second);
 }
 
+TEST_F(GraphicsDeviceTest, DestroyingTheCurrentDeviceLeavesNoneCurrent) {
+    auto* current = new GraphicsDevice(0, "GD-current", 1, 1);
+    {
+        GraphicsDevice other(0, "GD-other", 1, 1);
+    }
+    EXPECT_EQ(GraphicsDevice::current(), current) << "another device's end changes nothing";
+    delete current;
+    EXPECT_EQ(GraphicsDevice::current(), nullptr);
+    // What asks for the device afterwards finds none instead of freed memory.
+    FrameBuffer buffer(4, 4, 0);
+    EXPECT_FALSE(buffer.create());
+    EXPECT_EQ(std::string(buffer.errorText.c_str()), "FrameBuffer::create() : GraphicsDevice is NULL\n");
+}
+
 // A camera driven through a plain device: every call it makes warns, in the camera's
 // order, and its read-back matrices stay as they were.
 TEST_F(GraphicsDeviceTest, CameraOnThePlainDeviceWarnsForEachCall) {

@@ -141,19 +141,25 @@ TEST_F(MaterialTest, TextureNamesResolveOnlyInsideTheModelFolder) {
     writePng(models + "tex/wood.png");
     writePng(root + "x.png");
     writePng(root + "work/stray.png");
+    // Links inside the folder: to a file and a folder outside it, and to a file inside it.
+    std::filesystem::create_symlink(root + "x.png", models + "link.png");
+    std::filesystem::create_directory_symlink(root + "work", models + "out");
+    std::filesystem::create_symlink(models + "wood.png", models + "alias.png");
+    const std::filesystem::path startedIn = std::filesystem::current_path();
     std::filesystem::current_path(root + "work");
     struct Case {
         const char* name;
         bool found;
     } cases[] = {{"wood.png", true},   {"tex/wood.png", true},     {"tex\\wood.png", true},
                  {"../x.png", false},  {"tex/../../x.png", false}, {"/x/wood.png", false},
-                 {"stray.png", false}, {"", false},                {"C:/wood.png", false}};
+                 {"stray.png", false}, {"", false},                {"C:/wood.png", false},
+                 {"link.png", false},  {"out/stray.png", false},   {"alias.png", true}};
     for (const Case& c : cases) {
         const Str path = resolveTexturePath(models.c_str(), c.name);
         EXPECT_EQ(!path.isEmpty(), c.found) << c.name;
     }
     EXPECT_EQ(std::string(resolveTexturePath(models.c_str(), "tex/wood.png").c_str()), models + "tex/wood.png");
-    std::filesystem::current_path(root);
+    std::filesystem::current_path(startedIn);
 }
 
 TEST_F(MaterialTest, RecordRoundTripByVersion) {

@@ -1,4 +1,5 @@
 #include "Collision.h"
+#include "FreshProcess.h"
 #include "Geometry.h"
 #include "GeometryIndexed.h"
 #include "Grid.h"
@@ -36,11 +37,18 @@ protected:
     }
 };
 
-TEST_F(ModelTest, IdsStartAt1000InAFreshProcess) {
+bool theFirstModelsAreNumbered1000And1001() {
     Model first(0, "a");
     Model second(0, "b");
-    EXPECT_EQ(first.id(), 1000);
-    EXPECT_EQ(second.id(), 1001);
+    return first.id() == 1000 && second.id() == 1001;
+}
+
+TEST_F(ModelTest, IdsStartAt1000InAFreshProcess) {
+    EXPECT_IN_A_FRESH_PROCESS(theFirstModelsAreNumbered1000And1001());
+    // Here, whatever ran before: one model after the other.
+    Model first(0, "a");
+    Model second(0, "b");
+    EXPECT_EQ(second.id(), first.id() + 1);
 }
 
 TEST_F(ModelTest, BoundingBoxKindNamesAndNeutralBase) {

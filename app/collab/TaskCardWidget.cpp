@@ -1,0 +1,362 @@
+#include "TaskCardWidget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDebug>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "CustomTreeWidget.h"
+#include "IconFont.h"
+#include "KanbanManager.h"
+#include "Log.h"
+#include "Prompts.h"
+#include "StrText.h"
+#include "TaskDetailsDialog.h"
+
+namespace brantel::collab {
+
+namespace {
+
+void logLine(const QString& text) {
+    Vantorel::Log::info(toStr(text + QLatin1Char('\n')));
+}
+
+QString buttonStyle(const char* hovered, const char* pressed) {
+    return QStringLiteral("QPushButton { color: #aaa; border: none; padding: 4px; background: transparent; }"
+                          "QPushButton:hover { color: %1; }"
+                          "QPushButton:pressed { color: %2; }")
+        .arg(QLatin1String(hovered), QLatin1String(pressed));
+}
+
+} // namespace
+
+AutoResizingTextEdit::AutoResizingTextEdit(QWidget* parent) : QTextEdit(parent) {
+    connect(this, &QTextEdit::textChanged, this, &AutoResizingTextEdit::adjustHeightToContent);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void AutoResizingTextEdit::adjustHeightToContent() {
+    document()->setTextWidth(viewport()->width());
+    const int content = static_cast<int>(document()->size().height());
+    const int target = std::max(std::min(content, maxHeight), minHeight);
+    logLine(QStringLiteral("Adjust Height to ") + QString::number(target));
+    if (target != height()) {
+        setFixedHeight(target);
+        emit heightChanged();
+    }
+    emit heightChanged();
+}
+
+void AutoResizingTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_V && (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        if (data && data->hasText())
+            textCursor().insertText(data->text());
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void AutoResizingTextEdit::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    adjustHeightToContent();
+}
+
+TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, CustomTreeWidget* column)
+    : QWidget(column), item(item), record(task), column(column) {
+    setFocusPolicy(Qt::StrongFocus);
+
+    frame = new QWidget(this);
+    frame->setStyleSheet(QStringLiteral("QWidget {   border-radius: 10px;   border: 2px solid transparent;}"
+                                        "QWidget:hover {   border: 2px solid #1aa9ff;}"));
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(5, 10, 5, 0);
+    inner->setSpacing(0);
+
+    titleEdit = new QLineEdit(record.title, frame);
+    titleEdit->setObjectName(QStringLiteral("titleEdit"));
+    titleEdit->setStyleSheet(QStringLiteral(
+        "QLineEdit { font-weight: bold; font-size: 14px; color: #b6c2cf; border-radius: 8px; background: transparent;"
+        " border: none; }"
+        "QLineEdit:hover { border-radius: 8px; background: #121417; border: none; }"));
+    descriptionEdit = new AutoResizingTextEdit(frame);
+    descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
+    descriptionEdit->setStyleSheet(QStringLiteral(
+        "QTextEdit { font-size: 12px; color: #b6c2cf; background: transparent; border: none; }"
+        "QTextEdit:hover { border-radius: 8px; background: #121417; border: none; }"));
+    descriptionEdit->setText(record.description);
+    connect(descriptionEdit, &AutoResizingTextEdit::heightChanged, this, &TaskCardWidget::adjustHeight);
+
+    buttonRow = new QHBoxLayout();
+    buttonRow->setContentsMargins(2, 2, 4, 2);
+    buttonRow->setSpacing(5);
+    QFont icons = loadFontAwesomeFont();
+    icons.setPixelSize(10);
+    const auto button = [&](const char* name, char32_t glyph, const QString& tip, Qt::CursorShape cursor,
+                            const QString& style) {
+        auto* made = new QPushButton(QString::fromUcs4(&glyph, 1), frame);
+        made->setObjectName(QLatin1String(name));
+        made->setFont(icons);
+        made->setToolTip(tip);
+        made->setCursor(cursor);
+        if (!style.isEmpty())
+            made->setStyleSheet(style);
+        buttonRow->addWidget(made);
+        return made;
+    };
+    QPushButton* dragHandle =
+        button("dragHandle", 0xF0B2, tr("Edit"), Qt::SizeAllCursor, buttonStyle("#1e90ff", "#1565c0"));
+    editButton = button("editButton", 0xF303, tr("Edit"), Qt::PointingHandCursor,
+                        QStringLiteral("QPushButton { color: #aaa; border: none; padding: 4px; background: transparent; }"
+                                       "QPushButton:hover { color: #6495ed; }"
+                                       "QPushButton:pressed { color: #4169e1; }"
+                                       "QPushButton:checked { color: #1e90ff; font-weight: bold; }"
+                                       "QPushButton:!checked { color: #aaa; }"));
+    editButton->setCheckable(true);
+    QPushButton* details = button("detailsButton", 0xF044, tr("Edit Card Dialog"), Qt::PointingHandCursor,
+                                  buttonStyle("#ffa500", "#cc8400"));
+    QPushButton* chatButton = button("chatButton", 0xF075, tr("Chat"), Qt::ArrowCursor, buttonStyle("#34c759", "#248f47"));
+    QPushButton* deleteButton =
+        button("deleteButton", 0xF1F8, tr("Delete"), Qt::PointingHandCursor, buttonStyle("#ff4d4d", "#cc0000"));
+    QPushButton* archiveButton =
+        button("archiveButton", 0xF187, tr("Archive"), Qt::ArrowCursor, buttonStyle("#6a5acd", "#483d8b"));
+    QPushButton* reviewButton = button("aiReviewButton", 0xF544, tr("AI Review"), Qt::ArrowCursor, QString());
+    buttonRow->addStretch(1);
+
+    inner->addWidget(titleEdit);
+    inner->addWidget(descriptionEdit);
+    inner->addLayout(buttonRow);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->addWidget(frame);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+
+    connect(dragHandle, &QPushButton::pressed, this, &TaskCardWidget::startDrag);
+    connect(editButton, &QPushButton::clicked, this, &TaskCardWidget::toggleEditMode);
+    connect(details, &QPushButton::clicked, this, &TaskCardWidget::showDetailsDialog);
+    connect(chatButton, &QPushButton::clicked, this, &TaskCardWidget::chat);
+    connect(deleteButton, &QPushButton::clicked, this, &TaskCardWidget::remove);
+    connect(archiveButton, &QPushButton::clicked, this, &TaskCardWidget::archive);
+    connect(reviewButton, &QPushButton::clicked, this, &TaskCardWidget::review);
+    connect(titleEdit, &QLineEdit::textEdited, this, &TaskCardWidget::onTitleEdited);
+    connect(descriptionEdit, &QTextEdit::textChanged, this, &TaskCardWidget::onDescriptionChanged);
+
+    setEditMode(false);
+    setButtonsVisible(false);
+}
+
+void TaskCardWidget::setEditMode(bool on) {
+    editMode = on;
+    editButton->setChecked(on);
+    for (QWidget* field : {static_cast<QWidget*>(titleEdit), static_cast<QWidget*>(descriptionEdit)}) {
+        field->setAttribute(Qt::WA_TransparentForMouseEvents, !on);
+        field->setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
+    }
+    if (on)
+        titleEdit->setFocus();
+}
+
+void TaskCardWidget::setButtonsVisible(bool visible) {
+    if (buttonRow->count() < 2)
+        return;
+    for (int i = 1; i < buttonRow->count(); ++i)
+        if (QWidget* widget = buttonRow->itemAt(i)->widget())
+            widget->setVisible(visible);
+}
+
+void TaskCardWidget::adjustHeight() {
+    logLine(QStringLiteral("TaskCardWidget::adjustHeight!"));
+    updateGeometry();
+    emit heightChanged();
+}
+
+void TaskCardWidget::onEditClicked() {
+    emit editRequested();
+}
+
+void TaskCardWidget::onDeleteClicked() {
+    emit deleteRequested();
+}
+
+void TaskCardWidget::onTitleEdited(const QString& text) {
+    if (!editMode)
+        return;
+    qDebug() << "Title edited:" << text;
+    record.title = text;
+    sendTextUpdate(QStringLiteral("title"));
+}
+
+void TaskCardWidget::onDescriptionChanged() {
+    if (!editMode || settingTexts)
+        return;
+    record.description = descriptionEdit->toPlainText();
+    sendTextUpdate(QStringLiteral("description"));
+}
+
+void TaskCardWidget::sendTextUpdate(const QString& what) {
+    // A keystroke during the wait below only marks the texts for the follow-up.
+    if (updateInFlight) {
+        updatePending = true;
+        return;
+    }
+    const QPointer<TaskCardWidget> self(this);
+    updateInFlight = true;
+    do {
+        updatePending = false;
+        const KanbanTask sent = record;
+        KanbanManager manager;
+        const bool ok = manager.updateTask(sent.uuid, sent);
+        if (!self)
+            return;
+        const QString shown = what == QLatin1String("title") ? sent.title : sent.description;
+        logLine(QStringLiteral("Task %1 updated %2:").arg(what, ok ? QStringLiteral("successfull") : QStringLiteral("pending")) +
+                shown);
+    } while (updatePending);
+    updateInFlight = false;
+}
+
+void TaskCardWidget::toggleEditMode() {
+    setEditMode(!editMode);
+    if (editMode && column)
+        column->setActiveCard(this);
+}
+
+void TaskCardWidget::startDrag() {
+    if (!column)
+        return;
+    for (int i = 0; i < column->topLevelItemCount(); ++i) {
+        if (column->itemWidget(column->topLevelItem(i), 0) == this) {
+            column->setCurrentItem(column->topLevelItem(i));
+            break;
+        }
+    }
+    column->startMoveDrag();
+}
+
+void TaskCardWidget::showDetailsDialog() {
+    setEditMode(false);
+    const QPointer<TaskDetailsDialog> dialog = new TaskDetailsDialog(this, true);
+    dialog->setTask(record);
+    connect(dialog, &TaskDetailsDialog::taskUpdated, this, &TaskCardWidget::applyDetails);
+    prompts().exec(dialog);
+    delete dialog.data();
+}
+
+void TaskCardWidget::applyDetails(const QString& title, const QString& description, const QString& priority,
+                                  const QString& status, const QDate& startDate, const QDate& dueDate) {
+    KanbanTask changed;
+    changed.title = title;
+    changed.description = description;
+    changed.priority = priority;
+    changed.status = status;
+    changed.startDate = startDate;
+    changed.dueDate = dueDate;
+    const QPointer<TaskCardWidget> self(this);
+    KanbanManager manager;
+    if (!manager.updateTask(record.uuid, changed) || !self)
+        return;
+    showTexts(title, description);
+    record.priority = priority;
+    record.status = status;
+    record.startDate = startDate;
+    record.dueDate = dueDate;
+}
+
+void TaskCardWidget::applySuggestion(const QString& newTitle, const QString& newDescription) {
+    KanbanTask changed = record;
+    changed.title = newTitle;
+    changed.description = newDescription;
+    const QPointer<TaskCardWidget> self(this);
+    KanbanManager manager;
+    if (!manager.updateTask(record.uuid, changed) || !self)
+        return;
+    showTexts(newTitle, newDescription);
+}
+
+void TaskCardWidget::showTexts(const QString& title, const QString& description) {
+    settingTexts = true;
+    titleEdit->setText(title);
+    descriptionEdit->setPlainText(description);
+    settingTexts = false;
+    record.title = title;
+    record.description = description;
+}
+
+void TaskCardWidget::review() {
+    logLine(QStringLiteral("The kanban AI review window is not available yet."));
+}
+
+void TaskCardWidget::archive() {
+    const QPointer<TaskCardWidget> self(this);
+    KanbanManager manager;
+    const bool ok = manager.archiveTask(record.uuid);
+    if (!self)
+        return;
+    if (!ok) {
+        logLine(QStringLiteral("Task archived pending:") + record.title);
+        return;
+    }
+    logLine(QStringLiteral("Task archived successfull:") + record.title);
+    dropRow();
+}
+
+void TaskCardWidget::remove() {
+    const QPointer<TaskCardWidget> self(this);
+    KanbanManager manager;
+    const bool ok = manager.deleteTask(record.uuid);
+    if (self && ok)
+        dropRow();
+}
+
+void TaskCardWidget::dropRow() {
+    if (column) {
+        // The row is looked up again: the column may have changed while the request waited.
+        for (int i = 0; i < column->topLevelItemCount(); ++i) {
+            if (column->itemWidget(column->topLevelItem(i), 0) == this) {
+                delete column->takeTopLevelItem(i);
+                break;
+            }
+        }
+    }
+    item = nullptr;
+    hide();
+    deleteLater();
+}
+
+void TaskCardWidget::chat() {
+    prompts().information(this, tr("Action"), tr("Chat button clicked!"));
+}
+
+void TaskCardWidget::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setButtonsVisible(true);
+    logLine(QStringLiteral("TaskCardWidget::enterEvent"));
+}
+
+void TaskCardWidget::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setButtonsVisible(false);
+    logLine(QStringLiteral("TaskCardWidget::leaveEvent"));
+}
+
+void TaskCardWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    logLine(QStringLiteral("TaskCardWidget::focusInEvent("));
+}
+
+void TaskCardWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    logLine(QStringLiteral("TaskCardWidget::focusOutEvent("));
+}
+
+} // namespace brantel::collab

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QPointer>
+#include <QTextEdit>
+#include <QWidget>
+
+#include "KanbanRecords.h"
+
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QTreeWidgetItem;
+
+namespace brantel::collab {
+
+class CustomTreeWidget;
+
+// A card's description field: it grows and shrinks with its text between 30 and 200 pixels and
+// never scrolls; Ctrl+V pastes the clipboard's text only.
+class AutoResizingTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit AutoResizingTextEdit(QWidget* parent = nullptr);
+
+signals:
+    void heightChanged();
+
+public slots:
+    void adjustHeightToContent();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int minHeight = 30;
+    int maxHeight = 200;
+};
+
+// One task on a kanban column: its title and description, edited in place or through the details
+// dialog, and the buttons to review, archive and delete it. Every change goes to the server first;
+// the card shows it once the server has taken it (in-place edits excepted: the typed text stays).
+// Each request waits in a local event loop, so every handler returns at once when the card went
+// away meanwhile, and at most one in-place update is in flight: keystrokes during it fold into one
+// follow-up with the latest texts.
+class TaskCardWidget : public QWidget {
+    Q_OBJECT
+public:
+    TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, CustomTreeWidget* column);
+
+    void setEditMode(bool on);
+    bool isInEditMode() const { return editMode; }
+    void setButtonsVisible(bool visible);
+    void showDetailsDialog();
+    KanbanTask task() const { return record; }
+    QTreeWidgetItem* rowItem() const { return item; }
+    // Sends an accepted AI suggestion as one update and shows it once the server has taken it.
+    void applySuggestion(const QString& newTitle, const QString& newDescription);
+
+signals:
+    void editRequested();
+    void deleteRequested();
+    void heightChanged();
+
+public slots:
+    void adjustHeight();
+    void onEditClicked();
+    void onDeleteClicked();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void onTitleEdited(const QString& text);
+    void onDescriptionChanged();
+    void sendTextUpdate(const QString& what);
+    void toggleEditMode();
+    void startDrag();
+    void applyDetails(const QString& title, const QString& description, const QString& priority, const QString& status,
+                      const QDate& startDate, const QDate& dueDate);
+    void showTexts(const QString& title, const QString& description);
+    void archive();
+    void remove();
+    void chat();
+    void review();
+    // Takes the card's row out of its column and lets the card go after the current event.
+    void dropRow();
+
+    bool editMode = false;
+    QTreeWidgetItem* item = nullptr;
+    QLineEdit* titleEdit = nullptr;
+    AutoResizingTextEdit* descriptionEdit = nullptr;
+    QPushButton* editButton = nullptr;
+    QHBoxLayout* buttonRow = nullptr;
+    QWidget* frame = nullptr;
+    KanbanTask record;
+    bool settingTexts = false;
+    QPointer<CustomTreeWidget> column;
+    bool updateInFlight = false;
+    bool updatePending = false;
+};
+
+} // namespace brantel::collab

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+
+namespace brantel::hosting {
+
+// libssh2_init is not thread safe: the library is initialised once for the whole process, under
+// a lock, and kept until the process ends. 0 on success, else libssh2's error code.
+int ensureLibssh2Initialized();
+
+// How long an SSH handshake, login, channel opening or SFTP call may go without any progress
+// before it fails (30 s). Tests shorten it.
+std::chrono::milliseconds sshStallLimit();
+void setSshStallLimit(std::chrono::milliseconds limit);
+
+} // namespace brantel::hosting

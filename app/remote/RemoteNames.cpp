@@ -1,0 +1,40 @@
+#include "RemoteNames.h"
+
+#include <git2.h>
+
+#include <cstdio>
+
+#include "Libgit2Support.h"
+
+namespace brantel::remote {
+
+QStringList remoteNamesOf(git_repository* repo)
+{
+    QStringList names;
+    git_strarray list{};
+    if (!repo || git_remote_list(&list, repo) != 0) {
+        std::fprintf(stderr, "Failed to retrieve remotes.\n");
+        return names;
+    }
+    for (size_t i = 0; i < list.count; ++i) {
+        names << QString::fromUtf8(list.strings[i]);
+        std::printf("Remote: %s\n", list.strings[i]);
+    }
+    git_strarray_dispose(&list);
+    return names;
+}
+
+QStringList listRepositoryRemotes(const QString& path)
+{
+    git::ensureLibgit2Initialized();
+    git_repository* repo = nullptr;
+    const QByteArray folder = path.toUtf8();
+    if (git_repository_open(&repo, folder.constData()) != 0) {
+        std::fprintf(stderr, "Failed to open repository: %s\n", folder.constData());
+        return {};
+    }
+    git::RepositoryHandle handle(repo);
+    return remoteNamesOf(handle.get());
+}
+
+} // namespace brantel::remote

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct git_repository;
+
+namespace brantel::remote {
+
+// The names of the repository's configured remotes in libgit2's order, each also printed as
+// "Remote: " + name on standard output; empty, with "Failed to retrieve remotes." on standard
+// error, when they cannot be listed.
+QStringList remoteNamesOf(git_repository* repo);
+
+// The same for the repository at path; empty, with "Failed to open repository: " + path on
+// standard error, when there is none.
+QStringList listRepositoryRemotes(const QString& path);
+
+} // namespace brantel::remote
