@@ -110,8 +110,16 @@ int main(int argc, char** argv) {
     std::vector<double> downloader;
     std::vector<double> bare;
     for (int run = 0; run <= runs; ++run) {
-        const double a = throughDownloader(url, path, size);
-        const double b = throughBareReply(url, path, size);
+        // Alternate the order, so that neither side always follows the other's file removal.
+        double a = 0;
+        double b = 0;
+        if (run % 2 == 0) {
+            a = throughDownloader(url, path, size);
+            b = throughBareReply(url, path, size);
+        } else {
+            b = throughBareReply(url, path, size);
+            a = throughDownloader(url, path, size);
+        }
         if (run > 0) { // the first round warms up
             downloader.push_back(a);
             bare.push_back(b);
