@@ -257,7 +257,11 @@ struct RacyCheckout {
         path = repo.path();
         index = path + "/.git/index";
         repo.git({"config", "core.trustctime", "false"});
-        clock_gettime(CLOCK_REALTIME, &tick);
+        // The tick is the one git recorded for top.txt: git 2.39 keeps an entry's stat data when a
+        // refresh finds only its time changed, so a later tick would leave no entry racy.
+        struct stat recorded {};
+        EXPECT_EQ(::stat((path + "/top.txt").toUtf8().constData(), &recorded), 0);
+        tick = recorded.st_mtim;
         for (const char* name : {"d0/sub/f0.txt", "top.txt"})
             setTime(path + "/" + name);
         repo.git({"update-index", "-q", "--really-refresh"});
@@ -273,9 +277,6 @@ struct RacyCheckout {
 
 TEST(ParallelStatus, RacilyCleanCheckoutGivesTheWholeListAndIsWrittenBackOnce)
 {
-    // The index is not written back on this machine's libgit2 build yet (its stamp stays at the
-    // checkout's tick); the write-back is open work, the list itself is checked by the tests above.
-    GTEST_SKIP() << "the racily clean index is not written back yet";
     ASSERT_TRUE(ensureLibgit2Initialized());
     RacyCheckout checkout;
     // A racily clean file changed in the same tick, same size: only its content tells.
