@@ -152,13 +152,7 @@ void CustomTreeWidget::onAddTaskClicked() {
 
 void CustomTreeWidget::createTask(const QString& title, const QString& description, const QString& priority,
                                   const QString& status, const QDate& startDate, const QDate& dueDate) {
-    KanbanTask task;
-    task.title = title;
-    task.description = description;
-    task.priority = priority;
-    task.status = status;
-    task.startDate = startDate;
-    task.dueDate = dueDate;
+    KanbanTask task = kanbanTaskOfDetails(title, description, priority, status, startDate, dueDate);
     const QPointer<CustomTreeWidget> self(this);
     KanbanManager manager;
     if (manager.createTask(record.uuid, task) && self)

@@ -254,13 +254,7 @@ void TaskCardWidget::showDetailsDialog() {
 
 void TaskCardWidget::applyDetails(const QString& title, const QString& description, const QString& priority,
                                   const QString& status, const QDate& startDate, const QDate& dueDate) {
-    KanbanTask changed;
-    changed.title = title;
-    changed.description = description;
-    changed.priority = priority;
-    changed.status = status;
-    changed.startDate = startDate;
-    changed.dueDate = dueDate;
+    const KanbanTask changed = kanbanTaskOfDetails(title, description, priority, status, startDate, dueDate);
     const QPointer<TaskCardWidget> self(this);
     KanbanManager manager;
     if (!manager.updateTask(record.uuid, changed) || !self)

@@ -83,4 +83,16 @@ QJsonObject kanbanTaskUpdateFields(const KanbanTask& task) {
     return taskFields(task, "start_date", "due_date");
 }
 
+KanbanTask kanbanTaskOfDetails(const QString& title, const QString& description, const QString& priority,
+                               const QString& status, const QDate& startDate, const QDate& dueDate) {
+    KanbanTask task;
+    task.title = title;
+    task.description = description;
+    task.priority = priority;
+    task.status = status;
+    task.startDate = startDate;
+    task.dueDate = dueDate;
+    return task;
+}
+
 } // namespace brantel::collab

@@ -29,6 +29,10 @@ struct KanbanTask {
     bool operator==(const KanbanTask&) const = default;
 };
 
+// A task holding only the six values the task details form edits.
+KanbanTask kanbanTaskOfDetails(const QString& title, const QString& description, const QString& priority,
+                               const QString& status, const QDate& startDate, const QDate& dueDate);
+
 // One column of a project's board.
 struct KanbanColumn {
     QString name;
