@@ -470,6 +470,25 @@ TEST_F(ProfilesPageTest, WithoutProfilesOnlyTheKeyPathIsStoredUntilOneIsAdded) {
     EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "");
 }
 
+TEST_F(ProfilesPageTest, AStaleCurrentProfileShowsTheFirstItemAndWritesNothing) {
+    QByteArray stale = kTwoProfiles;
+    stale.replace("\"CurrentProfile\":\"work\"", "\"CurrentProfile\":\"gone\"");
+    stale.replace("\"name\":\"Wendy\",\n\t\t\"email\":\"w@work.test\",\n\t\t\"ssh_key\"",
+                  "\"name\":\"Cred\",\n\t\t\"email\":\"w@work.test\",\n\t\t\"ssh_key\"");
+    writeFile("credentials.json", stale);
+    loadSettingsStores();
+    GlobalSettingsDialog dialog;
+    const QByteArray before = fileBytes("credentials.json");
+    EXPECT_EQ(combo(dialog)->currentText(), "work");
+    EXPECT_EQ(field(dialog, "name")->text(), "Cred") << "the fields show Credentials";
+    EXPECT_EQ(fileBytes("credentials.json"), before);
+    EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), "gone");
+    combo(dialog)->setCurrentIndex(1);
+    combo(dialog)->setCurrentIndex(0);
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "Wendy");
+    EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), "work");
+}
+
 TEST_F(ProfilesPageTest, OnlyAnOpenSshPublicKeyFileIsTaken) {
     writeFile("credentials.json", kTwoProfiles);
     loadSettingsStores();
