@@ -509,8 +509,10 @@ void GLWidget::showEvent(QShowEvent* event)
 void GLWidget::initializeGL()
 {
     Vantorel::GameCore* core = Vantorel::GameCore::current();
-    if (!core)
+    if (!core) {
+        emit contextMade();
         return;
+    }
     setEngineContext();
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
     gl->glClearColor(0, 0, 0, 0.5f);
@@ -522,6 +524,7 @@ void GLWidget::initializeGL()
         device->setSmoothShading();
     }
     font = core->loadFont("data/FontMaps/arial", 32, false, false, false);
+    emit contextMade();
 }
 
 void GLWidget::resizeGL(int w, int h)

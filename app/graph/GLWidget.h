@@ -56,6 +56,8 @@ public:
     static std::function<QAction*(QMenu& menu, const QPoint& globalPosition)> runMenu;
 
 signals:
+    // Qt has made the widget's OpenGL context and it is current: the first show in a window.
+    void contextMade();
     void dropData(const QMimeData* data);
     void loadLevel();
     void switchLevel();

@@ -185,6 +185,43 @@ void clearStaticsOn(GLWidget* widget)
     });
 }
 
+// Qt makes an OpenGL widget's context when a window first shows the widget; the main window
+// shows the graph widget with itself. Work that needs the context before that makes it here:
+// a widget no window holds yet shows on its own, one in a hidden window draws one frame off the
+// screen.
+bool makeGraphContext()
+{
+    if (!graphWidget->isValid()) {
+        if (!graphWidget->parentWidget())
+            graphWidget->show();
+        else
+            graphWidget->grabFramebuffer();
+    }
+    return graphWidget && graphWidget->isValid();
+}
+
+// The engine and the graph's fonts, in the graph widget's context; false when the fonts are
+// missing (nothing can be drawn then).
+bool startEngine()
+{
+    graphWidget->makeCurrent();
+    Vantorel::GUIContext::setCurrent(graphWidget->guiContext());
+    ensureEngine();
+    Vantorel::GameCore* core = Vantorel::GameCore::current();
+    Vantorel::GameFont* bold = core ? core->loadFont("data/FontMaps/verdanab", 32, false, false, false) : nullptr;
+    if (core)
+        core->loadFont("data/FontMaps/arial", 32, false, false, false);
+    if (!bold) {
+        Log::error("Unable to load fonts for 3D display\n");
+        graphWidget->update();
+        return false;
+    }
+    if (bold->face())
+        bold->face()->setMonospace(true);
+    graphWidget->setAcceptDrops(true);
+    return true;
+}
+
 bool openGLAvailable()
 {
     static const bool available = [] {
@@ -281,7 +318,7 @@ LoadingScreen* createLoadingScreen(const Str& path)
 {
     if (!graphWidget)
         return nullptr;
-    if (graphWidget->isValid())
+    if (makeGraphContext())
         graphWidget->makeCurrent();
     Vantorel::GUIContext::setCurrent(graphWidget->guiContext());
     auto generation = std::make_unique<Generation>();
@@ -439,9 +476,12 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
         Log::debug("revisionGUI: a start without a window draws no revision graph\n");
         return;
     }
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSamples(16);
-    QSurfaceFormat::setDefaultFormat(format);
+    // The program's entry sets it before the application's shared context; setting it again
+    // then would only warn that the version differs from the context's.
+    if (QSurfaceFormat format = QSurfaceFormat::defaultFormat(); format.samples() != 16) {
+        format.setSamples(16);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
     if (!graphWidget && !openGLAvailable()) {
         // Qt cannot paint an OpenGL widget here (the offscreen platform): no graph pane at all.
         // Logged only: a warning box would hold a headless start on a window nobody sees.
@@ -455,29 +495,21 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
             sharedWidget = widget;
         clearStaticsOn(widget);
         widget->setObjectName(QStringLiteral("mainview-gl"));
-        widget->show();
+        // Not shown on its own: a window of its own would cost a native window, a second
+        // composition context and a full-size first frame before the main window shows it.
+        QObject::connect(widget, &GLWidget::contextMade, widget, [] { startEngine(); }, Qt::SingleShotConnection);
     }
-    if (!graphWidget->isValid()) {
-        // A platform without OpenGL widgets (offscreen): the pane stays, nothing is drawn.
-        Log::warning("revisionGUI: no OpenGL context for the graph widget; the graph is not drawn\n");
-        return;
+    // Without a loading screen there is nothing to build: the engine starts when the widget
+    // gets its context.
+    if (graphWidget->isValid() || screenSwitcher()) {
+        if (!makeGraphContext()) {
+            // A platform without OpenGL widgets (offscreen): the pane stays, nothing is drawn.
+            Log::warning("revisionGUI: no OpenGL context for the graph widget; the graph is not drawn\n");
+            return;
+        }
+        if (!startEngine())
+            return;
     }
-    graphWidget->makeCurrent();
-    Vantorel::GUIContext::setCurrent(graphWidget->guiContext());
-    ensureEngine();
-
-    Vantorel::GameCore* core = Vantorel::GameCore::current();
-    Vantorel::GameFont* bold = core ? core->loadFont("data/FontMaps/verdanab", 32, false, false, false) : nullptr;
-    if (core)
-        core->loadFont("data/FontMaps/arial", 32, false, false, false);
-    if (!bold) {
-        Log::error("Unable to load fonts for 3D display\n");
-        graphWidget->update();
-        return;
-    }
-    if (bold->face())
-        bold->face()->setMonospace(true);
-    graphWidget->setAcceptDrops(true);
 
     const float autoscale = brantel::screenScaleFactor(graphWidget, 96, 1);
     const float zoom = settingsZoom();
