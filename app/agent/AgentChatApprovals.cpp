@@ -159,13 +159,6 @@ QString statusSentence(const PendingApproval& pending, const QJsonObject& data) 
         .arg(file);
 }
 
-bool holdsCommitCounts(const QJsonObject& data) {
-    for (const char* key : {"staged_count", "added_count", "modified_count", "deleted_count", "untracked_count"})
-        if (data.contains(QLatin1String(key)))
-            return true;
-    return false;
-}
-
 } // namespace
 
 void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
@@ -232,12 +225,8 @@ void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(7);
-    const auto button = [card, buttons](const QString& label, const QString& tip) {
-        auto* push = new QPushButton(label, card);
-        push->setObjectName(QStringLiteral("ApprovalButton"));
-        push->setToolTip(tip);
-        buttons->addWidget(push);
-        return push;
+    const auto button = [card, buttons](const QString& caption, const QString& tip) {
+        return addApprovalButton(buttons, card, caption, tip);
     };
     QPushButton* review = button(QStringLiteral("Review"), text(texts.reviewTip));
     connect(review, &QPushButton::clicked, this, [this] { reviewPendingApprovalArtifact(); });
@@ -327,8 +316,10 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
                                             decision.value(QLatin1String("decided_at")).toString()));
         return decision;
     };
-    const auto submit = [this, pending](const QJsonObject& decision, bool always) {
-        if (always || (pending.source == QLatin1String("agent_server") && !pending.run_id.trimmed().isEmpty()))
+    // Only a request of an agent-server run, with its run id, is answered to the server: a
+    // record-only decision too, since a blank run id would post to "/v1/agent-runs//approvals/".
+    const auto submit = [this, pending](const QJsonObject& decision) {
+        if (pending.source == QLatin1String("agent_server") && !pending.run_id.trimmed().isEmpty())
             serverClient->submitApproval(pending.run_id, pending.approval_id, decision);
     };
 
@@ -337,8 +328,7 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
             approvalCard.status->setText(approved ? QStringLiteral("Recording approval only. No live patch will be applied.")
                                                   : QStringLiteral("Recording rejection. No files will be changed."));
         submit(record(decision, false, QStringLiteral("record_only"),
-                      text(approved ? texts.approvedEvent : texts.rejectedEvent)),
-               true);
+                      text(approved ? texts.approvedEvent : texts.rejectedEvent)));
         return;
     }
     if (!approved) {
@@ -347,7 +337,7 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
         if (approvalCard.status)
             approvalCard.status->setText(text(texts.cardRejected));
         statusLabel->setText(text(texts.panelRejected));
-        submit(recorded, false);
+        submit(recorded);
         return;
     }
     if (commit) {
@@ -382,6 +372,14 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
     QPointer<QLabel> status = card.status;
     QPointer<QPushButton> approveButton = card.approve;
     QPointer<QPushButton> rejectButton = card.reject;
+    // The card's Re-run would start a run beside the commit: it waits with the panel's input.
+    QPointer<QPushButton> rerunButton;
+    if (card.frame)
+        for (QPushButton* button : card.frame->findChildren<QPushButton*>())
+            if (button->property("rerun").toBool())
+                rerunButton = button;
+    if (rerunButton)
+        rerunButton->setEnabled(false);
     runAgentJob(
         this,
         [repo, pending, message] {
@@ -390,8 +388,11 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
                                              outcome.sha, outcome.error);
             return outcome;
         },
-        [this, repo, pending, decision, record, submit, status, approveButton, rejectButton](const Outcome& outcome) {
+        [this, repo, pending, decision, record, submit, status, approveButton, rejectButton,
+         rerunButton](const Outcome& outcome) {
             setRunActive(false);
+            if (rerunButton)
+                rerunButton->setEnabled(true);
             if (!outcome.ok) {
                 if (approveButton)
                     approveButton->setEnabled(true);
@@ -411,8 +412,7 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
             submit(record(applied, true,
                           pending.source == QLatin1String("agent_server") ? QStringLiteral("desktop_applied")
                                                                            : QStringLiteral("native_direct_applied"),
-                          QStringLiteral("Commit approved by Desktop user and created locally.")),
-                   false);
+                          QStringLiteral("Commit approved by Desktop user and created locally.")));
         });
 }
 
@@ -423,8 +423,7 @@ void AgentChatWidget::proposeNativeCommit(const AgentRunResult& result, const QS
     storeApprovalEvent(event);
 }
 
-// The push, stage and unstage proposals and the recorded cards come later.
-void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject&, const QJsonObject&, const QString&) {}
+// The push, stage and unstage proposals come later.
 void AgentChatWidget::proposeNativeUnstage(const AgentRunResult&, const QString&) {}
 void AgentChatWidget::proposeNativePush(const AgentRunResult&, const QString&) {}
 void AgentChatWidget::proposeNativeStage(const AgentRunResult&, const QString&) {}

@@ -38,6 +38,13 @@ struct AgentChatWidgetProbe {
     {
         panel.showApprovalArtifactDialog(label, content);
     }
+    static void present(AgentChatWidget& panel, const QJsonObject& event) { panel.presentApprovalRequest(event); }
+    static void appendRecorded(AgentChatWidget& panel, const QJsonObject& event, const QJsonObject& decision,
+                               const QString& prompt)
+    {
+        panel.appendRecordedApprovalCard(event, decision, prompt);
+    }
+    static AgentServerClient* serverClient(AgentChatWidget& panel) { return panel.serverClient; }
     static void reviewPending(AgentChatWidget& panel, const PendingApproval& pending)
     {
         panel.pendingApproval = pending;
