@@ -14,14 +14,6 @@ namespace {
 const char* const statusCountKeys[] = {"staged_count", "added_count", "modified_count", "deleted_count",
                                        "conflict_count"};
 
-// A whole JSON number, or the fallback when the key is missing or holds anything else.
-qint64 countOr(const QJsonObject& object, const char* key, qint64 fallback) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
-        return fallback;
-    const double number = value.toDouble();
-    return number == double(qint64(number)) ? qint64(number) : fallback;
-}
 
 QStringList distinct(QStringList list) {
     list.removeDuplicates();
@@ -31,8 +23,8 @@ QStringList distinct(QStringList list) {
 // The snapshot's status counts; untracked_count falls back to the scope's two lists.
 void insertStatusCounts(QJsonObject& scope, const QJsonObject& snapshot, qint64 listed) {
     for (const char* key : statusCountKeys)
-        scope.insert(QLatin1String(key), countOr(snapshot, key, 0));
-    scope.insert(QStringLiteral("untracked_count"), countOr(snapshot, "untracked_count", listed));
+        scope.insert(QLatin1String(key), jsonCountOr(snapshot, key, 0));
+    scope.insert(QStringLiteral("untracked_count"), jsonCountOr(snapshot, "untracked_count", listed));
 }
 
 QString rationaleOf(const AgentRunResult& result) {
@@ -139,7 +131,7 @@ QJsonObject requestedStageScope(const QJsonObject& snapshot, const QStringList& 
 
 QString stageScopeSummary(const QJsonObject& scope) {
     const auto listCount = [&scope](const char* count, const char* list) {
-        return countOr(scope, count, scope.value(QLatin1String(list)).toArray().size());
+        return jsonCountOr(scope, count, scope.value(QLatin1String(list)).toArray().size());
     };
     const qint64 target = listCount("target_count", "paths");
     const qint64 excluded = listCount("excluded_count", "excluded_paths");
@@ -154,11 +146,11 @@ QString stageScopeSummary(const QJsonObject& scope) {
                      : QStringLiteral("Validation scope: generated/cache/build outputs remain untracked unless selected "
                                       "manually."));
     lines << QStringLiteral("Current summary: %1 staged, %2 modified, %3 deleted, %4 untracked, %5 conflicts.")
-                 .arg(QString::number(countOr(scope, "staged_count", 0)),
-                      QString::number(countOr(scope, "modified_count", 0)),
-                      QString::number(countOr(scope, "deleted_count", 0)),
-                      QString::number(countOr(scope, "untracked_count", 0)),
-                      QString::number(countOr(scope, "conflict_count", 0)));
+                 .arg(QString::number(jsonCountOr(scope, "staged_count", 0)),
+                      QString::number(jsonCountOr(scope, "modified_count", 0)),
+                      QString::number(jsonCountOr(scope, "deleted_count", 0)),
+                      QString::number(jsonCountOr(scope, "untracked_count", 0)),
+                      QString::number(jsonCountOr(scope, "conflict_count", 0)));
     if (!manual) {
         if (excluded > 0)
             lines << QStringLiteral("Excluded from automatic staging: %1 generated/cache/build path(s).").arg(excluded);
@@ -244,7 +236,7 @@ QString stagePlanMarkdown(const AgentRunResult& result, const QJsonObject& scope
 
 QString stageRefusalText(const QJsonObject& scope) {
     const QString prefix = QStringLiteral("Stage approval was not requested: ");
-    const auto count = [&scope](const char* key) { return countOr(scope, key, 0); };
+    const auto count = [&scope](const char* key) { return jsonCountOr(scope, key, 0); };
     if (!scope.value(QLatin1String("manual_selection")).toBool(false))
         return prefix + (count("excluded_count") >= 1 ? QStringLiteral("only generated/cache/build untracked paths were found.")
                                                       : QStringLiteral("no untracked files were found."));
@@ -275,9 +267,9 @@ QJsonObject stageApprovalRequest(const AgentRunResult& result, const QString& pr
 }
 
 QString unstageProposalMarkdown(const AgentRunResult& result, const QJsonArray& added, const QJsonObject& snapshot) {
-    QJsonObject scope{{"target_count", added.size()}, {"added_count", countOr(snapshot, "added_count", added.size())}};
+    QJsonObject scope{{"target_count", added.size()}, {"added_count", jsonCountOr(snapshot, "added_count", added.size())}};
     for (const char* key : {"staged_count", "modified_count", "deleted_count", "untracked_count", "conflict_count"})
-        scope.insert(QLatin1String(key), countOr(snapshot, key, 0));
+        scope.insert(QLatin1String(key), jsonCountOr(snapshot, key, 0));
     return QStringLiteral("# Unstage Newly Added Files Proposal\n\n## Scope\n\n%1\n\n## Target Preview\n\n```text\n%2\n```\n\n"
                           "## Agent Rationale\n\n%3\n\n## Approval Boundary\n\n"
                           "- Native Direct has not changed the Git index.\n"
@@ -301,11 +293,11 @@ QJsonObject unstageApprovalRequest(const AgentRunResult& result, const QString& 
                      {"proposal_markdown", unstageProposalMarkdown(result, added, snapshot)},
                      {"paths", added},
                      {"target_count", added.size()},
-                     {"added_count", countOr(snapshot, "added_count", added.size())},
+                     {"added_count", jsonCountOr(snapshot, "added_count", added.size())},
                      {"risk", "live_repository_index_mutation"},
                      {"repository_state", result.repository_state}};
     for (const char* key : {"staged_count", "modified_count", "deleted_count", "untracked_count", "conflict_count"})
-        data.insert(QLatin1String(key), countOr(snapshot, key, 0));
+        data.insert(QLatin1String(key), jsonCountOr(snapshot, key, 0));
     return newApprovalEvent(result.run.id, QLatin1String(approvalRequestedType),
                             QStringLiteral("Review the proposed unstage operation before changing the Git index."), data);
 }

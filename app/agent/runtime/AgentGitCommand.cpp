@@ -34,6 +34,19 @@ QString gitErrorOr(const GitCommandResult& result, const QString& fallback) {
     return result.error.isEmpty() ? fallback : brantel::withoutUrlUserInfo(result.error);
 }
 
+bool isSelectedWorkTree(const QString& repositoryPath, QString& error) {
+    if (repositoryPath.trimmed().isEmpty()) {
+        error = QStringLiteral("No repository is selected.");
+        return false;
+    }
+    const GitCommandResult inside = runGitCommand(repositoryPath, {"rev-parse", "--is-inside-work-tree"}, 15000);
+    if (!inside.ok || inside.output != QLatin1String("true")) {
+        error = gitErrorOr(inside, QStringLiteral("Selected path is not a Git work tree."));
+        return false;
+    }
+    return true;
+}
+
 QString gitFailureText(const GitCommandResult& result, const QString& fallback) {
     QStringList parts;
     if (!result.error.trimmed().isEmpty())

@@ -106,15 +106,8 @@ bool applyApprovedCommit(const QString& repoPath, const QString& expectedState, 
     commitSha.clear();
     error.clear();
     const QString repo = cleanPathText(repoPath);
-    if (repo.trimmed().isEmpty()) {
-        error = QStringLiteral("No repository is selected.");
+    if (!isSelectedWorkTree(repo, error))
         return false;
-    }
-    const GitCommandResult inside = runGitCommand(repo, {"rev-parse", "--is-inside-work-tree"}, 15000);
-    if (!inside.ok || inside.output != QLatin1String("true")) {
-        error = gitErrorOr(inside, "Selected path is not a Git work tree.");
-        return false;
-    }
     // What the proposal described must still be what a commit would take: edits made since,
     // new files when they are included, another HEAD or branch all refuse.
     if (expectedState.isEmpty() || commitRepositoryState(repo, includeUntracked) != expectedState) {

@@ -82,15 +82,8 @@ bool applyApprovedPush(const QString& repoPath, const std::optional<QString>& ex
     pushResult.clear();
     error.clear();
     const QString repo = cleanPathText(repoPath);
-    if (repo.isEmpty()) {
-        error = QStringLiteral("No repository is selected.");
+    if (!isSelectedWorkTree(repo, error))
         return false;
-    }
-    const GitCommandResult inside = runGitCommand(repo, {"rev-parse", "--is-inside-work-tree"}, 15000);
-    if (!inside.ok || inside.output != QLatin1String("true")) {
-        error = gitErrorOr(inside, QStringLiteral("Selected path is not a Git work tree."));
-        return false;
-    }
     const GitCommandResult current = runGitCommand(repo, {"branch", "--show-current"}, 15000);
     if (!current.ok || current.output.isEmpty()) {
         error = QStringLiteral("Current checkout is detached or the branch could not be determined.");

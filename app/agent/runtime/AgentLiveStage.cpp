@@ -37,20 +37,6 @@ QStringList nulListedPaths(const QString& listing) {
     return paths;
 }
 
-// Whether the work tree is a git work tree; the reason in `error` when it is not.
-bool isWorkTree(const QString& repo, QString& error) {
-    if (repo.isEmpty()) {
-        error = QStringLiteral("No repository is selected.");
-        return false;
-    }
-    const GitCommandResult inside = runGitCommand(repo, {"rev-parse", "--is-inside-work-tree"}, 15000);
-    if (!inside.ok || inside.output != QLatin1String("true")) {
-        error = gitErrorOr(inside, QStringLiteral("Selected path is not a Git work tree."));
-        return false;
-    }
-    return true;
-}
-
 bool stateStillMatches(const QString& repo, const char* action, const QJsonArray& paths,
                        const std::optional<QString>& expectedState, QString& error) {
     if (!expectedState)
@@ -132,7 +118,7 @@ bool applyApprovedStage(const QString& repoPath, const std::optional<QString>& e
     stageResult.clear();
     error.clear();
     const QString repo = cleanPathText(repoPath);
-    if (!isWorkTree(repo, error))
+    if (!isSelectedWorkTree(repo, error))
         return false;
     const QStringList requested = requestedPathsOf(paths);
     if (requested.isEmpty()) {
@@ -203,7 +189,7 @@ bool applyApprovedUnstage(const QString& repoPath, const std::optional<QString>&
     unstageResult.clear();
     error.clear();
     const QString repo = cleanPathText(repoPath);
-    if (!isWorkTree(repo, error))
+    if (!isSelectedWorkTree(repo, error))
         return false;
     const QStringList stagedNew = listStagedNewFiles(repo, error);
     if (!error.isEmpty())
