@@ -14,6 +14,7 @@
 #include "AgentLabels.h"
 #include "AgentRecordedApprovals.h"
 #include "AgentRunDisplay.h"
+#include "AgentStageProposal.h"
 
 namespace Agentic {
 
@@ -58,6 +59,8 @@ void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject& event, const
         layout->addWidget(box);
     } else if (action == QLatin1String(unstageAddedFilesAction)) {
         wrapped(unstageScopeSummary(data), "ApprovalStatus");
+    } else if (action == QLatin1String(stageMissingFilesAction)) {
+        wrapped(stageScopeSummary(data), "ApprovalStatus");
     }
 
     auto* buttons = new QHBoxLayout();

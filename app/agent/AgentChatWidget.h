@@ -86,8 +86,8 @@ private:
     void forgetPendingApproval();
     void forgetArtifactReview();
     // Approvals (AgentChatApprovals.cpp): the live card, the decision and its events, the
-    // proposals; the push, stage and unstage proposals show nothing yet. The recorded cards of
-    // saved runs are in AgentChatRecordedApprovals.cpp.
+    // proposals (a pasted `git add` is inspected off the GUI thread). The recorded cards of saved runs
+    // are in AgentChatRecordedApprovals.cpp.
     void presentApprovalRequest(const QJsonObject& event);
     void recordApprovalDecision(bool approved);
     void storeApprovalEvent(const QJsonObject& event);

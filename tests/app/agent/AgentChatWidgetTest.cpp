@@ -603,7 +603,7 @@ TEST_F(AgentChatWidgetTest, RecordedApprovalCardsTellWhatWasProposedAndDecided)
          QJsonObject{{"approved", false}},
          QStringLiteral("stage"),
          {"Stage Rejected", "Rejected by user. No new files were staged.",
-          decided + "  |  approval id: stage_missing_files  |  risk: live_repository_index_mutation", {},
+          decided + "  |  approval id: stage_missing_files  |  risk: live_repository_index_mutation", {"ApprovalStatus"},
           rerun + QStringList{"Rejected (off)"}}},
         {"approved patch, blank prompt",
          {{"action", "apply_proposed_patch"}, {"approval_id", "patch-1"}},
