@@ -506,7 +506,4 @@ void AgentChatWidget::proposeNativeStage(const AgentRunResult& result, const QSt
         });
 }
 
-// The recorded cards come later.
-void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject&, const QJsonObject&, const QString&) {}
-
 } // namespace Agentic
