@@ -66,6 +66,11 @@ SftpCloneEngine::SftpCloneEngine(std::string hostName, int portNumber, std::stri
     : host(std::move(hostName)), port(portNumber), remoteRepoPath(std::move(remotePath)),
       localRepoPath(std::move(localPath)), bare(bareRepository)
 {
+    // Every message of the session reaches the caller unchanged, its failures among them.
+    session.setMessageCallback([this](const std::string& text) {
+        if (message)
+            message(text);
+    });
 }
 
 SftpCloneEngine::~SftpCloneEngine()
@@ -139,10 +144,8 @@ bool SftpCloneEngine::copyObjects(const std::string& remoteObjects, const std::s
 {
     const std::string folder = relative.empty() ? remoteObjects : remoteObjects + "/" + relative;
     std::vector<SftpEntry> entries;
-    if (!session.list(folder, entries)) {
-        say(session.error());
+    if (!session.list(folder, entries))
         return false;
-    }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const SftpEntry& a, const SftpEntry& b) { return copyRank(a) < copyRank(b); });
     for (const SftpEntry& entry : entries) {
@@ -190,10 +193,8 @@ bool SftpCloneEngine::fetchObject(const std::string& remote, const std::string& 
     }
     // Only a file named by its content may continue where it stopped: another (the pack list,
     // the commit graph) may have changed on the server since.
-    if (!session.download(remote, staged, size, kind.namedByContent, &cancelled, reportProgress(target, size))) {
-        say(session.error());
+    if (!session.download(remote, staged, size, kind.namedByContent, &cancelled, reportProgress(target, size)))
         return false;
-    }
     QString why;
     bool sound = ObjectFileVerifier::verify(q(staged), name, &why);
     if (sound && kind.form == ObjectFileVerifier::Form::PackIndex) {
@@ -220,10 +221,8 @@ bool SftpCloneEngine::copyReferences(const std::string& remoteGit, const std::st
 {
     const std::string folder = remoteGit + "/" + relative;
     std::vector<SftpEntry> entries;
-    if (!session.list(folder, entries)) {
-        say(session.error());
+    if (!session.list(folder, entries))
         return false;
-    }
     if (!QDir().mkpath(q(gitDir + "/" + relative))) {
         say("unable to create " + gitDir + "/" + relative);
         return false;
@@ -261,8 +260,11 @@ bool SftpCloneEngine::copyReferenceFile(const std::string& remote, const std::st
     const std::string staged = stagingDir + "/" + name;
     const std::string local = gitDir + "/" + name;
     ::unlink(staged.c_str());
-    if (!makeParent(staged) || !session.download(remote, staged, size, false, &cancelled)) {
-        say(session.error());
+    if (!makeParent(staged)) {
+        say("unable to create the folder of " + staged);
+        return false;
+    }
+    if (!session.download(remote, staged, size, false, &cancelled)) {
         ::unlink(staged.c_str());
         return false;
     }
@@ -302,10 +304,8 @@ bool SftpCloneEngine::clone()
         git_repository_free(created);
     }
     say("Connecting to " + host + ":" + std::to_string(port));
-    if (!session.open(host, port, login)) {
-        say(session.error());
+    if (!session.open(host, port, login))
         return false;
-    }
     saveProgress(true);
     // The server's repository: its ".git" folder when it has a work tree.
     std::string remoteGit = remoteRepoPath;
