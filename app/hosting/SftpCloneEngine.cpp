@@ -140,22 +140,31 @@ void SftpCloneEngine::completed(const std::string& localFile, std::uint64_t size
         progress(100.0, localFile, size_t(filesTransferred), size, size);
 }
 
-bool SftpCloneEngine::copyObjects(const std::string& remoteObjects, const std::string& relative)
+bool SftpCloneEngine::listFolder(const std::string& folder, std::vector<SftpEntry>& entries)
 {
-    const std::string folder = relative.empty() ? remoteObjects : remoteObjects + "/" + relative;
-    std::vector<SftpEntry> entries;
     if (!session.list(folder, entries))
         return false;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const SftpEntry& a, const SftpEntry& b) { return copyRank(a) < copyRank(b); });
-    for (const SftpEntry& entry : entries) {
-        if (entry.name == "." || entry.name == "..")
-            continue;
-        // Server file names become local paths: nothing may climb out of its folder.
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const SftpEntry& entry) { return entry.name == "." || entry.name == ".."; }),
+                  entries.end());
+    // Server file names become local paths: nothing may climb out of its folder.
+    for (const SftpEntry& entry : entries)
         if (!safeName(entry.name)) {
             say("refused server file name in " + folder);
             return false;
         }
+    return true;
+}
+
+bool SftpCloneEngine::copyObjects(const std::string& remoteObjects, const std::string& relative)
+{
+    const std::string folder = relative.empty() ? remoteObjects : remoteObjects + "/" + relative;
+    std::vector<SftpEntry> entries;
+    if (!listFolder(folder, entries))
+        return false;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SftpEntry& a, const SftpEntry& b) { return copyRank(a) < copyRank(b); });
+    for (const SftpEntry& entry : entries) {
         const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
         if (entry.directory) {
             if (!copyObjects(remoteObjects, path))
@@ -221,19 +230,13 @@ bool SftpCloneEngine::copyReferences(const std::string& remoteGit, const std::st
 {
     const std::string folder = remoteGit + "/" + relative;
     std::vector<SftpEntry> entries;
-    if (!session.list(folder, entries))
+    if (!listFolder(folder, entries))
         return false;
     if (!QDir().mkpath(q(gitDir + "/" + relative))) {
         say("unable to create " + gitDir + "/" + relative);
         return false;
     }
     for (const SftpEntry& entry : entries) {
-        if (entry.name == "." || entry.name == "..")
-            continue;
-        if (!safeName(entry.name)) {
-            say("refused server file name in " + folder);
-            return false;
-        }
         const std::string name = relative + "/" + entry.name;
         if (entry.directory) {
             if (!copyReferences(remoteGit, name))

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SftpSession.h"
 
@@ -48,6 +49,8 @@ public:
 private:
     void say(const std::string& text);
     void saveProgress(bool inProgress);
+    // The folder's entries without "." and ".."; false for a name that is no plain file name.
+    bool listFolder(const std::string& folder, std::vector<SftpEntry>& entries);
     // relative: the folder below objects/ ("" for objects/ itself).
     bool copyObjects(const std::string& remoteObjects, const std::string& relative);
     bool fetchObject(const std::string& remote, const std::string& relative, std::uint64_t size);
