@@ -72,8 +72,14 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
     for (int row = 0; row < static_cast<int>(std::size(kPages)); ++row) {
         if (row == 4)
             pages->addWidget(buildAiPage());
+        else if (row == 6)
+            pages->addWidget(buildBlockchainPage());
+        else if (row == 7)
+            pages->addWidget(buildServersPage());
         else if (row == 8)
             pages->addWidget(new Git3DSettings(this));
+        else if (row == 9)
+            pages->addWidget(buildFeaturesPage());
         else
             pages->addWidget(labelPage(tr(kPages[row].label)));
     }
