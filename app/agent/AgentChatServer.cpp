@@ -41,6 +41,21 @@ QString baseUrlText(const AgentServerClient& client)
     return text;
 }
 
+// The text for the live action the action names, else the last one.
+QString byAction(const QString& action, const char* commit, const char* push, const char* unstage, const char* stage,
+                 const char* other)
+{
+    if (action == QLatin1String(commitCurrentChangesAction))
+        return QString::fromUtf8(commit);
+    if (action == QLatin1String(pushCurrentBranchAction))
+        return QString::fromUtf8(push);
+    if (action == QLatin1String(unstageAddedFilesAction))
+        return QString::fromUtf8(unstage);
+    if (action == QLatin1String(stageMissingFilesAction))
+        return QString::fromUtf8(stage);
+    return QString::fromUtf8(other);
+}
+
 // What a live request of the server is checked against at approval: the state of the
 // repository when its card was shown.
 QString serverRequestState(const QString& repo, const PendingApproval& pending)
@@ -269,15 +284,11 @@ void AgentChatWidget::handleServerArtifactFetched(QString runId, QString artifac
         forgetArtifactReview();
         if (fromCard && approvalCard.status)
             approvalCard.status->setText(
-                action == QLatin1String(commitCurrentChangesAction)
-                    ? QStringLiteral("Commit plan loaded. Approve only when the message and scope look right.")
-                : action == QLatin1String(pushCurrentBranchAction)
-                    ? QStringLiteral("Push plan loaded. Approve only when the remote target looks right.")
-                : action == QLatin1String(unstageAddedFilesAction)
-                    ? QStringLiteral("Unstage plan loaded. Approve only when the staged-added scope looks right.")
-                : action == QLatin1String(stageMissingFilesAction)
-                    ? QStringLiteral("Stage plan loaded. Approve only when the approved-path scope looks right.")
-                    : QStringLiteral("Patch preview loaded. Decision controls remain record-only."));
+                byAction(action, "Commit plan loaded. Approve only when the message and scope look right.",
+                         "Push plan loaded. Approve only when the remote target looks right.",
+                         "Unstage plan loaded. Approve only when the staged-added scope looks right.",
+                         "Stage plan loaded. Approve only when the approved-path scope looks right.",
+                         "Patch preview loaded. Decision controls remain record-only."));
         showApprovalArtifactDialog(title, content);
         return;
     }
@@ -316,15 +327,11 @@ void AgentChatWidget::handleServerApprovalSubmitted(QString runId, QString appro
     }
     if (approvalCard.review)
         approvalCard.review->setEnabled(true);
-    statusLabel->setText(action == QLatin1String(commitCurrentChangesAction)
-                             ? QStringLiteral("Commit approval decision recorded on AgentServer.")
-                         : action == QLatin1String(pushCurrentBranchAction)
-                             ? QStringLiteral("Push approval decision recorded on AgentServer.")
-                         : action == QLatin1String(unstageAddedFilesAction)
-                             ? QStringLiteral("Unstage approval decision recorded on AgentServer.")
-                         : action == QLatin1String(stageMissingFilesAction)
-                             ? QStringLiteral("Stage approval decision recorded on AgentServer.")
-                             : QStringLiteral("Approval decision recorded. Patch application remains disabled."));
+    statusLabel->setText(byAction(action, "Commit approval decision recorded on AgentServer.",
+                                  "Push approval decision recorded on AgentServer.",
+                                  "Unstage approval decision recorded on AgentServer.",
+                                  "Stage approval decision recorded on AgentServer.",
+                                  "Approval decision recorded. Patch application remains disabled."));
 }
 
 void AgentChatWidget::handleServerRequestFailed(QString operation, QString runId, QString itemId, QString errorMessage,

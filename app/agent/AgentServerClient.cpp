@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <cstring>
+
 #include "RequestGuard.h"
 
 namespace Agentic {
@@ -99,6 +101,12 @@ QUrl AgentServerClient::urlForPath(const QString& path) const
     return QUrl(text + path, QUrl::TolerantMode);
 }
 
+QString AgentServerClient::farTokenText() const
+{
+    return QStringLiteral("The agent server token is sent only over https or to this machine; nothing was sent to %1.")
+        .arg(displayBaseUrl().toString());
+}
+
 bool AgentServerClient::mayCarryToken() const
 {
     return token.isEmpty() || brantel::keyMayTravelTo(base);
@@ -143,12 +151,8 @@ void AgentServerClient::watchJsonReply(QNetworkReply* reply, const Subject& subj
 
 void AgentServerClient::getJson(const Subject& subject, const QString& path, JsonHandler onSuccess)
 {
-    if (!mayCarryToken()) {
-        failLater(subject, QStringLiteral("The agent server token is sent only over https or to this machine; "
-                                          "nothing was sent to %1.")
-                               .arg(displayBaseUrl().toString()));
-        return;
-    }
+    if (!mayCarryToken())
+        return failLater(subject, farTokenText());
     QNetworkRequest request = buildRequest(path, "application/json");
     request.setTransferTimeout(requestTimeoutMs);
     watchJsonReply(network.get(request), subject, std::move(onSuccess));
@@ -157,12 +161,8 @@ void AgentServerClient::getJson(const Subject& subject, const QString& path, Jso
 void AgentServerClient::postJson(const Subject& subject, const QString& path, const QJsonObject& body,
                                  JsonHandler onSuccess)
 {
-    if (!mayCarryToken()) {
-        failLater(subject, QStringLiteral("The agent server token is sent only over https or to this machine; "
-                                          "nothing was sent to %1.")
-                               .arg(displayBaseUrl().toString()));
-        return;
-    }
+    if (!mayCarryToken())
+        return failLater(subject, farTokenText());
     QNetworkRequest request = buildRequest(path, "application/json");
     request.setTransferTimeout(requestTimeoutMs);
     watchJsonReply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)), subject,
@@ -206,12 +206,8 @@ void AgentServerClient::fetchArtifact(const QString& runId, const QString& artif
     const Subject subject{QStringLiteral("fetchArtifact"), run, artifact};
     if (unusableId(run) || unusableId(artifact))
         return failLater(subject, emptyIdText(unusableId(run) ? QStringLiteral("run") : QStringLiteral("artifact")));
-    if (!mayCarryToken()) {
-        failLater(subject, QStringLiteral("The agent server token is sent only over https or to this machine; "
-                                          "nothing was sent to %1.")
-                               .arg(displayBaseUrl().toString()));
-        return;
-    }
+    if (!mayCarryToken())
+        return failLater(subject, farTokenText());
     QNetworkRequest request =
         buildRequest(QStringLiteral("/v1/agent-runs/%1/artifacts/%2").arg(segment(run), segment(artifact)), "*/*");
     request.setTransferTimeout(requestTimeoutMs);
@@ -250,9 +246,7 @@ void AgentServerClient::connectEventStream(const QString& runId)
     eventScanFrom = 0;
     if (!mayCarryToken()) {
         emit eventStreamConnected(id);
-        const QString message = QStringLiteral("The agent server token is sent only over https or to this machine; "
-                                               "nothing was sent to %1.")
-                                    .arg(displayBaseUrl().toString());
+        const QString message = farTokenText();
         QTimer::singleShot(0, this, [this, id, message] {
             if (eventStreamRunId != id || eventStream)
                 return;
@@ -282,31 +276,50 @@ void AgentServerClient::onEventStreamReadyRead()
 void AgentServerClient::processEventBuffer()
 {
     const quint64 generation = streamGeneration;
+    const char* bytes = eventBuffer.constData();
+    const qsizetype size = eventBuffer.size();
     qsizetype consumed = 0;
+    qsizetype at = std::max<qsizetype>(0, eventScanFrom);
+    // One pass over the line feeds: the separator is "\n\n" or "\r\n\r\n", whichever starts first.
     while (streamGeneration == generation) {
-        const qsizetype from = std::max(consumed, eventScanFrom);
-        const qsizetype lf = eventBuffer.indexOf("\n\n", from);
-        const qsizetype crlf = eventBuffer.indexOf("\r\n\r\n", from);
-        qsizetype at = lf;
-        qsizetype length = 2;
-        if (crlf >= 0 && (lf < 0 || crlf < lf)) {
-            at = crlf;
-            length = 4;
-        }
-        if (at < 0) {
-            // The next search starts where a separator could still begin.
-            eventScanFrom = std::max(consumed, eventBuffer.size() - 3);
+        const void* hit = at < size ? std::memchr(bytes + at, '\n', size_t(size - at)) : nullptr;
+        if (!hit) {
+            at = size;
             break;
         }
-        const QByteArrayView block(eventBuffer.constData() + consumed, at - consumed);
-        consumed = at + length;
-        eventScanFrom = consumed;
+        const qsizetype feed = static_cast<const char*>(hit) - bytes;
+        if (feed + 1 >= size) {
+            at = feed;
+            break; // the next byte decides
+        }
+        qsizetype start = -1;
+        qsizetype length = 0;
+        if (bytes[feed + 1] == '\n') {
+            start = feed;
+            length = 2;
+        } else if (feed - 1 >= consumed && bytes[feed - 1] == '\r' && bytes[feed + 1] == '\r') {
+            if (feed + 2 >= size) {
+                at = feed;
+                break;
+            }
+            if (bytes[feed + 2] == '\n') {
+                start = feed - 1;
+                length = 4;
+            }
+        }
+        if (start < 0) {
+            at = feed + 1;
+            continue;
+        }
+        const QByteArrayView block(bytes + consumed, start - consumed);
+        consumed = start + length;
+        at = consumed;
         processEventBlock(block);
     }
     if (streamGeneration != generation)
         return; // a handler closed or replaced the stream; its buffer is gone
     eventBuffer.remove(0, consumed);
-    eventScanFrom -= consumed;
+    eventScanFrom = at - consumed;
     if (eventBuffer.size() > maxEventBlockBytes)
         failStream(QStringLiteral("Event stream block exceeds 8 MiB."), eventStream ? httpStatusOf(eventStream) : 0,
                    QJsonObject());

@@ -86,6 +86,7 @@ private:
     QUrl urlForPath(const QString& path) const;
     QNetworkRequest buildRequest(const QString& path, const QByteArray& accept) const;
     bool mayCarryToken() const;
+    QString farTokenText() const;
     void failLater(const Subject& subject, const QString& message);
     void fail(const Subject& subject, const QString& message, int status, const QJsonObject& response);
     void getJson(const Subject& subject, const QString& path, JsonHandler onSuccess);

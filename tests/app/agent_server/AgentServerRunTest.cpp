@@ -14,6 +14,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -447,6 +448,8 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     fake.route("POST", "/v1/agent-runs", HttpResponse(200, "application/json", R"({"run_id":"r1"})"));
     fake.routeStream("GET", "/v1/agent-runs/r1/events", [](const HttpRequest&) {
         HttpStream stream;
+        stream.add(sse(event("tool.started", {{"tool", "repository_get_status"}})));
+        stream.add(sse(event("tool.completed", {{"tool", "repository_get_status"}, {"duration_ms", 42}})));
         stream.add(sse(event("approval.requested", {{"approval_id", "ap/1"},
                                                     {"action", "commit_current_changes"},
                                                     {"artifact_id", "../commit_plan.md"},
@@ -464,6 +467,8 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     QString reviewed;
     prompts.onExec = [&](QDialog* dialog) { reviewed = dialog->windowTitle(); };
     AgentChatWidget panel;
+    panel.resize(560, 1100);
+    panel.show();
     panel.setRepositoryPath(repo);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !approvalCards(panel).isEmpty(); }, 20000));
@@ -498,6 +503,10 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     for (const QJsonValue& value : runs[0].approval_events)
         types << value.toObject().value("type").toString();
     EXPECT_EQ(types, QStringList({"approval.requested", "approval.received"}));
+    QTest::qWait(300); // the scrolls settle
+    const QString folder = binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/agent-server-run.png")));
 
     // On a new panel the decided request is not revived as a live card.
     AgentChatWidget later;
