@@ -16,6 +16,9 @@
 #include "AgentJobRunner.h"
 #include "AgentLabels.h"
 #include "AgentLiveCommit.h"
+#include "AgentLivePush.h"
+#include "AgentLiveStage.h"
+#include "AgentPathRules.h"
 #include "AgentPolicy.h"
 #include "AgentRunDisplay.h"
 #include "AgentRuntimeService.h"
@@ -62,7 +65,9 @@ QString serverRequestState(const QString& repo, const PendingApproval& pending)
 {
     if (pending.action == QLatin1String(commitCurrentChangesAction))
         return commitRepositoryState(repo, pending.include_untracked);
-    return QString();
+    if (pending.action == QLatin1String(pushCurrentBranchAction))
+        return pushRepositoryState(repo);
+    return indexPathsState(repo, pending.action, stringListToJsonArray(pending.paths));
 }
 
 } // namespace

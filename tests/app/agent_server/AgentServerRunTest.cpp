@@ -517,6 +517,63 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
         }
 }
 
+TEST_F(AgentServerRunTest, ServerStageRequestStagesTheApprovedFileOnlyAndIsSubmitted)
+{
+    const QString repo = repository(QStringLiteral("stage"));
+    for (const char* name : {"b.txt", "c.txt"}) {
+        QFile file(repo + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("new\n");
+    }
+    {
+        QFile file(repo + QStringLiteral("/a.txt"));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more\n");
+    }
+    fake.route("POST", "/v1/agent-runs", HttpResponse(200, "application/json", R"({"run_id":"r1"})"));
+    fake.routeStream("GET", "/v1/agent-runs/r1/events", [](const HttpRequest&) {
+        return HttpStream()
+            .add(sse(event("approval.requested", {{"approval_id", "ap-s"},
+                                                  {"action", "stage_missing_files"},
+                                                  {"artifact_id", "../stage_plan.md"},
+                                                  {"paths", QJsonArray{"*", "a.txt"}}})))
+            .add(sse(event("run.waiting_for_approval")));
+    });
+    fake.route("GET", "/v1/agent-runs/r1", HttpResponse(200, "application/json", json(finishedRun(repo, "waiting_for_approval"))));
+    fake.route("GET", "/v1/agent-runs/r1/artifacts", HttpResponse(200, "application/json", R"({"artifacts":[]})"));
+    fake.route("GET", "/v1/agent-runs/r1/artifacts/..%2Fstage_plan.md", HttpResponse(200, "text/markdown", "# Stage plan"));
+    fake.route("POST", "/v1/agent-runs/r1/approvals/ap-s", HttpResponse(200, "application/json", R"({"apply_live_stage":true})"));
+    ScriptedPrompts prompts;
+    QString reviewed;
+    prompts.onExec = [&](QDialog* dialog) { reviewed = dialog->windowTitle(); };
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    ask(panel, QStringLiteral("stage the missing files"));
+    ASSERT_TRUE(waitIdle(panel, 20000));
+    QFrame* card = approvalCards(panel).value(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Stage Approval Required"));
+    QTest::mouseClick(cardButton(card, QStringLiteral("Review")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reviewed.isEmpty(); }, 20000));
+    EXPECT_EQ(requestsTo("GET", "/v1/agent-runs/r1/artifacts/..%2Fstage_plan.md").size(), 1);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardButton(card, QStringLiteral("Approve"))->isEnabled(); }, 20000));
+    QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
+    QLabel* status = card->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().endsWith(QStringLiteral(" AgentServer recorded the stage approval.")); }, 20000))
+        << status->text().toStdString() << " / " << statusText(panel).toStdString();
+    EXPECT_EQ(runGit(repo, {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).out.trimmed(),
+              QStringLiteral("a.txt"));
+    const QList<HttpRequest> submitted = requestsTo("POST", "/v1/agent-runs/r1/approvals/ap-s");
+    ASSERT_EQ(submitted.size(), 1);
+    EXPECT_EQ(submitted[0].headers.value("authorization"), "Bearer tok-7");
+    const QJsonObject decision = jsonOf(submitted[0].body);
+    EXPECT_EQ(decision.value("mode").toString(), QStringLiteral("desktop_applied"));
+    EXPECT_TRUE(decision.value("apply_live_stage").toBool());
+    EXPECT_EQ(decision.value("paths").toVariant().toStringList(), QStringList({"*", "a.txt"}));
+    EXPECT_EQ(statusText(panel), QStringLiteral("Stage approval decision recorded on AgentServer."));
+}
+
 TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedRequestIsStale)
 {
     const QString repo = repository(QStringLiteral("submit"));

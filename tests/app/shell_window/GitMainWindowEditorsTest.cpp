@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -247,7 +248,11 @@ TEST_F(EditorsTest, TheSettingsMenuReachesEachEditingPage) {
         const char* entry;
         const char* page;
         const char* field;
-    } pages[] = {{"Blockchain", "BlockchainPage", "Blockchain_server"},
+    } pages[] = {{"Account", "AccountPage", "Account_name"},
+                 {"Profile", "ProfilesPage", "ProfileCombo"},
+                 {"Teams", "TeamsPage", "QLineEdit"},
+                 {"Organisations", "OrganisationsPage", "QLineEdit"},
+                 {"Blockchain", "BlockchainPage", "Blockchain_server"},
                  {"Skellan", "SkellanPage", "SkellanServers"},
                  {"Productivity", "ProductivityPage", "Feature_scheduler"}};
     for (const auto& page : pages) {
@@ -256,7 +261,9 @@ TEST_F(EditorsTest, TheSettingsMenuReachesEachEditingPage) {
         dialog->pageList()->setCurrentRow(row);
         QWidget* shown = dialog->pageStack()->currentWidget();
         EXPECT_EQ(shown->objectName(), page.page);
-        EXPECT_NE(shown->findChild<QWidget*>(QString::fromLatin1(page.field)), nullptr) << page.field;
+        const QString field = QString::fromLatin1(page.field);
+        EXPECT_NE(field == "QLineEdit" ? shown->findChild<QLineEdit*>() : shown->findChild<QWidget*>(field), nullptr)
+            << page.field;
         // Each page's picture, kept as tests/artifacts/settings-<entry>.png.
         const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
         QDir().mkpath(folder);
