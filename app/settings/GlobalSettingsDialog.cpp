@@ -1,5 +1,6 @@
 #include "GlobalSettingsDialog.h"
 
+#include "GlobalSettingsAgenticPage.h"
 #include "Git3DSettings.h"
 #include "IconFont.h"
 #include "Log.h"
@@ -72,6 +73,8 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
     for (int row = 0; row < static_cast<int>(std::size(kPages)); ++row) {
         if (row == 4)
             pages->addWidget(buildAiPage());
+        else if (row == 5)
+            pages->addWidget(new AgenticAiPage(*settingsWriter, this));
         else if (row == 8)
             pages->addWidget(new Git3DSettings(this));
         else
