@@ -75,8 +75,14 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
             pages->addWidget(buildAiPage());
         else if (row == 5)
             pages->addWidget(new AgenticAiPage(*settingsWriter, this));
+        else if (row == 6)
+            pages->addWidget(buildBlockchainPage());
+        else if (row == 7)
+            pages->addWidget(buildServersPage());
         else if (row == 8)
             pages->addWidget(new Git3DSettings(this));
+        else if (row == 9)
+            pages->addWidget(buildFeaturesPage());
         else
             pages->addWidget(labelPage(tr(kPages[row].label)));
     }
