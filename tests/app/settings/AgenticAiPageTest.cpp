@@ -5,8 +5,10 @@
 #include "ProviderConnection.h"
 #include "SettingsFiles.h"
 #include "SettingsWriter.h"
+#include "TestPaths.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
@@ -61,6 +63,14 @@ TEST_F(AgenticTest, FirstUseWritesTheDefaultsAndTheControlsSaveAtOnce) {
     page->serverTokenField()->setText(" tok-secret-5 ");
     EXPECT_EQ(fileValue("credentials.json", {"AgenticAI", "server_token"}), "tok-secret-5");
     EXPECT_FALSE(fileBytes("credentials.json").contains("tok-secret-5"));
+
+    // A picture of the page, kept in the build folder.
+    const QString artifacts = test::binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(artifacts);
+    dialog.show();
+    dialog.pageList()->setCurrentRow(5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(artifacts + QStringLiteral("/settings-agentic-page.png")));
 }
 
 TEST_F(AgenticTest, StoredValuesAreReadBackNormalised) {

@@ -5,9 +5,11 @@
 #include "ProviderConnection.h"
 #include "SettingsFiles.h"
 #include "StrText.h"
+#include "TestPaths.h"
 #include "TinyGguf.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +18,7 @@
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace brantel;
@@ -378,6 +381,8 @@ TEST_F(ProviderTest, ModelListsKeepChatModelsOnceAndSorted) {
     });
     credentialsDocument.getVar("AI")->get("ai_model")->setString("OpenAI");
     GlobalSettingsDialog dialog;
+    dialog.show();
+    dialog.pageList()->setCurrentRow(4);
     dialog.openAiKeyField()->setText("sk-list");
     dialog.claudeKeyField()->setText("sk-ant-list");
     dialog.queryOpenAiModelsButton()->click();
@@ -387,6 +392,12 @@ TEST_F(ProviderTest, ModelListsKeepChatModelsOnceAndSorted) {
     EXPECT_EQ(fileValue("credentials.json", {"AI", "openai_model_name"}), "<none>");
     EXPECT_EQ(fake.requests().last().headers.value("authorization"), "Bearer sk-list");
     EXPECT_EQ(fake.requests().last().headers.value("accept"), "application/json");
+    // A picture of the listed models, kept in the build folder.
+    const QString artifacts = test::binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(artifacts);
+    dialog.openAiModels()->setCurrentText("gpt-4o");
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog.grab().save(artifacts + QStringLiteral("/settings-openai-models.png")));
 
     dialog.queryClaudeModelsButton()->click();
     EXPECT_EQ(comboItems(dialog.claudeModels()), QStringList({"Default (claude-sonnet-4-6)", "Claude-Haiku", "claude-opus-4"}));
