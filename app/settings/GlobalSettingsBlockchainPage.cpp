@@ -59,7 +59,7 @@ QWidget* GlobalSettingsDialog::buildBlockchainPage() {
         if (row.defaultText && storedText(row.key).isEmpty())
             blockchainGroup()->get(row.key)->setString(row.defaultText);
         field->setText(storedText(row.key));
-        fields.append({row.key, field});
+        fields.emplaceBack(row.key, field);
     }
     auto* publishBox = new QCheckBox(tr("Publish Commits on Push"), page);
     publishBox->setObjectName(QStringLiteral("Blockchain_enabled"));

@@ -71,7 +71,15 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
     pages->setObjectName(QStringLiteral("pages"));
     connect(pageListWidget, &QListWidget::currentRowChanged, pages, &QStackedWidget::setCurrentIndex);
     for (int row = 0; row < static_cast<int>(std::size(kPages)); ++row) {
-        if (row == 4)
+        if (row == 0)
+            pages->addWidget(buildAccountPage());
+        else if (row == 1)
+            pages->addWidget(buildProfilesPage());
+        else if (row == 2)
+            pages->addWidget(buildTeamsPage());
+        else if (row == 3)
+            pages->addWidget(buildOrganisationsPage());
+        else if (row == 4)
             pages->addWidget(buildAiPage());
         else if (row == 5)
             pages->addWidget(new AgenticAiPage(*settingsWriter, this));

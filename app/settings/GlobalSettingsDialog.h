@@ -202,6 +202,7 @@ private:
     QComboBox* profileCombo = nullptr;
     QList<QPair<const char*, QLineEdit*>> profileEdits;
     QLineEdit* profileEdit(const char* key) const;
+    QString appDataFolderPath; // the account page's folder, taken when the page is built
 
     // The AI page.
     QFormLayout* aiForm = nullptr;

@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 
 #include <functional>
 

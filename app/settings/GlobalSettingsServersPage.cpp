@@ -24,6 +24,7 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>

@@ -8,21 +8,26 @@
 #include "ScriptedPrompts.h"
 #include "SecretFields.h"
 #include "SettingsStores.h"
+#include "SSHKeyGenRemote.h"
 #include "TempHome.h"
+#include "UrlOpener.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace brantel;
@@ -290,5 +295,287 @@ TEST_F(SettingsPagesTest, TestConnectionReportsAnAnswerOrWhyThereWasNone) {
     EXPECT_TRUE(prompts.shown[1].text.startsWith("Connection to " + closedUrl + " failed: ")) << prompts.shown[1].text.toStdString();
 }
 
-// The road a user takes: Settings from the main window's menu, then the page in the list.
+const QByteArray kTwoProfiles = R"({
+	"Credentials":{
+		"profile":"work",
+		"name":"Wendy",
+		"email":"w@work.test",
+		"ssh_key":"/keys/work.pub",
+		"http_user":"wendy",
+		"http_pass":"pw-work-4711",
+		"token_cache":"keep-me"
+	},
+	"CurrentProfile":"work",
+	"Profiles":[
+		{
+			"profile":"work",
+			"name":"Wendy",
+			"email":"w@work.test",
+			"ssh_key":"/keys/work.pub",
+			"http_user":"wendy",
+			"http_pass":"pw-work-4711"
+		},
+		{
+			"profile":"home",
+			"email":"h@home.test",
+			"http_pass":"pw-home-0815",
+			"github_email":"gh@home.test"
+		}
+	]
+}
+)";
+
+const char* const kProfileKeys[] = {"profile", "name", "email", "ssh_key", "http_user", "http_pass",
+                                    "github_email", "gitlab_email", "bitbucket_email", "slack_email"};
+
+class ProfilesPageTest : public SettingsPagesTest {
+protected:
+    QComboBox* combo(GlobalSettingsDialog& dialog) { return child<QComboBox>(dialog, "ProfileCombo"); }
+    QLineEdit* field(GlobalSettingsDialog& dialog, const char* key) {
+        return child<QLineEdit>(dialog, QByteArray("Profile_").append(key).constData());
+    }
+    // The ten keys of "Credentials" as the file holds them, "<none>" for a missing one.
+    QStringList credentials() const {
+        QStringList values;
+        for (const char* key : kProfileKeys)
+            values << stored("credentials.json", {"Credentials", key});
+        return values;
+    }
+    QStringList fields(GlobalSettingsDialog& dialog) {
+        QStringList values;
+        for (const char* key : kProfileKeys)
+            values << field(dialog, key)->text();
+        return values;
+    }
+    // The stored profiles as the file holds them: "name=value" of each entry's members.
+    QStringList storedProfiles() const {
+        Vantorel::DicDocument document;
+        useCredentialsProtection(document);
+        document.load(Vantorel::Str(appFile("credentials.json").toUtf8().constData()));
+        QStringList entries;
+        Vantorel::DicVar* profiles = document.getVar("Profiles");
+        EXPECT_EQ(profiles->getKind(), Vantorel::DicVar::KindArray);
+        for (int i = 0; i < profiles->getChildCount(); ++i) {
+            QStringList members;
+            Vantorel::DicVar* entry = profiles->getElement(i);
+            for (int j = 0; j < entry->getChildCount(); ++j)
+                members << QString::fromUtf8(Vantorel::orEmpty(entry->getElement(j)->getName())) + "=" +
+                               QString::fromUtf8(Vantorel::orEmpty(entry->getElement(j)->getValue()));
+            entries << members.join(",");
+        }
+        return entries;
+    }
+};
+
+TEST_F(ProfilesPageTest, SwitchRenameAddAndDeleteKeepCredentialsEqualToTheActiveProfile) {
+    writeFile("credentials.json", kTwoProfiles);
+    loadSettingsStores();
+    GlobalSettingsDialog dialog;
+    QComboBox* profiles = combo(dialog);
+    ASSERT_TRUE(profiles);
+    EXPECT_EQ(profiles->count(), 2);
+    EXPECT_EQ(profiles->currentText(), "work");
+    EXPECT_EQ(fields(dialog), QStringList({"work", "Wendy", "w@work.test", "/keys/work.pub", "wendy", "pw-work-4711", "",
+                                           "", "", ""}));
+    EXPECT_EQ(field(dialog, "http_pass")->echoMode(), QLineEdit::PasswordEchoOnEdit);
+
+    // Switching copies the chosen profile into the ten keys; every other key stays.
+    profiles->setCurrentIndex(1);
+    const QStringList home = {"home", "", "h@home.test", "", "", "pw-home-0815", "gh@home.test", "", "", ""};
+    EXPECT_EQ(fields(dialog), home);
+    // The three service addresses neither had stays absent: an unchanged field writes nothing.
+    EXPECT_EQ(credentials(), QStringList({"home", "", "h@home.test", "", "", "pw-home-0815", "gh@home.test", "<none>",
+                                          "<none>", "<none>"}));
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "token_cache"}), "keep-me");
+    EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), "home");
+    EXPECT_EQ(stored("credentials.json", {"Profiles"}), "") << "still a list";
+    EXPECT_TRUE(storedProfiles().value(1).contains("name=")) << "a profile without a name gets an empty one";
+    const QByteArray file = fileBytes("credentials.json");
+    EXPECT_FALSE(file.contains("pw-home-0815") || file.contains("pw-work-4711")) << "passwords stay protected";
+
+    // Renaming keystroke by keystroke keeps renaming the same profile.
+    QLineEdit* name = field(dialog, "profile");
+    name->clear();
+    QTest::keyClicks(name, "house");
+    EXPECT_EQ(profiles->count(), 2);
+    EXPECT_EQ(profiles->itemText(1), "house");
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "profile"}), "house");
+    EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), "house");
+    EXPECT_TRUE(storedProfiles().value(1).startsWith("profile=house,")) << storedProfiles().join(" | ").toStdString();
+    EXPECT_TRUE(storedProfiles().value(0).startsWith("profile=work,"));
+
+    // Adding starts an empty profile; a used name, an empty one and Cancel add nothing.
+    prompts.answer(QString("spare"));
+    dialog.findChild<QPushButton*>("AddProfile")->click();
+    EXPECT_EQ(prompts.shown.last().title, "Add Profile");
+    EXPECT_EQ(prompts.shown.last().text, "Enter new profile name:");
+    EXPECT_EQ(profiles->currentText(), "spare");
+    EXPECT_EQ(fields(dialog), QStringList({"spare", "", "", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(credentials(), QStringList({"spare", "", "", "", "", "", "", "<none>", "<none>", "<none>"}));
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "token_cache"}), "keep-me");
+    EXPECT_EQ(storedProfiles().size(), 3);
+    prompts.answer(QString("work"));
+    dialog.findChild<QPushButton*>("AddProfile")->click();
+    EXPECT_EQ(prompts.shown.last().text, "A profile named 'work' already exists.");
+    prompts.answer(QString(""));
+    dialog.findChild<QPushButton*>("AddProfile")->click();
+    dialog.findChild<QPushButton*>("AddProfile")->click(); // cancelled
+    EXPECT_EQ(storedProfiles().size(), 3);
+    EXPECT_EQ(profiles->count(), 3);
+    EXPECT_EQ(storedProfiles().value(0), "profile=work,name=Wendy,email=w@work.test,ssh_key=/keys/work.pub,"
+                                         "http_user=wendy,http_pass=pw-work-4711");
+
+    // Deleting asks first; the next profile becomes the active one.
+    prompts.answer(QMessageBox::No);
+    dialog.findChild<QPushButton*>("DeleteProfile")->click();
+    EXPECT_EQ(prompts.shown.last().title, "Delete Profile");
+    EXPECT_EQ(prompts.shown.last().text, "Are you sure you want to delete the profile 'spare'?");
+    EXPECT_EQ(storedProfiles().size(), 3);
+    prompts.answer(QMessageBox::Yes);
+    dialog.findChild<QPushButton*>("DeleteProfile")->click();
+    EXPECT_EQ(storedProfiles().size(), 2);
+    EXPECT_EQ(profiles->currentText(), "house");
+    EXPECT_EQ(credentials().value(0), "house");
+    EXPECT_EQ(credentials().value(5), "pw-home-0815");
+
+    // With the last profile gone, "Credentials" and "CurrentProfile" keep what they held.
+    for (int i = 0; i < 2; ++i) {
+        prompts.answer(QMessageBox::Yes);
+        dialog.findChild<QPushButton*>("DeleteProfile")->click();
+    }
+    EXPECT_EQ(profiles->count(), 0);
+    EXPECT_TRUE(storedProfiles().isEmpty());
+    EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), "work");
+    EXPECT_EQ(credentials().value(1), "Wendy");
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains("pw-")) << line.toStdString();
+}
+
+TEST_F(ProfilesPageTest, WithoutProfilesOnlyTheKeyPathIsStoredUntilOneIsAdded) {
+    writeFile("credentials.json", "{\n\t\"Credentials\":{\n\t\t\"name\":\"Solo\"\n\t}\n}\n");
+    loadSettingsStores();
+    GlobalSettingsDialog dialog;
+    EXPECT_EQ(combo(dialog)->count(), 0);
+    EXPECT_EQ(field(dialog, "name")->text(), "Solo");
+    QTest::keyClicks(field(dialog, "name"), "X");
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "Solo") << "no profile, nothing stored";
+    field(dialog, "ssh_key")->setText("/keys/solo.pub");
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "ssh_key"}), "/keys/solo.pub");
+
+    prompts.answer(QString("first"));
+    dialog.findChild<QPushButton*>("AddProfile")->click();
+    loadSettingsStores();
+    // Only the fields that changed were written; a missing key reads as empty.
+    EXPECT_EQ(storedProfiles(), QStringList({"profile=first,name=,ssh_key="}));
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "");
+}
+
+TEST_F(ProfilesPageTest, AStaleCurrentProfileShowsTheFirstItemAndWritesNothing) {
+    QByteArray stale = kTwoProfiles;
+    stale.replace("\"CurrentProfile\":\"work\"", "\"CurrentProfile\":\"gone\"");
+    stale.replace("\"name\":\"Wendy\",\n\t\t\"email\":\"w@work.test\",\n\t\t\"ssh_key\"",
+                  "\"name\":\"Cred\",\n\t\t\"email\":\"w@work.test\",\n\t\t\"ssh_key\"");
+    writeFile("credentials.json", stale);
+    loadSettingsStores();
+    GlobalSettingsDialog dialog;
+    const QByteArray before = fileBytes("credentials.json");
+    EXPECT_EQ(combo(dialog)->currentText(), "work");
+    EXPECT_EQ(field(dialog, "name")->text(), "Cred") << "the fields show Credentials";
+    EXPECT_EQ(fileBytes("credentials.json"), before);
+    EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), "gone");
+    combo(dialog)->setCurrentIndex(1);
+    combo(dialog)->setCurrentIndex(0);
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "Wendy");
+    EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), "work");
+}
+
+TEST_F(ProfilesPageTest, OnlyAnOpenSshPublicKeyFileIsTaken) {
+    writeFile("credentials.json", kTwoProfiles);
+    loadSettingsStores();
+    const QString keys = home.folder("keys");
+    QProcess keygen;
+    keygen.start("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-C", "me@test", "-f", keys + "/id_test"});
+    ASSERT_TRUE(keygen.waitForFinished(20000));
+    ASSERT_EQ(keygen.exitCode(), 0);
+    QFile::copy(keys + "/id_test", keys + "/private.pub");
+    QFile garbage(keys + "/notes.pub");
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("ssh-ed25519 not-base64 at all\n");
+    garbage.close();
+    {
+        QFile pub(keys + "/id_test.pub");
+        ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
+        const QByteArray line = pub.readAll();
+        QFile both(keys + "/two.pub");
+        ASSERT_TRUE(both.open(QIODevice::WriteOnly));
+        both.write(line + line);
+    }
+    GlobalSettingsDialog dialog;
+    const struct {
+        QString file;
+        const char* refusal;
+    } cases[] = {{keys + "/private.pub", "holds a private key"},
+                 {keys + "/id_test", "holds a private key"},
+                 {keys + "/notes.pub", "is not an SSH public key"},
+                 {keys + "/two.pub", "is not an SSH public key"},
+                 {keys + "/missing.pub", "cannot be read"}};
+    for (const auto& c : cases) {
+        prompts.shown.clear();
+        prompts.answer(c.file);
+        dialog.findChild<QToolButton*>("PickSshKey")->click();
+        ASSERT_EQ(prompts.shown.size(), 2) << c.file.toStdString();
+        EXPECT_EQ(prompts.shown[0].title, "Select Public SSH Key");
+        EXPECT_EQ(prompts.shown[1].title, "Select Public SSH Key");
+        EXPECT_TRUE(prompts.shown[1].text.contains(c.refusal)) << prompts.shown[1].text.toStdString();
+        EXPECT_EQ(field(dialog, "ssh_key")->text(), "/keys/work.pub");
+    }
+    dialog.findChild<QToolButton*>("PickSshKey")->click(); // cancelled
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "ssh_key"}), "/keys/work.pub");
+
+    prompts.answer(keys + "/id_test.pub");
+    dialog.findChild<QToolButton*>("PickSshKey")->click();
+    EXPECT_EQ(field(dialog, "ssh_key")->text(), keys + "/id_test.pub");
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "ssh_key"}), keys + "/id_test.pub");
+    EXPECT_TRUE(storedProfiles().value(0).contains("ssh_key=" + keys + "/id_test.pub"));
+
+    // A generated pair gives its public key file; a closed generator changes nothing.
+    prompts.onExec = [](QDialog* generator) {
+        auto* keyGen = qobject_cast<remote::SSHKeyGenRemote*>(generator);
+        ASSERT_NE(keyGen, nullptr);
+        keyGen->privateKeyPath = "/home/me/.ssh/id_new";
+        keyGen->publicKeyPath = "/home/me/.ssh/id_new.pub";
+    };
+    dialog.findChild<QPushButton*>("GenerateSshKeys")->click();
+    EXPECT_EQ(field(dialog, "ssh_key")->text(), keys + "/id_test.pub");
+    prompts.answer(int(QDialog::Accepted));
+    dialog.findChild<QPushButton*>("GenerateSshKeys")->click();
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "ssh_key"}), "/home/me/.ssh/id_new.pub");
+}
+
+TEST_F(SettingsPagesTest, AccountFieldsAreStoredAsTypedAndTheFolderOpens) {
+    GlobalSettingsDialog dialog;
+    auto* user = child<QLineEdit>(dialog, "Account_name");
+    ASSERT_TRUE(user);
+    QTest::keyClicks(user, "Ann ");
+    EXPECT_EQ(stored("account.json", {"name"}), "Ann ");
+    child<QLineEdit>(dialog, "Account_email")->setText("ann@test");
+    EXPECT_EQ(stored("account.json", {"email"}), "ann@test");
+    const QString folder = home.appData(QCoreApplication::applicationName()) + "/";
+    EXPECT_EQ(child<QLineEdit>(dialog, "AppDataFolder")->text(), "Application Roaming Path: " + folder);
+    QList<QUrl> opened;
+    setUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    dialog.findChild<QPushButton*>("ShowFolder")->click();
+    setUrlOpener({});
+    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(folder)}));
+
+    for (const char* page : {"TeamsPage", "OrganisationsPage"}) {
+        QWidget* widget = child<QWidget>(dialog, page);
+        ASSERT_TRUE(widget);
+        for (QLineEdit* edit : widget->findChildren<QLineEdit*>())
+            EXPECT_TRUE(edit->text().isEmpty()) << page;
+    }
+}
 } // namespace

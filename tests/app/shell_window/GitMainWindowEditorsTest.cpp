@@ -274,7 +274,11 @@ TEST_F(EditorsTest, TheSettingsMenuReachesEachEditingPage) {
         const char* entry;
         const char* page;
         const char* field;
-    } pages[] = {{"Blockchain", "BlockchainPage", "Blockchain_server"},
+    } pages[] = {{"Account", "AccountPage", "Account_name"},
+                 {"Profile", "ProfilesPage", "ProfileCombo"},
+                 {"Teams", "TeamsPage", "QLineEdit"},
+                 {"Organisations", "OrganisationsPage", "QLineEdit"},
+                 {"Blockchain", "BlockchainPage", "Blockchain_server"},
                  {"Skellan", "SkellanPage", "SkellanServers"},
                  {"Productivity", "ProductivityPage", "Feature_scheduler"}};
     for (const auto& page : pages) {
@@ -283,7 +287,9 @@ TEST_F(EditorsTest, TheSettingsMenuReachesEachEditingPage) {
         dialog->pageList()->setCurrentRow(row);
         QWidget* shown = dialog->pageStack()->currentWidget();
         EXPECT_EQ(shown->objectName(), page.page);
-        EXPECT_NE(shown->findChild<QWidget*>(QString::fromLatin1(page.field)), nullptr) << page.field;
+        const QString field = QString::fromLatin1(page.field);
+        EXPECT_NE(field == "QLineEdit" ? shown->findChild<QLineEdit*>() : shown->findChild<QWidget*>(field), nullptr)
+            << page.field;
         // Each page's picture, kept as tests/artifacts/settings-<entry>.png.
         const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
         QDir().mkpath(folder);
