@@ -16,7 +16,7 @@ Vantorel::DicVar* accountsGroup() {
     return credentialsDocument.getVar("OpenAIAccounts");
 }
 
-void setText(Vantorel::DicVar* group, const char* key, const QString& text) {
+void storeText(Vantorel::DicVar* group, const char* key, const QString& text) {
     group->get(key)->setString(text.toUtf8().constData());
 }
 
@@ -57,7 +57,7 @@ QList<OpenAiAccount> loadOpenAiAccounts(SettingsWriter& writer) {
     const OpenAiAccount first{QStringLiteral("default"), QStringLiteral("Default OpenAI"),
                               readSettingText(aiSettingsGroup(), "openai_key"), storedOpenAiModelName()};
     writeOpenAiAccount(first);
-    setText(aiSettingsGroup(), "openai_active_account", first.id);
+    storeText(aiSettingsGroup(), "openai_active_account", first.id);
     writer.save(credentialsDocument);
     return {first};
 }
@@ -68,12 +68,12 @@ void writeOpenAiAccount(const OpenAiAccount& account) {
         return;
     Vantorel::DicVar* entry = accountsGroup()->get(id.toUtf8().constData());
     const QString name = account.name.trimmed();
-    setText(entry, "name", name.isEmpty() ? QStringLiteral("OpenAI Account") : name);
-    setText(entry, "key", account.key.trimmed());
+    storeText(entry, "name", name.isEmpty() ? QStringLiteral("OpenAI Account") : name);
+    storeText(entry, "key", account.key.trimmed());
     if (account.model.trimmed().isEmpty())
         entry->remove(Vantorel::Str("model_name"));
     else
-        setText(entry, "model_name", account.model.trimmed());
+        storeText(entry, "model_name", account.model.trimmed());
 }
 
 OpenAiAccount findOpenAiAccount(const QString& id, SettingsWriter& writer) {
@@ -95,12 +95,12 @@ void activateOpenAiAccount(const OpenAiAccount& account, SettingsWriter& writer)
         return;
     writeOpenAiAccount(account);
     Vantorel::DicVar* ai = aiSettingsGroup();
-    setText(ai, "openai_active_account", id);
-    setText(ai, "openai_key", account.key.trimmed());
+    storeText(ai, "openai_active_account", id);
+    storeText(ai, "openai_key", account.key.trimmed());
     if (account.model.trimmed().isEmpty())
         ai->remove(Vantorel::Str("openai_model_name"));
     else
-        setText(ai, "openai_model_name", account.model.trimmed());
+        storeText(ai, "openai_model_name", account.model.trimmed());
     writer.save(credentialsDocument);
 }
 
