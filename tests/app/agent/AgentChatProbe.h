@@ -45,7 +45,6 @@ struct AgentChatWidgetProbe {
     {
         panel.appendRecordedApprovalCard(event, decision, prompt);
     }
-    static AgentServerClient* serverClient(AgentChatWidget& panel) { return panel.serverClient; }
     static void reviewPending(AgentChatWidget& panel, const PendingApproval& pending)
     {
         panel.pendingApproval = pending;

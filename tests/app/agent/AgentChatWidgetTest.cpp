@@ -730,7 +730,7 @@ TEST_F(AgentChatWidgetTest, RecordOnlyDecisionsAreSubmittedOnlyForAServerRunWith
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("record-only")));
     QStringList submitted;
-    Agentic::AgentServerClient* client = AgentChatWidgetProbe::serverClient(panel);
+    Agentic::AgentServerClient* client = &AgentChatWidgetProbe::serverClient(panel);
     QObject::connect(client, &Agentic::AgentServerClient::requestFailed, &panel,
                      [&](const QString& operation) { submitted << operation; });
     QObject::connect(client, &Agentic::AgentServerClient::approvalSubmitted, &panel,
