@@ -34,9 +34,16 @@ struct AgentChatWidgetProbe {
     static void clearEmptyState(AgentChatWidget& panel) { panel.clearEmptyState(); }
     static void setRunActive(AgentChatWidget& panel, bool active) { panel.setRunActive(active); }
     static void startRun(AgentChatWidget& panel, const QString& prompt, bool clear) { panel.startRun(prompt, clear); }
+    static AgentServerClient& serverClient(AgentChatWidget& panel) { return *panel.serverClient; }
     static void showArtifact(AgentChatWidget& panel, const QString& label, const QByteArray& content)
     {
         panel.showApprovalArtifactDialog(label, content);
+    }
+    static void present(AgentChatWidget& panel, const QJsonObject& event) { panel.presentApprovalRequest(event); }
+    static void appendRecorded(AgentChatWidget& panel, const QJsonObject& event, const QJsonObject& decision,
+                               const QString& prompt)
+    {
+        panel.appendRecordedApprovalCard(event, decision, prompt);
     }
     static void reviewPending(AgentChatWidget& panel, const PendingApproval& pending)
     {
