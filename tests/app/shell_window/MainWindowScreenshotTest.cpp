@@ -135,6 +135,41 @@ TEST(MainWindowScreenshot, ShowsTheOpenedRepository)
     brantel::setProcessEndHook(nullptr);
 }
 
+// The graph widget makes no window of its own before the main window holds it: it gets its
+// OpenGL context, and the engine its start, when the main window is shown.
+TEST(MainWindowStart, TheGraphWidgetStartsInTheShownMainWindow)
+{
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+    delete brantel::graph::revisionGraphWidget(); // one an earlier test left
+
+    GitRuntimeOptions options;
+    options.runSettingsBootstrap = false;
+    options.registerClientNow = false;
+    options.automaticRemoteAccess = false;
+    auto* runtime = new GitRuntimeContext(options, qApp);
+    auto* window = new GitMainWindow();
+    runtime->setMainWindow(window);
+    window->attachTree(runtime->tree());
+
+    GLWidget* graph = brantel::graph::revisionGraphWidget();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->window(), window);
+    EXPECT_FALSE(graph->isValid());
+    EXPECT_FALSE(graph->acceptDrops());
+
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(graph->isValid());
+    EXPECT_TRUE(graph->acceptDrops()); // set once the engine has its fonts
+    EXPECT_EQ(graph->window(), window);
+
+    delete window;
+    delete runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
 QStringList rowTexts(QTreeWidget* tree)
 {
     QStringList texts;
