@@ -17,6 +17,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace kanban_export_test {
@@ -133,8 +134,9 @@ TEST_F(KanbanExportTest, ThePdfPagesFollowTheTasksAndAFailedQueryLeavesNoFile) {
     QPdfDocument one;
     ASSERT_EQ(one.load(exported("pdf")), QPdfDocument::Error::None);
     EXPECT_EQ(one.pageCount(), 1);
-    EXPECT_TRUE(one.getAllText(0).text().contains("Kanban Board: Many"));
-    EXPECT_TRUE(one.getAllText(0).text().contains("only one"));
+    const QString firstPage = one.getAllText(0).text().remove(QRegularExpression("\\s"));
+    EXPECT_TRUE(firstPage.contains("KanbanBoard:Many"));
+    EXPECT_TRUE(firstPage.contains("onlyone"));
     one.close();
     QFile::remove(exported("pdf"));
 
@@ -154,8 +156,9 @@ TEST_F(KanbanExportTest, ThePdfPagesFollowTheTasksAndAFailedQueryLeavesNoFile) {
     ASSERT_EQ(full.load(exported("pdf")), QPdfDocument::Error::None);
     EXPECT_EQ(full.pageCount(), pages);
     for (int page = 1; page < full.pageCount(); ++page)
-        EXPECT_TRUE(full.getAllText(page).text().startsWith("Backlog")) << page;
-    EXPECT_TRUE(full.getAllText(full.pageCount() - 1).text().contains("task 300"));
+        // Qt PDF gives the text a character a line.
+        EXPECT_TRUE(full.getAllText(page).text().remove(QRegularExpression("\\s")).startsWith("Backlog")) << page;
+    EXPECT_TRUE(full.getAllText(full.pageCount() - 1).text().remove(QRegularExpression("\\s")).contains("task300"));
     full.close();
     QFile::remove(exported("pdf"));
 
