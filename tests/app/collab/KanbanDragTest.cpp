@@ -100,7 +100,8 @@ public:
             supported = actions;
             hotSpot = drag->hotSpot();
             imageSize = drag->pixmap().size();
-            const Qt::DropAction taken = deliverDrag(drag->mimeData(), actions, path, drop, atLastStop);
+            const Qt::DropAction taken =
+                deliverDrag(drag->mimeData(), actions, pathAtStart ? pathAtStart() : path, drop, atLastStop);
             drag->deleteLater();
             return result ? *result : taken;
         });
@@ -108,6 +109,8 @@ public:
     ~ScriptedDrag() { brantel::collab::setKanbanDragRunner({}); }
 
     QList<Stop> path;
+    // A path computed when the drag runs, once the dragged row has left its column.
+    std::function<QList<Stop>()> pathAtStart;
     bool drop = true;
     std::optional<Qt::DropAction> result; // what another program's drop would answer
     std::function<void()> atLastStop;
@@ -189,10 +192,10 @@ protected:
 TEST_F(KanbanDragTest, ACardDroppedOnAnotherColumnMovesThereAndTheNextBuildShowsIt) {
     ASSERT_EQ(view->columnWidgets().size(), 3);
     ScriptedDrag drag;
-    // The drag starts with the row out of its column: the path is computed then.
     drag.atLastStop = [&] { EXPECT_EQ(titles(column(1)), QStringList({"b1", "<placeholder>", "b2"})); };
-    const QPoint target = onRow(column(1), 1, true);
-    drag.path = {{column(0), QPoint(20, 20)}, {nullptr, {}}, {column(1), target}};
+    drag.pathAtStart = [&] {
+        return QList<Stop>{{column(0), QPoint(20, 20)}, {nullptr, {}}, {column(1), onRow(column(1), 1, true)}};
+    };
     pressHandle(column(0)->cardAt(1));
     ASSERT_EQ(drag.runs, 1);
     EXPECT_EQ(drag.supported, Qt::MoveAction);
@@ -224,24 +227,16 @@ TEST_F(KanbanDragTest, ACardDroppedOnAnotherColumnMovesThereAndTheNextBuildShows
 
 TEST_F(KanbanDragTest, AMoveWithinItsColumnCountsWithoutTheDraggedRowAndTheEndAppends) {
     ScriptedDrag drag;
+    const auto dragFirstRow = [&](CustomTreeWidget* source, std::function<QList<Stop>()> path) {
+        drag.pathAtStart = std::move(path);
+        source->setCurrentItem(source->topLevelItem(0));
+        source->startMoveDrag();
+    };
     // Without a1 the column holds a2, a3: the lower half of a3 puts it at 2.
-    drag.atLastStop = [&] { EXPECT_EQ(titles(column(0)), QStringList({"a2", "a3", "<placeholder>"})); };
-    column(0)->setCurrentItem(column(0)->topLevelItem(0));
-    drag.path = {{column(0), QPoint(20, 5)}};
-    // The path is read when the drag runs, after the row has left.
-    drag.atLastStop = nullptr;
-    bool placed = false;
-    brantel::collab::setKanbanDragRunner([&](QDrag* started, Qt::DropActions actions) {
-        const Qt::DropAction taken = deliverDrag(started->mimeData(), actions, {{column(0), onRow(column(0), 1, false)}},
-                                                 true, [&] {
-                                                     placed = titles(column(0)) ==
-                                                              QStringList({"a2", "a3", "<placeholder>"});
-                                                 });
-        started->deleteLater();
-        return taken;
-    });
-    column(0)->startMoveDrag();
-    EXPECT_TRUE(placed);
+    QStringList shown;
+    drag.atLastStop = [&] { shown = titles(column(0)); };
+    dragFirstRow(column(0), [&] { return QList<Stop>{{column(0), onRow(column(0), 1, false)}}; });
+    EXPECT_EQ(shown, QStringList({"a2", "a3", "<placeholder>"}));
     ASSERT_EQ(moves().size(), 1);
     EXPECT_EQ(moves()[0].value("column_uuid"), todo);
     EXPECT_EQ(moves()[0].value("task_order"), 2);
@@ -249,35 +244,16 @@ TEST_F(KanbanDragTest, AMoveWithinItsColumnCountsWithoutTheDraggedRowAndTheEndAp
     EXPECT_EQ(board.titles(todo), QStringList({"a2", "a3", "a1"}));
 
     // Put back where it was: the request names its own column and the index it had.
-    drag.path = {{column(0), onRow(column(0), 0, true)}};
-    brantel::collab::setKanbanDragRunner([&](QDrag* started, Qt::DropActions actions) {
-        const Qt::DropAction taken =
-            deliverDrag(started->mimeData(), actions, {{column(0), onRow(column(0), 0, true)}}, true);
-        started->deleteLater();
-        return taken;
-    });
-    column(0)->setCurrentItem(column(0)->topLevelItem(0));
-    column(0)->startMoveDrag();
+    dragFirstRow(column(0), [&] { return QList<Stop>{{column(0), onRow(column(0), 0, true)}}; });
     EXPECT_EQ(moves().last().value("task_order"), 0);
     EXPECT_EQ(titles(column(0)), QStringList({"a2", "a3", "a1"}));
 
     // Below the last row of another column, or on an empty one: the end.
-    brantel::collab::setKanbanDragRunner([&](QDrag* started, Qt::DropActions actions) {
-        const Qt::DropAction taken = deliverDrag(started->mimeData(), actions, {{column(2), below(column(2))}}, true);
-        started->deleteLater();
-        return taken;
-    });
-    column(0)->setCurrentItem(column(0)->topLevelItem(0));
-    column(0)->startMoveDrag();
+    const auto end = [&] { return QList<Stop>{{column(2), below(column(2))}}; };
+    dragFirstRow(column(0), end);
     EXPECT_EQ(moves().last().value("task_order"), 0);
-    EXPECT_EQ(titles(column(2)), QStringList({"a2"}));
-    column(1)->setCurrentItem(column(1)->topLevelItem(0));
-    brantel::collab::setKanbanDragRunner([&](QDrag* started, Qt::DropActions actions) {
-        const Qt::DropAction taken = deliverDrag(started->mimeData(), actions, {{column(2), below(column(2))}}, true);
-        started->deleteLater();
-        return taken;
-    });
-    column(1)->startMoveDrag();
+    dragFirstRow(column(1), end);
+    EXPECT_EQ(moves().last().value("task_order"), 1);
     EXPECT_EQ(titles(column(2)), QStringList({"a2", "b1"}));
     EXPECT_EQ(board.titles(done), QStringList({"a2", "b1"}));
 }
@@ -407,13 +383,8 @@ TEST_F(KanbanDragTest, TheDragOverAColumnWithItsPlaceholderIsPictured) {
         QApplication::processEvents();
         picture = view->grab().toImage();
     };
+    drag.pathAtStart = [&] { return QList<Stop>{{column(1), onRow(column(1), 1, true)}}; };
     column(0)->setCurrentItem(column(0)->topLevelItem(0));
-    brantel::collab::setKanbanDragRunner([&](QDrag* started, Qt::DropActions actions) {
-        const Qt::DropAction taken =
-            deliverDrag(started->mimeData(), actions, {{column(1), onRow(column(1), 1, true)}}, false, drag.atLastStop);
-        started->deleteLater();
-        return taken;
-    });
     column(0)->startMoveDrag();
     ASSERT_FALSE(picture.isNull());
     const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");

@@ -9,12 +9,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,10 +38,16 @@
 #include "Corvane.h"
 #include "DiscussionChatWidget.h"
 #include "GitLabSetupDialog.h"
+#include "CustomTreeWidget.h"
+#include "HttpFake.h"
+#include "KanbanBoardFake.h"
 #include "KanbanView.h"
+#include "TaskCardWidget.h"
+#include "TempHome.h"
 #include "ProfilePopup.h"
 #include "ProjectViewWindow.h"
 #include "DicDocument.h"
+#include "DicVar.h"
 #include "GitMainWindow.h"
 #include "GitTree.h"
 #include "HistoryPublishingReviewDialog.h"
@@ -304,6 +315,69 @@ TEST_F(MainWindowTest, TheKanbanButtonOpensTheBoard)
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "Fetch Projects Failed");
     delete board;
+}
+
+// Through the Kanban button: a card dragged to another column moves on the server, its AI
+// Review button opens the review, and the settings menu's CSV export lands in the download folder.
+TEST_F(MainWindowTest, TheBoardsCardsMoveAreReviewedAndExportFromTheKanbanButton)
+{
+    brantel::test::TempHome home;
+    brantel::test::HttpFake fake;
+    ASSERT_TRUE(fake.listen());
+    brantel::test::KanbanBoardFake server(fake);
+    const QString project = server.addProject("Alpha");
+    const QString todo = server.addColumn(project, "To Do");
+    const QString done = server.addColumn(project, "Done");
+    server.addTask(todo, "write the notes");
+    brantel::collaborationServerBaseUrl = Vantorel::Str(fake.baseUrl().toUtf8().constData());
+    brantel::accountSettings.setString("email", "dev@example.com");
+    brantel::accountSettings.setString("activation_code", "CODE-7");
+    brantel::credentialsDocument.getVar("AI")->get("ai_model")->setString("OpenAI");
+
+    GitMainWindow window;
+    window.findChild<QToolButton*>("toolButtonKanban")->click();
+    std::unique_ptr<brantel::collab::KanbanView> board;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::collab::KanbanView*>(top))
+            board.reset(found);
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->columnWidgets().size(), 2);
+    brantel::collab::CustomTreeWidget* target = board->columnWidgets()[1];
+    brantel::collab::setKanbanDragRunner([target](QDrag* drag, Qt::DropActions actions) {
+        QDragEnterEvent enter(QPoint(20, 20), actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target->viewport(), &enter);
+        QDragMoveEvent move(QPoint(20, 20), actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        move.setAccepted(true);
+        QApplication::sendEvent(target->viewport(), &move);
+        QDropEvent drop(QPointF(20, 20), actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target->viewport(), &drop);
+        drag->deleteLater();
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    QTest::mousePress(board->columnWidgets()[0]->cardAt(0)->findChild<QPushButton*>("dragHandle"), Qt::LeftButton);
+    brantel::collab::setKanbanDragRunner({});
+    EXPECT_EQ(server.titles(done), QStringList({"write the notes"}));
+    ASSERT_EQ(target->topLevelItemCount(), 1);
+
+    QString reviewed;
+    prompts.onExec = [&reviewed](QDialog* dialog) {
+        if (auto* title = dialog->findChild<QLineEdit*>("originalTitleEdit"))
+            reviewed = dialog->windowTitle() + ": " + title->text();
+    };
+    target->cardAt(0)->findChild<QPushButton*>("aiReviewButton")->click();
+    EXPECT_EQ(reviewed, "AI Review Suggestions: write the notes");
+
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    prompts.answer(QString("Export to CSV"));
+    board->findChild<QPushButton*>("settingsButton")->click();
+    const QStringList files = QDir(downloads).entryList({"Alpha_Kanban_*.csv"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile csv(downloads + '/' + files[0]);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().contains("\"Done\",\"write the notes\""));
+    brantel::collaborationServerBaseUrl = Vantorel::Str();
+    brantel::accountSettings.clear();
 }
 
 TEST_F(MainWindowTest, ChoosingAPullModeStoresItOnDisk)
