@@ -17,6 +17,7 @@ class QListWidgetItem;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
+class QTreeWidget;
 
 namespace Vantorel {
 class DicDocument;
@@ -81,9 +82,33 @@ public:
     QPushButton* providerTestButton() const { return testButton; }
     QLineEdit* openAiBaseUrlField() const { return openAiBaseEdit; }
     QLineEdit* anthropicBaseUrlField() const { return anthropicBaseEdit; }
+    QComboBox* openAiAccounts() const { return openAiAccountCombo; }
+    QPushButton* addOpenAiAccountButton() const { return addAccountButton; }
+    QPushButton* renameOpenAiAccountButton() const { return renameAccountButton; }
+    QPushButton* removeOpenAiAccountButton() const { return removeAccountButton; }
+    QComboBox* openAiModels() const { return openAiModelCombo; }
+    QComboBox* claudeModels() const { return claudeModelCombo; }
+    QPushButton* queryOpenAiModelsButton() const { return queryOpenAiButton; }
+    QPushButton* queryClaudeModelsButton() const { return queryClaudeButton; }
 
     // The provider rows shown for the current provider (labels' texts and buttons' texts).
     QStringList visibleProviderRows() const;
+
+    // The Skellan page's server list: name, URL and "****" per member of servers.json.
+    QTreeWidget* serverList() const { return serversTree; }
+    void refreshServerList();
+    // The modal server editor: "Edit Server" for the current row when editing, else "Add Server".
+    void showServerEditor(bool editSelected);
+
+    // The profiles page's handlers: they write the profile named by the combo and "Credentials".
+    void switchProfile(const QString& name);
+    void addProfile();
+    void deleteProfile();
+    void renameCurrentProfile(const QString& name);
+    void storeProfileField(const char* key, const QString& text);
+    void pickSshPublicKey();
+    void generateSshKeys();
+    void openAppDataFolder();
 
 public slots:
     void refreshLocalModelList();
@@ -94,6 +119,17 @@ public slots:
     void loadLocalModel();
     void ejectLocalModel();
     void onAiProviderChanged(const QString& provider);
+    // The provider's connection test and model lists (GlobalSettingsAiTests.cpp).
+    void testAiProvider();
+    void listOpenAiModels();
+    void listClaudeModels();
+    // The OpenAI account row (GlobalSettingsOpenAiAccounts.cpp).
+    void refreshOpenAiAccountCombo(const QString& id);
+    void selectOpenAiAccount(const QString& id);
+    void addOpenAiAccount();
+    void renameOpenAiAccount();
+    void removeOpenAiAccount();
+    void onOpenAiKeyEdited(const QString& text);
 
 private:
     struct PageItem {
@@ -114,6 +150,16 @@ private:
     bool save(Vantorel::DicDocument& document);
 
     QWidget* buildAiPage();
+    QWidget* buildAccountPage();
+    QWidget* buildProfilesPage();
+    QWidget* buildTeamsPage();
+    QWidget* buildOrganisationsPage();
+    QWidget* buildBlockchainPage();
+    QWidget* buildServersPage();
+    QWidget* buildFeaturesPage();
+    void syncFeatureSwitches();
+    void deleteSelectedServer();
+    void testSelectedServer();
     void storeComputeBackend(const QString& text);
     void pickGuffFile();
     void resetParameterRow(const ParameterRow& row);
@@ -125,6 +171,11 @@ private:
     void setModelStatus(const QString& text, const char* color);
     ParameterRow* contextRow();
     void setSliderQuietly(QSlider* slider, int minimum, int maximum, int position);
+    void selectOpenAiModel(const QString& id);
+    void selectClaudeModel(const QString& id);
+    void storeOpenAiModelChoice();
+    void storeClaudeModelChoice();
+    void listModels(bool openAi);
 
     std::vector<ParameterRow> parameterRows;
     QListWidget* pageListWidget = nullptr;
@@ -142,6 +193,16 @@ private:
 
     SettingsWriter* settingsWriter = nullptr;
     QLabel* saveStatus = nullptr;
+
+    // The Blockchain, Skellan and Productivity pages.
+    QFormLayout* blockchainForm = nullptr;
+    QTreeWidget* serversTree = nullptr;
+    QList<QCheckBox*> featureBoxes;
+    // The profiles page's combo and its ten fields, in the page's order, by key.
+    QComboBox* profileCombo = nullptr;
+    QList<QPair<const char*, QLineEdit*>> profileEdits;
+    QLineEdit* profileEdit(const char* key) const;
+    QString appDataFolderPath; // the account page's folder, taken when the page is built
 
     // The AI page.
     QFormLayout* aiForm = nullptr;
@@ -166,6 +227,11 @@ private:
     QLabel* openAiModelLabel = nullptr;
     QWidget* openAiModelRow = nullptr;
     QComboBox* openAiModelCombo = nullptr;
+    QPushButton* addAccountButton = nullptr;
+    QPushButton* renameAccountButton = nullptr;
+    QPushButton* removeAccountButton = nullptr;
+    QPushButton* queryOpenAiButton = nullptr;
+    QPushButton* queryClaudeButton = nullptr;
     QLabel* claudeKeyLabel = nullptr;
     QLineEdit* claudeKeyEdit = nullptr;
     QLabel* claudeModelLabel = nullptr;
