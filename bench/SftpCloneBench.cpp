@@ -19,18 +19,8 @@
 
 namespace {
 
+using brantel::bench::git;
 using brantel::hosting::SftpCloneEngine;
-
-int git(const QString& folder, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("git"), QStringList{"-c", "user.name=Bench", "-c", "user.email=bench@example.org"} +
-                                             arguments);
-    process.waitForFinished(-1);
-    return process.exitCode();
-}
 
 // A bare repository made once: 5,000 loose objects (blobs of a few hundred bytes, their trees
 // and one commit), or one pack of 100 MiB that does not compress.
@@ -106,6 +96,7 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     const QString ssh = home.path() + "/.ssh";
     QDir().mkpath(ssh);
+    QDir().mkpath(home.path() + "/sshd");
     const QString key = ssh + "/id_ed25519";
     brantel::test::SshServer server;
     if (!brantel::test::sshKeygen(QStringLiteral("ed25519"), key) ||

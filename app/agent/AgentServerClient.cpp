@@ -57,9 +57,14 @@ bool unusableId(const QString& id)
 AgentServerClient::AgentServerClient(QObject* parent) : QObject(parent)
 {
     streamSilence.setSingleShot(true);
-    streamSilence.setInterval(120000);
     connect(&streamSilence, &QTimer::timeout, this, [this] {
-        failStream(QStringLiteral("The event stream sent nothing for %1 s.").arg(streamSilence.interval() / 1000.0),
+        // Bytes came since the timer started: wait for the rest of the silence limit.
+        const qint64 left = silenceLimitMs - lastStreamBytes.elapsed();
+        if (left > 0) {
+            streamSilence.start(int(left));
+            return;
+        }
+        failStream(QStringLiteral("The event stream sent nothing for %1 s.").arg(silenceLimitMs / 1000.0),
                    eventStream ? httpStatusOf(eventStream) : 0, QJsonObject());
     });
 }
@@ -88,7 +93,7 @@ QUrl AgentServerClient::displayBaseUrl() const
 void AgentServerClient::setTimeouts(int requestMs, int streamSilenceMs)
 {
     requestTimeoutMs = requestMs;
-    streamSilence.setInterval(streamSilenceMs);
+    silenceLimitMs = streamSilenceMs;
 }
 
 QUrl AgentServerClient::urlForPath(const QString& path) const
@@ -260,7 +265,8 @@ void AgentServerClient::connectEventStream(const QString& runId)
     eventStream = network.get(buildRequest(QStringLiteral("/v1/agent-runs/%1/events").arg(segment(id)), "text/event-stream"));
     connect(eventStream, &QNetworkReply::readyRead, this, &AgentServerClient::onEventStreamReadyRead);
     connect(eventStream, &QNetworkReply::finished, this, &AgentServerClient::onEventStreamFinished);
-    streamSilence.start();
+    lastStreamBytes.start();
+    streamSilence.start(silenceLimitMs);
     emit eventStreamConnected(id);
 }
 
@@ -268,7 +274,7 @@ void AgentServerClient::onEventStreamReadyRead()
 {
     if (!eventStream || sender() != eventStream)
         return;
-    streamSilence.start();
+    lastStreamBytes.start(); // restarting the timer on every read would cost more than the read
     eventBuffer += eventStream->readAll();
     processEventBuffer();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -109,6 +110,8 @@ private:
     // Grows whenever a stream closes, so a handler that closed it ends the cutting of its bytes.
     quint64 streamGeneration = 0;
     QTimer streamSilence;
+    int silenceLimitMs = 120000;
+    QElapsedTimer lastStreamBytes;
 };
 
 } // namespace Agentic

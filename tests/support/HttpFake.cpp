@@ -197,7 +197,8 @@ void HttpFake::stream(QTcpSocket* socket, const HttpStream& reply) {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) +
                   "\r\nContent-Type: " + reply.contentType +
-                  "\r\nTransfer-Encoding: chunked\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n");
+                  (reply.chunkedEncoding ? "\r\nTransfer-Encoding: chunked" : "") +
+                  "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n");
     // Writes the steps from index on until one that waits; its timer holds the writer.
     auto writer = std::make_shared<std::function<void(qsizetype, bool)>>();
     QPointer<QTcpSocket> guard(socket);
@@ -211,14 +212,25 @@ void HttpFake::stream(QTcpSocket* socket, const HttpStream& reply) {
                 return;
             }
             waited = false;
-            if (!step.bytes.isEmpty())
+            if (step.bytes.isEmpty())
+                continue;
+            if (reply.chunkedEncoding)
                 guard->write(QByteArray::number(step.bytes.size(), 16) + "\r\n" + step.bytes + "\r\n");
+            else
+                guard->write(step.bytes);
+            guard->flush(); // one step, one write of the socket
         }
         if (reply.end == HttpStream::End::Finish) {
-            guard->write("0\r\n\r\n");
+            if (reply.chunkedEncoding)
+                guard->write("0\r\n\r\n");
             guard->disconnectFromHost();
         } else if (reply.end == HttpStream::End::Cut) {
-            guard->disconnectFromHost();
+            if (reply.chunkedEncoding) {
+                guard->disconnectFromHost();
+            } else {
+                guard->flush();
+                guard->abort();
+            }
         }
     };
     (*writer)(0, false);

@@ -59,6 +59,9 @@ struct HttpStream {
     QByteArray contentType = "text/event-stream";
     QList<HttpStreamStep> steps;
     End end = End::Finish;
+    // Off: no HTTP chunk framing, the body runs to the close (Cut then resets the connection),
+    // so each step is only a write of the socket.
+    bool chunkedEncoding = true;
 
     // Appends the bytes as writes of chunkBytes each (the last may be shorter), the first after
     // delayMs and the rest at once.

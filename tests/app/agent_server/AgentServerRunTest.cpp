@@ -645,6 +645,41 @@ TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedReque
               QStringLiteral("1"));
 }
 
+TEST_F(AgentServerRunTest, AFailureOfAnEarlierRunLeavesTheCurrentRunAlone)
+{
+    const QString first = repository(QStringLiteral("earlier"));
+    const QString second = repository(QStringLiteral("current"));
+    fake.route("POST", "/v1/agent-runs", [](const HttpRequest& request) {
+        const bool earlier = jsonOf(request.body).value("user_prompt").toString() == QLatin1String("first question");
+        return HttpResponse(200, "application/json", earlier ? R"({"run_id":"r1"})" : R"({"run_id":"r2"})");
+    });
+    fake.routeStream("GET", "/v1/agent-runs/r1/events",
+                     [](const HttpRequest&) { return HttpStream().add(sse(event("run.completed"))); });
+    HttpResponse failing(500, "application/json", R"({"error":"gone"})");
+    failing.hold = true;
+    fake.route("GET", "/v1/agent-runs/r1", failing);
+    fake.route("GET", "/v1/agent-runs/r1/artifacts", HttpResponse(200, "application/json", R"({"artifacts":[]})"));
+    fake.routeStream("GET", "/v1/agent-runs/r2/events", [](const HttpRequest&) {
+        HttpStream stream;
+        stream.end = HttpStream::End::StayOpen;
+        return stream.add(sse(event("tool.started", {{"tool", "repository_get_status"}})));
+    });
+    AgentChatWidget panel;
+    panel.setRepositoryPath(first);
+    ask(panel, QStringLiteral("first question"));
+    ASSERT_TRUE(fake.waitForHeld(1));
+    // The run is abandoned by the switch; the next one streams when the old failure comes in.
+    panel.setRepositoryPath(second);
+    ask(panel, QStringLiteral("second question"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("repository.get_status started"); }, 20000))
+        << statusText(panel).toStdString();
+    ASSERT_TRUE(fake.release(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET", "/v1/agent-runs/r1").size() == 1; }, 20000));
+    QTest::qWait(200); // the failure's reply reaches the panel meanwhile
+    EXPECT_EQ(statusText(panel), QStringLiteral("repository.get_status started"));
+    EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "the current run still streams";
+}
+
 TEST_F(AgentServerRunTest, TheDefaultAddressIsTheLoopbackPort8765)
 {
     HttpFake onDefault;
