@@ -1,5 +1,5 @@
 // Approvals of the panel: the live approval card of a request, the decision on it (the live
-// commit runs off the GUI thread), the events it records, and the native commit proposal.
+// actions run off the GUI thread), the events it records, and the native proposals.
 #include "AgentChatWidget.h"
 
 #include <QFrame>
@@ -10,16 +10,23 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "AgentApprovalEvidence.h"
 #include "AgentChangeSummaries.h"
 #include "AgentCommitProposal.h"
 #include "AgentIdentifiers.h"
+#include "AgentIntent.h"
 #include "AgentJobRunner.h"
 #include "AgentLabels.h"
 #include "AgentLiveCommit.h"
+#include "AgentLivePush.h"
+#include "AgentLiveStage.h"
 #include "AgentPathRules.h"
+#include "AgentPushProposal.h"
 #include "AgentRuntimeService.h"
 #include "AgentServerClient.h"
 #include "AgentSettings.h"
+#include "AgentStageProposal.h"
+#include "AgentToolResults.h"
 
 namespace Agentic {
 
@@ -166,6 +173,36 @@ bool holdsCommitCounts(const QJsonObject& data) {
     return false;
 }
 
+// The decision's field for the live action's result text.
+const char* resultFieldOf(const QString& action) {
+    if (action == QLatin1String(commitCurrentChangesAction))
+        return "commit_sha";
+    if (action == QLatin1String(pushCurrentBranchAction))
+        return "push_result";
+    if (action == QLatin1String(unstageAddedFilesAction))
+        return "unstage_result";
+    return "stage_result";
+}
+
+// The approved live action, run on the job's thread with copies. A request of the agent server
+// carries no state of the repository: for push, stage and unstage the live checks then stand
+// alone, as they re-check everything the request names.
+bool applyLiveAction(const QString& repo, const PendingApproval& pending, const QString& message, QString& result,
+                     QString& error) {
+    const std::optional<QString> state =
+        pending.source == QLatin1String("agent_server") && pending.repository_state.isEmpty()
+            ? std::nullopt
+            : std::optional<QString>(pending.repository_state);
+    const QString& action = pending.action;
+    if (action == QLatin1String(commitCurrentChangesAction))
+        return applyApprovedCommit(repo, pending.repository_state, message, pending.include_untracked, result, error);
+    if (action == QLatin1String(pushCurrentBranchAction))
+        return applyApprovedPush(repo, state, pending.remote, pending.branch, result, error);
+    if (action == QLatin1String(unstageAddedFilesAction))
+        return applyApprovedUnstage(repo, state, stringListToJsonArray(pending.paths), result, error);
+    return applyApprovedStage(repo, state, stringListToJsonArray(pending.paths), result, error);
+}
+
 } // namespace
 
 void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
@@ -213,6 +250,8 @@ void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
                 warnings << QStringLiteral("- %1").arg(warning.toString().trimmed());
         if (!warnings.isEmpty())
             particulars = QStringLiteral("Validation warnings:\n%1").arg(warnings.join(QLatin1Char('\n')));
+    } else if (pending.action == QLatin1String(stageMissingFilesAction)) {
+        particulars = stageScopeSummary(data);
     } else if (pending.action == QLatin1String(unstageAddedFilesAction)) {
         particulars = unstageScopeSummary(data);
     }
@@ -357,25 +396,14 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
     }
     if (approvalCard.status)
         approvalCard.status->setText(text(texts.progress));
-    if (!commit) {
-        const QString error = QStringLiteral("Live push, stage and unstage are not available in this build yet.");
-        if (approvalCard.approve)
-            approvalCard.approve->setEnabled(true);
-        if (approvalCard.reject)
-            approvalCard.reject->setEnabled(true);
-        if (approvalCard.status)
-            approvalCard.status->setText(text(texts.cardFailure).arg(error));
-        statusLabel->setText(text(texts.panelFailure).arg(error));
-        return;
-    }
 
-    // The git sequence runs off the GUI thread, on the repository and state captured here; the
-    // panel's input waits for it, and the outcome reaches only a card that still exists.
+    // The git sequence runs off the GUI thread, on the repository and approval captured here; the
+    // panel's input waits for it, and the outcome reaches only card widgets that still exist.
     setRunActive(true);
     const QString repo = repositoryPath;
     struct Outcome {
         bool ok = false;
-        QString sha;
+        QString result;
         QString error;
     };
     const ApprovalCard card = approvalCard;
@@ -386,11 +414,11 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
         this,
         [repo, pending, message] {
             Outcome outcome;
-            outcome.ok = applyApprovedCommit(repo, pending.repository_state, message, pending.include_untracked,
-                                             outcome.sha, outcome.error);
+            outcome.ok = applyLiveAction(repo, pending, message, outcome.result, outcome.error);
             return outcome;
         },
-        [this, repo, pending, decision, record, submit, status, approveButton, rejectButton](const Outcome& outcome) {
+        [this, repo, pending, commit, &texts, decision, record, submit, status, approveButton,
+         rejectButton](const Outcome& outcome) {
             setRunActive(false);
             if (!outcome.ok) {
                 if (approveButton)
@@ -398,20 +426,21 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
                 if (rejectButton)
                     rejectButton->setEnabled(true);
                 if (status)
-                    status->setText(QStringLiteral("Commit failed: %1").arg(outcome.error));
-                statusLabel->setText(QStringLiteral("Approved commit failed: %1").arg(outcome.error));
+                    status->setText(text(texts.cardFailure).arg(outcome.error));
+                statusLabel->setText(text(texts.panelFailure).arg(outcome.error));
                 return;
             }
+            const QString shown = commit ? outcome.result.left(12) : outcome.result;
             if (status)
-                status->setText(QStringLiteral("Commit created: %1").arg(outcome.sha.left(12)));
-            statusLabel->setText(QStringLiteral("Approved commit created: %1").arg(outcome.sha.left(12)));
-            emit repositoryMutationCompleted(repo, pending.action, outcome.sha);
+                status->setText(text(texts.cardSuccess).arg(shown));
+            statusLabel->setText(text(texts.panelSuccess).arg(shown));
+            emit repositoryMutationCompleted(repo, pending.action, outcome.result);
             QJsonObject applied = decision;
-            applied.insert(QStringLiteral("commit_sha"), outcome.sha);
+            applied.insert(QLatin1String(resultFieldOf(pending.action)), outcome.result);
             submit(record(applied, true,
                           pending.source == QLatin1String("agent_server") ? QStringLiteral("desktop_applied")
                                                                            : QStringLiteral("native_direct_applied"),
-                          QStringLiteral("Commit approved by Desktop user and created locally.")),
+                          text(texts.approvedEvent)),
                    false);
         });
 }
@@ -423,10 +452,62 @@ void AgentChatWidget::proposeNativeCommit(const AgentRunResult& result, const QS
     storeApprovalEvent(event);
 }
 
-// The push, stage and unstage proposals and the recorded cards come later.
+void AgentChatWidget::proposeNativePush(const AgentRunResult& result, const QString& prompt)
+{
+    const PushReadiness readiness = readPushReadiness(result.tool_results);
+    const QStringList blocking = pushBlockingReasons(readiness);
+    if (!blocking.isEmpty()) {
+        statusLabel->setText(QStringLiteral("Push approval was not requested: %1").arg(blocking.join(QLatin1Char(' '))));
+        return;
+    }
+    const QJsonObject event = pushApprovalRequest(result, prompt, readiness);
+    presentApprovalRequest(event);
+    storeApprovalEvent(event);
+}
+
+void AgentChatWidget::proposeNativeUnstage(const AgentRunResult& result, const QString& prompt)
+{
+    const QJsonObject event = unstageApprovalRequest(result, prompt);
+    if (event.isEmpty()) {
+        statusLabel->setText(QStringLiteral("Unstage approval was not requested: no staged newly added files were found."));
+        return;
+    }
+    presentApprovalRequest(event);
+    storeApprovalEvent(event);
+}
+
+void AgentChatWidget::proposeNativeStage(const AgentRunResult& result, const QString& prompt)
+{
+    const QJsonObject snapshot = toolResultOf(result.tool_results, "repository.get_status_snapshot");
+    const QStringList requested = parseExplicitGitAddRequest(prompt);
+    const auto offer = [this, result, prompt](const QJsonObject& scope, const QString& error, const QString& state) {
+        if (!error.isEmpty())
+            statusLabel->setText(QStringLiteral("Stage approval was not requested: %1").arg(error));
+        else if (scope.value(QLatin1String("paths")).toArray().isEmpty())
+            statusLabel->setText(stageRefusalText(scope));
+        else {
+            const QJsonObject event = stageApprovalRequest(result, prompt, scope, state);
+            presentApprovalRequest(event);
+            storeApprovalEvent(event);
+        }
+        setRunActive(false);
+    };
+    if (requested.isEmpty())
+        return offer(buildAutomaticStageScope(snapshot), QString(), result.repository_state);
+    // The pasted paths are inspected in the live repository, two git runs each and no cap: off
+    // the GUI thread, the input still waiting. A switch of repository meanwhile drops the offer.
+    const QString repo = repositoryPath;
+    const quint64 serial = localRunSerial;
+    runAgentJob(
+        this, [repo, snapshot, requested] { return inspectRequestedStageProposal(repo, snapshot, requested); },
+        [this, repo, serial, offer](const RequestedStageProposal& proposal) {
+            if (repo != repositoryPath || serial != localRunSerial)
+                return setRunActive(false);
+            offer(proposal.scope, proposal.error, proposal.repositoryState);
+        });
+}
+
+// The recorded cards come later.
 void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject&, const QJsonObject&, const QString&) {}
-void AgentChatWidget::proposeNativeUnstage(const AgentRunResult&, const QString&) {}
-void AgentChatWidget::proposeNativePush(const AgentRunResult&, const QString&) {}
-void AgentChatWidget::proposeNativeStage(const AgentRunResult&, const QString&) {}
 
 } // namespace Agentic

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "AgentApprovalEvidence.h"
 #include "AgentIdentifiers.h"
 #include "AgentIntent.h"
 #include "AgentJobRunner.h"
-#include "AgentLiveCommit.h"
 #include "AgentPathRules.h"
 #include "AgentRunDisplay.h"
 #include "AgentRuntimeService.h"
@@ -77,15 +77,9 @@ void AgentChatWidget::startLocalRun(const QString& prompt, const QString& status
     runAgentJob(
         this,
         [settings, runRepositoryPath, prompt] {
-            // A commit proposal is checked, at approval, against the state its evidence showed:
-            // taken on the turn's thread right after the status and diff tools.
-            AgentEvidenceHook hook;
-            if (!isUnstageAddedFilesRequest(prompt) && isCommitRequest(prompt))
-                hook = [include = requestIncludesUntrackedFiles(prompt)](const QString& repo, const QString&,
-                                                                         const QJsonObject&) {
-                    return commitRepositoryState(repo, include);
-                };
-            return AgentRuntimeService::runTurn(settings, runRepositoryPath, prompt, hook);
+            // A proposal is checked, at approval, against the state its evidence showed: taken
+            // on the turn's thread right after the status and diff tools.
+            return AgentRuntimeService::runTurn(settings, runRepositoryPath, prompt, approvalEvidenceHook(prompt));
         },
         [this, serial, runRepositoryPath, prompt](const AgentRunResult& result) {
             finishLocalRun(serial, runRepositoryPath, result, prompt);
@@ -114,7 +108,7 @@ void AgentChatWidget::finishLocalRun(quint64 serial, const QString& runRepositor
     else if (isPushRequest(prompt))
         proposeNativePush(result, prompt);
     else if (isStageMissingFilesRequest(prompt))
-        proposeNativeStage(result, prompt);
+        return proposeNativeStage(result, prompt); // gives the input back once its scope is read
     setRunActive(false);
 }
 

@@ -86,7 +86,7 @@ private:
     void forgetPendingApproval();
     void forgetArtifactReview();
     // Approvals (AgentChatApprovals.cpp): the live card, the decision and its events, the
-    // proposals; the push, stage and unstage proposals and the recorded cards show nothing yet.
+    // proposals (a pasted `git add` is inspected off the GUI thread); the recorded cards show nothing yet.
     void presentApprovalRequest(const QJsonObject& event);
     void recordApprovalDecision(bool approved);
     void storeApprovalEvent(const QJsonObject& event);

@@ -3,8 +3,6 @@
 #include "Corvane.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +15,7 @@
 #include "BranchSwitch.h"
 #include "CheckoutProgress.h"
 #include "CloneDownloadDialog.h"
+#include "CloneProgressFile.h"
 #include "CloneDownloadThread.h"
 #include "GitCommands.h"
 #include "Libgit2Support.h"
@@ -34,11 +33,6 @@ namespace {
 const char* lastError()
 {
     return brantel::git::hasLastGitError() ? brantel::git::lastGitErrorMessage() : "unknown";
-}
-
-std::string jsonText(const QJsonObject& object, const char* key)
-{
-    return object.value(QLatin1String(key)).toString().toStdString();
 }
 
 // The session file records the clone being made, so that the repository tree can offer to
@@ -71,27 +65,24 @@ void Corvane::askToResumeClone(QWidget* parent, const QString& repoPath)
         return;
 
     const QString file = repoPath + QLatin1Char('/') + QLatin1String(brantel::hosting::SftpCloneEngine::progressFileName);
-    QFile progress(file);
-    const QJsonDocument document =
-        progress.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(progress.readAll()) : QJsonDocument();
-    if (!document.isObject()) {
-        Log::errorf("Unable to open %s", file.toUtf8().constData());
+    brantel::hosting::CloneProgress record;
+    QString why;
+    if (!brantel::hosting::readCloneProgress(file, &record, &why)) {
+        Log::errorf("%s\n", why.toUtf8().constData());
         return;
     }
-    const QJsonObject record = document.object();
-    const QJsonObject credentials = record.value(QStringLiteral("credentials")).toObject();
     brantel::remote::CloneInfo info;
-    info.hostname = jsonText(record, "hostname");
-    info.port = record.value(QStringLiteral("port")).toInt();
-    info.remoteRepoPath = jsonText(record, "remoteRepoPath");
-    info.localRepoPath = jsonText(record, "localRepoPath");
-    info.bareRepo = record.value(QStringLiteral("bareRepo")).toBool();
-    info.authType = record.contains(QStringLiteral("authType")) ? jsonText(record, "authType") : "PUBLIC_KEY";
-    info.remoteUser = jsonText(credentials, "remoteUser");
+    info.hostname = record.hostname.toStdString();
+    info.port = record.port;
+    info.remoteRepoPath = record.remoteRepoPath.toStdString();
+    info.localRepoPath = record.localRepoPath.toStdString();
+    info.bareRepo = record.bareRepo;
+    info.authType = record.authType.toStdString();
+    info.remoteUser = record.remoteUser.toStdString();
     if (info.authType == "PUBLIC_KEY") {
-        info.publicKeyPath = jsonText(credentials, "publicKeyPath");
-        info.privateKeyPath = jsonText(credentials, "privateKeyPath");
-        info.passphrase = jsonText(credentials, "passphrase");
+        info.publicKeyPath = record.publicKeyPath.toStdString();
+        info.privateKeyPath = record.privateKeyPath.toStdString();
+        info.passphrase = record.passphrase.toStdString();
         // The progress file keeps no pass phrase: it is asked again (empty for a key without).
         if (info.passphrase.empty()) {
             bool given = false;
@@ -102,7 +93,7 @@ void Corvane::askToResumeClone(QWidget* parent, const QString& repoPath)
                 info.passphrase = phrase.toStdString();
         }
     } else {
-        info.password = jsonText(credentials, "password");
+        info.password = record.password.toStdString();
     }
     Log::infof("Hostname: %s\n", info.hostname.c_str());
     Log::infof("Port: %d\n", info.port);

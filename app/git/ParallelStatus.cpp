@@ -2,6 +2,8 @@
 
 #include "Libgit2Support.h"
 
+#include <git2/sys/repository.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -263,40 +265,56 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
     StatusEntries result;
     const unsigned threads = how.threads ? how.threads : std::max(1u, std::thread::hardware_concurrency());
     std::vector<GroupRead> groups;
+    git_index* index = nullptr;
     if (threads > 1) {
-        if (git_index* index = splittableIndex(repo, options, how.minimumEntriesToSplit)) {
+        if ((index = splittableIndex(repo, options, how.minimumEntriesToSplit))) {
             const std::size_t wanted =
                 std::min<std::size_t>(threads, git_index_entrycount(index) / std::max<std::size_t>(1, how.entriesPerGroup));
             for (std::vector<std::string>& paths : groupNames(topLevelNames(index, git_repository_workdir(repo)), wanted))
                 groups.push_back(GroupRead{std::move(paths), {}, nullptr, nullptr, false});
-            git_index_free(index);
         }
     }
 
     if (groups.size() > 1) {
-        // The working folder's groups stat the files, each on a handle of its own; HEAD against
-        // the index reads no file and stays one list (its renames are paired over the whole
-        // tree), on the caller's handle meanwhile.
+        // Every handle reads through the caller's index, read once above: parsing it once per
+        // thread cost more than the stat calls the threads share. A status list only takes
+        // snapshots of an index it does not reload, which libgit2 allows on several threads.
+        // The handles are made here, as taking the index writes its owner.
+        for (GroupRead& group : groups) {
+            group.handle = sameRepository(repo);
+            if (group.handle)
+                git_repository_set_index(group.handle, index);
+        }
         git_status_options workdir = options;
         workdir.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+        workdir.flags |= GIT_STATUS_OPT_NO_REFRESH;
         std::vector<std::thread> workers;
         for (GroupRead& group : groups)
-            workers.emplace_back([&group, repo, &workdir] {
-                group.handle = sameRepository(repo);
+            workers.emplace_back([&group, &workdir] {
                 if (group.handle)
                     readGroup(group.handle, workdir, group);
                 else
                     group.failed = true;
             });
+        // HEAD against the index reads no file and stays one list (its renames are paired over
+        // the whole tree), on the caller's handle meanwhile.
         git_status_list* headToIndex = nullptr;
         bool failed = false;
         if (options.show != GIT_STATUS_SHOW_WORKDIR_ONLY) {
-            git_status_options index = options;
-            index.show = GIT_STATUS_SHOW_INDEX_ONLY;
-            failed = git_status_list_new(&headToIndex, repo, &index) != 0 || !headToIndex;
+            git_status_options indexSide = options;
+            indexSide.show = GIT_STATUS_SHOW_INDEX_ONLY;
+            indexSide.flags |= GIT_STATUS_OPT_NO_REFRESH;
+            failed = git_status_list_new(&headToIndex, repo, &indexSide) != 0 || !headToIndex;
         }
         for (std::thread& worker : workers)
             worker.join();
+        // The handles let go of the index (which clears its owner), and the caller's handle
+        // takes it back as its own.
+        for (GroupRead& group : groups)
+            if (group.handle)
+                git_repository_set_index(group.handle, nullptr);
+        git_repository_set_index(repo, nullptr);
+        git_repository_set_index(repo, index);
         if (headToIndex)
             result.owned.push_back(headToIndex);
         for (GroupRead& group : groups) {
@@ -314,6 +332,8 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
         }
         git_error_clear();
     }
+    if (index)
+        git_index_free(index);
 
     if (!result.succeeded) {
         git_status_list* list = nullptr;

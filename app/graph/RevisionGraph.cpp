@@ -188,6 +188,10 @@ void clearStaticsOn(GLWidget* widget)
 bool openGLAvailable()
 {
     static const bool available = [] {
+        // The shared context the application made at its start answers without a probe of
+        // its own, which would cost a second context creation on a software renderer.
+        if (QOpenGLContext* shared = QOpenGLContext::globalShareContext(); shared && shared->isValid())
+            return true;
         QOpenGLContext probe;
         return probe.create();
     }();

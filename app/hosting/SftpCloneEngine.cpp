@@ -3,16 +3,17 @@
 #include <git2.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CloneProgressFile.h"
 #include "CloneRefFiles.h"
+#include "ObjectFileVerifier.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 
@@ -22,7 +23,6 @@ namespace brantel::hosting {
 
 namespace {
 
-// Server file names become local paths: nothing may climb out of its folder.
 QString q(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -31,7 +31,32 @@ QString q(const std::string& text)
 std::uint64_t localSize(const std::string& path)
 {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? std::uint64_t(info.st_size) : 0;
+    return ::lstat(path.c_str(), &info) == 0 ? std::uint64_t(info.st_size) : 0;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool makeParent(const std::string& path)
+{
+    return QDir().mkpath(QFileInfo(q(path)).absolutePath());
+}
+
+// A pack before its index (which is checked against it) and the rest; info/ (the pack list
+// and the commit graph, which describe the others) last.
+int copyRank(const SftpEntry& entry)
+{
+    const std::string& name = entry.name;
+    if (name == "info")
+        return 3;
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".pack") == 0)
+        return 0;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".idx") == 0)
+        return 1;
+    return 2;
 }
 
 } // namespace
@@ -41,6 +66,11 @@ SftpCloneEngine::SftpCloneEngine(std::string hostName, int portNumber, std::stri
     : host(std::move(hostName)), port(portNumber), remoteRepoPath(std::move(remotePath)),
       localRepoPath(std::move(localPath)), bare(bareRepository)
 {
+    // Every message of the session reaches the caller unchanged, its failures among them.
+    session.setMessageCallback([this](const std::string& text) {
+        if (message)
+            message(text);
+    });
 }
 
 SftpCloneEngine::~SftpCloneEngine()
@@ -65,94 +95,179 @@ void SftpCloneEngine::say(const std::string& text)
         message(text);
 }
 
-bool SftpCloneEngine::writeProgressFile(bool inProgress)
+void SftpCloneEngine::saveProgress(bool inProgress)
 {
-    const QJsonObject credentials{{"remoteUser", q(login.user)},
-                                  {"publicKeyPath", q(login.publicKeyPath)},
-                                  {"privateKeyPath", q(login.privateKeyPath)},
-                                  // Secrets stay out of the work tree: asked again on resume.
-                                  {"passphrase", QString()},
-                                  {"password", QString()}};
-    const QJsonObject record{{"hostname", q(host)},
-                             {"port", port},
-                             {"remoteRepoPath", q(remoteRepoPath)},
-                             {"localRepoPath", q(localRepoPath)},
-                             {"bareRepo", bare},
-                             {"authType", QStringLiteral("PUBLIC_KEY")},
-                             {"credentials", credentials},
-                             {"clone_in_progress", inProgress}};
-    QSaveFile file(q(localRepoPath) + QLatin1Char('/') + QLatin1String(progressFileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QJsonDocument(record).toJson());
-    return file.commit();
+    CloneProgress record;
+    record.hostname = q(host);
+    record.port = port;
+    record.remoteRepoPath = q(remoteRepoPath);
+    record.localRepoPath = q(localRepoPath);
+    record.bareRepo = bare;
+    record.authType = login.usePassword ? QStringLiteral("PASSWORD") : QStringLiteral("PUBLIC_KEY");
+    record.remoteUser = q(login.user);
+    if (!login.usePassword) {
+        record.publicKeyPath = q(login.publicKeyPath);
+        record.privateKeyPath = q(login.privateKeyPath);
+    }
+    record.filesTransferred = filesTransferred;
+    record.bytesDownloaded = lastPercent;
+    record.cloneInProgress = inProgress;
+    QString why;
+    // A file that cannot be read is left as it is; the clone goes on without it.
+    if (!saveCloneProgress(q(localRepoPath) + QLatin1Char('/') + QLatin1String(progressFileName), record, &why))
+        Log::errorf("%s\n", why.toUtf8().constData());
+    if (!bare && !excluded) {
+        excluded = excludeFromWorkTree(q(gitDir), QLatin1String(progressFileName), &why);
+        if (!excluded)
+            Log::errorf("%s\n", why.toUtf8().constData());
+    }
 }
 
-bool SftpCloneEngine::copyTree(const std::string& remote, const std::string& local, size_t& files)
+std::function<void(std::uint64_t)> SftpCloneEngine::reportProgress(const std::string& localFile, std::uint64_t size)
 {
+    return [this, localFile, size](std::uint64_t done) {
+        lastPercent = size ? int(done * 100 / size) : 100;
+        if (progress)
+            progress(double(lastPercent), localFile, size_t(filesTransferred), done, size);
+    };
+}
+
+void SftpCloneEngine::completed(const std::string& localFile, std::uint64_t size)
+{
+    ++filesTransferred;
+    lastPercent = 100;
+    if (progress)
+        progress(100.0, localFile, size_t(filesTransferred), size, size);
+}
+
+bool SftpCloneEngine::listFolder(const std::string& folder, std::vector<SftpEntry>& entries)
+{
+    if (!session.list(folder, entries))
+        return false;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const SftpEntry& entry) { return entry.name == "." || entry.name == ".."; }),
+                  entries.end());
+    // Server file names become local paths: nothing may climb out of its folder.
+    for (const SftpEntry& entry : entries)
+        if (!safeName(entry.name)) {
+            say("refused server file name in " + folder);
+            return false;
+        }
+    return true;
+}
+
+bool SftpCloneEngine::copyObjects(const std::string& remoteObjects, const std::string& relative)
+{
+    const std::string folder = relative.empty() ? remoteObjects : remoteObjects + "/" + relative;
     std::vector<SftpEntry> entries;
-    if (!session.list(remote, entries)) {
-        say(session.error());
+    if (!listFolder(folder, entries))
+        return false;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SftpEntry& a, const SftpEntry& b) { return copyRank(a) < copyRank(b); });
+    for (const SftpEntry& entry : entries) {
+        const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
+        if (entry.directory) {
+            if (!copyObjects(remoteObjects, path))
+                return false;
+        } else if (entry.regularFile && !fetchObject(remoteObjects + "/" + path, path, entry.size)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SftpCloneEngine::fetchObject(const std::string& remote, const std::string& relative, std::uint64_t size)
+{
+    const QString name = q(relative);
+    const ObjectFileVerifier::Kind kind = ObjectFileVerifier::kindOf(name);
+    // Alternates would point the copy at folders of the server's choosing on this machine;
+    // anything else git does not keep there (a server's temporary files) has nothing to verify.
+    if (kind.form == ObjectFileVerifier::Form::Unknown) {
+        say("Skipped " + remote + ": not an object file");
+        return true;
+    }
+    const std::string target = gitDir + "/objects/" + relative;
+    const std::string staged = stagingDir + "/objects/" + relative;
+    if (kind.namedByContent && exists(target)) {
+        // It verified before it took its name; one of another size is checked again.
+        if (localSize(target) == size || ObjectFileVerifier::verify(q(target), name)) {
+            completed(target, size);
+            return true;
+        }
+        ::unlink(target.c_str());
+    }
+    if (!makeParent(staged)) {
+        say("unable to create the folder of " + staged);
         return false;
     }
-    if (!QDir().mkpath(q(local))) {
-        say("unable to create " + local);
+    // Only a file named by its content may continue where it stopped: another (the pack list,
+    // the commit graph) may have changed on the server since.
+    if (!session.download(remote, staged, size, kind.namedByContent, &cancelled, reportProgress(target, size)))
+        return false;
+    QString why;
+    bool sound = ObjectFileVerifier::verify(q(staged), name, &why);
+    if (sound && kind.form == ObjectFileVerifier::Form::PackIndex) {
+        const std::string pack = target.substr(0, target.size() - 4) + ".pack";
+        const QByteArray described = ObjectFileVerifier::indexedPackChecksum(q(staged));
+        sound = !described.isEmpty() && described == ObjectFileVerifier::packChecksum(q(pack));
+        why = QStringLiteral("it does not describe its pack");
+    }
+    if (!sound) {
+        // Bytes that do not verify are not kept: the next run fetches the file afresh.
+        ::unlink(staged.c_str());
+        say("The server's objects/" + relative + " failed verification (" + why.toStdString() + ")");
+        return false;
+    }
+    if (!makeParent(target) || ::rename(staged.c_str(), target.c_str()) != 0) {
+        say("unable to move " + relative + " into the objects folder");
+        return false;
+    }
+    completed(target, size);
+    return true;
+}
+
+bool SftpCloneEngine::copyReferences(const std::string& remoteGit, const std::string& relative)
+{
+    const std::string folder = remoteGit + "/" + relative;
+    std::vector<SftpEntry> entries;
+    if (!listFolder(folder, entries))
+        return false;
+    if (!QDir().mkpath(q(gitDir + "/" + relative))) {
+        say("unable to create " + gitDir + "/" + relative);
         return false;
     }
     for (const SftpEntry& entry : entries) {
-        if (entry.name == "." || entry.name == "..")
-            continue;
-        if (!safeName(entry.name)) {
-            say("refused server file name in " + remote);
-            return false;
-        }
-        const std::string remotePath = remote + "/" + entry.name;
-        const std::string localPath = local + "/" + entry.name;
+        const std::string name = relative + "/" + entry.name;
         if (entry.directory) {
-            if (!copyTree(remotePath, localPath, files))
+            if (!copyReferences(remoteGit, name))
                 return false;
             continue;
         }
         if (!entry.regularFile)
             continue;
-        // Alternates would point the copy at folders of the server's choosing on this machine.
-        if (remote.size() >= 13 && remote.compare(remote.size() - 13, 13, "/objects/info") == 0 &&
-            (entry.name == "alternates" || entry.name == "http-alternates"))
-            continue;
-        // Objects never change: a complete one is kept. References are small and may have
-        // moved: they are always fetched again.
-        const bool object = remote.find("/objects") != std::string::npos;
-        const std::uint64_t have = localSize(localPath);
-        if (object && have == entry.size && QFile::exists(q(localPath))) {
-            ++files;
+        // A name git would not take (a lock file of an update under way) is no reference.
+        if (!isValidReferenceName(q(name))) {
+            say("Skipped " + folder + "/" + entry.name + ": not a reference name");
             continue;
         }
-        const std::uint64_t size = entry.size;
-        const bool ok = session.download(remotePath, localPath, size, object, &cancelled,
-                                         [&](std::uint64_t done) {
-                                             if (progress)
-                                                 progress(size ? double(done * 100 / size) : 100.0, localPath, files,
-                                                          done, size);
-                                         });
-        if (!ok) {
-            say(session.error());
+        if (!copyReferenceFile(folder + "/" + entry.name, name, entry.size))
             return false;
-        }
-        ++files;
-        if (progress)
-            progress(100.0, localPath, files, size, size);
     }
     return true;
 }
 
-bool SftpCloneEngine::copyReferenceFile(const std::string& remote, const std::string& local, std::uint64_t size)
+bool SftpCloneEngine::copyReferenceFile(const std::string& remote, const std::string& name, std::uint64_t size)
 {
-    // Fetched beside its real name and renamed in only once it reads as references.
-    const std::string staged = local + ".sftp-new";
+    // References are small and may have moved: always fetched whole, and renamed in only once
+    // they read as references.
+    const std::string staged = stagingDir + "/" + name;
+    const std::string local = gitDir + "/" + name;
     ::unlink(staged.c_str());
+    if (!makeParent(staged)) {
+        say("unable to create the folder of " + staged);
+        return false;
+    }
     if (!session.download(remote, staged, size, false, &cancelled)) {
-        say(session.error());
         ::unlink(staged.c_str());
         return false;
     }
@@ -161,20 +276,23 @@ bool SftpCloneEngine::copyReferenceFile(const std::string& remote, const std::st
     const bool read = file.open(QIODevice::ReadOnly);
     const QByteArray text = read ? file.readAll() : QByteArray();
     file.close();
-    const bool head = local.size() >= 5 && local.compare(local.size() - 5, 5, "/HEAD") == 0;
-    const bool sound = read && (head ? checkHeadText(text, &why) : checkPackedRefsText(text, &why));
-    if (!sound || ::rename(staged.c_str(), local.c_str()) != 0) {
+    const bool sound = read && (name == "packed-refs" ? checkPackedRefsText(text, &why)
+                                                      : checkLooseReferenceText(text, q(name), &why));
+    if (!sound || !makeParent(local) || ::rename(staged.c_str(), local.c_str()) != 0) {
         ::unlink(staged.c_str());
         say("refused " + remote + ": " +
             (sound || why.isEmpty() ? std::string("unable to read or rename it") : why.toStdString()));
         return false;
     }
+    completed(local, size);
     return true;
 }
 
 bool SftpCloneEngine::clone()
 {
-    const std::string gitDir = bare ? localRepoPath : localRepoPath + "/.git";
+    gitDir = bare ? localRepoPath : localRepoPath + "/.git";
+    stagingDir = gitDir + "/" + stagingFolderName;
+    filesTransferred = 0;
     if (!QDir().mkpath(q(localRepoPath))) {
         say("unable to create " + localRepoPath);
         return false;
@@ -189,38 +307,32 @@ bool SftpCloneEngine::clone()
         git_repository_free(created);
     }
     say("Connecting to " + host + ":" + std::to_string(port));
-    if (!session.open(host, port, login)) {
-        say(session.error());
+    if (!session.open(host, port, login))
         return false;
-    }
-    if (!writeProgressFile(true)) {
-        say("unable to record the clone's progress");
-        return false;
-    }
+    saveProgress(true);
     // The server's repository: its ".git" folder when it has a work tree.
     std::string remoteGit = remoteRepoPath;
     SftpEntry entry;
     if (session.stat(remoteRepoPath + "/.git", entry) && entry.directory)
         remoteGit = remoteRepoPath + "/.git";
 
-    size_t files = 0;
-    if (!copyTree(remoteGit + "/objects", gitDir + "/objects", files) ||
-        !copyTree(remoteGit + "/refs", gitDir + "/refs", files))
-        return false;
+    bool copied = copyObjects(remoteGit + "/objects", "") && copyReferences(remoteGit, "refs");
     // A repository made by git clone keeps its branches in packed-refs, and HEAD names the
     // default branch: without them the copy would have no branch.
     for (const char* name : {"packed-refs", "HEAD"}) {
         SftpEntry file;
-        if (!session.stat(remoteGit + "/" + name, file) || !file.regularFile)
+        if (!copied || !session.stat(remoteGit + "/" + name, file) || !file.regularFile)
             continue;
-        if (!copyReferenceFile(remoteGit + "/" + name, gitDir + "/" + name, file.size))
-            return false;
-        ++files;
+        copied = copyReferenceFile(remoteGit + "/" + name, name, file.size);
+    }
+    if (!copied) {
+        saveProgress(true);
+        return false;
     }
     session.close();
-    if (!writeProgressFile(false))
-        say("unable to record the clone's progress");
-    say("Clone finished: " + std::to_string(files) + " files");
+    QDir(q(stagingDir)).removeRecursively();
+    saveProgress(false);
+    say("Clone finished: " + std::to_string(filesTransferred) + " files");
     return true;
 }
 

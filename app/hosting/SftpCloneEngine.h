@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SftpSession.h"
 
@@ -14,7 +15,11 @@ namespace brantel::hosting {
 // Copies a repository's objects and references file by file over SFTP into a local
 // repository, recording its progress in ".clone_progress.json" of the local folder, so that
 // an interrupted clone goes on where it stopped: files already complete are kept, a partial
-// file continues after its last byte. The pass phrase and password are never written there.
+// file continues after its last byte. Every file arrives in a staging folder inside the git
+// folder and takes its real name only once it verifies (an object hashes to its name, a pack
+// or index matches its trailer, a reference file reads as references), so nothing cut short
+// or forged is ever taken as an object or a reference. The pass phrase and password are never
+// written to the progress file.
 class SftpCloneEngine {
 public:
     using Progress = std::function<void(double percent, const std::string& localFile, size_t filesTransferred,
@@ -38,12 +43,23 @@ public:
 
     static constexpr const char* progressFileName = ".clone_progress.json";
 
+    // Below the local git folder; removed once the clone is complete.
+    static constexpr const char* stagingFolderName = "sftp-clone-staging";
+
 private:
     void say(const std::string& text);
-    bool writeProgressFile(bool inProgress);
-    bool copyTree(const std::string& remote, const std::string& local, size_t& files);
-    // packed-refs or HEAD: staged, checked, then renamed over the local one.
-    bool copyReferenceFile(const std::string& remote, const std::string& local, std::uint64_t size);
+    void saveProgress(bool inProgress);
+    // The folder's entries without "." and ".."; false for a name that is no plain file name.
+    bool listFolder(const std::string& folder, std::vector<SftpEntry>& entries);
+    // relative: the folder below objects/ ("" for objects/ itself).
+    bool copyObjects(const std::string& remoteObjects, const std::string& relative);
+    bool fetchObject(const std::string& remote, const std::string& relative, std::uint64_t size);
+    // relative: "refs", then its sub-folders.
+    bool copyReferences(const std::string& remoteGit, const std::string& relative);
+    // name: "HEAD", "packed-refs" or "refs/..."; staged, checked, then renamed over the local one.
+    bool copyReferenceFile(const std::string& remote, const std::string& name, std::uint64_t size);
+    std::function<void(std::uint64_t)> reportProgress(const std::string& localFile, std::uint64_t size);
+    void completed(const std::string& localFile, std::uint64_t size);
 
     std::string host;
     int port;
@@ -55,6 +71,11 @@ private:
     Progress progress;
     std::atomic<bool> cancelled{false};
     SftpSession session;
+    std::string gitDir;
+    std::string stagingDir;
+    int filesTransferred = 0;
+    int lastPercent = 0;
+    bool excluded = false;
 };
 
 // Walks up to 150 commits before HEAD in date order, reporting its percentage; false without

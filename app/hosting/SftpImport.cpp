@@ -53,6 +53,11 @@ int importRepositoryOverSftp(int argc, const std::vector<std::string>& arguments
         std::printf("Fingerprint: %s\n", session.hostKeySha1().c_str());
     if (!session.offeredMethods().empty())
         std::printf("Authentication methods: %s\n", session.offeredMethods().c_str());
+    if (!session.loginMethod().empty())
+        std::printf("\tAuthentication by %s %s\n", session.loginMethod().c_str(),
+                    session.loggedIn() ? "succeeded." : "failed!");
+    else if (session.loggedIn())
+        std::printf("Authentication success!\n");
     if (!opened) {
         std::printf("sftp import: %s\n", session.error().c_str());
         return session.failedBeforeLogin() ? -1 : 2;

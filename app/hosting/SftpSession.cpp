@@ -127,6 +127,8 @@ bool SftpSession::open(const std::string& host, int port, const SshLogin& login,
     beforeLogin = true;
     fingerprint.clear();
     methodsOffered.clear();
+    methodTried.clear();
+    loginDone = false;
     if (ensureLibssh2Initialized() != 0)
         return fail("libssh2 initialization failed");
     socket = connectTo(host, port, numericOnly);
@@ -160,31 +162,36 @@ bool SftpSession::open(const std::string& host, int port, const SshLogin& login,
     const std::string offered = methods ? methods : "";
     methodsOffered = offered;
     int authenticated = -1;
-    const bool withKey = !login.usePassword || (offered.find("password") == std::string::npos &&
-                                                offered.find("keyboard-interactive") == std::string::npos);
+    // With a password: password first, then keyboard-interactive, then the key with the
+    // password as its pass phrase, as the server offers them.
     if (!methods && libssh2_userauth_authenticated(session)) {
         authenticated = 0; // the server took the user without a login
     } else if (!login.usePassword) {
+        methodTried = "public key";
         authenticated = libssh2_userauth_publickey_fromfile(session, login.user.c_str(), login.publicKeyPath.c_str(),
                                                             login.privateKeyPath.c_str(),
                                                             login.passphrase.c_str());
     } else if (offered.find("password") != std::string::npos) {
+        methodTried = "password";
         authenticated = libssh2_userauth_password(session, login.user.c_str(), login.password.c_str());
     } else if (offered.find("keyboard-interactive") != std::string::npos) {
+        methodTried = "keyboard-interactive";
         interactivePassword = &login.password;
         authenticated = libssh2_userauth_keyboard_interactive(session, login.user.c_str(), answerWithPassword);
         interactivePassword = nullptr;
     } else if (offered.find("publickey") != std::string::npos) {
+        methodTried = "public key";
         authenticated = libssh2_userauth_publickey_fromfile(session, login.user.c_str(), login.publicKeyPath.c_str(),
                                                             login.privateKeyPath.c_str(), login.password.c_str());
     }
     if (authenticated != 0) {
-        if (!withKey)
-            return fail("Authentication by password failed.");
-        if (remote::isRsaKeyFile(QString::fromStdString(login.publicKeyPath)))
+        if (methodTried.empty())
+            return fail("No login method of the server can be used: " + offered);
+        if (methodTried == "public key" && remote::isRsaKeyFile(QString::fromStdString(login.publicKeyPath)))
             return fail(std::string("Authentication by public key failed. ") + remote::rsaSha1Limit);
-        return fail("Authentication by public key failed.");
+        return fail("Authentication by " + methodTried + " failed.");
     }
+    loginDone = true;
     sftp = libssh2_sftp_init(session);
     if (!sftp) {
         char* detail = nullptr;

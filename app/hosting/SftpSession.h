@@ -66,6 +66,10 @@ public:
     // handshake), and the login methods it offered the user (empty when it gave no list).
     const std::string& hostKeySha1() const { return fingerprint; }
     const std::string& offeredMethods() const { return methodsOffered; }
+    // The login method of the last open that got as far as a login: "password",
+    // "keyboard-interactive" or "public key"; empty when the server asked for none.
+    const std::string& loginMethod() const { return methodTried; }
+    bool loggedIn() const { return loginDone; }
 
     bool list(const std::string& folder, std::vector<SftpEntry>& entries);
     bool stat(const std::string& path, SftpEntry& entry);
@@ -93,6 +97,8 @@ private:
     std::string failure;
     std::string fingerprint;
     std::string methodsOffered;
+    std::string methodTried;
+    bool loginDone = false;
     std::function<void(const std::string&)> message;
     std::vector<char> buffer;
 };

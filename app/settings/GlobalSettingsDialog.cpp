@@ -70,10 +70,24 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
     pages->setObjectName(QStringLiteral("pages"));
     connect(pageListWidget, &QListWidget::currentRowChanged, pages, &QStackedWidget::setCurrentIndex);
     for (int row = 0; row < static_cast<int>(std::size(kPages)); ++row) {
-        if (row == 4)
+        if (row == 0)
+            pages->addWidget(buildAccountPage());
+        else if (row == 1)
+            pages->addWidget(buildProfilesPage());
+        else if (row == 2)
+            pages->addWidget(buildTeamsPage());
+        else if (row == 3)
+            pages->addWidget(buildOrganisationsPage());
+        else if (row == 4)
             pages->addWidget(buildAiPage());
+        else if (row == 6)
+            pages->addWidget(buildBlockchainPage());
+        else if (row == 7)
+            pages->addWidget(buildServersPage());
         else if (row == 8)
             pages->addWidget(new Git3DSettings(this));
+        else if (row == 9)
+            pages->addWidget(buildFeaturesPage());
         else
             pages->addWidget(labelPage(tr(kPages[row].label)));
     }

@@ -17,6 +17,7 @@ class QListWidgetItem;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
+class QTreeWidget;
 
 namespace Vantorel {
 class DicDocument;
@@ -85,6 +86,22 @@ public:
     // The provider rows shown for the current provider (labels' texts and buttons' texts).
     QStringList visibleProviderRows() const;
 
+    // The Skellan page's server list: name, URL and "****" per member of servers.json.
+    QTreeWidget* serverList() const { return serversTree; }
+    void refreshServerList();
+    // The modal server editor: "Edit Server" for the current row when editing, else "Add Server".
+    void showServerEditor(bool editSelected);
+
+    // The profiles page's handlers: they write the profile named by the combo and "Credentials".
+    void switchProfile(const QString& name);
+    void addProfile();
+    void deleteProfile();
+    void renameCurrentProfile(const QString& name);
+    void storeProfileField(const char* key, const QString& text);
+    void pickSshPublicKey();
+    void generateSshKeys();
+    void openAppDataFolder();
+
 public slots:
     void refreshLocalModelList();
     void onLocalModelChosen(int index);
@@ -114,6 +131,16 @@ private:
     bool save(Vantorel::DicDocument& document);
 
     QWidget* buildAiPage();
+    QWidget* buildAccountPage();
+    QWidget* buildProfilesPage();
+    QWidget* buildTeamsPage();
+    QWidget* buildOrganisationsPage();
+    QWidget* buildBlockchainPage();
+    QWidget* buildServersPage();
+    QWidget* buildFeaturesPage();
+    void syncFeatureSwitches();
+    void deleteSelectedServer();
+    void testSelectedServer();
     void storeComputeBackend(const QString& text);
     void pickGuffFile();
     void resetParameterRow(const ParameterRow& row);
@@ -142,6 +169,16 @@ private:
 
     SettingsWriter* settingsWriter = nullptr;
     QLabel* saveStatus = nullptr;
+
+    // The Blockchain, Skellan and Productivity pages.
+    QFormLayout* blockchainForm = nullptr;
+    QTreeWidget* serversTree = nullptr;
+    QList<QCheckBox*> featureBoxes;
+    // The profiles page's combo and its ten fields, in the page's order, by key.
+    QComboBox* profileCombo = nullptr;
+    QList<QPair<const char*, QLineEdit*>> profileEdits;
+    QLineEdit* profileEdit(const char* key) const;
+    QString appDataFolderPath; // the account page's folder, taken when the page is built
 
     // The AI page.
     QFormLayout* aiForm = nullptr;

@@ -103,12 +103,13 @@ bool SshServer::start(const QString& folder, const QByteArray& authorizedKey, co
     listenPort = freeLoopbackPort();
     const QByteArray config = QStringLiteral("Port %1\nListenAddress 127.0.0.1\n%2"
                                              "AuthorizedKeysFile %3/authorized_keys\nPidFile %3/sshd.pid\n"
-                                             "StrictModes no\nUsePAM no\nPasswordAuthentication %4\n"
-                                             "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                                             "StrictModes no\nUsePAM %5\nPasswordAuthentication %4\n"
+                                             "KbdInteractiveAuthentication %5\nPubkeyAuthentication yes\n"
                                              "PermitRootLogin prohibit-password\n"
                                              "Subsystem sftp internal-sftp\nLogLevel ERROR\n")
                                   .arg(listenPort)
-                                  .arg(hostKeys, root, options.passwords ? QStringLiteral("yes") : QStringLiteral("no"))
+                                  .arg(hostKeys, root, options.passwords ? QStringLiteral("yes") : QStringLiteral("no"),
+                                       options.keyboardInteractive ? QStringLiteral("yes") : QStringLiteral("no"))
                                   .toUtf8();
     if (!writeWholeFile(root + "/sshd_config", config))
         return false;

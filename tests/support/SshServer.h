@@ -11,6 +11,7 @@ struct SshServerOptions {
     bool ecdsaHostKey = false; // a second host key, ECDSA P-256 (libssh2 prefers it)
     bool rsaHostKeyOnly = false; // one RSA host key and nothing else
     bool passwords = false;    // password logins, checked against shadow (needs root)
+    bool keyboardInteractive = false; // keyboard-interactive logins through PAM (needs root)
 };
 
 // OpenSSH's sshd with its default algorithms on a free loopback port, running as the current

@@ -30,6 +30,14 @@ qint64 jsonCountOf(const QJsonObject& object, const char* key) {
     return value.isDouble() ? value.toInteger(0) : 0;
 }
 
+qint64 jsonCountOr(const QJsonObject& object, const char* key, qint64 fallback) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    return number == double(qint64(number)) ? qint64(number) : fallback;
+}
+
 QString syncLabelText(qint32 ahead, qint32 behind) {
     if (ahead > 0 && behind > 0)
         return QStringLiteral("Diverged (%1 ahead / %2 behind)").arg(ahead).arg(behind);

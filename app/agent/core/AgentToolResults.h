@@ -43,6 +43,8 @@ QString toolSummaryText(const QJsonObject& result);
 // and a whole JSON number of an object (0 when missing or of another kind).
 QJsonObject toolResultOf(const QJsonObject& toolResults, const char* tool);
 qint64 jsonCountOf(const QJsonObject& object, const char* key);
+// A whole JSON number of an object, or the fallback when it is missing or anything else.
+qint64 jsonCountOr(const QJsonObject& object, const char* key, qint64 fallback);
 
 // "Current", "Ahead by %1", "Behind by %1" or "Diverged (%1 ahead / %2 behind)"; a count of 0
 // or less counts as none.

@@ -4,6 +4,7 @@
 
 #include "AgentPathRules.h"
 #include "ChildProcess.h"
+#include "UrlText.h"
 
 namespace Agentic {
 
@@ -27,6 +28,32 @@ QProcessEnvironment agentGitEnvironment() {
                              "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_COMMON_DIR", "GIT_NAMESPACE"})
         environment.remove(QString::fromLatin1(name));
     return environment;
+}
+
+QString gitErrorOr(const GitCommandResult& result, const QString& fallback) {
+    return result.error.isEmpty() ? fallback : brantel::withoutUrlUserInfo(result.error);
+}
+
+bool isSelectedWorkTree(const QString& repositoryPath, QString& error) {
+    if (repositoryPath.trimmed().isEmpty()) {
+        error = QStringLiteral("No repository is selected.");
+        return false;
+    }
+    const GitCommandResult inside = runGitCommand(repositoryPath, {"rev-parse", "--is-inside-work-tree"}, 15000);
+    if (!inside.ok || inside.output != QLatin1String("true")) {
+        error = gitErrorOr(inside, QStringLiteral("Selected path is not a Git work tree."));
+        return false;
+    }
+    return true;
+}
+
+QString gitFailureText(const GitCommandResult& result, const QString& fallback) {
+    QStringList parts;
+    if (!result.error.trimmed().isEmpty())
+        parts << result.error.trimmed();
+    if (!result.output.trimmed().isEmpty())
+        parts << result.output.trimmed();
+    return parts.isEmpty() ? fallback : brantel::withoutUrlUserInfo(parts.join(QLatin1Char('\n')));
 }
 
 GitCommandResult runGitCommand(const QString& repositoryPath, const QStringList& arguments, int timeoutMs,

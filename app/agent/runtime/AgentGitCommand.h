@@ -33,4 +33,18 @@ GitCommandResult runGitCommand(const QString& repositoryPath, const QStringList&
 // reads), and no variable that selects another repository, index or object store than "-C" does.
 QProcessEnvironment agentGitEnvironment();
 
+// The first check of every live action: a repository is selected and `rev-parse
+// --is-inside-work-tree` says "true"; else false with "No repository is selected.", git's
+// error or "Selected path is not a Git work tree." in `error`.
+bool isSelectedWorkTree(const QString& repositoryPath, QString& error);
+
+// The reason a live action gives for a failed step: git's error text when it printed one, else
+// the fixed text. URLs lose their user-info, as `ls-remote` and `push` may print a remote's URL
+// with its credentials.
+QString gitErrorOr(const GitCommandResult& result, const QString& fallback);
+// The reason of a failed change (`add`, `commit`, `push`, `restore`): git's error text and its
+// output, each trimmed and only when not empty, joined by a line feed; the fixed text when both
+// are empty. URLs lose their user-info.
+QString gitFailureText(const GitCommandResult& result, const QString& fallback);
+
 } // namespace Agentic

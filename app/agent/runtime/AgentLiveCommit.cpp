@@ -7,22 +7,24 @@
 
 #include "AgentGitCommand.h"
 #include "AgentPathRules.h"
+#include "AgentWorkflow.h"
 
 namespace Agentic {
 
 namespace {
 
-// git's error text when it gave one, else the fixed text.
 QString gitErrorOr(const GitCommandResult& result, const char* fallback) {
-    return result.error.isEmpty() ? QString::fromLatin1(fallback) : result.error;
+    return Agentic::gitErrorOr(result, QString::fromLatin1(fallback));
 }
 
 qsizetype nonEmptyLineCount(const QString& text) {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
 }
 
+} // namespace
+
 // The paths of a `status --porcelain=v2 -z` listing; untracked ones only when asked for.
-QStringList statusPaths(const QString& listing, bool includeUntracked) {
+QStringList statusListingPaths(const QString& listing, bool includeUntracked) {
     QStringList paths;
     for (const QString& entry : listing.split(QChar(0), Qt::SkipEmptyParts)) {
         // Ordinary changes have 8 fields before the path, unmerged ones 10; "?" and "!" one.
@@ -57,7 +59,12 @@ QString workTreeDigest(const QString& repo, const QString& path) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-} // namespace
+bool holdsUnmergedEntry(const QString& porcelainV1) {
+    for (const QString& line : porcelainV1.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.size() >= 2 && isConflictStatusCode(QStringView(line).left(2)))
+            return true;
+    return false;
+}
 
 QString commitRepositoryState(const QString& repoPath, bool includeUntracked) {
     const QString repo = cleanPathText(repoPath);
@@ -81,7 +88,7 @@ QString commitRepositoryState(const QString& repoPath, bool includeUntracked) {
     add(ref.output);
     add(QStringLiteral("commit_current_changes"));
     add(includeUntracked ? QStringLiteral("with_new_files") : QStringLiteral("tracked_only"));
-    for (const QString& path : statusPaths(status.output, includeUntracked)) {
+    for (const QString& path : statusListingPaths(status.output, includeUntracked)) {
         add(path);
         add(workTreeDigest(repo, path));
     }
@@ -99,15 +106,8 @@ bool applyApprovedCommit(const QString& repoPath, const QString& expectedState, 
     commitSha.clear();
     error.clear();
     const QString repo = cleanPathText(repoPath);
-    if (repo.trimmed().isEmpty()) {
-        error = QStringLiteral("No repository is selected.");
+    if (!isSelectedWorkTree(repo, error))
         return false;
-    }
-    const GitCommandResult inside = runGitCommand(repo, {"rev-parse", "--is-inside-work-tree"}, 15000);
-    if (!inside.ok || inside.output != QLatin1String("true")) {
-        error = gitErrorOr(inside, "Selected path is not a Git work tree.");
-        return false;
-    }
     // What the proposal described must still be what a commit would take: edits made since,
     // new files when they are included, another HEAD or branch all refuse.
     if (expectedState.isEmpty() || commitRepositoryState(repo, includeUntracked) != expectedState) {
@@ -123,12 +123,10 @@ bool applyApprovedCommit(const QString& repoPath, const QString& expectedState, 
         error = QStringLiteral("There are no working tree changes to commit.");
         return false;
     }
-    static const QStringList unmerged{"DD", "AU", "UD", "UA", "DU", "AA", "UU"};
-    for (const QString& line : status.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (line.size() >= 2 && unmerged.contains(line.left(2))) {
-            error = QStringLiteral("Unresolved merge conflicts are present. Resolve conflicts before committing.");
-            return false;
-        }
+    if (holdsUnmergedEntry(status.output)) {
+        error = QStringLiteral("Unresolved merge conflicts are present. Resolve conflicts before committing.");
+        return false;
+    }
     const QStringList stagedNew{"diff", "--cached", "--name-only", "--diff-filter=A"};
     if (!includeUntracked) {
         const GitCommandResult added = runGitCommand(repo, stagedNew, 30000);
@@ -174,12 +172,7 @@ bool applyApprovedCommit(const QString& repoPath, const QString& expectedState, 
     }
     const GitCommandResult commit = runGitCommand(repo, {"commit", "-m", cleanCommitMessage(message)}, 120000);
     if (!commit.ok) {
-        QStringList parts;
-        if (!commit.error.trimmed().isEmpty())
-            parts << commit.error.trimmed();
-        if (!commit.output.trimmed().isEmpty())
-            parts << commit.output.trimmed();
-        error = parts.isEmpty() ? QStringLiteral("git commit failed.") : parts.join(QLatin1Char('\n'));
+        error = gitFailureText(commit, QStringLiteral("git commit failed."));
         return false;
     }
     const GitCommandResult newHead = runGitCommand(repo, {"rev-parse", "HEAD"}, 15000);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The live commit of an approved commit proposal, and the state of the repository that such a
 // proposal describes. Both run git only through runGitCommand and block the calling thread.
@@ -13,6 +14,15 @@ namespace Agentic {
 // the SHA-256 of its work-tree bytes, a link's target (never followed) or "deleted". Empty when
 // git cannot be read: an empty state never matches.
 QString commitRepositoryState(const QString& repoPath, bool includeUntracked);
+
+// The paths of a `status --porcelain=v2 -z` listing, sorted and distinct; untracked ones only
+// when asked for. Ignored entries are never taken.
+QStringList statusListingPaths(const QString& listing, bool includeUntracked);
+// What the work tree holds at a path of the repository: the SHA-256 of its bytes, "link:" and its
+// target (never followed), or "deleted".
+QString workTreeDigest(const QString& repo, const QString& path);
+// Whether a `status --porcelain=v1` listing holds a line with an unmerged code (DD AU UD UA DU AA UU).
+bool holdsUnmergedEntry(const QString& porcelainV1);
 
 // The reason a commit approval whose repository_state no longer matches is refused.
 QString staleApprovalText();

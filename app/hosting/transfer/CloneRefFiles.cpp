@@ -82,10 +82,15 @@ bool checkPackedRefsText(const QByteArray& text, QString* why)
 
 bool checkHeadText(const QByteArray& text, QString* why)
 {
+    return checkLooseReferenceText(text, QStringLiteral("HEAD"), why);
+}
+
+bool checkLooseReferenceText(const QByteArray& text, const QString& name, QString* why)
+{
     QList<QByteArray> lines;
     if (!splitLines(text, lines) || lines.size() != 1) {
         if (why)
-            *why = QStringLiteral("HEAD is not one line");
+            *why = name + QStringLiteral(" is not one line");
         return false;
     }
     const QByteArray& line = lines.first();
@@ -93,7 +98,9 @@ bool checkHeadText(const QByteArray& text, QString* why)
         return true;
     if (line.startsWith("ref: ") && isValidReferenceName(QString::fromUtf8(line.mid(5))))
         return true;
-    return lineFailure(why, "HEAD", 1, "is neither an object id nor \"ref: \" and a reference name");
+    if (why)
+        *why = name + QStringLiteral(" line 1 is neither an object id nor \"ref: \" and a reference name");
+    return false;
 }
 
 } // namespace brantel::hosting

@@ -15,5 +15,7 @@ bool isValidReferenceName(QStringView name);
 bool checkPackedRefsText(const QByteArray& text, QString* why = nullptr);
 // "ref: refs/..." or "<40 hex>", one line ended by a line feed.
 bool checkHeadText(const QByteArray& text, QString* why = nullptr);
+// The same for a loose reference file; why names it by name ("refs/heads/main").
+bool checkLooseReferenceText(const QByteArray& text, const QString& name, QString* why = nullptr);
 
 } // namespace brantel::hosting

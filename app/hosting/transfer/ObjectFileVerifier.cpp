@@ -48,16 +48,84 @@ bool parseLooseHeader(const QByteArray& start, qint64* size, qsizetype* headerLe
     return true;
 }
 
+bool isHexName(QStringView text)
+{
+    if (text.size() != 40)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    return true;
+}
+
+// "<prefix><40 hex><suffix>"
+bool isHashed(const QString& path, QLatin1String prefix, QLatin1String suffix)
+{
+    return path.size() == prefix.size() + 40 + suffix.size() && path.startsWith(prefix) && path.endsWith(suffix) &&
+           isHexName(QStringView(path).mid(prefix.size(), 40));
+}
+
+// Streams the file's bytes before its last 20 through SHA-1 and compares them with those 20.
+bool trailerMatches(QFile& file, QString* why, const QString& what)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    qint64 left = file.size() - sha1Size;
+    while (left > 0) {
+        const QByteArray bytes = file.read(qMin(left, piece));
+        if (bytes.isEmpty())
+            return fail(why, file.errorString());
+        hash.addData(bytes);
+        left -= bytes.size();
+    }
+    if (file.read(sha1Size) != hash.result())
+        return fail(why, QStringLiteral("the trailer checksum does not match the %1").arg(what));
+    return true;
+}
+
 } // namespace
+
+ObjectFileVerifier::Kind ObjectFileVerifier::kindOf(const QString& path)
+{
+    const QLatin1String pack("pack/pack-");
+    if (isLooseObjectPath(path))
+        return {Form::Loose, true};
+    if (isHashed(path, pack, QLatin1String(".pack")))
+        return {Form::Pack, true};
+    if (isHashed(path, pack, QLatin1String(".idx")))
+        return {Form::PackIndex, true};
+    if (isHashed(path, QLatin1String("info/commit-graphs/graph-"), QLatin1String(".graph")))
+        return {Form::Checksummed, true, "CGPH"};
+    if (isHashed(path, pack, QLatin1String(".bitmap")))
+        return {Form::Checksummed, false, "BITM"};
+    if (isHashed(path, pack, QLatin1String(".rev")))
+        return {Form::Checksummed, false, "RIDX"};
+    if (path == QLatin1String("pack/multi-pack-index"))
+        return {Form::Checksummed, false, "MIDX"};
+    if (path == QLatin1String("info/commit-graph"))
+        return {Form::Checksummed, false, "CGPH"};
+    if (path == QLatin1String("info/packs") || path == QLatin1String("info/commit-graphs/commit-graph-chain") ||
+        isHashed(path, pack, QLatin1String(".keep")) || isHashed(path, pack, QLatin1String(".promisor")))
+        return {Form::Text, false};
+    return {};
+}
 
 bool ObjectFileVerifier::verify(const QString& filePath, const QString& relativePath, QString* why)
 {
-    if (isLooseObjectPath(relativePath))
+    const Kind kind = kindOf(relativePath);
+    switch (kind.form) {
+    case Form::Loose:
         return verifyLooseObject(filePath, relativePath.left(2) + relativePath.mid(3), why);
-    if (isPackFilePath(relativePath))
-        return verifyPackTrailer(filePath, relativePath.endsWith(QLatin1String(".pack")) ? "pack" : "idx", why);
-    if (relativePath == QLatin1String("info/packs"))
+    case Form::Pack:
+        return verifyPackTrailer(filePath, "pack", why);
+    case Form::PackIndex:
+        return verifyPackTrailer(filePath, "idx", why);
+    case Form::Checksummed:
+        return verifyChecksummedFile(filePath, kind.signature, why);
+    case Form::Text:
         return true;
+    case Form::Unknown:
+        break;
+    }
     return fail(why, QStringLiteral("not an object file name"));
 }
 
@@ -134,18 +202,17 @@ bool ObjectFileVerifier::verifyPackTrailer(const QString& filePath, const char* 
         if (size < (versioned ? 8 : 0) + 256 * 4 + 2 * sha1Size)
             return fail(why, QStringLiteral("not a git pack index"));
     }
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    qint64 left = size - sha1Size;
-    while (left > 0) {
-        const QByteArray bytes = file.read(qMin(left, piece));
-        if (bytes.isEmpty())
-            return fail(why, file.errorString());
-        hash.addData(bytes);
-        left -= bytes.size();
-    }
-    if (file.read(sha1Size) != hash.result())
-        return fail(why, QStringLiteral("the trailer checksum does not match the %1").arg(QLatin1String(kind)));
-    return true;
+    return trailerMatches(file, why, QLatin1String(kind));
+}
+
+bool ObjectFileVerifier::verifyChecksummedFile(const QString& filePath, const char* signature, QString* why)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(why, file.errorString());
+    if (file.size() < 4 + sha1Size || file.peek(4) != QByteArray(signature, 4))
+        return fail(why, QStringLiteral("not a %1 file").arg(QLatin1String(signature, 4)));
+    return trailerMatches(file, why, QStringLiteral("%1 file").arg(QLatin1String(signature, 4)));
 }
 
 QByteArray ObjectFileVerifier::indexedPackChecksum(const QString& indexPath)

@@ -112,7 +112,7 @@ TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
     EXPECT_EQ(brantel::test::runGit(local, {"symbolic-ref", "HEAD"}).out.trimmed(), QStringLiteral("refs/heads/dev"))
         << titles.join('|').toStdString();
     EXPECT_EQ(brantel::test::runGit(local, {"rev-parse", "HEAD"}).out.trimmed(), source->git({"rev-parse", "dev"}));
-    EXPECT_EQ(brantel::test::runGit(local, {"status", "--porcelain", "--untracked-files=no"}).out, QString());
+    EXPECT_EQ(brantel::test::runGit(local, {"status", "--porcelain"}).out, QString());
     EXPECT_EQ(brantel::test::runGit(local, {"config", "core.bare"}).out.trimmed(), QStringLiteral("false"));
     EXPECT_TRUE(QFileInfo::exists(local + "/dev.txt"));
     const brantel::test::GitOutput fsck = brantel::test::runGit(local, {"fsck", "--full", "--strict"});

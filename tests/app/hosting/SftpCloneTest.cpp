@@ -1,5 +1,8 @@
+#include "CloneProgressFile.h"
+#include "ObjectFileVerifier.h"
 #include "SftpCloneEngine.h"
 #include "SftpImport.h"
+#include "SshLibrary.h"
 
 #include "AppTestSupport.h"
 #include "RepoBuilder.h"
@@ -17,13 +20,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <memory>
 #include <string>
@@ -53,11 +62,27 @@ protected:
         source->branch(QStringLiteral("dev"));
     }
     void trustServer() { ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n')); }
-
-    std::unique_ptr<SftpCloneEngine> engine(const QString& local, const std::string& passphrase = {})
+    // known_hosts names the server by its port: a relay in front of it is listed too.
+    void trustPort(int port)
     {
-        auto made = std::make_unique<SftpCloneEngine>("127.0.0.1", server.port(), source->path().toStdString(),
-                                                      local.toStdString(), false);
+        const QList<QByteArray> key = server.hostPublicKey().split(' ');
+        ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", server.knownHostsLine() + '\n' +
+                                                                   QStringLiteral("[127.0.0.1]:%1 ").arg(port).toUtf8() +
+                                                                   key[0] + ' ' + key[1] + '\n'));
+    }
+    // A commit of 3 MiB that does not compress, then gc: one pack of that size, packed-refs.
+    void packTheServerRepository()
+    {
+        QByteArray noise(3 * 1024 * 1024, '\0');
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        source->file(QStringLiteral("noise.bin"), noise).commitAll(QStringLiteral("noise"));
+        ASSERT_EQ(test::runGit(source->path(), {"gc", "-q"}).exitCode, 0);
+    }
+
+    std::unique_ptr<SftpCloneEngine> engine(const QString& local, const std::string& passphrase = {}, int port = 0)
+    {
+        auto made = std::make_unique<SftpCloneEngine>("127.0.0.1", port ? port : server.port(),
+                                                      source->path().toStdString(), local.toStdString(), false);
         made->setPublicKeyAuth(test::currentUserName().toStdString(), (ssh + "/id_ed25519.pub").toStdString(),
                                (ssh + "/id_ed25519").toStdString(), passphrase);
         return made;
@@ -106,9 +131,19 @@ TEST_F(SftpFixture, CancelledCloneResumesToACompleteRepository)
     EXPECT_EQ(progress.value("hostname").toString(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(progress.value("port").toInt(), server.port());
     EXPECT_EQ(progress.value("authType").toString(), QStringLiteral("PUBLIC_KEY"));
-    EXPECT_EQ(progress.value("credentials").toObject().value("passphrase").toString(), QString());
-    EXPECT_EQ(progress.value("credentials").toObject().value("password").toString(), QString());
+    QStringList keys;
+    static const QRegularExpression topKey(QStringLiteral("^    \"([^\"]+)\":"), QRegularExpression::MultilineOption);
+    for (auto match = topKey.globalMatch(QString::fromUtf8(recorded)); match.hasNext();)
+        keys << match.next().captured(1);
+    EXPECT_EQ(keys, QStringList({"cloneStart", "hostname", "port", "remoteRepoPath", "localRepoPath", "bareRepo",
+                                 "authType", "credentials", "progress", "lastUpdated", "clone_in_progress"}));
+    EXPECT_EQ(progress.value("credentials").toObject().keys(),
+              QStringList({"privateKeyPath", "publicKeyPath", "remoteUser"}))
+        << "no pass phrase, no password";
+    EXPECT_GE(progress.value("progress").toObject().value("filesTransferred").toInt(), 5);
     EXPECT_EQ(QFile::permissions(local + "/.clone_progress.json") & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(test::runGit(local, {"ls-files", "--others", "--exclude-standard"}).out, QString())
+        << "the progress file is excluded from the work tree";
 
     auto second = engine(local, phrase);
     ASSERT_TRUE(second->clone());
@@ -117,7 +152,102 @@ TEST_F(SftpFixture, CancelledCloneResumesToACompleteRepository)
     EXPECT_EQ(test::runGit(local, {"rev-parse", "refs/heads/dev"}).out.trimmed(), source->head());
     record.close();
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(QJsonDocument::fromJson(record.readAll()).object().value("clone_in_progress").toBool());
+    const QJsonObject finished = QJsonDocument::fromJson(record.readAll()).object();
+    EXPECT_FALSE(finished.value("clone_in_progress").toBool());
+    EXPECT_EQ(finished.value("cloneStart"), progress.value("cloneStart"));
+    EXPECT_EQ(finished.value("progress").toObject().value("bytesDownloaded").toInt(), 100);
+    EXPECT_FALSE(QFileInfo::exists(local + "/.git/" + SftpCloneEngine::stagingFolderName));
+    EXPECT_EQ(test::readWholeFile(local + "/.git/info/exclude").count("/.clone_progress.json"), 1);
+}
+
+// The relay cuts the clone in the middle of the pack: nothing under objects/ is cut short,
+// and after a branch moved on the server the resume continues the staged pack and ends with
+// the server's objects and references.
+TEST_F(SftpFixture, CutMidPackKeepsOnlyVerifiedObjectsAndResumesAfterARefMoved)
+{
+    packTheServerRepository();
+    test::TcpRelay relay;
+    ASSERT_TRUE(relay.start(server.port()));
+    trustPort(relay.port());
+    relay.faultAfter(1024 * 1024, test::TcpRelay::Fault::Close);
+    const QString local = home.path() + "/cut";
+    EXPECT_FALSE(engine(local, {}, relay.port())->clone());
+
+    const QString objects = local + "/.git/objects";
+    int checked = 0;
+    for (QDirIterator files(objects, QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+        const QString path = files.next();
+        QString why;
+        EXPECT_TRUE(hosting::ObjectFileVerifier::verify(path, QDir(objects).relativeFilePath(path), &why))
+            << path.toStdString() << ": " << why.toStdString();
+        ++checked;
+    }
+    const QString staging = local + "/.git/" + SftpCloneEngine::stagingFolderName + "/objects/pack";
+    const QStringList staged = QDir(staging).entryList({"*.pack"}, QDir::Files);
+    ASSERT_EQ(staged.size(), 1) << "the cut fell into the pack";
+    EXPECT_LT(QFileInfo(staging + "/" + staged.first()).size(), 3 * 1024 * 1024);
+    hosting::CloneProgress cut;
+    QString why;
+    ASSERT_TRUE(hosting::readCloneProgress(local + "/.clone_progress.json", &cut, &why)) << why.toStdString();
+    EXPECT_TRUE(cut.cloneInProgress);
+
+    source->file(QStringLiteral("moved.txt"), "after the cut").commitAll(QStringLiteral("moved"));
+    const QString moved = source->head();
+    QDeadlineTimer second(5000);
+    while (hosting::currentUtcTimestamp() == cut.lastUpdated && !second.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    relay.heal();
+    auto resumed = engine(local, {}, relay.port());
+    std::vector<std::string> messages;
+    resumed->setMessageCallback([&](const std::string& text) { messages.push_back(text); });
+    ASSERT_TRUE(resumed->clone());
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& text) {
+        return text.rfind("Resuming download for file: ", 0) == 0 && text.find(".pack") != std::string::npos;
+    }));
+
+    const QString serverObjects = source->path() + "/.git/objects";
+    QStringList serverFiles;
+    for (QDirIterator files(serverObjects, QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+        const QString relative = QDir(serverObjects).relativeFilePath(files.next());
+        serverFiles << relative;
+        EXPECT_EQ(test::readWholeFile(objects + "/" + relative), test::readWholeFile(serverObjects + "/" + relative))
+            << relative.toStdString();
+    }
+    EXPECT_GT(serverFiles.size(), checked);
+    EXPECT_EQ(test::runGit(local, {"rev-parse", "HEAD"}).out.trimmed(), moved);
+    EXPECT_EQ(test::runGit(local, {"for-each-ref"}).out, test::runGit(source->path(), {"for-each-ref"}).out);
+    EXPECT_EQ(test::runGit(local, {"fsck", "--full"}).exitCode, 0);
+    hosting::CloneProgress done;
+    ASSERT_TRUE(hosting::readCloneProgress(local + "/.clone_progress.json", &done, &why)) << why.toStdString();
+    EXPECT_FALSE(done.cloneInProgress);
+    EXPECT_EQ(done.cloneStart, cut.cloneStart);
+    EXPECT_GT(done.lastUpdated, cut.lastUpdated);
+}
+
+TEST_F(SftpFixture, StalledCloneEndsWithinTheLimitAndResumes)
+{
+    packTheServerRepository();
+    test::TcpRelay relay;
+    ASSERT_TRUE(relay.start(server.port()));
+    trustPort(relay.port());
+    relay.faultAfter(1024 * 1024, test::TcpRelay::Fault::Stall);
+    hosting::setSshStallLimit(std::chrono::milliseconds(500));
+    const QString local = home.path() + "/stalled";
+    EXPECT_FALSE(engine(local, {}, relay.port())->clone());
+    hosting::setSshStallLimit(std::chrono::seconds(30));
+    relay.heal();
+    ASSERT_TRUE(engine(local, {}, relay.port())->clone());
+    EXPECT_EQ(test::runGit(local, {"fsck", "--full"}).exitCode, 0);
+    EXPECT_EQ(test::runGit(local, {"for-each-ref"}).out, test::runGit(source->path(), {"for-each-ref"}).out);
+}
+
+// A progress file that cannot be read is left as it is, and the clone goes on.
+TEST_F(SftpFixture, UnreadableProgressFileIsLeftAlone)
+{
+    const QString local = home.folder(QStringLiteral("unreadable"));
+    ASSERT_TRUE(test::writeWholeFile(local + "/.clone_progress.json", "{ cut"));
+    ASSERT_TRUE(engine(local)->clone());
+    EXPECT_EQ(test::readWholeFile(local + "/.clone_progress.json"), QByteArray("{ cut"));
 }
 
 TEST_F(SftpFixture, ChangedHostIsRefusedWithoutAskingAndAnUnknownOneIsAskedAbout)
@@ -184,6 +314,44 @@ TEST_F(SftpFixture, ImportCopiesTheFolderFilesOnly)
     EXPECT_EQ(hosting::importRepositoryOverSftp(6, named, server.port()), -1) << "a host name is not looked up";
     QFile::remove(ssh + "/known_hosts");
     EXPECT_EQ(hosting::importRepositoryOverSftp(6, args, server.port()), -1);
+}
+
+// The test account logs in by password, which the server offers beside keyboard-interactive;
+// the import prints its lines as a command-line tool would.
+TEST_F(SftpFixture, ImportLogsInByPasswordWhereKeyboardInteractiveIsOfferedToo)
+{
+    const QString user = test::passwordTestUser();
+    if (user.isEmpty() || geteuid() != 0)
+        GTEST_SKIP() << "no password test account (scripts/setup makes it when run as root)";
+    test::SshServer passwords;
+    test::SshServerOptions options;
+    options.passwords = true;
+    options.keyboardInteractive = true;
+    ASSERT_TRUE(passwords.start(home.folder(QStringLiteral("sshd-passwords")), QByteArray(), options));
+    ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", passwords.knownHostsLine() + '\n'));
+    // The account reads the folder as any other user would.
+    QTemporaryDir shared;
+    const QString remote = shared.path();
+    ASSERT_TRUE(test::writeWholeFile(remote + "/a.txt", "alpha"));
+    QFile::setPermissions(remote, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                      QFile::ExeOther);
+    QFile::setPermissions(remote + "/a.txt", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const QString local = home.folder(QStringLiteral("import"));
+    const std::vector<std::string> args{"sftp", "127.0.0.1", user.toStdString(),
+                                        test::passwordTestPassword().toStdString(), remote.toStdString(),
+                                        local.toStdString()};
+    ::testing::internal::CaptureStdout();
+    const int result = hosting::importRepositoryOverSftp(6, args, passwords.port());
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0) << printed;
+    EXPECT_EQ(test::readWholeFile(local + "/a.txt"), QByteArray("alpha"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Fingerprint: ([0-9A-F]{2} ){20}$"), QRegularExpression::MultilineOption)
+                    .match(QString::fromStdString(printed))
+                    .hasMatch())
+        << printed;
+    for (const char* line : {"\nAuthentication methods: ", "keyboard-interactive", "\n\tAuthentication by password succeeded.\n",
+                             "\ndownloading regular file a.txt\n", "\nall done\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << " in\n" << printed;
 }
 
 TEST_F(SftpFixture, ImportCutMidFileLeavesTheEarlierLocalFileWhole)

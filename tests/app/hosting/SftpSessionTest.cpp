@@ -211,6 +211,41 @@ TEST_F(SftpSessionTest, PasswordLoginOfTheTestAccount)
     EXPECT_TRUE(session.open("127.0.0.1", passwords.port(), login, true)) << session.error();
 }
 
+// A password login takes the password method where the server offers it, else keyboard-
+// interactive (through PAM), which is answered with the password.
+TEST_F(SftpSessionTest, PasswordIsChosenOverKeyboardInteractive)
+{
+    const QString user = test::passwordTestUser();
+    if (user.isEmpty() || geteuid() != 0)
+        GTEST_SKIP() << "no password test account (scripts/setup makes it when run as root)";
+    struct Row {
+        bool passwords;
+        const char* method;
+    };
+    for (const Row& row : {Row{true, "password"}, Row{false, "keyboard-interactive"}}) {
+        SCOPED_TRACE(row.method);
+        test::SshServer interactive;
+        test::SshServerOptions options;
+        options.passwords = row.passwords;
+        options.keyboardInteractive = true;
+        ASSERT_TRUE(interactive.start(home.folder(QStringLiteral("sshd-") + row.method), QByteArray(), options))
+            << interactive.errors().constData();
+        ASSERT_TRUE(test::writeWholeFile(ssh + "/known_hosts", interactive.knownHostsLine() + '\n'));
+        hosting::SshLogin login;
+        login.user = user.toStdString();
+        login.usePassword = true;
+        login.password = "wrong";
+        EXPECT_FALSE(session.open("127.0.0.1", interactive.port(), login, true));
+        EXPECT_EQ(session.error(), std::string("Authentication by ") + row.method + " failed.");
+        EXPECT_NE(session.offeredMethods().find("keyboard-interactive"), std::string::npos)
+            << session.offeredMethods();
+        login.password = test::passwordTestPassword().toStdString();
+        EXPECT_TRUE(session.open("127.0.0.1", interactive.port(), login, true))
+            << session.error() << "\n" << interactive.errors().constData();
+        EXPECT_EQ(session.loginMethod(), row.method);
+    }
+}
+
 TEST(SftpSizeText, UnitsUpToTerabytes)
 {
     const std::pair<std::uint64_t, const char*> cases[] = {

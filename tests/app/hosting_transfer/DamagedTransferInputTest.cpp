@@ -1,7 +1,9 @@
-// Truncated and mutated locks, records, replies, object files and reference files: every reader
-// gives an empty result or a failure, and the sanitizer build reports nothing.
+// Truncated and mutated locks, records, replies, object files, reference files and clone
+// progress files: every reader gives an empty result or a failure, and the sanitizer build
+// reports nothing.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "CloneProgressFile.h"
 #include "CloneRefFiles.h"
 #include "ObjectFileVerifier.h"
 #include "SkellanInventory.h"
@@ -127,6 +130,16 @@ TEST(DamagedTransferInput, ObjectFiles)
         (void)ObjectFileVerifier::verify(path, "pack/pack-" + QString(40, '1') + ".pack");
         (void)ObjectFileVerifier::verify(path, "pack/pack-" + QString(40, '1') + ".idx");
     }
+    QByteArray graph = QByteArray("CGPH\1\1\3\0", 8) + QByteArray(60, '\x5a');
+    graph += QCryptographicHash::hash(graph, QCryptographicHash::Sha1);
+    writeInput(path, graph);
+    ASSERT_TRUE(ObjectFileVerifier::verify(path, "info/commit-graph"));
+    passed = 0;
+    for (const QByteArray& bytes : damaged(graph, 11)) {
+        writeInput(path, bytes);
+        passed += ObjectFileVerifier::verify(path, "info/commit-graph") ? 1 : 0;
+    }
+    EXPECT_EQ(passed, 0) << "only the true commit graph verifies";
 }
 
 // packed-refs and HEAD as a clone copies them: cut and mutated, each is refused with the file
@@ -148,6 +161,44 @@ TEST(DamagedTransferInput, ReferenceFiles)
             EXPECT_TRUE(why.startsWith("HEAD ")) << why.toStdString();
         }
     }
+    for (const QByteArray& bytes : damaged(id + "\n", 9)) {
+        QString why;
+        if (!checkLooseReferenceText(bytes, "refs/heads/dev", &why)) {
+            EXPECT_TRUE(why.startsWith("refs/heads/dev ")) << why.toStdString();
+        }
+    }
+}
+
+// The clone's progress file, cut and mutated: refused with the file named, or read whole.
+TEST(DamagedTransferInput, CloneProgressFiles)
+{
+    CloneProgress progress;
+    progress.hostname = "127.0.0.1";
+    progress.port = 22;
+    progress.remoteRepoPath = "/srv/r.git";
+    progress.localRepoPath = "/home/u/r";
+    progress.remoteUser = "u";
+    progress.publicKeyPath = "/home/u/.ssh/id_ed25519.pub";
+    progress.privateKeyPath = "/home/u/.ssh/id_ed25519";
+    progress.filesTransferred = 3;
+    progress.bytesDownloaded = 40;
+    const QByteArray good = cloneProgressText(progress, QJsonObject(), "2024-05-01T09:30:00Z");
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/.clone_progress.json";
+    int read = 0;
+    for (const QByteArray& bytes : damaged(good, 10)) {
+        writeInput(path, bytes);
+        CloneProgress out;
+        QString why;
+        if (readCloneProgress(path, &out, &why)) {
+            ++read;
+            EXPECT_GE(out.port, 1);
+            EXPECT_LE(out.bytesDownloaded, 100);
+        } else {
+            EXPECT_TRUE(why.startsWith(path)) << why.toStdString();
+        }
+    }
+    EXPECT_GT(read, 0) << "a changed letter in a value still reads";
 }
 
 } // namespace

@@ -101,4 +101,45 @@ TEST_F(ObjectFileVerifierTest, PackAndIndexMustEndInTheirChecksum)
     }
 }
 
+// Every file git 2.39 keeps in objects/ after a repack with bitmap, reverse index, multi-pack
+// index and both kinds of commit graph is known and verifies; a changed byte in a checksummed
+// one fails; what git does not keep there is unknown.
+TEST_F(ObjectFileVerifierTest, EveryFileGitKeepsInObjectsIsKnownAndVerifies)
+{
+    repo.file("a.txt", "a\n").commitAll("one").file("b.bin", QByteArray(5000, '\x7f')).commitAll("two");
+    repo.git({"-c", "pack.writeReverseIndex=true", "repack", "-adbq"});
+    repo.git({"multi-pack-index", "write"});
+    repo.git({"commit-graph", "write", "--reachable"});
+    repo.git({"commit-graph", "write", "--reachable", "--split=no-merge"});
+    ASSERT_TRUE(QFile(objects + "/pack/" + QFileInfo(firstFile(objects + "/pack", "*.pack")).completeBaseName() + ".keep")
+                    .open(QIODevice::WriteOnly));
+    QStringList forms;
+    QTemporaryDir scratch;
+    QDirIterator files(objects, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = QDir(objects).relativeFilePath(path);
+        const ObjectFileVerifier::Kind kind = ObjectFileVerifier::kindOf(relative);
+        EXPECT_NE(kind.form, ObjectFileVerifier::Form::Unknown) << relative.toStdString();
+        EXPECT_TRUE(ObjectFileVerifier::verify(path, relative)) << relative.toStdString();
+        if (kind.form == ObjectFileVerifier::Form::Checksummed) {
+            forms << QString::fromLatin1(kind.signature, 4);
+            QByteArray changed = readAll(path);
+            changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 1);
+            writeAll(scratch.path() + "/f", changed);
+            EXPECT_FALSE(ObjectFileVerifier::verify(scratch.path() + "/f", relative)) << relative.toStdString();
+            writeAll(scratch.path() + "/f", readAll(path).left(30));
+            EXPECT_FALSE(ObjectFileVerifier::verify(scratch.path() + "/f", relative)) << relative.toStdString();
+        }
+    }
+    forms.sort();
+    forms.removeDuplicates();
+    EXPECT_EQ(forms, QStringList({"BITM", "CGPH", "MIDX", "RIDX"}));
+    for (const char* foreign : {"info/alternates", "info/http-alternates", "pack/tmp_pack_abc", "tmp_obj_x",
+                                "incoming-abc/pack/x", "ab/cd"})
+        EXPECT_EQ(ObjectFileVerifier::kindOf(foreign).form, ObjectFileVerifier::Form::Unknown) << foreign;
+    EXPECT_TRUE(ObjectFileVerifier::kindOf("ab/" + QString(38, 'c')).namedByContent);
+    EXPECT_FALSE(ObjectFileVerifier::kindOf("info/commit-graph").namedByContent);
+}
+
 } // namespace

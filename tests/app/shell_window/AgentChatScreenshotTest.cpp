@@ -1,14 +1,18 @@
 // The Ask Repository panel in the main window's dock on a real repository: empty, then with a
 // question, an answer and a live run card; its pictures stay in tests/artifacts and the colours
-// of the card borders, the header and the Ask button are sampled from them.
+// of the card borders, the header and the Ask button are sampled from them. A stage request
+// asked there is approved and the window refreshes the repository.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDockWidget>
 #include <QImage>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include "AgentChatProbe.h"
+#include "DicVar.h"
+#include "SettingsStores.h"
 #include "EntryWindow.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
@@ -99,6 +103,62 @@ TEST(AgentChatScreenshot, PanelInTheDockWithCards)
     EXPECT_TRUE(near(picture, QPoint(header.right() - 4, header.center().y()), "#17333A"));
     const QRect ask = rectIn(brantel::test::child<QPushButton>(*panel, "AskButton"), panel);
     EXPECT_TRUE(near(picture, QPoint(ask.center().x(), ask.top() + 3), "#2F81F7"));
+
+    delete entry.window;
+    delete entry.runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
+// A stage request asked in the dock runs the analyst in process and ends in its card; Approve
+// stages the plan's paths and the window refreshes the repository and says so.
+TEST(AgentChatScreenshot, StageRequestApprovedInTheDock)
+{
+    brantel::test::TempHome home;
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+    brantel::settingsDocument.getVar("agentic_ai")->get("runtime")->setString("native_direct");
+    QTemporaryDir dir;
+    const QString repo = dir.filePath(QStringLiteral("demo"));
+    brantel::test::RepoBuilder(repo)
+        .file(QStringLiteral("README.md"), "# Demo\n")
+        .commitAll(QStringLiteral("First commit"))
+        .file(QStringLiteral("src/main.c"), "int main(void) { return 0; }\n")
+        .file(QStringLiteral("build/out.log"), "log\n")
+        .file(QStringLiteral("notes.txt"), "todo\n");
+
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1600, 1000), true);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo, &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+    entry.window->showAgentChat();
+    auto* panel = qobject_cast<Agentic::AgentChatWidget*>(
+        entry.window->findChild<QDockWidget*>(QStringLiteral("AgentChatDock"))->widget());
+    ASSERT_NE(panel, nullptr);
+    brantel::test::child<QPlainTextEdit>(*panel, "PromptEdit")->setPlainText(QStringLiteral("stage the missing files"));
+    QTest::mouseClick(brantel::test::child<QPushButton>(*panel, "AskButton"), Qt::LeftButton);
+    auto* ask = brantel::test::child<QPushButton>(*panel, "AskButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ask->isEnabled(); }, 120000));
+    auto* card = panel->findChild<QFrame*>(QStringLiteral("ApprovalCard"));
+    ASSERT_NE(card, nullptr) << brantel::test::statusText(*panel).toStdString();
+    brantel::test::settleRefresh();
+    const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(entry.window->grab().toImage().save(folder + QStringLiteral("/agent-chat-stage.png")));
+
+    for (QPushButton* button : card->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Approve"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ask->isEnabled(); }, 120000));
+    // The project file the window wrote on opening is untracked as well.
+    EXPECT_EQ(brantel::test::statusText(*panel).toStdString(),
+              "Approved stage completed: 3 approved path(s) staged; no commit created");
+    EXPECT_EQ(brantel::test::runGit(repo, {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")})
+                  .out.trimmed()
+                  .toStdString(),
+              ".gitree\nnotes.txt\nsrc/main.c");
+    EXPECT_TRUE(entry.window->statusBar()->currentMessage().startsWith(
+        QStringLiteral("Repository mutation completed: stage_missing_files")))
+        << entry.window->statusBar()->currentMessage().toStdString();
 
     delete entry.window;
     delete entry.runtime;

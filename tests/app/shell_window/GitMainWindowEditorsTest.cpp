@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -18,6 +22,7 @@
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
+#include "TestPaths.h"
 
 using brantel::test::RepoBuilder;
 using brantel::test::ScriptedPrompts;
@@ -42,6 +47,15 @@ std::vector<QWidget*> editorWindows(const QString& titlePrefix) {
         if (widget->isVisible() && widget->windowTitle().startsWith(titlePrefix))
             found.push_back(widget);
     return found;
+}
+
+// The one settings window among the top-level widgets, or null.
+brantel::settings::GlobalSettingsDialog* openSettingsDialog() {
+    brantel::settings::GlobalSettingsDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::settings::GlobalSettingsDialog*>(widget))
+            dialog = found;
+    return dialog;
 }
 
 QTextEdit* editorText(QWidget* window) {
@@ -185,10 +199,7 @@ TEST_F(EditorsTest, SaveLogsThePathAndSizeNotTheText) {
 
 TEST_F(EditorsTest, SettingsBringsTheOneDialogBackFromMinimised) {
     window->editSettings();
-    brantel::settings::GlobalSettingsDialog* dialog = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<brantel::settings::GlobalSettingsDialog*>(widget))
-            dialog = found;
+    brantel::settings::GlobalSettingsDialog* dialog = openSettingsDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->setWindowState(dialog->windowState() | Qt::WindowMinimized);
     window->editSettings();
@@ -225,3 +236,38 @@ TEST_F(EditorsTest, SettingsSlotsRunTheirDialogsModally) {
 }
 
 } // namespace
+
+// The menu's settings entry opens the window; each page is reached from its list entry.
+TEST_F(EditorsTest, TheSettingsMenuReachesEachEditingPage) {
+    QAction* action = window->findChild<QAction*>(QStringLiteral("actionCredentials"));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    brantel::settings::GlobalSettingsDialog* dialog = openSettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        const char* entry;
+        const char* page;
+        const char* field;
+    } pages[] = {{"Account", "AccountPage", "Account_name"},
+                 {"Profile", "ProfilesPage", "ProfileCombo"},
+                 {"Teams", "TeamsPage", "QLineEdit"},
+                 {"Organisations", "OrganisationsPage", "QLineEdit"},
+                 {"Blockchain", "BlockchainPage", "Blockchain_server"},
+                 {"Skellan", "SkellanPage", "SkellanServers"},
+                 {"Productivity", "ProductivityPage", "Feature_scheduler"}};
+    for (const auto& page : pages) {
+        const int row = static_cast<int>(brantel::settings::GlobalSettingsDialog::pageNames().indexOf(page.entry));
+        ASSERT_GE(row, 0) << page.entry;
+        dialog->pageList()->setCurrentRow(row);
+        QWidget* shown = dialog->pageStack()->currentWidget();
+        EXPECT_EQ(shown->objectName(), page.page);
+        const QString field = QString::fromLatin1(page.field);
+        EXPECT_NE(field == "QLineEdit" ? shown->findChild<QLineEdit*>() : shown->findChild<QWidget*>(field), nullptr)
+            << page.field;
+        // Each page's picture, kept as tests/artifacts/settings-<entry>.png.
+        const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
+        QDir().mkpath(folder);
+        dialog->grab().save(folder + QStringLiteral("/settings-%1.png").arg(QString::fromLatin1(page.entry).toLower()));
+    }
+    dialog->hide();
+}
