@@ -109,6 +109,15 @@ protected:
                 return true;
         return false;
     }
+    // The error lines of publishing; the explorer's refresh may log others (no sound device here).
+    std::vector<std::string> publishingErrors() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : log.error)
+            if (line.rfind("Blockchain", 0) == 0)
+                found.push_back(line);
+        return found;
+    }
     void clearLog()
     {
         log.info.clear();
@@ -221,9 +230,10 @@ TEST_F(VeritomeTest, SigningRepliesThatCannotBePublishedSendNothingFurther)
         signWith(row.reply);
         const qsizetype before = fake.requests().size();
         explorer.veritome(Vantorel::Str("origin"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log.error.size() == 1; }, 20000));
-        EXPECT_THAT(log.error[0], ::testing::StartsWith("Blockchain signature failed on client server:\n"));
-        EXPECT_THAT(log.error[0], ::testing::HasSubstr(row.failure));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !publishingErrors().empty(); }, 20000));
+        ASSERT_EQ(publishingErrors().size(), 1u) << ::testing::PrintToString(publishingErrors());
+        EXPECT_THAT(publishingErrors()[0], ::testing::StartsWith("Blockchain signature failed on client server:\n"));
+        EXPECT_THAT(publishingErrors()[0], ::testing::HasSubstr(row.failure));
         // A publish request would have gone out at once from the reply handler.
         QCoreApplication::processEvents();
         EXPECT_EQ(fake.requests().size(), before + 1);
@@ -250,8 +260,8 @@ TEST_F(VeritomeTest, AddressesOtherThanHttpsOrThisMachineSendNothing)
         setBlockchain("server", fake.baseUrl());
         setBlockchain(row.key, row.value);
         explorer.veritome(Vantorel::Str("origin"));
-        ASSERT_EQ(log.error.size(), 1u);
-        EXPECT_THAT(log.error[0], ::testing::HasSubstr(std::string("the ") + row.role +
+        ASSERT_EQ(publishingErrors().size(), 1u) << ::testing::PrintToString(publishingErrors());
+        EXPECT_THAT(publishingErrors()[0], ::testing::HasSubstr(std::string("the ") + row.role +
                                                           " address must be https or this machine"));
     }
     QCoreApplication::processEvents();
