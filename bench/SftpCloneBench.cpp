@@ -106,6 +106,7 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     const QString ssh = home.path() + "/.ssh";
     QDir().mkpath(ssh);
+    QDir().mkpath(home.path() + "/sshd");
     const QString key = ssh + "/id_ed25519";
     brantel::test::SshServer server;
     if (!brantel::test::sshKeygen(QStringLiteral("ed25519"), key) ||

@@ -311,7 +311,10 @@ void AgentChatWidget::storeApprovalEvent(const QJsonObject& event)
 {
     if (event.isEmpty())
         return;
-    AgentRuntimeService::recordApprovalEvent(event.value(QLatin1String("run_id")).toString(), event);
+    const QString runId = event.value(QLatin1String("run_id")).toString();
+    if (!serverRunId.isEmpty() && runId == serverRunId)
+        serverDecisionEvents.append(event); // the run's bundle does not exist yet
+    AgentRuntimeService::recordApprovalEvent(runId, event);
 }
 
 void AgentChatWidget::recordApprovalDecision(bool approved)
@@ -419,7 +422,7 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
         },
         [this, repo, pending, commit, &texts, decision, record, submit, status, approveButton,
          rejectButton](const Outcome& outcome) {
-            setRunActive(false);
+            setRunActive(!serverPrompt.trimmed().isEmpty()); // a server run may still stream
             if (!outcome.ok) {
                 if (approveButton)
                     approveButton->setEnabled(true);

@@ -55,9 +55,9 @@ void AgentChatWidget::setRepositoryPath(const QString& path)
         scheduleScrollToBottom();
         return;
     }
-    serverClient->disconnectEventStream();
     serverRunId.clear();
     serverPrompt.clear();
+    serverClient->disconnectEventStream();
     liveRunCard = LiveRunCard();
     liveToolRows.clear();
     approvalCard = ApprovalCard();

@@ -121,8 +121,9 @@ AgentChatWidget::AgentChatWidget(QWidget* parent) : QWidget(parent)
     connect(serverClient, &AgentServerClient::artifactsFetched, this, &AgentChatWidget::handleServerArtifactsFetched);
     connect(serverClient, &AgentServerClient::artifactFetched, this, &AgentChatWidget::handleServerArtifactFetched);
     connect(serverClient, &AgentServerClient::approvalSubmitted, this, &AgentChatWidget::handleServerApprovalSubmitted);
-    connect(serverClient, &AgentServerClient::requestFailed, this, &AgentChatWidget::handleServerRequestFailed);
+    connect(serverClient, &AgentServerClient::requestFailedFor, this, &AgentChatWidget::handleServerRequestFailed);
     connect(serverClient, &AgentServerClient::eventStreamFailed, this, &AgentChatWidget::handleServerStreamFailed);
+    connect(serverClient, &AgentServerClient::eventStreamDisconnected, this, &AgentChatWidget::handleServerStreamEnded);
 
     buildTree();
     setStyleSheet(QLatin1String(panelStyle));
@@ -130,7 +131,11 @@ AgentChatWidget::AgentChatWidget(QWidget* parent) : QWidget(parent)
     showEmptyState();
 }
 
-AgentChatWidget::~AgentChatWidget() = default;
+AgentChatWidget::~AgentChatWidget()
+{
+    // The client closes its stream as it goes; the panel is no longer there to hear it.
+    disconnect(serverClient, nullptr, this, nullptr);
+}
 
 void AgentChatWidget::buildTree()
 {

@@ -56,8 +56,11 @@ private slots:
     void handleServerArtifactsFetched(QString runId, QJsonArray artifacts);
     void handleServerArtifactFetched(QString runId, QString artifactId, QByteArray content, QString contentType);
     void handleServerApprovalSubmitted(QString runId, QString approvalId, QJsonObject response);
-    void handleServerRequestFailed(QString operation, QString errorMessage, int httpStatus, QJsonObject response);
+    // The client's failure report with the run and artifact or approval id it was about.
+    void handleServerRequestFailed(QString operation, QString runId, QString itemId, QString errorMessage,
+                                   int httpStatus, QJsonObject response);
     void handleServerStreamFailed(QString runId, QString errorMessage, int httpStatus, QJsonObject response);
+    void handleServerStreamEnded(QString runId);
 
 private:
     friend struct AgentChatWidgetProbe; // tests
@@ -80,11 +83,16 @@ private:
     void startLocalRun(const QString& prompt, const QString& statusText);
     void finishLocalRun(quint64 serial, const QString& runRepositoryPath, const AgentRunResult& result,
                         const QString& prompt);
-    void startServerRun(const QString& prompt);
-    void completeServerRun();
-    AgentRunResult runResultFromServerRun(const QJsonObject& run, const QString& output) const;
     void forgetPendingApproval();
     void forgetArtifactReview();
+    // The server road (AgentChatServer.cpp).
+    void startServerRun(const QString& prompt);
+    void fallBackToLocalRun();
+    void handleServerRunEvent(const QJsonObject& event);
+    void updateLiveToolRow(const QJsonObject& event);
+    void fetchServerOutput();
+    void takeServerRequestState();
+    void completeServerRun();
     // Approvals (AgentChatApprovals.cpp): the live card, the decision and its events, the
     // proposals (a pasted `git add` is inspected off the GUI thread); the recorded cards show nothing yet.
     void presentApprovalRequest(const QJsonObject& event);
@@ -125,6 +133,13 @@ private:
     AgentServerClient* serverClient = nullptr;
     QString serverRunId;
     QString serverPrompt;
+    // The create request's client_run_id: only its failure may fall back to the local runtime.
+    QString serverClientRunId;
+    // Decisions recorded while the run streams, before its bundle exists; saved with it.
+    QJsonArray serverDecisionEvents;
+    // The run is being looked at because its stream ended before a terminal event.
+    bool serverRecoveryFetch = false;
+    bool serverScrollPending = false;
     QString assistantArtifactId;
     PendingApproval pendingApproval;
     QString reviewArtifactId;

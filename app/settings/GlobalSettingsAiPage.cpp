@@ -10,6 +10,7 @@
 #include "GameVarSetters.h"
 #include "LlamaModel.h"
 #include "Log.h"
+#include "OpenAiAccounts.h"
 #include "Prompts.h"
 #include "SettingHelpers.h"
 #include "SettingsStores.h"
@@ -234,14 +235,15 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
     connect(loadButton, &QPushButton::clicked, this, &GlobalSettingsDialog::loadLocalModel);
     connect(ejectButton, &QPushButton::clicked, this, &GlobalSettingsDialog::ejectLocalModel);
 
-    // The accounts, model lists and provider tests come with the provider connection work.
     openAiAccountLabel = formLabel(tr("OpenAI Account"), page);
     openAiAccountCombo = new QComboBox(page);
     openAiAccountCombo->setFixedHeight(34);
-    QPushButton* addAccount = fixedButton(tr("Add"), 34, kAccountButton, page);
-    QPushButton* renameAccount = fixedButton(tr("Rename"), 34, kAccountButton, page);
-    QPushButton* removeAccount = fixedButton(tr("Remove"), 34, kAccountButton, page);
-    openAiAccountRow = rowOf(page, {{openAiAccountCombo, 1}, {addAccount, 0}, {renameAccount, 0}, {removeAccount, 0}});
+    openAiAccountCombo->setObjectName(QStringLiteral("OpenAiAccount"));
+    addAccountButton = fixedButton(tr("Add"), 34, kAccountButton, page);
+    renameAccountButton = fixedButton(tr("Rename"), 34, kAccountButton, page);
+    removeAccountButton = fixedButton(tr("Remove"), 34, kAccountButton, page);
+    openAiAccountRow = rowOf(page, {{openAiAccountCombo, 1}, {addAccountButton, 0}, {renameAccountButton, 0},
+                                    {removeAccountButton, 0}});
     aiForm->addRow(openAiAccountLabel, openAiAccountRow);
     openAiKeyLabel = formLabel(tr("OpenAI API Key"), page);
     openAiKeyEdit = new QLineEdit(page);
@@ -252,8 +254,8 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
     openAiModelCombo = new QComboBox(page);
     openAiModelCombo->addItem(tr("Default (%1)").arg(QStringLiteral("gpt-5.2-chat-latest")), QString());
     const int comboHeight = std::max(openAiModelCombo->sizeHint().height(), 34);
-    QPushButton* queryOpenAi = fixedButton(tr("Query Models"), comboHeight, kGreenOutline, page);
-    openAiModelRow = rowOf(page, {{openAiModelCombo, 1}, {queryOpenAi, 0}});
+    queryOpenAiButton = fixedButton(tr("Query Models"), comboHeight, kGreenOutline, page);
+    openAiModelRow = rowOf(page, {{openAiModelCombo, 1}, {queryOpenAiButton, 0}});
     openAiModelRow->setMinimumHeight(comboHeight + 4);
     aiForm->addRow(openAiModelLabel, openAiModelRow);
     claudeKeyLabel = formLabel(tr("Claude API Key"), page);
@@ -265,9 +267,9 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
     claudeModelCombo = new QComboBox(page);
     claudeModelCombo->addItem(tr("Default (%1)").arg(QStringLiteral("claude-sonnet-4-6")), QString());
     claudeModelCombo->setFixedHeight(comboHeight);
-    QPushButton* queryClaude = fixedButton(tr("Query Models"), comboHeight, kGreenOutline, page);
-    queryClaude->setStyleSheet(queryOpenAi->styleSheet());
-    claudeModelRow = rowOf(page, {{claudeModelCombo, 1}, {queryClaude, 0}});
+    queryClaudeButton = fixedButton(tr("Query Models"), comboHeight, kGreenOutline, page);
+    queryClaudeButton->setStyleSheet(queryOpenAiButton->styleSheet());
+    claudeModelRow = rowOf(page, {{claudeModelCombo, 1}, {queryClaudeButton, 0}});
     claudeModelRow->setMinimumHeight(comboHeight + 4);
     aiForm->addRow(claudeModelLabel, claudeModelRow);
     claudeNote = new QLabel(tr("Claude support is in preview."), page);
@@ -322,8 +324,9 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
     }
     QTimer::singleShot(0, this, [this] { onAiProviderChanged(providerCombo->currentText()); });
 
+    refreshOpenAiAccountCombo(activeOpenAiAccountId());
+    selectOpenAiAccount(openAiAccountCombo->currentData().toString());
     claudeKeyEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiSettingsGroup()->get("claude_key")->getValue())));
-    openAiKeyEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiSettingsGroup()->get("openai_key")->getValue())));
     if (aiSettingsGroup()->has("model_name"))
         modelNameEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiSettingsGroup()->get("model_name")->getValue())));
     localAddressEdit->setText(QString::fromUtf8(Vantorel::orEmpty(aiSettingsGroup()->get("local_llm_address")->getValue())));
@@ -339,13 +342,22 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
     splitBox->setChecked(readSettingBool(aiSettingsGroup(), "split_commit_message_on_context_error", false));
     analysisTimeoutEdit->setText(readAiTimeoutSeconds("analysis_timeout_ms", 180000));
     commitTimeoutEdit->setText(readAiTimeoutSeconds("commit_message_timeout_ms", 120000));
+    storeOpenAiModelChoice();
+    selectClaudeModel(storedClaudeModelName());
+    storeClaudeModelChoice();
 
+    connect(openAiAccountCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            selectOpenAiAccount(openAiAccountCombo->itemData(index).toString());
+    });
+    connect(addAccountButton, &QPushButton::clicked, this, &GlobalSettingsDialog::addOpenAiAccount);
+    connect(renameAccountButton, &QPushButton::clicked, this, &GlobalSettingsDialog::renameOpenAiAccount);
+    connect(removeAccountButton, &QPushButton::clicked, this, &GlobalSettingsDialog::removeOpenAiAccount);
+    connect(openAiKeyEdit, &QLineEdit::textChanged, this, &GlobalSettingsDialog::onOpenAiKeyEdited);
+    connect(openAiModelCombo, &QComboBox::currentTextChanged, this, &GlobalSettingsDialog::storeOpenAiModelChoice);
+    connect(claudeModelCombo, &QComboBox::currentTextChanged, this, &GlobalSettingsDialog::storeClaudeModelChoice);
     connect(claudeKeyEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         aiSettingsGroup()->get("claude_key")->setString(text.toUtf8().constData());
-        save(credentialsDocument);
-    });
-    connect(openAiKeyEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        aiSettingsGroup()->get("openai_key")->setString(text.toUtf8().constData());
         save(credentialsDocument);
     });
     connect(modelNameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -385,13 +397,9 @@ QWidget* GlobalSettingsDialog::buildAiPage() {
         writeAiTimeoutSeconds("commit_message_timeout_ms", commitTimeoutEdit->text(), 120);
         commitTimeoutEdit->setText(readAiTimeoutSeconds("commit_message_timeout_ms", 120000));
     });
-    for (const auto& [button, what] :
-         {std::pair{addAccount, "Adding an OpenAI account"}, std::pair{renameAccount, "Renaming an OpenAI account"},
-          std::pair{removeAccount, "Removing an OpenAI account"}, std::pair{queryOpenAi, "The OpenAI model list"},
-          std::pair{queryClaude, "The Claude model list"}, std::pair{testButton, "The AI provider test"}}) {
-        const QString text = QString::fromLatin1(what);
-        connect(button, &QPushButton::clicked, this, [this, text] { notAvailableYet(text); });
-    }
+    connect(queryOpenAiButton, &QPushButton::clicked, this, &GlobalSettingsDialog::listOpenAiModels);
+    connect(queryClaudeButton, &QPushButton::clicked, this, &GlobalSettingsDialog::listClaudeModels);
+    connect(testButton, &QPushButton::clicked, this, &GlobalSettingsDialog::testAiProvider);
     return page;
 }
 

@@ -1,5 +1,6 @@
 #include "GlobalSettingsDialog.h"
 
+#include "GlobalSettingsAgenticPage.h"
 #include "Git3DSettings.h"
 #include "IconFont.h"
 #include "Log.h"
@@ -80,6 +81,8 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
             pages->addWidget(buildOrganisationsPage());
         else if (row == 4)
             pages->addWidget(buildAiPage());
+        else if (row == 5)
+            pages->addWidget(new AgenticAiPage(*settingsWriter, this));
         else if (row == 6)
             pages->addWidget(buildBlockchainPage());
         else if (row == 7)

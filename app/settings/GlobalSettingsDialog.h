@@ -82,6 +82,14 @@ public:
     QPushButton* providerTestButton() const { return testButton; }
     QLineEdit* openAiBaseUrlField() const { return openAiBaseEdit; }
     QLineEdit* anthropicBaseUrlField() const { return anthropicBaseEdit; }
+    QComboBox* openAiAccounts() const { return openAiAccountCombo; }
+    QPushButton* addOpenAiAccountButton() const { return addAccountButton; }
+    QPushButton* renameOpenAiAccountButton() const { return renameAccountButton; }
+    QPushButton* removeOpenAiAccountButton() const { return removeAccountButton; }
+    QComboBox* openAiModels() const { return openAiModelCombo; }
+    QComboBox* claudeModels() const { return claudeModelCombo; }
+    QPushButton* queryOpenAiModelsButton() const { return queryOpenAiButton; }
+    QPushButton* queryClaudeModelsButton() const { return queryClaudeButton; }
 
     // The provider rows shown for the current provider (labels' texts and buttons' texts).
     QStringList visibleProviderRows() const;
@@ -111,6 +119,17 @@ public slots:
     void loadLocalModel();
     void ejectLocalModel();
     void onAiProviderChanged(const QString& provider);
+    // The provider's connection test and model lists (GlobalSettingsAiTests.cpp).
+    void testAiProvider();
+    void listOpenAiModels();
+    void listClaudeModels();
+    // The OpenAI account row (GlobalSettingsOpenAiAccounts.cpp).
+    void refreshOpenAiAccountCombo(const QString& id);
+    void selectOpenAiAccount(const QString& id);
+    void addOpenAiAccount();
+    void renameOpenAiAccount();
+    void removeOpenAiAccount();
+    void onOpenAiKeyEdited(const QString& text);
 
 private:
     struct PageItem {
@@ -152,6 +171,11 @@ private:
     void setModelStatus(const QString& text, const char* color);
     ParameterRow* contextRow();
     void setSliderQuietly(QSlider* slider, int minimum, int maximum, int position);
+    void selectOpenAiModel(const QString& id);
+    void selectClaudeModel(const QString& id);
+    void storeOpenAiModelChoice();
+    void storeClaudeModelChoice();
+    void listModels(bool openAi);
 
     std::vector<ParameterRow> parameterRows;
     QListWidget* pageListWidget = nullptr;
@@ -203,6 +227,11 @@ private:
     QLabel* openAiModelLabel = nullptr;
     QWidget* openAiModelRow = nullptr;
     QComboBox* openAiModelCombo = nullptr;
+    QPushButton* addAccountButton = nullptr;
+    QPushButton* renameAccountButton = nullptr;
+    QPushButton* removeAccountButton = nullptr;
+    QPushButton* queryOpenAiButton = nullptr;
+    QPushButton* queryClaudeButton = nullptr;
     QLabel* claudeKeyLabel = nullptr;
     QLineEdit* claudeKeyEdit = nullptr;
     QLabel* claudeModelLabel = nullptr;

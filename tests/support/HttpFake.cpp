@@ -7,9 +7,11 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace brantel::test {
 
@@ -176,6 +178,64 @@ void HttpFake::route(const QByteArray& method, const QByteArray& path,
     routes.insert(method + ' ' + path, std::move(handler));
 }
 
+HttpStream& HttpStream::add(const QByteArray& bytes, qsizetype chunkBytes, int delayMs) {
+    const qsizetype size = chunkBytes > 0 ? chunkBytes : std::max<qsizetype>(bytes.size(), 1);
+    for (qsizetype at = 0; at < bytes.size(); at += size) {
+        steps.append({bytes.mid(at, size), at == 0 ? delayMs : 0});
+    }
+    if (bytes.isEmpty() && delayMs > 0)
+        steps.append({QByteArray(), delayMs});
+    return *this;
+}
+
+void HttpFake::routeStream(const QByteArray& method, const QByteArray& path,
+                           std::function<HttpStream(const HttpRequest&)> handler) {
+    streamRoutes.insert(method + ' ' + path, std::move(handler));
+}
+
+void HttpFake::stream(QTcpSocket* socket, const HttpStream& reply) {
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) +
+                  "\r\nContent-Type: " + reply.contentType +
+                  (reply.chunkedEncoding ? "\r\nTransfer-Encoding: chunked" : "") +
+                  "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n");
+    // Writes the steps from index on until one that waits; its timer holds the writer.
+    auto writer = std::make_shared<std::function<void(qsizetype, bool)>>();
+    QPointer<QTcpSocket> guard(socket);
+    *writer = [guard, reply, self = std::weak_ptr(writer)](qsizetype index, bool waited) {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+            return;
+        for (; index < reply.steps.size(); ++index) {
+            const HttpStreamStep& step = reply.steps[index];
+            if (step.delayMs > 0 && !waited) {
+                QTimer::singleShot(step.delayMs, guard, [writer = self.lock(), index] { (*writer)(index, true); });
+                return;
+            }
+            waited = false;
+            if (step.bytes.isEmpty())
+                continue;
+            if (reply.chunkedEncoding)
+                guard->write(QByteArray::number(step.bytes.size(), 16) + "\r\n" + step.bytes + "\r\n");
+            else
+                guard->write(step.bytes);
+            guard->flush(); // one step, one write of the socket
+        }
+        if (reply.end == HttpStream::End::Finish) {
+            if (reply.chunkedEncoding)
+                guard->write("0\r\n\r\n");
+            guard->disconnectFromHost();
+        } else if (reply.end == HttpStream::End::Cut) {
+            if (reply.chunkedEncoding) {
+                guard->disconnectFromHost();
+            } else {
+                guard->flush();
+                guard->abort();
+            }
+        }
+    };
+    (*writer)(0, false);
+}
+
 void HttpFake::routePrefix(const QByteArray& prefix, std::function<HttpResponse(const HttpRequest&)> handler) {
     prefixRoutes.append({prefix, std::move(handler)});
 }
@@ -253,6 +313,13 @@ void HttpFake::serve(QTcpSocket* socket) {
         buffer->clear();
         received.append(request);
         HttpResponse response;
+        const auto streamed = streamRoutes.constFind(request.method + ' ' + request.path);
+        if (streamed != streamRoutes.constEnd()) {
+            const HttpStream reply = (*streamed)(request);
+            emit requestReceived();
+            stream(socket, reply);
+            return;
+        }
         const auto handler = routes.constFind(request.method + ' ' + request.path);
         const auto prefixed = std::find_if(prefixRoutes.cbegin(), prefixRoutes.cend(),
                                            [&](const auto& entry) { return request.path.startsWith(entry.first); });

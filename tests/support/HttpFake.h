@@ -43,6 +43,31 @@ struct HttpResponse {
     qint64 closeAfterBodyBytes = -1;
 };
 
+// One write of a streamed reply, made delayMs after the previous write (or the request).
+struct HttpStreamStep {
+    QByteArray bytes;
+    int delayMs = 0;
+};
+
+// A reply whose body goes out in scripted writes (a server-sent-events stream): each step is one
+// write and one HTTP chunk, so the client sees the chosen boundaries. How it ends: Finish sends
+// the last chunk and closes, Cut closes before it (the client sees a broken body), StayOpen
+// writes nothing more and keeps the connection until the client goes.
+struct HttpStream {
+    enum class End { Finish, Cut, StayOpen };
+    int status = 200;
+    QByteArray contentType = "text/event-stream";
+    QList<HttpStreamStep> steps;
+    End end = End::Finish;
+    // Off: no HTTP chunk framing, the body runs to the close (Cut then resets the connection),
+    // so each step is only a write of the socket.
+    bool chunkedEncoding = true;
+
+    // Appends the bytes as writes of chunkBytes each (the last may be shorter), the first after
+    // delayMs and the rest at once.
+    HttpStream& add(const QByteArray& bytes, qsizetype chunkBytes = 0, int delayMs = 0);
+};
+
 // One exchange a pass-through route forwarded: what the client sent and what the target answered.
 struct HttpExchange {
     HttpRequest request;
@@ -79,6 +104,10 @@ public:
     void route(const QByteArray& method, const QByteArray& path, const HttpResponse& response);
     void route(const QByteArray& method, const QByteArray& path,
                std::function<HttpResponse(const HttpRequest&)> handler);
+
+    // A streamed reply (see HttpStream) to method and path; checked before the other routes.
+    void routeStream(const QByteArray& method, const QByteArray& path,
+                     std::function<HttpStream(const HttpRequest&)> handler);
 
     // Every method, and every path that starts with the prefix (query included), when no exact
     // route matches.
@@ -122,12 +151,14 @@ private:
     };
     void serve(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const HttpResponse& response);
+    void stream(QTcpSocket* socket, const HttpStream& reply);
     void dropGoneHeld();
 
     QTcpServer* server = nullptr;
     bool tls = false;
     QMap<QByteArray, std::function<HttpResponse(const HttpRequest&)>> routes;
     QList<QPair<QByteArray, std::function<HttpResponse(const HttpRequest&)>>> prefixRoutes;
+    QMap<QByteArray, std::function<HttpStream(const HttpRequest&)>> streamRoutes;
     QList<HttpRequest> received;
     QList<HttpExchange> forwarded;
     QList<Held> held;

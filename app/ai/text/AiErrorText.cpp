@@ -70,28 +70,53 @@ QString errorTextFromJson(const QJsonObject& reply) {
     return parts.join(QLatin1Char(' ')).trimmed();
 }
 
-QString describeOpenAiError(int status, const QJsonObject& error, const QString& fallback) {
-    const QString message = errorMember(error, "message");
-    const QString type = errorMember(error, "type").toLower();
-    const QString code = errorMember(error, "code").toLower();
-    const QString hay = (message + QLatin1Char(' ') + type + QLatin1Char(' ') + code + QLatin1Char(' ') + fallback).toLower();
-    QString text;
-    if (isContextLengthError(hay))
-        text = contextLengthText(QString::fromLatin1(openAiProvider));
-    else if (status == 429 && containsAny(hay, {"insufficient_quota", "quota", "billing", "credit"}))
-        text = QStringLiteral("OpenAI API credit or quota issue. Check billing balance, project budget, or usage limits.");
-    else if (status == 429 && hay.contains(QLatin1String("rate_limit")))
-        text = QStringLiteral("OpenAI rate limit reached. Retry shortly or reduce request frequency.");
-    else if (status == 429)
-        text = QStringLiteral("OpenAI rejected the request with HTTP 429. This is usually quota or rate-limit related.");
-    else if (status == 401 || hay.contains(QLatin1String("invalid_api_key")))
-        text = QStringLiteral("OpenAI API key is invalid or not accepted by the selected project.");
-    else if (status == 403 || containsAny(hay, {"organization", "project"}))
-        text = QStringLiteral("OpenAI organization or project access issue. Verify the active org/project and model access.");
-    else if (status == 404 || hay.contains(QLatin1String("model")))
-        text = QStringLiteral("OpenAI model not found or not available for this account.");
-    else
-        text = fallback.isEmpty() ? QStringLiteral("OpenAI request failed.") : fallback;
+namespace {
+
+// OpenAI's sentences for the rules that differ between the composer and the settings window.
+struct OpenAiWords {
+    const char* quota;
+    const char* rateLimit;
+    const char* rejected;
+    const char* access;
+};
+
+const OpenAiWords composerWords{
+    "OpenAI API credit or quota issue. Check billing balance, project budget, or usage limits.",
+    "OpenAI rate limit reached. Retry shortly or reduce request frequency.",
+    "OpenAI rejected the request with HTTP 429. This is usually quota or rate-limit related.",
+    "OpenAI organization or project access issue. Verify the active org/project and model access."};
+const OpenAiWords connectionWords{
+    "OpenAI API credit or quota issue. Check API billing, project budget, or usage limits.",
+    "OpenAI rate limit reached. Retry shortly or lower request frequency/token usage.",
+    "OpenAI request was rate-limited or rejected for quota reasons.",
+    "OpenAI organization or project access issue. Check the active org/project and model access."};
+
+// A string member trimmed; for the connection texts a number counts too, as its decimal text.
+QString connectionMember(const QJsonObject& error, const char* key) {
+    const QJsonValue value = error.value(QLatin1String(key));
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 16);
+    return errorMember(error, key);
+}
+
+// The first matching rule; hay is lower-case.
+QString openAiRuleText(int status, const QString& hay, const QString& fallback, const OpenAiWords& words) {
+    if (status == 429 && containsAny(hay, {"insufficient_quota", "quota", "billing", "credit"}))
+        return QLatin1String(words.quota);
+    if (status == 429 && hay.contains(QLatin1String("rate_limit")))
+        return QLatin1String(words.rateLimit);
+    if (status == 429)
+        return QLatin1String(words.rejected);
+    if (status == 401 || hay.contains(QLatin1String("invalid_api_key")))
+        return QStringLiteral("OpenAI API key is invalid or not accepted by the selected project.");
+    if (status == 403 || containsAny(hay, {"organization", "project"}))
+        return QLatin1String(words.access);
+    if (status == 404 || hay.contains(QLatin1String("model")))
+        return QStringLiteral("OpenAI model not found or not available for this account.");
+    return fallback.isEmpty() ? QStringLiteral("OpenAI request failed.") : fallback;
+}
+
+QString withOpenAiLines(QString text, const QString& message, const QString& type, const QString& code) {
     if (!message.isEmpty())
         text += QStringLiteral("\nOpenAI: ") + message;
     if (!type.isEmpty())
@@ -101,32 +126,64 @@ QString describeOpenAiError(int status, const QJsonObject& error, const QString&
     return text;
 }
 
-QString describeClaudeError(int status, const QJsonObject& error, const QString& fallback) {
-    const QString message = errorMember(error, "message");
-    const QString type = errorMember(error, "type").toLower();
-    const QString hay = (message + QLatin1Char(' ') + type + QLatin1Char(' ') + fallback).toLower();
-    QString text;
-    if (isContextLengthError(hay))
-        text = contextLengthText(QString::fromLatin1(claudeProvider));
-    else if (status == 401 || type == QLatin1String("authentication_error"))
-        text = QStringLiteral("Claude API key is invalid or not accepted.");
-    else if (status == 402 || type == QLatin1String("billing_error") || containsAny(hay, {"billing", "payment"}))
-        text = QStringLiteral("Claude billing issue. Check Anthropic Console billing and workspace spend limits.");
-    else if (status == 403 || type == QLatin1String("permission_error"))
-        text = QStringLiteral("Claude API key does not have permission to use this resource or model.");
-    else if (status == 404 || type == QLatin1String("not_found_error"))
-        text = QStringLiteral("Claude model or endpoint not found.");
-    else if (status == 429 || type == QLatin1String("rate_limit_error"))
-        text = QStringLiteral("Claude rate limit reached. Retry shortly or reduce request frequency.");
-    else if (status == 529 || type == QLatin1String("overloaded_error"))
-        text = QStringLiteral("Claude API is temporarily overloaded. Retry shortly.");
-    else
-        text = fallback.isEmpty() ? QStringLiteral("Claude request failed.") : fallback;
+QString claudeRuleText(int status, const QString& type, const QString& hay, const QString& fallback) {
+    if (status == 401 || type == QLatin1String("authentication_error"))
+        return QStringLiteral("Claude API key is invalid or not accepted.");
+    if (status == 402 || type == QLatin1String("billing_error") || containsAny(hay, {"billing", "payment"}))
+        return QStringLiteral("Claude billing issue. Check Anthropic Console billing and workspace spend limits.");
+    if (status == 403 || type == QLatin1String("permission_error"))
+        return QStringLiteral("Claude API key does not have permission to use this resource or model.");
+    if (status == 404 || type == QLatin1String("not_found_error"))
+        return QStringLiteral("Claude model or endpoint not found.");
+    if (status == 429 || type == QLatin1String("rate_limit_error"))
+        return QStringLiteral("Claude rate limit reached. Retry shortly or reduce request frequency.");
+    if (status == 529 || type == QLatin1String("overloaded_error"))
+        return QStringLiteral("Claude API is temporarily overloaded. Retry shortly.");
+    return fallback.isEmpty() ? QStringLiteral("Claude request failed.") : fallback;
+}
+
+QString withClaudeLines(QString text, const QString& message, const QString& type) {
     if (!message.isEmpty())
         text += QStringLiteral("\nClaude: ") + message;
     if (!type.isEmpty())
         text += QStringLiteral("\nType: ") + type;
     return text;
+}
+
+} // namespace
+
+QString describeOpenAiError(int status, const QJsonObject& error, const QString& fallback) {
+    const QString message = errorMember(error, "message");
+    const QString type = errorMember(error, "type").toLower();
+    const QString code = errorMember(error, "code").toLower();
+    const QString hay = (message + QLatin1Char(' ') + type + QLatin1Char(' ') + code + QLatin1Char(' ') + fallback).toLower();
+    const QString text = isContextLengthError(hay) ? contextLengthText(QString::fromLatin1(openAiProvider))
+                                                   : openAiRuleText(status, hay, fallback, composerWords);
+    return withOpenAiLines(text, message, type, code);
+}
+
+QString describeClaudeError(int status, const QJsonObject& error, const QString& fallback) {
+    const QString message = errorMember(error, "message");
+    const QString type = errorMember(error, "type").toLower();
+    const QString hay = (message + QLatin1Char(' ') + type + QLatin1Char(' ') + fallback).toLower();
+    const QString text = isContextLengthError(hay) ? contextLengthText(QString::fromLatin1(claudeProvider))
+                                                   : claudeRuleText(status, type, hay, fallback);
+    return withClaudeLines(text, message, type);
+}
+
+QString describeOpenAiConnectionError(int status, const QJsonObject& error, const QString& fallback) {
+    const QString message = connectionMember(error, "message");
+    const QString type = connectionMember(error, "type").toLower();
+    const QString code = connectionMember(error, "code").toLower();
+    const QString hay = (message + QLatin1Char(' ') + type + QLatin1Char(' ') + code).toLower();
+    return withOpenAiLines(openAiRuleText(status, hay, fallback, connectionWords), message, type, code);
+}
+
+QString describeClaudeConnectionError(int status, const QJsonObject& error, const QString& fallback) {
+    const QString message = connectionMember(error, "message");
+    const QString type = connectionMember(error, "type").toLower();
+    const QString hay = (message + QLatin1Char(' ') + type).toLower();
+    return withClaudeLines(claudeRuleText(status, type, hay, fallback), message, type);
 }
 
 } // namespace brantel::ai

@@ -18,5 +18,10 @@ QString errorTextFromJson(const QJsonObject& reply);
 QString describeOpenAiError(int status, const QJsonObject& error, const QString& fallback);
 // The same for an Anthropic request.
 QString describeClaudeError(int status, const QJsonObject& error, const QString& fallback);
+// The same mappings for the settings window's connection tests and model lists, in their own
+// words: no context-length rule, only the reply's error object decides, and a number "code" or
+// "type" counts as its decimal text.
+QString describeOpenAiConnectionError(int status, const QJsonObject& error, const QString& fallback);
+QString describeClaudeConnectionError(int status, const QJsonObject& error, const QString& fallback);
 
 } // namespace brantel::ai

@@ -34,6 +34,7 @@ struct AgentChatWidgetProbe {
     static void clearEmptyState(AgentChatWidget& panel) { panel.clearEmptyState(); }
     static void setRunActive(AgentChatWidget& panel, bool active) { panel.setRunActive(active); }
     static void startRun(AgentChatWidget& panel, const QString& prompt, bool clear) { panel.startRun(prompt, clear); }
+    static AgentServerClient& serverClient(AgentChatWidget& panel) { return *panel.serverClient; }
     static void showArtifact(AgentChatWidget& panel, const QString& label, const QByteArray& content)
     {
         panel.showApprovalArtifactDialog(label, content);

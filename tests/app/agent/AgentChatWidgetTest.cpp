@@ -136,6 +136,8 @@ TEST_F(AgentChatWidgetTest, BlankScopeDisablesTheControlsAndSaysWhy)
 
 TEST_F(AgentChatWidgetTest, StarterSendsAtOnceEnterOnlyBreaksTheLineAndABusyPanelRefuses)
 {
+    // The agent server is asked first (its live card shows), and nothing listens there.
+    EnvGuard server("BRANTEL_AGENT_URL", "http://127.0.0.1:9");
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
     auto* box = child<QPlainTextEdit>(panel, "PromptEdit");
@@ -156,7 +158,7 @@ TEST_F(AgentChatWidgetTest, StarterSendsAtOnceEnterOnlyBreaksTheLineAndABusyPane
     QPushButton* sync = panel.findChildren<QPushButton*>(QStringLiteral("StarterPrompt")).at(3);
     QTest::mouseClick(sync, Qt::LeftButton);
     EXPECT_TRUE(box->toPlainText().isEmpty());
-    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard"}));
+    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("QuestionText"))->text(), QStringLiteral("Is this branch behind remote?"));
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("QuestionMeta"))->text(), QStringLiteral("You asked just now"));
     EXPECT_FALSE(ask->isEnabled());
@@ -174,7 +176,7 @@ TEST_F(AgentChatWidgetTest, StarterSendsAtOnceEnterOnlyBreaksTheLineAndABusyPane
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return ask->isEnabled(); }, 60000));
     EXPECT_TRUE(statusText(panel).startsWith(QStringLiteral("Run completed: "))) << statusText(panel).toStdString();
-    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
+    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard", "AssistantCard"}));
 }
 
 TEST_F(AgentChatWidgetTest, HistoryShowsTheSavedRunsAndRebuildsOnlyOnAChange)

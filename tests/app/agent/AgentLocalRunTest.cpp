@@ -207,12 +207,13 @@ TEST_F(AgentLocalRunTest, WithoutAKeyTheRunAnswersFromLocalEvidence)
 {
     const QString repo = fixture(QStringLiteral("plain"));
     setSetting(settingsDocument, "agentic_ai", "runtime", QStringLiteral("agent_server"));
+    EnvGuard server("BRANTEL_AGENT_URL", "http://127.0.0.1:9"); // nothing listens: answered in process
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
     ask(panel, QStringLiteral("Is this repository healthy?"));
     ASSERT_TRUE(waitIdle(panel));
     EXPECT_TRUE(statusText(panel).startsWith(QStringLiteral("Run completed: local_evidence"))) << statusText(panel).toStdString();
-    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
+    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard", "AssistantCard"}));
 }
 
 TEST_F(AgentLocalRunTest, ARunOfAnotherRepositoryLeavesTheShownConversationAndItsRunAlone)

@@ -178,6 +178,33 @@ TEST_F(AgentPanelApprovalsTest, PushApprovedPublishesHeadToTheUpstream)
     EXPECT_EQ(statusText(panel), "Push approval was not requested: There are no unpublished commits to push.");
 }
 
+TEST_F(AgentPanelApprovalsTest, AFailedPushApprovedAgainRecordsOneDecision)
+{
+    const QString repo = pushFixture("retry");
+    const QString origin = home->folder("retry-origin.git");
+    git(repo, {"remote", "set-url", "origin", home->folder("retry") + "/gone.git"});
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    ask(panel, "push my changes");
+    ASSERT_TRUE(waitIdle(panel));
+    QFrame* card = lastCard(panel);
+    ASSERT_NE(card, nullptr) << statusText(panel).toStdString();
+    press(card, "Approve");
+    ASSERT_TRUE(waitIdle(panel));
+    EXPECT_TRUE(statusText(panel).startsWith("Approved push failed: ")) << statusText(panel).toStdString();
+    EXPECT_TRUE(cardLines(card)[1].contains("does not appear to be a git repository")) << cardLines(card)[1].toStdString();
+    EXPECT_EQ(savedEvents(repo).size(), 1) << "a failed push records nothing";
+
+    git(repo, {"remote", "set-url", "origin", origin});
+    press(card, "Approve");
+    ASSERT_TRUE(waitIdle(panel));
+    EXPECT_TRUE(statusText(panel).startsWith("Approved push completed: origin/main @ ")) << statusText(panel).toStdString();
+    EXPECT_EQ(git(origin, {"rev-parse", "main"}), git(repo, {"rev-parse", "HEAD"}));
+    const QJsonArray events = savedEvents(repo);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[1].toObject().value("type").toString(), "approval.received");
+}
+
 TEST_F(AgentPanelApprovalsTest, StageTheMissingFilesStagesThePlansPathsOnly)
 {
     const QString repo = stageFixture("stage");

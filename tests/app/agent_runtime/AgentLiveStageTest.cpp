@@ -116,7 +116,7 @@ TEST_F(AgentLiveStageTest, StopsBeforeAnythingIsStaged) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(AgentLiveStageTest, TwoHundredFiftyPathsGoInThreeAddRuns) {
+TEST_F(AgentLiveStageTest, TwoHundredFiftyPathsGoInThreeAddAndThreeRestoreRuns) {
     RepoBuilder repo(home.folder("many"));
     repo.file("tracked.txt", "t\n").commitAll("first");
     QStringList paths;
@@ -141,6 +141,16 @@ TEST_F(AgentLiveStageTest, TwoHundredFiftyPathsGoInThreeAddRuns) {
     }
     EXPECT_EQ(addRuns, QList<int>({100, 100, 50}));
     EXPECT_EQ(diffRuns, QList<int>({100, 100, 50})) << "the verifying diff takes its paths in batches too";
+
+    // Staged as new now: they leave the index in three restore runs.
+    QFile(log).remove();
+    ASSERT_TRUE(applyApprovedUnstage(repo.path(), std::nullopt, array(paths), result, error)) << error.toStdString();
+    EXPECT_TRUE(cached(repo.path()).isEmpty());
+    QList<int> restoreRuns;
+    for (const QString& line : QString::fromUtf8(readBytes(log)).split('\n', Qt::SkipEmptyParts))
+        if (line.contains(" restore --staged -- "))
+            restoreRuns << int(line.split(' ').size() - line.split(' ').indexOf("--") - 1);
+    EXPECT_EQ(restoreRuns, QList<int>({100, 100, 50}));
 }
 
 TEST_F(AgentLiveStageTest, AnApprovedFileEditedSinceTheProposalIsStaleButAPartialStageIsNot) {

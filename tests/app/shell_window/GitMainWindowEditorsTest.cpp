@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,7 +19,9 @@
 #include "Corvane.h"
 #include "GitMainWindow.h"
 #include "GitTree.h"
+#include "GlobalSettingsAgenticPage.h"
 #include "GlobalSettingsDialog.h"
+#include "HttpFake.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -210,6 +213,29 @@ TEST_F(EditorsTest, SettingsBringsTheOneDialogBackFromMinimised) {
     EXPECT_FALSE(dialog->windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(prompts.shown.isEmpty());
+    dialog->hide();
+}
+
+// The settings window opened from the main window tests the agent server on its "Agentic AI" page.
+TEST_F(EditorsTest, SettingsTestsTheAgentServerFromItsPage) {
+    brantel::test::HttpFake fake;
+    ASSERT_TRUE(fake.listen());
+    fake.route("GET", "/health", brantel::test::HttpResponse(200, "application/json", R"({"model":"road-model"})"));
+    window->editSettings();
+    brantel::settings::GlobalSettingsDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::settings::GlobalSettingsDialog*>(widget))
+            dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    dialog->pageList()->setCurrentRow(5);
+    auto* page = qobject_cast<brantel::settings::AgenticAiPage*>(dialog->pageStack()->currentWidget());
+    ASSERT_NE(page, nullptr);
+    page->serverUrlField()->setText(fake.baseUrl());
+    page->testServerButton()->click();
+    EXPECT_TRUE(page->serverStatusLabel()->text().endsWith(" ms, HTTP 200) - road-model"))
+        << page->serverStatusLabel()->text().toStdString();
+    ASSERT_EQ(fake.requests().size(), 1);
+    EXPECT_EQ(fake.requests()[0].path, "/health");
     dialog->hide();
 }
 
