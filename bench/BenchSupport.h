@@ -49,6 +49,18 @@ inline void runProgram(const QString& program, const QStringList& arguments, con
     process.waitForFinished(600000);
 }
 
+// Runs git in folder under a fixed identity, its output dropped; its exit code.
+inline int git(const QString& folder, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("git"), QStringList{"-c", "user.name=Bench", "-c", "user.email=bench@example.org"} +
+                                             arguments);
+    process.waitForFinished(-1);
+    return process.exitCode();
+}
+
 // Runs the event loop until done() holds; false after ten minutes.
 inline bool waitFor(const std::function<bool()>& done)
 {

@@ -19,18 +19,8 @@
 
 namespace {
 
+using brantel::bench::git;
 using brantel::hosting::SftpCloneEngine;
-
-int git(const QString& folder, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("git"), QStringList{"-c", "user.name=Bench", "-c", "user.email=bench@example.org"} +
-                                             arguments);
-    process.waitForFinished(-1);
-    return process.exitCode();
-}
 
 // A bare repository made once: 5,000 loose objects (blobs of a few hundred bytes, their trees
 // and one commit), or one pack of 100 MiB that does not compress.

@@ -26,20 +26,10 @@
 
 namespace {
 
+using brantel::bench::git;
 using namespace brantel::hosting;
 
 constexpr char key[] = "bench-key";
-
-int git(const QString& folder, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("git"), QStringList{"-c", "user.name=Bench", "-c", "user.email=bench@example.org"} +
-                                             arguments);
-    process.waitForFinished(-1);
-    return process.exitCode();
-}
 
 QString gitText(const QString& folder, const QStringList& arguments)
 {

@@ -166,13 +166,6 @@ QString statusSentence(const PendingApproval& pending, const QJsonObject& data) 
         .arg(file);
 }
 
-bool holdsCommitCounts(const QJsonObject& data) {
-    for (const char* key : {"staged_count", "added_count", "modified_count", "deleted_count", "untracked_count"})
-        if (data.contains(QLatin1String(key)))
-            return true;
-    return false;
-}
-
 // The decision's field for the live action's result text.
 const char* resultFieldOf(const QString& action) {
     if (action == QLatin1String(commitCurrentChangesAction))
@@ -271,12 +264,8 @@ void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(7);
-    const auto button = [card, buttons](const QString& label, const QString& tip) {
-        auto* push = new QPushButton(label, card);
-        push->setObjectName(QStringLiteral("ApprovalButton"));
-        push->setToolTip(tip);
-        buttons->addWidget(push);
-        return push;
+    const auto button = [card, buttons](const QString& caption, const QString& tip) {
+        return addApprovalButton(buttons, card, caption, tip);
     };
     QPushButton* review = button(QStringLiteral("Review"), text(texts.reviewTip));
     connect(review, &QPushButton::clicked, this, [this] { reviewPendingApprovalArtifact(); });
@@ -369,8 +358,10 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
                                             decision.value(QLatin1String("decided_at")).toString()));
         return decision;
     };
-    const auto submit = [this, pending](const QJsonObject& decision, bool always) {
-        if (always || (pending.source == QLatin1String("agent_server") && !pending.run_id.trimmed().isEmpty()))
+    // Only a request of an agent-server run, with its run id, is answered to the server: a
+    // record-only decision too, since a blank run id would post to "/v1/agent-runs//approvals/".
+    const auto submit = [this, pending](const QJsonObject& decision) {
+        if (pending.source == QLatin1String("agent_server") && !pending.run_id.trimmed().isEmpty())
             serverClient->submitApproval(pending.run_id, pending.approval_id, decision);
     };
 
@@ -379,8 +370,7 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
             approvalCard.status->setText(approved ? QStringLiteral("Recording approval only. No live patch will be applied.")
                                                   : QStringLiteral("Recording rejection. No files will be changed."));
         submit(record(decision, false, QStringLiteral("record_only"),
-                      text(approved ? texts.approvedEvent : texts.rejectedEvent)),
-               true);
+                      text(approved ? texts.approvedEvent : texts.rejectedEvent)));
         return;
     }
     if (!approved) {
@@ -389,7 +379,7 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
         if (approvalCard.status)
             approvalCard.status->setText(text(texts.cardRejected));
         statusLabel->setText(text(texts.panelRejected));
-        submit(recorded, false);
+        submit(recorded);
         return;
     }
     if (commit) {
@@ -413,6 +403,14 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
     QPointer<QLabel> status = card.status;
     QPointer<QPushButton> approveButton = card.approve;
     QPointer<QPushButton> rejectButton = card.reject;
+    // The card's Re-run would start a run beside the live action: it waits with the panel's input.
+    QPointer<QPushButton> rerunButton;
+    if (card.frame)
+        for (QPushButton* button : card.frame->findChildren<QPushButton*>())
+            if (button->property("rerun").toBool())
+                rerunButton = button;
+    if (rerunButton)
+        rerunButton->setEnabled(false);
     runAgentJob(
         this,
         [repo, pending, message] {
@@ -420,9 +418,11 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
             outcome.ok = applyLiveAction(repo, pending, message, outcome.result, outcome.error);
             return outcome;
         },
-        [this, repo, pending, commit, &texts, decision, record, submit, status, approveButton,
-         rejectButton](const Outcome& outcome) {
+        [this, repo, pending, commit, &texts, decision, record, submit, status, approveButton, rejectButton,
+         rerunButton](const Outcome& outcome) {
             setRunActive(!serverPrompt.trimmed().isEmpty()); // a server run may still stream
+            if (rerunButton)
+                rerunButton->setEnabled(true);
             if (!outcome.ok) {
                 if (approveButton)
                     approveButton->setEnabled(true);
@@ -443,8 +443,7 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
             submit(record(applied, true,
                           pending.source == QLatin1String("agent_server") ? QStringLiteral("desktop_applied")
                                                                            : QStringLiteral("native_direct_applied"),
-                          text(texts.approvedEvent)),
-                   false);
+                          text(texts.approvedEvent)));
         });
 }
 
@@ -509,8 +508,5 @@ void AgentChatWidget::proposeNativeStage(const AgentRunResult& result, const QSt
             offer(proposal.scope, proposal.error, proposal.repositoryState);
         });
 }
-
-// The recorded cards come later.
-void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject&, const QJsonObject&, const QString&) {}
 
 } // namespace Agentic

@@ -4,17 +4,13 @@
 #include <QLabel>
 
 #include "AgentPathRules.h"
+#include "AgentRecordedApprovals.h"
 #include "AgentRuntimeService.h"
 #include "AgentServerClient.h"
 
 namespace Agentic {
 
 namespace {
-
-QString eventApprovalId(const QJsonObject& event)
-{
-    return serverEventData(event).value(QStringLiteral("approval_id")).toString();
-}
 
 // A run's approval events: its own, else those of the server events saved with it.
 QJsonArray savedApprovalEvents(const AgentRunResult& run)
@@ -31,7 +27,7 @@ QJsonObject findApprovalDecisionEvent(const QJsonArray& events, const QString& a
     QJsonObject decision;
     for (const QJsonValue& value : events) {
         const QJsonObject event = value.toObject();
-        if (serverEventType(event) == QLatin1String(approvalReceivedType) && eventApprovalId(event) == approvalId)
+        if (serverEventType(event) == QLatin1String(approvalReceivedType) && approvalIdOf(event) == approvalId)
             decision = event;
     }
     return decision;
@@ -42,7 +38,7 @@ QString latestPendingApprovalEventId(const QJsonArray& events)
     for (qsizetype i = events.size() - 1; i >= 0; --i) {
         const QJsonObject event = events.at(i).toObject();
         if (serverEventType(event) == QLatin1String(approvalRequestedType) &&
-            findApprovalDecisionEvent(events, eventApprovalId(event)).isEmpty())
+            findApprovalDecisionEvent(events, approvalIdOf(event)).isEmpty())
             return event.value(QStringLiteral("id")).toString();
     }
     return QString();
@@ -115,7 +111,7 @@ void AgentChatWidget::replayApprovalEvents(const AgentRunResult& run)
         const QJsonObject event = value.toObject();
         if (serverEventType(event) != QLatin1String(approvalRequestedType))
             continue;
-        const QJsonObject decision = findApprovalDecisionEvent(events, eventApprovalId(event));
+        const QJsonObject decision = findApprovalDecisionEvent(events, approvalIdOf(event));
         if (decision.isEmpty() && !replayPendingEventId.isEmpty() &&
             event.value(QStringLiteral("id")).toString() == replayPendingEventId)
             presentApprovalRequest(withOriginalPrompt(event, prompt));

@@ -30,8 +30,8 @@ class AgentServerClient;
 // in-process run) and ends in an answer card; switching the repository shows its saved runs.
 // Everything a model, a server or a saved file wrote is shown as text, never as markup.
 // GUI thread only. Its members spread over AgentChatWidget.cpp (tree, scope, scrolling),
-// AgentChatCards.cpp, AgentChatRuns.cpp, AgentChatApprovals.cpp, AgentChatHistory.cpp and
-// AgentChatReviews.cpp.
+// AgentChatCards.cpp, AgentChatRuns.cpp, AgentChatApprovals.cpp, AgentChatRecordedApprovals.cpp,
+// AgentChatHistory.cpp and AgentChatReviews.cpp.
 class AgentChatWidget : public QWidget {
     Q_OBJECT
 public:
@@ -94,7 +94,8 @@ private:
     void takeServerRequestState();
     void completeServerRun();
     // Approvals (AgentChatApprovals.cpp): the live card, the decision and its events, the
-    // proposals (a pasted `git add` is inspected off the GUI thread); the recorded cards show nothing yet.
+    // proposals (a pasted `git add` is inspected off the GUI thread). The recorded cards of saved runs
+    // are in AgentChatRecordedApprovals.cpp.
     void presentApprovalRequest(const QJsonObject& event);
     void recordApprovalDecision(bool approved);
     void storeApprovalEvent(const QJsonObject& event);

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QBoxLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace Agentic {
@@ -12,5 +14,8 @@ namespace Agentic {
 QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent);
 // A tool tip for outside text: escaped, since a tool tip that looks like rich text is rendered.
 QString plainToolTip(const QString& text);
+// A button of an approval card (object name "ApprovalButton", the fixed tool tip given), added to
+// the card's button row.
+QPushButton* addApprovalButton(QBoxLayout* row, QWidget* card, const QString& caption, const QString& toolTip);
 
 } // namespace Agentic

@@ -59,4 +59,11 @@ QString unstageScopeSummary(const QJsonObject& scope) {
              QString::number(jsonCountOr(scope, "untracked_count", 0)), QString::number(jsonCountOr(scope, "conflict_count", 0)));
 }
 
+bool holdsCommitCounts(const QJsonObject& data) {
+    for (const char* key : {"staged_count", "added_count", "modified_count", "deleted_count", "untracked_count"})
+        if (data.contains(QLatin1String(key)))
+            return true;
+    return false;
+}
+
 } // namespace Agentic

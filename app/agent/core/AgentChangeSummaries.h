@@ -17,6 +17,8 @@ QJsonObject readCommitStagingSummary(const QJsonObject& toolResults, bool includ
 // untracked new files; joined by line feeds. Reads only the summary's keys, so an approval
 // event's data object gives the same text.
 QString commitChangeSummaryText(const QJsonObject& summary);
+// Whether an approval's data carries any of the five counts a commit card summarises.
+bool holdsCommitCounts(const QJsonObject& data);
 
 // The three lines of an unstage request: the target count (target_count, else added_count),
 // what is preserved and the current counts.

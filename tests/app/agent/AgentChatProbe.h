@@ -39,6 +39,12 @@ struct AgentChatWidgetProbe {
     {
         panel.showApprovalArtifactDialog(label, content);
     }
+    static void present(AgentChatWidget& panel, const QJsonObject& event) { panel.presentApprovalRequest(event); }
+    static void appendRecorded(AgentChatWidget& panel, const QJsonObject& event, const QJsonObject& decision,
+                               const QString& prompt)
+    {
+        panel.appendRecordedApprovalCard(event, decision, prompt);
+    }
     static void reviewPending(AgentChatWidget& panel, const PendingApproval& pending)
     {
         panel.pendingApproval = pending;

@@ -4,7 +4,9 @@
 #include "AgentChatProbe.h"
 
 #include "AgentMarkdownView.h"
+#include "AgentRunDisplay.h"
 #include "AgentRuntimeService.h"
+#include "AgentServerClient.h"
 #include "AppTestSupport.h"
 #include "RoundedScrollBar.h"
 #include "ScriptedPrompts.h"
@@ -16,6 +18,7 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QScrollBar>
@@ -467,3 +470,289 @@ TEST_F(AgentChatWidgetTest, ArtifactMarkdownTakesNothingFromHtmlLoadsNothingAndF
 }
 
 } // namespace
+
+namespace {
+
+const QString requestTime = QStringLiteral("2026-03-05T14:07:09.123Z");
+const QString decisionTime = QStringLiteral("2026-03-05T15:30:00.000Z");
+const QString fullSha = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+
+QJsonObject requestEvent(const QJsonObject& data)
+{
+    return QJsonObject{{"id", "evt-request"}, {"run_id", "run-1"}, {"type", "approval.requested"},
+                       {"timestamp", requestTime}, {"data", data}};
+}
+
+QJsonObject decisionEvent(const QJsonObject& decision)
+{
+    return QJsonObject{{"id", "evt-decision"}, {"run_id", "run-1"}, {"type", "approval.received"},
+                       {"timestamp", decisionTime}, {"data", QJsonObject{{"decision", decision}}}};
+}
+
+// What a card shows, from its title down to its buttons: the rows between the meta line and the
+// buttons by object name, the buttons by caption with "(off)" when disabled.
+struct ShownCard {
+    QString title, status, meta;
+    QStringList rows, buttons;
+};
+
+ShownCard shown(QFrame* card)
+{
+    ShownCard shown;
+    auto* layout = card->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget* widget = layout->itemAt(i)->widget();
+        if (auto* row = layout->itemAt(i)->layout()) {
+            for (int j = 0; j < row->count(); ++j)
+                if (auto* button = qobject_cast<QPushButton*>(row->itemAt(j)->widget()))
+                    shown.buttons << button->text() + (button->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            continue;
+        }
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (i == 0)
+            shown.title = label->text();
+        else if (i == 1)
+            shown.status = label->text();
+        else if (i == 2)
+            shown.meta = label->text();
+        else
+            shown.rows << widget->objectName();
+    }
+    return shown;
+}
+
+} // namespace
+
+TEST_F(AgentChatWidgetTest, RecordedApprovalCardsTellWhatWasProposedAndDecided)
+{
+    using Agentic::formatAgentTimestamp;
+    const QString asked = formatAgentTimestamp(requestTime);
+    const QString decided = formatAgentTimestamp(decisionTime);
+    const QJsonObject commitData{{"action", "commit_current_changes"}, {"approval_id", "commit_current_changes"},
+                                 {"commit_message", " feat: from the plan \n"}, {"staged_count", 0},
+                                 {"modified_count", 2}, {"untracked_count", 1}};
+    QJsonObject noCounts = commitData;
+    noCounts.remove(QStringLiteral("staged_count"));
+    noCounts.remove(QStringLiteral("modified_count"));
+    noCounts.remove(QStringLiteral("untracked_count"));
+    QJsonObject blankMessage = commitData;
+    blankMessage.insert(QStringLiteral("commit_message"), QStringLiteral("  "));
+    QJsonObject emptyAction = commitData;
+    emptyAction.insert(QStringLiteral("action"), QString());
+    const QString commitRisk = QStringLiteral("live_repository_commit");
+    const QStringList rerun{"Review", "Re-run"};
+    const struct Case {
+        const char* name;
+        QJsonObject data;
+        QJsonObject decision; // empty: undecided
+        QString prompt;
+        ShownCard want;
+    } cases[] = {
+        {"pending push",
+         {{"action", "push_current_branch"}, {"approval_id", "push_current_branch"}},
+         {},
+         QStringLiteral("push my commits"),
+         {"Push Approval Pending", "Approval is still pending. No commits have been pushed.",
+          asked + "  |  approval id: push_current_branch  |  risk: live_repository_push", {}, rerun + QStringList{"Pending (off)"}}},
+        {"decision without approved",
+         commitData,
+         QJsonObject{{"mode", "native_direct_applied"}},
+         QStringLiteral("commit"),
+         {"Commit Rejected", "Rejected by user. No files were changed.",
+          decided + "  |  approval id: commit_current_changes  |  risk: " + commitRisk,
+          {"ApprovalStatus", "ApprovalCommitMessage"}, rerun + QStringList{"Rejected (off)"}}},
+        {"approved commit with a full id",
+         noCounts,
+         QJsonObject{{"approved", true}, {"commit_sha", fullSha}, {"commit_message", " fix: as committed "}},
+         QStringLiteral("commit"),
+         {"Commit Approved", "Approved by user and committed locally as 0123456789ab.",
+          decided + "  |  approval id: commit_current_changes  |  risk: " + commitRisk, {"ApprovalCommitMessage"},
+          rerun + QStringList{"Approved (off)"}}},
+        {"approved commit without an id",
+         commitData,
+         QJsonObject{{"approved", true}},
+         QStringLiteral("commit"),
+         {"Commit Approved", "Approved by user. Commit execution was recorded.",
+          decided + "  |  approval id: commit_current_changes  |  risk: " + commitRisk,
+          {"ApprovalStatus", "ApprovalCommitMessage"}, rerun + QStringList{"Approved (off)"}}},
+        {"blank message, counts present",
+         blankMessage,
+         {},
+         QStringLiteral("commit"),
+         {"Commit Approval Pending", "Approval is still pending. No commit has been created.",
+          asked + "  |  approval id: commit_current_changes  |  risk: " + commitRisk, {}, rerun + QStringList{"Pending (off)"}}},
+        {"action present as an empty text",
+         emptyAction,
+         {},
+         QStringLiteral("commit"),
+         {"Commit Approval Pending", "Approval is still pending. No commit has been created.",
+          asked + "  |  approval id: commit_current_changes  |  risk: live_repository_mutation", {},
+          rerun + QStringList{"Pending (off)"}}},
+        {"approved push with an empty result",
+         {{"action", "push_current_branch"}, {"approval_id", "push-7"}, {"risk", "remote_write"}},
+         QJsonObject{{"approved", true}, {"push_result", ""}},
+         QStringLiteral("push"),
+         {"Push Approved", "Approved by user. Push execution was recorded.",
+          decided + "  |  approval id: push-7  |  risk: remote_write", {}, rerun + QStringList{"Approved (off)"}}},
+        {"approved unstage with a present empty risk",
+         {{"action", "unstage_added_files"}, {"approval_id", "unstage_added_files"}, {"risk", ""}, {"target_count", 2}},
+         QJsonObject{{"approved", true}, {"unstage_result", "2 newly added file(s)"}},
+         QStringLiteral("unstage"),
+         {"Unstage Approved", "Approved by user and unstaged 2 newly added file(s).",
+          decided + "  |  approval id: unstage_added_files  |  risk: ", {"ApprovalStatus"}, rerun + QStringList{"Approved (off)"}}},
+        {"stage by its approval id",
+         {{"approval_id", "stage_missing_files"}},
+         QJsonObject{{"approved", false}},
+         QStringLiteral("stage"),
+         {"Stage Rejected", "Rejected by user. No new files were staged.",
+          decided + "  |  approval id: stage_missing_files  |  risk: live_repository_index_mutation", {"ApprovalStatus"},
+          rerun + QStringList{"Rejected (off)"}}},
+        {"approved patch, blank prompt",
+         {{"action", "apply_proposed_patch"}, {"approval_id", "patch-1"}},
+         QJsonObject{{"approved", true}},
+         QStringLiteral(" \n "),
+         {"Patch Approval Recorded", "Approved by user as record-only. No live patch was applied.",
+          decided + "  |  approval id: patch-1  |  risk: live_repository_mutation", {},
+          QStringList{"Review", "Approved (off)"}}},
+        {"unknown action, no time",
+         {{"action", "Commit_Current_Changes"}, {"approval_id", "x"}},
+         {},
+         QStringLiteral("commit"),
+         {"Patch Approval Pending", "Approval is still pending. No patch has been applied.",
+          asked + "  |  approval id: x  |  risk: live_repository_mutation", {}, rerun + QStringList{"Pending (off)"}}},
+    };
+    AgentChatWidget panel;
+    panel.setRepositoryPath(home->folder(QStringLiteral("recorded")));
+    AgentChatWidgetProbe::clearEmptyState(panel);
+    for (const Case& c : cases) {
+        AgentChatWidgetProbe::appendRecorded(panel, requestEvent(c.data), c.decision.isEmpty() ? QJsonObject() : decisionEvent(c.decision),
+                                             c.prompt);
+        QFrame* card = qobject_cast<QFrame*>(cardWidgets(panel).last());
+        ASSERT_NE(card, nullptr) << c.name;
+        EXPECT_EQ(card->objectName(), QStringLiteral("ApprovalCard"));
+        const ShownCard got = shown(card);
+        EXPECT_EQ(got.title, c.want.title) << c.name;
+        EXPECT_EQ(got.status, c.want.status) << c.name;
+        EXPECT_EQ(got.meta, c.want.meta) << c.name;
+        EXPECT_EQ(got.rows, c.want.rows) << c.name;
+        EXPECT_EQ(got.buttons, c.want.buttons) << c.name;
+        if (auto* box = card->findChild<QPlainTextEdit*>(QStringLiteral("ApprovalCommitMessage"))) {
+            EXPECT_TRUE(box->isReadOnly());
+            EXPECT_EQ(box->height(), 78);
+            EXPECT_EQ(box->toPlainText(), c.decision.contains(QStringLiteral("commit_message")) ? QStringLiteral("fix: as committed")
+                                                                                              : QStringLiteral("feat: from the plan"))
+                << c.name;
+        }
+    }
+    // A recorded time that does not read as one.
+    AgentChatWidgetProbe::appendRecorded(panel, QJsonObject{{"data", QJsonObject{{"approval_id", "p"}}}}, {}, QString());
+    EXPECT_TRUE(shown(qobject_cast<QFrame*>(cardWidgets(panel).last())).meta.startsWith(QStringLiteral("Unknown time  |  ")));
+}
+
+TEST_F(AgentChatWidgetTest, RecordedCardReviewOpensTheSavedPlanOrSaysThereIsNone)
+{
+    ScriptedPrompts prompts;
+    AgentChatWidget panel;
+    panel.setRepositoryPath(home->folder(QStringLiteral("review")));
+    QStringList opened;
+    prompts.onExec = [&](QDialog* dialog) {
+        opened << dialog->findChild<QLabel*>(QStringLiteral("ApprovalArtifactMeta"))->text();
+    };
+    const auto review = [&](const QJsonObject& event) {
+        AgentChatWidgetProbe::appendRecorded(panel, event, {}, QStringLiteral("commit"));
+        for (QPushButton* button : cardWidgets(panel).last()->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Review"))
+                button->click();
+    };
+    review(requestEvent({{"action", "commit_current_changes"}, {"proposal_markdown", "# Commit plan\n"}}));
+    review(requestEvent({{"action", "apply_proposed_patch"}, {"artifact_filename", " fix.diff "}, {"proposal_markdown", "x"}}));
+    review(requestEvent({{"approval_id", "apply_proposed_patch"}, {"proposal_markdown", "x"}}));
+    EXPECT_EQ(opened, QStringList({"commit_plan.md", "fix.diff", "proposed.patch"}));
+    QJsonObject unsaved = requestEvent({{"action", "push_current_branch"}});
+    unsaved.insert(QStringLiteral("run_id"), QStringLiteral(" "));
+    review(unsaved);
+    EXPECT_EQ(statusText(panel), QStringLiteral("No saved approval artifact is available."));
+    EXPECT_EQ(opened.size(), 3);
+}
+
+TEST_F(AgentChatWidgetTest, SavedRunsReplayTheirApprovalsAndTheNewestUndecidedOneStaysLive)
+{
+    const QString repo = home->folder(QStringLiteral("replayed"));
+    const auto save = [&](int minute, const QJsonArray& events) {
+        AgentRunResult result;
+        result.ok = true;
+        result.run.id = QStringLiteral("run-%1").arg(minute);
+        result.run.repo_path = repo;
+        result.run.status = QStringLiteral("completed");
+        result.run.started_at_utc = QStringLiteral("2026-01-01T10:%1:00.000Z").arg(minute, 2, 10, QLatin1Char('0'));
+        result.run.finished_at_utc = result.run.started_at_utc;
+        result.thread.repo_path = repo;
+        result.user_message.body = QStringLiteral("  please commit my changes ");
+        result.provider_id = QStringLiteral("local_evidence");
+        result.approval_events = events;
+        ASSERT_FALSE(Agentic::AgentRuntimeService::writeRunBundle(result).isEmpty());
+    };
+    const QJsonObject commit{{"action", "commit_current_changes"}, {"approval_id", "commit_current_changes"},
+                             {"commit_message", "feat: saved"}, {"source", "native_direct"}};
+    QJsonObject older = requestEvent(commit);
+    older.insert(QStringLiteral("id"), QStringLiteral("evt-older"));
+    QJsonObject rejected = decisionEvent(QJsonObject{{"approved", false}});
+    QJsonObject approved = decisionEvent(QJsonObject{{"approved", true}, {"commit_sha", fullSha}});
+    for (QJsonObject* decision : {&rejected, &approved}) {
+        QJsonObject data = decision->value(QStringLiteral("data")).toObject();
+        data.insert(QStringLiteral("approval_id"), QStringLiteral("commit_current_changes"));
+        decision->insert(QStringLiteral("data"), data);
+    }
+    // The first run's request was rejected, then approved: the later decision holds. The last
+    // run's older request is undecided but not the newest, so it is a recorded card too.
+    save(1, QJsonArray{older, rejected, approved});
+    QJsonObject stale = requestEvent({{"action", "push_current_branch"}, {"approval_id", "push-1"}});
+    stale.insert(QStringLiteral("id"), QStringLiteral("evt-stale"));
+    QJsonObject newest = requestEvent({{"action", "push_current_branch"}, {"approval_id", "push-2"}});
+    newest.insert(QStringLiteral("id"), QStringLiteral("evt-newest"));
+    save(2, QJsonArray{stale, newest});
+
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    const QList<QFrame*> cards =
+        child<QWidget>(panel, "ConversationContainer")->findChildren<QFrame*>(QStringLiteral("ApprovalCard"));
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(shown(cards[0]).title, QStringLiteral("Commit Approved"));
+    EXPECT_EQ(shown(cards[0]).status, QStringLiteral("Approved by user and committed locally as 0123456789ab."));
+    EXPECT_EQ(shown(cards[1]).title, QStringLiteral("Push Approval Pending"));
+    EXPECT_EQ(shown(cards[2]).title, QStringLiteral("Push Approval Required"));
+    EXPECT_EQ(shown(cards[2]).buttons, QStringList({"Review", "Re-run", "Approve", "Reject"}));
+    EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 2 saved repository runs."));
+}
+
+TEST_F(AgentChatWidgetTest, RecordOnlyDecisionsAreSubmittedOnlyForAServerRunWithItsId)
+{
+    AgentChatWidget panel;
+    panel.setRepositoryPath(home->folder(QStringLiteral("record-only")));
+    QStringList submitted;
+    Agentic::AgentServerClient* client = &AgentChatWidgetProbe::serverClient(panel);
+    QObject::connect(client, &Agentic::AgentServerClient::requestFailed, &panel,
+                     [&](const QString& operation) { submitted << operation; });
+    QObject::connect(client, &Agentic::AgentServerClient::approvalSubmitted, &panel,
+                     [&](const QString& runId) { submitted << runId; });
+    const struct {
+        const char* source;
+        const char* runId;
+        bool approve;
+    } cases[] = {{"native_direct", "run-1", true}, {"agent_server", "  ", false}, {"agent_server", "run-2", true}};
+    for (const auto& c : cases) {
+        QJsonObject event = requestEvent({{"action", "apply_proposed_patch"}, {"approval_id", "patch-1"}, {"source", c.source}});
+        event.insert(QStringLiteral("run_id"), QLatin1String(c.runId));
+        AgentChatWidgetProbe::present(panel, event);
+        QFrame* card = qobject_cast<QFrame*>(cardWidgets(panel).last());
+        for (QPushButton* button : card->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String(c.approve ? "Approve" : "Reject"))
+                button->click();
+        EXPECT_EQ(card->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).value(0)->text(),
+                  c.approve ? QStringLiteral("Recording approval only. No live patch will be applied.")
+                            : QStringLiteral("Recording rejection. No files will be changed."));
+    }
+    // The requests are answered in order: once the third one's answer is in, the first two sent nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, 30000));
+    EXPECT_EQ(submitted.size(), 1) << submitted.join(QLatin1Char(',')).toStdString();
+}

@@ -2,7 +2,8 @@
 // OpenAI's Responses interface served by llama-server behind the loopback proxy (a grammar fixes
 // the answer), without a key from local evidence, across a repository switch held by a slow git,
 // and with the panel closed while the run goes on; commit requests end in an approval card whose
-// Approve makes one commit and whose Reject, or a repository changed since, changes nothing.
+// Approve makes one commit (with the served model's message, from a new panel after a reload, past
+// a slow hook and a closed panel) and whose Reject, or a repository changed since, changes nothing.
 #include "AgentChatProbe.h"
 
 #include "AgentRuntimeService.h"
@@ -32,6 +33,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <memory>
 
@@ -135,28 +137,38 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
+    // llama-server on a tiny model whose grammar fixes the answer, behind the loopback proxy
+    // that the OpenAI setting names, with the key the server wants.
+    struct ServedModel {
+        QTemporaryDir models;
+        LlamaServer server;
+        HttpFake proxy;
+    };
+    static void serve(ServedModel& served, const QString& answer)
+    {
+        const QString model = served.models.filePath(QStringLiteral("tiny.gguf"));
+        std::string failure;
+        ASSERT_TRUE(tools::writeTinyGguf(model.toStdString(), tools::TinyGgufOptions{}, &failure)) << failure;
+        QString error;
+        ASSERT_TRUE(served.server.start(model,
+                                        {"--api-key", "panel-key", "--seed", "7", "--grammar", grammarFor(answer), "-c",
+                                         "65536", "--override-kv", "llama.context_length=int:65536"},
+                                        &error))
+            << error.toStdString();
+        ASSERT_TRUE(served.proxy.listen());
+        served.proxy.routePassThrough("/", served.server.baseUrl());
+        setSetting(credentialsDocument, "AI", "openai_key", QStringLiteral("panel-key"));
+        settingsDocument.setString("openai_base_url", toStr(served.proxy.baseUrl()));
+    }
+
     std::unique_ptr<TempHome> home;
     std::unique_ptr<OffscreenApp> app;
 };
 
 TEST_F(AgentLocalRunTest, AnswerFromTheServedModelWithDetailsAndOutsideTextShownAsText)
 {
-    QTemporaryDir models;
-    const QString model = models.filePath(QStringLiteral("tiny.gguf"));
-    std::string failure;
-    ASSERT_TRUE(tools::writeTinyGguf(model.toStdString(), tools::TinyGgufOptions{}, &failure)) << failure;
-    LlamaServer server;
-    QString error;
-    ASSERT_TRUE(server.start(model,
-                             {"--api-key", "panel-key", "--seed", "7", "--grammar", grammarFor(fixedAnswer), "-c",
-                              "65536", "--override-kv", "llama.context_length=int:65536"},
-                             &error))
-        << error.toStdString();
-    HttpFake proxy;
-    ASSERT_TRUE(proxy.listen());
-    proxy.routePassThrough("/", server.baseUrl());
-    setSetting(credentialsDocument, "AI", "openai_key", QStringLiteral("panel-key"));
-    settingsDocument.setString("openai_base_url", toStr(proxy.baseUrl()));
+    ServedModel served;
+    ASSERT_NO_FATAL_FAILURE(serve(served, fixedAnswer));
 
     const QString repo = fixture(QStringLiteral("demo"));
     AgentChatWidget panel;
@@ -403,6 +415,158 @@ TEST_F(AgentCommitApprovalTest, RejectAndStaleApprovalsChangeNothing)
     const QJsonObject decision = events[1].toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("decision")).toObject();
     EXPECT_EQ(decision.value(QStringLiteral("mode")).toString(), QStringLiteral("rejected_by_user"));
     EXPECT_FALSE(decision.value(QStringLiteral("apply_live_commit")).toBool(true));
+}
+
+} // namespace
+
+namespace {
+
+// An answer whose "### Commit Message" section holds the message to commit.
+const QString commitAnswer = QStringLiteral(
+    "### Direct Answer\nThe work tree holds a modified, a deleted and a new file.\n\n"
+    "### Commit Message\n```text\nfeat: message from the model\n\n- update a.txt\n```\n\n"
+    "### Recommended Next Actions\n- approve the commit");
+// That message as every request's is cleaned: no blank lines, no bullet marks.
+const QString modelMessage = QStringLiteral("feat: message from the model\nupdate a.txt");
+
+TEST_F(AgentCommitApprovalTest, TheServedModelsCommitMessageIsCommitted)
+{
+    ServedModel served;
+    ASSERT_NO_FATAL_FAILURE(serve(served, commitAnswer));
+
+    const QString repo = commitFixture(QStringLiteral("model"));
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    ask(panel, QStringLiteral("please commit my changes"));
+    ASSERT_TRUE(waitIdle(panel));
+    ASSERT_EQ(approvalCards(panel).size(), 1);
+    QFrame* card = approvalCards(panel).first();
+    EXPECT_EQ(card->findChild<QPlainTextEdit*>(QStringLiteral("ApprovalCommitMessage"))->toPlainText(),
+              modelMessage);
+    QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(panel));
+    EXPECT_TRUE(statusText(panel).startsWith(QStringLiteral("Approved commit created: "))) << statusText(panel).toStdString();
+    EXPECT_EQ(git(repo, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%B")}),
+              modelMessage);
+}
+
+TEST_F(AgentCommitApprovalTest, AFileEditedWhileTheModelAnswersMakesTheProposalStale)
+{
+    const QString repo = commitFixture(QStringLiteral("answering"));
+    HttpFake provider;
+    ASSERT_TRUE(provider.listen());
+    provider.routePrefix("/", [repo](const HttpRequest&) {
+        QFile edited(repo + QStringLiteral("/a.txt"));
+        if (edited.open(QIODevice::Append))
+            edited.write("edited while the model answers\n");
+        const QJsonObject reply{{"id", "resp_edit"}, {"output_text", commitAnswer}};
+        return HttpResponse(200, "application/json", QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    });
+    setSetting(credentialsDocument, "AI", "openai_key", QStringLiteral("panel-key"));
+    settingsDocument.setString("openai_base_url", toStr(provider.baseUrl()));
+
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    ask(panel, QStringLiteral("please commit my changes"));
+    ASSERT_TRUE(waitIdle(panel));
+    ASSERT_EQ(approvalCards(panel).size(), 1);
+    ASSERT_FALSE(provider.requests().isEmpty()) << "the answer came from the provider";
+    QFrame* card = approvalCards(panel).first();
+    EXPECT_EQ(card->findChild<QPlainTextEdit*>(QStringLiteral("ApprovalCommitMessage"))->toPlainText(),
+              modelMessage);
+    const QString before = refsIndexAndStatus(repo);
+    QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(panel));
+    EXPECT_TRUE(statusText(panel).endsWith(QStringLiteral("re-run the request to refresh the plan."))) << statusText(panel).toStdString();
+    EXPECT_EQ(refsIndexAndStatus(repo), before);
+    EXPECT_TRUE(cardButton(card, QStringLiteral("Approve"))->isEnabled());
+}
+
+TEST_F(AgentCommitApprovalTest, AnUndecidedRequestIsApprovedOnANewPanelAndComesBackApproved)
+{
+    const QString repo = commitFixture(QStringLiteral("replayed"));
+    const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    {
+        AgentChatWidget asked;
+        asked.setRepositoryPath(repo);
+        ask(asked, QStringLiteral("please commit my changes"));
+        ASSERT_TRUE(waitIdle(asked));
+        ASSERT_EQ(approvalCards(asked).size(), 1);
+    }
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    ASSERT_EQ(approvalCards(panel).size(), 1);
+    QFrame* card = approvalCards(panel).first();
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approval Required"));
+    auto* editor = card->findChild<QPlainTextEdit*>(QStringLiteral("ApprovalCommitMessage"));
+    ASSERT_NE(editor, nullptr);
+    const QString message = editor->toPlainText();
+    QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(panel));
+    const QString head = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    EXPECT_EQ(statusText(panel), QStringLiteral("Approved commit created: ") + head.left(12));
+    EXPECT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD~1")}), oldHead);
+    EXPECT_EQ(git(repo, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%B")}), message);
+
+    AgentChatWidget reloaded;
+    reloaded.setRepositoryPath(repo);
+    ASSERT_EQ(approvalCards(reloaded).size(), 1);
+    QFrame* recorded = approvalCards(reloaded).first();
+    EXPECT_EQ(recorded->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approved"));
+    EXPECT_EQ(recorded->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).value(0)->text(),
+              QStringLiteral("Approved by user and committed locally as %1.").arg(head.left(12)));
+    EXPECT_EQ(recorded->findChild<QPlainTextEdit*>(QStringLiteral("ApprovalCommitMessage"))->toPlainText(), message);
+    EXPECT_EQ(cardButton(recorded, QStringLiteral("Approve")), nullptr);
+    EXPECT_FALSE(cardButton(recorded, QStringLiteral("Approved"))->isEnabled());
+}
+
+TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelLeavesTheCommitAlone)
+{
+    const QString repo = commitFixture(QStringLiteral("slow"));
+    // A pre-commit hook that waits for its gate file (at most a minute).
+    const QString gate = repo + QStringLiteral(".gate");
+    writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
+                    "i=0\nwhile [ ! -e " + shellQuoted(gate) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    auto* panel = new AgentChatWidget();
+    panel->setRepositoryPath(repo);
+    ask(*panel, QStringLiteral("please commit my changes"));
+    ASSERT_TRUE(waitIdle(*panel));
+    QFrame* card = approvalCards(*panel).value(0);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
+    EXPECT_EQ(card->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).value(0)->text(),
+              QStringLiteral("Creating approved local commit..."));
+    for (const char* held : {"Approve", "Reject", "Re-run"})
+        EXPECT_FALSE(cardButton(card, QString::fromLatin1(held))->isEnabled()) << held;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, 30000));
+    EXPECT_FALSE(child<QPushButton>(*panel, "AskButton")->isEnabled());
+    EXPECT_FALSE(child<QPlainTextEdit>(*panel, "PromptEdit")->isEnabled());
+
+    // The panel goes while the hook holds the commit; the commit is made all the same.
+    const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    delete panel;
+    open(gate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD~1")}) == oldHead; },
+                                120000));
+    QTest::qWait(300); // the outcome arrives and finds no panel
+    EXPECT_EQ(savedEvents(repo).size(), 1) << "no panel recorded the decision";
+
+    // Revived on a new panel, the undecided request no longer matches the repository.
+    AgentChatWidget revived;
+    revived.setRepositoryPath(repo);
+    QFrame* again = approvalCards(revived).value(0);
+    ASSERT_NE(again, nullptr);
+    const QString head = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    QTest::mouseClick(cardButton(again, QStringLiteral("Approve")), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(revived));
+    EXPECT_TRUE(statusText(revived).startsWith(QStringLiteral("Approved commit failed: The repository changed")))
+        << statusText(revived).toStdString();
+    EXPECT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
+    EXPECT_TRUE(cardButton(again, QStringLiteral("Re-run"))->isEnabled());
 }
 
 } // namespace

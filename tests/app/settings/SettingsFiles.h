@@ -50,6 +50,8 @@ protected:
         Vantorel::DicDocument document;
         if (name == QLatin1String("credentials.json"))
             brantel::useCredentialsProtection(document);
+        if (name == QLatin1String("servers.json"))
+            brantel::useServersProtection(document);
         document.load(Vantorel::Str(appFile(name).toUtf8().constData()));
         Vantorel::DicVar* node = &document.getRoot();
         for (const QString& part : path) {

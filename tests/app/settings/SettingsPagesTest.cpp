@@ -8,6 +8,7 @@
 #include "HttpFake.h"
 #include "ScriptedPrompts.h"
 #include "SecretFields.h"
+#include "SettingsFiles.h"
 #include "SettingsStores.h"
 #include "SSHKeyGenRemote.h"
 #include "TempHome.h"
@@ -36,37 +37,10 @@ using brantel::settings::GlobalSettingsDialog;
 
 namespace {
 
-class SettingsPagesTest : public ::testing::Test {
+class SettingsPagesTest : public SettingsFilesTest {
 protected:
-    SettingsPagesTest() { loadSettingsStores(); }
-    QString appFile(const QString& name) const { return home.appData(QCoreApplication::applicationName()) + "/" + name; }
-    QByteArray fileBytes(const QString& name) const {
-        QFile file(appFile(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    void writeFile(const QString& name, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(appFile(name)).absolutePath());
-        QFile file(appFile(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     // The value as a fresh reader of the file sees it (secrets opened); "<none>" when absent.
-    QString stored(const QString& file, const QStringList& path) const {
-        Vantorel::DicDocument document;
-        if (file == "credentials.json")
-            useCredentialsProtection(document);
-        if (file == "servers.json")
-            useServersProtection(document);
-        document.load(Vantorel::Str(appFile(file).toUtf8().constData()));
-        Vantorel::DicVar* node = &document.getRoot();
-        for (const QString& step : path) {
-            const QByteArray key = step.toUtf8();
-            if (!node->has(key.constData()))
-                return "<none>";
-            node = node->get(key.constData());
-        }
-        return QString::fromUtf8(Vantorel::orEmpty(node->getValue()));
-    }
+    QString stored(const QString& file, const QStringList& path) const { return fileValue(file, path); }
     template <typename T>
     T* child(GlobalSettingsDialog& dialog, const char* name) {
         T* found = dialog.findChild<T*>(QString::fromLatin1(name));
@@ -74,10 +48,6 @@ protected:
         return found;
     }
 
-    test::TempHome home;
-    test::OffscreenApp app;
-    test::InfoLogCapture log;
-    test::ScriptedPrompts prompts;
 };
 
 TEST_F(SettingsPagesTest, BlockchainFieldsLoadAndEveryEditSavesThroughTheWriter) {

@@ -1,12 +1,14 @@
 // The Ask Repository panel in the main window's dock on a real repository: empty, then with a
 // question, an answer and a live run card; its pictures stay in tests/artifacts and the colours
 // of the card borders, the header and the Ask button are sampled from them. A stage request
-// asked there is approved and the window refreshes the repository.
+// asked there is approved and the window refreshes the repository. A commit approved in the dock
+// reaches the status bar, and a reload shows it as a recorded card above a live one.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDockWidget>
 #include <QImage>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -159,6 +161,85 @@ TEST(AgentChatScreenshot, StageRequestApprovedInTheDock)
     EXPECT_TRUE(entry.window->statusBar()->currentMessage().startsWith(
         QStringLiteral("Repository mutation completed: stage_missing_files")))
         << entry.window->statusBar()->currentMessage().toStdString();
+
+    delete entry.window;
+    delete entry.runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
+// A commit asked for in the dock: Approve commits and the status bar says so; a second request
+// and a reload show the recorded "Commit Approved" card above the live one.
+TEST(AgentChatScreenshot, ApprovalCardsInTheDock)
+{
+    brantel::test::TempHome home;
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+    brantel::settingsDocument.getVar("agentic_ai")->get("runtime")->setString("native_direct");
+    QTemporaryDir dir;
+    const QString repo = dir.filePath(QStringLiteral("demo"));
+    brantel::test::RepoBuilder builder(repo);
+    builder.file(QStringLiteral("README.md"), "# Demo\n").file(QStringLiteral("notes.txt"), "notes\n").commitAll(QStringLiteral("First commit"));
+    builder.git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Approver")});
+    builder.git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("approver@example.com")});
+    builder.file(QStringLiteral("README.md"), "# Demo\nmore\n");
+
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1600, 1000), true);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo, &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+    entry.window->showAgentChat();
+    auto* panel = entry.window->findChild<Agentic::AgentChatWidget*>();
+    ASSERT_NE(panel, nullptr);
+    brantel::test::settleRefresh();
+    auto* ask = brantel::test::child<QPushButton>(*panel, "AskButton");
+    const auto askAndWait = [&](const char* prompt) {
+        brantel::test::child<QPlainTextEdit>(*panel, "PromptEdit")->setPlainText(QString::fromLatin1(prompt));
+        ask->click();
+        return QTest::qWaitFor([&] { return ask->isEnabled(); }, 120000);
+    };
+    const auto button = [](QWidget* card, const char* caption) -> QPushButton* {
+        for (QPushButton* push : card->findChildren<QPushButton*>())
+            if (push->text() == QLatin1String(caption))
+                return push;
+        return nullptr;
+    };
+    ASSERT_TRUE(askAndWait("please commit my changes"));
+    QFrame* card = panel->findChild<QFrame*>(QStringLiteral("ApprovalCard"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(button(card, "Approve"), nullptr);
+    button(card, "Approve")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ask->isEnabled(); }, 120000));
+    const QString head = brantel::test::runGit(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).out.trimmed();
+    EXPECT_EQ(entry.window->statusBar()->currentMessage(),
+              QStringLiteral("Repository mutation completed: commit_current_changes (%1)").arg(head.left(12)));
+
+    builder.file(QStringLiteral("notes.txt"), "notes\nand more\n");
+    ASSERT_TRUE(askAndWait("please commit my changes"));
+    panel->setRepositoryPath(QString());
+    panel->setRepositoryPath(repo);
+    brantel::test::settleRefresh();
+    QList<QFrame*> cards; // the cleared conversation's cards are hidden until their deferred delete
+    for (QFrame* shown : panel->findChildren<QFrame*>(QStringLiteral("ApprovalCard")))
+        if (!shown->isHidden())
+            cards << shown;
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approved"));
+    EXPECT_EQ(cards[1]->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approval Required"));
+    const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(folder);
+    // The whole conversation, both cards in it, and the window as the user sees its end.
+    // The conversation is drawn on the scroll area's background: its picture takes that colour.
+    auto* conversation = brantel::test::child<QWidget>(*panel, "ConversationContainer");
+    QWidget* viewport = conversation->parentWidget();
+    QImage whole(conversation->size(), QImage::Format_ARGB32);
+    const QImage window = entry.window->grab().toImage();
+    whole.fill(window.pixelColor(viewport->mapTo(entry.window, QPoint(1, 1))));
+    {
+        QPainter painter(&whole);
+        conversation->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    EXPECT_TRUE(whole.save(folder + QStringLiteral("/agent-chat-approvals.png")));
+    EXPECT_TRUE(window.save(folder + QStringLiteral("/agent-chat-approvals-window.png")));
 
     delete entry.window;
     delete entry.runtime;
