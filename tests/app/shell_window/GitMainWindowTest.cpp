@@ -17,9 +17,13 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +38,7 @@
 
 #include "AppData.h"
 #include "AutomationIr.h"
+#include "CertificateManager.h"
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
 #include "DiscussionChatWidget.h"
@@ -42,10 +47,12 @@
 #include "HttpFake.h"
 #include "KanbanBoardFake.h"
 #include "KanbanView.h"
+#include "PdfViewer.h"
 #include "TaskCardWidget.h"
 #include "TempHome.h"
 #include "ProfilePopup.h"
 #include "ProjectViewWindow.h"
+#include "TestCa.h"
 #include "DicDocument.h"
 #include "DicVar.h"
 #include "GitMainWindow.h"
@@ -255,6 +262,57 @@ TEST_F(MainWindowTest, ManageProjectsOpensTheProjectWindow)
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "Fetch Projects Failed");
     EXPECT_EQ(prompts.shown[0].text, "No collaboration server is configured.");
+}
+
+// Publish opens the certificate manager: the service's certificates follow the window's own rows,
+// and View opens the document stored for a commit.
+TEST_F(MainWindowTest, PublishListsTheServiceCertificatesAndViewsAStoredDocument)
+{
+    QTemporaryDir folder;
+    brantel::test::TestCa ca(folder.filePath("ca"));
+    ASSERT_TRUE(ca.valid()) << ca.error().toStdString();
+    ca.trustInClients();
+    brantel::test::HttpFake fake(ca.serverConfiguration(), true);
+    ASSERT_TRUE(fake.listen());
+    const QString commit(40, QLatin1Char('c'));
+    fake.route("POST", "/api/get_certificates",
+               brantel::test::HttpResponse(200, "application/json",
+                                           "[{\"commit_id\":\"" + commit.toUtf8() +
+                                               "\",\"message\":\"Signed\",\"status\":\"Verified\",\"date\":\"2024-10-01\"}]"));
+    brantel::credentialsDocument.getVar("Blockchain")->get("certificate_server")->setString(fake.baseUrl().toUtf8().constData());
+    const QString documents = QString::fromUtf8(brantel::appDataFolder().c_str()) + "certificates";
+    QDir().mkpath(documents);
+    {
+        QPdfWriter writer(documents + "/" + commit + ".pdf");
+        QPainter painter(&writer);
+        painter.drawText(100, 100, "Certificate");
+    }
+
+    GitMainWindow window;
+    window.findChild<QAction*>("actionPublish")->trigger();
+    brantel::publish::CertificateManager* manager = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::publish::CertificateManager*>(widget))
+            manager = found;
+    ASSERT_NE(manager, nullptr);
+    std::unique_ptr<brantel::publish::CertificateManager> owned(manager);
+    QStandardItemModel* model = manager->certificateModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 11; }, 20000));
+    EXPECT_EQ(model->item(0, 0)->text(), "e1f0b5a");
+    EXPECT_EQ(model->item(10, 0)->text(), commit);
+    QWidget* actions = manager->certificateTable()->indexWidget(model->index(10, 4));
+    ASSERT_NE(actions, nullptr);
+    actions->findChild<QPushButton*>("viewButton")->click();
+    brantel::publish::PdfViewer* viewer = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::publish::PdfViewer*>(widget))
+            viewer = found;
+    ASSERT_NE(viewer, nullptr);
+    std::unique_ptr<brantel::publish::PdfViewer> ownedViewer(viewer);
+    ASSERT_EQ(viewer->pageButtons().size(), 1);
+    EXPECT_EQ(viewer->pageButtons()[0]->text(), "Page 1");
+    brantel::credentialsDocument.remove("Blockchain");
+    QDir(documents).removeRecursively();
 }
 
 // The Profile button opens the profile popup under itself, and the popup's profile button the
