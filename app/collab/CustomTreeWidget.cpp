@@ -1,10 +1,18 @@
 #include "CustomTreeWidget.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QApplication>
 #include <QCursor>
 #include <QDebug>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -29,7 +37,34 @@ QString headerButtonStyle(const char* hoverBackground, const char* accent) {
         .arg(QLatin1String(hoverBackground), QLatin1String(accent));
 }
 
+KanbanDragRunner& dragRunner() {
+    static KanbanDragRunner runner;
+    return runner;
+}
+
+// Set by the column that took the running drag's drop after the server moved the task: only such
+// a drop keeps the card out of its source column.
+bool dropTakenByBoard = false;
+
+void logDragLine(const QString& text) {
+    Vantorel::Log::info(toStr(text + QLatin1Char('\n')));
+}
+
 } // namespace
+
+void setKanbanDragRunner(KanbanDragRunner runner) {
+    dragRunner() = std::move(runner);
+}
+
+CustomTreeWidget::WaitScope::WaitScope(CustomTreeWidget* column) : column(column) {
+    if (column)
+        ++column->waits;
+}
+
+CustomTreeWidget::WaitScope::~WaitScope() {
+    if (column && --column->waits == 0 && column->releaseAfterWait)
+        column->deleteLater();
+}
 
 CustomTreeWidget::CustomTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setAcceptDrops(true);
@@ -38,6 +73,7 @@ CustomTreeWidget::CustomTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(false);
     connect(this, &QTreeWidget::itemClicked, this, &CustomTreeWidget::onTaskClicked);
     connect(this, &QTreeWidget::itemDoubleClicked, this, &CustomTreeWidget::onTaskClicked);
+    placeholder = new QTreeWidgetItem();
     setStyleSheet(QStringLiteral(
         "QTreeWidget { border-radius: 10px; padding: 5px; }"
         "QTreeWidget::item { background-color: transparent; }"
@@ -49,6 +85,20 @@ CustomTreeWidget::CustomTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setupHeaderButtons();
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+CustomTreeWidget::~CustomTreeWidget() {
+    if (indexOfTopLevelItem(placeholder) < 0)
+        delete placeholder;
+    delete draggedRow;
+}
+
+bool CustomTreeWidget::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete && waits > 0) {
+        releaseAfterWait = true;
+        return true;
+    }
+    return QTreeWidget::event(event);
 }
 
 void CustomTreeWidget::setupHeaderButtons() {
@@ -97,6 +147,7 @@ TaskCardWidget* CustomTreeWidget::cardAt(int row) const {
 void CustomTreeWidget::loadTasks() {
     // The query waits in a local event loop: a rebuild of the board may delete this column.
     const QPointer<CustomTreeWidget> self(this);
+    const WaitScope keep(this);
     KanbanManager manager;
     const QList<KanbanTask> tasks = manager.queryTasks(record.uuid);
     if (!self)
@@ -107,8 +158,12 @@ void CustomTreeWidget::loadTasks() {
 
 void CustomTreeWidget::appendTask(const KanbanTask& task) {
     auto* row = new CustomTreeWidgetItem();
-    auto* card = new TaskCardWidget(task, row, this);
     addTopLevelItem(row);
+    attachCard(row, task);
+}
+
+void CustomTreeWidget::attachCard(QTreeWidgetItem* row, const KanbanTask& task) {
+    auto* card = new TaskCardWidget(task, row, this);
     row->setSizeHint(0, card->sizeHint());
     setItemWidget(row, 0, card);
     connect(card, &TaskCardWidget::heightChanged, this, [this, row] { onTaskCardHeightChanged(row); });
@@ -154,6 +209,7 @@ void CustomTreeWidget::createTask(const QString& title, const QString& descripti
                                   const QString& status, const QDate& startDate, const QDate& dueDate) {
     KanbanTask task = kanbanTaskOfDetails(title, description, priority, status, startDate, dueDate);
     const QPointer<CustomTreeWidget> self(this);
+    const WaitScope keep(this);
     KanbanManager manager;
     if (manager.createTask(record.uuid, task) && self)
         appendTask(task);
@@ -183,6 +239,7 @@ void CustomTreeWidget::renameColumn() {
         return;
     }
     const QPointer<CustomTreeWidget> self(this);
+    const WaitScope keep(this);
     KanbanManager manager;
     if (!manager.renameColumn(record.uuid, name) || !self)
         return;
@@ -195,6 +252,7 @@ void CustomTreeWidget::deleteColumn() {
     const auto* board = qobject_cast<KanbanView*>(parentWidget());
     const QString project = board ? board->currentProjectName() : QString();
     const QPointer<CustomTreeWidget> self(this);
+    const WaitScope keep(this);
     KanbanManager manager;
     if (!manager.deleteColumn(project, headerItem()->text(0)) || !self)
         return;
@@ -211,8 +269,157 @@ void CustomTreeWidget::setActiveCard(TaskCardWidget* card) {
 }
 
 void CustomTreeWidget::startMoveDrag() {
-    active = nullptr;
-    Vantorel::Log::info("Moving a card by drag and drop is not available yet.\n");
+    startDrag(Qt::MoveAction);
+}
+
+void CustomTreeWidget::startDrag(Qt::DropActions supportedActions) {
+    logDragLine(QStringLiteral("CustomTreeWidget::startDrag"));
+    if (selectedItems().isEmpty()) {
+        logDragLine(QStringLiteral("CustomTreeWidget::startDrag selection is emptyb"));
+        return;
+    }
+    WaitScope scope(this);
+    if (active) {
+        active->setEditMode(false);
+        active = nullptr;
+        QApplication::processEvents();
+    }
+    // Looked up after the events: the selection may have changed meanwhile.
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    QTreeWidgetItem* row = selected.value(0);
+    auto* card = row ? qobject_cast<TaskCardWidget*>(itemWidget(row, 0)) : nullptr;
+    if (!card)
+        return;
+    const QRect area = visualItemRect(row).translated(6, header()->height() + 6);
+    QPixmap image(area.size());
+    image.fill(Qt::transparent);
+    render(&image, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const KanbanTask task = card->task();
+
+    auto* data = new QMimeData();
+    data->setData(QLatin1String(kanbanDragMediaType), kanbanTaskDragPayload(task, area.height()));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));
+
+    // The row leaves the column for the drag; its card goes with it.
+    const int index = indexOfTopLevelItem(row);
+    draggedRow = takeTopLevelItem(index);
+    dropTakenByBoard = false;
+    const Qt::DropAction result =
+        dragRunner() ? dragRunner()(drag, supportedActions) : drag->exec(supportedActions);
+    QTreeWidgetItem* taken = std::exchange(draggedRow, nullptr);
+    if (result != Qt::IgnoreAction && dropTakenByBoard) {
+        // A column now shows the task.
+        delete taken;
+        return;
+    }
+    // Nothing took it, the server refused, or another program took the data: the card is back.
+    insertTopLevelItem(std::min(index, topLevelItemCount()), taken);
+    attachCard(taken, task);
+}
+
+void CustomTreeWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(QLatin1String(kanbanDragMediaType)))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CustomTreeWidget::dragMoveEvent(QDragMoveEvent* event) {
+    int height = 10;
+    if (event->mimeData()->hasFormat(QLatin1String(kanbanDragMediaType))) {
+        height = kanbanDragPayloadHeight(event->mimeData()->data(QLatin1String(kanbanDragMediaType)));
+        qDebug() << "Height from JSON:" << height;
+    }
+    const QPoint position = event->position().toPoint();
+    QTreeWidgetItem* under = itemAt(position);
+    const bool above = !under || position.y() < visualItemRect(under).center().y();
+    updatePlaceholderPosition(under, height, above);
+}
+
+void CustomTreeWidget::dragLeaveEvent(QDragLeaveEvent* event) {
+    removePlaceholder();
+    event->accept();
+}
+
+void CustomTreeWidget::updatePlaceholderPosition(QTreeWidgetItem* itemUnderMouse, int height, bool above) {
+    if (itemUnderMouse == placeholder)
+        return;
+    removePlaceholder();
+    if (itemUnderMouse) {
+        int index = indexOfTopLevelItem(itemUnderMouse);
+        if (above) {
+            logDragLine(QStringLiteral("Placeholder above item ") + itemUnderMouse->text(0));
+        } else {
+            logDragLine(QStringLiteral("Placeholder under item ") + itemUnderMouse->text(0));
+            ++index;
+        }
+        insertTopLevelItem(index, placeholder);
+    } else {
+        addTopLevelItem(placeholder);
+        logDragLine(QStringLiteral("Placeholder botum"));
+    }
+    auto* widget = new QWidget();
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setFixedHeight(height);
+    widget->setStyleSheet(QStringLiteral("background-color: #101114; border-radius: 10px; margin: 4px;"));
+    placeholder->setSizeHint(0, QSize(viewport()->width(), height));
+    setItemWidget(placeholder, 0, widget);
+    placeholderWidget = widget;
+}
+
+void CustomTreeWidget::removePlaceholder() {
+    const int index = indexOfTopLevelItem(placeholder);
+    if (index >= 0)
+        takeTopLevelItem(index);
+}
+
+void CustomTreeWidget::insertDroppedItem(QWidget*, QTreeWidgetItem*, bool) {
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void CustomTreeWidget::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!data->hasFormat(QLatin1String(kanbanDragMediaType))) {
+        event->ignore();
+        return;
+    }
+    const QByteArray payload = data->data(QLatin1String(kanbanDragMediaType));
+    // A drop without a move before it lands where a move would have put the placeholder.
+    if (indexOfTopLevelItem(placeholder) < 0) {
+        QTreeWidgetItem* under = itemAt(event->position().toPoint());
+        updatePlaceholderPosition(under, kanbanDragPayloadHeight(payload),
+                                  !under || event->position().y() < visualItemRect(under).center().y());
+    }
+    const int position = indexOfTopLevelItem(placeholder);
+    KanbanTask task;
+    if (!readKanbanTaskDragPayload(payload, position, &task)) {
+        removePlaceholder();
+        event->ignore();
+        return;
+    }
+    WaitScope scope(this);
+    KanbanManager manager;
+    if (!manager.moveTask(task.uuid, record.uuid, position)) {
+        removePlaceholder();
+        event->ignore();
+        return;
+    }
+    dropTakenByBoard = true;
+    event->acceptProposedAction();
+    // A column released meanwhile shows nothing more; the board's next build shows the move.
+    if (releaseAfterWait)
+        return;
+    // The placeholder row becomes the task's row; a fresh item waits for the next drag.
+    QTreeWidgetItem* row = placeholder;
+    if (indexOfTopLevelItem(row) < 0)
+        insertTopLevelItem(std::min(position, topLevelItemCount()), row);
+    placeholder = new QTreeWidgetItem();
+    placeholderWidget = nullptr;
+    attachCard(row, task);
 }
 
 } // namespace brantel::collab

@@ -3,15 +3,25 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "KanbanRecords.h"
 
 class QAction;
+class QDrag;
 class QMenu;
 class QPushButton;
 
 namespace brantel::collab {
 
 class TaskCardWidget;
+
+// Runs a started card drag to its end and returns the action its drop took (IgnoreAction when
+// nothing took it); it lets the drag object go as QDrag::exec does. The columns use QDrag::exec;
+// the platform's drag loop cannot be driven by tests, so they set a runner that delivers scripted
+// drag events to the target columns. An empty runner restores QDrag::exec.
+using KanbanDragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions supported)>;
+void setKanbanDragRunner(KanbanDragRunner runner);
 
 // A task row of a column; the task itself lives in the row's card.
 class CustomTreeWidgetItem : public QTreeWidgetItem {
@@ -24,10 +34,30 @@ public:
 // server by the column's uuid. It creates tasks, renames and deletes itself, and keeps at most one
 // of its cards in edit mode. Every request waits in a local event loop, so each handler returns at
 // once when the column went away meanwhile.
+//
+// Cards move by drag and drop: the dragged card's row leaves its column while the drag runs, the
+// column under the pointer shows an empty placeholder row where the card would land, and a drop
+// asks the server to move the task there. A refused move, or a drop that no column of a board
+// took, puts the card back where it was.
 class CustomTreeWidget : public QTreeWidget {
     Q_OBJECT
 public:
     explicit CustomTreeWidget(QWidget* parent = nullptr);
+    ~CustomTreeWidget() override;
+
+    // Keeps a column through a wait of its own or of one of its cards (a drag, a drop, a card's
+    // request): a release asked for meanwhile (a rebuild, its Delete) comes once the wait is over,
+    // since the frames of that wait still use the column and its cards. A null column is fine.
+    class WaitScope {
+    public:
+        explicit WaitScope(CustomTreeWidget* column);
+        ~WaitScope();
+        WaitScope(const WaitScope&) = delete;
+        WaitScope& operator=(const WaitScope&) = delete;
+
+    private:
+        QPointer<CustomTreeWidget> column;
+    };
 
     void setColumn(const KanbanColumn& column) { record = column; }
     const KanbanColumn& column() const { return record; }
@@ -37,8 +67,11 @@ public:
     // The card that has just entered edit mode; the one before it leaves edit mode.
     void setActiveCard(TaskCardWidget* card);
     TaskCardWidget* activeCard() const { return active; }
-    // Starts moving the current row's card (the card's drag handle).
+    // Starts moving the current row's card with the move action only (the card's drag handle).
     void startMoveDrag();
+    // Takes the drop placeholder out of the column when it is in it.
+    void removePlaceholder();
+    QTreeWidgetItem* dropPlaceholder() const { return placeholder; }
     void renameColumn();
     void deleteColumn();
 
@@ -47,14 +80,25 @@ public slots:
     void onTaskCardHeightChanged(QTreeWidgetItem* item);
     void onAddTaskClicked();
     void onMenuButtonClicked();
+    void updatePlaceholderPosition(QTreeWidgetItem* itemUnderMouse, int height, bool above);
+    void insertDroppedItem(QWidget* sourceWidget, QTreeWidgetItem* itemUnderMouse, bool above);
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void setupHeaderButtons();
     void placeHeaderButtons();
     void appendTask(const KanbanTask& task);
+    // Gives row a new card for task, as the row's item widget.
+    void attachCard(QTreeWidgetItem* row, const KanbanTask& task);
+
     void createTask(const QString& title, const QString& description, const QString& priority, const QString& status,
                     const QDate& startDate, const QDate& dueDate);
 
@@ -66,6 +110,11 @@ private:
     QAction* limitAction = nullptr;
     QPointer<TaskCardWidget> active;
     KanbanColumn record;
+    QTreeWidgetItem* placeholder = nullptr; // owned while it is out of the tree
+    QTreeWidgetItem* draggedRow = nullptr;  // owned while its drag runs
+    QPointer<QWidget> placeholderWidget;
+    int waits = 0;
+    bool releaseAfterWait = false;
 };
 
 } // namespace brantel::collab

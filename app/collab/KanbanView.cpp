@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,11 +15,13 @@
 #include "CustomTreeWidget.h"
 #include "IconFont.h"
 #include "InviteDialog.h"
+#include "KanbanExports.h"
 #include "KanbanManager.h"
 #include "Log.h"
 #include "ProjectViewWindow.h"
 #include "Prompts.h"
 #include "StrText.h"
+#include "TaskCardWidget.h"
 #include "TeamManagementView.h"
 
 namespace brantel::collab {
@@ -253,16 +256,83 @@ void KanbanView::showSettingsMenu() {
     }
 }
 
+bool KanbanView::exportedBoard(KanbanBoardExport* board) {
+    const QString name = currentProjectName();
+    const auto found = projectMap.constFind(name);
+    if (name.isEmpty() || found == projectMap.constEnd()) {
+        prompts().warning(this, tr("Export Error"), tr("No project selected or project not found."));
+        return false;
+    }
+    board->projectName = name;
+    board->columns = found->columns;
+    // The cards the board shows, column record by column record; a placeholder row has none.
+    for (const KanbanColumn& column : board->columns) {
+        QList<KanbanTask>& tasks = board->shownTasks[column.uuid];
+        for (CustomTreeWidget* widget : columnWidgets()) {
+            if (widget->column().uuid != column.uuid)
+                continue;
+            for (int row = 0; row < widget->topLevelItemCount(); ++row)
+                if (TaskCardWidget* card = widget->cardAt(row))
+                    tasks.append(card->task());
+        }
+    }
+    return true;
+}
+
+void KanbanView::exportText(const char* extension, const QString& format) {
+    KanbanBoardExport board;
+    if (!exportedBoard(&board))
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString path = kanbanExportPath(board.projectName, now, extension);
+    const QString text = QLatin1String(extension) == QLatin1String("csv") ? kanbanCsv(board, now.date())
+                                                                          : kanbanLatex(board, now.date());
+    QString error;
+    if (!writeKanbanExportFile(path, text, &error)) {
+        Vantorel::Log::info(toStr(QStringLiteral("Export to ") + path + QStringLiteral(" failed: ") + error + QLatin1Char('\n')));
+        prompts().warning(this, tr("Export Error"), tr("Cannot open file for writing: ") + path);
+        return;
+    }
+    prompts().information(this, tr("Export Success"), tr("Kanban board exported to %1 at: ").arg(format) + path);
+}
+
 void KanbanView::exportCsv() {
-    Vantorel::Log::info("The kanban board's CSV export is not available yet.\n");
+    exportText("csv", QStringLiteral("CSV"));
 }
 
 void KanbanView::exportLatex() {
-    Vantorel::Log::info("The kanban board's LaTeX export is not available yet.\n");
+    exportText("tex", QStringLiteral("LaTeX"));
 }
 
 void KanbanView::exportPdf() {
-    Vantorel::Log::info("The kanban board's PDF export is not available yet.\n");
+    KanbanBoardExport board;
+    if (!exportedBoard(&board))
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString path = kanbanExportPath(board.projectName, now, "pdf");
+    // Each column is queried again; a board that went while a query waited stops the export.
+    const QPointer<KanbanView> self(this);
+    const KanbanColumnTasks tasksOf = [&self](const KanbanColumn& column) -> std::optional<QList<KanbanTask>> {
+        KanbanManager manager;
+        QList<KanbanTask> tasks = manager.queryTasks(column.uuid);
+        if (!self || manager.lastRequestFailed())
+            return std::nullopt;
+        return tasks;
+    };
+    const KanbanPdfOutcome outcome = writeKanbanPdf(path, board.projectName, board.columns, now.date(), tasksOf);
+    if (!self)
+        return;
+    if (!outcome.failedColumn.isEmpty()) {
+        prompts().warning(this, tr("Export Error"), tr("Error loading tasks for column: ") + outcome.failedColumn);
+        return;
+    }
+    if (!outcome.written) {
+        Vantorel::Log::info(
+            toStr(QStringLiteral("Export to ") + path + QStringLiteral(" failed: ") + outcome.fileError + QLatin1Char('\n')));
+        prompts().warning(this, tr("Export Error"), tr("Cannot open file for writing: ") + path);
+        return;
+    }
+    prompts().information(this, tr("Export Success"), tr("Kanban board exported to PDF at: ") + path);
 }
 
 } // namespace brantel::collab

@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 namespace brantel::collab {
 
 class CustomTreeWidget;
+struct KanbanBoardExport;
 
 // The kanban board window: a project selector, the selected project's columns side by side, and
 // the board's actions (add a project, a column, invite a user, the project and team windows). The
@@ -45,6 +46,9 @@ private:
     void addProject();
     void inviteUser();
     CustomTreeWidget* appendColumn(const KanbanColumn& column);
+    // The selected project's record and shown cards; false, after the box, when there is none.
+    bool exportedBoard(KanbanBoardExport* board);
+    void exportText(const char* extension, const QString& format);
 
     QComboBox* projectSelector = nullptr;
     QPushButton* addColumnButton = nullptr;

@@ -14,6 +14,7 @@
 
 #include "CustomTreeWidget.h"
 #include "IconFont.h"
+#include "KanbanAIReviewDialog.h"
 #include "KanbanManager.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -210,6 +211,7 @@ void TaskCardWidget::sendTextUpdate(const QString& what) {
         return;
     }
     const QPointer<TaskCardWidget> self(this);
+    const CustomTreeWidget::WaitScope keep(column);
     updateInFlight = true;
     do {
         updatePending = false;
@@ -256,6 +258,7 @@ void TaskCardWidget::applyDetails(const QString& title, const QString& descripti
                                   const QString& status, const QDate& startDate, const QDate& dueDate) {
     const KanbanTask changed = kanbanTaskOfDetails(title, description, priority, status, startDate, dueDate);
     const QPointer<TaskCardWidget> self(this);
+    const CustomTreeWidget::WaitScope keep(column);
     KanbanManager manager;
     if (!manager.updateTask(record.uuid, changed) || !self)
         return;
@@ -271,6 +274,7 @@ void TaskCardWidget::applySuggestion(const QString& newTitle, const QString& new
     changed.title = newTitle;
     changed.description = newDescription;
     const QPointer<TaskCardWidget> self(this);
+    const CustomTreeWidget::WaitScope keep(column);
     KanbanManager manager;
     if (!manager.updateTask(record.uuid, changed) || !self)
         return;
@@ -287,11 +291,16 @@ void TaskCardWidget::showTexts(const QString& title, const QString& description)
 }
 
 void TaskCardWidget::review() {
-    logLine(QStringLiteral("The kanban AI review window is not available yet."));
+    // Without a parent, as its callers make it; released when it closes, which ends its request.
+    const QPointer<KanbanAIReviewDialog> dialog = new KanbanAIReviewDialog(record, nullptr);
+    connect(dialog, &KanbanAIReviewDialog::aiReviewAccepted, this, &TaskCardWidget::applySuggestion);
+    prompts().exec(dialog);
+    delete dialog.data();
 }
 
 void TaskCardWidget::archive() {
     const QPointer<TaskCardWidget> self(this);
+    const CustomTreeWidget::WaitScope keep(column);
     KanbanManager manager;
     const bool ok = manager.archiveTask(record.uuid);
     if (!self)
@@ -306,6 +315,7 @@ void TaskCardWidget::archive() {
 
 void TaskCardWidget::remove() {
     const QPointer<TaskCardWidget> self(this);
+    const CustomTreeWidget::WaitScope keep(column);
     KanbanManager manager;
     const bool ok = manager.deleteTask(record.uuid);
     if (self && ok)

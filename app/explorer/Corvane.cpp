@@ -240,16 +240,6 @@ void Corvane::refreshShownFiles()
         displayChangedFilesForCommit(fileTreeState.shownCommit.constData());
 }
 
-// Not built yet: the operations below come with the remote operations, the AI features and
-// publishing. Until then each says so in the log.
-
-namespace {
-void logNotAvailable(const char* operation)
-{
-    Log::infof("%s is not available yet\n", operation);
-}
-} // namespace
-
 void Corvane::review()
 {
     brantel::ai::ReviewDialog dialog;
@@ -264,8 +254,3 @@ void Corvane::review()
 }
 // The revert tool button has no behaviour.
 void Corvane::revert() {}
-void Corvane::veritome(Vantorel::Str)
-{
-    Log::info("Publishing the pushed commit: the publishing service is not available yet.\n");
-}
-void Corvane::publishTransaction() { logNotAvailable("Publishing the transaction"); }

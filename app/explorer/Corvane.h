@@ -431,4 +431,8 @@ private:
 
     // cycle: the status refresh that update, the Status button and the graph run.
     void status(bool quiet, Vantorel::Str branch);
+
+    // veritome: builds the contract of the commit and sends it to the signing client.
+    void veritome(const QString& id, const QString& message, const QString& author, const QString& email,
+                  const QString& branch, const QString& remote, const QString& url);
 };

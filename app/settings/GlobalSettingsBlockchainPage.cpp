@@ -3,6 +3,7 @@
 // shown masked, stored protected by the document and never logged.
 #include "GlobalSettingsDialog.h"
 
+#include "CertificateSettings.h"
 #include "DicVar.h"
 #include "PageParts.h"
 #include "SettingsStores.h"
@@ -42,18 +43,23 @@ QWidget* GlobalSettingsDialog::buildBlockchainPage() {
         const char* label;
         const char* key;
         const char* defaultText; // set in memory when the stored text is empty; null: none
+        bool secret = false;     // shown masked
     };
     const Row rows[] = {{"Publish Server", "server", kDefaultPublishServer},
                         {"Publish Client", "client", kDefaultPublishClient},
                         {"Account", "account", nullptr},
-                        {"Private Key", "key", nullptr},
-                        {"Amount", "amount", nullptr}};
+                        {"Private Key", "key", nullptr, true},
+                        {"Amount", "amount", nullptr},
+                        // The certificate manager's service, its key and its token.
+                        {"Certificate Server", "certificate_server", nullptr},
+                        {"Certificate API Key", "certificate_api_key", nullptr, true},
+                        {"Certificate Token", "certificate_token", certificateTokenPlaceholder}};
     QList<QPair<const char*, QLineEdit*>> fields;
     for (const Row& row : rows) {
         auto* field = new QLineEdit(page);
         field->setObjectName(QStringLiteral("Blockchain_%1").arg(QLatin1String(row.key)));
         field->setFont(QFont(QStringLiteral("Arial"), 14));
-        if (qstrcmp(row.key, "key") == 0)
+        if (row.secret)
             field->setEchoMode(QLineEdit::Password);
         blockchainForm->addRow(rowLabel(tr(row.label), page, fields.isEmpty() ? labelWidth : 0), field);
         if (row.defaultText && storedText(row.key).isEmpty())

@@ -109,6 +109,7 @@ void useCredentialsProtection(Vantorel::DicDocument& document) {
     document.setValueCodec(std::make_shared<SecretFields>(
         QStringLiteral("credentials.json"),
         QStringList{QStringLiteral("Credentials/http_pass"), QStringLiteral("Blockchain/key"),
+                    QStringLiteral("Blockchain/certificate_api_key"),
                     QStringLiteral("AI/openai_key"), QStringLiteral("AI/claude_key"),
                     QStringLiteral("AgenticAI/server_token"), QStringLiteral("OpenAIAccounts/*/key"),
                     QStringLiteral("Profiles/*/http_pass"), QStringLiteral("audit_database_password"),

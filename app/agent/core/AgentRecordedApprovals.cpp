@@ -37,26 +37,26 @@ QJsonObject decisionOf(const QJsonObject& decisionEvent) {
     return serverEventData(decisionEvent).value(QLatin1String("decision")).toObject();
 }
 
-QString textOf(const QJsonObject& object, const char* key) {
+QString fieldText(const QJsonObject& object, const char* key) {
     return object.value(QLatin1String(key)).toString();
 }
 
 } // namespace
 
 QString approvalIdOf(const QJsonObject& event) {
-    return textOf(serverEventData(event), "approval_id");
+    return fieldText(serverEventData(event), "approval_id");
 }
 
 QString recordedApprovalTextAction(const QJsonObject& request) {
     const QJsonObject data = serverEventData(request);
-    const QString action = textOf(data, "action");
-    return action.isEmpty() ? textOf(data, "approval_id") : action;
+    const QString action = fieldText(data, "action");
+    return action.isEmpty() ? fieldText(data, "approval_id") : action;
 }
 
 QString recordedApprovalBodyAction(const QJsonObject& request) {
     const QJsonObject data = serverEventData(request);
     const QJsonValue action = data.value(QLatin1String("action"));
-    const QString named = action.isString() ? action.toString() : textOf(data, "approval_id");
+    const QString named = action.isString() ? action.toString() : fieldText(data, "approval_id");
     return isLiveApprovalAction(named) ? named : QString::fromLatin1(applyProposedPatchAction);
 }
 
@@ -88,10 +88,10 @@ QString recordedApprovalStatusText(const QJsonObject& request, const QJsonObject
                                         "Rejected by user. The Git index was not changed.",
                                         "Rejected by user. No new files were staged.",
                                         "Rejected by user. No live patch was applied."));
-    const QString sha = textOf(decided, "commit_sha");
-    const QString pushed = textOf(decided, "push_result");
-    const QString unstaged = textOf(decided, "unstage_result");
-    const QString staged = textOf(decided, "stage_result");
+    const QString sha = fieldText(decided, "commit_sha");
+    const QString pushed = fieldText(decided, "push_result");
+    const QString unstaged = fieldText(decided, "unstage_result");
+    const QString staged = fieldText(decided, "stage_result");
     if (kind == Kind::Commit && !sha.isEmpty())
         return QStringLiteral("Approved by user and committed locally as %1.").arg(sha.left(12));
     if (kind == Kind::Push && !pushed.isEmpty())
@@ -108,18 +108,18 @@ QString recordedApprovalStatusText(const QJsonObject& request, const QJsonObject
 }
 
 QString approvalArtifactFileName(const QJsonObject& data) {
-    const QString named = textOf(data, "artifact_filename").trimmed();
+    const QString named = fieldText(data, "artifact_filename").trimmed();
     if (!named.isEmpty())
         return named;
-    const QString action = textOf(data, "action");
-    return defaultApprovalArtifactFile(action.isEmpty() ? textOf(data, "approval_id") : action);
+    const QString action = fieldText(data, "action");
+    return defaultApprovalArtifactFile(action.isEmpty() ? fieldText(data, "approval_id") : action);
 }
 
 QString recordedCommitMessage(const QJsonObject& request, const QJsonObject& decision) {
-    const QString decided = textOf(decisionOf(decision), "commit_message").trimmed();
+    const QString decided = fieldText(decisionOf(decision), "commit_message").trimmed();
     if (!decision.isEmpty() && !decided.isEmpty())
         return decided;
-    return textOf(serverEventData(request), "commit_message").trimmed();
+    return fieldText(serverEventData(request), "commit_message").trimmed();
 }
 
 QString recordedApprovalRisk(const QJsonObject& request) {

@@ -1,6 +1,9 @@
 #include "KanbanRecords.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
+
+#include <algorithm>
 
 namespace brantel::collab {
 
@@ -81,6 +84,56 @@ QJsonObject kanbanTaskCreateFields(const KanbanTask& task) {
 
 QJsonObject kanbanTaskUpdateFields(const KanbanTask& task) {
     return taskFields(task, "start_date", "due_date");
+}
+
+QByteArray kanbanTaskDragPayload(const KanbanTask& task, int height) {
+    const QJsonObject payload{{QStringLiteral("title"), task.title},
+                              {QStringLiteral("description"), task.description},
+                              {QStringLiteral("priority"), task.priority},
+                              {QStringLiteral("status"), task.status},
+                              {QStringLiteral("start_date"), kanbanDateText(task.startDate)},
+                              {QStringLiteral("due_date"), kanbanDateText(task.dueDate)},
+                              {QStringLiteral("creation_date"), kanbanDateText(task.createdAt)},
+                              {QStringLiteral("created_by_user"), task.createdBy},
+                              {QStringLiteral("updated_by_user"), task.updatedBy},
+                              {QStringLiteral("task_order"), task.order},
+                              {QStringLiteral("last_modified"), kanbanDateText(task.updatedAt)},
+                              {QStringLiteral("uuid"), task.uuid},
+                              {QStringLiteral("height"), height}};
+    return QJsonDocument(payload).toJson(QJsonDocument::Indented);
+}
+
+int kanbanDragPayloadHeight(const QByteArray& payload) {
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    if (!document.isObject() || !document.object().contains(QLatin1String("height")))
+        return 10;
+    // A foreign payload may carry any number: kept within what a widget's height can be.
+    const double height = document.object().value(QLatin1String("height")).toDouble();
+    return height > 0 ? int(std::min(height, 16777215.0)) : 0;
+}
+
+bool readKanbanTaskDragPayload(const QByteArray& payload, int order, KanbanTask* task) {
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    if (!document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    const auto date = [&object](const char* key) {
+        return QDate::fromString(textOf(object, key), Qt::ISODate);
+    };
+    *task = KanbanTask();
+    task->uuid = textOf(object, "uuid");
+    task->title = textOf(object, "title");
+    task->description = textOf(object, "description");
+    task->priority = textOf(object, "priority");
+    task->status = textOf(object, "status");
+    task->startDate = date("start_date");
+    task->dueDate = date("due_date");
+    task->createdAt = date("creation_date");
+    task->updatedAt = date("last_modified");
+    task->createdBy = textOf(object, "created_by_user");
+    task->updatedBy = textOf(object, "updated_by_user");
+    task->order = order;
+    return true;
 }
 
 KanbanTask kanbanTaskOfDetails(const QString& title, const QString& description, const QString& priority,

@@ -73,4 +73,16 @@ KanbanColumn parseKanbanColumn(const QJsonObject& object);
 QJsonObject kanbanTaskCreateFields(const KanbanTask& task);
 QJsonObject kanbanTaskUpdateFields(const KanbanTask& task);
 
+// The media type of a card moved by drag and drop.
+inline constexpr char kanbanDragMediaType[] = "application/json";
+// The drag payload of a card: the task's texts, dates as yyyy-MM-dd (empty when null), its order
+// and the dragged row's height, in indented JSON. Archived and the cleaned texts stay out.
+QByteArray kanbanTaskDragPayload(const KanbanTask& task, int height);
+// The placeholder height a payload asks for: its "height" when it is a JSON object holding one,
+// otherwise 10.
+int kanbanDragPayloadHeight(const QByteArray& payload);
+// The task a dropped payload carries, ordered at order; false when the payload is no JSON object.
+// A missing key gives an empty text or a null date; "task_order" and "height" are not read.
+bool readKanbanTaskDragPayload(const QByteArray& payload, int order, KanbanTask* task);
+
 } // namespace brantel::collab

@@ -1,5 +1,6 @@
 #include "CommitStatsWidget.h"
 
+#include "CsvField.h"
 #include "DeveloperContributionGraphWidget.h"
 #include "Libgit2Support.h"
 #include "Prompts.h"
@@ -21,20 +22,6 @@
 namespace brantel::stats {
 
 namespace {
-
-QString csvField(const QString& text, bool guardFormula) {
-    QString field = text;
-    if (guardFormula && !field.isEmpty() &&
-        (field.front() == QLatin1Char('=') || field.front() == QLatin1Char('+') || field.front() == QLatin1Char('-') ||
-         field.front() == QLatin1Char('@')))
-        field.prepend(QLatin1Char('\''));
-    if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\n')) ||
-        field.contains(QLatin1Char('\r'))) {
-        field.replace(QLatin1String("\""), QLatin1String("\"\""));
-        field = QLatin1Char('"') + field + QLatin1Char('"');
-    }
-    return field;
-}
 
 QTableWidgetItem* cell(const QString& text) {
     return new QTableWidgetItem(text);

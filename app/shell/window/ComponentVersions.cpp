@@ -3,7 +3,7 @@
 #include <git2.h>
 
 #include "LibAVCodec.h"
-#include "OpenSslVersion.h"
+#include "OpenSslHelpers.h"
 #include "SSHExec.h"
 #include "StrText.h"
 

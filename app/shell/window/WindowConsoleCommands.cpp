@@ -12,6 +12,7 @@
 #include "Corvane.h"
 #include "FontAwesomeViewer.h"
 #include "HistoryPublishingReviewDialog.h"
+#include "KanbanAIReviewDialog.h"
 #include "Log.h"
 #include "GitMainWindow.h"
 #include "Git3DSettings.h"
@@ -121,6 +122,16 @@ void installWindowDiagnosticCommands(GitMainWindow* window)
     executor.setHandler(QStringLiteral("privacy-display"), [guarded](const console::ConsoleCommandCall&) {
         Log::info("Opening stored privacy findings in History Publishing Review\n");
         return guarded && guarded->openHistoryPublishingReview() != nullptr;
+    });
+    // The kanban AI review for a sample task; the executor then goes on with the local-model prompt.
+    executor.setHandler(QStringLiteral("test"), [](const console::ConsoleCommandCall&) {
+        collab::KanbanTask sample;
+        sample.title = QStringLiteral("fix login bug");
+        sample.description = QStringLiteral("users cant login when password has special chars, need to fix asap");
+        const QPointer<collab::KanbanAIReviewDialog> review = new collab::KanbanAIReviewDialog(sample, nullptr);
+        prompts().exec(review);
+        delete review.data();
+        return true;
     });
     executor.setHandler(QStringLiteral("codecheck"), [explorer](const console::ConsoleCommandCall&) {
         Log::info("Pre commit code check\n");

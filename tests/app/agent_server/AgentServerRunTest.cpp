@@ -508,13 +508,17 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     QDir().mkpath(folder);
     EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/agent-server-run.png")));
 
-    // On a new panel the decided request is not revived as a live card.
+    // On a new panel the decided request is a recorded card, not a live one.
     AgentChatWidget later;
     later.setRepositoryPath(repo);
-    for (QFrame* shown : approvalCards(later))
+    QStringList titles;
+    for (QFrame* shown : approvalCards(later)) {
+        titles << shown->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text();
         if (QPushButton* approve = cardButton(shown, QStringLiteral("Approve"))) {
             EXPECT_FALSE(approve->isEnabled());
         }
+    }
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Commit Approved")});
 }
 
 TEST_F(AgentServerRunTest, ServerStageRequestStagesTheApprovedFileOnlyAndIsSubmitted)

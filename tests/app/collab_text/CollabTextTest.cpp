@@ -99,6 +99,53 @@ TEST(KanbanRecords, ColumnsReadTheirTimeStampsAndCreatorOnlyWhenPresent) {
     EXPECT_TRUE(parseKanbanColumn(object(R"({"created_at": 17})")).createdAt.isNull());
 }
 
+// A dragged card's payload carries the task and the row's height; the drop reads it back at the
+// placeholder's position, whatever order the payload names.
+TEST(KanbanRecords, TheDragPayloadCarriesTheTaskAndTheDropReadsItAtItsPosition) {
+    KanbanTask task;
+    task.uuid = "t-1";
+    task.title = "Title";
+    task.description = "Text";
+    task.priority = "High";
+    task.status = "Done";
+    task.startDate = QDate(2024, 5, 1);
+    task.createdAt = QDate(2024, 4, 2);
+    task.createdBy = "ada";
+    task.updatedBy = "bob";
+    task.order = 7;
+    task.archived = true;
+    task.cleanedTitle = "never sent";
+    const QByteArray payload = kanbanTaskDragPayload(task, 64);
+    const QJsonObject object = QJsonDocument::fromJson(payload).object();
+    EXPECT_EQ(object.keys().size(), 13);
+    EXPECT_EQ(object.value("start_date"), "2024-05-01");
+    EXPECT_EQ(object.value("due_date"), "");
+    EXPECT_EQ(object.value("creation_date"), "2024-04-02");
+    EXPECT_EQ(object.value("created_by_user"), "ada");
+    EXPECT_EQ(object.value("task_order"), 7);
+    EXPECT_EQ(object.value("height"), 64);
+    EXPECT_FALSE(object.contains("archived") || object.contains("cleaned_title"));
+    EXPECT_TRUE(payload.contains("\n    \"")); // indented
+
+    KanbanTask dropped;
+    ASSERT_TRUE(readKanbanTaskDragPayload(payload, 2, &dropped));
+    KanbanTask expected = task;
+    expected.order = 2;
+    expected.archived = false;
+    expected.cleanedTitle.clear();
+    EXPECT_EQ(dropped, expected);
+
+    const std::pair<const char*, int> heights[] = {
+        {R"({"height": 57})", 57}, {R"({"uuid": "x"})", 10}, {R"([{"height": 57}])", 10},
+        {"not json", 10},         {R"({"height": -4})", 0}, {R"({"height": 1e300})", 16777215}};
+    for (const auto& [body, height] : heights)
+        EXPECT_EQ(kanbanDragPayloadHeight(body), height) << body;
+    EXPECT_FALSE(readKanbanTaskDragPayload(R"([{"uuid": "x"}])", 0, &dropped));
+    ASSERT_TRUE(readKanbanTaskDragPayload(R"({"start_date": "May 1", "title": 5})", 0, &dropped));
+    EXPECT_FALSE(dropped.startDate.isValid());
+    EXPECT_EQ(dropped.title, "");
+}
+
 TEST(ProjectRecords, ProjectsReadTheirKeysAndDefaultWhatIsMissingOrMistyped) {
     EXPECT_EQ(readKanbanProject({}), KanbanProject{});
     const KanbanProject full = readKanbanProject(object(R"({"name": "Board", "description": "d", "uuid": "p-1",
@@ -283,6 +330,7 @@ TEST(CollabReaders, DamagedRepliesOfEveryEndpointAreReadWithoutFault) {
         R"({"projects": [{"name": "P", "uuid": "p", "progress": 42.5, "is_shared": true, "created_at": "2024-05-01T09:30:00Z", "columns": [{"name": "C", "uuid": "c"}]}]})",
         R"({"status": "success", "members": [{"user_name": "ada", "role": "admin", "status": "Pending", "is_active": true, "invitation_date": "2024-05-01T09:30:00Z", "accepted_date": null}]})",
         R"({"security_status": "critical", "security": [{"issue": "k", "description": "d", "severity": "warning"}], "optimization": [{"issue": "i", "suggestion": "s"}]})",
+        R"({"title": "T", "description": "D", "start_date": "2024-05-01", "task_order": 3, "uuid": "t", "height": 88.5})",
     };
     std::mt19937 random(51);
     qsizetype rows = 0;
@@ -305,6 +353,9 @@ TEST(CollabReaders, DamagedRepliesOfEveryEndpointAreReadWithoutFault) {
         rows += review.security.size() + review.optimization.size() + reviewStatusText(review.status).size();
         rows += readChatTimestamp(QString::fromUtf8(body)).isValid() ? 1 : 0;
         rows += readKanbanDate(QJsonValue(QString::fromUtf8(body))).isValid() ? 1 : 0;
+        KanbanTask dropped;
+        rows += readKanbanTaskDragPayload(body, 1, &dropped) ? dropped.title.size() : 0;
+        rows += kanbanDragPayloadHeight(body) > 10 ? 1 : 0;
     };
     for (const QByteArray& body : recorded) {
         for (qsizetype length = 0; length <= body.size(); ++length)

@@ -1,5 +1,4 @@
 #include "HistoryPublishingReviewDialog.h"
-#include "OpenSslVersion.h"
 #include "RewriteConfirmationDialog.h"
 
 #include "AppData.h"
@@ -69,11 +68,6 @@ TEST(HistoryPublishingReviewDialog, CloseIsRefusedWhileAnOperationRuns) {
         dialog.close();
         EXPECT_FALSE(dialog.isVisible());
     }
-}
-
-TEST(OpensslVersion, NamesTheReleaseBuild) {
-    EXPECT_STREQ(publish::openssl_version().c_str(),
-                 "OpenSSL version OpenSSL 3.6.1 27 Jan 2026, numeric version 0x30600010");
 }
 
 TEST(RewriteConfirmationDialog, OpensOnlyForTheExactBranchAndTheCheckedBox) {

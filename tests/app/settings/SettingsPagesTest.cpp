@@ -2,6 +2,7 @@
 #include "GlobalSettingsDialog.h"
 
 #include "AppTestSupport.h"
+#include "CertificateSettings.h"
 #include "DicDocument.h"
 #include "DicVar.h"
 #include "HttpFake.h"
@@ -79,8 +80,22 @@ TEST_F(SettingsPagesTest, BlockchainFieldsLoadAndEveryEditSavesThroughTheWriter)
     EXPECT_EQ(stored("credentials.json", {"Blockchain", "enabled"}), "true");
     publish->setChecked(false);
     EXPECT_EQ(stored("credentials.json", {"Blockchain", "enabled"}), "false");
-    for (const QString& line : log.lines())
+    // The certificate manager's settings: the key masked and protected, the token's placeholder
+    // until one is typed.
+    auto* certificateKey = child<QLineEdit>(dialog, "Blockchain_certificate_api_key");
+    auto* token = child<QLineEdit>(dialog, "Blockchain_certificate_token");
+    ASSERT_TRUE(certificateKey && token && child<QLineEdit>(dialog, "Blockchain_certificate_server"));
+    EXPECT_EQ(certificateKey->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(token->text(), QString::fromLatin1(certificateTokenPlaceholder));
+    QTest::keyClicks(certificateKey, "cert-secret-58");
+    EXPECT_EQ(stored("credentials.json", {"Blockchain", "certificate_api_key"}), "cert-secret-58");
+    EXPECT_FALSE(fileBytes("credentials.json").contains("cert-secret-58"));
+    token->setText("token-9");
+    EXPECT_EQ(stored("credentials.json", {"Blockchain", "certificate_token"}), "token-9");
+    for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains("clear-private")) << line.toStdString();
+        EXPECT_FALSE(line.contains("cert-secret")) << line.toStdString();
+    }
 
     // A save that fails shows in the window's status line until one succeeds.
     QFile::remove(appFile("credentials.json"));

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "AcknowledgmentsDialog.h"
+#include "OpenSslHelpers.h"
 #include "FirstLoginDialog.h"
 #include "GitMainWindow.h"
 #include "MainWindowForm.h"
@@ -86,7 +87,7 @@ TEST_F(HelpMenuTest, AboutListsTheVersionsWithOpenSslAndQtOnOneLine) {
         QStringLiteral("libgit2 version : major %1 minor %2 rev %3").arg(major).arg(minor).arg(revision));
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("libssh2 version: 1."))) << lines[3].toStdString();
     EXPECT_EQ(lines[4],
-              QStringLiteral("OpenSSL version OpenSSL 3.6.1 27 Jan 2026, numeric version 0x30600010Qt ") +
+              QString::fromUtf8(brantel::publish::openssl_version().c_str()) + QStringLiteral("Qt ") +
                   QString::fromLatin1(qVersion()));
     EXPECT_EQ(lines[5],
               QStringLiteral("Llama.cpp gguf-v0.4.0-3477-ga800ae46 Wed Feb 26 15:26:52 2025 +0100"));
@@ -113,8 +114,8 @@ TEST_F(HelpMenuTest, AcknowledgmentsListTheComponentsAndStayChildrenOfTheWindow)
         "QT|" + QString::fromLatin1(qVersion()) + "|GNU Lesser General Public License v3.0",
         "", // FFmpeg: checked below, it follows the library
         "libpng|1.6.24|libpng License",
-        "OpenSSL|OpenSSL version OpenSSL 3.6.1 27 Jan 2026, numeric version 0x30600010|OpenSSL License and "
-        "SSLeay License",
+        "OpenSSL|" + QString::fromUtf8(brantel::publish::openssl_version().c_str()) +
+            "|OpenSSL License and SSLeay License",
         "", // libssh2: follows the library
         "libjpeg|80|libjpeg License",
         "mariadb|10.5.5|GNU Lesser General Public License v2.1",

@@ -9,12 +9,21 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTableView>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,14 +38,23 @@
 
 #include "AppData.h"
 #include "AutomationIr.h"
+#include "CertificateManager.h"
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
 #include "DiscussionChatWidget.h"
 #include "GitLabSetupDialog.h"
+#include "CustomTreeWidget.h"
+#include "HttpFake.h"
+#include "KanbanBoardFake.h"
 #include "KanbanView.h"
+#include "PdfViewer.h"
+#include "TaskCardWidget.h"
+#include "TempHome.h"
 #include "ProfilePopup.h"
 #include "ProjectViewWindow.h"
+#include "TestCa.h"
 #include "DicDocument.h"
+#include "DicVar.h"
 #include "GitMainWindow.h"
 #include "GitTree.h"
 #include "HistoryPublishingReviewDialog.h"
@@ -246,6 +264,57 @@ TEST_F(MainWindowTest, ManageProjectsOpensTheProjectWindow)
     EXPECT_EQ(prompts.shown[0].text, "No collaboration server is configured.");
 }
 
+// Publish opens the certificate manager: the service's certificates follow the window's own rows,
+// and View opens the document stored for a commit.
+TEST_F(MainWindowTest, PublishListsTheServiceCertificatesAndViewsAStoredDocument)
+{
+    QTemporaryDir folder;
+    brantel::test::TestCa ca(folder.filePath("ca"));
+    ASSERT_TRUE(ca.valid()) << ca.error().toStdString();
+    ca.trustInClients();
+    brantel::test::HttpFake fake(ca.serverConfiguration(), true);
+    ASSERT_TRUE(fake.listen());
+    const QString commit(40, QLatin1Char('c'));
+    fake.route("POST", "/api/get_certificates",
+               brantel::test::HttpResponse(200, "application/json",
+                                           "[{\"commit_id\":\"" + commit.toUtf8() +
+                                               "\",\"message\":\"Signed\",\"status\":\"Verified\",\"date\":\"2024-10-01\"}]"));
+    brantel::credentialsDocument.getVar("Blockchain")->get("certificate_server")->setString(fake.baseUrl().toUtf8().constData());
+    const QString documents = QString::fromUtf8(brantel::appDataFolder().c_str()) + "certificates";
+    QDir().mkpath(documents);
+    {
+        QPdfWriter writer(documents + "/" + commit + ".pdf");
+        QPainter painter(&writer);
+        painter.drawText(100, 100, "Certificate");
+    }
+
+    GitMainWindow window;
+    window.findChild<QAction*>("actionPublish")->trigger();
+    brantel::publish::CertificateManager* manager = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::publish::CertificateManager*>(widget))
+            manager = found;
+    ASSERT_NE(manager, nullptr);
+    std::unique_ptr<brantel::publish::CertificateManager> owned(manager);
+    QStandardItemModel* model = manager->certificateModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 11; }, 20000));
+    EXPECT_EQ(model->item(0, 0)->text(), "e1f0b5a");
+    EXPECT_EQ(model->item(10, 0)->text(), commit);
+    QWidget* actions = manager->certificateTable()->indexWidget(model->index(10, 4));
+    ASSERT_NE(actions, nullptr);
+    actions->findChild<QPushButton*>("viewButton")->click();
+    brantel::publish::PdfViewer* viewer = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::publish::PdfViewer*>(widget))
+            viewer = found;
+    ASSERT_NE(viewer, nullptr);
+    std::unique_ptr<brantel::publish::PdfViewer> ownedViewer(viewer);
+    ASSERT_EQ(viewer->pageButtons().size(), 1);
+    EXPECT_EQ(viewer->pageButtons()[0]->text(), "Page 1");
+    brantel::credentialsDocument.remove("Blockchain");
+    QDir(documents).removeRecursively();
+}
+
 // The Profile button opens the profile popup under itself, and the popup's profile button the
 // switcher with "Manage Profiles...".
 TEST_F(MainWindowTest, TheProfileButtonOpensThePopupAndItsSwitcher)
@@ -304,6 +373,69 @@ TEST_F(MainWindowTest, TheKanbanButtonOpensTheBoard)
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "Fetch Projects Failed");
     delete board;
+}
+
+// Through the Kanban button: a card dragged to another column moves on the server, its AI
+// Review button opens the review, and the settings menu's CSV export lands in the download folder.
+TEST_F(MainWindowTest, TheBoardsCardsMoveAreReviewedAndExportFromTheKanbanButton)
+{
+    brantel::test::TempHome home;
+    brantel::test::HttpFake fake;
+    ASSERT_TRUE(fake.listen());
+    brantel::test::KanbanBoardFake server(fake);
+    const QString project = server.addProject("Alpha");
+    const QString todo = server.addColumn(project, "To Do");
+    const QString done = server.addColumn(project, "Done");
+    server.addTask(todo, "write the notes");
+    brantel::collaborationServerBaseUrl = Vantorel::Str(fake.baseUrl().toUtf8().constData());
+    brantel::accountSettings.setString("email", "dev@example.com");
+    brantel::accountSettings.setString("activation_code", "CODE-7");
+    brantel::credentialsDocument.getVar("AI")->get("ai_model")->setString("OpenAI");
+
+    GitMainWindow window;
+    window.findChild<QToolButton*>("toolButtonKanban")->click();
+    std::unique_ptr<brantel::collab::KanbanView> board;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::collab::KanbanView*>(top))
+            board.reset(found);
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->columnWidgets().size(), 2);
+    brantel::collab::CustomTreeWidget* target = board->columnWidgets()[1];
+    brantel::collab::setKanbanDragRunner([target](QDrag* drag, Qt::DropActions actions) {
+        QDragEnterEvent enter(QPoint(20, 20), actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target->viewport(), &enter);
+        QDragMoveEvent move(QPoint(20, 20), actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        move.setAccepted(true);
+        QApplication::sendEvent(target->viewport(), &move);
+        QDropEvent drop(QPointF(20, 20), actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target->viewport(), &drop);
+        drag->deleteLater();
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    QTest::mousePress(board->columnWidgets()[0]->cardAt(0)->findChild<QPushButton*>("dragHandle"), Qt::LeftButton);
+    brantel::collab::setKanbanDragRunner({});
+    EXPECT_EQ(server.titles(done), QStringList({"write the notes"}));
+    ASSERT_EQ(target->topLevelItemCount(), 1);
+
+    QString reviewed;
+    prompts.onExec = [&reviewed](QDialog* dialog) {
+        if (auto* title = dialog->findChild<QLineEdit*>("originalTitleEdit"))
+            reviewed = dialog->windowTitle() + ": " + title->text();
+    };
+    target->cardAt(0)->findChild<QPushButton*>("aiReviewButton")->click();
+    EXPECT_EQ(reviewed, "AI Review Suggestions: write the notes");
+
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    prompts.answer(QString("Export to CSV"));
+    board->findChild<QPushButton*>("settingsButton")->click();
+    const QStringList files = QDir(downloads).entryList({"Alpha_Kanban_*.csv"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile csv(downloads + '/' + files[0]);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().contains("\"Done\",\"write the notes\""));
+    brantel::collaborationServerBaseUrl = Vantorel::Str();
+    brantel::accountSettings.clear();
 }
 
 TEST_F(MainWindowTest, ChoosingAPullModeStoresItOnDisk)

@@ -8,10 +8,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 
 #include "AppData.h"
 #include "AppTestSupport.h"
 #include "ConsoleExecutor.h"
+#include "DicVar.h"
 #include "GitMainWindow.h"
 #include "ProcessEnd.h"
 #include "ScriptedPrompts.h"
@@ -110,6 +112,20 @@ TEST_F(WindowConsoleTest, Git3dAndAisecurityOpenTheirWindowsEachTime) {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->inherits("Git3DSettings") || widget->inherits("brantel::ai::AISecuritySettings"))
             widget->close();
+}
+
+// `test` shows the kanban AI review for its sample task (nothing sent: another AI back-end).
+TEST_F(WindowConsoleTest, TestShowsTheKanbanReviewForASampleTask) {
+    brantel::credentialsDocument.getVar("AI")->get("ai_model")->setString("OpenAI");
+    ScriptedPrompts prompts;
+    QString title;
+    prompts.onExec = [&title](QDialog* dialog) {
+        ASSERT_TRUE(dialog->inherits("brantel::collab::KanbanAIReviewDialog"));
+        EXPECT_EQ(dialog->windowTitle(), "AI Review Suggestions");
+        title = dialog->findChild<QLineEdit*>("originalTitleEdit")->text();
+    };
+    window->consoleExecutor().executeConsoleCommand(Vantorel::Str("test"));
+    EXPECT_EQ(title, "fix login bug");
 }
 
 } // namespace

@@ -1,0 +1,446 @@
+#include "CustomTreeWidget.h"
+#include "KanbanView.h"
+#include "TaskCardWidget.h"
+
+#include "AppTestSupport.h"
+#include "CollabServerFixture.h"
+#include "KanbanBoardFake.h"
+#include "ScriptedPrompts.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include <optional>
+
+namespace kanban_drag_test {
+
+using brantel::collab::CustomTreeWidget;
+using brantel::collab::KanbanView;
+using brantel::collab::TaskCardWidget;
+using brantel::test::CollabServer;
+using brantel::test::KanbanBoardFake;
+
+// Where the scripted pointer goes: a column's viewport at a point, or outside every column.
+struct Stop {
+    CustomTreeWidget* column = nullptr;
+    QPoint at;
+};
+
+// Delivers a drag as the platform would: enter and move on each column the path reaches (a move
+// right after each enter), leave when it goes on, and a drop on the last one when asked. Returns
+// the action the drop took, IgnoreAction when none did.
+Qt::DropAction deliverDrag(const QMimeData* data, Qt::DropActions actions, const QList<Stop>& path, bool drop,
+                           const std::function<void()>& atLastStop = {}) {
+    QWidget* over = nullptr;
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+    QPoint at;
+    for (const Stop& stop : path) {
+        QWidget* target = stop.column ? stop.column->viewport() : nullptr;
+        at = stop.at;
+        if (target != over) {
+            if (over && accepted) {
+                QDragLeaveEvent leave;
+                QApplication::sendEvent(over, &leave);
+            }
+            over = target;
+            accepted = false;
+            if (target) {
+                QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &enter);
+                accepted = enter.isAccepted();
+                action = enter.dropAction();
+            }
+        }
+        if (target && accepted) {
+            QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+            move.setDropAction(action);
+            move.setAccepted(true);
+            QApplication::sendEvent(target, &move);
+            accepted = move.isAccepted();
+        }
+    }
+    if (atLastStop)
+        atLastStop();
+    if (!over || !accepted)
+        return Qt::IgnoreAction;
+    if (!drop) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(over, &leave);
+        return Qt::IgnoreAction;
+    }
+    QDropEvent dropped(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+    dropped.setDropAction(action);
+    QApplication::sendEvent(over, &dropped);
+    return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+}
+
+// The columns' drag runner for one test: it follows the path and records what the drag carried.
+class ScriptedDrag {
+public:
+    ScriptedDrag() {
+        brantel::collab::setKanbanDragRunner([this](QDrag* drag, Qt::DropActions actions) {
+            ++runs;
+            payload = drag->mimeData()->data("application/json");
+            formats = drag->mimeData()->formats();
+            supported = actions;
+            hotSpot = drag->hotSpot();
+            imageSize = drag->pixmap().size();
+            const Qt::DropAction taken =
+                deliverDrag(drag->mimeData(), actions, pathAtStart ? pathAtStart() : path, drop, atLastStop);
+            drag->deleteLater();
+            return result ? *result : taken;
+        });
+    }
+    ~ScriptedDrag() { brantel::collab::setKanbanDragRunner({}); }
+
+    QList<Stop> path;
+    // A path computed when the drag runs, once the dragged row has left its column.
+    std::function<QList<Stop>()> pathAtStart;
+    bool drop = true;
+    std::optional<Qt::DropAction> result; // what another program's drop would answer
+    std::function<void()> atLastStop;
+    int runs = 0;
+    QByteArray payload;
+    QStringList formats;
+    Qt::DropActions supported;
+    QPoint hotSpot;
+    QSize imageSize;
+};
+
+class KanbanDragTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.valid());
+        const QString project = board.addProject("Alpha");
+        todo = board.addColumn(project, "To Do");
+        doing = board.addColumn(project, "Doing");
+        done = board.addColumn(project, "Done");
+        for (const char* title : {"a1", "a2", "a3"})
+            board.addTask(todo, title, QStringLiteral("about ") + title);
+        for (const char* title : {"b1", "b2"})
+            board.addTask(doing, title);
+        other = board.addProject("Beta");
+        board.addColumn(other, "Inbox");
+        view = std::make_unique<KanbanView>();
+        view->resize(1200, 700);
+        view->show();
+        QApplication::processEvents();
+    }
+
+    CustomTreeWidget* column(int index) const { return view->columnWidgets().value(index); }
+
+    static QStringList titles(const CustomTreeWidget* widget) {
+        QStringList found;
+        for (int i = 0; i < widget->topLevelItemCount(); ++i)
+            found << (widget->cardAt(i) ? widget->cardAt(i)->task().title : QStringLiteral("<placeholder>"));
+        return found;
+    }
+
+    // A point in the upper or lower half of a row of the column, in viewport coordinates.
+    static QPoint onRow(CustomTreeWidget* widget, int row, bool upper) {
+        const QRect rect = widget->visualItemRect(widget->topLevelItem(row));
+        return QPoint(rect.center().x(), upper ? rect.top() + 2 : rect.bottom() - 2);
+    }
+    static QPoint below(CustomTreeWidget* widget) { return QPoint(20, widget->viewport()->height() - 5); }
+
+    // Presses the drag handle of a card, as the user starts a move.
+    static void pressHandle(TaskCardWidget* card) {
+        QTest::mousePress(card->findChild<QPushButton*>("dragHandle"), Qt::LeftButton);
+    }
+
+    // Runs action once the next request to path has come and its reply is held.
+    void onceHeld(const QByteArray& path, std::function<void()> action) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(server.fake.get(), &brantel::test::HttpFake::requestReceived, [=, this] {
+            if (server.fake->requests().last().path != path)
+                return;
+            QObject::disconnect(*connection);
+            QTimer::singleShot(0, action);
+        });
+    }
+
+    QList<QJsonObject> moves() const {
+        QList<QJsonObject> bodies;
+        for (const auto& request : server.requestsTo("/api/tasks/move"))
+            bodies << CollabServer::bodyOf(request);
+        return bodies;
+    }
+
+    brantel::test::OffscreenApp app;
+    CollabServer server;
+    KanbanBoardFake board{*server.fake};
+    brantel::test::ScriptedPrompts prompts;
+    QString todo, doing, done, other;
+    std::unique_ptr<KanbanView> view;
+};
+
+TEST_F(KanbanDragTest, ACardDroppedOnAnotherColumnMovesThereAndTheNextBuildShowsIt) {
+    ASSERT_EQ(view->columnWidgets().size(), 3);
+    ScriptedDrag drag;
+    drag.atLastStop = [&] { EXPECT_EQ(titles(column(1)), QStringList({"b1", "<placeholder>", "b2"})); };
+    drag.pathAtStart = [&] {
+        return QList<Stop>{{column(0), QPoint(20, 20)}, {nullptr, {}}, {column(1), onRow(column(1), 1, true)}};
+    };
+    pressHandle(column(0)->cardAt(1));
+    ASSERT_EQ(drag.runs, 1);
+    EXPECT_EQ(drag.supported, Qt::MoveAction);
+    EXPECT_EQ(drag.formats, QStringList({"application/json"}));
+    EXPECT_EQ(drag.hotSpot, QPoint(drag.imageSize.width() / 2, drag.imageSize.height() / 2));
+    const QJsonObject payload = QJsonDocument::fromJson(drag.payload).object();
+    EXPECT_EQ(payload.value("title"), "a2");
+    EXPECT_EQ(payload.value("description"), "about a2");
+    EXPECT_EQ(payload.value("height"), drag.imageSize.height());
+    EXPECT_FALSE(payload.contains("archived"));
+
+    ASSERT_EQ(moves().size(), 1);
+    EXPECT_EQ(moves()[0].value("uuid"), payload.value("uuid"));
+    EXPECT_EQ(moves()[0].value("column_uuid"), doing);
+    EXPECT_EQ(moves()[0].value("task_order"), 1);
+    EXPECT_EQ(titles(column(0)), QStringList({"a1", "a3"}));
+    EXPECT_EQ(titles(column(1)), QStringList({"b1", "a2", "b2"}));
+    EXPECT_EQ(column(1)->cardAt(1)->task().order, 1);
+    // The other columns took no placeholder.
+    EXPECT_EQ(titles(column(2)), QStringList());
+
+    auto* selector = view->findChild<QComboBox*>("projectSelector");
+    selector->setCurrentIndex(1);
+    selector->setCurrentIndex(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(titles(column(1)), QStringList({"b1", "a2", "b2"}));
+    EXPECT_EQ(board.titles(todo), QStringList({"a1", "a3"}));
+}
+
+TEST_F(KanbanDragTest, AMoveWithinItsColumnCountsWithoutTheDraggedRowAndTheEndAppends) {
+    ScriptedDrag drag;
+    const auto dragFirstRow = [&](CustomTreeWidget* source, std::function<QList<Stop>()> path) {
+        drag.pathAtStart = std::move(path);
+        source->setCurrentItem(source->topLevelItem(0));
+        source->startMoveDrag();
+    };
+    // Without a1 the column holds a2, a3: the lower half of a3 puts it at 2.
+    QStringList shown;
+    drag.atLastStop = [&] { shown = titles(column(0)); };
+    dragFirstRow(column(0), [&] { return QList<Stop>{{column(0), onRow(column(0), 1, false)}}; });
+    EXPECT_EQ(shown, QStringList({"a2", "a3", "<placeholder>"}));
+    ASSERT_EQ(moves().size(), 1);
+    EXPECT_EQ(moves()[0].value("column_uuid"), todo);
+    EXPECT_EQ(moves()[0].value("task_order"), 2);
+    EXPECT_EQ(titles(column(0)), QStringList({"a2", "a3", "a1"}));
+    EXPECT_EQ(board.titles(todo), QStringList({"a2", "a3", "a1"}));
+
+    // Put back where it was: the request names its own column and the index it had.
+    dragFirstRow(column(0), [&] { return QList<Stop>{{column(0), onRow(column(0), 0, true)}}; });
+    EXPECT_EQ(moves().last().value("task_order"), 0);
+    EXPECT_EQ(titles(column(0)), QStringList({"a2", "a3", "a1"}));
+
+    // Below the last row of another column, or on an empty one: the end.
+    const auto end = [&] { return QList<Stop>{{column(2), below(column(2))}}; };
+    dragFirstRow(column(0), end);
+    EXPECT_EQ(moves().last().value("task_order"), 0);
+    dragFirstRow(column(1), end);
+    EXPECT_EQ(moves().last().value("task_order"), 1);
+    EXPECT_EQ(titles(column(2)), QStringList({"a2", "b1"}));
+    EXPECT_EQ(board.titles(done), QStringList({"a2", "b1"}));
+}
+
+TEST_F(KanbanDragTest, ARefusedMoveAndEveryDropNoColumnTookPutTheCardBackWithANewCard) {
+    struct Case {
+        const char* name;
+        bool refuse;
+        bool drop;
+        std::optional<Qt::DropAction> otherProgram;
+        int movesSent;
+    };
+    const Case cases[] = {
+        {"refused by the server", true, true, std::nullopt, 1},
+        {"released outside every column", false, false, std::nullopt, 0},
+        {"taken by another program", false, false, Qt::MoveAction, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = moves().size();
+        if (c.refuse)
+            board.refuseNext("/api/tasks/move");
+        ScriptedDrag drag;
+        drag.path = {{column(1), onRow(column(1), 0, true)}, {nullptr, {}}};
+        if (c.drop)
+            drag.path = {{column(1), onRow(column(1), 0, true)}};
+        drag.drop = c.drop;
+        drag.result = c.otherProgram;
+        const QPointer<TaskCardWidget> old = column(0)->cardAt(1);
+        pressHandle(old);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(moves().size() - before, c.movesSent);
+        EXPECT_EQ(titles(column(0)), QStringList({"a1", "a2", "a3"}));
+        EXPECT_EQ(titles(column(1)), QStringList({"b1", "b2"}));
+        EXPECT_TRUE(old.isNull());
+        ASSERT_NE(column(0)->cardAt(1), nullptr);
+        EXPECT_EQ(column(0)->cardAt(1)->task().description, "about a2");
+    }
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(board.titles(todo), QStringList({"a1", "a2", "a3"}));
+}
+
+TEST_F(KanbanDragTest, ThePlaceholderFollowsThePointerAndLeavingRemovesIt) {
+    CustomTreeWidget* target = column(0);
+    const auto placeholderAt = [target] { return target->indexOfTopLevelItem(target->dropPlaceholder()); };
+    const auto placeholderHeight = [target] {
+        QWidget* widget = target->itemWidget(target->dropPlaceholder(), 0);
+        return widget ? widget->height() : -1;
+    };
+    QMimeData withHeight;
+    withHeight.setData("application/json", R"({"uuid": "x", "height": 57})");
+    QMimeData withoutHeight;
+    withoutHeight.setData("application/json", R"({"uuid": "x"})");
+    struct Case {
+        const QMimeData* data;
+        int row;
+        bool upper;
+        int index;
+        int height;
+    };
+    const Case cases[] = {{&withHeight, 1, true, 1, 57},
+                          {&withHeight, 1, false, 2, 57},
+                          {&withoutHeight, 0, true, 0, 10},
+                          {&withoutHeight, 2, false, 3, 10}};
+    for (const Case& c : cases) {
+        const QPoint at = onRow(target, c.row, c.upper);
+        deliverDrag(c.data, Qt::MoveAction, {{target, at}}, false, [&] {
+            EXPECT_EQ(placeholderAt(), c.index) << c.row << c.upper;
+            EXPECT_EQ(placeholderHeight(), c.height);
+            // Moving on within the placeholder's own row changes nothing.
+            QWidget* before = target->itemWidget(target->dropPlaceholder(), 0);
+            const QRect own = target->visualItemRect(target->dropPlaceholder());
+            QDragMoveEvent move(own.center(), Qt::MoveAction, c.data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target->viewport(), &move);
+            EXPECT_EQ(placeholderAt(), c.index);
+            EXPECT_EQ(target->itemWidget(target->dropPlaceholder(), 0), before);
+        });
+        EXPECT_EQ(placeholderAt(), -1);
+    }
+    EXPECT_EQ(titles(target), QStringList({"a1", "a2", "a3"}));
+}
+
+TEST_F(KanbanDragTest, DataOtherThanATaskObjectIsIgnored) {
+    CustomTreeWidget* target = column(1);
+    QMimeData text;
+    text.setText("b1");
+    EXPECT_EQ(deliverDrag(&text, Qt::MoveAction, {{target, onRow(target, 0, true)}}, true), Qt::IgnoreAction);
+    // Dropped without an enter the column still ignores it.
+    QDropEvent textDrop(QPointF(20, 20), Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &textDrop);
+    EXPECT_FALSE(textDrop.isAccepted());
+
+    QMimeData array;
+    array.setData("application/json", R"([{"uuid": "t-1", "height": 40}])");
+    bool placed = false;
+    EXPECT_EQ(deliverDrag(&array, Qt::MoveAction, {{target, onRow(target, 0, true)}}, true,
+                          [&] { placed = target->indexOfTopLevelItem(target->dropPlaceholder()) == 0; }),
+              Qt::IgnoreAction);
+    EXPECT_TRUE(placed);
+    EXPECT_EQ(titles(target), QStringList({"b1", "b2"}));
+    EXPECT_TRUE(moves().isEmpty());
+}
+
+TEST_F(KanbanDragTest, ACardInEditModeLeavesItWhenItsColumnStartsADrag) {
+    TaskCardWidget* card = column(0)->cardAt(0);
+    card->findChild<QPushButton*>("editButton")->click();
+    ASSERT_TRUE(card->isInEditMode());
+    ScriptedDrag drag;
+    bool editing = true;
+    drag.atLastStop = [&] { editing = column(0)->activeCard() != nullptr; };
+    pressHandle(column(0)->cardAt(2));
+    EXPECT_FALSE(editing);
+    EXPECT_EQ(drag.runs, 1);
+    // Nothing took the drop: the card is back in its place.
+    EXPECT_EQ(titles(column(0)), QStringList({"a1", "a2", "a3"}));
+    // An empty selection starts no drag.
+    column(0)->clearSelection();
+    column(0)->startMoveDrag();
+    EXPECT_EQ(drag.runs, 1);
+}
+
+TEST_F(KanbanDragTest, TheDragOverAColumnWithItsPlaceholderIsPictured) {
+    ScriptedDrag drag;
+    drag.drop = false;
+    QImage picture;
+    drag.atLastStop = [&] {
+        QApplication::processEvents();
+        picture = view->grab().toImage();
+    };
+    drag.pathAtStart = [&] { return QList<Stop>{{column(1), onRow(column(1), 1, true)}}; };
+    column(0)->setCurrentItem(column(0)->topLevelItem(0));
+    column(0)->startMoveDrag();
+    ASSERT_FALSE(picture.isNull());
+    const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + QStringLiteral("/kanban-drag.png")));
+}
+
+// Requests held by the server while the board changes under them: a move held while the project
+// is switched, then an update held while a column is deleted and the board closed. The replies
+// come late and touch nothing that has gone; the board then shows the server's state.
+TEST_F(KanbanDragTest, HeldRepliesReachNothingThatWentWhileTheyWaited) {
+    auto* selector = view->findChild<QComboBox*>("projectSelector");
+    board.holdNext("/api/tasks/move");
+    ScriptedDrag drag;
+    drag.path = {{column(1), onRow(column(1), 0, true)}};
+    bool switched = false;
+    onceHeld("/api/tasks/move", [&] {
+        ASSERT_EQ(server.fake->heldCount(), 1);
+        selector->setCurrentIndex(1);
+        switched = true;
+        server.fake->release(0);
+    });
+    pressHandle(column(0)->cardAt(0));
+    ASSERT_TRUE(switched);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->columnWidgets().size(), 1);
+    EXPECT_EQ(board.titles(doing), QStringList({"a1", "b1", "b2"}));
+
+    selector->setCurrentIndex(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TaskCardWidget* card = column(0)->cardAt(0);
+    card->findChild<QPushButton*>("editButton")->click();
+    board.holdNext("/api/tasks/update");
+    bool closed = false;
+    onceHeld("/api/tasks/update", [&] {
+        ASSERT_EQ(server.fake->heldCount(), 1);
+        prompts.answer(QString("Delete"));
+        column(0)->findChild<QPushButton*>("menuButton")->click();
+        view->close();
+        closed = true;
+        server.fake->release(0);
+    });
+    auto* title = card->findChild<QLineEdit*>("titleEdit");
+    title->setCursorPosition(title->text().size());
+    QTest::keyClick(title, Qt::Key_X);
+    ASSERT_TRUE(closed);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CollabServer::bodyOf(server.requestsTo("/api/tasks/update").last()).value("title"), "a2x");
+    EXPECT_EQ(board.column(todo), nullptr);
+    // No box: nothing failed.
+    EXPECT_TRUE(prompts.shown.size() == 1 && prompts.shown[0].kind == "menu");
+
+    // A new board shows what the server keeps now.
+    view = std::make_unique<KanbanView>();
+    EXPECT_EQ(view->columnWidgets().size(), 2);
+    EXPECT_EQ(titles(column(0)), QStringList({"a1", "b1", "b2"}));
+}
+
+} // namespace kanban_drag_test
