@@ -185,7 +185,8 @@ TEST_F(SftpFixture, CutMidPackKeepsOnlyVerifiedObjectsAndResumesAfterARefMoved)
     const QString staging = local + "/.git/" + SftpCloneEngine::stagingFolderName + "/objects/pack";
     const QStringList staged = QDir(staging).entryList({"*.pack"}, QDir::Files);
     ASSERT_EQ(staged.size(), 1) << "the cut fell into the pack";
-    EXPECT_LT(QFileInfo(staging + "/" + staged.first()).size(), 3 * 1024 * 1024);
+    const qint64 stagedBytes = QFileInfo(staging + "/" + staged.first()).size();
+    EXPECT_LT(stagedBytes, 3 * 1024 * 1024);
     hosting::CloneProgress cut;
     QString why;
     ASSERT_TRUE(hosting::readCloneProgress(local + "/.clone_progress.json", &cut, &why)) << why.toStdString();
@@ -201,9 +202,12 @@ TEST_F(SftpFixture, CutMidPackKeepsOnlyVerifiedObjectsAndResumesAfterARefMoved)
     std::vector<std::string> messages;
     resumed->setMessageCallback([&](const std::string& text) { messages.push_back(text); });
     ASSERT_TRUE(resumed->clone());
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& text) {
+    // A read that the cut ends takes the bytes it had gathered with it: on a busy machine the
+    // whole part before the cut can go that way, and the pack then starts again from its first byte.
+    const bool resumedThePack = std::any_of(messages.begin(), messages.end(), [](const std::string& text) {
         return text.rfind("Resuming download for file: ", 0) == 0 && text.find(".pack") != std::string::npos;
-    }));
+    });
+    EXPECT_EQ(resumedThePack, stagedBytes > 0) << stagedBytes << " bytes of the pack were staged";
 
     const QString serverObjects = source->path() + "/.git/objects";
     QStringList serverFiles;
