@@ -82,7 +82,8 @@ TEST_F(EzRunLimitsTest, ATimeLimitEndsAFetchThatHangsAndTheFetchesAfterIt) {
     EXPECT_TRUE(slow.allEnded());
 }
 
-// `automation cancel` from another process reaches a run whose fetch hangs.
+// `automation cancel` from another process reaches a run whose fetch hangs (it cancels once the
+// hanging fetch has begun).
 TEST_F(EzRunLimitsTest, ACancelFromAnotherProcessEndsAFetchThatHangs) {
     RepoBuilder repo = trackedRepository("r");
     SlowGit slow(path("git"), {"fetch"}, 3);
@@ -90,7 +91,8 @@ TEST_F(EzRunLimitsTest, ACancelFromAnotherProcessEndsAFetchThatHangs) {
     runContext.newRunId = [id] { return id; };
     QProcess canceller;
     canceller.start(brantel::test::binaryDir() + "/tests/app/automation_runs/brantel_automation_run_canceller",
-                    {QCoreApplication::organizationName(), QCoreApplication::applicationName(), id});
+                    {QCoreApplication::organizationName(), QCoreApplication::applicationName(), id,
+                     path("git") + "/slow-git.pids"});
     ASSERT_TRUE(canceller.waitForStarted(10000));
     const AutomationRunOutcome outcome =
         runSource("fetches.ez", eightFetches(), repo.path(), [](AutomationRunRequest& r) { r.timeoutSec = 60; });
