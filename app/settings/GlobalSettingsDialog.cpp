@@ -227,8 +227,4 @@ bool GlobalSettingsDialog::save(Vantorel::DicDocument& document) {
     return settingsWriter->save(document);
 }
 
-void GlobalSettingsDialog::notAvailableYet(const QString& what) {
-    Vantorel::Log::infof("Global Settings: %s is not available yet.\n", what.toUtf8().constData());
-}
-
 } // namespace brantel::settings

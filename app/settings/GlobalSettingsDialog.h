@@ -167,7 +167,6 @@ private:
     void onParameterValueEdited(const ParameterRow& row);
     void writeAiTimeoutSeconds(const char* key, const QString& text, int defaultSeconds);
     void writeCommitMessageStyle(const QString& text);
-    void notAvailableYet(const QString& what);
     void setModelStatus(const QString& text, const char* color);
     ParameterRow* contextRow();
     void setSliderQuietly(QSlider* slider, int minimum, int maximum, int position);
