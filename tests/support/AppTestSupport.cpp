@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <QMenu>
 #include <QSurfaceFormat>
 
 #include "Log.h"
@@ -104,6 +105,18 @@ void QApplicationEnvironment::SetUp() {
 
 void QApplicationEnvironment::TearDown() {
     application.reset();
+}
+
+PopupMenuWatch::PopupMenuWatch(std::function<void(QMenu*)> act)
+{
+    QObject::connect(&poll, &QTimer::timeout, [this, act = std::move(act)] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu && ++polls < 500)
+            return;
+        poll.stop();
+        act(menu);
+    });
+    poll.start(10);
 }
 
 } // namespace brantel::test

@@ -4,13 +4,17 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "Str.h"
+
+class QMenu;
 
 namespace brantel::test {
 
@@ -69,6 +73,19 @@ private:
     static void receive(Vantorel::Str message);
     static std::mutex mutex;
     static QStringList* received;
+};
+
+// Hands the popup menu that a blocking call opens to act while it is shown. The menu runs its own
+// event loop, so a timer is the way in; it polls, since how long the caller works before the menu
+// opens depends on the machine's load. It gives up after five seconds (act then gets nullptr) and
+// stops polling when the object goes.
+class PopupMenuWatch {
+public:
+    explicit PopupMenuWatch(std::function<void(QMenu*)> act);
+
+private:
+    QTimer poll;
+    int polls = 0;
 };
 
 // Writes an executable shell script that prints its own name, or runs the body given.

@@ -305,6 +305,12 @@ TEST(GraphWindow3D, ItsSplashRidesBeforeTheCameraAndItsSoundFadesOnClose)
     EXPECT_TRUE(QString::fromUtf8(Vantorel::orEmpty(stream->name())).endsWith(QStringLiteral("graph3d.wav")));
     ASSERT_TRUE(waitForSound(0, 1000, 10)) << "the pad is heard";
 
+    // The pad lasts eight seconds from the window's start, and on a loaded machine the frames above
+    // can take longer: from its start again, it plays on through the fade below.
+    {
+        std::lock_guard<std::mutex> guard(server->layerLock());
+        stream->seekTime(0);
+    }
     closeAndSettle(window);
     int fadeMode = 0;
     for (int i = 0; i < 200; ++i) {

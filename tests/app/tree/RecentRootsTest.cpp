@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include "AppTestSupport.h"
 #include "Corvane.h"
 #include "DicDocument.h"
 #include "DicVar.h"
@@ -40,8 +41,7 @@ protected:
     // Opens the recent-roots menu and hands it to check while it is shown; check closes it.
     void withRecentRootsMenu(GitTree& tree, std::function<void(QMenu&)> check) {
         bool seen = false;
-        QTimer::singleShot(50, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        brantel::test::PopupMenuWatch watch([&](QMenu* menu) {
             ASSERT_NE(menu, nullptr);
             seen = true;
             check(*menu);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "AppTestSupport.h"
 #include "Corvane.h"
 #include "GitPanel.h"
 #include "GitSolution.h"
@@ -97,19 +98,20 @@ TEST_F(SidePanelsTest, SolutionPanelListsReferencesAndStashesAndDeletesTheChosen
     emit stashes->customContextMenuRequested(QPoint(5, stashes->viewport()->height() + 200));
     QTest::qWait(100);
     EXPECT_FALSE(menuShown);
-    QTimer::singleShot(50, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        menuShown = true;
-        QStringList texts;
-        for (QAction* action : menu->actions())
-            texts << action->text();
-        EXPECT_EQ(texts, QStringList({"Apply Stash", "Pop Stash", "Delete Stash"}));
-        menu->actions().last()->trigger();
-        menu->close();
-    });
     panel.show();
-    emit stashes->customContextMenuRequested(stashes->visualItemRect(stashes->topLevelItem(1)).center());
+    {
+        brantel::test::PopupMenuWatch watch([&](QMenu* menu) {
+            ASSERT_NE(menu, nullptr);
+            menuShown = true;
+            QStringList texts;
+            for (QAction* action : menu->actions())
+                texts << action->text();
+            EXPECT_EQ(texts, QStringList({"Apply Stash", "Pop Stash", "Delete Stash"}));
+            menu->actions().last()->trigger();
+            menu->close();
+        });
+        emit stashes->customContextMenuRequested(stashes->visualItemRect(stashes->topLevelItem(1)).center());
+    }
     EXPECT_TRUE(menuShown);
     const QString list = runGit(path, {"stash", "list", "--format=%s"}).out.trimmed();
     EXPECT_EQ(list.split('\n'), QStringList({"On main: three", "On main: one"}));
