@@ -149,7 +149,7 @@ bool Corvane::updateIndex() {
     // the state it writes only after the join. The status list and the items come from the
     // worker too (the same rows as a rebuild on the GUI thread): detached items touch no widget.
     std::thread worker([this, &progress, &done, &cancel, &oldItems, &items, mode, &repositoryPath, &entryCount,
-                         freshHandle, &path] {
+                         freshHandle] {
         const bool listsAllFiles = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
         std::vector<std::string> indexPaths;
         if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
@@ -168,22 +168,8 @@ bool Corvane::updateIndex() {
             git_index_free(indexHandle);
             indexHandle = nullptr;
         }
-        // The diff and the status list each scan the whole working tree; they run side by side,
-        // the diff on a handle of its own, since a libgit2 handle serves one thread at a time.
-        brantel::views::DiffWorkdirResult result;
-        std::thread diff([&result, &progress, &cancel, &path] {
-            git_repository* own = brantel::explorer::openRepository(path);
-            git_index* index = nullptr;
-            if (own && (git_repository_index(&index, own) != 0 || !index)) {
-                // No index means no diff; the tree is still rebuilt from the status list.
-                index = nullptr;
-            }
-            result = brantel::views::diffWorkdirToText(own, index, &progress, &cancel);
-            if (own)
-                git_repository_free(own);
-        });
         // With every file listed, each row's file times are one more pass over the working tree;
-        // it too runs beside the status list.
+        // it runs beside the status list.
         FileInfoReader::FileStats stats;
         std::thread statter;
         if (!indexPaths.empty())
@@ -191,17 +177,30 @@ bool Corvane::updateIndex() {
                 stats = FileInfoReader(repositoryPath).statAhead(indexPaths);
             });
         qDeleteAll(oldItems);
-        // The rows need the diff's line counts.
-        items = buildFileTreeItems(threadRepository, mode, repositoryPath,
-                                   [this, &diff, &result, &statter, &stats](FileInfoReader& reader) {
-                                       diff.join();
-                                       fileTreeState.lineCounts = std::move(result.lineCounts);
-                                       fileTreeState.diffText = std::move(result.diffText);
-                                       if (statter.joinable()) {
-                                           statter.join();
-                                           reader.useStats(std::move(stats));
-                                       }
-                                   });
+        // The rows need the diff's line counts. The status list names every path the diff can
+        // report, so the diff reads only those, on the status list's handle and index, instead of
+        // a second pass over the whole working tree.
+        items = buildFileTreeItems(
+            threadRepository, mode, repositoryPath,
+            [this, &progress, &cancel, &statter, &stats](const brantel::git::StatusEntries& entries,
+                                                          FileInfoReader& reader) {
+                git_index* index = nullptr;
+                if (git_repository_index(&index, threadRepository) != 0)
+                    index = nullptr; // no index means no diff; the rows still come from the status list
+                brantel::views::DiffWorkdirResult result;
+                if (entries.ok()) {
+                    const std::vector<std::string> paths = workingTreeDiffPaths(entries, index);
+                    result = brantel::views::diffWorkdirToText(threadRepository, index, &progress, &cancel, &paths);
+                } else {
+                    result = brantel::views::diffWorkdirToText(threadRepository, index, &progress, &cancel);
+                }
+                fileTreeState.lineCounts = std::move(result.lineCounts);
+                fileTreeState.diffText = std::move(result.diffText);
+                if (statter.joinable()) {
+                    statter.join();
+                    reader.useStats(std::move(stats));
+                }
+            });
         // Freeing a handle with a large index loaded is work of its own.
         releaseThreadRepository(threadRepository);
         done.set();
@@ -238,19 +237,15 @@ bool Corvane::updateIndexPost() {
     return true;
 }
 
-QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath,
-                                                    const std::function<void(FileInfoReader&)>& beforeRows) {
+QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
+    git_repository* repo, int mode, const QString& repositoryPath,
+    const std::function<void(const brantel::git::StatusEntries&, FileInfoReader&)>& beforeRows) {
     QFont fixedFont(QStringLiteral("Consolas"));
     fixedFont.setStyleHint(QFont::Monospace);
 
     const bool hierarchical = mode == FileTreeState::DiffTree || mode == FileTreeState::FileTree;
 
-    git_status_options options = GIT_STATUS_OPTIONS_INIT;
-    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-    options.flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
-                    GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR | GIT_STATUS_OPT_INCLUDE_UNREADABLE;
-    if (mode == FileTreeState::FileTree || mode == FileTreeState::FileList)
-        options.flags |= GIT_STATUS_OPT_INCLUDE_UNMODIFIED;
+    const git_status_options options = fileTreeStatusOptions(mode);
 
     // On all cores; the index refresh also writes a racily clean index back, so that the next
     // refresh does not hash its files again.
@@ -263,7 +258,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mo
     const QString artifactTag = QStringLiteral("artifact");
     FileInfoReader fileInfo(repositoryPath);
     if (beforeRows)
-        beforeRows(fileInfo);
+        beforeRows(entries, fileInfo);
 
     // Items are built detached and inserted at top level once: a tree attached to its view
     // would pay for a model update per row.

@@ -12,11 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "CommitDiffSelection.h"
 #include "Log.h"
+#include "ParallelStatus.h"
 #include "RepoPaths.h"
 
 using Vantorel::Log;
@@ -41,6 +43,43 @@ const git_diff_file* workingSide(const git_status_entry& entry, bool old) {
 }
 
 } // namespace
+
+git_status_options fileTreeStatusOptions(int mode) {
+    git_status_options options = GIT_STATUS_OPTIONS_INIT;
+    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    options.flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
+                    GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR | GIT_STATUS_OPT_INCLUDE_UNREADABLE;
+    if (mode == FileTreeState::FileTree || mode == FileTreeState::FileList)
+        options.flags |= GIT_STATUS_OPT_INCLUDE_UNMODIFIED;
+    return options;
+}
+
+std::vector<std::string> workingTreeDiffPaths(const brantel::git::StatusEntries& entries, git_index* index) {
+    std::vector<std::string> paths;
+    const auto add = [&paths](const git_diff_delta* delta) {
+        if (!delta)
+            return;
+        for (const char* path : {delta->old_file.path, delta->new_file.path})
+            if (path)
+                paths.emplace_back(path);
+    };
+    for (std::size_t i = 0; i < entries.count(); ++i) {
+        const git_status_entry& entry = entries.at(i);
+        if (entry.status == GIT_STATUS_CURRENT)
+            continue;
+        add(entry.head_to_index);
+        add(entry.index_to_workdir);
+    }
+    const std::size_t count = index ? git_index_entrycount(index) : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index, i);
+        if (entry && entry->path && (entry->mode & 0170000) == 0160000)
+            paths.emplace_back(entry->path);
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
 
 FileStatusWord fileStatusWord(const git_status_entry& entry) {
     const unsigned int flags = entry.status;

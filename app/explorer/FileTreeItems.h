@@ -15,7 +15,20 @@
 
 class QTreeWidgetItem;
 
+namespace brantel::git {
+class StatusEntries;
+}
+
 namespace brantel::explorer {
+
+// The status the file tree shows in a view mode: HEAD to index to working folder, renames on
+// both sides, submodules left out; every tracked file in the modes that list all files.
+git_status_options fileTreeStatusOptions(int mode);
+
+// The paths the working-folder diff (diffWorkdirToText) can report, from the status list of
+// the same tree: every path of an entry that is not current, and the submodules, which the
+// file tree's status leaves out. Sorted, each once.
+std::vector<std::string> workingTreeDiffPaths(const brantel::git::StatusEntries& entries, git_index* index);
 
 // The file tree's status word of one status entry and the path it is shown under; `blobId` is
 // the index blob id (40 hex) of a "modified" entry and empty for every other word.

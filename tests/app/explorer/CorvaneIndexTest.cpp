@@ -21,8 +21,10 @@
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
+#include "DiffWorkdir.h"
 #include "FileTreeItems.h"
 #include "GitTestSupport.h"
+#include "ParallelStatus.h"
 #include "RepoBuilder.h"
 #include "TempHome.h"
 
@@ -172,6 +174,92 @@ TEST_F(CorvaneIndexTest, StatusWordsAndLineCountsMatchGit) {
     EXPECT_FALSE(modified->text(3).isEmpty());
     EXPECT_EQ(files.at("dir/sub/c.txt")->foreground(8).color(), QColor(255, 95, 95));
     EXPECT_TRUE(files.at("gone.txt")->text(3).isEmpty());
+}
+
+// The index refresh diffs only the paths its status list names; on each kind of change that
+// must give the record the whole working-folder diff gives, in both kinds of status list.
+TEST_F(CorvaneIndexTest, DiffOfTheStatusPathsIsTheWholeDiff) {
+    struct Case {
+        const char* name;
+        std::function<void(RepoBuilder&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"clean", [](RepoBuilder&) {}},
+        {"edits",
+         [](RepoBuilder& repo) {
+             repo.file("a.txt", "one\nTWO\nthree\nfour\n").remove("dir/gone.txt");
+             repo.file("both.txt", "b\nstaged\n").stage({"both.txt"}).file("both.txt", "b\nstaged\nand not\n");
+             repo.git({"mv", "old.txt", "new.txt"});
+             repo.file("added.txt", "added\n").stage({"added.txt"}).file("added.txt", "added\nlater\n");
+             repo.git({"rm", "-q", "--cached", "dir/kept.txt"});
+             repo.file("untracked.txt", "u\n");
+         }},
+        {"moved without git",
+         [](RepoBuilder& repo) {
+             ASSERT_TRUE(QFile::rename(repo.path() + "/old.txt", repo.path() + "/moved.txt"));
+         }},
+        {"type and mode",
+         [](RepoBuilder& repo) {
+             ASSERT_TRUE(QFile::remove(repo.path() + "/a.txt"));
+             ASSERT_TRUE(QFile::link("both.txt", repo.path() + "/a.txt"));
+             repo.setExecutable("dir/kept.txt");
+         }},
+        {"conflict",
+         [](RepoBuilder& repo) {
+             repo.branch("other").checkout("other").file("a.txt", "theirs\n").commitAll("theirs");
+             repo.checkout("main").file("a.txt", "ours\n").commitAll("ours");
+             ASSERT_NE(runGit(repo.path(), {"merge", "other"}).exitCode, 0);
+         }},
+        {"submodule",
+         [](RepoBuilder& repo) {
+             RepoBuilder inner(repo.path() + "/sub");
+             inner.file("s.txt", "s\n").commitAll("first");
+             const QString first = inner.head();
+             inner.file("s.txt", "s\nt\n").commitAll("second");
+             repo.git({"update-index", "--add", "--cacheinfo", "160000," + first + ",sub"});
+             repo.git({"commit", "-q", "-m", "submodule"});
+             inner.file("s.txt", "dirty\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepoBuilder repo(folder(QString::fromLatin1(c.name)));
+        repo.file("a.txt", "one\ntwo\nthree\n")
+            .file("dir/gone.txt", "g\n")
+            .file("dir/kept.txt", "k\n")
+            .file("old.txt", "rename me\nplease\n")
+            .file("both.txt", "b\n")
+            .commitAll("first");
+        c.change(repo);
+
+        git_repository* raw = nullptr;
+        ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0);
+        std::unique_ptr<git_repository, decltype(&git_repository_free)> repository(raw, git_repository_free);
+        git_index* index = nullptr;
+        ASSERT_EQ(git_repository_index(&index, raw), 0);
+        const brantel::views::DiffWorkdirResult whole = brantel::views::diffWorkdirToText(raw, index, nullptr, nullptr);
+        for (int mode : {int(FileTreeState::DiffList), int(FileTreeState::FileList)}) {
+            SCOPED_TRACE(mode);
+            // Split into groups as the refresh splits a large tree.
+            brantel::git::StatusEntries::Options how;
+            how.threads = 3;
+            how.minimumEntriesToSplit = 1;
+            how.entriesPerGroup = 1;
+            const brantel::git::StatusEntries entries =
+                brantel::git::StatusEntries::read(raw, brantel::explorer::fileTreeStatusOptions(mode), how);
+            ASSERT_TRUE(entries.ok());
+            ASSERT_EQ(git_repository_index(&index, raw), 0);
+            const std::vector<std::string> paths = brantel::explorer::workingTreeDiffPaths(entries, index);
+            const brantel::views::DiffWorkdirResult some =
+                brantel::views::diffWorkdirToText(raw, index, nullptr, nullptr, &paths);
+            EXPECT_EQ(some.lineCounts, whole.lineCounts);
+            EXPECT_EQ(some.diffText.toStdString(), whole.diffText.toStdString());
+            EXPECT_EQ(some.diffText.isNull(), whole.diffText.isNull());
+        }
+        if (std::string(c.name) != "clean") {
+            EXPECT_FALSE(whole.lineCounts.empty());
+        }
+    }
 }
 
 TEST_F(CorvaneIndexTest, TheFourViewModes) {
