@@ -14,6 +14,7 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -265,13 +266,24 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     QHash<QString, QTreeWidgetItem*> folders;
     QList<QTreeWidgetItem*> topLevel;
 
+    // Every file row starts as a copy of this one, which holds what all rows have in the same
+    // place: the copy shares the role lists and copies the column texts once, at their final
+    // count, where a new item grew both column by column (most of a listing's memory).
+    QTreeWidgetItem fileRow;
+    fileRow.setText(9, QString());
+    fileRow.setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+
     const size_t count = entries.ok() ? entries.count() : 0;
     for (size_t i = 0; i < count; ++i) {
         const git_status_entry* entry = &entries.at(i);
         const FileStatusWord status = fileStatusWord(*entry);
         const QString path = QString::fromUtf8(status.path);
-        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (parts.isEmpty())
+        // Only the folders need the parts; a list row needs a path that is not all slashes.
+        QStringList parts;
+        if (hierarchical)
+            parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (hierarchical ? parts.isEmpty()
+                         : std::all_of(path.begin(), path.end(), [](QChar c) { return c == QLatin1Char('/'); }))
             continue;
 
         QTreeWidgetItem* parent = nullptr;
@@ -294,7 +306,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
             }
         }
 
-        auto* item = new QTreeWidgetItem;
+        auto* item = new QTreeWidgetItem(fileRow);
         item->setText(0, hierarchical ? parts.last() : path);
         git_off_t size = 0;
         if (entry->index_to_workdir && entry->index_to_workdir->status != GIT_DELTA_DELETED)
@@ -302,7 +314,6 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
         else if (entry->head_to_index && entry->head_to_index->status != GIT_DELTA_DELETED)
             size = entry->head_to_index->new_file.size;
         item->setText(1, QString::number(size));
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         fileInfo.apply(item, path);
         applyLineStatsToItem(item, fileTreeState, path);
         item->setText(6, status.word);

@@ -267,6 +267,9 @@ QString formatFileTime(const QDateTime& time) {
 }
 
 bool isArtifactPath(const QSet<QString>& artifacts, const QString& path) {
+    // Most repositories have no rules; a listing would normalize every path for nothing.
+    if (artifacts.isEmpty())
+        return false;
     return brantel::views::artifactEntriesMatch(artifacts, normalizeRelativePath(path));
 }
 

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -337,6 +339,82 @@ TEST_F(CorvaneIndexTest, TheFourViewModes) {
     chooseMode(explorer, FileTreeState::DiffList);
     EXPECT_EQ(explorer.collectFilesByStatus("staged for addition"),
               (QStringList{"a/new.txt", "B.txt", "c.txt"}));
+}
+
+// Every role of every column of each row, with the file times and the blob id as placeholders:
+// the rows a refresh builds, in each mode, down to which cells hold no value at all.
+std::vector<std::string> rowRoles(QTreeWidget* tree, const QString& blob) {
+    std::vector<std::string> rows;
+    for (const auto& [path, item] : itemsByPath(tree)) {
+        std::string row = path.toStdString() + " columns " + std::to_string(item->columnCount());
+        for (int column = 0; column < 10; ++column) {
+            for (int role : {int(Qt::DisplayRole), int(Qt::TextAlignmentRole), int(Qt::ForegroundRole),
+                             int(Qt::ToolTipRole), int(Qt::FontRole)}) {
+                const QVariant value = item->data(column, role);
+                if (!value.isValid())
+                    continue;
+                QString text = value.toString();
+                if (role == Qt::TextAlignmentRole)
+                    text = QString::number(value.toInt());
+                else if (role == Qt::ForegroundRole)
+                    text = value.value<QBrush>().color().name();
+                else if (role == Qt::FontRole)
+                    text = value.value<QFont>().family();
+                else if (column == 2 || column == 3)
+                    text = text.isEmpty() ? text : QStringLiteral("time");
+                text.replace(blob, QStringLiteral("blob")).replace(blob.left(4) + ' ', QStringLiteral("abbrev"));
+                row += " " + std::to_string(column) + "/" + std::to_string(role) + "=" + value.typeName() + ":" +
+                       text.toStdString();
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(CorvaneIndexTest, RowsHoldTheSameRolesInEveryMode) {
+    RepoBuilder repo(folder("roles"));
+    repo.file("a/b/c.txt", "c\n").file("a/keep.txt", "k\n").file("gone.txt", "g\n").file("top.txt", "t\n");
+    repo.commitAll("first");
+    repo.file("a/b/c.txt", "c\nmore\n").remove("gone.txt").file("new.txt", "n\n").stage({"new.txt"});
+    QString error;
+    ASSERT_TRUE(brantel::explorer::writeArtifactRules(repo.path(), {"a/b/"}, &error)) << error.toStdString();
+    const QString blob = repo.git({"rev-parse", ":a/b/c.txt"});
+
+    Corvane explorer(nullptr, false);
+    explorer.setLocalPath(str(repo.path()));
+    ASSERT_TRUE(explorer.updateIndex());
+    std::vector<std::string> shown;
+    for (int mode : {int(FileTreeState::DiffTree), int(FileTreeState::DiffList), int(FileTreeState::FileTree),
+                     int(FileTreeState::FileList)}) {
+        chooseMode(explorer, mode);
+        for (const std::string& row : rowRoles(explorer.ui->treeWidget, blob))
+            shown.push_back(std::to_string(mode) + " " + row);
+    }
+    // Mode, path, column count, then column/role=type:value for each role that holds a value.
+    const std::vector<std::string> expected = {
+        "0 a columns 10 0/0=QString:a 9/0=QString:",
+        "0 a/b columns 10 0/0=QString:b 9/0=QString:artifact",
+        "0 a/b/c.txt columns 10 0/0=QString:c.txt 1/0=QString:7 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:modified 7/0=QString:+1 7/7=QFlags<Qt::AlignmentFlag>:130 7/9=QBrush:#50dc6e 7/3=QString:1 added line(s) 8/7=QFlags<Qt::AlignmentFlag>:130 8/3=QString:0 removed line(s) 9/0=QString:artifact",
+        "0 gone.txt columns 10 0/0=QString:gone.txt 1/0=QString:0 1/7=QFlags<Qt::AlignmentFlag>:130 6/0=QString:deleted 7/7=QFlags<Qt::AlignmentFlag>:130 7/3=QString:0 added line(s) 8/0=QString:-1 8/7=QFlags<Qt::AlignmentFlag>:130 8/9=QBrush:#ff5f5f 8/3=QString:1 removed line(s) 9/0=QString:",
+        "0 new.txt columns 10 0/0=QString:new.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:staged for addition 9/0=QString:",
+        "1 a/b/c.txt columns 10 0/0=QString:a/b/c.txt 1/0=QString:7 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 4/0=QString:blob 4/7=QFlags<Qt::AlignmentFlag>:130 4/6=QFont:Consolas 5/0=QString:abbrev 5/6=QFont:Consolas 6/0=QString:modified 7/0=QString:+1 7/7=QFlags<Qt::AlignmentFlag>:130 7/9=QBrush:#50dc6e 7/3=QString:1 added line(s) 8/7=QFlags<Qt::AlignmentFlag>:130 8/3=QString:0 removed line(s) 9/0=QString:artifact",
+        "1 gone.txt columns 10 0/0=QString:gone.txt 1/0=QString:0 1/7=QFlags<Qt::AlignmentFlag>:130 6/0=QString:deleted 7/7=QFlags<Qt::AlignmentFlag>:130 7/3=QString:0 added line(s) 8/0=QString:-1 8/7=QFlags<Qt::AlignmentFlag>:130 8/9=QBrush:#ff5f5f 8/3=QString:1 removed line(s) 9/0=QString:",
+        "1 new.txt columns 10 0/0=QString:new.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:staged for addition 9/0=QString:",
+        "2 a columns 10 0/0=QString:a 9/0=QString:",
+        "2 a/b columns 10 0/0=QString:b 9/0=QString:artifact",
+        "2 a/b/c.txt columns 10 0/0=QString:c.txt 1/0=QString:7 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:modified 7/0=QString:+1 7/7=QFlags<Qt::AlignmentFlag>:130 7/9=QBrush:#50dc6e 7/3=QString:1 added line(s) 8/7=QFlags<Qt::AlignmentFlag>:130 8/3=QString:0 removed line(s) 9/0=QString:artifact",
+        "2 a/keep.txt columns 10 0/0=QString:keep.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:current 9/0=QString:",
+        "2 gone.txt columns 10 0/0=QString:gone.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 6/0=QString:deleted 7/7=QFlags<Qt::AlignmentFlag>:130 7/3=QString:0 added line(s) 8/0=QString:-1 8/7=QFlags<Qt::AlignmentFlag>:130 8/9=QBrush:#ff5f5f 8/3=QString:1 removed line(s) 9/0=QString:",
+        "2 new.txt columns 10 0/0=QString:new.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:staged for addition 9/0=QString:",
+        "2 top.txt columns 10 0/0=QString:top.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:current 9/0=QString:",
+        "3 a/b/c.txt columns 10 0/0=QString:a/b/c.txt 1/0=QString:7 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 4/0=QString:blob 4/7=QFlags<Qt::AlignmentFlag>:130 4/6=QFont:Consolas 5/0=QString:abbrev 5/6=QFont:Consolas 6/0=QString:modified 7/0=QString:+1 7/7=QFlags<Qt::AlignmentFlag>:130 7/9=QBrush:#50dc6e 7/3=QString:1 added line(s) 8/7=QFlags<Qt::AlignmentFlag>:130 8/3=QString:0 removed line(s) 9/0=QString:artifact",
+        "3 a/keep.txt columns 10 0/0=QString:a/keep.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:current 9/0=QString:",
+        "3 gone.txt columns 10 0/0=QString:gone.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 6/0=QString:deleted 7/7=QFlags<Qt::AlignmentFlag>:130 7/3=QString:0 added line(s) 8/0=QString:-1 8/7=QFlags<Qt::AlignmentFlag>:130 8/9=QBrush:#ff5f5f 8/3=QString:1 removed line(s) 9/0=QString:",
+        "3 new.txt columns 10 0/0=QString:new.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:staged for addition 9/0=QString:",
+        "3 top.txt columns 10 0/0=QString:top.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:current 9/0=QString:",
+    };
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(CorvaneIndexTest, RefusesUnbornAndEmptyWorkingFolders) {
