@@ -175,7 +175,7 @@ bool Corvane::updateIndex() {
         std::thread statter;
         if (!indexPaths.empty())
             statter = std::thread([&stats, &indexPaths, &repositoryPath] {
-                stats = FileInfoReader(repositoryPath).statAhead(indexPaths);
+                stats = FileInfoReader(repositoryPath).statAhead(std::move(indexPaths));
             });
         qDeleteAll(oldItems);
         // The rows need the diff's line counts. The status list names every path the diff can

@@ -205,9 +205,11 @@ void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath) {
     }
     const QByteArray encoded = QFile::encodeName(target);
     FileStat stat;
-    const auto found = base == folderHandle && !ahead.empty() ? ahead.find(encoded.toStdString()) : ahead.end();
-    if (found != ahead.end())
-        stat = found->second;
+    const FileStat* found =
+        base == folderHandle && !ahead.empty() ? ahead.find(std::string_view(encoded.constData(), encoded.size()))
+                                               : nullptr;
+    if (found)
+        stat = *found;
     else
         stat = statFile(base, encoded.constData());
     if (!stat.shown)
@@ -232,14 +234,24 @@ FileInfoReader::FileStat FileInfoReader::statFile(int base, const char* target) 
     return stat;
 }
 
-FileInfoReader::FileStats FileInfoReader::statAhead(const std::vector<std::string>& relativePaths) const {
-    FileStats stats;
+const FileInfoReader::FileStat* FileInfoReader::FileStats::find(std::string_view path) const {
+    const auto found = std::lower_bound(paths.begin(), paths.end(), path,
+                                        [](const std::string& a, std::string_view b) { return a < b; });
+    return found != paths.end() && *found == path ? &stats[std::size_t(found - paths.begin())] : nullptr;
+}
+
+FileInfoReader::FileStats FileInfoReader::statAhead(std::vector<std::string> relativePaths) const {
+    FileStats ahead;
     if (folderHandle < 0)
-        return stats;
-    stats.reserve(relativePaths.size());
+        return ahead;
+    // An index is sorted by byte unless it ignores case.
+    if (!std::is_sorted(relativePaths.begin(), relativePaths.end()))
+        std::sort(relativePaths.begin(), relativePaths.end());
+    ahead.stats.reserve(relativePaths.size());
     for (const std::string& path : relativePaths)
-        stats.emplace(path, statFile(folderHandle, path.c_str()));
-    return stats;
+        ahead.stats.push_back(statFile(folderHandle, path.c_str()));
+    ahead.paths = std::move(relativePaths);
+    return ahead;
 }
 
 QString FileInfoReader::timeText(qint64 seconds) {

@@ -8,7 +8,7 @@
 #include <git2.h>
 
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "FileTreeState.h"
@@ -65,10 +65,17 @@ public:
         qint64 createdSeconds = 0; // birth time, or the change time without one
         qint64 modifiedSeconds = 0;
     };
-    using FileStats = std::unordered_map<std::string, FileStat>;
+    // Stats read ahead, by path: two arrays in the order of their paths, where a hash of 50,000
+    // nodes cost as much as a fifth of the reads.
+    struct FileStats {
+        std::vector<std::string> paths; // sorted
+        std::vector<FileStat> stats;    // stats[i] is the one of paths[i]
+        bool empty() const { return paths.empty(); }
+        const FileStat* find(std::string_view path) const;
+    };
     // Reads the files (paths relative to the repository folder) ahead, so that another thread
     // can take the stats while the rows wait for other work; apply then uses them.
-    FileStats statAhead(const std::vector<std::string>& relativePaths) const;
+    FileStats statAhead(std::vector<std::string> relativePaths) const;
     void useStats(FileStats&& stats) { ahead = std::move(stats); }
 
 private:
