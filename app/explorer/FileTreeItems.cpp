@@ -247,9 +247,31 @@ FileInfoReader::FileStats FileInfoReader::statAhead(std::vector<std::string> rel
     // An index is sorted by byte unless it ignores case.
     if (!std::is_sorted(relativePaths.begin(), relativePaths.end()))
         std::sort(relativePaths.begin(), relativePaths.end());
+    // Sorted paths come folder by folder: each folder is opened once and its files are looked
+    // up by name, so that the kernel walks one component a file, not the whole path. Where a
+    // folder cannot be opened, the whole path is read, which gives its own answer.
     ahead.stats.reserve(relativePaths.size());
-    for (const std::string& path : relativePaths)
-        ahead.stats.push_back(statFile(folderHandle, path.c_str()));
+    std::string folderName;
+    int folder = -1;
+    bool opened = false;
+    for (const std::string& path : relativePaths) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) {
+            ahead.stats.push_back(statFile(folderHandle, path.c_str()));
+            continue;
+        }
+        if (!opened || folderName.size() != slash || path.compare(0, slash, folderName) != 0) {
+            if (folder >= 0)
+                close(folder);
+            folderName.assign(path, 0, slash);
+            folder = openat(folderHandle, folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            opened = true;
+        }
+        ahead.stats.push_back(folder >= 0 ? statFile(folder, path.c_str() + slash + 1)
+                                          : statFile(folderHandle, path.c_str()));
+    }
+    if (folder >= 0)
+        close(folder);
     ahead.paths = std::move(relativePaths);
     return ahead;
 }

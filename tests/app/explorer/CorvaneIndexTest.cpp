@@ -564,6 +564,40 @@ TEST(FileTreeItems, FileInfoColumnsAgreeWithQFileInfo) {
         EXPECT_TRUE(untouched.text(column).isEmpty()) << column;
 }
 
+// The stats read ahead, folder by folder, give each row the columns a lookup of the whole path
+// gives: files at the top and below, missing files and folders, folders, links.
+TEST(FileTreeItems, StatsReadAheadAgreeWithEachFileRead) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString root = folder.path();
+    ASSERT_TRUE(QDir().mkpath(root + "/sub/deeper"));
+    for (const char* name : {"top.txt", "sub/a.txt", "sub/deeper/b.txt"}) {
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    ASSERT_TRUE(QFile::link("sub", root + "/linked"));
+    ASSERT_TRUE(QFile::link("missing.txt", root + "/sub/dangling"));
+    const std::vector<std::string> paths = {"top.txt",        "sub/a.txt",         "sub/deeper/b.txt",
+                                            "sub/missing.txt", "nofolder/x.txt",    "sub/deeper",
+                                            "linked/a.txt",    "sub/dangling",      "top.txt/under",
+                                            "sub/a.txt",       "linked/deeper/b.txt"};
+    brantel::explorer::FileInfoReader ahead(root);
+    ahead.useStats(ahead.statAhead(paths));
+    brantel::explorer::FileInfoReader each(root);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        QTreeWidgetItem fromAhead, fromEach;
+        ahead.apply(&fromAhead, QString::fromStdString(path));
+        each.apply(&fromEach, QString::fromStdString(path));
+        for (int column = 1; column <= 3; ++column)
+            EXPECT_EQ(fromAhead.text(column), fromEach.text(column)) << column;
+        const bool shown = path == "top.txt" || path == "sub/a.txt" || path == "sub/deeper/b.txt" ||
+                           path == "linked/a.txt" || path == "linked/deeper/b.txt";
+        EXPECT_EQ(!fromAhead.text(3).isEmpty(), shown);
+    }
+}
+
 TEST(FileTreeItems, ConflictStageNames) {
     FileTreeState state;
     state.stageConflicts = {{"aa", 0}, {"bb", 1}, {"cc", 2}, {"dd", 3}, {"ee", 7}};
