@@ -63,6 +63,9 @@ struct CorvaneForm;
 class GitAddProgressDialog;
 class FileInfoReader;
 }
+namespace brantel::git {
+class StatusEntries;
+}
 namespace brantel::graph {
 struct Stash;
 }
@@ -176,9 +179,10 @@ public:
     // The tree's items from the status list of repo, detached and touching no widget, so that
     // the index refresh builds them on its worker; showFileTreeItems puts them into the tree.
     // beforeRows runs once the status list is read, before the rows are made.
-    QList<QTreeWidgetItem*>
-    buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath,
-                       const std::function<void(brantel::explorer::FileInfoReader&)>& beforeRows = {});
+    QList<QTreeWidgetItem*> buildFileTreeItems(
+        git_repository* repo, int mode, const QString& repositoryPath,
+        const std::function<void(const brantel::git::StatusEntries&, brantel::explorer::FileInfoReader&)>& beforeRows =
+            {});
     void showFileTreeItems(const QList<QTreeWidgetItem*>& items);
     QStringList collectFilesByStatus(const QString& status);
     void collectFilesByStatusRecursive(QTreeWidgetItem* item, const QString& status, const QString& parentPath,

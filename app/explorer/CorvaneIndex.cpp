@@ -14,6 +14,7 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -149,7 +150,7 @@ bool Corvane::updateIndex() {
     // the state it writes only after the join. The status list and the items come from the
     // worker too (the same rows as a rebuild on the GUI thread): detached items touch no widget.
     std::thread worker([this, &progress, &done, &cancel, &oldItems, &items, mode, &repositoryPath, &entryCount,
-                         freshHandle, &path] {
+                         freshHandle] {
         const bool listsAllFiles = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
         std::vector<std::string> indexPaths;
         if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
@@ -168,40 +169,39 @@ bool Corvane::updateIndex() {
             git_index_free(indexHandle);
             indexHandle = nullptr;
         }
-        // The diff and the status list each scan the whole working tree; they run side by side,
-        // the diff on a handle of its own, since a libgit2 handle serves one thread at a time.
-        brantel::views::DiffWorkdirResult result;
-        std::thread diff([&result, &progress, &cancel, &path] {
-            git_repository* own = brantel::explorer::openRepository(path);
-            git_index* index = nullptr;
-            if (own && (git_repository_index(&index, own) != 0 || !index)) {
-                // No index means no diff; the tree is still rebuilt from the status list.
-                index = nullptr;
-            }
-            result = brantel::views::diffWorkdirToText(own, index, &progress, &cancel);
-            if (own)
-                git_repository_free(own);
-        });
         // With every file listed, each row's file times are one more pass over the working tree;
-        // it too runs beside the status list.
+        // it runs beside the status list.
         FileInfoReader::FileStats stats;
         std::thread statter;
         if (!indexPaths.empty())
             statter = std::thread([&stats, &indexPaths, &repositoryPath] {
-                stats = FileInfoReader(repositoryPath).statAhead(indexPaths);
+                stats = FileInfoReader(repositoryPath).statAhead(std::move(indexPaths));
             });
         qDeleteAll(oldItems);
-        // The rows need the diff's line counts.
-        items = buildFileTreeItems(threadRepository, mode, repositoryPath,
-                                   [this, &diff, &result, &statter, &stats](FileInfoReader& reader) {
-                                       diff.join();
-                                       fileTreeState.lineCounts = std::move(result.lineCounts);
-                                       fileTreeState.diffText = std::move(result.diffText);
-                                       if (statter.joinable()) {
-                                           statter.join();
-                                           reader.useStats(std::move(stats));
-                                       }
-                                   });
+        // The rows need the diff's line counts. The status list names every path the diff can
+        // report, so the diff reads only those, on the status list's handle and index, instead of
+        // a second pass over the whole working tree.
+        items = buildFileTreeItems(
+            threadRepository, mode, repositoryPath,
+            [this, &progress, &cancel, &statter, &stats](const brantel::git::StatusEntries& entries,
+                                                          FileInfoReader& reader) {
+                git_index* index = nullptr;
+                if (git_repository_index(&index, threadRepository) != 0)
+                    index = nullptr; // no index means no diff; the rows still come from the status list
+                brantel::views::DiffWorkdirResult result;
+                if (entries.ok()) {
+                    const std::vector<std::string> paths = workingTreeDiffPaths(entries, index);
+                    result = brantel::views::diffWorkdirToText(threadRepository, index, &progress, &cancel, &paths);
+                } else {
+                    result = brantel::views::diffWorkdirToText(threadRepository, index, &progress, &cancel);
+                }
+                fileTreeState.lineCounts = std::move(result.lineCounts);
+                fileTreeState.diffText = std::move(result.diffText);
+                if (statter.joinable()) {
+                    statter.join();
+                    reader.useStats(std::move(stats));
+                }
+            });
         // Freeing a handle with a large index loaded is work of its own.
         releaseThreadRepository(threadRepository);
         done.set();
@@ -238,19 +238,15 @@ bool Corvane::updateIndexPost() {
     return true;
 }
 
-QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mode, const QString& repositoryPath,
-                                                    const std::function<void(FileInfoReader&)>& beforeRows) {
+QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
+    git_repository* repo, int mode, const QString& repositoryPath,
+    const std::function<void(const brantel::git::StatusEntries&, FileInfoReader&)>& beforeRows) {
     QFont fixedFont(QStringLiteral("Consolas"));
     fixedFont.setStyleHint(QFont::Monospace);
 
     const bool hierarchical = mode == FileTreeState::DiffTree || mode == FileTreeState::FileTree;
 
-    git_status_options options = GIT_STATUS_OPTIONS_INIT;
-    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-    options.flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
-                    GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR | GIT_STATUS_OPT_INCLUDE_UNREADABLE;
-    if (mode == FileTreeState::FileTree || mode == FileTreeState::FileList)
-        options.flags |= GIT_STATUS_OPT_INCLUDE_UNMODIFIED;
+    const git_status_options options = fileTreeStatusOptions(mode);
 
     // On all cores; the index refresh also writes a racily clean index back, so that the next
     // refresh does not hash its files again.
@@ -263,20 +259,31 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mo
     const QString artifactTag = QStringLiteral("artifact");
     FileInfoReader fileInfo(repositoryPath);
     if (beforeRows)
-        beforeRows(fileInfo);
+        beforeRows(entries, fileInfo);
 
     // Items are built detached and inserted at top level once: a tree attached to its view
     // would pay for a model update per row.
     QHash<QString, QTreeWidgetItem*> folders;
     QList<QTreeWidgetItem*> topLevel;
 
+    // Every file row starts as a copy of this one, which holds what all rows have in the same
+    // place: the copy shares the role lists and copies the column texts once, at their final
+    // count, where a new item grew both column by column (most of a listing's memory).
+    QTreeWidgetItem fileRow;
+    fileRow.setText(9, QString());
+    fileRow.setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+
     const size_t count = entries.ok() ? entries.count() : 0;
     for (size_t i = 0; i < count; ++i) {
         const git_status_entry* entry = &entries.at(i);
         const FileStatusWord status = fileStatusWord(*entry);
         const QString path = QString::fromUtf8(status.path);
-        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (parts.isEmpty())
+        // Only the folders need the parts; a list row needs a path that is not all slashes.
+        QStringList parts;
+        if (hierarchical)
+            parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (hierarchical ? parts.isEmpty()
+                         : std::all_of(path.begin(), path.end(), [](QChar c) { return c == QLatin1Char('/'); }))
             continue;
 
         QTreeWidgetItem* parent = nullptr;
@@ -299,7 +306,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mo
             }
         }
 
-        auto* item = new QTreeWidgetItem;
+        auto* item = new QTreeWidgetItem(fileRow);
         item->setText(0, hierarchical ? parts.last() : path);
         git_off_t size = 0;
         if (entry->index_to_workdir && entry->index_to_workdir->status != GIT_DELTA_DELETED)
@@ -307,7 +314,6 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(git_repository* repo, int mo
         else if (entry->head_to_index && entry->head_to_index->status != GIT_DELTA_DELETED)
             size = entry->head_to_index->new_file.size;
         item->setText(1, QString::number(size));
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         fileInfo.apply(item, path);
         applyLineStatsToItem(item, fileTreeState, path);
         item->setText(6, status.word);

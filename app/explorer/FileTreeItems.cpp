@@ -12,11 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "CommitDiffSelection.h"
 #include "Log.h"
+#include "ParallelStatus.h"
 #include "RepoPaths.h"
 
 using Vantorel::Log;
@@ -41,6 +43,43 @@ const git_diff_file* workingSide(const git_status_entry& entry, bool old) {
 }
 
 } // namespace
+
+git_status_options fileTreeStatusOptions(int mode) {
+    git_status_options options = GIT_STATUS_OPTIONS_INIT;
+    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    options.flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
+                    GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR | GIT_STATUS_OPT_INCLUDE_UNREADABLE;
+    if (mode == FileTreeState::FileTree || mode == FileTreeState::FileList)
+        options.flags |= GIT_STATUS_OPT_INCLUDE_UNMODIFIED;
+    return options;
+}
+
+std::vector<std::string> workingTreeDiffPaths(const brantel::git::StatusEntries& entries, git_index* index) {
+    std::vector<std::string> paths;
+    const auto add = [&paths](const git_diff_delta* delta) {
+        if (!delta)
+            return;
+        for (const char* path : {delta->old_file.path, delta->new_file.path})
+            if (path)
+                paths.emplace_back(path);
+    };
+    for (std::size_t i = 0; i < entries.count(); ++i) {
+        const git_status_entry& entry = entries.at(i);
+        if (entry.status == GIT_STATUS_CURRENT)
+            continue;
+        add(entry.head_to_index);
+        add(entry.index_to_workdir);
+    }
+    const std::size_t count = index ? git_index_entrycount(index) : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index, i);
+        if (entry && entry->path && (entry->mode & 0170000) == 0160000)
+            paths.emplace_back(entry->path);
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
 
 FileStatusWord fileStatusWord(const git_status_entry& entry) {
     const unsigned int flags = entry.status;
@@ -166,9 +205,11 @@ void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath) {
     }
     const QByteArray encoded = QFile::encodeName(target);
     FileStat stat;
-    const auto found = base == folderHandle && !ahead.empty() ? ahead.find(encoded.toStdString()) : ahead.end();
-    if (found != ahead.end())
-        stat = found->second;
+    const FileStat* found =
+        base == folderHandle && !ahead.empty() ? ahead.find(std::string_view(encoded.constData(), encoded.size()))
+                                               : nullptr;
+    if (found)
+        stat = *found;
     else
         stat = statFile(base, encoded.constData());
     if (!stat.shown)
@@ -193,14 +234,46 @@ FileInfoReader::FileStat FileInfoReader::statFile(int base, const char* target) 
     return stat;
 }
 
-FileInfoReader::FileStats FileInfoReader::statAhead(const std::vector<std::string>& relativePaths) const {
-    FileStats stats;
+const FileInfoReader::FileStat* FileInfoReader::FileStats::find(std::string_view path) const {
+    const auto found = std::lower_bound(paths.begin(), paths.end(), path,
+                                        [](const std::string& a, std::string_view b) { return a < b; });
+    return found != paths.end() && *found == path ? &stats[std::size_t(found - paths.begin())] : nullptr;
+}
+
+FileInfoReader::FileStats FileInfoReader::statAhead(std::vector<std::string> relativePaths) const {
+    FileStats ahead;
     if (folderHandle < 0)
-        return stats;
-    stats.reserve(relativePaths.size());
-    for (const std::string& path : relativePaths)
-        stats.emplace(path, statFile(folderHandle, path.c_str()));
-    return stats;
+        return ahead;
+    // An index is sorted by byte unless it ignores case.
+    if (!std::is_sorted(relativePaths.begin(), relativePaths.end()))
+        std::sort(relativePaths.begin(), relativePaths.end());
+    // Sorted paths come folder by folder: each folder is opened once and its files are looked
+    // up by name, so that the kernel walks one component a file, not the whole path. Where a
+    // folder cannot be opened, the whole path is read, which gives its own answer.
+    ahead.stats.reserve(relativePaths.size());
+    std::string folderName;
+    int folder = -1;
+    bool opened = false;
+    for (const std::string& path : relativePaths) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) {
+            ahead.stats.push_back(statFile(folderHandle, path.c_str()));
+            continue;
+        }
+        if (!opened || folderName.size() != slash || path.compare(0, slash, folderName) != 0) {
+            if (folder >= 0)
+                close(folder);
+            folderName.assign(path, 0, slash);
+            folder = openat(folderHandle, folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            opened = true;
+        }
+        ahead.stats.push_back(folder >= 0 ? statFile(folder, path.c_str() + slash + 1)
+                                          : statFile(folderHandle, path.c_str()));
+    }
+    if (folder >= 0)
+        close(folder);
+    ahead.paths = std::move(relativePaths);
+    return ahead;
 }
 
 QString FileInfoReader::timeText(qint64 seconds) {
@@ -228,6 +301,9 @@ QString formatFileTime(const QDateTime& time) {
 }
 
 bool isArtifactPath(const QSet<QString>& artifacts, const QString& path) {
+    // Most repositories have no rules; a listing would normalize every path for nothing.
+    if (artifacts.isEmpty())
+        return false;
     return brantel::views::artifactEntriesMatch(artifacts, normalizeRelativePath(path));
 }
 

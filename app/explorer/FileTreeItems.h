@@ -8,14 +8,27 @@
 #include <git2.h>
 
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "FileTreeState.h"
 
 class QTreeWidgetItem;
 
+namespace brantel::git {
+class StatusEntries;
+}
+
 namespace brantel::explorer {
+
+// The status the file tree shows in a view mode: HEAD to index to working folder, renames on
+// both sides, submodules left out; every tracked file in the modes that list all files.
+git_status_options fileTreeStatusOptions(int mode);
+
+// The paths the working-folder diff (diffWorkdirToText) can report, from the status list of
+// the same tree: every path of an entry that is not current, and the submodules, which the
+// file tree's status leaves out. Sorted, each once.
+std::vector<std::string> workingTreeDiffPaths(const brantel::git::StatusEntries& entries, git_index* index);
 
 // The file tree's status word of one status entry and the path it is shown under; `blobId` is
 // the index blob id (40 hex) of a "modified" entry and empty for every other word.
@@ -52,10 +65,17 @@ public:
         qint64 createdSeconds = 0; // birth time, or the change time without one
         qint64 modifiedSeconds = 0;
     };
-    using FileStats = std::unordered_map<std::string, FileStat>;
+    // Stats read ahead, by path: two arrays in the order of their paths, where a hash of 50,000
+    // nodes cost as much as a fifth of the reads.
+    struct FileStats {
+        std::vector<std::string> paths; // sorted
+        std::vector<FileStat> stats;    // stats[i] is the one of paths[i]
+        bool empty() const { return paths.empty(); }
+        const FileStat* find(std::string_view path) const;
+    };
     // Reads the files (paths relative to the repository folder) ahead, so that another thread
     // can take the stats while the rows wait for other work; apply then uses them.
-    FileStats statAhead(const std::vector<std::string>& relativePaths) const;
+    FileStats statAhead(std::vector<std::string> relativePaths) const;
     void useStats(FileStats&& stats) { ahead = std::move(stats); }
 
 private:

@@ -5,6 +5,7 @@
 #include <git2/sys/repository.h>
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,6 +24,17 @@ namespace {
 
 constexpr unsigned sortingFlags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR |
                                   GIT_STATUS_OPT_SORT_CASE_SENSITIVELY | GIT_STATUS_OPT_SORT_CASE_INSENSITIVELY;
+
+// The cores this process may run on: threads beyond them only wait for one another, and each
+// keeps an allocator arena of its own holding what its list freed.
+unsigned usableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return unsigned(CPU_COUNT(&cores));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // The path libgit2 sorts a status entry by.
 const char* sortKey(const git_status_entry& entry)
@@ -263,7 +275,7 @@ void StatusEntries::release()
 StatusEntries StatusEntries::read(git_repository* repo, const git_status_options& options, const Options& how)
 {
     StatusEntries result;
-    const unsigned threads = how.threads ? how.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = how.threads ? how.threads : usableCores();
     std::vector<GroupRead> groups;
     git_index* index = nullptr;
     if (threads > 1) {

@@ -20,7 +20,7 @@ namespace brantel::git {
 class StatusEntries {
 public:
     struct Options {
-        // 0: one thread per core.
+        // 0: one thread per core the process may run on.
         unsigned threads = 0;
         // Below this many index entries one list reads the whole tree; above it, each group
         // has at least entriesPerGroup of them.

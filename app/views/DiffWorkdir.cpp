@@ -41,18 +41,31 @@ int onDiffProgress(const git_diff*, const char*, const char*, void* payload) {
 } // namespace
 
 DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index,
-                                    std::atomic<float>* progress, const std::atomic<bool>* cancel) {
+                                    std::atomic<float>* progress, const std::atomic<bool>* cancel,
+                                    const std::vector<std::string>* paths) {
     DiffWorkdirResult result;
 
     ProgressState state;
     state.progress = progress;
     state.cancel = cancel;
-    state.entries = index ? git_index_entrycount(index) : 0;
+    state.entries = paths ? paths->size() : index ? git_index_entrycount(index) : 0;
 
     git_diff_options options = GIT_DIFF_OPTIONS_INIT;
     options.context_lines = 3;
     options.progress_cb = onDiffProgress;
     options.payload = &state;
+    // An empty pathspec means every path; no path at all is a diff without an entry.
+    std::vector<char*> pathPointers;
+    const char* nothing = "";
+    if (paths) {
+        for (const std::string& path : *paths)
+            pathPointers.push_back(const_cast<char*>(path.c_str()));
+        if (pathPointers.empty())
+            pathPointers.push_back(const_cast<char*>(nothing));
+        options.pathspec.strings = pathPointers.data();
+        options.pathspec.count = pathPointers.size();
+        options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    }
 
     // The repository keeps its own reference to its index, so the diff may still use it after
     // the caller's one is gone; the caller's handle is only valid until here.

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 struct git_index;
 struct git_repository;
@@ -23,8 +25,12 @@ struct DiffWorkdirResult {
 // the log. Drops the caller's reference to `index` on every path. `progress` (percent) is
 // written while the diff is built and may be read from another thread; setting `cancel` stops
 // the diff, which then counts as failed. Failures are logged and give an empty record (no
-// patch text when only the printing failed).
+// patch text when only the printing failed). With `paths`, only those repository-relative
+// paths are looked at (matched exactly, no patterns): the same record when they hold every
+// path the whole diff would report, without reading the rest of the working folder; the
+// progress then counts them.
 DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index,
-                                    std::atomic<float>* progress, const std::atomic<bool>* cancel);
+                                    std::atomic<float>* progress, const std::atomic<bool>* cancel,
+                                    const std::vector<std::string>* paths = nullptr);
 
 } // namespace brantel::views

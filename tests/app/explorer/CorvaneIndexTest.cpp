@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,8 +23,10 @@
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
+#include "DiffWorkdir.h"
 #include "FileTreeItems.h"
 #include "GitTestSupport.h"
+#include "ParallelStatus.h"
 #include "RepoBuilder.h"
 #include "TempHome.h"
 
@@ -174,6 +178,92 @@ TEST_F(CorvaneIndexTest, StatusWordsAndLineCountsMatchGit) {
     EXPECT_TRUE(files.at("gone.txt")->text(3).isEmpty());
 }
 
+// The index refresh diffs only the paths its status list names; on each kind of change that
+// must give the record the whole working-folder diff gives, in both kinds of status list.
+TEST_F(CorvaneIndexTest, DiffOfTheStatusPathsIsTheWholeDiff) {
+    struct Case {
+        const char* name;
+        std::function<void(RepoBuilder&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"clean", [](RepoBuilder&) {}},
+        {"edits",
+         [](RepoBuilder& repo) {
+             repo.file("a.txt", "one\nTWO\nthree\nfour\n").remove("dir/gone.txt");
+             repo.file("both.txt", "b\nstaged\n").stage({"both.txt"}).file("both.txt", "b\nstaged\nand not\n");
+             repo.git({"mv", "old.txt", "new.txt"});
+             repo.file("added.txt", "added\n").stage({"added.txt"}).file("added.txt", "added\nlater\n");
+             repo.git({"rm", "-q", "--cached", "dir/kept.txt"});
+             repo.file("untracked.txt", "u\n");
+         }},
+        {"moved without git",
+         [](RepoBuilder& repo) {
+             ASSERT_TRUE(QFile::rename(repo.path() + "/old.txt", repo.path() + "/moved.txt"));
+         }},
+        {"type and mode",
+         [](RepoBuilder& repo) {
+             ASSERT_TRUE(QFile::remove(repo.path() + "/a.txt"));
+             ASSERT_TRUE(QFile::link("both.txt", repo.path() + "/a.txt"));
+             repo.setExecutable("dir/kept.txt");
+         }},
+        {"conflict",
+         [](RepoBuilder& repo) {
+             repo.branch("other").checkout("other").file("a.txt", "theirs\n").commitAll("theirs");
+             repo.checkout("main").file("a.txt", "ours\n").commitAll("ours");
+             ASSERT_NE(runGit(repo.path(), {"merge", "other"}).exitCode, 0);
+         }},
+        {"submodule",
+         [](RepoBuilder& repo) {
+             RepoBuilder inner(repo.path() + "/sub");
+             inner.file("s.txt", "s\n").commitAll("first");
+             const QString first = inner.head();
+             inner.file("s.txt", "s\nt\n").commitAll("second");
+             repo.git({"update-index", "--add", "--cacheinfo", "160000," + first + ",sub"});
+             repo.git({"commit", "-q", "-m", "submodule"});
+             inner.file("s.txt", "dirty\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepoBuilder repo(folder(QString::fromLatin1(c.name)));
+        repo.file("a.txt", "one\ntwo\nthree\n")
+            .file("dir/gone.txt", "g\n")
+            .file("dir/kept.txt", "k\n")
+            .file("old.txt", "rename me\nplease\n")
+            .file("both.txt", "b\n")
+            .commitAll("first");
+        c.change(repo);
+
+        git_repository* raw = nullptr;
+        ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0);
+        std::unique_ptr<git_repository, decltype(&git_repository_free)> repository(raw, git_repository_free);
+        git_index* index = nullptr;
+        ASSERT_EQ(git_repository_index(&index, raw), 0);
+        const brantel::views::DiffWorkdirResult whole = brantel::views::diffWorkdirToText(raw, index, nullptr, nullptr);
+        for (int mode : {int(FileTreeState::DiffList), int(FileTreeState::FileList)}) {
+            SCOPED_TRACE(mode);
+            // Split into groups as the refresh splits a large tree.
+            brantel::git::StatusEntries::Options how;
+            how.threads = 3;
+            how.minimumEntriesToSplit = 1;
+            how.entriesPerGroup = 1;
+            const brantel::git::StatusEntries entries =
+                brantel::git::StatusEntries::read(raw, brantel::explorer::fileTreeStatusOptions(mode), how);
+            ASSERT_TRUE(entries.ok());
+            ASSERT_EQ(git_repository_index(&index, raw), 0);
+            const std::vector<std::string> paths = brantel::explorer::workingTreeDiffPaths(entries, index);
+            const brantel::views::DiffWorkdirResult some =
+                brantel::views::diffWorkdirToText(raw, index, nullptr, nullptr, &paths);
+            EXPECT_EQ(some.lineCounts, whole.lineCounts);
+            EXPECT_EQ(some.diffText.toStdString(), whole.diffText.toStdString());
+            EXPECT_EQ(some.diffText.isNull(), whole.diffText.isNull());
+        }
+        if (std::string(c.name) != "clean") {
+            EXPECT_FALSE(whole.lineCounts.empty());
+        }
+    }
+}
+
 TEST_F(CorvaneIndexTest, TheFourViewModes) {
     RepoBuilder repo(folder("modes"));
     repo.file("a/b/c.txt", "c\n").file("a/keep.txt", "k\n").file("top.txt", "t\n").commitAll("first");
@@ -249,6 +339,82 @@ TEST_F(CorvaneIndexTest, TheFourViewModes) {
     chooseMode(explorer, FileTreeState::DiffList);
     EXPECT_EQ(explorer.collectFilesByStatus("staged for addition"),
               (QStringList{"a/new.txt", "B.txt", "c.txt"}));
+}
+
+// Every role of every column of each row, with the file times and the blob id as placeholders:
+// the rows a refresh builds, in each mode, down to which cells hold no value at all.
+std::vector<std::string> rowRoles(QTreeWidget* tree, const QString& blob) {
+    std::vector<std::string> rows;
+    for (const auto& [path, item] : itemsByPath(tree)) {
+        std::string row = path.toStdString() + " columns " + std::to_string(item->columnCount());
+        for (int column = 0; column < 10; ++column) {
+            for (int role : {int(Qt::DisplayRole), int(Qt::TextAlignmentRole), int(Qt::ForegroundRole),
+                             int(Qt::ToolTipRole), int(Qt::FontRole)}) {
+                const QVariant value = item->data(column, role);
+                if (!value.isValid())
+                    continue;
+                QString text = value.toString();
+                if (role == Qt::TextAlignmentRole)
+                    text = QString::number(value.toInt());
+                else if (role == Qt::ForegroundRole)
+                    text = value.value<QBrush>().color().name();
+                else if (role == Qt::FontRole)
+                    text = value.value<QFont>().family();
+                else if (column == 2 || column == 3)
+                    text = text.isEmpty() ? text : QStringLiteral("time");
+                text.replace(blob, QStringLiteral("blob")).replace(blob.left(4) + ' ', QStringLiteral("abbrev"));
+                row += " " + std::to_string(column) + "/" + std::to_string(role) + "=" + value.typeName() + ":" +
+                       text.toStdString();
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(CorvaneIndexTest, RowsHoldTheSameRolesInEveryMode) {
+    RepoBuilder repo(folder("roles"));
+    repo.file("a/b/c.txt", "c\n").file("a/keep.txt", "k\n").file("gone.txt", "g\n").file("top.txt", "t\n");
+    repo.commitAll("first");
+    repo.file("a/b/c.txt", "c\nmore\n").remove("gone.txt").file("new.txt", "n\n").stage({"new.txt"});
+    QString error;
+    ASSERT_TRUE(brantel::explorer::writeArtifactRules(repo.path(), {"a/b/"}, &error)) << error.toStdString();
+    const QString blob = repo.git({"rev-parse", ":a/b/c.txt"});
+
+    Corvane explorer(nullptr, false);
+    explorer.setLocalPath(str(repo.path()));
+    ASSERT_TRUE(explorer.updateIndex());
+    std::vector<std::string> shown;
+    for (int mode : {int(FileTreeState::DiffTree), int(FileTreeState::DiffList), int(FileTreeState::FileTree),
+                     int(FileTreeState::FileList)}) {
+        chooseMode(explorer, mode);
+        for (const std::string& row : rowRoles(explorer.ui->treeWidget, blob))
+            shown.push_back(std::to_string(mode) + " " + row);
+    }
+    // Mode, path, column count, then column/role=type:value for each role that holds a value.
+    const std::vector<std::string> expected = {
+        "0 a columns 10 0/0=QString:a 9/0=QString:",
+        "0 a/b columns 10 0/0=QString:b 9/0=QString:artifact",
+        "0 a/b/c.txt columns 10 0/0=QString:c.txt 1/0=QString:7 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:modified 7/0=QString:+1 7/7=QFlags<Qt::AlignmentFlag>:130 7/9=QBrush:#50dc6e 7/3=QString:1 added line(s) 8/7=QFlags<Qt::AlignmentFlag>:130 8/3=QString:0 removed line(s) 9/0=QString:artifact",
+        "0 gone.txt columns 10 0/0=QString:gone.txt 1/0=QString:0 1/7=QFlags<Qt::AlignmentFlag>:130 6/0=QString:deleted 7/7=QFlags<Qt::AlignmentFlag>:130 7/3=QString:0 added line(s) 8/0=QString:-1 8/7=QFlags<Qt::AlignmentFlag>:130 8/9=QBrush:#ff5f5f 8/3=QString:1 removed line(s) 9/0=QString:",
+        "0 new.txt columns 10 0/0=QString:new.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:staged for addition 9/0=QString:",
+        "1 a/b/c.txt columns 10 0/0=QString:a/b/c.txt 1/0=QString:7 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 4/0=QString:blob 4/7=QFlags<Qt::AlignmentFlag>:130 4/6=QFont:Consolas 5/0=QString:abbrev 5/6=QFont:Consolas 6/0=QString:modified 7/0=QString:+1 7/7=QFlags<Qt::AlignmentFlag>:130 7/9=QBrush:#50dc6e 7/3=QString:1 added line(s) 8/7=QFlags<Qt::AlignmentFlag>:130 8/3=QString:0 removed line(s) 9/0=QString:artifact",
+        "1 gone.txt columns 10 0/0=QString:gone.txt 1/0=QString:0 1/7=QFlags<Qt::AlignmentFlag>:130 6/0=QString:deleted 7/7=QFlags<Qt::AlignmentFlag>:130 7/3=QString:0 added line(s) 8/0=QString:-1 8/7=QFlags<Qt::AlignmentFlag>:130 8/9=QBrush:#ff5f5f 8/3=QString:1 removed line(s) 9/0=QString:",
+        "1 new.txt columns 10 0/0=QString:new.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:staged for addition 9/0=QString:",
+        "2 a columns 10 0/0=QString:a 9/0=QString:",
+        "2 a/b columns 10 0/0=QString:b 9/0=QString:artifact",
+        "2 a/b/c.txt columns 10 0/0=QString:c.txt 1/0=QString:7 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:modified 7/0=QString:+1 7/7=QFlags<Qt::AlignmentFlag>:130 7/9=QBrush:#50dc6e 7/3=QString:1 added line(s) 8/7=QFlags<Qt::AlignmentFlag>:130 8/3=QString:0 removed line(s) 9/0=QString:artifact",
+        "2 a/keep.txt columns 10 0/0=QString:keep.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:current 9/0=QString:",
+        "2 gone.txt columns 10 0/0=QString:gone.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 6/0=QString:deleted 7/7=QFlags<Qt::AlignmentFlag>:130 7/3=QString:0 added line(s) 8/0=QString:-1 8/7=QFlags<Qt::AlignmentFlag>:130 8/9=QBrush:#ff5f5f 8/3=QString:1 removed line(s) 9/0=QString:",
+        "2 new.txt columns 10 0/0=QString:new.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:staged for addition 9/0=QString:",
+        "2 top.txt columns 10 0/0=QString:top.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:current 9/0=QString:",
+        "3 a/b/c.txt columns 10 0/0=QString:a/b/c.txt 1/0=QString:7 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 4/0=QString:blob 4/7=QFlags<Qt::AlignmentFlag>:130 4/6=QFont:Consolas 5/0=QString:abbrev 5/6=QFont:Consolas 6/0=QString:modified 7/0=QString:+1 7/7=QFlags<Qt::AlignmentFlag>:130 7/9=QBrush:#50dc6e 7/3=QString:1 added line(s) 8/7=QFlags<Qt::AlignmentFlag>:130 8/3=QString:0 removed line(s) 9/0=QString:artifact",
+        "3 a/keep.txt columns 10 0/0=QString:a/keep.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:current 9/0=QString:",
+        "3 gone.txt columns 10 0/0=QString:gone.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 6/0=QString:deleted 7/7=QFlags<Qt::AlignmentFlag>:130 7/3=QString:0 added line(s) 8/0=QString:-1 8/7=QFlags<Qt::AlignmentFlag>:130 8/9=QBrush:#ff5f5f 8/3=QString:1 removed line(s) 9/0=QString:",
+        "3 new.txt columns 10 0/0=QString:new.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:staged for addition 9/0=QString:",
+        "3 top.txt columns 10 0/0=QString:top.txt 1/0=QString:2 1/7=QFlags<Qt::AlignmentFlag>:130 2/0=QString:time 3/0=QString:time 6/0=QString:current 9/0=QString:",
+    };
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(CorvaneIndexTest, RefusesUnbornAndEmptyWorkingFolders) {
@@ -396,6 +562,40 @@ TEST(FileTreeItems, FileInfoColumnsAgreeWithQFileInfo) {
     brantel::explorer::applyFileInfoToItem(&untouched, QString(), "sub/a.txt");
     for (int column = 1; column <= 3; ++column)
         EXPECT_TRUE(untouched.text(column).isEmpty()) << column;
+}
+
+// The stats read ahead, folder by folder, give each row the columns a lookup of the whole path
+// gives: files at the top and below, missing files and folders, folders, links.
+TEST(FileTreeItems, StatsReadAheadAgreeWithEachFileRead) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString root = folder.path();
+    ASSERT_TRUE(QDir().mkpath(root + "/sub/deeper"));
+    for (const char* name : {"top.txt", "sub/a.txt", "sub/deeper/b.txt"}) {
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    ASSERT_TRUE(QFile::link("sub", root + "/linked"));
+    ASSERT_TRUE(QFile::link("missing.txt", root + "/sub/dangling"));
+    const std::vector<std::string> paths = {"top.txt",        "sub/a.txt",         "sub/deeper/b.txt",
+                                            "sub/missing.txt", "nofolder/x.txt",    "sub/deeper",
+                                            "linked/a.txt",    "sub/dangling",      "top.txt/under",
+                                            "sub/a.txt",       "linked/deeper/b.txt"};
+    brantel::explorer::FileInfoReader ahead(root);
+    ahead.useStats(ahead.statAhead(paths));
+    brantel::explorer::FileInfoReader each(root);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        QTreeWidgetItem fromAhead, fromEach;
+        ahead.apply(&fromAhead, QString::fromStdString(path));
+        each.apply(&fromEach, QString::fromStdString(path));
+        for (int column = 1; column <= 3; ++column)
+            EXPECT_EQ(fromAhead.text(column), fromEach.text(column)) << column;
+        const bool shown = path == "top.txt" || path == "sub/a.txt" || path == "sub/deeper/b.txt" ||
+                           path == "linked/a.txt" || path == "linked/deeper/b.txt";
+        EXPECT_EQ(!fromAhead.text(3).isEmpty(), shown);
+    }
 }
 
 TEST(FileTreeItems, ConflictStageNames) {
