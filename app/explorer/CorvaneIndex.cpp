@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QList>
+#include <QProgressBar>
 #include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -209,13 +210,20 @@ bool Corvane::updateIndex() {
 
     auto* loader = new brantel::RepoLoader(ui->treeWidget, 24, 20, false);
     loader->setWindowModality(Qt::WindowModal);
+    // The status list tells nothing of its progress: the bar is busy until the diff of the paths
+    // it names reports its first step.
+    loader->startBusy();
     loader->show();
     loader->raise();
     brantel::processGuiEvents();
     while (!done.isSet()) {
         brantel::processGuiEvents();
         done.waitFor(std::chrono::milliseconds(10));
-        loader->setProgress(static_cast<int>(progress.load(std::memory_order_relaxed) * 10.0f));
+        if (const int value = static_cast<int>(progress.load(std::memory_order_relaxed) * 10.0f); value > 0) {
+            if (loader->bar()->maximum() == 0)
+                loader->bar()->setRange(0, 1000);
+            loader->setProgress(value);
+        }
     }
     worker.join();
     // The diff dropped the reference behind this handle.
