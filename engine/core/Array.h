@@ -28,6 +28,8 @@ bool arrayWriteBytes(File& file, const void* buffer, std::int64_t bytes);
 
 // Contiguous array with a capacity (maxSize), a growth step and a used count. The binary
 // form is the elements' raw bytes, so only trivially copyable element types have one.
+// Not polymorphic: meshes hold millions of small arrays, and a table pointer each would be a
+// quarter of their size.
 // Not locked: an array belongs to one thread at a time.
 template <class T>
 class Array {
@@ -65,11 +67,11 @@ public:
         }
         return *this;
     }
-    virtual ~Array() { freeBlock(); }
+    ~Array() { freeBlock(); }
 
     // Binary form, all numbers 32-bit little-endian: numElements; then, only when it is
     // above 0, maxSize, growBy and numElements raw elements.
-    virtual bool read(File& file)
+    bool read(File& file)
     {
         freeBlock();
         if constexpr (!std::is_trivially_copyable_v<T>) {
@@ -110,7 +112,7 @@ public:
         }
     }
 
-    virtual bool write(File& file) const
+    bool write(File& file) const
     {
         if constexpr (!std::is_trivially_copyable_v<T>) {
             detail::arrayElementTypeError();

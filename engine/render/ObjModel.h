@@ -107,15 +107,18 @@ protected:
     bool writeBody(File& file);
     void setFacePlane(Face& face);
     MaterialManager* materialContext();
-    bool checkIndices(const Array<int>& faceLines);
+    // Error texts name the face's line, found by reading the text again.
+    bool checkIndices(FileData& data);
     void refreshForQuery();
 
     // What the faces' index arrays use instead of an allocation each (Array::borrow): the
-    // reader's vertex, texel and normal indices, the computed normals' and the edges'.
+    // reader's vertex, texel and normal indices, the computed normals' and the edges'; and
+    // the edge table the edge array uses.
     void makeFaces(PendingFaces& pending);
     std::vector<int> faceIndexBlock_;
     std::vector<int> normalIndexBlock_;
     std::vector<int> edgeIndexBlock_;
+    std::vector<Edge> edgeTable_;
 
     Array<Vector3D> positions_;
     Array<Color> colors_;

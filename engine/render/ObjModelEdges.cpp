@@ -39,7 +39,7 @@ private:
 };
 
 // The edges in the order they are met; reserved for one per corner, so that only the edges
-// found take memory before the table is copied out at its size.
+// found take memory.
 int addEdge(std::vector<Edge>& edges, EdgeMap& map, int a, int b, int face, Face& owner, int position) {
     int index = map.findOrAdd(a, b);
     if (index < 0) {
@@ -94,10 +94,10 @@ void ObjModel::buildEdges() {
         ++i;
     }
     edgeIndexBlock_ = std::move(block);
+    // The table is used where it was built: a copy would write it all again.
     const int count = int(found.size());
-    edges_.resize(count);
-    edges_.setNumElements(count);
-    std::copy(found.begin(), found.end(), edges_.getData());
+    edgeTable_ = std::move(found);
+    edges_.borrow(edgeTable_.data(), count, count);
     createEdges();
 }
 
