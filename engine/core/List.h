@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LargeBlock.h"
+
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -71,6 +73,7 @@ public:
             return;
         auto* block = new NodeBlock;
         block->nodes = static_cast<Node*>(::operator new(sizeof(Node) * std::size_t(n), std::align_val_t(alignof(Node))));
+        adviseHugePages(block->nodes, sizeof(Node) * std::size_t(n));
         block->capacity = n;
         block->next = blocks;
         blocks = block;

@@ -252,7 +252,7 @@ struct PendingFace {
     int normals = 0;
 };
 struct PendingFaces {
-    std::vector<int> indices;
+    LargeVector<int> indices;
     std::vector<PendingFace> faces;
 };
 
@@ -320,13 +320,15 @@ void ObjModel::reset() {
     normals_.clear();
     faces.clear();
     // The faces used these; they are gone.
-    std::vector<int>().swap(faceIndexBlock_);
-    std::vector<int>().swap(normalIndexBlock_);
-    std::vector<int>().swap(edgeIndexBlock_);
+    LargeVector<int>().swap(faceIndexBlock_);
+    LargeVector<int>().swap(normalIndexBlock_);
+    LargeVector<int>().swap(edgeIndexBlock_);
     faceGroups.clear();
     // Derived from the faces just dropped: stale tables would index past them.
     edges_.resize(0);
-    std::vector<Edge>().swap(edgeTable_);
+    LargeVector<Edge>().swap(edgeTable_);
+    // Model::reset has let the vertex array go.
+    LargeVector<Vertex>().swap(vertexBlock_);
     vertexIndices.resize(0);
     comments_.clear();
 }

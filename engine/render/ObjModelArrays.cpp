@@ -64,7 +64,7 @@ bool ObjModel::computeVertexNormals(bool smooth) {
             normals_.append(normal);
         }
         // Each face's normal indices are a copy of its vertex indices, all in one block.
-        std::vector<int> block;
+        LargeVector<int> block;
         size_t size = 0;
         for (const Face& face : faces)
             size += size_t(face.vertexIndices.getMaxSize());
@@ -115,9 +115,10 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
         }
         ++f;
     }
+    // The vertex array uses a block of the model's own, made for huge pages.
     vertices.resize(0);
-    vertices.resize(vertexCount);
-    vertices.setNumElements(vertexCount);
+    LargeVector<Vertex>(size_t(vertexCount)).swap(vertexBlock_);
+    vertices.borrow(vertexBlock_.data(), vertexCount, vertexCount);
     vertexIndices.resize(0);
     vertexIndices.resize(vertexCount);
     vertexIndices.setNumElements(vertexCount);

@@ -40,7 +40,7 @@ private:
 
 // The edges in the order they are met; reserved for one per corner, so that only the edges
 // found take memory.
-int addEdge(std::vector<Edge>& edges, EdgeMap& map, int a, int b, int face, Face& owner, int position) {
+int addEdge(LargeVector<Edge>& edges, EdgeMap& map, int a, int b, int face, Face& owner, int position) {
     int index = map.findOrAdd(a, b);
     if (index < 0) {
         index = int(edges.size());
@@ -70,12 +70,12 @@ void ObjModel::buildEdges() {
     for (const Face& face : faces)
         corners += face.vertexIndices.getNumElements();
     edges_.resize(0);
-    std::vector<Edge> found;
+    LargeVector<Edge> found;
     found.reserve(size_t(corners > 0 ? corners : 0));
     // Vertex indices were checked against the positions when the faces were read.
     EdgeMap map(positions_.getNumElements(), corners);
     // Every face's edge indices in one block.
-    std::vector<int> block(size_t(corners), 0);
+    LargeVector<int> block(size_t(corners), 0);
     size_t at = 0;
     int i = 0;
     for (Face& face : faces) {
