@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LargeBlock.h"
+
 #include <bit>
 #include <cstdint>
 #include <new>
@@ -162,7 +164,7 @@ public:
             freeBlock();
             return;
         }
-        T* block = new T[n]();
+        T* block = newBlock(n);
         int keep = maxSize < n ? maxSize : n;
         for (int k = 0; k < keep; ++k)
             block[k] = std::move(data[k]);
@@ -209,6 +211,21 @@ private:
         return value;
     }
 
+    // n value-initialised elements. Plain elements are left unwritten until a large block has
+    // been advised onto huge pages.
+    static T* newBlock(int n)
+    {
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copy_assignable_v<T>) {
+            T* block = new T[n];
+            adviseHugePages(block, sizeof(T) * std::size_t(n));
+            for (int k = 0; k < n; ++k)
+                block[k] = T{};
+            return block;
+        } else {
+            return new T[n]();
+        }
+    }
+
     void grow()
     {
         int step = growBy;
@@ -234,7 +251,7 @@ private:
     {
         growBy = other.growBy;
         if (other.data && other.maxSize > 0) {
-            data = new T[other.maxSize]();
+            data = newBlock(other.maxSize);
             for (int k = 0; k < other.maxSize; ++k)
                 data[k] = other.data[k];
             maxSize = other.maxSize;

@@ -253,7 +253,7 @@ struct PendingFace {
 };
 struct PendingFaces {
     LargeVector<int> indices;
-    std::vector<PendingFace> faces;
+    LargeVector<PendingFace> faces;
 };
 
 namespace {

@@ -46,8 +46,8 @@ bool ObjModel::computeVertexNormals(bool smooth) {
         // One pass over the faces: each occurrence of a position adds its face's normal.
         const int n = positions_.getNumElements();
         normals_.reserve(n);
-        std::vector<Vector3D> sums(size_t(n > 0 ? n : 0));
-        std::vector<int> occurrences(sums.size(), 0);
+        LargeVector<Vector3D> sums(size_t(n > 0 ? n : 0));
+        LargeVector<int> occurrences(sums.size(), 0);
         for (const Face& face : faces)
             for (int k = 0; k < face.vertexIndices.getNumElements(); ++k) {
                 const int i = face.vertexIndices.getData()[k];

@@ -33,9 +33,9 @@ public:
     }
 
 private:
-    std::vector<int> head;
-    std::vector<int> chain;
-    std::vector<int> larger;
+    LargeVector<int> head;
+    LargeVector<int> chain;
+    LargeVector<int> larger;
 };
 
 // The edges in the order they are met; reserved for one per corner, so that only the edges
