@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LargeBlock.h"
+
 #include <bit>
 #include <cstdint>
 #include <new>
@@ -28,6 +30,8 @@ bool arrayWriteBytes(File& file, const void* buffer, std::int64_t bytes);
 
 // Contiguous array with a capacity (maxSize), a growth step and a used count. The binary
 // form is the elements' raw bytes, so only trivially copyable element types have one.
+// Not polymorphic: meshes hold millions of small arrays, and a table pointer each would be a
+// quarter of their size.
 // Not locked: an array belongs to one thread at a time.
 template <class T>
 class Array {
@@ -65,11 +69,11 @@ public:
         }
         return *this;
     }
-    virtual ~Array() { freeBlock(); }
+    ~Array() { freeBlock(); }
 
     // Binary form, all numbers 32-bit little-endian: numElements; then, only when it is
     // above 0, maxSize, growBy and numElements raw elements.
-    virtual bool read(File& file)
+    bool read(File& file)
     {
         freeBlock();
         if constexpr (!std::is_trivially_copyable_v<T>) {
@@ -110,7 +114,7 @@ public:
         }
     }
 
-    virtual bool write(File& file) const
+    bool write(File& file) const
     {
         if constexpr (!std::is_trivially_copyable_v<T>) {
             detail::arrayElementTypeError();
@@ -160,7 +164,7 @@ public:
             freeBlock();
             return;
         }
-        T* block = new T[n]();
+        T* block = newBlock(n);
         int keep = maxSize < n ? maxSize : n;
         for (int k = 0; k < keep; ++k)
             block[k] = std::move(data[k]);
@@ -207,6 +211,21 @@ private:
         return value;
     }
 
+    // n value-initialised elements. Plain elements are left unwritten until a large block has
+    // been advised onto huge pages.
+    static T* newBlock(int n)
+    {
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copy_assignable_v<T>) {
+            T* block = new T[n];
+            adviseHugePages(block, sizeof(T) * std::size_t(n));
+            for (int k = 0; k < n; ++k)
+                block[k] = T{};
+            return block;
+        } else {
+            return new T[n]();
+        }
+    }
+
     void grow()
     {
         int step = growBy;
@@ -232,7 +251,7 @@ private:
     {
         growBy = other.growBy;
         if (other.data && other.maxSize > 0) {
-            data = new T[other.maxSize]();
+            data = newBlock(other.maxSize);
             for (int k = 0; k < other.maxSize; ++k)
                 data[k] = other.data[k];
             maxSize = other.maxSize;

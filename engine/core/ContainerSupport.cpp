@@ -1,10 +1,37 @@
 #include "Array.h"
 #include "File.h"
+#include "LargeBlock.h"
 #include "List.h"
 #include "Log.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace Vantorel {
+
+void adviseHugePages(void* block, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    if (!block || bytes < 2 * huge)
+        return;
+    const std::uintptr_t start = (std::uintptr_t(block) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (std::uintptr_t(block) + bytes) & ~(huge - 1);
+    // Only advice: where the system refuses, the block keeps its small pages.
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+} // namespace Vantorel
 
 namespace Vantorel::detail {
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Folder.h"
+#include "LargeBlock.h"
 #include "Log.h"
 
 namespace Vantorel {
@@ -109,6 +110,8 @@ bool FileData::load()
     char* buffer = nullptr;
     if (status.st_size < INT_MAX)
         buffer = static_cast<char*>(malloc(static_cast<size_t>(status.st_size) + 1));
+    if (buffer)
+        adviseHugePages(buffer, static_cast<size_t>(status.st_size) + 1);
     if (!buffer) {
         ::close(fd);
         errorText.format("File data no more momory for %lld bytes\n", static_cast<long long>(status.st_size));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LargeBlock.h"
+
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -15,7 +17,9 @@ void listRemoveNullError(int index);
 
 // Doubly linked list with a lazily rebuilt index of node pointers. Appends only add behind
 // the entries already indexed and remove lowers lastIndexed below the removed position, so
-// a rebuild resumes at lastIndexed instead of walking the whole chain again.
+// a rebuild resumes at lastIndexed instead of walking the whole chain again. Elements
+// appended in order into room reserved on an empty list are read by position straight from
+// that room, without the index (a mesh's million faces need no table of pointers).
 // Not locked: a list belongs to one thread at a time.
 template <class T>
 class List {
@@ -69,9 +73,15 @@ public:
             return;
         auto* block = new NodeBlock;
         block->nodes = static_cast<Node*>(::operator new(sizeof(Node) * std::size_t(n), std::align_val_t(alignof(Node))));
+        adviseHugePages(block->nodes, sizeof(Node) * std::size_t(n));
         block->capacity = n;
         block->next = blocks;
         blocks = block;
+        if (count == 0) {
+            dense = block->nodes;
+            denseRoom = n;
+            denseCount = 0;
+        }
     }
 
     T& get(int i)
@@ -106,12 +116,16 @@ public:
     // Unchecked: the caller guarantees 0 <= i < count.
     T& at(int i)
     {
+        if (i < denseCount)
+            return dense[i].value;
         if (dirty)
             reindex();
         return index[i]->value;
     }
     const T& at(int i) const
     {
+        if (i < denseCount)
+            return dense[i].value;
         if (dirty)
             reindex();
         return index[i]->value;
@@ -179,6 +193,9 @@ public:
         indexCapacity = 0;
         dirty = false;
         lastIndexed = 0;
+        dense = nullptr;
+        denseRoom = 0;
+        denseCount = 0;
     }
 
     // The index is a cache: rebuilding it is allowed on a const list.
@@ -285,6 +302,9 @@ private:
         dirty = true;
         if (lastIndexed > i - 1)
             lastIndexed = i - 1;
+        // The elements behind i moved down one position but not in the room.
+        if (denseCount > i)
+            denseCount = i;
     }
 
     void link(Node* node)
@@ -294,6 +314,8 @@ private:
         else
             head = node;
         tail = node;
+        if (denseCount == count && denseCount < denseRoom && node == dense + denseCount)
+            ++denseCount;
         ++count;
         dirty = true;
     }
@@ -314,7 +336,12 @@ private:
         dirty = other.dirty;
         lastIndexed = other.lastIndexed;
         blocks = other.blocks;
+        dense = other.dense;
+        denseRoom = other.denseRoom;
+        denseCount = other.denseCount;
         other.blocks = nullptr;
+        other.dense = nullptr;
+        other.denseRoom = other.denseCount = 0;
         other.count = 0;
         other.head = other.tail = nullptr;
         other.index = nullptr;
@@ -335,6 +362,10 @@ private:
     mutable bool dirty = false;
     mutable int lastIndexed = 0;
     NodeBlock* blocks = nullptr;
+    // Elements 0 to denseCount - 1 are dense[0] to dense[denseCount - 1], in room for denseRoom.
+    Node* dense = nullptr;
+    int denseRoom = 0;
+    int denseCount = 0;
 };
 
 } // namespace Vantorel

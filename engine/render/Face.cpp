@@ -27,7 +27,6 @@ Face& Face::operator=(const Face& other) {
     normalValue = other.normalValue;
     reserved = other.reserved;
     std::memcpy(planeValue, other.planeValue, sizeof(planeValue));
-    std::memcpy(reservedPair, other.reservedPair, sizeof(reservedPair));
     materialValue = other.materialValue;
     litFlag = other.litFlag;
     return *this;

@@ -11,19 +11,20 @@ class File;
 class Material;
 
 // One polygon of a mesh that keeps its topology: index lists per corner, its normal and its
-// plane (a·x + b·y + c·z = d).
+// plane (a·x + b·y + c·z = d). Not polymorphic and without padding holes: a large mesh keeps
+// millions side by side.
 class Face {
 public:
     Face();
     Face(const Face& other);
     Face& operator=(const Face& other);
-    virtual ~Face();
+    ~Face();
 
     // The point where the segment from p0 to p1 crosses the face's plane.
-    virtual bool intersectSegment(Vector3D& out, const Vector3D& p0, const Vector3D& p1) const;
-    virtual bool saveBin(File& file) const;
+    bool intersectSegment(Vector3D& out, const Vector3D& p0, const Vector3D& p1) const;
+    bool saveBin(File& file) const;
     // The material name is read and dropped: the mesh binds materials itself.
-    virtual bool loadBin(File& file);
+    bool loadBin(File& file);
 
     void clear();
     void setNormal(const Vector3D& value) { normalValue = value; }
@@ -45,7 +46,6 @@ private:
     Vector3D normalValue;
     std::int32_t reserved = -1;
     float planeValue[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::uint8_t reservedPair[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     Material* materialValue = nullptr;
     std::uint8_t litFlag = 0;
 };

@@ -55,6 +55,12 @@ void GeometryIndexed::setIndices(const Array<int>& indices) {
         createBufferIndex();
 }
 
+void GeometryIndexed::setIndices(Array<int>&& indices) {
+    if (&indices != &indexList)
+        indexList = std::move(indices);
+    setIndices(indexList);
+}
+
 void GeometryIndexed::setIndices(const List<int>& indices) {
     Array<int> copy;
     copy.resize(indices.getCount());

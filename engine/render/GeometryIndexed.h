@@ -28,6 +28,8 @@ public:
     virtual BufferPair* ensureBufferIds();
 
     void setIndices(const Array<int>& indices);
+    // Takes the list over instead of copying it.
+    void setIndices(Array<int>&& indices);
     void setIndices(const List<int>& indices);
     const Array<int>& indices() const { return indexList; }
     // Reads one geometry record: a GeometryIndexed when it has indices, else the plain

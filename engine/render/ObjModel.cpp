@@ -183,6 +183,57 @@ void scanCorner(const char* begin, const char* end, long long& vertex, long long
         normal = n;
 }
 
+// How many lines of each kind the text holds, counted ahead so that the model's arrays are
+// made once at about their size instead of grown and copied step by step. Only a guide:
+// lines the reader drops or splits at a NUL byte may make it a little off.
+struct LineCounts {
+    int positions = 0;
+    int texels = 0;
+    int normals = 0;
+    int faces = 0;
+};
+
+LineCounts countLines(const char* data, int size) {
+    LineCounts counts;
+    if (!data)
+        return counts;
+    const char* p = data;
+    const char* const stop = data + size;
+    const auto endsWord = [&](const char* q) { return q >= stop || isBlank(*q); };
+    while (p < stop) {
+        while (p < stop && *p != '\n' && isBlank(*p))
+            ++p;
+        if (p < stop && *p == 'v') {
+            if (endsWord(p + 1))
+                ++counts.positions;
+            else if (p[1] == 't' && endsWord(p + 2))
+                ++counts.texels;
+            else if (p[1] == 'n' && endsWord(p + 2))
+                ++counts.normals;
+        } else if (p < stop && *p == 'f' && endsWord(p + 1)) {
+            ++counts.faces;
+        }
+        const void* newline = p < stop ? std::memchr(p, '\n', size_t(stop - p)) : nullptr;
+        p = newline ? static_cast<const char*>(newline) + 1 : stop;
+    }
+    return counts;
+}
+
+// The number of the line that holds face f (0-based) of the text, for error texts: read
+// again instead of kept for every face.
+int faceLineNumber(const char* data, int size, int f) {
+    LineReader reader(data, size);
+    Line line, keyword, rest;
+    while (reader.next(line)) {
+        if (line.isEmpty() || *line.begin == '#')
+            continue;
+        splitKeyword(line, keyword, rest);
+        if (keyword.end - keyword.begin == 1 && *keyword.begin == 'f' && f-- == 0)
+            return line.number;
+    }
+    return 0;
+}
+
 // 0-based index, or -1 for zero, relative and out-of-int OBJ numbers.
 int zeroBased(long long number) {
     return number >= 1 && number <= INT_MAX ? int(number - 1) : -1;
@@ -201,8 +252,8 @@ struct PendingFace {
     int normals = 0;
 };
 struct PendingFaces {
-    std::vector<int> indices;
-    std::vector<PendingFace> faces;
+    LargeVector<int> indices;
+    LargeVector<PendingFace> faces;
 };
 
 namespace {
@@ -269,12 +320,15 @@ void ObjModel::reset() {
     normals_.clear();
     faces.clear();
     // The faces used these; they are gone.
-    std::vector<int>().swap(faceIndexBlock_);
-    std::vector<int>().swap(normalIndexBlock_);
-    std::vector<int>().swap(edgeIndexBlock_);
+    LargeVector<int>().swap(faceIndexBlock_);
+    LargeVector<int>().swap(normalIndexBlock_);
+    LargeVector<int>().swap(edgeIndexBlock_);
     faceGroups.clear();
     // Derived from the faces just dropped: stale tables would index past them.
     edges_.resize(0);
+    LargeVector<Edge>().swap(edgeTable_);
+    // Model::reset has let the vertex array go.
+    LargeVector<Vertex>().swap(vertexBlock_);
     vertexIndices.resize(0);
     comments_.clear();
 }
@@ -376,9 +430,16 @@ bool ObjModel::readOBJ(FileData& data) {
     MaterialManager* manager = materialContext();
     const Str modelName = fileNameText;
     List<PendingGroup> materialStarts;
-    Array<int> faceLines;
     PendingFaces pending;
     std::vector<int> corner;
+    const LineCounts expected = countLines(data.getData(), data.getSize());
+    positions_.resize(expected.positions);
+    texels_.reserve(expected.texels);
+    normals_.reserve(expected.normals);
+    pending.faces.reserve(size_t(expected.faces));
+    // Triangles, each corner with as many indices as the file has kinds of them.
+    const int kinds = 1 + (expected.texels > 0) + (expected.normals > 0);
+    pending.indices.reserve(size_t(expected.faces) * size_t(3 * kinds));
     LineReader reader(data.getData(), data.getSize());
     Line line, keyword, rest;
     while (reader.next(line)) {
@@ -396,7 +457,6 @@ bool ObjModel::readOBJ(FileData& data) {
                 positions_.append(Vector3D(v[0], v[1], v[2]));
         } else if (k0 == 'f' && keyword.end - keyword.begin == 1) {
             readFace(rest, pending, corner);
-            faceLines.append(line.number);
         } else if (keywordIs(keyword, "vt")) {
             float v[2];
             if (readNumbers(rest, v, 2) == 2)
@@ -435,7 +495,7 @@ bool ObjModel::readOBJ(FileData& data) {
         // "q", "s" and anything else: ignored.
     }
     makeFaces(pending);
-    if (!checkIndices(faceLines))
+    if (!checkIndices(data))
         return false;
 
     const int faceCount = faces.getCount();
@@ -511,7 +571,7 @@ bool ObjModel::readOBJ(FileData& data) {
 // Every corner must name an existing position, texel and normal. Texel indices without
 // any "vt" line keep their logged zero coordinates; normal indices without any "vn" line
 // are replaced by the computed normals.
-bool ObjModel::checkIndices(const Array<int>& faceLines) {
+bool ObjModel::checkIndices(FileData& data) {
     const int positionCount = positions_.getNumElements();
     const int texelCount = texels_.getCount();
     const int normalCount = normals_.getCount();
@@ -530,7 +590,7 @@ bool ObjModel::checkIndices(const Array<int>& faceLines) {
                 if (check.indices.getData()[k] >= check.count) {
                     Str why;
                     why.format("obj %s line %d : %s index %d past the %d given", orEmpty(fileNameText),
-                               faceLines.get(f), check.what, check.indices.getData()[k] + 1, check.count);
+                               faceLineNumber(data.getData(), data.getSize(), f), check.what, check.indices.getData()[k] + 1, check.count);
                     return failLoad(why);
                 }
         ++f;

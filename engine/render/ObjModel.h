@@ -2,6 +2,7 @@
 
 #include "Array.h"
 #include "Color.h"
+#include "LargeBlock.h"
 #include "List.h"
 #include "Model.h"
 #include "Str.h"
@@ -107,15 +108,19 @@ protected:
     bool writeBody(File& file);
     void setFacePlane(Face& face);
     MaterialManager* materialContext();
-    bool checkIndices(const Array<int>& faceLines);
+    // Error texts name the face's line, found by reading the text again.
+    bool checkIndices(FileData& data);
     void refreshForQuery();
 
     // What the faces' index arrays use instead of an allocation each (Array::borrow): the
-    // reader's vertex, texel and normal indices, the computed normals' and the edges'.
+    // reader's vertex, texel and normal indices, the computed normals' and the edges'; and
+    // the blocks the edge and vertex arrays use.
     void makeFaces(PendingFaces& pending);
-    std::vector<int> faceIndexBlock_;
-    std::vector<int> normalIndexBlock_;
-    std::vector<int> edgeIndexBlock_;
+    LargeVector<int> faceIndexBlock_;
+    LargeVector<int> normalIndexBlock_;
+    LargeVector<int> edgeIndexBlock_;
+    LargeVector<Edge> edgeTable_;
+    LargeVector<Vertex> vertexBlock_;
 
     Array<Vector3D> positions_;
     Array<Color> colors_;

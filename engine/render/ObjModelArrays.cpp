@@ -46,8 +46,8 @@ bool ObjModel::computeVertexNormals(bool smooth) {
         // One pass over the faces: each occurrence of a position adds its face's normal.
         const int n = positions_.getNumElements();
         normals_.reserve(n);
-        std::vector<Vector3D> sums(size_t(n > 0 ? n : 0));
-        std::vector<int> occurrences(sums.size(), 0);
+        LargeVector<Vector3D> sums(size_t(n > 0 ? n : 0));
+        LargeVector<int> occurrences(sums.size(), 0);
         for (const Face& face : faces)
             for (int k = 0; k < face.vertexIndices.getNumElements(); ++k) {
                 const int i = face.vertexIndices.getData()[k];
@@ -64,7 +64,7 @@ bool ObjModel::computeVertexNormals(bool smooth) {
             normals_.append(normal);
         }
         // Each face's normal indices are a copy of its vertex indices, all in one block.
-        std::vector<int> block;
+        LargeVector<int> block;
         size_t size = 0;
         for (const Face& face : faces)
             size += size_t(face.vertexIndices.getMaxSize());
@@ -115,31 +115,21 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
         }
         ++f;
     }
+    // The vertex array uses a block of the model's own, made for huge pages.
     vertices.resize(0);
-    vertices.resize(vertexCount);
-    vertices.setNumElements(vertexCount);
+    LargeVector<Vertex>(size_t(vertexCount)).swap(vertexBlock_);
+    vertices.borrow(vertexBlock_.data(), vertexCount, vertexCount);
     vertexIndices.resize(0);
     vertexIndices.resize(vertexCount);
     vertexIndices.setNumElements(vertexCount);
     for (int i = 0; i < vertexCount; ++i)
         vertexIndices.getData()[i] = -1;
 
-    // Texel and normal lists are linked lists: read them through flat copies.
-    std::vector<Vector2D> texels;
-    texels.reserve(size_t(texels_.getCount()));
-    for (const Vector2D& t : texels_)
-        texels.push_back(t);
-    std::vector<Vector3D> normals;
-    normals.reserve(size_t(normals_.getCount()));
-    for (const Vector3D& n : normals_)
-        normals.push_back(n);
-
-    // Faces in index order, for the group ranges.
-    std::vector<Face*> faceAt;
-    faceAt.reserve(size_t(faces.getCount()));
-    for (Face& face : faces)
-        faceAt.push_back(&face);
-    const int faceCount = int(faceAt.size());
+    // Faces, texels and normals are read by position: from the room they were read into, or
+    // through the lists' index.
+    const int texelCount = texels_.getCount();
+    const int normalCount = normals_.getCount();
+    const int faceCount = faces.getCount();
 
     Vertex* out = vertices.getData();
     int next = 0;
@@ -151,8 +141,17 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
         List<Array<int>> polygons;
         const int first = group->start() < 0 ? 0 : group->start();
         const int last = group->end() < faceCount ? group->end() : faceCount - 1;
+        // Made at their size: grown corner by corner they would be copied again and again.
+        int triangleCorners = 0, quadCorners = 0;
         for (int fi = first; fi <= last; ++fi) {
-            Face& face = *faceAt[size_t(fi)];
+            const int n = faces.at(fi).vertexIndices.getNumElements();
+            triangleCorners += n == 3 ? 3 : 0;
+            quadCorners += n == 4 ? 4 : 0;
+        }
+        triangles.resize(triangleCorners);
+        quads.resize(quadCorners);
+        for (int fi = first; fi <= last; ++fi) {
+            Face& face = faces.at(fi);
             const int n = face.vertexIndices.getNumElements();
             if (n <= 2)
                 continue;
@@ -178,15 +177,17 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
                 vertexIndices.getData()[i] = position;
                 Vertex& vertex = out[i];
                 if (k < face.texCoordIndices.getNumElements()) {
-                    if (!texels.empty())
-                        vertex.uv = texels[size_t(face.texCoordIndices.getData()[k])];
-                    else
+                    const int texel = face.texCoordIndices.getData()[k];
+                    if (texelCount > 0) {
+                        if (texel >= 0 && texel < texelCount)
+                            vertex.uv = texels_.at(texel);
+                    } else
                         Log::errorf("createVertexArray expecting texels_ for ObjModel %s\n", orEmpty(nameText));
                 }
                 if (k < face.normalIndices.getNumElements()) {
                     const int normal = face.normalIndices.getData()[k];
-                    if (normal >= 0 && normal < int(normals.size()))
-                        vertex.normal = normals[size_t(normal)];
+                    if (normal >= 0 && normal < normalCount)
+                        vertex.normal = normals_.at(normal);
                 }
                 if (k < face.extraIndices.getNumElements() && colors_.getNumElements() > 0) {
                     const int colour = face.extraIndices.getData()[k];
@@ -198,7 +199,7 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
                 vertex.position = positions_.getData()[position];
             }
         }
-        auto makeGeometry = [&](RasterPipeline primitive, const Array<int>& indices, bool logLayers) {
+        auto makeGeometry = [&](RasterPipeline primitive, Array<int>&& indices, bool logLayers) {
             GeometryIndexed* geometry = new GeometryIndexed(primitive, false);
             geometry->setMaterial(material);
             const char* base = reinterpret_cast<const char*>(vertices.getData());
@@ -214,20 +215,21 @@ bool ObjModel::createVertexArray(bool reverseWinding) {
             }
             if (colors_.getNumElements() > 0)
                 geometry->addAttribute(new VertexAttribute("Color", "Vertex Color Data", 0, 3, 4, 4, 80, base + 76, 0));
-            geometry->setIndices(indices);
-            geometry->setCount(indices.getNumElements());
+            const int count = indices.getNumElements();
+            geometry->setIndices(std::move(indices));
+            geometry->setCount(count);
             geometryList.append(geometry);
         };
         if (group->indexLists.getNumElements() > 0) {
-            makeGeometry(RasterPipeline(6), group->indexLists.get(0), false);
+            makeGeometry(RasterPipeline(6), Array<int>(group->indexLists.get(0)), false);
             continue;
         }
         if (triangles.getNumElements() > 0)
-            makeGeometry(RasterPipeline(5), triangles, true);
+            makeGeometry(RasterPipeline(5), std::move(triangles), true);
         if (quads.getNumElements() > 0)
-            makeGeometry(RasterPipeline(8), quads, true);
-        for (const Array<int>& polygon : polygons)
-            makeGeometry(RasterPipeline(7), polygon, false);
+            makeGeometry(RasterPipeline(8), std::move(quads), true);
+        for (Array<int>& polygon : polygons)
+            makeGeometry(RasterPipeline(7), std::move(polygon), false);
     }
     if (materialGroupArray.getNumElements() == 0 && !materialValue)
         setMaterial(new Material(Str("")), true);

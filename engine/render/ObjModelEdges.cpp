@@ -33,14 +33,14 @@ public:
     }
 
 private:
-    std::vector<int> head;
-    std::vector<int> chain;
-    std::vector<int> larger;
+    LargeVector<int> head;
+    LargeVector<int> chain;
+    LargeVector<int> larger;
 };
 
 // The edges in the order they are met; reserved for one per corner, so that only the edges
-// found take memory before the table is copied out at its size.
-int addEdge(std::vector<Edge>& edges, EdgeMap& map, int a, int b, int face, Face& owner, int position) {
+// found take memory.
+int addEdge(LargeVector<Edge>& edges, EdgeMap& map, int a, int b, int face, Face& owner, int position) {
     int index = map.findOrAdd(a, b);
     if (index < 0) {
         index = int(edges.size());
@@ -70,12 +70,12 @@ void ObjModel::buildEdges() {
     for (const Face& face : faces)
         corners += face.vertexIndices.getNumElements();
     edges_.resize(0);
-    std::vector<Edge> found;
+    LargeVector<Edge> found;
     found.reserve(size_t(corners > 0 ? corners : 0));
     // Vertex indices were checked against the positions when the faces were read.
     EdgeMap map(positions_.getNumElements(), corners);
     // Every face's edge indices in one block.
-    std::vector<int> block(size_t(corners), 0);
+    LargeVector<int> block(size_t(corners), 0);
     size_t at = 0;
     int i = 0;
     for (Face& face : faces) {
@@ -94,10 +94,10 @@ void ObjModel::buildEdges() {
         ++i;
     }
     edgeIndexBlock_ = std::move(block);
+    // The table is used where it was built: a copy would write it all again.
     const int count = int(found.size());
-    edges_.resize(count);
-    edges_.setNumElements(count);
-    std::copy(found.begin(), found.end(), edges_.getData());
+    edgeTable_ = std::move(found);
+    edges_.borrow(edgeTable_.data(), count, count);
     createEdges();
 }
 

@@ -243,6 +243,51 @@ TEST_F(ListTest, ReservedRoomServesAppendsLikeAllocatedNodes)
     EXPECT_TRUE(errors().empty());
 }
 
+// Elements in room reserved on an empty list are read by position without the index, until a
+// removal, an append outside the room, a move or emptying changes which node holds which position.
+TEST_F(ListTest, ReservedRoomIsReadByPositionThroughEveryChange)
+{
+    std::mt19937 random(777);
+    List<int> list;
+    std::vector<int> model;
+    list.reserve(64);
+    for (int step = 0; step < 20000; ++step) {
+        const int op = int(random() % 20);
+        if (op < 9 || model.empty()) {
+            if (op == 0)
+                list.appendEmpty() = step;
+            else
+                list.append(step);
+            model.push_back(step);
+        } else if (op < 11) {
+            const int at = int(random() % model.size());
+            if (op == 9)
+                ASSERT_TRUE(list.remove(at));
+            else
+                ASSERT_TRUE(list.removeValue(model[size_t(at)]));
+            model.erase(model.begin() + at);
+        } else if (op == 11) {
+            // Room made on a list that holds elements, or after emptying it.
+            if (random() % 4 == 0) {
+                list.clear();
+                model.clear();
+            }
+            list.reserve(int(random() % 200));
+        } else if (op == 12) {
+            List<int> moved(std::move(list));
+            list = std::move(moved);
+        } else {
+            const int at = int(random() % model.size());
+            ASSERT_EQ(list.get(at), model[size_t(at)]) << "step " << step;
+            ASSERT_EQ(list.at(at), model[size_t(at)]) << "step " << step;
+        }
+        ASSERT_EQ(list.count, int(model.size()));
+    }
+    EXPECT_EQ(contents(list), model);
+    EXPECT_EQ(walked(list), model);
+    EXPECT_TRUE(errors().empty());
+}
+
 // ---- Array
 
 class ArrayTest : public Testing::LoggedTest {

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace Vantorel;
 using namespace Vantorel::Testing;
@@ -95,6 +98,76 @@ TEST_F(ObjModelFileTest, ARoundTripKeepsEveryFieldAndASecondSaveTheSameBytes) {
 
     ASSERT_TRUE(back.saveBin(Str(second.c_str())));
     EXPECT_EQ(filetest::readBytes(first), filetest::readBytes(second));
+}
+
+// A grid of side x side quads, each two triangles, with normals: big enough (20,000
+// triangles) that its faces, index blocks and vertex array take the large-block path.
+std::string gridObj(int side) {
+    std::string text;
+    char line[96];
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x) {
+            std::snprintf(line, sizeof(line), "v %d %d %d\n", x, y, (x * 7 + y * 3) % 11);
+            text += line;
+        }
+    text += "vn 0 0 1\n";
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int a = y * (side + 1) + x + 1, b = a + 1, c = a + side + 1, d = c + 1;
+            std::snprintf(line, sizeof(line), "f %d//1 %d//1 %d//1\nf %d %d %d\n", a, b, d, a, d, c);
+            text += line;
+        }
+    return text;
+}
+
+// A model read again (after a good or a failed read) holds and saves exactly what a fresh one
+// does, and faces and edges added after reading join those read into its blocks.
+TEST_F(ObjModelFileTest, AModelReadAgainSavesTheBytesOfAFreshOneAndTakesAdditions) {
+    const std::string grid = gridObj(100);
+    const std::string pentagon = "v 0 0 0\nv 1 0 0\nv 1.5 1 0\nv 0.5 2 0\nv -0.5 1 0\nvt 0 0\nvt 1 1\n"
+                                 "f 1/1 2/2 3/1 4/2 5/1\nf 1 2 3\n";
+    const std::string broken = "v 0 0 0\nf 1 2 3\n";
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string second;
+    };
+    const Case cases[] = {{"grid then cube", grid, cubeObj()},
+                          {"cube then grid", cubeObj(), grid},
+                          {"grid twice", grid, grid},
+                          {"failed read then pentagon", broken, pentagon}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjModel reused(Str("m.obj"));
+        readObjText(reused, c.first, "m.obj");
+        ASSERT_TRUE(readObjText(reused, c.second, "m.obj")) << errorOf(reused);
+        auto fresh = objFromText(c.second, "m.obj");
+        const std::string reusedFile = folder / "reused.bin", freshFile = folder / "fresh.bin";
+        ASSERT_TRUE(reused.saveBin(Str(reusedFile.c_str())));
+        ASSERT_TRUE(fresh->saveBin(Str(freshFile.c_str())));
+        EXPECT_TRUE(filetest::readBytes(reusedFile) == filetest::readBytes(freshFile));
+
+        const int faceCount = fresh->faceList().getCount();
+        const int edgeCount = fresh->edgeArray().getNumElements();
+        const int vertexCount = fresh->Model::vertexArray().getNumElements();
+        Face& added = reused.faceList().appendEmpty();
+        for (int v : {0, 2, 1})
+            added.vertexIndices.append(v);
+        reused.edgeArray().append(Edge(0, 1, faceCount, -1));
+        ASSERT_EQ(reused.edgeArray().getNumElements(), edgeCount + 1);
+        EXPECT_EQ(0, std::memcmp(reused.edgeArray().getData(), fresh->edgeArray().getData(), size_t(edgeCount) * sizeof(Edge)));
+        ASSERT_EQ(reused.faceList().getCount(), faceCount + 1);
+        EXPECT_EQ(values(reused.faceList().get(faceCount).vertexIndices), (std::vector<int>{0, 2, 1}));
+        EXPECT_EQ(values(reused.faceList().get(0).vertexIndices), values(fresh->faceList().get(0).vertexIndices));
+
+        reused.buildEdges();
+        EXPECT_EQ(reused.faceList().get(faceCount).edgeIndices.getNumElements(), 3);
+        ASSERT_TRUE(reused.createVertexArray(false));
+        ASSERT_EQ(reused.Model::vertexArray().getNumElements(), vertexCount + 3);
+        // The added face lies outside every material group: the groups' vertices come first.
+        EXPECT_EQ(0, std::memcmp(reused.Model::vertexArray().getData(), fresh->Model::vertexArray().getData(),
+                                 size_t(vertexCount) * sizeof(Vertex)));
+    }
 }
 
 TEST_F(ObjModelFileTest, UnknownMaterialNamesAndOtherMagicsAreTolerated) {

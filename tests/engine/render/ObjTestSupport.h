@@ -21,14 +21,19 @@ inline std::string cubeObj(const std::string& head = "") {
           "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 1 5 8 4\n";
 }
 
-// A model read from text through the FileData a blob preview would pass.
-inline std::unique_ptr<ObjModel> objFromText(const std::string& text, const std::string& name = "memory.obj") {
-    auto model = std::make_unique<ObjModel>(Str(name.c_str()));
+// Reads text into the model through the FileData a blob preview would pass.
+inline bool readObjText(ObjModel& model, const std::string& text, const std::string& name = "memory.obj") {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
     FileData data(Str(name.c_str()), int(text.size()), copy, true);
-    model->readOBJ(data);
+    return model.readOBJ(data);
+}
+
+// A model read from text through the FileData a blob preview would pass.
+inline std::unique_ptr<ObjModel> objFromText(const std::string& text, const std::string& name = "memory.obj") {
+    auto model = std::make_unique<ObjModel>(Str(name.c_str()));
+    readObjText(*model, text, name);
     return model;
 }
 
