@@ -7,6 +7,7 @@
 #include "GitCredentials.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
+#include "Libgit2Support.h"
 #include "LicenseAgreementWindow.h"
 #include "Log.h"
 #include "ProgramEntry.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <thread>
 
 using namespace brantel;
 using Vantorel::Log;
@@ -115,6 +117,9 @@ bool namesPlatform(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // libgit2's start reads the system's certificate bundle; on another core it is done by the
+    // time the explorer, its first user, is built. Its first user waits for it otherwise.
+    const std::jthread libgit2Start([] { git::ensureLibgit2Initialized(); });
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // The shared contexts attribute makes Qt create an OpenGL context with the application
     // object; a start without a window does without both.
@@ -142,7 +147,9 @@ int main(int argc, char** argv)
     Log::createQueues();
     Log::infof("log path %s\n", logFolder.c_str());
 
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon_256x256.png")));
+    // Reading the icon's image is a window's need.
+    if (!windowless)
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon_256x256.png")));
     applyDarkXTheme();
 
     const QStringList arguments = QCoreApplication::arguments();
