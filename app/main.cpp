@@ -25,7 +25,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace brantel;
@@ -104,6 +110,31 @@ bool asksForWindowlessStart(int argc, char** argv)
     return options.exitAfterCommands && !debugBox && console::startupCommandsOpenNoWindow(options.commands);
 }
 
+// A start without a window: the main heap grows by one large step, backed by 2 MiB pages where
+// the system allows them (transparent huge pages in madvise mode). A page fault costs as much
+// as a few thousand instructions here, and the start's and libgit2's many small allocations
+// fault on every 4 KiB page they first touch. The step is not given back; such a process ends
+// after its commands, and the interactive start keeps glibc's own heap rules.
+void growHeapInLargePages()
+{
+    constexpr std::size_t step = std::size_t(64) << 20;
+    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+    mallopt(M_TRIM_THRESHOLD, int(step * 2));
+    mallopt(M_TOP_PAD, int(step));
+    // Larger than the heap's free top and below the mapping threshold: the heap grows now. The
+    // pointer is volatile so that the allocation and its free are kept.
+    mallopt(M_MMAP_THRESHOLD, int(step / 4));
+    void* volatile first = std::malloc(std::size_t(1) << 20);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::free(first);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TOP_PAD, 0);
+    const std::uintptr_t from = (end - step + largePage - 1) & ~(largePage - 1);
+    const std::uintptr_t to = end & ~(largePage - 1);
+    if (end > step && to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // Qt's own -platform option.
 bool namesPlatform(int argc, char** argv)
 {
@@ -125,6 +156,8 @@ int main(int argc, char** argv)
     // object; a start without a window does without both.
     const bool windowless = asksForWindowlessStart(argc, argv);
     setWindowlessStart(windowless);
+    if (windowless)
+        growHeapInLargePages();
     // Nor does it need a display: it runs as well from a script on a machine without one. A
     // platform the user chose stays.
     if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !namesPlatform(argc, argv))
