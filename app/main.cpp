@@ -7,6 +7,7 @@
 #include "GitCredentials.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
+#include "Libgit2Support.h"
 #include "LicenseAgreementWindow.h"
 #include "Log.h"
 #include "ProgramEntry.h"
@@ -24,7 +25,14 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 using namespace brantel;
 using Vantorel::Log;
@@ -102,6 +110,31 @@ bool asksForWindowlessStart(int argc, char** argv)
     return options.exitAfterCommands && !debugBox && console::startupCommandsOpenNoWindow(options.commands);
 }
 
+// A start without a window: the main heap grows by one large step, backed by 2 MiB pages where
+// the system allows them (transparent huge pages in madvise mode). A page fault costs as much
+// as a few thousand instructions here, and the start's and libgit2's many small allocations
+// fault on every 4 KiB page they first touch. The step is not given back; such a process ends
+// after its commands, and the interactive start keeps glibc's own heap rules.
+void growHeapInLargePages()
+{
+    constexpr std::size_t step = std::size_t(64) << 20;
+    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+    mallopt(M_TRIM_THRESHOLD, int(step * 2));
+    mallopt(M_TOP_PAD, int(step));
+    // Larger than the heap's free top and below the mapping threshold: the heap grows now. The
+    // pointer is volatile so that the allocation and its free are kept.
+    mallopt(M_MMAP_THRESHOLD, int(step / 4));
+    void* volatile first = std::malloc(std::size_t(1) << 20);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::free(first);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TOP_PAD, 0);
+    const std::uintptr_t from = (end - step + largePage - 1) & ~(largePage - 1);
+    const std::uintptr_t to = end & ~(largePage - 1);
+    if (end > step && to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // Qt's own -platform option.
 bool namesPlatform(int argc, char** argv)
 {
@@ -115,11 +148,16 @@ bool namesPlatform(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // libgit2's start reads the system's certificate bundle; on another core it is done by the
+    // time the explorer, its first user, is built. Its first user waits for it otherwise.
+    const std::jthread libgit2Start([] { git::ensureLibgit2Initialized(); });
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // The shared contexts attribute makes Qt create an OpenGL context with the application
     // object; a start without a window does without both.
     const bool windowless = asksForWindowlessStart(argc, argv);
     setWindowlessStart(windowless);
+    if (windowless)
+        growHeapInLargePages();
     // Nor does it need a display: it runs as well from a script on a machine without one. A
     // platform the user chose stays.
     if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !namesPlatform(argc, argv))
@@ -142,7 +180,9 @@ int main(int argc, char** argv)
     Log::createQueues();
     Log::infof("log path %s\n", logFolder.c_str());
 
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon_256x256.png")));
+    // Reading the icon's image is a window's need.
+    if (!windowless)
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon_256x256.png")));
     applyDarkXTheme();
 
     const QStringList arguments = QCoreApplication::arguments();

@@ -1,5 +1,6 @@
 #include "ParallelStatus.h"
 
+#include "IndexTreeCache.h"
 #include "Libgit2Support.h"
 
 #include <git2/sys/repository.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -192,6 +194,58 @@ git_index* splittableIndex(git_repository* repo, const git_status_options& optio
     return index;
 }
 
+// The top-level paths HEAD against the index has to read: all of them (whole), or each name
+// of either side but the folders whose cache-tree record is HEAD's own tree, which hold no
+// change. No paths and not whole: nothing differs. Unmodified entries, when asked for, need
+// every folder read.
+struct IndexSidePaths {
+    bool whole = true;
+    std::vector<std::string> paths;
+};
+
+IndexSidePaths indexSidePaths(git_repository* repo, const git_status_options& options, git_index* index,
+                              const std::map<std::string, TopLevelName>& names)
+{
+    IndexSidePaths side;
+    if (options.flags & GIT_STATUS_OPT_INCLUDE_UNMODIFIED)
+        return side;
+    const std::unordered_map<std::string, git_oid> recorded = validTopLevelTrees(index);
+    if (recorded.empty())
+        return side;
+    ObjectHandle head;
+    git_tree* baseline = options.baseline;
+    if (!baseline) {
+        git_reference* raw = nullptr;
+        git_object* tree = nullptr;
+        const bool found = git_repository_head(&raw, repo) == 0;
+        ReferenceHandle reference(raw);
+        if (!found || git_reference_peel(&tree, reference.get(), GIT_OBJECT_TREE) != 0) {
+            git_error_clear();
+            return side;
+        }
+        head.reset(tree);
+        baseline = reinterpret_cast<git_tree*>(tree);
+    }
+    std::set<std::string> all;
+    for (const auto& [text, name] : names)
+        all.insert(text);
+    for (std::size_t i = 0; i < git_tree_entrycount(baseline); ++i)
+        all.insert(git_tree_entry_name(git_tree_entry_byindex(baseline, i)));
+    for (const std::string& text : all) {
+        const git_tree_entry* entry = git_tree_entry_byname(baseline, text.c_str());
+        const auto tree = recorded.find(text);
+        const auto name = names.find(text);
+        if (entry && git_tree_entry_type(entry) == GIT_OBJECT_TREE && tree != recorded.end() &&
+            git_oid_equal(git_tree_entry_id(entry), &tree->second) && !(name != names.end() && name->second.file)) {
+            side.whole = false;
+            continue;
+        }
+        side.paths.push_back(text);
+        side.paths.push_back(text + '/');
+    }
+    return side;
+}
+
 // One entry per index path, as libgit2 pairs the two sides: the HEAD-to-index delta by its new
 // path, the index-to-working-folder delta by its old one (both the index's path); then sorted
 // as libgit2 sorts a status list, by the working side's new path, else the index side's.
@@ -277,12 +331,14 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
     StatusEntries result;
     const unsigned threads = how.threads ? how.threads : usableCores();
     std::vector<GroupRead> groups;
+    std::map<std::string, TopLevelName> names;
     git_index* index = nullptr;
     if (threads > 1) {
         if ((index = splittableIndex(repo, options, how.minimumEntriesToSplit))) {
             const std::size_t wanted =
                 std::min<std::size_t>(threads, git_index_entrycount(index) / std::max<std::size_t>(1, how.entriesPerGroup));
-            for (std::vector<std::string>& paths : groupNames(topLevelNames(index, git_repository_workdir(repo)), wanted))
+            names = topLevelNames(index, git_repository_workdir(repo));
+            for (std::vector<std::string>& paths : groupNames(names, wanted))
                 groups.push_back(GroupRead{std::move(paths), {}, nullptr, nullptr, false});
         }
     }
@@ -309,14 +365,26 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
                     group.failed = true;
             });
         // HEAD against the index reads no file and stays one list (its renames are paired over
-        // the whole tree), on the caller's handle meanwhile.
+        // the whole tree), on the caller's handle meanwhile. Folders the index records as
+        // HEAD's trees are left out, as git leaves them: reading their trees cost more than the
+        // working folder's stat calls.
         git_status_list* headToIndex = nullptr;
         bool failed = false;
         if (options.show != GIT_STATUS_SHOW_WORKDIR_ONLY) {
+            IndexSidePaths side = indexSidePaths(repo, options, index, names);
             git_status_options indexSide = options;
             indexSide.show = GIT_STATUS_SHOW_INDEX_ONLY;
             indexSide.flags |= GIT_STATUS_OPT_NO_REFRESH;
-            failed = git_status_list_new(&headToIndex, repo, &indexSide) != 0 || !headToIndex;
+            std::vector<char*> pointers;
+            if (!side.whole) {
+                for (std::string& path : side.paths)
+                    pointers.push_back(path.data());
+                indexSide.pathspec.strings = pointers.data();
+                indexSide.pathspec.count = pointers.size();
+                indexSide.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+            }
+            if (side.whole || !pointers.empty())
+                failed = git_status_list_new(&headToIndex, repo, &indexSide) != 0 || !headToIndex;
         }
         for (std::thread& worker : workers)
             worker.join();

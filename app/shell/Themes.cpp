@@ -1,6 +1,7 @@
 #include "Themes.h"
 
 #include "Log.h"
+#include "ProgramEntry.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,7 +41,9 @@ QString scrollBarRule() {
 }
 
 // Loads a style sheet resource, lets the theme change its text, adds the scroll-bar sizes and
-// installs it. A missing resource leaves the current application style sheet in force.
+// installs it. A missing resource leaves the current application style sheet in force. A start
+// without a window shows nothing the sheet would style, and polishing every widget it builds by
+// the sheet was a third of that start: there the sheet is not installed.
 void loadStyleSheet(const QString& resource, const std::function<void(QString&)>& change) {
     QFile file(resource);
     if (!file.exists() || !file.open(QFile::ReadOnly | QFile::Text)) {
@@ -48,6 +51,8 @@ void loadStyleSheet(const QString& resource, const std::function<void(QString&)>
         return;
     }
     printLine("using qdarkstyle\n");
+    if (windowlessStart())
+        return;
     QString sheet = QString::fromUtf8(file.readAll());
     if (change)
         change(sheet);
@@ -80,8 +85,9 @@ void applyDarkBase(const QString& resource) {
     palette.setColor(QPalette::HighlightedText, Qt::black);
     QApplication::setPalette(palette);
 
-    qApp->setStyleSheet(
-        QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }"));
+    if (!windowlessStart())
+        qApp->setStyleSheet(
+            QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }"));
     loadStyleSheet(resource, {});
 }
 

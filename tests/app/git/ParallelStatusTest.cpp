@@ -217,6 +217,60 @@ TEST(ParallelStatus, ConflictsOfAMergeAreTheWholeListsToo)
     expectSameAsWholeList(repo.path());
 }
 
+// HEAD against the index leaves out the folders the index records as HEAD's trees; each of
+// these trees, the records valid, stale or missing, gives the whole list's entries.
+TEST(ParallelStatus, FoldersRecordedAsHeadsTreesGiveTheWholeListsEntries)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    struct Change {
+        const char* name;
+        std::vector<QStringList> git;
+    };
+    const std::vector<Change> changes = {
+        {"nothing changed", {}},
+        {"a folder removed from the index and the working folder", {{"rm", "-r", "-q", "d8"}}},
+        {"a new folder staged", {{"add", "d12/new.txt"}}},
+        {"a folder staged whole as a file's rename target", {{"mv", "top.txt", "d12/top.txt"}}},
+        {"a top-level file staged", {{"add", "a.txt"}}},
+        {"an intent-to-add entry (index version 3)", {{"add", "-N", "d12/new.txt"}}},
+        {"the index in version 4", {{"update-index", "--index-version", "4"}}},
+        {"the index without cache-tree records", {{"read-tree", "--empty"}, {"reset", "-q"}}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        QTemporaryDir dir;
+        test::RepoBuilder repo = committedTree(dir.path() + "/repo");
+        write(repo.path() + "/d12/new.txt", "new\n");
+        write(repo.path() + "/a.txt", "staged\n");
+        for (const QStringList& arguments : change.git)
+            repo.git(arguments);
+        expectSameAsWholeList(repo.path());
+    }
+}
+
+// A change staged in memory and not written leaves the file's records stale: the handle that
+// holds it sees it as one list does.
+TEST(ParallelStatus, AChangeStagedInMemoryIsSeenAsByOneList)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    QTemporaryDir dir;
+    test::RepoBuilder repo = committedTree(dir.path() + "/repo");
+    write(repo.path() + "/d3/sub/f3.txt", "staged in memory\n");
+    for (const NamedOptions& named : programOptions()) {
+        SCOPED_TRACE(named.name);
+        RepositoryHandle handle = openRepository(repo.path());
+        git_index* raw = nullptr;
+        ASSERT_EQ(git_repository_index(&raw, handle.get()), 0);
+        IndexHandle index(raw);
+        ASSERT_EQ(git_index_add_bypath(index.get(), "d3/sub/f3.txt"), 0) << lastGitErrorMessage();
+        const std::vector<std::string> expected = wholeListRows(handle.get(), named.options);
+        ASSERT_FALSE(expected.empty());
+        const StatusEntries split = StatusEntries::read(handle.get(), named.options, splitAlways());
+        ASSERT_TRUE(split.ok());
+        EXPECT_EQ(rows(split), expected);
+    }
+}
+
 TEST(ParallelStatus, SmallTreesBareRepositoriesAndPathspecsAreReadWhole)
 {
     ASSERT_TRUE(ensureLibgit2Initialized());
