@@ -30,6 +30,11 @@ QProcessEnvironment gitEnvironment() {
     if (!env.contains(QStringLiteral("GIT_CONFIG_GLOBAL")))
         env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
     env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    // Without this every commit starts a "git maintenance run --auto" of its own, a third of the
+    // processes a fixture spawns, and on a large fixture a gc in the background.
+    env.insert(QStringLiteral("GIT_CONFIG_COUNT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GIT_CONFIG_KEY_0"), QStringLiteral("maintenance.auto"));
+    env.insert(QStringLiteral("GIT_CONFIG_VALUE_0"), QStringLiteral("false"));
     return env;
 }
 

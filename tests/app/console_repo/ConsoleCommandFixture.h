@@ -13,6 +13,7 @@
 #include "AppTestSupport.h"
 #include "ConsoleExecutor.h"
 #include "ConsoleRepoCommands.h"
+#include "FakeConnectionClock.h"
 #include "RepoBuilder.h"
 
 namespace brantel::test {
@@ -78,6 +79,9 @@ protected:
         return list;
     }
 
+    // Live remote listings connect at most once every six seconds; the fleet commands list every
+    // repository's remote each time, and the spacing is not what these tests are about.
+    FakeConnectionClock connectionClock;
     QTemporaryDir dir;
     console::ConsoleExecutor executor;
     console::ConsoleRepositoryContext context;

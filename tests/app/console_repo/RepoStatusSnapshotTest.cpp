@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 
+#include "FakeConnectionClock.h"
 #include "RepoBuilder.h"
 #include "RepoStatusSnapshot.h"
 #include "RescueState.h"
@@ -75,6 +76,8 @@ public:
         ASSERT_NE(run.exitCode, 0) << "expected a conflict from git " << arguments.join(' ').toStdString();
     }
 
+    // Each row lists its remote live, and live listings connect at most once every six seconds.
+    test::FakeConnectionClock connectionClock;
     QTemporaryDir dir;
     QString root;
     std::optional<RepoBuilder> repo;
