@@ -7,6 +7,7 @@
 #include "GitCredentials.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
+#include "LargeBlock.h"
 #include "Libgit2Support.h"
 #include "LicenseAgreementWindow.h"
 #include "Log.h"
@@ -26,7 +27,6 @@
 #include <QTimer>
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -118,7 +118,6 @@ bool asksForWindowlessStart(int argc, char** argv)
 void growHeapInLargePages()
 {
     constexpr std::size_t step = std::size_t(64) << 20;
-    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
     mallopt(M_TRIM_THRESHOLD, int(step * 2));
     mallopt(M_TOP_PAD, int(step));
     // Larger than the heap's free top and below the mapping threshold: the heap grows now. The
@@ -129,10 +128,8 @@ void growHeapInLargePages()
     std::free(first);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TOP_PAD, 0);
-    const std::uintptr_t from = (end - step + largePage - 1) & ~(largePage - 1);
-    const std::uintptr_t to = end & ~(largePage - 1);
-    if (end > step && to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (end > step)
+        Vantorel::adviseHugePages(reinterpret_cast<void*>(end - step), step);
 }
 
 // Qt's own -platform option.
