@@ -192,7 +192,9 @@ TEST_F(ChatLocalModelTest, TwoSendsWithinASecondGetTwoAnswersOneAfterTheOther) {
     send->click();
     input->setPlainText("second question");
     send->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers().size() == 2 && !chat.localAnswerPending(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers().size() == 2 && !chat.localAnswerPending(); }, 60000))
+        << answers().size() << " answers published, " << chat.messageCount() << " rows, the last: "
+        << chat.messageText(chat.messageCount() - 1).toStdString() << "; an answer pending: " << chat.localAnswerPending();
     ASSERT_EQ(chat.messageCount(), 4);
     EXPECT_TRUE(chat.messageText(2).startsWith("AI\n"));
     EXPECT_TRUE(chat.messageText(3).startsWith("AI\n"));
