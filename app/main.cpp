@@ -18,7 +18,6 @@
 #include "WindowConsoleCommands.h"
 
 #include <QApplication>
-#include <QSurfaceFormat>
 #include <QComboBox>
 #include <QDir>
 #include <QIcon>
@@ -159,14 +158,10 @@ int main(int argc, char** argv)
     // platform the user chose stays.
     if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !namesPlatform(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!windowless) {
+    // The OpenGL widgets ask for their samples themselves (openGLWidgetFormat): the shared
+    // context and the main window's surface, made from the default format, stay single-sampled.
+    if (!windowless)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
-        // Shared contexts take the default format of the moment the application is made: the
-        // revision graph's 16 samples go in first.
-        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        format.setSamples(16);
-        QSurfaceFormat::setDefaultFormat(format);
-    }
     QApplication app(argc, argv);
     installStartupMessageBoxes();
     registerGitWorkspaceWidgetType();

@@ -31,6 +31,7 @@
 #include "GraphicsDeviceOpenGL.h"
 #include "KeyboardDevice.h"
 #include "Log.h"
+#include "OpenGLWidgetFormat.h"
 #include "Trace.h"
 
 using Vantorel::GUI;
@@ -82,8 +83,7 @@ bool isModifierCode(int code)
 
 GLWidget::GLWidget(QWidget* parent, GLWidget* shareWidget) : QOpenGLWidget(parent)
 {
-    if (shareWidget)
-        setFormat(shareWidget->format());
+    setFormat(shareWidget ? shareWidget->format() : brantel::openGLWidgetFormat());
     setFocusPolicy(Qt::StrongFocus);
     refreshPixelRatio();
     GUI::setPixelRatio(pixelRatio);

@@ -25,6 +25,7 @@
 #include "Log.h"
 #include "Material.h"
 #include "ObjModel.h"
+#include "OpenGLWidgetFormat.h"
 #include "QuadModel.h"
 #include "RevisionGraph.h"
 #include "SceneCamera.h"
@@ -74,8 +75,7 @@ GraphWindow3D* GraphWindow3D::open()
         Log::info("No repository loaded to render\n");
         return nullptr;
     }
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSamples(16);
+    const QSurfaceFormat format = brantel::openGLWidgetFormat();
     QSurfaceFormat::setDefaultFormat(format);
     auto* widget = new GLWidget(nullptr, sharedContextWidget());
     widget->setFormat(format);

@@ -7,7 +7,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSurfaceFormat>
 #include <QTimer>
 
 #include <git2.h>
@@ -475,12 +474,6 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
         // Nobody sees a graph in a start without a window; it makes no OpenGL context either.
         Log::debug("revisionGUI: a start without a window draws no revision graph\n");
         return;
-    }
-    // The program's entry sets it before the application's shared context; setting it again
-    // then would only warn that the version differs from the context's.
-    if (QSurfaceFormat format = QSurfaceFormat::defaultFormat(); format.samples() != 16) {
-        format.setSamples(16);
-        QSurfaceFormat::setDefaultFormat(format);
     }
     if (!graphWidget && !openGLAvailable()) {
         // Qt cannot paint an OpenGL widget here (the offscreen platform): no graph pane at all.

@@ -1,7 +1,6 @@
 #include "AppTestSupport.h"
 
 #include <QMenu>
-#include <QSurfaceFormat>
 
 #include "Log.h"
 
@@ -88,12 +87,9 @@ QApplicationEnvironment::QApplicationEnvironment(const char* programName, bool u
 void QApplicationEnvironment::SetUp() {
     if (!useDisplay || qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program's entry does: OpenGL widgets share one context of the graph's format, so
-    // textures survive a widget's move into another window.
+    // As the program's entry does: OpenGL widgets share one context, so textures survive a
+    // widget's move into another window; the widgets ask for their samples themselves.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSamples(16);
-    QSurfaceFormat::setDefaultFormat(format);
     // QApplication keeps references to argc and argv for its whole life.
     static int argc = 1;
     static QByteArray name;

@@ -6,6 +6,8 @@
 #include <QOpenGLFunctions>
 #include <QPixmap>
 
+#include "OpenGLWidgetFormat.h"
+
 #include <array>
 #include <cmath>
 
@@ -22,7 +24,10 @@ void ResizableImageLabel::resizeEvent(QResizeEvent* event) {
     updatePixmap();
 }
 
-Model3DViewerWidget::Model3DViewerWidget(QWidget* parent) : QOpenGLWidget(parent) {}
+Model3DViewerWidget::Model3DViewerWidget(QWidget* parent) : QOpenGLWidget(parent)
+{
+    setFormat(openGLWidgetFormat());
+}
 
 void Model3DViewerWidget::initializeGL() {
     functionsResolved = initializeOpenGLFunctions();

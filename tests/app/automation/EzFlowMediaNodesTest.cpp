@@ -174,6 +174,13 @@ TEST_F(MediaGraphTest, PromptsAnnounceEveryEditAndSaveNoText) {
     EXPECT_EQ(reloaded.save().value(QStringLiteral("connections")), scene.value(QStringLiteral("connections")));
 }
 
+// The viewer asks for its 16 samples itself, whatever the application's default format holds.
+TEST(EzFlowViewerWidgetTest, AsksForSixteenSamplesOfItsOwn) {
+    brantel::test::OffscreenApp app;
+    const Model3DViewerWidget viewer;
+    EXPECT_EQ(viewer.format().samples(), 16);
+}
+
 TEST(EzFlowViewerWidgetTest, ADragTurnsTheCameraAroundTheCube) {
     brantel::test::OffscreenApp app;
     struct Probe : Model3DViewerWidget {

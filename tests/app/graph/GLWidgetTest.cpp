@@ -8,11 +8,15 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +136,30 @@ TEST(GLWidgetSteps, KeysTranslateByVirtualKeyThenTable)
     // Letters go lower-case through the key table unless Shift is held.
     EXPECT_EQ(GLWidget::engineKeyCode(Qt::Key_A, Qt::NoModifier, 0), Vantorel::KeyboardDevice::keyCode('a'));
     EXPECT_EQ(GLWidget::engineKeyCode(Qt::Key_A, Qt::ShiftModifier, 0), Vantorel::KeyboardDevice::keyCode('A'));
+}
+
+// The widget asks for its samples itself: it draws into a 16-sample frame buffer (or the most
+// the driver offers) while the window that composes it stays single-sampled, as does a window
+// of its own.
+TEST_F(GLWidgetTest, DrawsIntoSixteenSamplesWhileItsWindowStaysSingleSampled)
+{
+    ASSERT_TRUE(widget->isValid());
+    widget->makeCurrent();
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    GLint most = 0, samples = 0;
+    gl->glGetIntegerv(GL_MAX_SAMPLES, &most);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, widget->defaultFramebufferObject());
+    gl->glGetIntegerv(GL_SAMPLES, &samples);
+    widget->doneCurrent();
+    EXPECT_EQ(samples, std::min<GLint>(16, most));
+    EXPECT_LE(window->windowHandle()->format().samples(), 1);
+
+    GLWidget alone;
+    alone.resize(64, 48);
+    alone.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
+    EXPECT_EQ(GLWidget(nullptr, &alone).format(), alone.format()) << "a widget sharing takes the other's format";
+    EXPECT_LE(alone.windowHandle()->format().samples(), 1);
 }
 
 TEST_F(GLWidgetTest, WheelEventsReachTheGuiWithCodeAndSteps)
