@@ -184,13 +184,6 @@ void Corvane::status(bool quiet, Str branch)
         brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, targetRemote,
                                     Str(""), true, nullptr);
     } else {
-        auto* loader = new brantel::RepoLoader(brantel::graph::revisionGraphWidget(), 100, 25, true);
-        loader->setWindowModality(Qt::WindowModal);
-        loader->show();
-        loader->raise();
-        brantel::processGuiEvents();
-        loader->startBusy();
-
         auto listing = std::make_shared<RefListing>();
         listing->automaticRemoteAccess = automaticRemoteAccess;
         listing->remoteName = targetRemote;
@@ -208,11 +201,24 @@ void Corvane::status(bool quiet, Str branch)
             listing->done.set();
         }).detach();
 
-        while (!listing->done.isSet()) {
-            loader->tick();
+        // The busy bar only for a listing that outlasts one turn of its loop: local references
+        // come in a few milliseconds, and showing and closing a window over the graph costs
+        // two compositions of it.
+        if (!listing->done.waitFor(std::chrono::milliseconds(20))) {
+            auto* loader = new brantel::RepoLoader(brantel::graph::revisionGraphWidget(), 100, 25, true);
+            loader->setWindowModality(Qt::WindowModal);
+            loader->show();
+            loader->raise();
             brantel::processGuiEvents();
-            if (listing->done.waitFor(std::chrono::milliseconds(20)))
-                break;
+            loader->startBusy();
+            while (!listing->done.isSet()) {
+                loader->tick();
+                brantel::processGuiEvents();
+                if (listing->done.waitFor(std::chrono::milliseconds(20)))
+                    break;
+            }
+            loader->close();
+            delete loader;
         }
 
         if (listing->failure != 0) {
@@ -221,8 +227,6 @@ void Corvane::status(bool quiet, Str branch)
                           remote.c_str(), path.c_str());
         }
         remoteUnavailable = listing->failure != 0;
-        loader->close();
-        delete loader;
 
         brantel::graph::revisionGUI(repository, summary.c_str(), branch, localReferences, remoteReferences, false,
                                     targetRemote, Str(""), remoteUnavailable, nullptr);
