@@ -73,8 +73,9 @@ void statusSummaryProgress(int done, int total, void* context)
     progress->done.store(done);
 }
 
-// On the GUI thread: the newest step the worker reached, when it is not on the screen yet.
-void showSummaryProgress(const SummaryProgress& progress, int& shown)
+// On the GUI thread: the newest step the worker reached, when it is not on the screen yet;
+// painted at once while the worker runs, else with the screen's next frame.
+void showSummaryProgress(const SummaryProgress& progress, int& shown, bool repaint)
 {
     const int done = progress.done.load();
     if (done < 0 || done == shown)
@@ -82,7 +83,7 @@ void showSummaryProgress(const SummaryProgress& progress, int& shown)
     shown = done;
     const int total = progress.total.load();
     reportLoadingStep(QString::asprintf("Process count: %d / %d (%f)", done, total, double(done) / total * 100.0),
-                      true);
+                      repaint);
 }
 
 // What the status refresh's worker shares with the GUI thread. The GUI thread reads the code
@@ -148,13 +149,15 @@ void Corvane::status(bool quiet, Str branch)
         });
         int shown = -1;
         while (!summarized.isSet()) {
-            showSummaryProgress(progress, shown);
+            showSummaryProgress(progress, shown, true);
             brantel::processGuiEvents();
             if (summarized.waitFor(std::chrono::milliseconds(10)))
                 break;
         }
         worker.join();
-        showSummaryProgress(progress, shown);
+        // The list is complete: a frame of its last step would only stand until the graph
+        // replaces the screen.
+        showSummaryProgress(progress, shown, false);
     }
     logElapsed("gitStatus() took ", step);
 
