@@ -27,6 +27,7 @@
 #include "Folder.h"
 #include "GitCommands.h"
 #include "GuiEvents.h"
+#include "IndexReuse.h"
 #include "Log.h"
 #include "RepoHandles.h"
 #include "RepoLoader.h"
@@ -125,8 +126,9 @@ bool Corvane::updateIndex() {
     }
 
     // The index is taken and read from disk on the worker: a large one takes longer than a
-    // frame. A handle opened for this refresh has just read it, so only one left from before
-    // is read again (forced).
+    // frame. A handle opened for this refresh has just read it, or the one the last refresh
+    // kept (read again when the file changed), so only one left from before is read again
+    // (forced).
     indexHandle = nullptr;
     int entryCount = 0;
 
@@ -154,6 +156,8 @@ bool Corvane::updateIndex() {
                          freshHandle] {
         const bool listsAllFiles = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
         std::vector<std::string> indexPaths;
+        if (freshHandle)
+            brantel::git::IndexReuse::lendTo(threadRepository);
         if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
             indexHandle = nullptr;
         } else {
@@ -203,7 +207,9 @@ bool Corvane::updateIndex() {
                     reader.useStats(std::move(stats));
                 }
             });
-        // Freeing a handle with a large index loaded is work of its own.
+        // The next refresh's handle takes the index over; freeing a handle with a large index
+        // loaded would be work of its own.
+        brantel::git::IndexReuse::keepFrom(threadRepository);
         releaseThreadRepository(threadRepository);
         done.set();
     });

@@ -73,8 +73,9 @@ void statusSummaryProgress(int done, int total, void* context)
     progress->done.store(done);
 }
 
-// On the GUI thread: the newest step the worker reached, when it is not on the screen yet.
-void showSummaryProgress(const SummaryProgress& progress, int& shown)
+// On the GUI thread: the newest step the worker reached, when it is not on the screen yet;
+// painted at once while the worker runs, else with the screen's next frame.
+void showSummaryProgress(const SummaryProgress& progress, int& shown, bool repaint)
 {
     const int done = progress.done.load();
     if (done < 0 || done == shown)
@@ -82,7 +83,7 @@ void showSummaryProgress(const SummaryProgress& progress, int& shown)
     shown = done;
     const int total = progress.total.load();
     reportLoadingStep(QString::asprintf("Process count: %d / %d (%f)", done, total, double(done) / total * 100.0),
-                      true);
+                      repaint);
 }
 
 // What the status refresh's worker shares with the GUI thread. The GUI thread reads the code
@@ -148,13 +149,15 @@ void Corvane::status(bool quiet, Str branch)
         });
         int shown = -1;
         while (!summarized.isSet()) {
-            showSummaryProgress(progress, shown);
+            showSummaryProgress(progress, shown, true);
             brantel::processGuiEvents();
             if (summarized.waitFor(std::chrono::milliseconds(10)))
                 break;
         }
         worker.join();
-        showSummaryProgress(progress, shown);
+        // The list is complete: a frame of its last step would only stand until the graph
+        // replaces the screen.
+        showSummaryProgress(progress, shown, false);
     }
     logElapsed("gitStatus() took ", step);
 
@@ -184,13 +187,6 @@ void Corvane::status(bool quiet, Str branch)
         brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, targetRemote,
                                     Str(""), true, nullptr);
     } else {
-        auto* loader = new brantel::RepoLoader(brantel::graph::revisionGraphWidget(), 100, 25, true);
-        loader->setWindowModality(Qt::WindowModal);
-        loader->show();
-        loader->raise();
-        brantel::processGuiEvents();
-        loader->startBusy();
-
         auto listing = std::make_shared<RefListing>();
         listing->automaticRemoteAccess = automaticRemoteAccess;
         listing->remoteName = targetRemote;
@@ -208,11 +204,24 @@ void Corvane::status(bool quiet, Str branch)
             listing->done.set();
         }).detach();
 
-        while (!listing->done.isSet()) {
-            loader->tick();
+        // The busy bar only for a listing that outlasts one turn of its loop: local references
+        // come in a few milliseconds, and showing and closing a window over the graph costs
+        // two compositions of it.
+        if (!listing->done.waitFor(std::chrono::milliseconds(20))) {
+            auto* loader = new brantel::RepoLoader(brantel::graph::revisionGraphWidget(), 100, 25, true);
+            loader->setWindowModality(Qt::WindowModal);
+            loader->show();
+            loader->raise();
             brantel::processGuiEvents();
-            if (listing->done.waitFor(std::chrono::milliseconds(20)))
-                break;
+            loader->startBusy();
+            while (!listing->done.isSet()) {
+                loader->tick();
+                brantel::processGuiEvents();
+                if (listing->done.waitFor(std::chrono::milliseconds(20)))
+                    break;
+            }
+            loader->close();
+            delete loader;
         }
 
         if (listing->failure != 0) {
@@ -221,8 +230,6 @@ void Corvane::status(bool quiet, Str branch)
                           remote.c_str(), path.c_str());
         }
         remoteUnavailable = listing->failure != 0;
-        loader->close();
-        delete loader;
 
         brantel::graph::revisionGUI(repository, summary.c_str(), branch, localReferences, remoteReferences, false,
                                     targetRemote, Str(""), remoteUnavailable, nullptr);

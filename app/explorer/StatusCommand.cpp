@@ -7,6 +7,7 @@
 #include "GitCommands.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "IndexReuse.h"
 #include "ParallelStatus.h"
 
 namespace brantel::explorer {
@@ -652,11 +653,15 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
         return Str("Could not open repository");
     Log::info(Str((std::string("Opened repository ") + options.repositoryFolder + " for status\n").c_str()));
 
+    // Each summary opens a handle of its own; the index the last one parsed is read again only
+    // when it changed.
+    IndexReuse::lendTo(repo.get());
     StatusSummary summary;
     summarize(repo.get(), options, countUntracked, indexSize != nullptr, summary, progress, progressContext,
               refreshRacilyCleanIndex);
     if (conflictedPaths)
         *conflictedPaths = conflictingPathCount(repo.get());
+    IndexReuse::keepFrom(repo.get());
     const auto store = [](int32_t* target, int value) {
         if (target)
             *target = value;

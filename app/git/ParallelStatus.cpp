@@ -1,5 +1,6 @@
 #include "ParallelStatus.h"
 
+#include "IndexReuse.h"
 #include "IndexTreeCache.h"
 #include "Libgit2Support.h"
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -456,15 +456,8 @@ bool refreshRacilyCleanIndex(git_repository* repo)
     }
     if (!racy)
         return false;
-    // Only the index this handle read may be written back: the file ends with its checksum.
-    unsigned char trailer[GIT_OID_RAWSZ] = {};
-    FILE* in = std::fopen(path, "rb");
-    const bool readTrailer = in && std::fseek(in, -long(sizeof(trailer)), SEEK_END) == 0 &&
-                             std::fread(trailer, 1, sizeof(trailer), in) == sizeof(trailer);
-    if (in)
-        std::fclose(in);
-    const git_oid* checksum = git_index_checksum(index.get());
-    if (!readTrailer || !checksum || std::memcmp(trailer, checksum->id, sizeof(trailer)) != 0)
+    // Only the index this handle read may be written back.
+    if (!indexMatchesItsFile(index.get()))
         return false;
     // A taken index.lock fails the write (GIT_ELOCKED): another process is writing it.
     if (git_index_write(index.get()) != 0) {
