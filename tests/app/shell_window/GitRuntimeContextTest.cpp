@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
@@ -130,6 +131,8 @@ TEST_F(GitRuntimeContextTest, RefusesToSwitchWhileTheExplorerUpdates)
     EXPECT_EQ(context.currentRoot(), QFileInfo(repoPath()).canonicalFilePath());
     context.explorer()->updateInProgress = false;
 
+    // The tree's status refresh of the first root refuses a switch of its own while it runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !context.tree()->isUpdateRunning(); }, 20000));
     ASSERT_TRUE(context.openProjectRoot(other, &error)) << error.toStdString();
     EXPECT_EQ(explorerPath(context), QFileInfo(other).canonicalFilePath());
 }
