@@ -135,12 +135,15 @@ HistoryPublishingReviewDialog::HistoryPublishingReviewDialog(const QString& path
 }
 
 HistoryPublishingReviewDialog::~HistoryPublishingReviewDialog() {
-    if (auditThread && auditThread->isRunning()) {
-        if (auditWorker)
-            auditWorker->requestCancel();
+    if (!auditThread)
+        return;
+    // The audit worker lives until its thread has ended (runPrivacyAuditWorker).
+    if (auditThread->isRunning()) {
+        auditWorker->requestCancel();
         auditThread->quit();
         auditThread->wait();
     }
+    delete auditWorker;
 }
 
 QWidget* HistoryPublishingReviewDialog::buildMetricCard(const QString& caption, QWidget* parent, QLabel** value) {

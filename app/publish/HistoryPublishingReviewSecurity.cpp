@@ -127,8 +127,12 @@ void HistoryPublishingReviewDialog::runPrivacyAuditWorker(bool runAnalysis, cons
     connect(auditWorker, &ai::PrivacyAuditJob::findingReady, this, &HistoryPublishingReviewDialog::handleAuditFinding);
     connect(auditWorker, &ai::PrivacyAuditJob::finished, this, &HistoryPublishingReviewDialog::handleAuditFinished);
     connect(auditWorker, &ai::PrivacyAuditJob::finished, thread, &QThread::quit);
-    connect(auditWorker, &ai::PrivacyAuditJob::finished, auditWorker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, thread] {
+    // The worker is deleted only once its thread has ended, here or in the dialog's destructor:
+    // deleted on its own thread at its end, it could go while the dialog still asked it to cancel.
+    ai::PrivacyAuditJob* worker = auditWorker;
+    connect(thread, &QThread::finished, this, [this, thread, worker] {
+        thread->wait();
+        delete worker;
         if (thread == auditThread) {
             auditThread = nullptr;
             auditWorker = nullptr;
@@ -178,7 +182,6 @@ void HistoryPublishingReviewDialog::handleAuditFinding(const ai::PrivacyAuditFin
 
 void HistoryPublishingReviewDialog::handleAuditFinished(const ai::PrivacyAuditSummary& summary) {
     auditRunning = false;
-    auditWorker = nullptr;
     modelUse.reset();
     progressBar->hide();
     cancelAuditButton->hide();
