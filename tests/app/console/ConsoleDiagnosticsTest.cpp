@@ -130,7 +130,7 @@ TEST(ConsoleDiagnostics, EmbeddingProbeWithoutAServerLogsTheNetworkError) {
     InfoLogCapture capture;
     probeEmbeddingsServer();
     const QStringList lines = waitForLines(capture, 1);
-    ASSERT_EQ(lines.size(), 1);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QString()).toStdString();
     EXPECT_TRUE(lines[0].contains("refused", Qt::CaseInsensitive)) << lines[0].toStdString();
 }
 
