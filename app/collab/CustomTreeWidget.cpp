@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "CollabLog.h"
 #include "IconFont.h"
 #include "KanbanManager.h"
 #include "KanbanView.h"
@@ -45,10 +46,6 @@ KanbanDragRunner& dragRunner() {
 // Set by the column that took the running drag's drop after the server moved the task: only such
 // a drop keeps the card out of its source column.
 bool dropTakenByBoard = false;
-
-void logDragLine(const QString& text) {
-    Vantorel::Log::info(toStr(text + QLatin1Char('\n')));
-}
 
 } // namespace
 
@@ -273,9 +270,9 @@ void CustomTreeWidget::startMoveDrag() {
 }
 
 void CustomTreeWidget::startDrag(Qt::DropActions supportedActions) {
-    logDragLine(QStringLiteral("CustomTreeWidget::startDrag"));
+    logLine(QStringLiteral("CustomTreeWidget::startDrag"));
     if (selectedItems().isEmpty()) {
-        logDragLine(QStringLiteral("CustomTreeWidget::startDrag selection is emptyb"));
+        logLine(QStringLiteral("CustomTreeWidget::startDrag selection is emptyb"));
         return;
     }
     WaitScope scope(this);
@@ -351,15 +348,15 @@ void CustomTreeWidget::updatePlaceholderPosition(QTreeWidgetItem* itemUnderMouse
     if (itemUnderMouse) {
         int index = indexOfTopLevelItem(itemUnderMouse);
         if (above) {
-            logDragLine(QStringLiteral("Placeholder above item ") + itemUnderMouse->text(0));
+            logLine(QStringLiteral("Placeholder above item ") + itemUnderMouse->text(0));
         } else {
-            logDragLine(QStringLiteral("Placeholder under item ") + itemUnderMouse->text(0));
+            logLine(QStringLiteral("Placeholder under item ") + itemUnderMouse->text(0));
             ++index;
         }
         insertTopLevelItem(index, placeholder);
     } else {
         addTopLevelItem(placeholder);
-        logDragLine(QStringLiteral("Placeholder botum"));
+        logLine(QStringLiteral("Placeholder botum"));
     }
     auto* widget = new QWidget();
     widget->setAttribute(Qt::WA_StyledBackground);

@@ -50,9 +50,10 @@ int answerDelayMs() {
     return testIntervals().answerDelayMs > 0 ? testIntervals().answerDelayMs : 1000;
 }
 
-const char* const headerButtonStyle = "QPushButton { border: none; background-color: transparent; color: lightgray; }"
-                                      "QPushButton:hover { color: #1e90ff; }"
-                                      "QPushButton:pressed { color: #0077cc; }";
+const char* const chatHeaderButtonStyle =
+    "QPushButton { border: none; background-color: transparent; color: lightgray; }"
+    "QPushButton:hover { color: #1e90ff; }"
+    "QPushButton:pressed { color: #0077cc; }";
 
 // The last section of the repository path. A trailing "/" is no empty section, and a backslash
 // is a character of a Linux file name, not a separator.
@@ -111,7 +112,7 @@ void DiscussionChatWidget::buildLayout() {
     shareButton->setObjectName(QStringLiteral("shareButton"));
     for (QPushButton* button : {updateButton, shareButton}) {
         button->setFont(iconFont);
-        button->setStyleSheet(QString::fromLatin1(headerButtonStyle));
+        button->setStyleSheet(QString::fromLatin1(chatHeaderButtonStyle));
     }
     channelCombo = new QComboBox(header);
     channelCombo->setObjectName(QStringLiteral("channelComboBox"));

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ChatReplies.h"
+#include "CollabLog.h"
 #include "CollaborationRequests.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -48,10 +49,6 @@ QLabel* heading(const QString& text, QWidget* parent) {
     font.setWeight(QFont::Bold);
     label->setFont(font);
     return label;
-}
-
-void logLine(const QString& text) {
-    Vantorel::Log::info(toStr(text + QLatin1Char('\n')));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "AiProviderRequest.h"
+#include "CollabLog.h"
 #include "FencedCode.h"
 #include "Log.h"
 #include "StrText.h"
@@ -18,10 +19,6 @@
 namespace brantel::collab {
 
 namespace {
-
-void logReviewLine(const QString& text) {
-    Vantorel::Log::info(toStr(text + QLatin1Char('\n')));
-}
 
 const char* const reviewButtonStyle =
     "QPushButton { font-size: 16px; background: rgba(26, 169, 255, 0.05); color: #b6c2cf; border-radius: 0px;"
@@ -132,7 +129,7 @@ KanbanAIReviewDialog::KanbanAIReviewDialog(const KanbanTask& reviewed, QWidget* 
 
 void KanbanAIReviewDialog::requestKanbanCardReview() {
     const QString backEnd = ai::storedAiText("ai_model");
-    logReviewLine(backEnd);
+    logLine(backEnd);
     if (backEnd != QLatin1String("Llama Server")) {
         explanationView->setPlainText(
             QStringLiteral("The AI review runs on the \"Llama Server\" back-end of Settings->Credentials->AI."));
@@ -143,10 +140,10 @@ void KanbanAIReviewDialog::requestKanbanCardReview() {
         showFailure(QStringLiteral("Llama server address not defined, please set at Settings->Credentials->AI"));
         return;
     }
-    logReviewLine(QStringLiteral("Llama Server Address: ") + address);
+    logLine(QStringLiteral("Llama Server Address: ") + address);
     const QJsonObject body = kanbanCardReviewBody(task);
     qDebug() << "Sending request to Llama server with JSON:" << body;
-    logReviewLine(QStringLiteral("Sending request to Llama server"));
+    logLine(QStringLiteral("Sending request to Llama server"));
     // The client is the dialog's: released with it, its reply never comes back here.
     client.postAsync(address, body, [this](const QJsonObject& reply) { onKanbanCardReviewReply(reply); });
 }
@@ -178,7 +175,7 @@ void KanbanAIReviewDialog::onKanbanCardReviewReply(const QJsonObject& reply) {
         }
         const QString text = content.toString().trimmed();
         qDebug() << text;
-        logReviewLine(text);
+        logLine(text);
         const QJsonDocument document = QJsonDocument::fromJson(unfenced(text).toUtf8());
         if (!document.isObject()) {
             qDebug() << "Invalid JSON format!";
@@ -189,9 +186,9 @@ void KanbanAIReviewDialog::onKanbanCardReviewReply(const QJsonObject& reply) {
         const QString title = answer.value(QLatin1String("cleaned_title")).toString();
         const QString description = answer.value(QLatin1String("cleaned_description")).toString();
         const QString explanation = answer.value(QLatin1String("explanation")).toString();
-        logReviewLine(QStringLiteral("Cleaned Title:") + title);
-        logReviewLine(QStringLiteral("Cleaned Description:") + description);
-        logReviewLine(QStringLiteral("Explanation:") + explanation);
+        logLine(QStringLiteral("Cleaned Title:") + title);
+        logLine(QStringLiteral("Cleaned Description:") + description);
+        logLine(QStringLiteral("Explanation:") + explanation);
         newTitleEdit->setText(title);
         newDescriptionEdit->setText(description);
         explanationView->setText(explanation);
@@ -199,7 +196,7 @@ void KanbanAIReviewDialog::onKanbanCardReviewReply(const QJsonObject& reply) {
 }
 
 void KanbanAIReviewDialog::showFailure(const QString& text) {
-    logReviewLine(text);
+    logLine(text);
     explanationView->setPlainText(text);
 }
 

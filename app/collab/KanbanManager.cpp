@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include "ChatReplies.h"
+#include "CollabLog.h"
 #include "CollaborationRequests.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -13,10 +14,6 @@
 namespace brantel::collab {
 
 namespace {
-
-void logLine(const QString& text) {
-    Vantorel::Log::info(toStr(text + QLatin1Char('\n')));
-}
 
 QString compact(const QJsonObject& reply) {
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));

@@ -34,7 +34,7 @@ QString currentProfileName() {
     return brantel::toQString(credentialsDocument.getString("CurrentProfile", Str("")));
 }
 
-QLabel* heading(const QString& text, QWidget* parent) {
+QLabel* profileHeading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     return label;
@@ -54,7 +54,7 @@ ProfilePopup::ProfilePopup(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::Fr
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(heading(tr("Current Profile"), this));
+    layout->addWidget(profileHeading(tr("Current Profile"), this));
     currentProfile = new QToolButton(this);
     currentProfile->setObjectName(QStringLiteral("currentProfileButton"));
     currentProfile->setText(currentProfileName());
@@ -70,14 +70,14 @@ ProfilePopup::ProfilePopup(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::Fr
         "QAbstractItemView::item:selected { background-color: #66d9ef; }"));
     layout->addWidget(currentProfile);
     layout->addSpacing(8);
-    layout->addWidget(heading(tr("Commit User"), this));
+    layout->addWidget(profileHeading(tr("Commit User"), this));
     layout->addWidget(new QLabel(credentialText("name"), this));
     layout->addWidget(new QLabel(credentialText("email"), this));
     layout->addSpacing(8);
-    layout->addWidget(heading(tr("Organisation"), this));
+    layout->addWidget(profileHeading(tr("Organisation"), this));
     layout->addWidget(new QLabel(tr("Organisation: Not Set"), this));
     layout->addSpacing(12);
-    layout->addWidget(heading(tr("Account"), this));
+    layout->addWidget(profileHeading(tr("Account"), this));
     layout->addWidget(new QLabel(brantel::toQString(accountSettings.getString("email", Str(""))), this));
     layout->addSpacing(8);
     auto* status = new QHBoxLayout();

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "CollabLog.h"
 #include "CustomTreeWidget.h"
 #include "IconFont.h"
 #include "KanbanAIReviewDialog.h"
@@ -24,10 +25,6 @@
 namespace brantel::collab {
 
 namespace {
-
-void logLine(const QString& text) {
-    Vantorel::Log::info(toStr(text + QLatin1Char('\n')));
-}
 
 QString buttonStyle(const char* hovered, const char* pressed) {
     return QStringLiteral("QPushButton { color: #aaa; border: none; padding: 4px; background: transparent; }"

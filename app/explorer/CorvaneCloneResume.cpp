@@ -30,7 +30,7 @@ using Vantorel::Str;
 
 namespace {
 
-const char* lastError()
+const char* cloneErrorText()
 {
     return brantel::git::hasLastGitError() ? brantel::git::lastGitErrorMessage() : "unknown";
 }
@@ -167,17 +167,17 @@ bool Corvane::finishResumedClone(const std::string& localPath)
         git_repository_free(repo);
         repo = brantel::explorer::openRepository(Str(localPath.c_str()));
     } else {
-        std::fprintf(stderr, "Error: %s\n", lastError());
+        std::fprintf(stderr, "Error: %s\n", cloneErrorText());
         Log::error("Error: ");
-        Log::error(Str(lastError()));
+        Log::error(Str(cloneErrorText()));
     }
     brantel::git::RepositoryHandle clone(repo);
     if (!clone)
         return false;
     git_index* rawIndex = nullptr;
     if (git_repository_index(&rawIndex, clone.get()) != 0) {
-        std::fprintf(stderr, "Error getting repository index: %s\n", lastError());
-        Log::error(Str("Error getting repository index: ") + lastError());
+        std::fprintf(stderr, "Error getting repository index: %s\n", cloneErrorText());
+        Log::error(Str("Error getting repository index: ") + cloneErrorText());
         return false;
     }
     brantel::git::IndexHandle index(rawIndex);
@@ -206,7 +206,7 @@ bool Corvane::finishResumedClone(const std::string& localPath)
     });
     const QByteArray head = (QStringLiteral("refs/heads/") + branch).toUtf8();
     if (git_repository_set_head(clone.get(), head.constData()) != 0) {
-        Log::error(Str("Error setting HEAD: ") + lastError());
+        Log::error(Str("Error setting HEAD: ") + cloneErrorText());
         return false;
     }
     auto* window = new brantel::remote::CheckoutWindow();

@@ -68,7 +68,7 @@ QStringList remoteNames(git_repository* repo)
     return brantel::remote::remoteNamesOf(repo);
 }
 
-QStringList localBranchNames(git_repository* repo)
+QStringList localBranchesOnly(git_repository* repo)
 {
     QStringList names;
     git_branch_iterator* rawIterator = nullptr;
@@ -201,7 +201,7 @@ void Corvane::updateRemotes(Str path, Str branch)
         }
         if (repo) {
             remotes = remoteNames(repo);
-            branches = localBranchNames(repo);
+            branches = localBranchesOnly(repo);
             if (pathFieldRepository)
                 closeRepo();
         }

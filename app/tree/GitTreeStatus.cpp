@@ -22,8 +22,6 @@ using Vantorel::Str;
 
 namespace {
 
-const QColor upToDateColour(55, 255, 55);
-
 QTreeWidgetItem* findExact(QTreeWidgetItem* row, const QString& path) {
     if (row->text(ColumnPath) == path)
         return row;

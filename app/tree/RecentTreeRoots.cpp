@@ -22,7 +22,7 @@ using Vantorel::Str;
 
 namespace {
 
-QString nowText() {
+QString nowIsoText() {
     return QDateTime::currentDateTime().toString(Qt::ISODate);
 }
 
@@ -127,7 +127,7 @@ void recordRecentTreeRoot(const QString& rootText, const QString& repoPath, int 
     DicDocument document;
     loadRecentTreeRoots(document);
     DicVar& entries = entryArray(document);
-    const QString now = nowText();
+    const QString now = nowIsoText();
     const QString selected = repoPath.trimmed();
     auto fill = [&](DicVar& entry, bool created) {
         setText(entry, "root_path", root);
@@ -164,7 +164,7 @@ void rememberRecentRootSelection(const QString& rootText, const QString& repoTex
     if (DicVar* entry = findEntry(entries, root, true)) {
         setText(*entry, "selected_repo_path", repo);
     } else {
-        const QString now = nowText();
+        const QString now = nowIsoText();
         DicVar created;
         setText(created, "root_path", root);
         setText(created, "first_opened", now);

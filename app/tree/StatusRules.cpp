@@ -19,7 +19,6 @@ using Vantorel::Str;
 namespace {
 
 const QColor commitColour(255, 140, 70);
-const QColor upToDateColour(55, 255, 55);
 const QColor syncColour(252, 255, 0);
 const QColor mergeColour(252, 55, 55);
 const QColor noUrlColour(245, 70, 171);

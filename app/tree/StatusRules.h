@@ -33,6 +33,9 @@ struct StatusCounts {
 StatusOutcome applyStatusRules(const Vantorel::Str& path, const QString& remote, const StatusCounts& counts,
                                const Vantorel::Str& local, const Vantorel::Str& upstream, bool urlFound,
                                const QString& pullAction);
+// The foreground of a repository that is in step with its upstream.
+inline const QColor upToDateColour{55, 255, 55};
+
 QString sizeText(int64_t bytes);
 // The age of a time as the tree shows it ("5 sec. ago", "2 hours 3 min. ago", ...).
 QString timeAgoText(const QDateTime& time);

@@ -73,7 +73,8 @@ RunResult runProgram(EzVM& vm, const std::string& path, const RunOptions& option
     result.steps = stepAll(vm, options.maxSteps);
     result.stoppedByLimit = result.steps >= options.maxSteps;
     result.output = vm.machine().outputText;
-    result.stack = stackOf(vm.machine());
+    if (options.readStack)
+        result.stack = stackOf(vm.machine());
     result.finished = vm.finish();
     result.errorText = text(vm.errorText());
     result.errorLine = vm.errorLine();

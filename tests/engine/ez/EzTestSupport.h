@@ -45,6 +45,9 @@ struct RunOptions {
     std::vector<std::string> input;
     std::string entry = "MAIN";
     int64_t maxSteps = 1000000;
+    // Off for runs that end with millions of values on the stack and check none of them: their
+    // texts would take most of the test's time.
+    bool readStack = true;
 };
 
 // Assembles the text in a fresh machine, runs it from its entry label (with output captured

@@ -30,7 +30,7 @@ TEST_P(HostileTable, EndsWithItsRuntimeError) {
     EzVM vm;
     vm.setOutputEcho(false);
     const RunResult r =
-        runProgram(vm, folder.write("hostile.ezo", "MAIN:\n" + c.program), {{}, "MAIN", 40000000});
+        runProgram(vm, folder.write("hostile.ezo", "MAIN:\n" + c.program), {{}, "MAIN", 40000000, false});
     ASSERT_TRUE(r.assembled) << r.assemblyError;
     EXPECT_FALSE(r.stoppedByLimit);
     EXPECT_FALSE(r.finished);
