@@ -1,5 +1,7 @@
 #include "CommitStats.h"
 
+#include "StoredObjects.h"
+
 #include <git2.h>
 
 #include <QStringList>
@@ -15,9 +17,28 @@ bool withinDays(qint64 age, int limit) {
     return age <= limit;
 }
 
-QDateTime commitDate(const git_commit* commit) {
-    return QDateTime::fromSecsSinceEpoch(qint64(git_commit_time(commit)));
-}
+// Calendar-day ages, as QDateTime::daysTo between two local times, against one today. Each local
+// conversion stats the time-zone file again, so a commit time is converted only when it leaves
+// the local day of the one before: a walk by time stays within one day for many commits.
+class CalendarAges {
+public:
+    CalendarAges() : today(QDate::currentDate()) {}
+
+    qint64 daysBefore(qint64 secs) {
+        if (secs < dayStart || secs >= dayEnd) {
+            day = QDateTime::fromSecsSinceEpoch(secs).date();
+            dayStart = day.startOfDay().toSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay().toSecsSinceEpoch();
+        }
+        return day.daysTo(today);
+    }
+
+private:
+    QDate today;
+    QDate day;
+    qint64 dayStart = 1;
+    qint64 dayEnd = 0;
+};
 
 // A revision walk over everything reachable from HEAD, newest first (or oldest first).
 git_revwalk* walkFromHead(git_repository* repository, bool oldestFirst) {
@@ -49,133 +70,99 @@ int countLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* 
 // The lines of one source file's change (either side may be absent); binary content counts
 // nothing, as in a diff. The contents are diffed as buffers, apart from the repository: a
 // blob diff looks up attributes and re-reads the configuration's files on every call.
-void countBlobChange(git_repository* repository, const git_tree_entry* before, const git_tree_entry* after,
-                     LineCounts& counts) {
-    git_blob* oldBlob = nullptr;
-    git_blob* newBlob = nullptr;
-    if (before && git_blob_lookup(&oldBlob, repository, git_tree_entry_id(before)) != 0)
-        oldBlob = nullptr;
-    if (after && git_blob_lookup(&newBlob, repository, git_tree_entry_id(after)) != 0)
-        newBlob = nullptr;
-    if (oldBlob || newBlob) {
-        LineCounts file;
-        const auto content = [](const git_blob* blob) { return blob ? git_blob_rawcontent(blob) : nullptr; };
-        const auto size = [](const git_blob* blob) { return blob ? size_t(git_blob_rawsize(blob)) : size_t(0); };
-        if (git_diff_buffers(content(oldBlob), size(oldBlob), nullptr, content(newBlob), size(newBlob), nullptr, nullptr,
-                             nullptr, nullptr, nullptr, countLine, &file) == 0) {
-            counts.insertions += file.insertions;
-            counts.deletions += file.deletions;
-        }
+void countBlobChange(StoredObjects& objects, const git_oid* before, const git_oid* after, LineCounts& counts) {
+    std::string oldBlob;
+    std::string newBlob;
+    const bool hasOld = before && objects.blob(*before, oldBlob);
+    const bool hasNew = after && objects.blob(*after, newBlob);
+    if (!hasOld && !hasNew)
+        return;
+    LineCounts file;
+    if (git_diff_buffers(hasOld ? oldBlob.data() : nullptr, oldBlob.size(), nullptr,
+                         hasNew ? newBlob.data() : nullptr, newBlob.size(), nullptr, nullptr, nullptr, nullptr,
+                         nullptr, countLine, &file) == 0) {
+        counts.insertions += file.insertions;
+        counts.deletions += file.deletions;
     }
-    git_blob_free(oldBlob);
-    git_blob_free(newBlob);
 }
 
-void compareTrees(git_repository* repository, git_tree* before, git_tree* after, const QString& path,
+// One side of a tree comparison: an entry of its tree, or nothing.
+struct Side {
+    const StoredTree* tree = nullptr;
+    const StoredTreeEntry* entry = nullptr;
+
+    explicit operator bool() const { return entry != nullptr; }
+    std::string_view name() const { return tree->name(*entry); }
+    bool isTree() const { return entry && entry->isTree(); }
+    bool isBlob() const { return entry && entry->isBlob(); }
+};
+
+void compareTrees(StoredObjects& objects, const StoredTree* before, const StoredTree* after, const QString& path,
                   LineCounts& counts);
 
 // One name on either side of a tree comparison: a changed, added or deleted file counts its
 // lines when source-like; folders are compared entry by entry; a file that became a folder
 // (or the reverse) is a deletion and an addition, as a diff without type changes shows it.
-void compareEntries(git_repository* repository, const git_tree_entry* before, const git_tree_entry* after,
-                    const QString& path, LineCounts& counts) {
-    if (before && after && git_oid_equal(git_tree_entry_id(before), git_tree_entry_id(after)) &&
-        git_tree_entry_type(before) == git_tree_entry_type(after))
+void compareEntries(StoredObjects& objects, Side before, Side after, const QString& path, LineCounts& counts) {
+    if (before && after && git_oid_equal(&before.entry->id, &after.entry->id) &&
+        before.isTree() == after.isTree() && before.isBlob() == after.isBlob())
         return;
-    const char* name = git_tree_entry_name(before ? before : after);
-    const QString entryPath = path.isEmpty() ? QString::fromUtf8(name) : path + QLatin1Char('/') + QString::fromUtf8(name);
-    const auto isTree = [](const git_tree_entry* e) { return e && git_tree_entry_type(e) == GIT_OBJECT_TREE; };
-    const auto isBlob = [](const git_tree_entry* e) { return e && git_tree_entry_type(e) == GIT_OBJECT_BLOB; };
-    if (isTree(before) || isTree(after)) {
-        git_tree* oldTree = nullptr;
-        git_tree* newTree = nullptr;
-        if (isTree(before) && git_tree_lookup(&oldTree, repository, git_tree_entry_id(before)) != 0)
-            oldTree = nullptr;
-        if (isTree(after) && git_tree_lookup(&newTree, repository, git_tree_entry_id(after)) != 0)
-            newTree = nullptr;
-        compareTrees(repository, oldTree, newTree, entryPath, counts);
-        git_tree_free(oldTree);
-        git_tree_free(newTree);
+    const std::string_view name = (before ? before : after).name();
+    const QString entryName = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    const QString entryPath = path.isEmpty() ? entryName : path + QLatin1Char('/') + entryName;
+    if (before.isTree() || after.isTree()) {
+        // Kept trees are dropped only between two commits, so both stay valid here.
+        const StoredTree* oldTree = before.isTree() ? objects.tree(before.entry->id) : nullptr;
+        const StoredTree* newTree = after.isTree() ? objects.tree(after.entry->id) : nullptr;
+        compareTrees(objects, oldTree, newTree, entryPath, counts);
     }
-    const git_tree_entry* oldFile = isBlob(before) ? before : nullptr;
-    const git_tree_entry* newFile = isBlob(after) ? after : nullptr;
+    const git_oid* oldFile = before.isBlob() ? &before.entry->id : nullptr;
+    const git_oid* newFile = after.isBlob() ? &after.entry->id : nullptr;
     if ((oldFile || newFile) && isSourceFile(entryPath))
-        countBlobChange(repository, oldFile, newFile, counts);
+        countBlobChange(objects, oldFile, newFile, counts);
 }
 
 // The two trees' entries side by side in git's order (either tree may be absent).
-void compareTrees(git_repository* repository, git_tree* before, git_tree* after, const QString& path,
+void compareTrees(StoredObjects& objects, const StoredTree* before, const StoredTree* after, const QString& path,
                   LineCounts& counts) {
-    const size_t oldCount = before ? git_tree_entrycount(before) : 0;
-    const size_t newCount = after ? git_tree_entrycount(after) : 0;
+    const size_t oldCount = before ? before->entries.size() : 0;
+    const size_t newCount = after ? after->entries.size() : 0;
     size_t i = 0, j = 0;
     while (i < oldCount || j < newCount) {
-        const git_tree_entry* o = i < oldCount ? git_tree_entry_byindex(before, i) : nullptr;
-        const git_tree_entry* n = j < newCount ? git_tree_entry_byindex(after, j) : nullptr;
+        const Side o{before, i < oldCount ? &before->entries[i] : nullptr};
+        const Side n{after, j < newCount ? &after->entries[j] : nullptr};
         // Same name (a type change included) pairs; otherwise the smaller in git's order goes alone.
-        const int order = !o ? 1 : (!n ? -1 : std::strcmp(git_tree_entry_name(o), git_tree_entry_name(n)));
-        if (order == 0) {
-            compareEntries(repository, o, n, path, counts);
+        if (o && n && o.name() == n.name()) {
+            compareEntries(objects, o, n, path, counts);
             ++i, ++j;
-        } else if ((o && n && git_tree_entry_cmp(o, n) < 0) || !n) {
-            compareEntries(repository, o, nullptr, path, counts);
+        } else if (!n || (o && compareTreeEntries(o.name(), o.isTree(), n.name(), n.isTree()) < 0)) {
+            compareEntries(objects, o, Side{}, path, counts);
             ++i;
         } else {
-            compareEntries(repository, nullptr, n, path, counts);
+            compareEntries(objects, Side{}, n, path, counts);
             ++j;
         }
     }
 }
 
 // Insertions and deletions of source-like files against the first parent (an empty tree for a
-// root commit or an unreadable parent), read through reader. Only the folders whose ids differ
-// are read.
-LineCounts diffAgainstFirstParent(git_repository* reader, const git_commit* commit) {
+// root commit or an unreadable parent). Only the folders whose ids differ are read.
+LineCounts diffAgainstFirstParent(StoredObjects& objects, const git_commit* commit) {
     LineCounts counts;
-    git_tree* tree = nullptr;
-    if (git_tree_lookup(&tree, reader, git_commit_tree_id(commit)) != 0)
+    const StoredTree* tree = objects.tree(*git_commit_tree_id(commit));
+    if (!tree)
         return counts;
-    git_tree* parentTree = nullptr;
+    // The parent comes from the walk's handle, whose cache holds the commits walked past.
+    const StoredTree* parentTree = nullptr;
     git_commit* parent = nullptr;
-    if (git_commit_parentcount(commit) > 0 && git_commit_lookup(&parent, reader, git_commit_parent_id(commit, 0)) == 0) {
-        if (git_commit_tree(&parentTree, parent) != 0)
-            parentTree = nullptr;
+    if (git_commit_parentcount(commit) > 0 && git_commit_parent(&parent, commit, 0) == 0) {
+        parentTree = objects.tree(*git_commit_tree_id(parent));
         git_commit_free(parent);
     }
-    compareTrees(reader, parentTree, tree, QString(), counts);
-    git_tree_free(parentTree);
-    git_tree_free(tree);
+    compareTrees(objects, parentTree, tree, QString(), counts);
+    objects.forgetOldTrees();
     return counts;
 }
-
-// The handle the diffs read through. Its object cache keeps every tree read, so that a long
-// history's walk would hold hundreds of megabytes of trees it never reads again: the handle
-// is renewed every few thousand commits (the walk's own handle keeps only the commits).
-class TreeReader {
-public:
-    explicit TreeReader(git_repository* walked) : walked(walked) {}
-    ~TreeReader() { git_repository_free(own); }
-    TreeReader(const TreeReader&) = delete;
-    TreeReader& operator=(const TreeReader&) = delete;
-
-    git_repository* next() {
-        if (++reads > renewEvery || !own) {
-            git_repository_free(own);
-            own = nullptr;
-            const char* path = git_repository_path(walked);
-            if (!path || git_repository_open_ext(&own, path, GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
-                own = nullptr;
-            reads = 1;
-        }
-        return own ? own : walked;
-    }
-
-private:
-    static constexpr int renewEvery = 4096;
-    git_repository* walked;
-    git_repository* own = nullptr;
-    int reads = 0;
-};
 
 void countTree(git_repository* repository, git_tree* tree, const QString& path, SourceTreeCount& count) {
     const size_t n = git_tree_entrycount(tree);
@@ -237,67 +224,83 @@ bool isSourceFile(const QString& path) {
     return false;
 }
 
-DeveloperStatsSummary collectCommitActivity(git_repository* repository, const CollectControl& control) {
-    DeveloperStatsSummary summary;
-    git_revwalk* walk = walkFromHead(repository, false);
+namespace {
+
+// Visits every commit reachable from HEAD in the walk's order, for as long as control lets it;
+// a commit that cannot be looked up is skipped.
+template <typename Visit>
+void walkCommits(git_repository* repository, bool oldestFirst, const CollectControl& control, Visit&& visit) {
+    git_revwalk* walk = walkFromHead(repository, oldestFirst);
     if (!walk)
-        return summary;
+        return;
+    int done = 0;
     git_oid oid;
     while (!control.cancelled() && git_revwalk_next(&oid, walk) == 0) {
         git_commit* commit = nullptr;
         if (git_commit_lookup(&commit, repository, &oid) != 0)
             continue;
-        const git_signature* author = git_commit_author(commit);
-        const QString name = QString::fromUtf8(author && author->name ? author->name : "");
-        const QDateTime when = commitDate(commit);
+        visit(commit);
         git_commit_free(commit);
-        if (!summary.latest.isValid())
-            summary.latest = when;
-        summary.earliest = when;
-        ++summary.commitCount;
-        DeveloperStats& stats = summary.developers[name];
-        const qint64 age = when.daysTo(QDateTime::currentDateTime());
+        control.report(++done);
+    }
+    git_revwalk_free(walk);
+}
+
+// The commit counts per author and period, fed in either walk order. Times stay seconds until
+// the end: comparing local QDateTimes converts both of them.
+class ActivityTally {
+public:
+    explicit ActivityTally(bool newestFirst) : newestFirst(newestFirst) {}
+
+    void add(const git_commit* commit, qint64 age) {
+        const git_signature* author = git_commit_author(commit);
+        DeveloperStats& stats = summary.developers[QString::fromUtf8(author && author->name ? author->name : "")];
         stats.commitsPastWeek += withinDays(age, 7);
         stats.commitsPastMonth += withinDays(age, 30);
         stats.commitsPastSixMonths += withinDays(age, 182);
         stats.commitsPastYear += withinDays(age, 365);
         ++stats.commitsTotal;
-        control.report(summary.commitCount);
+        const qint64 when = git_commit_time(commit);
+        if (summary.commitCount++ == 0)
+            firstSeen = when;
+        lastSeen = when;
     }
-    git_revwalk_free(walk);
-    return summary;
-}
 
-ContributionData collectDeveloperContributions(git_repository* repository, const CollectControl& control) {
-    ContributionData data;
-    git_revwalk* walk = walkFromHead(repository, true);
-    if (!walk)
-        return data;
-    const QDateTime now = QDateTime::currentDateTime();
-    QMap<QString, std::int64_t> running;
-    QMap<QString, QList<ContributionPoint>> points;
-    TreeReader reader(repository);
-    git_oid oid;
-    while (!control.cancelled() && git_revwalk_next(&oid, walk) == 0) {
-        git_commit* commit = nullptr;
-        if (git_commit_lookup(&commit, repository, &oid) != 0)
-            continue;
+    // The newest commit visited gives the latest date, the oldest the earliest.
+    DeveloperStatsSummary finish() {
+        if (summary.commitCount > 0) {
+            summary.latest = QDateTime::fromSecsSinceEpoch(newestFirst ? firstSeen : lastSeen);
+            summary.earliest = QDateTime::fromSecsSinceEpoch(newestFirst ? lastSeen : firstSeen);
+        }
+        return std::move(summary);
+    }
+
+private:
+    bool newestFirst;
+    DeveloperStatsSummary summary;
+    qint64 firstSeen = 0;
+    qint64 lastSeen = 0;
+};
+
+// Churn per author and period and each author's running net, fed oldest first.
+class ContributionTally {
+public:
+    void add(const git_commit* commit, qint64 age, const LineCounts& counts) {
         QString author = QStringLiteral("Unknown");
         if (const git_signature* signature = git_commit_author(commit))
             if (signature->name && *signature->name)
                 author = QString::fromUtf8(signature->name);
-        const QDateTime when = commitDate(commit);
-        const LineCounts counts = diffAgainstFirstParent(reader.next(), commit);
-        git_commit_free(commit);
+        const qint64 when = git_commit_time(commit);
 
-        std::int64_t& net = running[author];
+        // The series' final net is the author's running net.
+        ContributionSeries& series = byAuthor[author];
+        std::int64_t& net = series.finalNet;
         net += counts.insertions - counts.deletions;
-        points[author].append(ContributionPoint{when, net});
+        series.points.append(ContributionPoint{QDateTime::fromSecsSinceEpoch(when), net});
 
         const std::int64_t churn = counts.insertions + counts.deletions;
         const double hours = double(churn) / 50.0;
         DeveloperStats& stats = data.developers[author];
-        const qint64 age = when.daysTo(now);
         if (withinDays(age, 7)) {
             ++stats.commitsPastWeek;
             stats.locPastWeek += churn;
@@ -320,36 +323,77 @@ ContributionData collectDeveloperContributions(git_repository* repository, const
         ++stats.commitsTotal;
         stats.locTotal += churn;
 
-        ++data.commitCount;
+        if (data.commitCount++ == 0)
+            earliest = latest = when;
+        earliest = std::min(earliest, when);
+        latest = std::max(latest, when);
         data.insertions += counts.insertions;
         data.deletions += counts.deletions;
-        if (!data.earliest.isValid() || data.earliest > when)
-            data.earliest = when;
-        if (!data.latest.isValid() || data.latest < when)
-            data.latest = when;
         data.minNet = std::min(data.minNet, net);
         data.maxNet = std::max(data.maxNet, net);
-        control.report(data.commitCount);
     }
-    git_revwalk_free(walk);
 
-    for (auto it = points.cbegin(); it != points.cend(); ++it) {
-        ContributionSeries series;
-        series.author = it.key();
-        series.points = it.value();
-        series.finalNet = series.points.isEmpty() ? 0 : series.points.last().cumulativeNet;
-        data.series.append(series);
+    ContributionData finish() {
+        if (data.commitCount > 0) {
+            data.earliest = QDateTime::fromSecsSinceEpoch(earliest);
+            data.latest = QDateTime::fromSecsSinceEpoch(latest);
+        }
+        for (auto it = byAuthor.begin(); it != byAuthor.end(); ++it) {
+            it->author = it.key();
+            data.series.append(std::move(*it));
+        }
+        std::stable_sort(data.series.begin(), data.series.end(),
+                         [](const ContributionSeries& a, const ContributionSeries& b) {
+                             const std::int64_t x = a.finalNet < 0 ? -a.finalNet : a.finalNet;
+                             const std::int64_t y = b.finalNet < 0 ? -b.finalNet : b.finalNet;
+                             if (x != y)
+                                 return x > y;
+                             return a.author.toLower() < b.author.toLower();
+                         });
+        for (int i = 0; i < data.series.size(); ++i)
+            data.series[i].color = seriesPalette().at(i % 12);
+        return std::move(data);
     }
-    std::stable_sort(data.series.begin(), data.series.end(), [](const ContributionSeries& a, const ContributionSeries& b) {
-        const std::int64_t x = a.finalNet < 0 ? -a.finalNet : a.finalNet;
-        const std::int64_t y = b.finalNet < 0 ? -b.finalNet : b.finalNet;
-        if (x != y)
-            return x > y;
-        return a.author.toLower() < b.author.toLower();
+
+private:
+    ContributionData data;
+    QMap<QString, ContributionSeries> byAuthor;
+    qint64 earliest = 0;
+    qint64 latest = 0;
+};
+
+} // namespace
+
+DeveloperStatsSummary collectCommitActivity(git_repository* repository, const CollectControl& control) {
+    ActivityTally activity(true);
+    CalendarAges ages;
+    walkCommits(repository, false, control,
+                [&](const git_commit* commit) { activity.add(commit, ages.daysBefore(git_commit_time(commit))); });
+    return activity.finish();
+}
+
+ContributionData collectDeveloperContributions(git_repository* repository, const CollectControl& control) {
+    ContributionTally contributions;
+    CalendarAges ages;
+    StoredObjects objects(repository);
+    walkCommits(repository, true, control, [&](const git_commit* commit) {
+        contributions.add(commit, ages.daysBefore(git_commit_time(commit)),
+                          diffAgainstFirstParent(objects, commit));
     });
-    for (int i = 0; i < data.series.size(); ++i)
-        data.series[i].color = seriesPalette().at(i % 12);
-    return data;
+    return contributions.finish();
+}
+
+CommitWalkFigures collectActivityAndContributions(git_repository* repository, const CollectControl& control) {
+    ActivityTally activity(false);
+    ContributionTally contributions;
+    CalendarAges ages;
+    StoredObjects objects(repository);
+    walkCommits(repository, true, control, [&](const git_commit* commit) {
+        const qint64 age = ages.daysBefore(git_commit_time(commit));
+        activity.add(commit, age);
+        contributions.add(commit, age, diffAgainstFirstParent(objects, commit));
+    });
+    return {activity.finish(), contributions.finish()};
 }
 
 SourceTreeCount countSourceTree(git_repository* repository) {

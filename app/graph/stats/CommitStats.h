@@ -85,6 +85,14 @@ struct CollectControl {
 
 DeveloperStatsSummary collectCommitActivity(git_repository* repository, const CollectControl& control = {});
 ContributionData collectDeveloperContributions(git_repository* repository, const CollectControl& control = {});
+
+// Both of the above from one walk (oldest first), with the same results; progress counts each
+// commit once.
+struct CommitWalkFigures {
+    DeveloperStatsSummary activity;
+    ContributionData contributions;
+};
+CommitWalkFigures collectActivityAndContributions(git_repository* repository, const CollectControl& control = {});
 SourceTreeCount countSourceTree(git_repository* repository);
 bool isSourceFile(const QString& path);
 

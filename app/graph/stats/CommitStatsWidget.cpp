@@ -47,14 +47,10 @@ CommitStatsFigures collectCommitStats(const QString& repositoryPath, const Colle
         *opened = ok;
     if (!ok)
         return figures;
-    figures.activity = collectCommitActivity(repository, control);
     figures.sourceTree = countSourceTree(repository);
-    // The second walk counts on from the first for the progress shown.
-    CollectControl second = control;
-    const int offset = figures.activity.commitCount;
-    if (control.progress)
-        second.progress = [&control, offset](int done) { control.progress(offset + done); };
-    figures.contributions = collectDeveloperContributions(repository, second);
+    CommitWalkFigures walked = collectActivityAndContributions(repository, control);
+    figures.activity = std::move(walked.activity);
+    figures.contributions = std::move(walked.contributions);
     git_repository_free(repository);
     return figures;
 }

@@ -22,9 +22,9 @@ struct CommitStatsFigures {
     ContributionData contributions;
 };
 
-// The three passes in the window's order, on a repository handle of its own (so that it can run
-// on a worker while the explorer keeps using its handle). Opened is false when the path is not
-// a repository.
+// The source tree at HEAD and both commit tables (from one walk), on a repository handle of its
+// own (so that it can run on a worker while the explorer keeps using its handle). Opened is
+// false when the path is not a repository.
 CommitStatsFigures collectCommitStats(const QString& repositoryPath, const CollectControl& control, bool* opened);
 
 // The table as CSV: RFC 4180 quoting, and a leading "'" on a text cell that a spreadsheet would

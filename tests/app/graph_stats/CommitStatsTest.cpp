@@ -223,3 +223,123 @@ TEST_F(CommitStatsTest, ACancelledWalkStopsAndProgressIsReported) {
     EXPECT_EQ(collectDeveloperContributions(repository, control).commitCount, 20);
     EXPECT_EQ(reports, (QList<int>{10, 20}));
 }
+
+namespace {
+
+auto fields(const DeveloperStats& s) {
+    return std::make_tuple(s.commitsPastWeek, s.commitsPastMonth, s.commitsPastSixMonths, s.commitsPastYear,
+                           s.commitsTotal, s.locPastWeek, s.locPastMonth, s.locPastSixMonths, s.locPastYear,
+                           s.locTotal, s.hoursPastWeek, s.hoursPastMonth, s.hoursPastYear);
+}
+
+void expectSameDevelopers(const QMap<QString, DeveloperStats>& a, const QMap<QString, DeveloperStats>& b) {
+    ASSERT_EQ(a.keys(), b.keys());
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        EXPECT_TRUE(fields(it.value()) == fields(b[it.key()])) << it.key().toStdString();
+}
+
+} // namespace
+
+// The window's single walk must give what the two walks give, on a history with a merge, a side
+// branch, an author without a name and two commits in the same second.
+TEST_F(CommitStatsTest, OneWalkGivesWhatTheTwoWalksGive) {
+    QByteArray stream = fixtureHistory();
+    FastImportStream more;
+    more.commit("main", 7, "", 1800, 6).file("src/app.cpp", "int main() {}\n");
+    more.commit("main", 8, "Alice", 1800, 7).file("b.cpp", "x\ny\n");
+    stream += more.text();
+    open(stream);
+    QList<int> reports;
+    CollectControl control;
+    control.progressEvery = 1;
+    control.progress = [&](int done) { reports.append(done); };
+    const CommitWalkFigures one = collectActivityAndContributions(repository, control);
+    const DeveloperStatsSummary activity = collectCommitActivity(repository);
+    const ContributionData contributions = collectDeveloperContributions(repository);
+
+    EXPECT_EQ(one.activity.commitCount, 8);
+    EXPECT_EQ(one.activity.commitCount, activity.commitCount);
+    EXPECT_EQ(one.activity.earliest, activity.earliest);
+    EXPECT_EQ(one.activity.latest, activity.latest);
+    expectSameDevelopers(one.activity.developers, activity.developers);
+    EXPECT_TRUE(activity.developers.contains(QString())) << "an empty name is its own key";
+
+    const ContributionData& c = one.contributions;
+    EXPECT_EQ(c.commitCount, contributions.commitCount);
+    EXPECT_EQ(std::tie(c.insertions, c.deletions, c.minNet, c.maxNet),
+              std::tie(contributions.insertions, contributions.deletions, contributions.minNet, contributions.maxNet));
+    EXPECT_EQ(c.earliest, contributions.earliest);
+    EXPECT_EQ(c.latest, contributions.latest);
+    expectSameDevelopers(c.developers, contributions.developers);
+    EXPECT_TRUE(contributions.developers.contains(QStringLiteral("Unknown")));
+    ASSERT_EQ(c.series.size(), contributions.series.size());
+    for (int i = 0; i < c.series.size(); ++i) {
+        EXPECT_EQ(c.series[i].author, contributions.series[i].author);
+        EXPECT_EQ(c.series[i].finalNet, contributions.series[i].finalNet);
+        EXPECT_EQ(c.series[i].color, contributions.series[i].color);
+        ASSERT_EQ(c.series[i].points.size(), contributions.series[i].points.size());
+        for (int p = 0; p < c.series[i].points.size(); ++p) {
+            EXPECT_EQ(c.series[i].points[p].time, contributions.series[i].points[p].time);
+            EXPECT_EQ(c.series[i].points[p].cumulativeNet, contributions.series[i].points[p].cumulativeNet);
+        }
+    }
+    EXPECT_EQ(reports, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8})) << "each commit counts once";
+}
+
+// A commit's age changes at local midnight, also between two commits a second apart.
+TEST_F(CommitStatsTest, AgesChangeAtLocalMidnight) {
+    const qint64 midnight = QDate::currentDate().addDays(-7).startOfDay().toSecsSinceEpoch();
+    FastImportStream s;
+    s.commitAt("main", 1, "Early", midnight - 2).file("a.cpp", "1\n");
+    s.commitAt("main", 2, "Across", midnight - 1, 1).file("a.cpp", "2\n");
+    s.commitAt("main", 3, "Seven", midnight, 2).file("a.cpp", "3\n");
+    s.commitAt("main", 4, "Across", midnight + 1, 3).file("a.cpp", "4\n");
+    open(s.text());
+    const DeveloperStatsSummary activity = collectCommitActivity(repository);
+    const ContributionData contributions = collectDeveloperContributions(repository);
+    const CommitWalkFigures one = collectActivityAndContributions(repository);
+    for (const auto* developers : {&activity.developers, &contributions.developers, &one.activity.developers,
+                                   &one.contributions.developers}) {
+        EXPECT_EQ(developers->value("Early").commitsPastWeek, 0);
+        EXPECT_EQ(developers->value("Across").commitsPastWeek, 1) << "8 days, then 7";
+        EXPECT_EQ(developers->value("Across").commitsPastMonth, 2);
+        EXPECT_EQ(developers->value("Seven").commitsPastWeek, 1);
+    }
+}
+
+// Names that sort differently as folders and as files ("a.cpp" and "a-b.cpp" added before the
+// folder "a", "a0.cpp" after it), a file that becomes a folder and back, and a last commit stored as loose objects
+// (the rest is packed): the churn is still git's.
+TEST_F(CommitStatsTest, ChurnMatchesGitAcrossFolderOrderTypeChangesAndLooseObjects) {
+    FastImportStream s;
+    s.commit("main", 1, "Ann", 5 * day).file("a/x.cpp", "1\n2\n").file("a0.cpp", "1\n").file("t.cpp", "1\n2\n3\n");
+    s.commit("main", 2, "Bo", 4 * day, 1)
+        .file("a/x.cpp", "1\n3\n")
+        .file("a.cpp", "2\n")
+        .file("a-b.cpp", "2\n3\n")
+        .file("a0.cpp", "")
+        .remove("t.cpp")
+        .file("t.cpp/inner.cpp", "x\ny\n");
+    s.commit("main", 3, "Cy", 3 * day, 2).remove("t.cpp/inner.cpp").file("t.cpp", "back\n");
+    open(s.text());
+    QFile loose(dir.filePath(QStringLiteral("a/x.cpp")));
+    ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+    loose.write("1\n3\n4\n5\n");
+    loose.close();
+    QProcess git;
+    git.setWorkingDirectory(dir.path());
+    git.start(QStringLiteral("git"), {QStringLiteral("-c"), QStringLiteral("user.name=Di"), QStringLiteral("-c"),
+                                      QStringLiteral("user.email=di@example.com"), QStringLiteral("commit"),
+                                      QStringLiteral("-qam"), QStringLiteral("loose")});
+    ASSERT_TRUE(git.waitForFinished(60000));
+    ASSERT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
+
+    const ContributionData data = collectDeveloperContributions(repository);
+    const auto expected = gitNumstat(dir.path());
+    EXPECT_EQ(data.commitCount, 4);
+    for (const auto& [author, counts] : expected) {
+        SCOPED_TRACE(author.toStdString());
+        EXPECT_EQ(data.developers[author].locTotal, counts.churn);
+    }
+    EXPECT_EQ(data.developers["Di"].locTotal, 2) << "the loose commit adds two lines";
+}

@@ -34,7 +34,11 @@ bool runGitIn(const QString& folder, const QStringList& arguments, const QString
 
 FastImportStream& FastImportStream::commit(const QByteArray& branch, int mark, const QByteArray& author,
                                            qint64 secondsAgo, int from, int merge) {
-    const qint64 when = QDateTime::currentSecsSinceEpoch() - secondsAgo;
+    return commitAt(branch, mark, author, QDateTime::currentSecsSinceEpoch() - secondsAgo, from, merge);
+}
+
+FastImportStream& FastImportStream::commitAt(const QByteArray& branch, int mark, const QByteArray& author,
+                                             qint64 when, int from, int merge) {
     const QByteArray ident = author + " <" + author.toLower().replace(' ', '.') + "@example.com> " +
                              QByteArray::number(when) + " +0000\n";
     stream += "commit refs/heads/" + branch + "\nmark :" + QByteArray::number(mark) + "\nauthor " + ident +

@@ -12,6 +12,9 @@ public:
     // with file() and friends. secondsAgo counts back from now.
     FastImportStream& commit(const QByteArray& branch, int mark, const QByteArray& author, qint64 secondsAgo,
                              int from = 0, int merge = 0);
+    // The same at a time in seconds since the epoch.
+    FastImportStream& commitAt(const QByteArray& branch, int mark, const QByteArray& author, qint64 when,
+                               int from = 0, int merge = 0);
     FastImportStream& file(const QByteArray& path, const QByteArray& content);
     FastImportStream& remove(const QByteArray& path);
     FastImportStream& rename(const QByteArray& from, const QByteArray& to);
