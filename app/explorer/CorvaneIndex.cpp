@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "ArtifactRules.h"
 #include "CommitInspectorWidget.h"
@@ -37,6 +39,9 @@
 using namespace brantel::explorer;
 
 namespace {
+
+// Below this many entries a stretch of rows is not worth a thread of its own.
+constexpr size_t rowsPerThread = 4000;
 
 bool lastComponentIs(const Vantorel::Str& path, const char* name) {
     const char* text = path.c_str();
@@ -287,29 +292,66 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     fileRow.setText(9, QString());
     fileRow.setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
 
+    // The rows are made on several threads, each over a stretch of the entries with time texts
+    // of its own (one thread took 200 ms for 50,000 of them); the folders, the order and the
+    // status of the rows that need the repository are put together on this thread.
+    struct Row {
+        QTreeWidgetItem* item = nullptr; // null: no row
+        QStringList parts;               // the path's parts, for the folders
+        FileStatusWord status;
+    };
     const size_t count = entries.ok() ? entries.count() : 0;
-    for (size_t i = 0; i < count; ++i) {
-        const git_status_entry* entry = &entries.at(i);
-        const FileStatusWord status = fileStatusWord(*entry);
-        const QString path = QString::fromUtf8(status.path);
-        // Only the folders need the parts; a list row needs a path that is not all slashes.
-        QStringList parts;
-        if (hierarchical)
-            parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (hierarchical ? parts.isEmpty()
-                         : std::all_of(path.begin(), path.end(), [](QChar c) { return c == QLatin1Char('/'); }))
-            continue;
+    std::vector<Row> rows(count);
+    const auto makeRows = [&](size_t begin, size_t end) {
+        FileInfoReader::TimeTexts times;
+        for (size_t i = begin; i < end; ++i) {
+            const git_status_entry* entry = &entries.at(i);
+            Row& row = rows[i];
+            row.status = fileStatusWord(*entry);
+            const QString path = QString::fromUtf8(row.status.path);
+            // Only the folders need the parts; a list row needs a path that is not all slashes.
+            if (hierarchical)
+                row.parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (hierarchical ? row.parts.isEmpty()
+                             : std::all_of(path.begin(), path.end(), [](QChar c) { return c == QLatin1Char('/'); }))
+                continue;
+            auto* item = new QTreeWidgetItem(fileRow);
+            item->setText(0, hierarchical ? row.parts.last() : path);
+            git_off_t size = 0;
+            if (entry->index_to_workdir && entry->index_to_workdir->status != GIT_DELTA_DELETED)
+                size = entry->index_to_workdir->new_file.size;
+            else if (entry->head_to_index && entry->head_to_index->status != GIT_DELTA_DELETED)
+                size = entry->head_to_index->new_file.size;
+            item->setText(1, QString::number(size));
+            fileInfo.apply(item, path, times);
+            applyLineStatsToItem(item, fileTreeState, path);
+            item->setText(6, row.status.word);
+            item->setText(9, isArtifactPath(artifacts, path) ? artifactTag : QString());
+            row.item = item;
+        }
+    };
+    const size_t threads = std::min<size_t>(brantel::git::usableCores(), count / rowsPerThread + 1);
+    std::vector<std::thread> makers;
+    for (size_t t = 1; t < threads; ++t)
+        makers.emplace_back(makeRows, count * t / threads, count * (t + 1) / threads);
+    makeRows(0, count / threads);
+    for (std::thread& maker : makers)
+        maker.join();
 
+    for (Row& row : rows) {
+        QTreeWidgetItem* item = row.item;
+        if (!item)
+            continue;
         QTreeWidgetItem* parent = nullptr;
         if (hierarchical) {
             QString folderPath;
-            for (qsizetype p = 0; p + 1 < parts.size(); ++p) {
-                folderPath += parts[p];
+            for (qsizetype p = 0; p + 1 < row.parts.size(); ++p) {
+                folderPath += row.parts[p];
                 folderPath += QLatin1Char('/');
                 QTreeWidgetItem*& folderItem = folders[folderPath];
                 if (!folderItem) {
                     folderItem = new QTreeWidgetItem;
-                    folderItem->setText(0, parts[p]);
+                    folderItem->setText(0, row.parts[p]);
                     folderItem->setText(9, isArtifactPath(artifacts, folderPath) ? artifactTag : QString());
                     if (parent)
                         parent->addChild(folderItem);
@@ -319,20 +361,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
                 parent = folderItem;
             }
         }
-
-        auto* item = new QTreeWidgetItem(fileRow);
-        item->setText(0, hierarchical ? parts.last() : path);
-        git_off_t size = 0;
-        if (entry->index_to_workdir && entry->index_to_workdir->status != GIT_DELTA_DELETED)
-            size = entry->index_to_workdir->new_file.size;
-        else if (entry->head_to_index && entry->head_to_index->status != GIT_DELTA_DELETED)
-            size = entry->head_to_index->new_file.size;
-        item->setText(1, QString::number(size));
-        fileInfo.apply(item, path);
-        applyLineStatsToItem(item, fileTreeState, path);
-        item->setText(6, status.word);
-        item->setText(9, isArtifactPath(artifacts, path) ? artifactTag : QString());
-
+        const FileStatusWord& status = row.status;
         if (status.blobId.isEmpty() || parent) {
             if (parent)
                 parent->addChild(item);

@@ -191,7 +191,7 @@ FileInfoReader::~FileInfoReader() {
         close(folderHandle);
 }
 
-void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath) {
+void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath, TimeTexts& times) const {
     if (!item || folder.isEmpty() || relativePath.isEmpty())
         return;
     const QString relative = QDir::fromNativeSeparators(relativePath);
@@ -216,8 +216,8 @@ void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath) {
         return;
     item->setText(1, QString::number(stat.size));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    item->setText(2, timeText(stat.createdSeconds));
-    item->setText(3, timeText(stat.modifiedSeconds));
+    item->setText(2, times.text(stat.createdSeconds));
+    item->setText(3, times.text(stat.modifiedSeconds));
 }
 
 FileInfoReader::FileStat FileInfoReader::statFile(int base, const char* target) const {
@@ -276,10 +276,10 @@ FileInfoReader::FileStats FileInfoReader::statAhead(std::vector<std::string> rel
     return ahead;
 }
 
-QString FileInfoReader::timeText(qint64 seconds) {
+QString FileInfoReader::TimeTexts::text(qint64 seconds) {
     for (int slot = 0; slot < 2; ++slot)
-        if (cachedSeconds[slot] == seconds && !cachedTexts[slot].isEmpty())
-            return cachedTexts[slot];
+        if (this->seconds[slot] == seconds && !texts[slot].isEmpty())
+            return texts[slot];
     const time_t when = static_cast<time_t>(seconds);
     struct tm local {};
     if (!localtime_r(&when, &local))
@@ -289,9 +289,9 @@ QString FileInfoReader::timeText(qint64 seconds) {
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     const int slot = nextSlot;
     nextSlot = 1 - nextSlot;
-    cachedSeconds[slot] = seconds;
-    cachedTexts[slot] = QString::fromLatin1(text);
-    return cachedTexts[slot];
+    this->seconds[slot] = seconds;
+    texts[slot] = QString::fromLatin1(text);
+    return texts[slot];
 }
 
 QString formatFileTime(const QDateTime& time) {

@@ -48,15 +48,24 @@ QString formatFileTime(const QDateTime& time);
 // applyFileInfoToItem for many files of one repository: one stat per file, relative to the
 // open repository folder, and local times
 // converted without QDateTime, which reads the time zone again on every conversion. Files
-// checked out together share their times, so the last two texts are kept. Not shared between
-// threads.
+// checked out together share their times, so the last two texts are kept, by each thread that
+// applies (apply with TimeTexts of its own may run on several threads at once).
 class FileInfoReader {
 public:
     explicit FileInfoReader(const QString& repositoryPath);
     ~FileInfoReader();
     FileInfoReader(const FileInfoReader&) = delete;
     FileInfoReader& operator=(const FileInfoReader&) = delete;
-    void apply(QTreeWidgetItem* item, const QString& relativePath);
+
+    // The last two time texts made.
+    struct TimeTexts {
+        qint64 seconds[2] = {0, 0};
+        QString texts[2];
+        int nextSlot = 0;
+        QString text(qint64 seconds);
+    };
+    void apply(QTreeWidgetItem* item, const QString& relativePath) { apply(item, relativePath, ownTimes); }
+    void apply(QTreeWidgetItem* item, const QString& relativePath, TimeTexts& times) const;
 
     // What apply shows of one file, read ahead.
     struct FileStat {
@@ -79,15 +88,12 @@ public:
     void useStats(FileStats&& stats) { ahead = std::move(stats); }
 
 private:
-    QString timeText(qint64 seconds);
     FileStat statFile(int base, const char* target) const;
     FileStats ahead;
 
     QString folder; // cleaned, without a trailing '/'; empty: nothing is applied
     int folderHandle = -1; // relative paths are looked up from here, not from the root each time
-    qint64 cachedSeconds[2] = {0, 0};
-    QString cachedTexts[2];
-    int nextSlot = 0;
+    TimeTexts ownTimes;
 };
 // Folder entries end with '/' and match the folder and everything under it.
 bool isArtifactPath(const QSet<QString>& artifacts, const QString& path);

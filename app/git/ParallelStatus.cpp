@@ -27,17 +27,6 @@ namespace {
 constexpr unsigned sortingFlags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR |
                                   GIT_STATUS_OPT_SORT_CASE_SENSITIVELY | GIT_STATUS_OPT_SORT_CASE_INSENSITIVELY;
 
-// The cores this process may run on: threads beyond them only wait for one another, and each
-// keeps an allocator arena of its own holding what its list freed.
-unsigned usableCores()
-{
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0)
-        return unsigned(CPU_COUNT(&cores));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // The path libgit2 sorts a status entry by.
 const char* sortKey(const git_status_entry& entry)
 {
@@ -116,17 +105,32 @@ struct GroupRead {
     git_repository* handle = nullptr;
     git_status_list* list = nullptr;
     bool failed = false;
+    // With unmodified entries asked for: this group's folders that hold HEAD's own trees, whose
+    // HEAD-to-index entries (all unmodified) the group reads too.
+    std::vector<std::string> unchangedPaths;
+    std::vector<char*> unchangedPointers;
+    git_status_list* unchangedList = nullptr;
 };
 
-void readGroup(git_repository* repo, const git_status_options& options, GroupRead& group)
+// paths and pointers stay with the caller: the list keeps them while it is made.
+bool readPaths(git_repository* repo, git_status_options options, std::vector<std::string>& paths,
+               std::vector<char*>& pointers, git_status_list** list)
 {
-    for (std::string& path : group.paths)
-        group.pathPointers.push_back(path.data());
-    git_status_options own = options;
-    own.pathspec.strings = group.pathPointers.data();
-    own.pathspec.count = group.pathPointers.size();
-    own.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
-    group.failed = git_status_list_new(&group.list, repo, &own) != 0 || !group.list;
+    for (std::string& path : paths)
+        pointers.push_back(path.data());
+    options.pathspec.strings = pointers.data();
+    options.pathspec.count = pointers.size();
+    options.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+    return git_status_list_new(list, repo, &options) == 0 && *list;
+}
+
+void readGroup(git_repository* repo, const git_status_options& workdir, const git_status_options& unchanged,
+               GroupRead& group)
+{
+    group.failed = !readPaths(repo, workdir, group.paths, group.pathPointers, &group.list);
+    if (!group.failed && !group.unchangedPaths.empty())
+        group.failed =
+            !readPaths(repo, unchanged, group.unchangedPaths, group.unchangedPointers, &group.unchangedList);
 }
 
 // A handle of its own on the same repository; null when it would not be the same one.
@@ -196,19 +200,18 @@ git_index* splittableIndex(git_repository* repo, const git_status_options& optio
 
 // The top-level paths HEAD against the index has to read: all of them (whole), or each name
 // of either side but the folders whose cache-tree record is HEAD's own tree, which hold no
-// change. No paths and not whole: nothing differs. Unmodified entries, when asked for, need
-// every folder read.
+// change. No paths and not whole: nothing differs. Unmodified entries, when asked for, come
+// from those folders too: their names are kept apart (unchanged), to be read beside the rest.
 struct IndexSidePaths {
     bool whole = true;
     std::vector<std::string> paths;
+    std::set<std::string> unchanged;
 };
 
 IndexSidePaths indexSidePaths(git_repository* repo, const git_status_options& options, git_index* index,
                               const std::map<std::string, TopLevelName>& names)
 {
     IndexSidePaths side;
-    if (options.flags & GIT_STATUS_OPT_INCLUDE_UNMODIFIED)
-        return side;
     const std::unordered_map<std::string, git_oid> recorded = validTopLevelTrees(index);
     if (recorded.empty())
         return side;
@@ -238,6 +241,8 @@ IndexSidePaths indexSidePaths(git_repository* repo, const git_status_options& op
         if (entry && git_tree_entry_type(entry) == GIT_OBJECT_TREE && tree != recorded.end() &&
             git_oid_equal(git_tree_entry_id(entry), &tree->second) && !(name != names.end() && name->second.file)) {
             side.whole = false;
+            if (options.flags & GIT_STATUS_OPT_INCLUDE_UNMODIFIED)
+                side.unchanged.insert(text);
             continue;
         }
         side.paths.push_back(text);
@@ -246,33 +251,85 @@ IndexSidePaths indexSidePaths(git_repository* repo, const git_status_options& op
     return side;
 }
 
+// Index paths to the merged entry that holds them: open addressing over the paths' hashes,
+// where a node-based map of 50,000 paths took as long as a group's working-folder list.
+class IndexPathSlots {
+public:
+    explicit IndexPathSlots(std::size_t paths)
+    {
+        std::size_t size = 16;
+        while (size < 2 * paths)
+            size *= 2;
+        slots.resize(size);
+        mask = size - 1;
+    }
+
+    // The first index given for a path stays.
+    void add(std::string_view path, std::size_t index)
+    {
+        Slot& slot = slots[slotOf(path)];
+        if (!slot.path.data())
+            slot = Slot{path, index};
+    }
+
+    std::size_t indexOf(std::string_view path) const
+    {
+        const Slot& slot = slots[slotOf(path)];
+        return slot.path.data() ? slot.index : npos;
+    }
+
+    static constexpr std::size_t npos = std::size_t(-1);
+
+private:
+    struct Slot {
+        std::string_view path; // no data: empty
+        std::size_t index = 0;
+    };
+    // The path's slot, or the empty one where it would go (at most half of them are taken).
+    std::size_t slotOf(std::string_view path) const
+    {
+        for (std::size_t at = std::hash<std::string_view>()(path) & mask;; at = (at + 1) & mask)
+            if (!slots[at].path.data() || slots[at].path == path)
+                return at;
+    }
+    std::vector<Slot> slots;
+    std::size_t mask = 0;
+};
+
 // One entry per index path, as libgit2 pairs the two sides: the HEAD-to-index delta by its new
 // path, the index-to-working-folder delta by its old one (both the index's path); then sorted
 // as libgit2 sorts a status list, by the working side's new path, else the index side's.
 std::vector<git_status_entry> mergedEntries(git_status_list* headToIndex, const std::vector<GroupRead>& groups)
 {
     std::vector<git_status_entry> merged;
-    std::unordered_map<std::string_view, std::size_t> byIndexPath;
-    const std::size_t indexCount = headToIndex ? git_status_list_entrycount(headToIndex) : 0;
+    std::size_t indexCount = headToIndex ? git_status_list_entrycount(headToIndex) : 0;
+    for (const GroupRead& group : groups)
+        indexCount += group.unchangedList ? git_status_list_entrycount(group.unchangedList) : 0;
     merged.reserve(indexCount);
-    byIndexPath.reserve(indexCount);
-    for (std::size_t i = 0; i < indexCount; ++i) {
-        const git_status_entry& entry = *git_status_byindex(headToIndex, i);
-        merged.push_back(entry);
-        if (entry.head_to_index && entry.head_to_index->new_file.path)
-            byIndexPath.emplace(entry.head_to_index->new_file.path, merged.size() - 1);
-    }
+    IndexPathSlots byIndexPath(indexCount);
+    const auto addHeadSide = [&merged, &byIndexPath](git_status_list* list) {
+        const std::size_t count = list ? git_status_list_entrycount(list) : 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const git_status_entry& entry = *git_status_byindex(list, i);
+            merged.push_back(entry);
+            if (entry.head_to_index && entry.head_to_index->new_file.path)
+                byIndexPath.add(entry.head_to_index->new_file.path, merged.size() - 1);
+        }
+    };
+    addHeadSide(headToIndex);
+    for (const GroupRead& group : groups)
+        addHeadSide(group.unchangedList);
     for (const GroupRead& group : groups) {
         const std::size_t count = git_status_list_entrycount(group.list);
         for (std::size_t i = 0; i < count; ++i) {
             const git_status_entry& entry = *git_status_byindex(group.list, i);
             const char* indexPath = entry.index_to_workdir ? entry.index_to_workdir->old_file.path : nullptr;
-            const auto paired = indexPath ? byIndexPath.find(indexPath) : byIndexPath.end();
-            if (paired == byIndexPath.end()) {
+            const std::size_t paired = indexPath ? byIndexPath.indexOf(indexPath) : IndexPathSlots::npos;
+            if (paired == IndexPathSlots::npos) {
                 merged.push_back(entry);
                 continue;
             }
-            git_status_entry& both = merged[paired->second];
+            git_status_entry& both = merged[paired];
             both.status = git_status_t(both.status | entry.status);
             both.index_to_workdir = entry.index_to_workdir;
         }
@@ -284,6 +341,15 @@ std::vector<git_status_entry> mergedEntries(git_status_list* headToIndex, const 
 }
 
 } // namespace
+
+unsigned usableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return unsigned(CPU_COUNT(&cores));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 StatusEntries::StatusEntries(StatusEntries&& other) noexcept
     : owned(std::move(other.owned)), handles(std::move(other.handles)), entries(std::move(other.entries)),
@@ -338,8 +404,10 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
             const std::size_t wanted =
                 std::min<std::size_t>(threads, git_index_entrycount(index) / std::max<std::size_t>(1, how.entriesPerGroup));
             names = topLevelNames(index, git_repository_workdir(repo));
-            for (std::vector<std::string>& paths : groupNames(names, wanted))
-                groups.push_back(GroupRead{std::move(paths), {}, nullptr, nullptr, false});
+            for (std::vector<std::string>& paths : groupNames(names, wanted)) {
+                groups.emplace_back();
+                groups.back().paths = std::move(paths);
+            }
         }
     }
 
@@ -356,11 +424,27 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
         git_status_options workdir = options;
         workdir.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
         workdir.flags |= GIT_STATUS_OPT_NO_REFRESH;
+        git_status_options indexSide = options;
+        indexSide.show = GIT_STATUS_SHOW_INDEX_ONLY;
+        indexSide.flags |= GIT_STATUS_OPT_NO_REFRESH;
+        const bool readsIndexSide = options.show != GIT_STATUS_SHOW_WORKDIR_ONLY;
+        IndexSidePaths side;
+        if (readsIndexSide)
+            side = indexSidePaths(repo, options, index, names);
+        // The unmodified entries of the folders that hold HEAD's trees are read by the group
+        // that has the folder, beside its working-folder list: one list of them was the
+        // longest part of a listing of every file. They hold no change, so no rename.
+        for (GroupRead& group : groups)
+            for (const std::string& path : group.paths)
+                if (path.back() == '/' && side.unchanged.count(path.substr(0, path.size() - 1))) {
+                    group.unchangedPaths.push_back(path.substr(0, path.size() - 1));
+                    group.unchangedPaths.push_back(path);
+                }
         std::vector<std::thread> workers;
         for (GroupRead& group : groups)
-            workers.emplace_back([&group, &workdir] {
+            workers.emplace_back([&group, &workdir, &indexSide] {
                 if (group.handle)
-                    readGroup(group.handle, workdir, group);
+                    readGroup(group.handle, workdir, indexSide, group);
                 else
                     group.failed = true;
             });
@@ -370,11 +454,7 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
         // working folder's stat calls.
         git_status_list* headToIndex = nullptr;
         bool failed = false;
-        if (options.show != GIT_STATUS_SHOW_WORKDIR_ONLY) {
-            IndexSidePaths side = indexSidePaths(repo, options, index, names);
-            git_status_options indexSide = options;
-            indexSide.show = GIT_STATUS_SHOW_INDEX_ONLY;
-            indexSide.flags |= GIT_STATUS_OPT_NO_REFRESH;
+        if (readsIndexSide) {
             std::vector<char*> pointers;
             if (!side.whole) {
                 for (std::string& path : side.paths)
@@ -401,6 +481,8 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
             failed = failed || group.failed;
             if (group.list)
                 result.owned.push_back(group.list);
+            if (group.unchangedList)
+                result.owned.push_back(group.unchangedList);
             if (group.handle)
                 result.handles.push_back(group.handle);
         }

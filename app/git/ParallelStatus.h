@@ -69,4 +69,8 @@ private:
 // the file on disk is no longer the one the index was read from. True when it was written.
 bool refreshRacilyCleanIndex(git_repository* repo);
 
+// The cores this process may run on: threads beyond them only wait for one another, and each
+// keeps an allocator arena of its own holding what it freed.
+unsigned usableCores();
+
 } // namespace brantel::git

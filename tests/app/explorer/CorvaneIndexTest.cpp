@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -642,6 +644,57 @@ TEST_F(CorvaneIndexTest, RefreshGrowsLinearlyWithTheNumberOfFiles) {
         // Four times the files: linear work takes about four times as long, quadratic sixteen.
         EXPECT_LT(large, 9 * std::max<qint64>(small, 20));
     }
+}
+
+// The rows of a listing of every file are made on several threads, each over a stretch of the
+// entries: every row still sits in its place, under its folder, with its own file's texts.
+TEST_F(CorvaneIndexTest, RowsMadeOnSeveralThreadsKeepTheirPlaceAndTheirTexts) {
+    const QString path = folder(QStringLiteral("many"));
+    RepoBuilder repo(path);
+    const int count = 9000;
+    const auto name = [](int i) { return QStringLiteral("d%1/f%2.txt").arg(i / 300).arg(i); };
+    for (int i = 0; i < count; ++i)
+        repo.file(name(i), QByteArray(i % 7 + 1, 'x'));
+    repo.commitAll("many");
+    for (int i = 0; i < count; i += 1000)
+        repo.file(name(i), "changed\n");
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << name(i);
+    std::sort(paths.begin(), paths.end()); // byte order, as git sorts
+    const auto expectRow = [&](const QTreeWidgetItem* row, const QString& filePath) {
+        const int i = filePath.section('f', -1).section('.', 0, 0).toInt();
+        const bool changed = i % 1000 == 0;
+        EXPECT_EQ(row->text(1), QString::number(changed ? 8 : i % 7 + 1)) << filePath.toStdString();
+        EXPECT_EQ(row->text(6), changed ? QStringLiteral("modified") : QStringLiteral("current"))
+            << filePath.toStdString();
+        EXPECT_FALSE(row->text(3).isEmpty()) << filePath.toStdString();
+    };
+
+    Corvane explorer(nullptr, false);
+    explorer.setLocalPath(str(path));
+    explorer.fileTreeState.viewMode = FileTreeState::FileList;
+    ASSERT_TRUE(explorer.updateIndex());
+    QTreeWidget* tree = explorer.ui->treeWidget;
+    ASSERT_EQ(tree->topLevelItemCount(), count);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(tree->topLevelItem(i)->text(0), paths[i]) << i;
+        expectRow(tree->topLevelItem(i), paths[i]);
+    }
+
+    explorer.fileTreeState.viewMode = FileTreeState::FileTree;
+    ASSERT_TRUE(explorer.updateIndex());
+    int next = 0;
+    for (int f = 0; f < tree->topLevelItemCount(); ++f) {
+        const QTreeWidgetItem* folderRow = tree->topLevelItem(f);
+        for (int c = 0; c < folderRow->childCount(); ++c, ++next) {
+            ASSERT_LT(next, count);
+            EXPECT_EQ(folderRow->text(0) + '/' + folderRow->child(c)->text(0), paths[next]);
+            expectRow(folderRow->child(c), paths[next]);
+        }
+    }
+    EXPECT_EQ(next, count);
+    EXPECT_EQ(tree->topLevelItemCount(), 30);
 }
 
 } // namespace
