@@ -428,8 +428,11 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
         indexSide.show = GIT_STATUS_SHOW_INDEX_ONLY;
         indexSide.flags |= GIT_STATUS_OPT_NO_REFRESH;
         const bool readsIndexSide = options.show != GIT_STATUS_SHOW_WORKDIR_ONLY;
+        // The groups need the unchanged folders before they start; otherwise the paths are
+        // worked out while the groups read.
+        const bool groupsReadUnchanged = readsIndexSide && (options.flags & GIT_STATUS_OPT_INCLUDE_UNMODIFIED);
         IndexSidePaths side;
-        if (readsIndexSide)
+        if (groupsReadUnchanged)
             side = indexSidePaths(repo, options, index, names);
         // The unmodified entries of the folders that hold HEAD's trees are read by the group
         // that has the folder, beside its working-folder list: one list of them was the
@@ -455,6 +458,8 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
         git_status_list* headToIndex = nullptr;
         bool failed = false;
         if (readsIndexSide) {
+            if (!groupsReadUnchanged)
+                side = indexSidePaths(repo, options, index, names);
             std::vector<char*> pointers;
             if (!side.whole) {
                 for (std::string& path : side.paths)
