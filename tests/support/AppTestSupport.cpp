@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include <QMenu>
+#include <QPushButton>
 
 #include "Log.h"
 
@@ -68,6 +69,13 @@ QStringList InfoLogCapture::lines() const {
 int InfoLogCapture::count(const QString& text) const {
     std::lock_guard<std::mutex> guard(mutex);
     return static_cast<int>(received->count(text));
+}
+
+QPushButton* buttonWithText(const QWidget& widget, const QString& text) {
+    for (QPushButton* candidate : widget.findChildren<QPushButton*>())
+        if (candidate->text() == text)
+            return candidate;
+    return nullptr;
 }
 
 QString writeExecutable(const QString& path, const QByteArray& body) {

@@ -14,6 +14,8 @@
 
 #include "Str.h"
 
+class QPushButton;
+
 class QMenu;
 
 namespace brantel::test {
@@ -87,6 +89,9 @@ private:
     QTimer poll;
     int polls = 0;
 };
+
+// The push button among the widget's children that shows the text; null when there is none.
+QPushButton* buttonWithText(const QWidget& widget, const QString& text);
 
 // Writes an executable shell script that prints its own name, or runs the body given.
 QString writeExecutable(const QString& path, const QByteArray& body = "echo \"$0\"\n");

@@ -12,18 +12,6 @@
 
 namespace brantel::test {
 
-QByteArray readWholeFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeWholeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 bool sshKeygen(const QString& type, const QString& path, const QString& passphrase)
 {
     QProcess process;

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "FileContents.h"
+
 namespace brantel::test {
 
 // What an SshServer offers beyond key logins with its ed25519 host key.
@@ -55,7 +57,5 @@ int freeLoopbackPort();
 bool waitForLoopbackListener(QProcess& process, int port);
 // Ends a server process: terminate, then kill.
 void stopServerProcess(QProcess& process);
-QByteArray readWholeFile(const QString& path);
-bool writeWholeFile(const QString& path, const QByteArray& content);
 
 } // namespace brantel::test

@@ -35,16 +35,13 @@ using brantel::explorer::GitAddProgressDialog;
 using brantel::explorer::GitAddWorker;
 using brantel::explorer::test::DrivingPrompts;
 using brantel::explorer::test::LogCapture;
+using brantel::explorer::test::outputLines;
 using brantel::explorer::test::str;
 using brantel::test::RepoBuilder;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-QStringList lines(const QString& text) {
-    return text.split('\n', Qt::SkipEmptyParts);
-}
 
 // Checks the rows of the add-files dialog whose text is listed, as the user would, and accepts.
 std::function<int(QDialog*)> pick(const QStringList& paths) {
@@ -68,7 +65,7 @@ protected:
         explorer.ui->lineEditPath->setText(repo.path());
     }
 
-    QStringList staged() const { return lines(repo.git({"diff", "--cached", "--name-only"})); }
+    QStringList staged() const { return outputLines(repo.git({"diff", "--cached", "--name-only"})); }
     GitAddProgressDialog* progressWindow() const { return explorer.findChild<GitAddProgressDialog*>(); }
 
     brantel::test::TempHome home;

@@ -29,15 +29,12 @@ using brantel::explorer::appendIgnoreEntry;
 using brantel::explorer::deletePathAndStageRemoval;
 using brantel::explorer::ignorePath;
 using brantel::explorer::test::DrivingPrompts;
+using brantel::explorer::test::outputLines;
 using brantel::explorer::test::readFile;
 using brantel::test::RepoBuilder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-QStringList outputLines(const QString& text) {
-    return text.split('\n', Qt::SkipEmptyParts);
-}
 
 // Entry texts of a menu, submenus as "Title>" followed by their own entries; a disabled entry
 // ends with " (off)".

@@ -21,6 +21,7 @@
 namespace {
 
 using brantel::explorer::test::LogCapture;
+using brantel::explorer::test::outputLines;
 using brantel::explorer::test::str;
 using brantel::test::RepoBuilder;
 using ::testing::HasSubstr;
@@ -37,11 +38,6 @@ QStringList items(const QComboBox& box)
     for (int i = 0; i < box.count(); ++i)
         texts << box.itemText(i);
     return texts;
-}
-
-QStringList lines(const QString& text)
-{
-    return text.split('\n', Qt::SkipEmptyParts);
 }
 
 class CorvaneRemotesTest : public ::testing::Test {
@@ -139,8 +135,8 @@ TEST_F(CorvaneRemotesTest, BoxesListRepositoryRemotesAndBranches)
 
     explorer.updateRemotes(str(repo.path()), "feature");
 
-    const QStringList remotes = lines(repo.git({"remote"}));
-    const QStringList branches = lines(repo.git({"branch", "--format=%(refname:short)"}));
+    const QStringList remotes = outputLines(repo.git({"remote"}));
+    const QStringList branches = outputLines(repo.git({"branch", "--format=%(refname:short)"}));
     ASSERT_EQ(remotes.size(), 2);
     ASSERT_EQ(branches.size(), 3);
     const QStringList expectedRemotes = remotes + QStringList{"Add Remote", "Create Remote"};

@@ -50,6 +50,12 @@ public:
     std::vector<std::string> info, warning, error;
 };
 
+// The non-empty lines of a command's output.
+inline QStringList outputLines(const QString& output)
+{
+    return output.split('\n', Qt::SkipEmptyParts);
+}
+
 // Reads a file of a repository as bytes.
 std::string readFile(const QString& path);
 bool fileExists(const QString& path);

@@ -23,7 +23,7 @@ namespace {
 const char* const account = "auditor";
 const char* const secret = "s3cret-Pass";
 
-std::string text(const Str& value)
+std::string stdText(const Str& value)
 {
     return value.c_str() ? value.c_str() : "";
 }
@@ -117,9 +117,9 @@ TEST_F(DatabaseClientTest, ValuesWithQuotesAndBackslashesRoundTripThroughInsertS
         List<GameScript> rows;
         ASSERT_TRUE(client->select(Str("Items"), Str("name"), where({{"name", value}, {"note", value}}), rows));
         ASSERT_EQ(rows.getCount(), 1);
-        EXPECT_EQ(text(rows.get(0).getString(Str("name"))), value);
-        EXPECT_EQ(text(rows.get(0).getString(Str("note"))), value);
-        EXPECT_EQ(text(rows.get(0).getName()), value);
+        EXPECT_EQ(stdText(rows.get(0).getString(Str("name"))), value);
+        EXPECT_EQ(stdText(rows.get(0).getString(Str("note"))), value);
+        EXPECT_EQ(stdText(rows.get(0).getName()), value);
 
         GameScript change;
         const std::string changed = value + "\\\"'";
@@ -128,8 +128,8 @@ TEST_F(DatabaseClientTest, ValuesWithQuotesAndBackslashesRoundTripThroughInsertS
         List<GameScript> after;
         ASSERT_TRUE(client->select(Str("Items"), Str("id"), where({{"id", std::to_string(id)}}), after));
         ASSERT_EQ(after.getCount(), 1);
-        EXPECT_EQ(text(after.get(0).getString(Str("note"))), changed);
-        EXPECT_EQ(text(after.get(0).getString(Str("name"))), value);
+        EXPECT_EQ(stdText(after.get(0).getString(Str("note"))), changed);
+        EXPECT_EQ(stdText(after.get(0).getString(Str("name"))), value);
     }
     EXPECT_EQ(rootQuery(QStringLiteral("SELECT COUNT(*) FROM audits.Items")), QStringList{QString::number(values.size())});
 }
@@ -169,11 +169,11 @@ TEST_F(DatabaseClientTest, SelectMapsColumnTypesAndPrintsPlainTextTypesPerRow)
             GameVar* var = rows.get(r).findVar(Str(column.column));
             ASSERT_NE(var, nullptr);
             EXPECT_EQ(var->getType(), column.type);
-            EXPECT_EQ(text(var->getValue()), r == 0 ? column.first : column.second);
+            EXPECT_EQ(stdText(var->getValue()), r == 0 ? column.first : column.second);
         }
     }
     EXPECT_EQ(rows.get(0).getVarCount(), 7);
-    EXPECT_EQ(text(rows.get(0).getName()), "a");
+    EXPECT_EQ(stdText(rows.get(0).getName()), "a");
     EXPECT_EQ(rows.get(1).getInt(Str("id")), 2);
 
     auto occurrences = [&out](const std::string& needle) {
@@ -248,13 +248,13 @@ TEST_F(DatabaseClientTest, SelectColumnsReadsTheFirstColumnOfEveryRow)
     columns.append(Str("note"));
     ASSERT_TRUE(client->selectColumns(Str("Items"), columns, names));
     ASSERT_EQ(names.getCount(), 2);
-    EXPECT_EQ(text(names.get(0)), "first");
-    EXPECT_EQ(text(names.get(1)), "second");
+    EXPECT_EQ(stdText(names.get(0)), "first");
+    EXPECT_EQ(stdText(names.get(1)), "second");
 
     List<Str> ids;
     ASSERT_TRUE(client->selectColumns(Str("Items"), List<Str>(), ids));
     ASSERT_EQ(ids.getCount(), 2);
-    EXPECT_EQ(text(ids.get(1)), "2");
+    EXPECT_EQ(stdText(ids.get(1)), "2");
 }
 
 TEST_F(DatabaseClientTest, ServerRefusalsAreFalseWithTheirMessages)

@@ -37,13 +37,6 @@ QStringList buttonTexts(const QWidget& window) {
     return texts;
 }
 
-QPushButton* button(const QWidget& window, const QString& text) {
-    for (QPushButton* candidate : window.findChildren<QPushButton*>())
-        if (candidate->text() == text)
-            return candidate;
-    return nullptr;
-}
-
 class AgreementWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,7 +98,7 @@ TEST_F(AgreementWindowTest, ModesSetTitlesAndButtons) {
         EXPECT_EQ(labelText(window, "legalSubtitle"), row.subtitle);
         EXPECT_EQ(labelText(window, "heroTitle"), "Welcome to Brantel");
         EXPECT_EQ(buttonTexts(window), row.buttons);
-        EXPECT_EQ(button(window, row.buttons.last())->minimumWidth(), row.acceptWidth);
+        EXPECT_EQ(test::buttonWithText(window, row.buttons.last())->minimumWidth(), row.acceptWidth);
         EXPECT_FALSE(window.accepted);
         EXPECT_FALSE(window.declined);
     }
@@ -142,7 +135,7 @@ TEST_F(AgreementWindowTest, MissingPageShowsTheErrorAndStillAccepts) {
     qInitResources_brantel_agreement();
     EXPECT_EQ(window.findChild<QTextEdit*>()->toPlainText(), "Error loading EULA content.");
     window.show();
-    QTest::mouseClick(button(window, "Accept and Continue"), Qt::LeftButton);
+    QTest::mouseClick(test::buttonWithText(window, "Accept and Continue"), Qt::LeftButton);
     EXPECT_TRUE(window.accepted);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(endStatuses.empty());
@@ -232,10 +225,10 @@ TEST_F(AgreementWindowTest, LeavingTheWindow) {
         window.show();
         switch (row.leave) {
         case Leave::Accept:
-            QTest::mouseClick(button(window, row.viewOnly ? "Close" : "Accept and Continue"), Qt::LeftButton);
+            QTest::mouseClick(test::buttonWithText(window, row.viewOnly ? "Close" : "Accept and Continue"), Qt::LeftButton);
             break;
         case Leave::Decline:
-            QTest::mouseClick(button(window, "Decline"), Qt::LeftButton);
+            QTest::mouseClick(test::buttonWithText(window, "Decline"), Qt::LeftButton);
             break;
         case Leave::Frame:
             window.close();
@@ -272,7 +265,7 @@ TEST_F(AgreementWindowTest, EscapeInFirstRunKeepsExecRunningUntilAccepted) {
     QTimer::singleShot(0, &window, [&] {
         QTest::keyClick(window.findChild<QTextEdit*>(), Qt::Key_Escape);
         stayedOpen = window.isVisible();
-        QTest::mouseClick(button(window, "Accept and Continue"), Qt::LeftButton);
+        QTest::mouseClick(test::buttonWithText(window, "Accept and Continue"), Qt::LeftButton);
     });
     QTimer::singleShot(5000, &window, [&] { window.done(QDialog::Rejected); }); // deadline
     window.exec();
@@ -299,7 +292,7 @@ TEST_F(AgreementWindowTest, SaveCopyWritesThePlainText) {
         SCOPED_TRACE(row.chosen.toStdString());
         prompts.shown.clear();
         prompts.answer(row.chosen);
-        QTest::mouseClick(button(window, "Save Copy"), Qt::LeftButton);
+        QTest::mouseClick(test::buttonWithText(window, "Save Copy"), Qt::LeftButton);
         EXPECT_EQ(shownTitles(), row.prompted);
         EXPECT_TRUE(window.isVisible());
     }

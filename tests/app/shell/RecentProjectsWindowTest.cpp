@@ -34,13 +34,6 @@ private:
     QString previous;
 };
 
-QPushButton* button(const QWidget& window, const QString& text) {
-    for (QPushButton* candidate : window.findChildren<QPushButton*>())
-        if (candidate->text() == text)
-            return candidate;
-    return nullptr;
-}
-
 QStringList rowTexts(const QWidget& window) {
     QStringList rows;
     const auto* tree = window.findChild<QTreeWidget*>();
@@ -168,7 +161,7 @@ TEST_F(RecentProjectsWindowTest, ActionsChangeTheFirstMatchingRecordAndRewriteTh
             // Every action rebuilds the rows, which drops the current one: choose it again.
             if (c.row >= 0)
                 tree->setCurrentItem(tree->topLevelItem(c.row));
-            QPushButton* pressed = button(window, click);
+            QPushButton* pressed = test::buttonWithText(window, click);
             ASSERT_NE(pressed, nullptr) << click.toStdString();
             pressed->click();
         }
@@ -208,7 +201,7 @@ TEST_F(RecentProjectsWindowTest, OpenMarksTheFirstRecordAndSaysSo) {
     auto* tree = window.findChild<QTreeWidget*>();
     tree->setCurrentItem(tree->topLevelItem(2)); // the second "/work/a"
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    button(window, "Open")->click();
+    test::buttonWithText(window, "Open")->click();
 
     const QJsonArray saved = QJsonDocument::fromJson(readList()).array();
     ASSERT_EQ(saved.size(), 3);
@@ -221,7 +214,7 @@ TEST_F(RecentProjectsWindowTest, OpenMarksTheFirstRecordAndSaysSo) {
     EXPECT_FALSE(saved.at(2).toObject().contains("lastOpened"));
     // A record never opened counts from nothing.
     tree->setCurrentItem(tree->topLevelItem(1));
-    button(window, "Open")->click();
+    test::buttonWithText(window, "Open")->click();
     EXPECT_EQ(QJsonDocument::fromJson(readList()).array().at(1).toObject().value("timesOpened").toInt(), 1);
     // Written indented, and the list keeps its old times until it is built again.
     EXPECT_TRUE(readList().startsWith("[\n    {\n        \""));
@@ -239,7 +232,7 @@ TEST_F(RecentProjectsWindowTest, SavingReplacesTheListFile) {
     writeList(threeProjects);
     ASSERT_EQ(::link("recent_projects.json", "previous.json"), 0);
     RecentProjectsWindow window;
-    button(window, "Clear All")->click();
+    test::buttonWithText(window, "Clear All")->click();
     EXPECT_EQ(QJsonDocument::fromJson(readList()).array().size(), 0);
     QFile previous(QStringLiteral("previous.json"));
     ASSERT_TRUE(previous.open(QIODevice::ReadOnly));

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include "AppTestSupport.h"
+#include "FileContents.h"
 #include "DiffViewer.h"
 #include "PatchApplier.h"
 #include "ScriptedPrompts.h"
@@ -18,11 +19,6 @@ namespace {
 using brantel::test::ScriptedPrompts;
 using brantel::views::DiffViewer;
 using brantel::views::DiffLine;
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -125,7 +121,7 @@ TEST_F(DiffViewerTest, AddedLinesAreMarkedAndSavingWritesEveryLineWithALineFeed)
     EXPECT_EQ(added.begin().fragment().charFormat().foreground().color(), QColor(34, 139, 34));
 
     viewer.saveButton()->click();
-    EXPECT_EQ(readAll(path), "a\nnew\nb\n");
+    EXPECT_EQ(brantel::test::readWholeFile(path), "a\nnew\nb\n");
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.last().title, "Success");
     EXPECT_EQ(prompts.shown.last().text, "File saved to path:\n" + path);
@@ -133,7 +129,7 @@ TEST_F(DiffViewerTest, AddedLinesAreMarkedAndSavingWritesEveryLineWithALineFeed)
     const QString other = dir.filePath("other.txt");
     prompts.answer(other);
     viewer.saveFileAs();
-    EXPECT_EQ(readAll(other), "a\nnew\nb\n");
+    EXPECT_EQ(brantel::test::readWholeFile(other), "a\nnew\nb\n");
     EXPECT_EQ(viewer.currentPath(), other);
 
     // An unwritable target keeps the current path.

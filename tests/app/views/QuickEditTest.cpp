@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "FileContents.h"
 #include "QuickEditWidget.h"
 #include "ScriptedPrompts.h"
 #include "SyntaxHighlighters.h"
@@ -24,11 +25,6 @@ using brantel::test::ScriptedPrompts;
 using brantel::views::HaskellSyntaxHighlighter;
 using brantel::views::PythonSyntaxHighlighter;
 using brantel::views::QuickEditWidget;
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class QuickEditTest : public ::testing::Test {
 protected:
@@ -53,7 +49,7 @@ TEST_F(QuickEditTest, AMissingFileIsCreatedAndSavingClosesTheWindow) {
     InfoLogCapture log;
     editor->editor()->setPlainText("first\nsecond");
     editor->saveButton()->click();
-    EXPECT_EQ(readAll(path), "first\nsecond");
+    EXPECT_EQ(brantel::test::readWholeFile(path), "first\nsecond");
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(log.count("File saved " + path + "\n"), 1);
     EXPECT_TRUE(prompts.shown.isEmpty());
