@@ -127,16 +127,6 @@ void paint(std::vector<std::uint8_t>& rgb, const VideoSpec& spec, int index) {
 
 } // namespace
 
-int fixtureIndex(int red, int green, int blue) {
-    const int index = int(std::lround(red / 6.0));
-    if (std::abs(green - 128) > 12)
-        return -1;
-    const auto expected = fixtureColour(index);
-    if (std::abs(red - expected[0]) > 3 || std::abs(blue - expected[2]) > 3)
-        return -1;
-    return index;
-}
-
 bool writeVideo(const VideoSpec& spec, std::string& error) {
     const bool mjpeg = spec.codec == "mjpeg";
     Muxer muxer;

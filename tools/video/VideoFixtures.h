@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
+
+#include "VideoFixtureColours.h"
 
 namespace brantel::tools {
 
@@ -19,14 +19,6 @@ struct VideoSpec {
     // Flat colours that code each frame's index (fixtureColour), else a moving gradient.
     bool flatColours = true;
 };
-
-// The colour of frame index i: red and blue carry the index in steps of 6, far apart
-// enough to survive lossy coding; green stays at the middle.
-inline std::array<std::uint8_t, 3> fixtureColour(int index) {
-    return {std::uint8_t(index * 6), 128, std::uint8_t(255 - index * 6)};
-}
-// The index a decoded colour codes, or -1 when the colour codes none.
-int fixtureIndex(int red, int green, int blue);
 
 // False with the reason in error.
 bool writeVideo(const VideoSpec& spec, std::string& error);

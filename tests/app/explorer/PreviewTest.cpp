@@ -24,7 +24,7 @@
 #include "GUIButton.h"
 #include "GUISceneView.h"
 #include "GUIVideo.h"
-#include "VideoFixtures.h"
+#include "VideoFixtureProgram.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
 #include "TempHome.h"
@@ -191,12 +191,10 @@ TEST_F(PreviewTest, APngAnObjAndAVideoShowInTheEnginePreview) {
     ASSERT_TRUE(red.save(&buffer, "PNG"));
     // A quad facing the default camera across the middle of its view.
     const char* quad = "v -8 -4 0\nv 8 -4 0\nv 8 8 0\nv -8 8 0\nvn 0 0 1\nf 1//1 2//1 3//1 4//1\n";
-    brantel::tools::VideoSpec clip;
-    clip.path = home.folder("clip").toStdString() + "/clip.mp4";
-    clip.codec = "mpeg4";
+    const std::string clip = home.folder("clip").toStdString() + "/clip.mp4";
     std::string error;
-    ASSERT_TRUE(brantel::tools::writeVideo(clip, error)) << error;
-    QFile clipFile(QString::fromStdString(clip.path));
+    ASSERT_TRUE(brantel::tools::writeClipByProgram(clip, "mpeg4", error)) << error;
+    QFile clipFile(QString::fromStdString(clip));
     ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
     repo.file("red.png", png).file("quad.obj", quad).file("clip.mp4", clipFile.readAll()).commitAll("media");
     showCommit(repo.head(), FileTreeState::FileList);

@@ -6,7 +6,7 @@
 #include "GUIVideo.h"
 #include "LibAVCodec.h"
 #include "LogCapture.h"
-#include "VideoFixtures.h"
+#include "VideoFixtureProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ public:
     std::string error;
 
 private:
-    VideoFiles() { ok = brantel::tools::writeFixtureSet(folder.path().string(), error); }
+    VideoFiles() { ok = brantel::tools::writeFixtureSetByProgram(folder.path().string(), error); }
     filetest::TempFolder folder;
 };
 
