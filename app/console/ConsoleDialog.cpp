@@ -143,8 +143,6 @@ ConsoleDialog::ConsoleDialog(QWidget* parent) : QDialog(parent), ui(new ConsoleD
     for (QWidget* page : {ui->tab, ui->tab_2, ui->tab_3, ui->tab_4, ui->tab_5}) {
         page->setAutoFillBackground(false);
         page->setAttribute(Qt::WA_StyledBackground, true);
-        page->setStyleSheet(
-            QStringLiteral("QWidget#%1 { background: #282c36; border: none; }").arg(page->objectName()));
         if (QLayout* layout = page->layout()) {
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(0);
@@ -152,11 +150,9 @@ ConsoleDialog::ConsoleDialog(QWidget* parent) : QDialog(parent), ui(new ConsoleD
     }
     wrapPages();
 
-    setStyleSheet(consoleDialogStyleSheet());
     if (auto* stack = ui->tabWidget->findChild<QStackedWidget*>()) {
         stack->setAutoFillBackground(false);
         stack->setAttribute(Qt::WA_StyledBackground, true);
-        stack->setStyleSheet(QStringLiteral("QStackedWidget { background: #282c36; border: none; }"));
     }
 
     ui->widgetCommander->hide();
@@ -168,7 +164,11 @@ ConsoleDialog::ConsoleDialog(QWidget* parent) : QDialog(parent), ui(new ConsoleD
              ui->label_4, ui->label_5, ui->spinBox_port})
         field->hide();
 
-    stylePages();
+    for (QPlainTextEdit* view : {ui->plainTextEdit_info, ui->plainTextEdit_print, ui->plainTextEdit_error,
+                                 ui->plainTextEdit_warning, ui->plainTextEdit_debug}) {
+        view->document()->setMaximumBlockCount(pageBlockLimit);
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
     if (QLineEdit* line = ui->inputBox->lineEdit())
         line->setPlaceholderText(QStringLiteral("Type a console command..."));
 
@@ -244,8 +244,6 @@ void ConsoleDialog::buildCommandShell() {
     commandEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     commandEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     commandEdit->setFont(consoleMonoFont());
-    commandEdit->verticalScrollBar()->setStyleSheet(consolePageScrollBarStyle());
-    commandEdit->horizontalScrollBar()->setStyleSheet(consolePageScrollBarStyle());
     row->addWidget(commandEdit, 1);
 
     QLabel* glyph = headerLabel(commandShell, "consoleCommandGlyph", QStringLiteral("_"));
@@ -277,13 +275,32 @@ void ConsoleDialog::wrapPages() {
     }
 }
 
+void ConsoleDialog::setVisible(bool visible) {
+    // The style sheets are most of the dialog's construction, and most starts never show it.
+    if (visible && !styled) {
+        styled = true;
+        applyStyleSheets();
+    }
+    QDialog::setVisible(visible);
+}
+
+void ConsoleDialog::applyStyleSheets() {
+    commandEdit->verticalScrollBar()->setStyleSheet(consolePageScrollBarStyle());
+    commandEdit->horizontalScrollBar()->setStyleSheet(consolePageScrollBarStyle());
+    for (QWidget* page : {ui->tab, ui->tab_2, ui->tab_3, ui->tab_4, ui->tab_5})
+        page->setStyleSheet(
+            QStringLiteral("QWidget#%1 { background: #282c36; border: none; }").arg(page->objectName()));
+    setStyleSheet(consoleDialogStyleSheet());
+    if (auto* stack = ui->tabWidget->findChild<QStackedWidget*>())
+        stack->setStyleSheet(QStringLiteral("QStackedWidget { background: #282c36; border: none; }"));
+    stylePages();
+}
+
 void ConsoleDialog::stylePages() {
     for (QPlainTextEdit* view : {ui->plainTextEdit_info, ui->plainTextEdit_print, ui->plainTextEdit_error,
                                  ui->plainTextEdit_warning, ui->plainTextEdit_debug}) {
-        view->document()->setMaximumBlockCount(pageBlockLimit);
         view->setFont(consoleMonoFont());
         view->setFrameShape(QFrame::NoFrame);
-        view->setLineWrapMode(QPlainTextEdit::NoWrap);
         view->setContentsMargins(0, 0, 0, 0);
         view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         view->setAutoFillBackground(false);

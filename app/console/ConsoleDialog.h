@@ -39,6 +39,8 @@ public:
     QString takeInfoCapture();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Styles the dialog before it is first shown.
+    void setVisible(bool visible) override;
 
 signals:
     void queueMessageSignal(QString msg, QString tab);
@@ -56,6 +58,7 @@ private:
     void buildHeader();
     void buildCommandShell();
     void wrapPages();
+    void applyStyleSheets();
     void stylePages();
 
     ConsoleDialogForm* ui;
@@ -65,6 +68,7 @@ private:
     int historyLinesShown = 0;
     bool capturingInfo = false;
     QString infoCapture;
+    bool styled = false;
 };
 
 // The one console window, or null before it exists and after it is destroyed.

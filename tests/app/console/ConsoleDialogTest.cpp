@@ -243,3 +243,17 @@ TEST_F(ConsoleDialogTest, StartupRunnerPrintsWhatEachCommandLogged) {
 }
 
 } // namespace
+
+// Most starts never show the console, so its style sheets wait for the first show.
+TEST(ConsoleDialogStyle, IsAppliedWhenTheDialogIsFirstShown) {
+    QMainWindow window;
+    auto* console = new ConsoleDialog(&window);
+    QPlainTextEdit* info = console->pageForChannel("Info");
+    EXPECT_TRUE(console->styleSheet().isEmpty());
+    EXPECT_TRUE(info->viewport()->styleSheet().isEmpty());
+    console->show();
+    EXPECT_TRUE(console->styleSheet().contains("QLabel#consoleTitle"));
+    EXPECT_FALSE(info->viewport()->styleSheet().isEmpty());
+    // The pages take the command line's monospaced font.
+    EXPECT_EQ(info->font().family(), console->findChild<QPlainTextEdit*>("consoleCommandEdit")->font().family());
+}
