@@ -84,6 +84,10 @@ bool isModifierCode(int code)
 GLWidget::GLWidget(QWidget* parent, GLWidget* shareWidget) : QOpenGLWidget(parent)
 {
     setFormat(shareWidget ? shareWidget->format() : brantel::openGLWidgetFormat());
+    // Qt composes the widget's frame with premultiplied alpha, and translucent fills leave the
+    // frame buffer's alpha below 1: a frame without an alpha channel is composed as drawn, with
+    // no masked clear of the whole frame after each one (a draw of its own on a software renderer).
+    setTextureFormat(GL_RGB8);
     setFocusPolicy(Qt::StrongFocus);
     refreshPixelRatio();
     GUI::setPixelRatio(pixelRatio);
@@ -574,29 +578,6 @@ void GLWidget::paintGL()
         if (gui)
             gui->render();
     }
-    makeFrameOpaque();
-}
-
-void GLWidget::makeFrameOpaque()
-{
-    // Translucent fills blend into the frame buffer's alpha too, and Qt composes the widget
-    // with premultiplied alpha: where the alpha fell below 1 the window would show other
-    // colours than the ones drawn. Only the alpha channel is touched, and the state is kept.
-    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    GLfloat clearColor[4];
-    GLboolean writeMask[4];
-    gl->glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-    gl->glGetBooleanv(GL_COLOR_WRITEMASK, writeMask);
-    const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
-    if (scissor)
-        gl->glDisable(GL_SCISSOR_TEST);
-    gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    gl->glClearColor(0, 0, 0, 1);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-    gl->glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    gl->glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
-    if (scissor)
-        gl->glEnable(GL_SCISSOR_TEST);
 }
 
 bool GLWidget::event(QEvent* event)

@@ -86,8 +86,6 @@ protected:
     void paintGL() override;
 
 private:
-    // Sets the frame buffer's alpha to 1 at the end of a frame, as the window composes it.
-    void makeFrameOpaque();
     float refreshPixelRatio();
     void makeEngineCurrent();
     void setEngineContext();
