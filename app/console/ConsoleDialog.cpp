@@ -140,7 +140,7 @@ ConsoleDialog::ConsoleDialog(QWidget* parent) : QDialog(parent), ui(new ConsoleD
     ui->verticalLayout_6->setStretchFactor(ui->tabWidget, 1);
     ui->verticalLayout_6->setStretchFactor(ui->widgetCommander, 0);
 
-    for (QWidget* page : {ui->tab, ui->tab_2, ui->tab_3, ui->tab_4, ui->tab_5}) {
+    for (QWidget* page : pages()) {
         page->setAutoFillBackground(false);
         page->setAttribute(Qt::WA_StyledBackground, true);
         if (QLayout* layout = page->layout()) {
@@ -159,13 +159,9 @@ ConsoleDialog::ConsoleDialog(QWidget* parent) : QDialog(parent), ui(new ConsoleD
     ui->label_2->hide();
     ui->inputBox->hide();
     commandShell->hide();
-    for (QWidget* field : std::initializer_list<QWidget*>{
-             ui->lineEdit_username, ui->label, ui->lineEdit_hostname, ui->lineEdit_path, ui->label_3,
-             ui->label_4, ui->label_5, ui->spinBox_port})
-        field->hide();
+    hideSshFields();
 
-    for (QPlainTextEdit* view : {ui->plainTextEdit_info, ui->plainTextEdit_print, ui->plainTextEdit_error,
-                                 ui->plainTextEdit_warning, ui->plainTextEdit_debug}) {
+    for (QPlainTextEdit* view : pageViews()) {
         view->document()->setMaximumBlockCount(pageBlockLimit);
         view->setLineWrapMode(QPlainTextEdit::NoWrap);
     }
@@ -254,9 +250,17 @@ void ConsoleDialog::buildCommandShell() {
     commandEdit->installEventFilter(this);
 }
 
+std::array<QWidget*, 5> ConsoleDialog::pages() const {
+    return {ui->tab, ui->tab_2, ui->tab_3, ui->tab_4, ui->tab_5};
+}
+
+std::array<QPlainTextEdit*, 5> ConsoleDialog::pageViews() const {
+    return {ui->plainTextEdit_info, ui->plainTextEdit_print, ui->plainTextEdit_error, ui->plainTextEdit_warning,
+            ui->plainTextEdit_debug};
+}
+
 void ConsoleDialog::wrapPages() {
-    for (QPlainTextEdit* view : {ui->plainTextEdit_info, ui->plainTextEdit_print, ui->plainTextEdit_error,
-                                 ui->plainTextEdit_warning, ui->plainTextEdit_debug}) {
+    for (QPlainTextEdit* view : pageViews()) {
         QWidget* page = view->parentWidget();
         QLayout* layout = page ? page->layout() : nullptr;
         if (!layout)
@@ -287,7 +291,7 @@ void ConsoleDialog::setVisible(bool visible) {
 void ConsoleDialog::applyStyleSheets() {
     commandEdit->verticalScrollBar()->setStyleSheet(consolePageScrollBarStyle());
     commandEdit->horizontalScrollBar()->setStyleSheet(consolePageScrollBarStyle());
-    for (QWidget* page : {ui->tab, ui->tab_2, ui->tab_3, ui->tab_4, ui->tab_5})
+    for (QWidget* page : pages())
         page->setStyleSheet(
             QStringLiteral("QWidget#%1 { background: #282c36; border: none; }").arg(page->objectName()));
     setStyleSheet(consoleDialogStyleSheet());
@@ -297,8 +301,7 @@ void ConsoleDialog::applyStyleSheets() {
 }
 
 void ConsoleDialog::stylePages() {
-    for (QPlainTextEdit* view : {ui->plainTextEdit_info, ui->plainTextEdit_print, ui->plainTextEdit_error,
-                                 ui->plainTextEdit_warning, ui->plainTextEdit_debug}) {
+    for (QPlainTextEdit* view : pageViews()) {
         view->setFont(consoleMonoFont());
         view->setFrameShape(QFrame::NoFrame);
         view->setContentsMargins(0, 0, 0, 0);
@@ -321,17 +324,20 @@ void ConsoleDialog::stylePages() {
     }
 }
 
-void ConsoleDialog::setCommandLineVisible(bool visible, bool hideSshFields) {
-    ui->widgetCommander->setVisible(visible);
-    commandShell->setVisible(visible);
-    ui->label_2->hide();
-    ui->inputBox->hide();
-    if (!hideSshFields)
-        return;
+void ConsoleDialog::hideSshFields() {
     for (QWidget* field : std::initializer_list<QWidget*>{
              ui->lineEdit_username, ui->label, ui->lineEdit_hostname, ui->lineEdit_path, ui->label_3,
              ui->label_4, ui->label_5, ui->spinBox_port})
         field->hide();
+}
+
+void ConsoleDialog::setCommandLineVisible(bool visible, bool hideSsh) {
+    ui->widgetCommander->setVisible(visible);
+    commandShell->setVisible(visible);
+    ui->label_2->hide();
+    ui->inputBox->hide();
+    if (hideSsh)
+        hideSshFields();
 }
 
 QComboBox* ConsoleDialog::inputBox() const {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
+
 #include "Str.h"
 
 class QComboBox;
@@ -25,7 +27,7 @@ public:
     explicit ConsoleDialog(QWidget* parent = nullptr);
     ~ConsoleDialog() override;
 
-    void setCommandLineVisible(bool visible, bool hideSshFields);
+    void setCommandLineVisible(bool visible, bool hideSsh);
     QComboBox* inputBox() const;
     QPlainTextEdit* infoPage() const;
     void setSshPath(const Vantorel::Str& path);
@@ -60,6 +62,10 @@ private:
     void wrapPages();
     void applyStyleSheets();
     void stylePages();
+    void hideSshFields();
+    // The five pages (Info, Print, Error, Warning, Debug) and the text view on each.
+    std::array<QWidget*, 5> pages() const;
+    std::array<QPlainTextEdit*, 5> pageViews() const;
 
     ConsoleDialogForm* ui;
     QWidget* commandShell = nullptr;
