@@ -178,11 +178,13 @@ public:
     unsigned int updateFileStatus(QTreeWidgetItem* item, Vantorel::Str path, Vantorel::Str id, git_repository* repo);
     // The tree's items from the status list of repo, detached and touching no widget, so that
     // the index refresh builds them on its worker; showFileTreeItems puts them into the tree.
-    // beforeRows runs once the status list is read, before the rows are made.
+    // beforeRows runs once the status list is read, before the rows are made. With workingData,
+    // what the rows were made from is handed over instead of freed, for the caller to free later.
     QList<QTreeWidgetItem*> buildFileTreeItems(
         git_repository* repo, int mode, const QString& repositoryPath,
         const std::function<void(const brantel::git::StatusEntries&, brantel::explorer::FileInfoReader&)>& beforeRows =
-            {});
+            {},
+        std::shared_ptr<void>* workingData = nullptr);
     void showFileTreeItems(const QList<QTreeWidgetItem*>& items);
     QStringList collectFilesByStatus(const QString& status);
     void collectFilesByStatusRecursive(QTreeWidgetItem* item, const QString& status, const QString& parentPath,

@@ -154,9 +154,10 @@ bool Corvane::updateIndex() {
     std::atomic<float> progress{0.0f};
     WorkerDone done;
     std::atomic<bool> cancel{false};
-    // The worker owns the thread handle and the index until it sets `done`; the GUI thread reads
-    // the state it writes only after the join. The status list and the items come from the
-    // worker too (the same rows as a rebuild on the GUI thread): detached items touch no widget.
+    // The worker owns the thread handle and the index until it sets `done`, and then only frees
+    // its row data; the GUI thread reads the state it writes only after that. The status list and
+    // the items come from the worker too (the same rows as a rebuild on the GUI thread):
+    // detached items touch no widget.
     std::thread worker([this, &progress, &done, &cancel, &oldItems, &items, mode, &repositoryPath, &entryCount,
                          freshHandle] {
         const bool listsAllFiles = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
@@ -188,6 +189,7 @@ bool Corvane::updateIndex() {
                 stats = FileInfoReader(repositoryPath).statAhead(std::move(indexPaths));
             });
         qDeleteAll(oldItems);
+        std::shared_ptr<void> rowData;
         // The rows need the diff's line counts. The status list names every path the diff can
         // report, so the diff reads only those, on the status list's handle and index, instead of
         // a second pass over the whole working tree.
@@ -211,12 +213,16 @@ bool Corvane::updateIndex() {
                     statter.join();
                     reader.useStats(std::move(stats));
                 }
-            });
+            },
+            &rowData);
         // The next refresh's handle takes the index over; freeing a handle with a large index
         // loaded would be work of its own.
         brantel::git::IndexReuse::keepFrom(threadRepository);
         releaseThreadRepository(threadRepository);
         done.set();
+        // Freed while the GUI thread shows the rows (the texts they share with it are counted
+        // references).
+        rowData.reset();
     });
 
     auto* loader = new brantel::RepoLoader(ui->treeWidget, 24, 20, false);
@@ -236,13 +242,13 @@ bool Corvane::updateIndex() {
             loader->setProgress(value);
         }
     }
-    worker.join();
     // The diff dropped the reference behind this handle.
     indexHandle = nullptr;
     loader->close();
     delete loader;
 
     showFileTreeItems(items);
+    worker.join();
     indexRefreshRunning = false;
 
     handInspectorPendingCommit();
@@ -259,7 +265,8 @@ bool Corvane::updateIndexPost() {
 
 QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     git_repository* repo, int mode, const QString& repositoryPath,
-    const std::function<void(const brantel::git::StatusEntries&, FileInfoReader&)>& beforeRows) {
+    const std::function<void(const brantel::git::StatusEntries&, FileInfoReader&)>& beforeRows,
+    std::shared_ptr<void>* workingData) {
     QFont fixedFont(QStringLiteral("Consolas"));
     fixedFont.setStyleHint(QFont::Monospace);
 
@@ -274,15 +281,34 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     const brantel::git::StatusEntries entries =
         repo ? brantel::git::StatusEntries::read(repo, options, how) : brantel::git::StatusEntries();
 
+    // The rows are made on several threads, each over a stretch of the entries with time texts
+    // of its own (one thread took 200 ms for 50,000 of them); the folders, the order and the
+    // status of the rows that need the repository are put together on this thread.
+    struct Row {
+        QTreeWidgetItem* item = nullptr; // null: no row
+        QStringList parts;               // the path's parts, for the folders
+        FileStatusWord status;
+    };
+    // What the rows are made from: a few small allocations per entry, whose freeing is work of
+    // its own that the caller may leave for later (workingData).
+    struct WorkingData {
+        explicit WorkingData(const QString& repositoryPath) : fileInfo(repositoryPath) {}
+        FileInfoReader fileInfo;
+        QHash<QString, QTreeWidgetItem*> folders; // by path with a trailing '/'
+        std::vector<Row> rows;
+    };
+    const auto data = std::make_shared<WorkingData>(repositoryPath);
+    FileInfoReader& fileInfo = data->fileInfo;
+    QHash<QString, QTreeWidgetItem*>& folders = data->folders;
+    std::vector<Row>& rows = data->rows;
+
     const QSet<QString> artifacts = readArtifactRules(repositoryPath);
     const QString artifactTag = QStringLiteral("artifact");
-    FileInfoReader fileInfo(repositoryPath);
     if (beforeRows)
         beforeRows(entries, fileInfo);
 
     // Items are built detached and inserted at top level once: a tree attached to its view
     // would pay for a model update per row.
-    QHash<QString, QTreeWidgetItem*> folders;
     QList<QTreeWidgetItem*> topLevel;
 
     // Every file row starts as a copy of this one, which holds what all rows have in the same
@@ -292,16 +318,8 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     fileRow.setText(9, QString());
     fileRow.setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
 
-    // The rows are made on several threads, each over a stretch of the entries with time texts
-    // of its own (one thread took 200 ms for 50,000 of them); the folders, the order and the
-    // status of the rows that need the repository are put together on this thread.
-    struct Row {
-        QTreeWidgetItem* item = nullptr; // null: no row
-        QStringList parts;               // the path's parts, for the folders
-        FileStatusWord status;
-    };
     const size_t count = entries.ok() ? entries.count() : 0;
-    std::vector<Row> rows(count);
+    rows.resize(count);
     const auto makeRows = [&](size_t begin, size_t end) {
         FileInfoReader::TimeTexts times;
         for (size_t i = begin; i < end; ++i) {
@@ -338,28 +356,42 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     for (std::thread& maker : makers)
         maker.join();
 
+    // The entries come in path order, so a row's folders are mostly the last row's: as long as
+    // its leading parts are the last row's, their folder items are taken from the last row's
+    // chain, without building and looking up their paths again.
+    std::vector<QTreeWidgetItem*> chainItems;
+    QStringList chainPaths; // chainPaths[p]: the path of chainItems[p], with a trailing '/'
+    const QStringList* chainParts = nullptr;
     for (Row& row : rows) {
         QTreeWidgetItem* item = row.item;
         if (!item)
             continue;
         QTreeWidgetItem* parent = nullptr;
         if (hierarchical) {
-            QString folderPath;
-            for (qsizetype p = 0; p + 1 < row.parts.size(); ++p) {
-                folderPath += row.parts[p];
-                folderPath += QLatin1Char('/');
+            const qsizetype depth = row.parts.size() - 1;
+            qsizetype shared = 0;
+            while (chainParts && shared < depth && shared < qsizetype(chainItems.size()) &&
+                   row.parts[shared] == (*chainParts)[shared])
+                ++shared;
+            chainItems.resize(size_t(depth));
+            chainPaths.resize(depth);
+            for (qsizetype p = shared; p < depth; ++p) {
+                QString folderPath = (p > 0 ? chainPaths[p - 1] : QString()) + row.parts[p] + QLatin1Char('/');
                 QTreeWidgetItem*& folderItem = folders[folderPath];
                 if (!folderItem) {
                     folderItem = new QTreeWidgetItem;
                     folderItem->setText(0, row.parts[p]);
                     folderItem->setText(9, isArtifactPath(artifacts, folderPath) ? artifactTag : QString());
-                    if (parent)
-                        parent->addChild(folderItem);
+                    if (p > 0)
+                        chainItems[size_t(p - 1)]->addChild(folderItem);
                     else
                         topLevel.append(folderItem);
                 }
-                parent = folderItem;
+                chainItems[size_t(p)] = folderItem;
+                chainPaths[p] = std::move(folderPath);
             }
+            chainParts = &row.parts;
+            parent = depth > 0 ? chainItems[size_t(depth - 1)] : nullptr;
         }
         const FileStatusWord& status = row.status;
         if (status.blobId.isEmpty() || parent) {
@@ -377,6 +409,8 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
         updateFileStatus(item, Vantorel::Str(status.path.constData()), Vantorel::Str(status.blobId.constData()), repo);
         topLevel.append(item);
     }
+    if (workingData)
+        *workingData = data;
     return topLevel;
 }
 

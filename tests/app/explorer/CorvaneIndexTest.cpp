@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <git2.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -695,6 +697,44 @@ TEST_F(CorvaneIndexTest, RowsMadeOnSeveralThreadsKeepTheirPlaceAndTheirTexts) {
     }
     EXPECT_EQ(next, count);
     EXPECT_EQ(tree->topLevelItemCount(), 30);
+}
+
+// Folders whose names share a beginning, at several depths and out of step with their files:
+// each folder has one row, every file sits under the folders of its own path.
+TEST_F(CorvaneIndexTest, FolderRowsNestAsThePathsDo) {
+    const QString path = folder(QStringLiteral("nested"));
+    RepoBuilder repo(path);
+    const QStringList paths{"a/b/c/d.txt", "a/b/c/e.txt", "a/b/c2/i.txt", "a/b/f.txt",   "a/b.txt",
+                            "a/bc/g.txt",  "a/b-c/h.txt", "a/x/y/z/w.txt", "a/x/y/v.txt", "a/x.txt",
+                            "b/b/b.txt",   "b.txt",       "top.txt",       "c/a/b/c/d/e.txt"};
+    for (const QString& file : paths)
+        repo.file(file, "one\n");
+    repo.commitAll("nested");
+    for (const QString& file : paths)
+        repo.file(file, "two\n");
+    std::set<QString> folders;
+    for (const QString& file : paths)
+        for (qsizetype slash = file.indexOf('/'); slash > 0; slash = file.indexOf('/', slash + 1))
+            folders.insert(file.left(slash));
+    const std::set<QString> files(paths.begin(), paths.end());
+
+    Corvane explorer(nullptr, false);
+    explorer.setLocalPath(str(path));
+    for (int mode : {int(FileTreeState::FileTree), int(FileTreeState::DiffTree)}) {
+        SCOPED_TRACE(mode);
+        explorer.fileTreeState.viewMode = mode;
+        ASSERT_TRUE(explorer.updateIndex());
+        QTreeWidget* tree = explorer.ui->treeWidget;
+        std::set<QString> shownFiles, shownFolders;
+        for (const auto& [shown, item] : itemsByPath(tree))
+            (item->childCount() > 0 ? shownFolders : shownFiles).insert(shown);
+        EXPECT_EQ(shownFiles, files);
+        EXPECT_EQ(shownFolders, folders);
+        int rows = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            ++rows;
+        EXPECT_EQ(rows, int(files.size() + folders.size())) << "a folder shown twice";
+    }
 }
 
 } // namespace
