@@ -359,8 +359,11 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     // The entries come in path order, so a row's folders are mostly the last row's: as long as
     // its leading parts are the last row's, their folder items are taken from the last row's
     // chain, without building and looking up their paths again.
-    std::vector<QTreeWidgetItem*> chainItems;
-    QStringList chainPaths; // chainPaths[p]: the path of chainItems[p], with a trailing '/'
+    struct ChainFolder {
+        QTreeWidgetItem* item;
+        QString path; // with a trailing '/'
+    };
+    std::vector<ChainFolder> chain;
     const QStringList* chainParts = nullptr;
     for (Row& row : rows) {
         QTreeWidgetItem* item = row.item;
@@ -370,28 +373,26 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
         if (hierarchical) {
             const qsizetype depth = row.parts.size() - 1;
             qsizetype shared = 0;
-            while (chainParts && shared < depth && shared < qsizetype(chainItems.size()) &&
+            while (chainParts && shared < depth && shared < qsizetype(chain.size()) &&
                    row.parts[shared] == (*chainParts)[shared])
                 ++shared;
-            chainItems.resize(size_t(depth));
-            chainPaths.resize(depth);
+            chain.resize(size_t(depth));
             for (qsizetype p = shared; p < depth; ++p) {
-                QString folderPath = (p > 0 ? chainPaths[p - 1] : QString()) + row.parts[p] + QLatin1Char('/');
+                QString folderPath = (p > 0 ? chain[size_t(p - 1)].path : QString()) + row.parts[p] + QLatin1Char('/');
                 QTreeWidgetItem*& folderItem = folders[folderPath];
                 if (!folderItem) {
                     folderItem = new QTreeWidgetItem;
                     folderItem->setText(0, row.parts[p]);
                     folderItem->setText(9, isArtifactPath(artifacts, folderPath) ? artifactTag : QString());
                     if (p > 0)
-                        chainItems[size_t(p - 1)]->addChild(folderItem);
+                        chain[size_t(p - 1)].item->addChild(folderItem);
                     else
                         topLevel.append(folderItem);
                 }
-                chainItems[size_t(p)] = folderItem;
-                chainPaths[p] = std::move(folderPath);
+                chain[size_t(p)] = {folderItem, std::move(folderPath)};
             }
             chainParts = &row.parts;
-            parent = depth > 0 ? chainItems[size_t(depth - 1)] : nullptr;
+            parent = depth > 0 ? chain[size_t(depth - 1)].item : nullptr;
         }
         const FileStatusWord& status = row.status;
         if (status.blobId.isEmpty() || parent) {

@@ -14,9 +14,8 @@
 
 #include "Str.h"
 
-class QPushButton;
-
 class QMenu;
+class QPushButton;
 
 namespace brantel::test {
 

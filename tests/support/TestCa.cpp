@@ -1,4 +1,5 @@
 #include "TestCa.h"
+#include "FileContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,6 @@ bool runOpenssl(const QString& folder, const QStringList& arguments, QString& fa
         return false;
     }
     return true;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -49,9 +45,9 @@ TestCa::TestCa(const QString& folder) {
         if (!runOpenssl(folder, step, failure))
             return;
     caPath = folder + QStringLiteral("/ca.pem");
-    caCertificate = QSslCertificate(readAll(caPath));
-    serverCertificate = QSslCertificate(readAll(folder + QStringLiteral("/server.pem")));
-    serverKey = readAll(folder + QStringLiteral("/server.key"));
+    caCertificate = QSslCertificate(readWholeFile(caPath));
+    serverCertificate = QSslCertificate(readWholeFile(folder + QStringLiteral("/server.pem")));
+    serverKey = readWholeFile(folder + QStringLiteral("/server.key"));
     ok = !caCertificate.isNull() && !serverCertificate.isNull() && !serverKey.isEmpty();
     if (!ok)
         failure = QStringLiteral("the made certificates do not read");

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "FileContents.h"
 #include "GitHome.h"
 #include "TempHome.h"
 
@@ -91,10 +91,7 @@ LogCapture::~LogCapture()
 
 std::string readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::string();
-    return file.readAll().toStdString();
+    return brantel::test::readWholeFile(path).toStdString();
 }
 
 bool fileExists(const QString& path)

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "FileContents.h"
 #include "ObjectFileVerifier.h"
 #include "RepoBuilder.h"
 #include "TempHome.h"
@@ -13,13 +14,8 @@
 namespace {
 
 using brantel::hosting::ObjectFileVerifier;
+using brantel::test::readWholeFile;
 using brantel::test::RepoBuilder;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes)
 {
@@ -50,7 +46,7 @@ TEST_F(ObjectFileVerifierTest, LooseObjectMustInflateToItsName)
     const QString path = objects + "/" + relative;
     ASSERT_TRUE(ObjectFileVerifier::verify(path, relative));
 
-    const QByteArray good = readAll(path);
+    const QByteArray good = readWholeFile(path);
     QTemporaryDir scratch;
     const QString copy = scratch.path() + "/o";
     struct Row {
@@ -91,7 +87,7 @@ TEST_F(ObjectFileVerifierTest, PackAndIndexMustEndInTheirChecksum)
     QTemporaryDir scratch;
     for (const QString& source : {packPath, indexPath}) {
         const QString name = source == packPath ? packName : indexName;
-        const QByteArray good = readAll(source);
+        const QByteArray good = readWholeFile(source);
         QByteArray changed = good;
         changed[good.size() / 2] = char(changed[good.size() / 2] ^ 1);
         for (const QByteArray& bad : {good.left(good.size() - 1), changed, QByteArray("PACK"), QByteArray()}) {
@@ -124,11 +120,11 @@ TEST_F(ObjectFileVerifierTest, EveryFileGitKeepsInObjectsIsKnownAndVerifies)
         EXPECT_TRUE(ObjectFileVerifier::verify(path, relative)) << relative.toStdString();
         if (kind.form == ObjectFileVerifier::Form::Checksummed) {
             forms << QString::fromLatin1(kind.signature, 4);
-            QByteArray changed = readAll(path);
+            QByteArray changed = readWholeFile(path);
             changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 1);
             writeAll(scratch.path() + "/f", changed);
             EXPECT_FALSE(ObjectFileVerifier::verify(scratch.path() + "/f", relative)) << relative.toStdString();
-            writeAll(scratch.path() + "/f", readAll(path).left(30));
+            writeAll(scratch.path() + "/f", readWholeFile(path).left(30));
             EXPECT_FALSE(ObjectFileVerifier::verify(scratch.path() + "/f", relative)) << relative.toStdString();
         }
     }
