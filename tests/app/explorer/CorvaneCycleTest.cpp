@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QThread>
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 #include <csignal>
@@ -459,17 +460,18 @@ TEST_F(CorvaneCycleTest, UpdateReportsOnTheGraphLoadingScreen)
     explorer.showRevisionGUI();
     ASSERT_NE(brantel::graph::revisionGraphWidget(), nullptr);
 
-    // The loading screen stays readable while the refresh reports on it.
+    // The loading screen stays readable while the refresh reports on it. It is read whenever
+    // the refresh serves events: a timer alone could miss a step that the next one replaces.
     std::string reported;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    const auto readScreen = [&] {
         if (brantel::graph::LoadingScreen* screen = brantel::graph::loadingScreen())
             if (text(screen->stepText(2)).rfind("Process count:", 0) == 0)
                 reported = text(screen->stepText(2));
-    });
-    probe.start(1);
+    };
+    const QMetaObject::Connection probe =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, readScreen);
     EXPECT_TRUE(explorer.update());
-    probe.stop();
+    QObject::disconnect(probe);
     // The progress timer may have marked the step done since: " [OK]" then follows.
     EXPECT_EQ(reported.substr(0, 31), "Process count: 0 / 1 (0.000000)");
     // Done: the built graph replaced the switcher, its pending row holds the summary.
