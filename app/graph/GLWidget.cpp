@@ -83,7 +83,12 @@ bool isModifierCode(int code)
 
 GLWidget::GLWidget(QWidget* parent, GLWidget* shareWidget) : QOpenGLWidget(parent)
 {
-    setFormat(shareWidget ? shareWidget->format() : brantel::openGLWidgetFormat());
+    if (shareWidget) {
+        setFormat(shareWidget->format());
+        drawSamples = shareWidget->drawSamples;
+    } else {
+        setDrawingFormat(brantel::openGLWidgetFormat());
+    }
     // Qt composes the widget's frame with premultiplied alpha, and translucent fills leave the
     // frame buffer's alpha below 1: a frame without an alpha channel is composed as drawn, with
     // no masked clear of the whole frame after each one (a draw of its own on a software renderer).
@@ -100,10 +105,28 @@ GLWidget::GLWidget(QWidget* parent, GLWidget* shareWidget) : QOpenGLWidget(paren
 
 GLWidget::~GLWidget()
 {
-    if (isValid())
+    disconnect(contextEnd);
+    if (isValid()) {
         makeCurrent();
+        multisample.release(QOpenGLWidget::context());
+    }
     if (GUIContext::current() == &context)
         GUIContext::setCurrent(nullptr);
+}
+
+void GLWidget::setDrawingFormat(const QSurfaceFormat& format)
+{
+    drawSamples = std::max(format.samples(), 0);
+    QSurfaceFormat singleSampled = format;
+    singleSampled.setSamples(-1);
+    setFormat(singleSampled);
+}
+
+QSurfaceFormat GLWidget::drawingFormat() const
+{
+    QSurfaceFormat drawing = format();
+    drawing.setSamples(drawSamples > 0 ? drawSamples : -1);
+    return drawing;
 }
 
 void GLWidget::connectScreen()
@@ -512,6 +535,13 @@ void GLWidget::showEvent(QShowEvent* event)
 
 void GLWidget::initializeGL()
 {
+    // Qt makes a new context when the widget moves to another window: the multisampled frame's
+    // objects go with the old one.
+    disconnect(contextEnd);
+    contextEnd = connect(QOpenGLWidget::context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        multisample.release(QOpenGLWidget::context());
+    });
     Vantorel::GameCore* core = Vantorel::GameCore::current();
     if (!core) {
         emit contextMade();
@@ -557,13 +587,15 @@ void GLWidget::paintGL()
     GUI::setPixelRatio(pixelRatio);
     makeEngineCurrent();
     const float W = width() * pixelRatio, H = height() * pixelRatio;
+    // The frame is drawn into the multisampled frame and averaged into Qt's frame buffer object
+    // for the widget, which Qt may recreate; without samples straight into Qt's.
+    QOpenGLContext* gl = QOpenGLWidget::context();
+    const bool multisampled = multisample.bind(gl, size() * devicePixelRatioF(), drawSamples);
+    const unsigned target = multisampled ? multisample.framebuffer() : defaultFramebufferObject();
     Vantorel::GraphicsDevice* device = Vantorel::GraphicsDevice::current();
     if (device) {
-        // The widget draws into its own frame buffer object, which Qt may recreate.
-        if (auto* opengl = dynamic_cast<Vantorel::GraphicsDeviceOpenGL*>(device)) {
-            const unsigned target = defaultFramebufferObject();
+        if (auto* opengl = dynamic_cast<Vantorel::GraphicsDeviceOpenGL*>(device))
             opengl->setDefaultTarget([target] { return target; });
-        }
         const int iw = std::max(1, int(W)), ih = std::max(1, int(H));
         device->setSize(iw, ih);
         device->setViewport(0, 0, iw, ih);
@@ -573,11 +605,12 @@ void GLWidget::paintGL()
         device->disableTexture();
         context.render();
     } else {
-        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl->functions()->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (gui)
             gui->render();
     }
+    if (multisampled)
+        multisample.resolveInto(gl, defaultFramebufferObject());
 }
 
 bool GLWidget::event(QEvent* event)

@@ -9,6 +9,7 @@
 
 #include "GUIContext.h"
 #include "GUIInput.h"
+#include "MultisampleFrame.h"
 
 class QAction;
 class QMenu;
@@ -30,6 +31,11 @@ class GLWidget : public QOpenGLWidget {
 public:
     explicit GLWidget(QWidget* parent = nullptr, GLWidget* shareWidget = nullptr);
     ~GLWidget() override;
+
+    // The format the widget draws with. Its samples are the widget's own multisampled frame's
+    // (MultisampleFrame); Qt's frame buffer for the widget stays single-sampled.
+    void setDrawingFormat(const QSurfaceFormat& format);
+    QSurfaceFormat drawingFormat() const;
 
     void setGUI(Vantorel::GUI* gui);
     Vantorel::GUI* getGUI() const { return gui; }
@@ -114,4 +120,7 @@ private:
     int preferredSize[2] = {2048, 2048};
     float pixelRatio = 1.0f;
     QMetaObject::Connection screenConnection;
+    int drawSamples = 0;
+    MultisampleFrame multisample;
+    QMetaObject::Connection contextEnd;
 };

@@ -78,7 +78,7 @@ GraphWindow3D* GraphWindow3D::open()
     const QSurfaceFormat format = brantel::openGLWidgetFormat();
     QSurfaceFormat::setDefaultFormat(format);
     auto* widget = new GLWidget(nullptr, sharedContextWidget());
-    widget->setFormat(format);
+    widget->setDrawingFormat(format);
     widget->setAttribute(Qt::WA_DeleteOnClose);
     auto* window = new GraphWindow3D(widget, std::move(shown));
     window->build();

@@ -9,7 +9,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -138,27 +140,107 @@ TEST(GLWidgetSteps, KeysTranslateByVirtualKeyThenTable)
     EXPECT_EQ(GLWidget::engineKeyCode(Qt::Key_A, Qt::ShiftModifier, 0), Vantorel::KeyboardDevice::keyCode('A'));
 }
 
-// The widget asks for its samples itself: it draws into a 16-sample frame buffer (or the most
-// the driver offers) while the window that composes it stays single-sampled, as does a window
-// of its own.
+// Draws a white frame into the first sample of every pixel only, over black, and notes the
+// samples of the frame buffer it draws into: averaged, each pixel is white / samples.
+class SampleProbe : public Vantorel::GUI {
+public:
+    SampleProbe() : GUI("samples", 0) {}
+    void render() override
+    {
+        auto* gl = QOpenGLContext::currentContext()->extraFunctions();
+        gl->glGetIntegerv(GL_SAMPLES, &samples);
+        gl->glGetIntegerv(GL_CURRENT_PROGRAM, &found.program);
+        gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &found.activeTexture);
+        found.blend = gl->glIsEnabled(GL_BLEND);
+        found.scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
+        if (!program.isLinked()) {
+            program.addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                            "#version 150\n"
+                                            "void main() {\n"
+                                            "    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
+                                            "    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n"
+                                            "}\n");
+            program.addShaderFromSourceCode(QOpenGLShader::Fragment, "#version 150\nout vec4 colour;\n"
+                                                                     "void main() { colour = vec4(1.0); }\n");
+            program.link();
+            gl->glGenVertexArrays(1, &vertexArray);
+        }
+        gl->glDisable(GL_DEPTH_TEST);
+        gl->glDisable(GL_CULL_FACE);
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        gl->glEnable(GL_SAMPLE_MASK);
+        gl->glSampleMaski(0, 1);
+        program.bind();
+        gl->glBindVertexArray(vertexArray);
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        gl->glBindVertexArray(0);
+        gl->glDisable(GL_SAMPLE_MASK);
+        // The state the next frame must find again, whatever averaged this one (Qt sets the viewport
+        // itself before each frame).
+        gl->glEnable(GL_BLEND);
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glActiveTexture(GL_TEXTURE3);
+        left = {GLint(program.programId()), GL_TEXTURE3, GL_TRUE, GL_TRUE};
+    }
+    struct State {
+        GLint program = 0, activeTexture = 0;
+        GLboolean blend = GL_FALSE, scissor = GL_FALSE;
+    };
+    State left, found;
+    GLint samples = -1;
+    QOpenGLShaderProgram program;
+    GLuint vertexArray = 0;
+};
+
+// The widget asks for its samples itself: the engine draws into a 16-sample frame (or the most
+// the driver offers), which is averaged into the widget's single-sampled frame buffer, while the
+// window that composes it stays single-sampled, as does a window of its own.
 TEST_F(GLWidgetTest, DrawsIntoSixteenSamplesWhileItsWindowStaysSingleSampled)
 {
     ASSERT_TRUE(widget->isValid());
+    SampleProbe samples;
+    widget->setGUI(&samples);
+    const QImage frame = widget->grabFramebuffer();
     widget->makeCurrent();
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    GLint most = 0, samples = 0;
+    GLint most = 0, widgetSamples = -1;
     gl->glGetIntegerv(GL_MAX_SAMPLES, &most);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, widget->defaultFramebufferObject());
-    gl->glGetIntegerv(GL_SAMPLES, &samples);
+    gl->glGetIntegerv(GL_SAMPLES, &widgetSamples);
     widget->doneCurrent();
-    EXPECT_EQ(samples, std::min<GLint>(16, most));
+    widget->setGUI(&probe);
+    const int expected = std::min<GLint>(16, most);
+    ASSERT_GT(expected, 1);
+    EXPECT_EQ(samples.samples, expected);
+    EXPECT_EQ(widgetSamples, 0);
+    EXPECT_EQ(widget->drawingFormat().samples(), 16);
     EXPECT_LE(window->windowHandle()->format().samples(), 1);
+    // Only one sample of each was white: the average, at the corners and in the middle.
+    const int mean = (255 + expected / 2) / expected;
+    for (const QPoint& at : {QPoint(0, 0), QPoint(frame.width() / 2, frame.height() / 2),
+                             QPoint(frame.width() - 1, frame.height() - 1)}) {
+        const QColor colour = frame.pixelColor(at);
+        EXPECT_NEAR(colour.red(), mean, 1) << at.x() << "," << at.y();
+        EXPECT_NEAR(colour.green(), mean, 1) << at.x() << "," << at.y();
+    }
+
+    // The average puts back what the engine had set: the next frame starts from it.
+    widget->setGUI(&samples);
+    widget->grabFramebuffer();
+    widget->setGUI(&probe);
+    EXPECT_EQ(samples.found.program, samples.left.program);
+    EXPECT_EQ(samples.found.activeTexture, samples.left.activeTexture);
+    EXPECT_EQ(samples.found.blend, samples.left.blend);
+    EXPECT_EQ(samples.found.scissor, samples.left.scissor);
 
     GLWidget alone;
     alone.resize(64, 48);
     alone.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
-    EXPECT_EQ(GLWidget(nullptr, &alone).format(), alone.format()) << "a widget sharing takes the other's format";
+    const GLWidget sharing(nullptr, &alone);
+    EXPECT_EQ(sharing.format(), alone.format()) << "a widget sharing takes the other's format";
+    EXPECT_EQ(sharing.drawingFormat(), alone.drawingFormat());
     EXPECT_LE(alone.windowHandle()->format().samples(), 1);
 }
 
