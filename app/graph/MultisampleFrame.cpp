@@ -91,8 +91,9 @@ bool MultisampleFrame::build(QOpenGLContext* context, QSize size, int samples) {
         gl->glGenVertexArrays(1, &emptyVertexArray);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
 
-    GLint boundTexture = 0;
+    GLint boundTexture = 0, boundRenderBuffer = 0;
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &boundTexture);
+    gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderBuffer);
     bool complete = false;
     // The widget's frame has no alpha channel (GL_RGB8); where the driver cannot draw into a
     // multisampled one, the frame gets one that the widget ignores.
@@ -111,7 +112,6 @@ bool MultisampleFrame::build(QOpenGLContext* context, QSize size, int samples) {
             gl->glBindRenderbuffer(GL_RENDERBUFFER, depth);
             gl->glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_DEPTH24_STENCIL8, size.width(),
                                                  size.height());
-            gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
             gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                           depth);
         }
@@ -120,6 +120,7 @@ bool MultisampleFrame::build(QOpenGLContext* context, QSize size, int samples) {
             break;
     }
     gl->glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, GLuint(boundTexture));
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, GLuint(boundRenderBuffer));
     if (!complete) {
         Log::errorf("Multisampled frame of %d x %d with %d samples is not complete; drawing single-sampled\n",
                     size.width(), size.height(), count);
