@@ -5,6 +5,7 @@
 #include <QOpenGLShaderProgram>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "Log.h"
 
@@ -17,8 +18,6 @@ constexpr GLbitfield enableBit = 0x00002000;
 constexpr GLbitfield colourBufferBit = 0x00004000;
 constexpr GLbitfield viewportBit = 0x00000800;
 constexpr GLbitfield polygonBit = 0x00000008;
-using PushAttrib = void (*)(GLbitfield);
-using PopAttrib = void (*)();
 
 // One triangle that covers the frame, made from the vertex index: no vertex data.
 const char* const vertexSource =
@@ -75,16 +74,23 @@ bool MultisampleFrame::build(QOpenGLContext* context, QSize size, int samples) {
     const int count = std::min(samples, driverSampleLimit(gl));
     if (count <= 1)
         return false;
+    // The average saves and restores the state it changes on the attribute stack, which only a
+    // compatibility context has; the program's contexts are all of that kind.
+    pushAttrib = reinterpret_cast<PushAttrib>(context->getProcAddress("glPushAttrib"));
+    popAttrib = reinterpret_cast<PopAttrib>(context->getProcAddress("glPopAttrib"));
+    polygonMode = reinterpret_cast<PolygonMode>(context->getProcAddress("glPolygonMode"));
+    if (!pushAttrib || !popAttrib || !polygonMode) {
+        Log::errorf("No attribute stack in this OpenGL context; drawing single-sampled\n");
+        return false;
+    }
     if (count != sampleCount || !average) {
         if (!buildProgram(count))
             return false;
     }
     // A new size needs new storage, and the colour storage cannot change once made.
-    if (colour)
-        gl->glDeleteTextures(1, &colour);
     if (depth)
         gl->glDeleteRenderbuffers(1, &depth);
-    colour = depth = 0;
+    depth = 0;
     if (!frameBuffer)
         gl->glGenFramebuffers(1, &frameBuffer);
     if (!emptyVertexArray)
@@ -159,32 +165,13 @@ void MultisampleFrame::resolveInto(QOpenGLContext* context, unsigned target) {
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &boundTexture);
 
-    const auto push = reinterpret_cast<PushAttrib>(context->getProcAddress("glPushAttrib"));
-    const auto pop = reinterpret_cast<PopAttrib>(context->getProcAddress("glPopAttrib"));
-    const bool stack = push && pop && context->format().profile() != QSurfaceFormat::CoreProfile;
-    GLint viewport[4] = {0, 0, 0, 0};
-    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    const GLenum capabilities[] = {GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_CULL_FACE};
-    GLboolean enabled[std::size(capabilities)] = {};
-    if (stack) {
-        push(enableBit | colourBufferBit | viewportBit | polygonBit);
-    } else {
-        gl->glGetIntegerv(GL_VIEWPORT, viewport);
-        gl->glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-        for (std::size_t i = 0; i < std::size(capabilities); ++i)
-            enabled[i] = gl->glIsEnabled(capabilities[i]);
-    }
-    for (GLenum capability : capabilities)
+    pushAttrib(enableBit | colourBufferBit | viewportBit | polygonBit);
+    constexpr GLenum alphaTest = 0x0BC0, logicOperation = 0x0BF2, fill = 0x1B02;
+    for (GLenum capability :
+         std::initializer_list<GLenum>{GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_STENCIL_TEST,
+                                       GL_CULL_FACE, alphaTest, logicOperation})
         gl->glDisable(capability);
-    if (stack) {
-        // A compatibility context also tests alpha, applies logic operations and may fill
-        // polygons as lines; the stack above holds all three.
-        gl->glDisable(0x0BC0); // GL_ALPHA_TEST
-        gl->glDisable(0x0BF2); // GL_COLOR_LOGIC_OP
-        using PolygonMode = void (*)(GLenum, GLenum);
-        if (auto mode = reinterpret_cast<PolygonMode>(context->getProcAddress("glPolygonMode")))
-            mode(GL_FRONT_AND_BACK, 0x1B02); // GL_FILL
-    }
+    polygonMode(GL_FRONT_AND_BACK, fill);
     gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl->glViewport(0, 0, frameSize.width(), frameSize.height());
 
@@ -197,15 +184,7 @@ void MultisampleFrame::resolveInto(QOpenGLContext* context, unsigned target) {
     gl->glActiveTexture(GLenum(activeTexture));
     gl->glBindVertexArray(GLuint(vertexArray));
     gl->glUseProgram(GLuint(program));
-    if (stack) {
-        pop();
-    } else {
-        gl->glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        gl->glColorMask(mask[0], mask[1], mask[2], mask[3]);
-        for (std::size_t i = 0; i < std::size(capabilities); ++i)
-            if (enabled[i])
-                gl->glEnable(capabilities[i]);
-    }
+    popAttrib();
 }
 
 void MultisampleFrame::release(QOpenGLContext* context) {

@@ -46,4 +46,11 @@ private:
     int requestedSamples = 0;
     bool failed = false;
     std::unique_ptr<QOpenGLShaderProgram> average;
+    // Legacy entry points of the compatibility context, resolved with the frame.
+    using PushAttrib = void (*)(unsigned mask);
+    using PopAttrib = void (*)();
+    using PolygonMode = void (*)(unsigned face, unsigned mode);
+    PushAttrib pushAttrib = nullptr;
+    PopAttrib popAttrib = nullptr;
+    PolygonMode polygonMode = nullptr;
 };
