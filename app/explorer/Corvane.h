@@ -11,7 +11,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ChatJobManager.h"
 #include "DicDocument.h"
@@ -180,11 +182,14 @@ public:
     // the index refresh builds them on its worker; showFileTreeItems puts them into the tree.
     // beforeRows runs once the status list is read, before the rows are made. With workingData,
     // what the rows were made from is handed over instead of freed, for the caller to free later.
+    // trackedPaths: the index's paths, sorted by byte, each once, without submodules; with them
+    // the modes that list every file read only the changed entries from the status and show the
+    // other tracked paths as current.
     QList<QTreeWidgetItem*> buildFileTreeItems(
         git_repository* repo, int mode, const QString& repositoryPath,
         const std::function<void(const brantel::git::StatusEntries&, brantel::explorer::FileInfoReader&)>& beforeRows =
             {},
-        std::shared_ptr<void>* workingData = nullptr);
+        std::shared_ptr<void>* workingData = nullptr, const std::vector<std::string>* trackedPaths = nullptr);
     void showFileTreeItems(const QList<QTreeWidgetItem*>& items);
     QStringList collectFilesByStatus(const QString& status);
     void collectFilesByStatusRecursive(QTreeWidgetItem* item, const QString& status, const QString& parentPath,

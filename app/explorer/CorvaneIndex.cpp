@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,52 @@ QString credentialText(const char* key) {
     const Vantorel::Str& text = value->getValue();
     const QString result = QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
     return result == QLatin1String("(null)") ? QString() : result;
+}
+
+// One row of the file tree: a status entry, or a tracked path the status left out as current.
+struct RowSource {
+    const git_status_entry* entry = nullptr;
+    const std::string* current = nullptr;
+};
+
+std::vector<RowSource> entriesOnly(const brantel::git::StatusEntries& entries) {
+    std::vector<RowSource> sources(entries.ok() ? entries.count() : 0);
+    for (size_t i = 0; i < sources.size(); ++i)
+        sources[i].entry = &entries.at(i);
+    return sources;
+}
+
+// The path a status list is sorted by.
+const char* sortPath(const git_status_entry& entry) {
+    const git_diff_delta* delta = entry.index_to_workdir ? entry.index_to_workdir : entry.head_to_index;
+    return delta && delta->new_file.path ? delta->new_file.path : "";
+}
+
+// The entries of a status read without unmodified files, and every tracked path (sorted by byte)
+// that none of them names, as current, in the order the whole list gives them.
+std::vector<RowSource> withCurrentFiles(const brantel::git::StatusEntries& entries,
+                                        const std::vector<std::string>& tracked) {
+    std::vector<std::string_view> named;
+    for (size_t i = 0; i < entries.count(); ++i)
+        for (const git_diff_delta* delta : {entries.at(i).head_to_index, entries.at(i).index_to_workdir})
+            if (delta)
+                for (const char* path : {delta->old_file.path, delta->new_file.path})
+                    if (path)
+                        named.emplace_back(path);
+    std::sort(named.begin(), named.end());
+    std::vector<RowSource> sources;
+    sources.reserve(tracked.size() + entries.count());
+    size_t next = 0;
+    for (const std::string& path : tracked) {
+        if (std::binary_search(named.begin(), named.end(), std::string_view(path)))
+            continue;
+        for (; next < entries.count() && std::strcmp(sortPath(entries.at(next)), path.c_str()) < 0; ++next)
+            sources.push_back({&entries.at(next), nullptr});
+        sources.push_back({nullptr, &path});
+    }
+    for (; next < entries.count(); ++next)
+        sources.push_back({&entries.at(next), nullptr});
+    return sources;
 }
 
 void releaseThreadRepository(git_repository*& repository) {
@@ -161,7 +209,9 @@ bool Corvane::updateIndex() {
     std::thread worker([this, &progress, &done, &cancel, &oldItems, &items, mode, &repositoryPath, &entryCount,
                          freshHandle] {
         const bool listsAllFiles = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
-        std::vector<std::string> indexPaths;
+        // Every tracked path once, in the index's order; sorted by byte unless it ignores case.
+        std::vector<std::string> trackedPaths;
+        bool trackedSorted = false;
         if (freshHandle)
             brantel::git::IndexReuse::lendTo(threadRepository);
         if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
@@ -171,10 +221,15 @@ bool Corvane::updateIndex() {
                 git_index_read(indexHandle, 1);
             entryCount = static_cast<int>(git_index_entrycount(indexHandle));
             if (listsAllFiles) {
-                indexPaths.reserve(size_t(entryCount));
-                for (size_t i = 0; i < size_t(entryCount); ++i)
-                    if (const git_index_entry* entry = git_index_get_byindex(indexHandle, i))
-                        indexPaths.emplace_back(entry->path);
+                trackedPaths.reserve(size_t(entryCount));
+                for (size_t i = 0; i < size_t(entryCount); ++i) {
+                    const git_index_entry* entry = git_index_get_byindex(indexHandle, i);
+                    // A conflict's stages share a path; the status leaves submodules out.
+                    if (entry && (entry->mode & 0170000) != 0160000 &&
+                        (trackedPaths.empty() || trackedPaths.back() != entry->path))
+                        trackedPaths.emplace_back(entry->path);
+                }
+                trackedSorted = !(git_index_caps(indexHandle) & GIT_INDEX_CAPABILITY_IGNORE_CASE);
             }
             // The status list below takes the repository's index itself.
             git_index_free(indexHandle);
@@ -184,11 +239,12 @@ bool Corvane::updateIndex() {
         // it runs beside the status list.
         FileInfoReader::FileStats stats;
         std::thread statter;
-        if (!indexPaths.empty())
-            statter = std::thread([&stats, &indexPaths, &repositoryPath] {
-                stats = FileInfoReader(repositoryPath).statAhead(std::move(indexPaths));
+        if (!trackedPaths.empty())
+            statter = std::thread([&stats, &trackedPaths, &repositoryPath] {
+                stats = FileInfoReader(repositoryPath).statAhead(trackedPaths, brantel::git::usableCores() / 2);
             });
-        qDeleteAll(oldItems);
+        // The old rows go beside the status list, which needs neither them nor their memory.
+        std::thread deleter([&oldItems] { qDeleteAll(oldItems); });
         std::shared_ptr<void> rowData;
         // The rows need the diff's line counts. The status list names every path the diff can
         // report, so the diff reads only those, on the status list's handle and index, instead of
@@ -214,15 +270,18 @@ bool Corvane::updateIndex() {
                     reader.useStats(std::move(stats));
                 }
             },
-            &rowData);
+            &rowData, trackedSorted ? &trackedPaths : nullptr);
         // The next refresh's handle takes the index over; freeing a handle with a large index
         // loaded would be work of its own.
         brantel::git::IndexReuse::keepFrom(threadRepository);
-        releaseThreadRepository(threadRepository);
+        git_repository* repository = threadRepository;
+        threadRepository = nullptr;
         done.set();
         // Freed while the GUI thread shows the rows (the texts they share with it are counted
-        // references).
+        // references), the status list before the handle it was read on.
         rowData.reset();
+        releaseThreadRepository(repository);
+        deleter.join();
     });
 
     auto* loader = new brantel::RepoLoader(ui->treeWidget, 24, 20, false);
@@ -266,20 +325,23 @@ bool Corvane::updateIndexPost() {
 QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     git_repository* repo, int mode, const QString& repositoryPath,
     const std::function<void(const brantel::git::StatusEntries&, FileInfoReader&)>& beforeRows,
-    std::shared_ptr<void>* workingData) {
+    std::shared_ptr<void>* workingData, const std::vector<std::string>* trackedPaths) {
     QFont fixedFont(QStringLiteral("Consolas"));
     fixedFont.setStyleHint(QFont::Monospace);
 
     const bool hierarchical = mode == FileTreeState::DiffTree || mode == FileTreeState::FileTree;
 
-    const git_status_options options = fileTreeStatusOptions(mode);
+    git_status_options options = fileTreeStatusOptions(mode);
+    // A whole listing asks the status for a delta pair per file; with the tracked paths at hand
+    // only the changed files are read, and every other tracked path is current.
+    const bool currentFromTracked = trackedPaths && (options.flags & GIT_STATUS_OPT_INCLUDE_UNMODIFIED);
+    if (currentFromTracked)
+        options.flags &= ~GIT_STATUS_OPT_INCLUDE_UNMODIFIED;
 
     // On all cores; the index refresh also writes a racily clean index back, so that the next
     // refresh does not hash its files again.
     brantel::git::StatusEntries::Options how;
     how.refreshRacilyCleanIndex = true;
-    const brantel::git::StatusEntries entries =
-        repo ? brantel::git::StatusEntries::read(repo, options, how) : brantel::git::StatusEntries();
 
     // The rows are made on several threads, each over a stretch of the entries with time texts
     // of its own (one thread took 200 ms for 50,000 of them); the folders, the order and the
@@ -293,11 +355,15 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     // its own that the caller may leave for later (workingData).
     struct WorkingData {
         explicit WorkingData(const QString& repositoryPath) : fileInfo(repositoryPath) {}
+        brantel::git::StatusEntries entries;
         FileInfoReader fileInfo;
         QHash<QString, QTreeWidgetItem*> folders; // by path with a trailing '/'
         std::vector<Row> rows;
     };
     const auto data = std::make_shared<WorkingData>(repositoryPath);
+    if (repo)
+        data->entries = brantel::git::StatusEntries::read(repo, options, how);
+    const brantel::git::StatusEntries& entries = data->entries;
     FileInfoReader& fileInfo = data->fileInfo;
     QHash<QString, QTreeWidgetItem*>& folders = data->folders;
     std::vector<Row>& rows = data->rows;
@@ -318,14 +384,22 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     fileRow.setText(9, QString());
     fileRow.setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
 
-    const size_t count = entries.ok() ? entries.count() : 0;
+    const std::vector<RowSource> sources =
+        currentFromTracked && entries.ok() ? withCurrentFiles(entries, *trackedPaths) : entriesOnly(entries);
+    const size_t count = sources.size();
     rows.resize(count);
+    const QString currentWord = QStringLiteral("current");
     const auto makeRows = [&](size_t begin, size_t end) {
         FileInfoReader::TimeTexts times;
         for (size_t i = begin; i < end; ++i) {
-            const git_status_entry* entry = &entries.at(i);
+            const git_status_entry* entry = sources[i].entry;
             Row& row = rows[i];
-            row.status = fileStatusWord(*entry);
+            if (entry) {
+                row.status = fileStatusWord(*entry);
+            } else {
+                row.status.word = currentWord;
+                row.status.path = QByteArray(sources[i].current->data(), qsizetype(sources[i].current->size()));
+            }
             const QString path = QString::fromUtf8(row.status.path);
             // Only the folders need the parts; a list row needs a path that is not all slashes.
             if (hierarchical)
@@ -335,14 +409,21 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
                 continue;
             auto* item = new QTreeWidgetItem(fileRow);
             item->setText(0, hierarchical ? row.parts.last() : path);
-            git_off_t size = 0;
-            if (entry->index_to_workdir && entry->index_to_workdir->status != GIT_DELTA_DELETED)
-                size = entry->index_to_workdir->new_file.size;
-            else if (entry->head_to_index && entry->head_to_index->status != GIT_DELTA_DELETED)
-                size = entry->head_to_index->new_file.size;
-            item->setText(1, QString::number(size));
-            fileInfo.apply(item, path, times);
-            applyLineStatsToItem(item, fileTreeState, path);
+            // A current file's size is its stat's, as it is for every file still there.
+            if (entry) {
+                git_off_t size = 0;
+                if (entry->index_to_workdir && entry->index_to_workdir->status != GIT_DELTA_DELETED)
+                    size = entry->index_to_workdir->new_file.size;
+                else if (entry->head_to_index && entry->head_to_index->status != GIT_DELTA_DELETED)
+                    size = entry->head_to_index->new_file.size;
+                else if (currentFromTracked && !entry->head_to_index && entry->index_to_workdir)
+                    size = entry->index_to_workdir->old_file.size; // the index's, which HEAD's side would name
+                item->setText(1, QString::number(size));
+            }
+            fileInfo.applyRelative(item, row.status.path, times);
+            // Only a changed file has lines in the working-tree diff.
+            if (entry && entry->status != GIT_STATUS_CURRENT)
+                applyLineStatsToItem(item, fileTreeState, path);
             item->setText(6, row.status.word);
             item->setText(9, isArtifactPath(artifacts, path) ? artifactTag : QString());
             row.item = item;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include "CommitDiffSelection.h"
 #include "Log.h"
@@ -195,23 +196,25 @@ void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath, T
     if (!item || folder.isEmpty() || relativePath.isEmpty())
         return;
     const QString relative = QDir::fromNativeSeparators(relativePath);
-    int base = AT_FDCWD;
-    QString target = relative;
-    if (!QDir::isAbsolutePath(relative)) {
-        if (folderHandle >= 0)
-            base = folderHandle;
-        else
-            target = folder + QLatin1Char('/') + relative;
-    }
-    const QByteArray encoded = QFile::encodeName(target);
-    FileStat stat;
-    const FileStat* found =
-        base == folderHandle && !ahead.empty() ? ahead.find(std::string_view(encoded.constData(), encoded.size()))
-                                               : nullptr;
-    if (found)
-        stat = *found;
+    if (QDir::isAbsolutePath(relative))
+        show(item, statFile(AT_FDCWD, QFile::encodeName(relative).constData()), times);
     else
-        stat = statFile(base, encoded.constData());
+        applyRelative(item, QFile::encodeName(relative), times);
+}
+
+void FileInfoReader::applyRelative(QTreeWidgetItem* item, const QByteArray& relativePath, TimeTexts& times) const {
+    if (!item || folder.isEmpty() || relativePath.isEmpty())
+        return;
+    if (folderHandle < 0) {
+        show(item, statFile(AT_FDCWD, (QFile::encodeName(folder) + '/' + relativePath).constData()), times);
+        return;
+    }
+    const FileStat* found =
+        ahead.empty() ? nullptr : ahead.find(std::string_view(relativePath.constData(), relativePath.size()), times.nextStat);
+    show(item, found ? *found : statFile(folderHandle, relativePath.constData()), times);
+}
+
+void FileInfoReader::show(QTreeWidgetItem* item, const FileStat& stat, TimeTexts& times) {
     if (!stat.shown)
         return;
     item->setText(1, QString::number(stat.size));
@@ -234,46 +237,69 @@ FileInfoReader::FileStat FileInfoReader::statFile(int base, const char* target) 
     return stat;
 }
 
-const FileInfoReader::FileStat* FileInfoReader::FileStats::find(std::string_view path) const {
-    const auto found = std::lower_bound(paths.begin(), paths.end(), path,
-                                        [](const std::string& a, std::string_view b) { return a < b; });
-    return found != paths.end() && *found == path ? &stats[std::size_t(found - paths.begin())] : nullptr;
+const FileInfoReader::FileStat* FileInfoReader::FileStats::find(std::string_view path, std::size_t& next) const {
+    // Rows mostly ask in the order of the paths: the one after the last found comes first.
+    std::size_t at = next;
+    if (at >= paths.size() || paths[at] != path) {
+        const auto found = std::lower_bound(paths.begin(), paths.end(), path,
+                                            [](const std::string& a, std::string_view b) { return a < b; });
+        if (found == paths.end() || *found != path)
+            return nullptr;
+        at = std::size_t(found - paths.begin());
+    }
+    next = at + 1;
+    return &stats[at];
 }
 
-FileInfoReader::FileStats FileInfoReader::statAhead(std::vector<std::string> relativePaths) const {
+FileInfoReader::FileStats FileInfoReader::statAhead(std::vector<std::string> relativePaths, unsigned threads) const {
     FileStats ahead;
     if (folderHandle < 0)
         return ahead;
     // An index is sorted by byte unless it ignores case.
     if (!std::is_sorted(relativePaths.begin(), relativePaths.end()))
         std::sort(relativePaths.begin(), relativePaths.end());
+    ahead.stats.resize(relativePaths.size());
+    // A stat is a system call of a few microseconds: one thread alone over a large tree takes
+    // longer than the status list beside it. Each thread reads a stretch of the sorted paths.
+    const std::size_t count = relativePaths.size();
+    threads = unsigned(std::clamp<std::size_t>(count / statsPerThread, 1, std::max(1u, threads)));
+    std::vector<std::thread> readers;
+    for (unsigned t = 1; t < threads; ++t)
+        readers.emplace_back([this, &relativePaths, &ahead, count, threads, t] {
+            statRange(relativePaths.data() + count * t / threads, relativePaths.data() + count * (t + 1) / threads,
+                      ahead.stats.data() + count * t / threads);
+        });
+    statRange(relativePaths.data(), relativePaths.data() + count / threads, ahead.stats.data());
+    for (std::thread& reader : readers)
+        reader.join();
+    ahead.paths = std::move(relativePaths);
+    return ahead;
+}
+
+void FileInfoReader::statRange(const std::string* begin, const std::string* end, FileStat* out) const {
     // Sorted paths come folder by folder: each folder is opened once and its files are looked
     // up by name, so that the kernel walks one component a file, not the whole path. Where a
     // folder cannot be opened, the whole path is read, which gives its own answer.
-    ahead.stats.reserve(relativePaths.size());
     std::string folderName;
     int folder = -1;
     bool opened = false;
-    for (const std::string& path : relativePaths) {
-        const std::size_t slash = path.rfind('/');
+    for (const std::string* path = begin; path != end; ++path, ++out) {
+        const std::size_t slash = path->rfind('/');
         if (slash == std::string::npos || slash == 0) {
-            ahead.stats.push_back(statFile(folderHandle, path.c_str()));
+            *out = statFile(folderHandle, path->c_str());
             continue;
         }
-        if (!opened || folderName.size() != slash || path.compare(0, slash, folderName) != 0) {
+        if (!opened || folderName.size() != slash || path->compare(0, slash, folderName) != 0) {
             if (folder >= 0)
                 close(folder);
-            folderName.assign(path, 0, slash);
+            folderName.assign(*path, 0, slash);
             folder = openat(folderHandle, folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             opened = true;
         }
-        ahead.stats.push_back(folder >= 0 ? statFile(folder, path.c_str() + slash + 1)
-                                          : statFile(folderHandle, path.c_str()));
+        *out = folder >= 0 ? statFile(folder, path->c_str() + slash + 1) : statFile(folderHandle, path->c_str());
     }
     if (folder >= 0)
         close(folder);
-    ahead.paths = std::move(relativePaths);
-    return ahead;
 }
 
 QString FileInfoReader::TimeTexts::text(qint64 seconds) {

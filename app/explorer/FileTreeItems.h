@@ -7,6 +7,7 @@
 
 #include <git2.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,15 +58,19 @@ public:
     FileInfoReader(const FileInfoReader&) = delete;
     FileInfoReader& operator=(const FileInfoReader&) = delete;
 
-    // The last two time texts made.
+    // What one applying thread keeps between rows: the last two time texts made, and where
+    // the stat after the last one found in the stats read ahead is.
     struct TimeTexts {
         qint64 seconds[2] = {0, 0};
         QString texts[2];
         int nextSlot = 0;
+        std::size_t nextStat = 0;
         QString text(qint64 seconds);
     };
     void apply(QTreeWidgetItem* item, const QString& relativePath) { apply(item, relativePath, ownTimes); }
     void apply(QTreeWidgetItem* item, const QString& relativePath, TimeTexts& times) const;
+    // The same for a path relative to the repository folder, in the bytes git names it by.
+    void applyRelative(QTreeWidgetItem* item, const QByteArray& relativePath, TimeTexts& times) const;
 
     // What apply shows of one file, read ahead.
     struct FileStat {
@@ -80,15 +85,21 @@ public:
         std::vector<std::string> paths; // sorted
         std::vector<FileStat> stats;    // stats[i] is the one of paths[i]
         bool empty() const { return paths.empty(); }
-        const FileStat* find(std::string_view path) const;
+        // next: where the search starts, and afterwards the index after the stat found.
+        const FileStat* find(std::string_view path, std::size_t& next) const;
     };
-    // Reads the files (paths relative to the repository folder) ahead, so that another thread
-    // can take the stats while the rows wait for other work; apply then uses them.
-    FileStats statAhead(std::vector<std::string> relativePaths) const;
+    // Reads the files (paths relative to the repository folder) ahead, on up to `threads`
+    // threads, so that the stats are taken while the rows wait for other work; apply then
+    // uses them.
+    FileStats statAhead(std::vector<std::string> relativePaths, unsigned threads = 1) const;
     void useStats(FileStats&& stats) { ahead = std::move(stats); }
 
 private:
     FileStat statFile(int base, const char* target) const;
+    void statRange(const std::string* begin, const std::string* end, FileStat* out) const;
+    // Below this many paths a stretch is not worth a thread of its own.
+    static constexpr std::size_t statsPerThread = 2000;
+    static void show(QTreeWidgetItem* item, const FileStat& stat, TimeTexts& times);
     FileStats ahead;
 
     QString folder; // cleaned, without a trailing '/'; empty: nothing is applied

@@ -98,6 +98,62 @@ std::map<QString, std::pair<QString, QString>> columnsFromGitNumstat(const RepoB
     return columns;
 }
 
+// One change of each kind a working tree can hold, made on committedBase's tree.
+struct ChangeCase {
+    const char* name;
+    std::function<void(RepoBuilder&)> change;
+};
+
+std::vector<ChangeCase> changeCases() {
+    return {
+        {"clean", [](RepoBuilder&) {}},
+        {"edits",
+         [](RepoBuilder& repo) {
+             repo.file("a.txt", "one\nTWO\nthree\nfour\n").remove("dir/gone.txt");
+             repo.file("both.txt", "b\nstaged\n").stage({"both.txt"}).file("both.txt", "b\nstaged\nand not\n");
+             repo.git({"mv", "old.txt", "new.txt"});
+             repo.file("added.txt", "added\n").stage({"added.txt"}).file("added.txt", "added\nlater\n");
+             repo.git({"rm", "-q", "--cached", "dir/kept.txt"});
+             repo.file("untracked.txt", "u\n");
+         }},
+        {"moved without git",
+         [](RepoBuilder& repo) {
+             ASSERT_TRUE(QFile::rename(repo.path() + "/old.txt", repo.path() + "/moved.txt"));
+         }},
+        {"type and mode",
+         [](RepoBuilder& repo) {
+             ASSERT_TRUE(QFile::remove(repo.path() + "/a.txt"));
+             ASSERT_TRUE(QFile::link("both.txt", repo.path() + "/a.txt"));
+             repo.setExecutable("dir/kept.txt");
+         }},
+        {"conflict",
+         [](RepoBuilder& repo) {
+             repo.branch("other").checkout("other").file("a.txt", "theirs\n").commitAll("theirs");
+             repo.checkout("main").file("a.txt", "ours\n").commitAll("ours");
+             ASSERT_NE(runGit(repo.path(), {"merge", "other"}).exitCode, 0);
+         }},
+        {"submodule",
+         [](RepoBuilder& repo) {
+             RepoBuilder inner(repo.path() + "/sub");
+             inner.file("s.txt", "s\n").commitAll("first");
+             const QString first = inner.head();
+             inner.file("s.txt", "s\nt\n").commitAll("second");
+             repo.git({"update-index", "--add", "--cacheinfo", "160000," + first + ",sub"});
+             repo.git({"commit", "-q", "-m", "submodule"});
+             inner.file("s.txt", "dirty\n");
+         }},
+    };
+}
+
+void committedBase(RepoBuilder& repo) {
+    repo.file("a.txt", "one\ntwo\nthree\n")
+        .file("dir/gone.txt", "g\n")
+        .file("dir/kept.txt", "k\n")
+        .file("old.txt", "rename me\nplease\n")
+        .file("both.txt", "b\n")
+        .commitAll("first");
+}
+
 class CorvaneIndexTest : public ::testing::Test {
 protected:
     QString folder(const QString& name) const { return home.folder(name); }
@@ -106,6 +162,14 @@ protected:
     void chooseMode(Corvane& explorer, int mode) {
         explorer.ui->comboBoxFileViewMode->setCurrentIndex(mode);
         ASSERT_EQ(explorer.fileTreeState.viewMode, mode);
+    }
+
+    // committedBase's tree in a folder named after the case, with its change made.
+    RepoBuilder changedRepo(const ChangeCase& c) const {
+        RepoBuilder repo(folder(QString::fromLatin1(c.name)));
+        committedBase(repo);
+        c.change(repo);
+        return repo;
     }
 
     brantel::test::TempHome home;
@@ -185,58 +249,9 @@ TEST_F(CorvaneIndexTest, StatusWordsAndLineCountsMatchGit) {
 // The index refresh diffs only the paths its status list names; on each kind of change that
 // must give the record the whole working-folder diff gives, in both kinds of status list.
 TEST_F(CorvaneIndexTest, DiffOfTheStatusPathsIsTheWholeDiff) {
-    struct Case {
-        const char* name;
-        std::function<void(RepoBuilder&)> change;
-    };
-    const std::vector<Case> cases = {
-        {"clean", [](RepoBuilder&) {}},
-        {"edits",
-         [](RepoBuilder& repo) {
-             repo.file("a.txt", "one\nTWO\nthree\nfour\n").remove("dir/gone.txt");
-             repo.file("both.txt", "b\nstaged\n").stage({"both.txt"}).file("both.txt", "b\nstaged\nand not\n");
-             repo.git({"mv", "old.txt", "new.txt"});
-             repo.file("added.txt", "added\n").stage({"added.txt"}).file("added.txt", "added\nlater\n");
-             repo.git({"rm", "-q", "--cached", "dir/kept.txt"});
-             repo.file("untracked.txt", "u\n");
-         }},
-        {"moved without git",
-         [](RepoBuilder& repo) {
-             ASSERT_TRUE(QFile::rename(repo.path() + "/old.txt", repo.path() + "/moved.txt"));
-         }},
-        {"type and mode",
-         [](RepoBuilder& repo) {
-             ASSERT_TRUE(QFile::remove(repo.path() + "/a.txt"));
-             ASSERT_TRUE(QFile::link("both.txt", repo.path() + "/a.txt"));
-             repo.setExecutable("dir/kept.txt");
-         }},
-        {"conflict",
-         [](RepoBuilder& repo) {
-             repo.branch("other").checkout("other").file("a.txt", "theirs\n").commitAll("theirs");
-             repo.checkout("main").file("a.txt", "ours\n").commitAll("ours");
-             ASSERT_NE(runGit(repo.path(), {"merge", "other"}).exitCode, 0);
-         }},
-        {"submodule",
-         [](RepoBuilder& repo) {
-             RepoBuilder inner(repo.path() + "/sub");
-             inner.file("s.txt", "s\n").commitAll("first");
-             const QString first = inner.head();
-             inner.file("s.txt", "s\nt\n").commitAll("second");
-             repo.git({"update-index", "--add", "--cacheinfo", "160000," + first + ",sub"});
-             repo.git({"commit", "-q", "-m", "submodule"});
-             inner.file("s.txt", "dirty\n");
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const ChangeCase& c : changeCases()) {
         SCOPED_TRACE(c.name);
-        RepoBuilder repo(folder(QString::fromLatin1(c.name)));
-        repo.file("a.txt", "one\ntwo\nthree\n")
-            .file("dir/gone.txt", "g\n")
-            .file("dir/kept.txt", "k\n")
-            .file("old.txt", "rename me\nplease\n")
-            .file("both.txt", "b\n")
-            .commitAll("first");
-        c.change(repo);
+        RepoBuilder repo = changedRepo(c);
 
         git_repository* raw = nullptr;
         ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0);
@@ -264,6 +279,47 @@ TEST_F(CorvaneIndexTest, DiffOfTheStatusPathsIsTheWholeDiff) {
         }
         if (std::string(c.name) != "clean") {
             EXPECT_FALSE(whole.lineCounts.empty());
+        }
+    }
+}
+
+// Every row of an item and its children, in the order shown: depth, then each column's text.
+void appendRows(const QTreeWidgetItem* item, int depth, std::vector<std::string>& rows) {
+    std::string row = std::to_string(depth);
+    for (int column = 0; column < item->columnCount(); ++column)
+        row += " | " + item->text(column).toStdString();
+    rows.push_back(row);
+    for (int child = 0; child < item->childCount(); ++child)
+        appendRows(item->child(child), depth + 1, rows);
+}
+
+// The listings of every file read only the changed entries and take the other tracked paths as
+// current: the rows, their order and their texts are those of the status that lists every file.
+TEST_F(CorvaneIndexTest, ListingsOfEveryFileShowTheRowsOfTheWholeStatus) {
+    for (const ChangeCase& c : changeCases()) {
+        SCOPED_TRACE(c.name);
+        RepoBuilder repo = changedRepo(c);
+        Corvane explorer(nullptr, false);
+        explorer.setLocalPath(str(repo.path()));
+        for (int mode : {int(FileTreeState::FileTree), int(FileTreeState::FileList)}) {
+            SCOPED_TRACE(mode);
+            explorer.fileTreeState.viewMode = mode;
+            ASSERT_TRUE(explorer.updateIndex());
+            std::vector<std::string> shown;
+            QTreeWidget* tree = explorer.ui->treeWidget;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                appendRows(tree->topLevelItem(i), 0, shown);
+
+            git_repository* raw = nullptr;
+            ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0);
+            std::unique_ptr<git_repository, decltype(&git_repository_free)> repository(raw, git_repository_free);
+            const QList<QTreeWidgetItem*> whole = explorer.buildFileTreeItems(raw, mode, repo.path());
+            std::vector<std::string> expected;
+            for (const QTreeWidgetItem* item : whole)
+                appendRows(item, 0, expected);
+            qDeleteAll(whole);
+            EXPECT_THAT(shown, ::testing::ElementsAreArray(expected));
+            EXPECT_GE(shown.size(), 4u);
         }
     }
 }
@@ -600,6 +656,42 @@ TEST(FileTreeItems, StatsReadAheadAgreeWithEachFileRead) {
                            path == "linked/a.txt" || path == "linked/deeper/b.txt";
         EXPECT_EQ(!fromAhead.text(3).isEmpty(), shown);
     }
+}
+
+// Read ahead on several threads, each over a stretch of the sorted paths, the stats are those of
+// one thread, path for path: stretches that start inside a folder, files of many sizes among
+// missing ones.
+TEST(FileTreeItems, StatsReadOnSeveralThreadsAreThoseOfOne) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::vector<std::string> paths;
+    for (int d = 0; d < 30; ++d) {
+        ASSERT_TRUE(QDir().mkpath(folder.path() + QStringLiteral("/d%1").arg(d)));
+        for (int f = 0; f < 300; ++f) {
+            const QString name = QStringLiteral("d%1/f%2.txt").arg(d).arg(f);
+            paths.push_back(name.toStdString());
+            if (f % 7 == 0) {
+                QFile file(folder.path() + '/' + name);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray(d + f, 'x'));
+            }
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    const brantel::explorer::FileInfoReader reader(folder.path());
+    const brantel::explorer::FileInfoReader::FileStats one = reader.statAhead(paths, 1);
+    const brantel::explorer::FileInfoReader::FileStats several = reader.statAhead(paths, 4);
+    ASSERT_EQ(several.paths, one.paths);
+    ASSERT_EQ(several.stats.size(), paths.size());
+    int shown = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(several.stats[i].shown, one.stats[i].shown);
+        EXPECT_EQ(several.stats[i].size, one.stats[i].size);
+        EXPECT_EQ(several.stats[i].modifiedSeconds, one.stats[i].modifiedSeconds);
+        shown += one.stats[i].shown ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 30 * 43);
 }
 
 TEST(FileTreeItems, ConflictStageNames) {
