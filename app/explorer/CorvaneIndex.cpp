@@ -2,7 +2,9 @@
 // libgit2's status list on the GUI thread.
 #include "Corvane.h"
 #include "ParallelStatus.h"
+#include "PersistentThreads.h"
 
+#include <QByteArrayView>
 #include <QFont>
 #include <QHash>
 #include <QHeaderView>
@@ -108,6 +110,19 @@ std::vector<RowSource> withCurrentFiles(const brantel::git::StatusEntries& entri
     for (; next < entries.count(); ++next)
         sources.push_back({&entries.at(next), nullptr});
     return sources;
+}
+
+// The parts of a path between its slashes, without empty ones.
+void pathParts(QByteArrayView path, std::vector<QByteArrayView>& parts) {
+    parts.clear();
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        if (at > start)
+            parts.push_back(path.sliced(start, at - start));
+        start = at + 1;
+    }
 }
 
 void releaseThreadRepository(git_repository*& repository) {
@@ -348,7 +363,6 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     // status of the rows that need the repository are put together on this thread.
     struct Row {
         QTreeWidgetItem* item = nullptr; // null: no row
-        QStringList parts;               // the path's parts, for the folders
         FileStatusWord status;
     };
     // What the rows are made from: a few small allocations per entry, whose freeing is work of
@@ -391,6 +405,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     const QString currentWord = QStringLiteral("current");
     const auto makeRows = [&](size_t begin, size_t end) {
         FileInfoReader::TimeTexts times;
+        std::vector<QByteArrayView> parts;
         for (size_t i = begin; i < end; ++i) {
             const git_status_entry* entry = sources[i].entry;
             Row& row = rows[i];
@@ -398,17 +413,15 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
                 row.status = fileStatusWord(*entry);
             } else {
                 row.status.word = currentWord;
-                row.status.path = QByteArray(sources[i].current->data(), qsizetype(sources[i].current->size()));
+                row.status.path = QByteArrayView(sources[i].current->c_str(), qsizetype(sources[i].current->size()));
             }
-            const QString path = QString::fromUtf8(row.status.path);
-            // Only the folders need the parts; a list row needs a path that is not all slashes.
-            if (hierarchical)
-                row.parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-            if (hierarchical ? row.parts.isEmpty()
-                             : std::all_of(path.begin(), path.end(), [](QChar c) { return c == QLatin1Char('/'); }))
+            // A row needs a path that is not all slashes.
+            pathParts(row.status.path, parts);
+            if (parts.empty())
                 continue;
+            const QString path = QString::fromUtf8(row.status.path);
             auto* item = new QTreeWidgetItem(fileRow);
-            item->setText(0, hierarchical ? row.parts.last() : path);
+            item->setText(0, hierarchical ? QString::fromUtf8(parts.back()) : path);
             // A current file's size is its stat's, as it is for every file still there.
             if (entry) {
                 git_off_t size = 0;
@@ -420,7 +433,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
                     size = entry->index_to_workdir->old_file.size; // the index's, which HEAD's side would name
                 item->setText(1, QString::number(size));
             }
-            fileInfo.applyRelative(item, row.status.path, times);
+            fileInfo.applyRelative(item, row.status.path.data(), times);
             // Only a changed file has lines in the working-tree diff.
             if (entry && entry->status != GIT_STATUS_CURRENT)
                 applyLineStatsToItem(item, fileTreeState, path);
@@ -429,13 +442,11 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
             row.item = item;
         }
     };
+    // On the kept threads: the rows stay until the next refresh frees them, which gives their
+    // memory back to the arenas that then make the next rows.
     const size_t threads = std::min<size_t>(brantel::git::usableCores(), count / rowsPerThread + 1);
-    std::vector<std::thread> makers;
-    for (size_t t = 1; t < threads; ++t)
-        makers.emplace_back(makeRows, count * t / threads, count * (t + 1) / threads);
-    makeRows(0, count / threads);
-    for (std::thread& maker : makers)
-        maker.join();
+    brantel::git::PersistentThreads::run(
+        threads, [&](size_t t) { makeRows(count * t / threads, count * (t + 1) / threads); });
 
     // The entries come in path order, so a row's folders are mostly the last row's: as long as
     // its leading parts are the last row's, their folder items are taken from the last row's
@@ -445,35 +456,38 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
         QString path; // with a trailing '/'
     };
     std::vector<ChainFolder> chain;
-    const QStringList* chainParts = nullptr;
+    std::vector<QByteArrayView> parts, chainParts;
     for (Row& row : rows) {
         QTreeWidgetItem* item = row.item;
         if (!item)
             continue;
         QTreeWidgetItem* parent = nullptr;
         if (hierarchical) {
-            const qsizetype depth = row.parts.size() - 1;
-            qsizetype shared = 0;
-            while (chainParts && shared < depth && shared < qsizetype(chain.size()) &&
-                   row.parts[shared] == (*chainParts)[shared])
+            pathParts(row.status.path, parts);
+            const size_t depth = parts.size() - 1;
+            size_t shared = 0;
+            while (shared < depth && shared < chain.size() && shared < chainParts.size() &&
+                   parts[shared] == chainParts[shared])
                 ++shared;
-            chain.resize(size_t(depth));
-            for (qsizetype p = shared; p < depth; ++p) {
-                QString folderPath = (p > 0 ? chain[size_t(p - 1)].path : QString()) + row.parts[p] + QLatin1Char('/');
+            chain.resize(depth);
+            for (size_t p = shared; p < depth; ++p) {
+                const QString name = QString::fromUtf8(parts[p]);
+                QString folderPath = (p > 0 ? chain[p - 1].path : QString()) + name + QLatin1Char('/');
                 QTreeWidgetItem*& folderItem = folders[folderPath];
                 if (!folderItem) {
                     folderItem = new QTreeWidgetItem;
-                    folderItem->setText(0, row.parts[p]);
+                    folderItem->setText(0, name);
                     folderItem->setText(9, isArtifactPath(artifacts, folderPath) ? artifactTag : QString());
                     if (p > 0)
-                        chain[size_t(p - 1)].item->addChild(folderItem);
+                        chain[p - 1].item->addChild(folderItem);
                     else
                         topLevel.append(folderItem);
                 }
-                chain[size_t(p)] = {folderItem, std::move(folderPath)};
+                chain[p] = {folderItem, std::move(folderPath)};
             }
-            chainParts = &row.parts;
-            parent = depth > 0 ? chain[size_t(depth - 1)].item : nullptr;
+            // The views stay valid: they point into the row's own path.
+            chainParts.swap(parts);
+            parent = depth > 0 ? chain[depth - 1].item : nullptr;
         }
         const FileStatusWord& status = row.status;
         if (status.blobId.isEmpty() || parent) {
@@ -488,7 +502,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
         item->setFont(4, fixedFont);
         item->setFont(5, fixedFont);
         item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-        updateFileStatus(item, Vantorel::Str(status.path.constData()), Vantorel::Str(status.blobId.constData()), repo);
+        updateFileStatus(item, Vantorel::Str(status.path.data()), Vantorel::Str(status.blobId.constData()), repo);
         topLevel.append(item);
     }
     if (workingData)

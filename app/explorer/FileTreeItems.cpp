@@ -145,7 +145,7 @@ FileStatusWord fileStatusWord(const git_status_entry& entry) {
         break;
     }
     if (file && file->path)
-        result.path = QByteArray(file->path);
+        result.path = QByteArrayView(file->path);
     return result;
 }
 
@@ -199,19 +199,18 @@ void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath, T
     if (QDir::isAbsolutePath(relative))
         show(item, statFile(AT_FDCWD, QFile::encodeName(relative).constData()), times);
     else
-        applyRelative(item, QFile::encodeName(relative), times);
+        applyRelative(item, QFile::encodeName(relative).constData(), times);
 }
 
-void FileInfoReader::applyRelative(QTreeWidgetItem* item, const QByteArray& relativePath, TimeTexts& times) const {
-    if (!item || folder.isEmpty() || relativePath.isEmpty())
+void FileInfoReader::applyRelative(QTreeWidgetItem* item, const char* relativePath, TimeTexts& times) const {
+    if (!item || folder.isEmpty() || !relativePath || !*relativePath)
         return;
     if (folderHandle < 0) {
         show(item, statFile(AT_FDCWD, (QFile::encodeName(folder) + '/' + relativePath).constData()), times);
         return;
     }
-    const FileStat* found =
-        ahead.empty() ? nullptr : ahead.find(std::string_view(relativePath.constData(), relativePath.size()), times.nextStat);
-    show(item, found ? *found : statFile(folderHandle, relativePath.constData()), times);
+    const FileStat* found = ahead.empty() ? nullptr : ahead.find(relativePath, times.nextStat);
+    show(item, found ? *found : statFile(folderHandle, relativePath), times);
 }
 
 void FileInfoReader::show(QTreeWidgetItem* item, const FileStat& stat, TimeTexts& times) {

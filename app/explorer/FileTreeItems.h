@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -31,11 +32,12 @@ git_status_options fileTreeStatusOptions(int mode);
 // file tree's status leaves out. Sorted, each once.
 std::vector<std::string> workingTreeDiffPaths(const brantel::git::StatusEntries& entries, git_index* index);
 
-// The file tree's status word of one status entry and the path it is shown under; `blobId` is
+// The file tree's status word of one status entry and the path it is shown under (the entry's
+// own text, valid as long as the status list and ending in its terminating NUL); `blobId` is
 // the index blob id (40 hex) of a "modified" entry and empty for every other word.
 struct FileStatusWord {
     QString word;
-    QByteArray path;
+    QByteArrayView path;
     QByteArray blobId;
 };
 FileStatusWord fileStatusWord(const git_status_entry& entry);
@@ -70,7 +72,7 @@ public:
     void apply(QTreeWidgetItem* item, const QString& relativePath) { apply(item, relativePath, ownTimes); }
     void apply(QTreeWidgetItem* item, const QString& relativePath, TimeTexts& times) const;
     // The same for a path relative to the repository folder, in the bytes git names it by.
-    void applyRelative(QTreeWidgetItem* item, const QByteArray& relativePath, TimeTexts& times) const;
+    void applyRelative(QTreeWidgetItem* item, const char* relativePath, TimeTexts& times) const;
 
     // What apply shows of one file, read ahead.
     struct FileStat {

@@ -3,6 +3,7 @@
 #include "IndexReuse.h"
 #include "IndexTreeCache.h"
 #include "Libgit2Support.h"
+#include "PersistentThreads.h"
 
 #include <git2/sys/repository.h>
 
@@ -443,36 +444,40 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
                     group.unchangedPaths.push_back(path.substr(0, path.size() - 1));
                     group.unchangedPaths.push_back(path);
                 }
-        std::vector<std::thread> workers;
-        for (GroupRead& group : groups)
-            workers.emplace_back([&group, &workdir, &indexSide] {
-                if (group.handle)
-                    readGroup(group.handle, workdir, indexSide, group);
-                else
-                    group.failed = true;
-            });
         // HEAD against the index reads no file and stays one list (its renames are paired over
-        // the whole tree), on the caller's handle meanwhile. Folders the index records as
-        // HEAD's trees are left out, as git leaves them: reading their trees cost more than the
-        // working folder's stat calls.
+        // the whole tree), on the caller's handle, beside the groups. Folders the index records
+        // as HEAD's trees are left out, as git leaves them: reading their trees cost more than
+        // the working folder's stat calls.
         git_status_list* headToIndex = nullptr;
         bool failed = false;
-        if (readsIndexSide) {
+        const auto readHeadSide = [&] {
             if (!groupsReadUnchanged)
                 side = indexSidePaths(repo, options, index, names);
+            git_status_options headSide = indexSide;
             std::vector<char*> pointers;
             if (!side.whole) {
                 for (std::string& path : side.paths)
                     pointers.push_back(path.data());
-                indexSide.pathspec.strings = pointers.data();
-                indexSide.pathspec.count = pointers.size();
-                indexSide.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+                headSide.pathspec.strings = pointers.data();
+                headSide.pathspec.count = pointers.size();
+                headSide.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
             }
             if (side.whole || !pointers.empty())
-                failed = git_status_list_new(&headToIndex, repo, &indexSide) != 0 || !headToIndex;
-        }
-        for (std::thread& worker : workers)
-            worker.join();
+                failed = git_status_list_new(&headToIndex, repo, &headSide) != 0 || !headToIndex;
+        };
+        // On the kept threads, which also make the file tree's rows: what a list allocates while
+        // it walks is freed into the arenas the rows are made from next.
+        PersistentThreads::run(groups.size() + (readsIndexSide ? 1 : 0), [&](std::size_t task) {
+            if (task == groups.size()) {
+                readHeadSide();
+                return;
+            }
+            GroupRead& group = groups[task];
+            if (group.handle)
+                readGroup(group.handle, workdir, indexSide, group);
+            else
+                group.failed = true;
+        });
         // The handles let go of the index (which clears its owner), and the caller's handle
         // takes it back as its own.
         for (GroupRead& group : groups)

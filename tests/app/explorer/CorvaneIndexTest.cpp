@@ -560,7 +560,7 @@ TEST(FileStatusWord, FlagCombinationsGiveTheirWords) {
         entry.index_to_workdir = &workingSide;
         const FileStatusWord word = fileStatusWord(entry);
         EXPECT_EQ(word.word.toStdString(), c.word);
-        EXPECT_EQ(word.path.toStdString(), c.path);
+        EXPECT_EQ(word.path.toByteArray().toStdString(), c.path);
         EXPECT_TRUE(word.blobId.isEmpty());
     }
 
