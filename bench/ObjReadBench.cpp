@@ -90,11 +90,14 @@ int main(int argc, char** argv) {
             std::abort();
     });
     const double four = medianMs(runs, [&] { readObj(large, largeFaces); });
+    // The machine's own growth for the same bytes: caches and page faults are not linear.
+    const double plainFour = medianMs(runs, [&] { sum += plainLoop(large); });
     std::printf("medians of %d runs (%d and %d triangles, checksum %.0f)\n", runs, faces, largeFaces, sum);
     std::printf("plain line loop     %10.1f ms\n", plain);
     std::printf("readOBJ             %10.1f ms   %.2fx the plain loop\n", ours, ours / plain);
     std::printf("loadBin             %10.1f ms   %.2fx readOBJ\n", binary, binary / ours);
     std::printf("readOBJ, 4x mesh    %10.1f ms   %.2fx readOBJ (linear: 4)\n", four, four / ours);
+    std::printf("plain loop, 4x mesh %10.1f ms   %.2fx the plain loop\n", plainFour, plainFour / plain);
     std::filesystem::remove_all(folder);
     return 0;
 }
