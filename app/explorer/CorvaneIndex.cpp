@@ -79,12 +79,6 @@ std::vector<RowSource> entriesOnly(const brantel::git::StatusEntries& entries) {
     return sources;
 }
 
-// The path a status list is sorted by.
-const char* sortPath(const git_status_entry& entry) {
-    const git_diff_delta* delta = entry.index_to_workdir ? entry.index_to_workdir : entry.head_to_index;
-    return delta && delta->new_file.path ? delta->new_file.path : "";
-}
-
 // The entries of a status read without unmodified files, and every tracked path (sorted by byte)
 // that none of them names, as current, in the order the whole list gives them.
 std::vector<RowSource> withCurrentFiles(const brantel::git::StatusEntries& entries,
@@ -103,7 +97,7 @@ std::vector<RowSource> withCurrentFiles(const brantel::git::StatusEntries& entri
     for (const std::string& path : tracked) {
         if (std::binary_search(named.begin(), named.end(), std::string_view(path)))
             continue;
-        for (; next < entries.count() && std::strcmp(sortPath(entries.at(next)), path.c_str()) < 0; ++next)
+        for (; next < entries.count() && std::strcmp(brantel::git::statusSortPath(entries.at(next)), path.c_str()) < 0; ++next)
             sources.push_back({&entries.at(next), nullptr});
         sources.push_back({nullptr, &path});
     }

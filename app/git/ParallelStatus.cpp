@@ -28,13 +28,6 @@ namespace {
 constexpr unsigned sortingFlags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR |
                                   GIT_STATUS_OPT_SORT_CASE_SENSITIVELY | GIT_STATUS_OPT_SORT_CASE_INSENSITIVELY;
 
-// The path libgit2 sorts a status entry by.
-const char* sortKey(const git_status_entry& entry)
-{
-    const git_diff_delta* delta = entry.index_to_workdir ? entry.index_to_workdir : entry.head_to_index;
-    return delta && delta->new_file.path ? delta->new_file.path : "";
-}
-
 // One top-level name of the tree: its index entries (the work below it) and what it is.
 struct TopLevelName {
     std::size_t weight = 1;
@@ -336,12 +329,18 @@ std::vector<git_status_entry> mergedEntries(git_status_list* headToIndex, const 
         }
     }
     std::stable_sort(merged.begin(), merged.end(), [](const git_status_entry& a, const git_status_entry& b) {
-        return std::strcmp(sortKey(a), sortKey(b)) < 0;
+        return std::strcmp(statusSortPath(a), statusSortPath(b)) < 0;
     });
     return merged;
 }
 
 } // namespace
+
+const char* statusSortPath(const git_status_entry& entry)
+{
+    const git_diff_delta* delta = entry.index_to_workdir ? entry.index_to_workdir : entry.head_to_index;
+    return delta && delta->new_file.path ? delta->new_file.path : "";
+}
 
 unsigned usableCores()
 {

@@ -69,6 +69,9 @@ private:
 // the file on disk is no longer the one the index was read from. True when it was written.
 bool refreshRacilyCleanIndex(git_repository* repo);
 
+// The path libgit2 sorts a status list by: the working side's new path, else the index side's.
+const char* statusSortPath(const git_status_entry& entry);
+
 // The cores this process may run on: threads beyond them only wait for one another, and each
 // keeps an allocator arena of its own holding what it freed.
 unsigned usableCores();
