@@ -12,8 +12,12 @@
 #include <QHoverEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brantel::settings {
 
@@ -70,6 +74,17 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
     connect(pageListWidget, &QListWidget::currentRowChanged, pages, &QStackedWidget::setCurrentIndex);
+    // The stack is as tall as the page it shows, not as its tallest page, and scrolls inside the
+    // window where a page is taller than the screen.
+    connect(pages, &QStackedWidget::currentChanged, this, [this](int current) {
+        for (int i = 0; i < pages->count(); ++i) {
+            QWidget* page = pages->widget(i);
+            QSizePolicy policy = page->sizePolicy();
+            policy.setVerticalPolicy(i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+            page->setSizePolicy(policy);
+        }
+        pages->updateGeometry();
+    });
     for (int row = 0; row < static_cast<int>(std::size(kPages)); ++row) {
         if (row == 0)
             pages->addWidget(buildAccountPage());
@@ -95,9 +110,14 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
             pages->addWidget(labelPage(tr(kPages[row].label)));
     }
 
+    auto* pageScroll = new QScrollArea(this);
+    pageScroll->setObjectName(QStringLiteral("pageScroll"));
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setWidget(pages);
     auto* body = new QHBoxLayout();
     body->addWidget(pageListWidget);
-    body->addWidget(pages, 1);
+    body->addWidget(pageScroll, 1);
     // The status line says when a settings file could not be saved, until a save succeeds.
     saveStatus = new QLabel(this);
     saveStatus->setObjectName(QStringLiteral("SettingsStatus"));
@@ -115,6 +135,19 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
 
     pageListWidget->viewport()->installEventFilter(this);
     pageListWidget->setCurrentRow(0);
+    fitToScreen();
+}
+
+void GlobalSettingsDialog::fitToScreen() {
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    // The frame the window manager adds is not known before the window is shown; leave room for
+    // a title bar.
+    constexpr int kFrameAllowance = 40;
+    resize(std::min(width(), available.width()), std::min(height(), available.height() - kFrameAllowance));
+    setMaximumSize(available.size());
 }
 
 GlobalSettingsDialog::~GlobalSettingsDialog() = default;

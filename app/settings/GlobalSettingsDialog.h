@@ -21,6 +21,7 @@ class QTreeWidget;
 
 namespace Vantorel {
 class DicDocument;
+class DicVar;
 }
 
 namespace brantel::settings {
@@ -100,7 +101,8 @@ public:
     // The modal server editor: "Edit Server" for the current row when editing, else "Add Server".
     void showServerEditor(bool editSelected);
 
-    // The profiles page's handlers: they write the profile named by the combo and "Credentials".
+    // The profiles page's handlers: they write the profile at the combo's current place and
+    // "Credentials".
     void switchProfile(const QString& name);
     void addProfile();
     void deleteProfile();
@@ -201,6 +203,11 @@ private:
     QComboBox* profileCombo = nullptr;
     QList<QPair<const char*, QLineEdit*>> profileEdits;
     QLineEdit* profileEdit(const char* key) const;
+    // Keeps the window within the available area of its screen.
+    void fitToScreen();
+    // The profile at the combo's current place, or null when that place holds no profile of the
+    // combo's text.
+    Vantorel::DicVar* currentProfile() const;
     QString appDataFolderPath; // the account page's folder, taken when the page is built
 
     // The AI page.

@@ -84,6 +84,28 @@ void setText(DicVar* group, const char* key, const QString& text) {
     group->get(key)->setString(text.toUtf8().constData());
 }
 
+// A key of "Credentials" as the page shows it: the four service addresses only when present.
+QString identityText(const char* key) {
+    const bool service = QByteArray(key).endsWith("_email") && qstrcmp(key, "email") != 0;
+    return service ? textOf(credentialsDocument.getVar("Credentials"), key) : credentialText(key);
+}
+
+// Whether "Credentials" holds an identity that no profile holds (always so before the first
+// profile): the values typed at first start, which a new empty profile would overwrite.
+bool identityHeldByNoProfile() {
+    DicVar* profiles = profileList();
+    for (int i = 0; i < profiles->getChildCount(); ++i) {
+        DicVar* profile = profiles->getElement(i);
+        bool same = true;
+        for (const ProfileKey& entry : kProfileKeys)
+            if (qstrcmp(entry.key, "profile") != 0 && textOf(profile, entry.key) != identityText(entry.key))
+                same = false;
+        if (same)
+            return false;
+    }
+    return true;
+}
+
 QPushButton* profileButton(const QString& text, const QString& style, int minimumWidth, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFont(QFont(QStringLiteral("Arial"), 14));
@@ -169,7 +191,6 @@ QWidget* GlobalSettingsDialog::buildProfilesPage() {
     layout->addWidget(divider);
 
     QFormLayout* form = pageForm();
-    DicVar* identity = credentialsDocument.getVar("Credentials");
     profileEdits.clear();
     QToolButton* pick = nullptr;
     QPushButton* generate = nullptr;
@@ -179,8 +200,7 @@ QWidget* GlobalSettingsDialog::buildProfilesPage() {
         field->setFont(arial);
         field->setMinimumHeight(35);
         field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const bool service = QByteArray(entry.key).endsWith("_email") && qstrcmp(entry.key, "email") != 0;
-        field->setText(service ? textOf(identity, entry.key) : credentialText(entry.key));
+        field->setText(identityText(entry.key));
         if (qstrcmp(entry.key, "http_pass") == 0)
             field->setEchoMode(QLineEdit::PasswordEchoOnEdit);
         QLabel* label = profileEdits.isEmpty() ? rowLabel(tr(entry.label), page, labelWidth) : new QLabel(tr(entry.label), page);
@@ -213,7 +233,10 @@ QWidget* GlobalSettingsDialog::buildProfilesPage() {
     layout->addStretch(1);
 
     // Connected last: building the page runs no handler and saves nothing.
-    connect(profileCombo, &QComboBox::currentTextChanged, this, &GlobalSettingsDialog::switchProfile);
+    // On the place, not the text: after a rename two items may share one name, and moving
+    // between them must still load the chosen one.
+    connect(profileCombo, &QComboBox::currentIndexChanged, this,
+            [this](int index) { switchProfile(profileCombo->itemText(index)); });
     connect(add, &QPushButton::clicked, this, &GlobalSettingsDialog::addProfile);
     connect(remove, &QPushButton::clicked, this, &GlobalSettingsDialog::deleteProfile);
     for (const auto& [key, field] : std::as_const(profileEdits)) {
@@ -228,8 +251,20 @@ QWidget* GlobalSettingsDialog::buildProfilesPage() {
     return page;
 }
 
+DicVar* GlobalSettingsDialog::currentProfile() const {
+    // The combo's items follow the list's order, so its current place names the profile the
+    // fields edit. A name is no key: while a profile is renamed keystroke by keystroke its name
+    // may pass through another profile's name (or end as one).
+    const int index = profileCombo->currentIndex();
+    DicVar* profiles = profileList();
+    if (index < 0 || index >= profiles->getChildCount())
+        return nullptr;
+    DicVar* profile = profiles->getElement(index);
+    return profileNameOf(profile) == profileCombo->currentText() ? profile : nullptr;
+}
+
 void GlobalSettingsDialog::storeProfileField(const char* key, const QString& text) {
-    DicVar* profile = findProfile(profileCombo->currentText());
+    DicVar* profile = currentProfile();
     const bool keyPath = qstrcmp(key, "ssh_key") == 0;
     if (!profile && !keyPath)
         return;
@@ -240,13 +275,13 @@ void GlobalSettingsDialog::storeProfileField(const char* key, const QString& tex
 }
 
 void GlobalSettingsDialog::renameCurrentProfile(const QString& name) {
-    DicVar* profile = findProfile(profileCombo->currentText());
+    DicVar* profile = currentProfile();
     if (!profile)
         return;
     setText(profile, "profile", name);
     setText(credentialsDocument.getVar("Credentials"), "profile", name);
     {
-        // The item follows each keystroke, so the next one finds the same profile again.
+        // The item follows each keystroke, so the next one edits the same profile again.
         const QSignalBlocker quiet(profileCombo);
         profileCombo->setItemText(profileCombo->currentIndex(), name);
     }
@@ -256,7 +291,10 @@ void GlobalSettingsDialog::renameCurrentProfile(const QString& name) {
 
 void GlobalSettingsDialog::switchProfile(const QString& name) {
     Vantorel::Log::debugf("Switched to profile: %s\n", name.toUtf8().constData());
-    DicVar* profile = findProfile(name);
+    // The chosen item's own profile; by name only when the list and the combo disagree.
+    DicVar* profile = currentProfile();
+    if (!profile || profileNameOf(profile) != name)
+        profile = findProfile(name);
     if (!profile)
         return;
     profile->get("name");
@@ -281,15 +319,23 @@ void GlobalSettingsDialog::addProfile() {
         prompts().warning(nullptr, tr("Add Profile"), tr("A profile named '%1' already exists.").arg(name));
         return;
     }
+    // An identity that no profile holds yet (the one entered at first start) becomes the new
+    // profile's, so that switching to it loses nothing; otherwise the new profile starts empty.
+    const bool keepIdentity = identityHeldByNoProfile();
     DicVar* entry = profileList()->getElement(profileList()->getChildCount());
     entry->setKind(DicVar::KindObject);
     setText(entry, "profile", name);
+    if (keepIdentity)
+        for (const ProfileKey& key : kProfileKeys)
+            if (qstrcmp(key.key, "profile") != 0 && !identityText(key.key).isEmpty())
+                setText(entry, key.key, identityText(key.key));
     profileCombo->addItem(name);
-    profileCombo->setCurrentIndex(profileCombo->findText(name));
+    profileCombo->setCurrentIndex(profileCombo->count() - 1);
     profileEdit("profile")->setText(name);
-    for (const auto& [key, field] : std::as_const(profileEdits))
-        if (qstrcmp(key, "profile") != 0 && qstrcmp(key, "ssh_key") != 0)
-            field->clear();
+    if (!keepIdentity)
+        for (const auto& [key, field] : std::as_const(profileEdits))
+            if (qstrcmp(key, "profile") != 0 && qstrcmp(key, "ssh_key") != 0)
+                field->clear();
     save(credentialsDocument);
     Vantorel::Log::debugf("Added new profile: %s\n", name.toUtf8().constData());
 }
@@ -299,8 +345,10 @@ void GlobalSettingsDialog::deleteProfile() {
     if (prompts().question(nullptr, tr("Delete Profile"), tr("Are you sure you want to delete the profile '%1'?").arg(name),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
         return;
-    int index = -1;
-    if (findProfile(name, &index))
+    // The shown item's own profile, so that the list and the combo stay in step even where a
+    // rename left two profiles of one name.
+    int index = currentProfile() ? profileCombo->currentIndex() : -1;
+    if (index >= 0 || findProfile(name, &index))
         profileList()->removeAt(index);
     // The next item, if any, becomes current and switches to its profile; with none left the
     // fields and "Credentials" keep their values.

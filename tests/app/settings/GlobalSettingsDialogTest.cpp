@@ -28,10 +28,14 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
 #include <csignal>
+#include <tuple>
 
 using namespace brantel;
 using brantel::settings::GlobalSettingsDialog;
@@ -76,6 +80,37 @@ protected:
     test::InfoLogCapture log;
     test::ScriptedPrompts prompts;
 };
+
+// Every page can be reached on the screen: the window fits its available area and a page
+// taller than that scrolls inside it.
+TEST_F(SettingsTest, TheWindowFitsTheScreenAndATallPageScrollsInsideIt) {
+    GlobalSettingsDialog dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QRect available = dialog.screen()->availableGeometry();
+    auto* scroll = dialog.findChild<QScrollArea*>("pageScroll");
+    ASSERT_NE(scroll, nullptr);
+    int tallestRow = 0;
+    int tallest = 0;
+    for (int row = 0; row < dialog.pageList()->count(); ++row) {
+        dialog.pageList()->setCurrentRow(row);
+        QCoreApplication::processEvents();
+        EXPECT_LE(dialog.height(), available.height()) << row;
+        EXPECT_LE(dialog.width(), available.width()) << row;
+        const int height = dialog.pageStack()->currentWidget()->minimumSizeHint().height();
+        if (height > tallest)
+            std::tie(tallestRow, tallest) = std::pair(row, height);
+    }
+    ASSERT_GT(tallest, scroll->viewport()->height()) << "a page taller than the window";
+    dialog.pageList()->setCurrentRow(tallestRow);
+    QCoreApplication::processEvents();
+    EXPECT_GE(scroll->verticalScrollBar()->maximum() + scroll->viewport()->height(), tallest)
+        << "the whole page can be scrolled to";
+    // A short page is not stretched to the tallest one's height.
+    dialog.pageList()->setCurrentRow(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+}
 
 TEST_F(SettingsTest, PageListChoosesItsPageAndHighlightsTheSelection) {
     GlobalSettingsDialog dialog;

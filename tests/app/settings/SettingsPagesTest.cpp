@@ -447,12 +447,90 @@ TEST_F(ProfilesPageTest, WithoutProfilesOnlyTheKeyPathIsStoredUntilOneIsAdded) {
     field(dialog, "ssh_key")->setText("/keys/solo.pub");
     EXPECT_EQ(stored("credentials.json", {"Credentials", "ssh_key"}), "/keys/solo.pub");
 
+    // The first profile takes the identity that "Credentials" holds: nothing is lost.
     prompts.answer(QString("first"));
     dialog.findChild<QPushButton*>("AddProfile")->click();
     loadSettingsStores();
-    // Only the fields that changed were written; a missing key reads as empty.
-    EXPECT_EQ(storedProfiles(), QStringList({"profile=first,name=,ssh_key="}));
-    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "");
+    EXPECT_EQ(storedProfiles(), QStringList({"profile=first,name=Solo,ssh_key=/keys/solo.pub"}));
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "Solo");
+    EXPECT_EQ(field(dialog, "name")->text(), "Solo");
+}
+
+TEST_F(ProfilesPageTest, TheFirstProfileKeepsTheIdentityOfFirstStartAndLaterOnesStartEmpty) {
+    writeFile("credentials.json", "{\n\t\"Credentials\":{\n\t\t\"name\":\"Ada Lovelace\",\n\t\t"
+                                  "\"email\":\"ada@example.test\"\n\t}\n}\n");
+    loadSettingsStores();
+    GlobalSettingsDialog dialog;
+    prompts.answer(QString("main"));
+    dialog.findChild<QPushButton*>("AddProfile")->click();
+    EXPECT_EQ(fields(dialog), QStringList({"main", "Ada Lovelace", "ada@example.test", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(credentials().mid(0, 3), QStringList({"main", "Ada Lovelace", "ada@example.test"}));
+    EXPECT_EQ(storedProfiles(), QStringList({"profile=main,name=Ada Lovelace,email=ada@example.test"}));
+
+    // "Credentials" now equals a profile: the next one starts empty, and the first keeps its own.
+    prompts.answer(QString("other"));
+    dialog.findChild<QPushButton*>("AddProfile")->click();
+    EXPECT_EQ(fields(dialog), QStringList({"other", "", "", "", "", "", "", "", "", ""}));
+    EXPECT_TRUE(storedProfiles().value(0).startsWith("profile=main,name=Ada Lovelace,email=ada@example.test"));
+    combo(dialog)->setCurrentIndex(0);
+    EXPECT_EQ(credentials().mid(0, 3), QStringList({"main", "Ada Lovelace", "ada@example.test"}));
+}
+
+// A rename edits the profile the user started on, whatever names it passes through.
+TEST_F(ProfilesPageTest, ARenameKeepsEditingTheProfileItStartedOn) {
+    const QByteArray twoUsers = R"({
+	"Credentials":{"profile":"home","name":"alice-home","http_user":"alice-home","http_pass":"HomePass456"},
+	"CurrentProfile":"home",
+	"Profiles":[
+		{"profile":"work","name":"alice-work","http_user":"alice-work","http_pass":"WorkPass123"},
+		{"profile":"home","name":"alice-home","http_user":"alice-home","http_pass":"HomePass456"}
+	]
+}
+)";
+    struct Case {
+        const char* what;
+        QString typed; // typed over the selected name; empty: the name is erased
+    };
+    const Case cases[] = {
+        {"to a new name", "garden"},
+        {"to another profile's name", "work"},
+        {"through another profile's name", "work2"},
+        {"to an empty name", ""},
+    };
+    const QStringList work = {"work", "alice-work", "", "", "alice-work", "WorkPass123", "", "", "", ""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("credentials.json", twoUsers);
+        loadSettingsStores();
+        GlobalSettingsDialog dialog;
+        QComboBox* profiles = combo(dialog);
+        ASSERT_EQ(profiles->currentIndex(), 1);
+        QLineEdit* name = field(dialog, "profile");
+        name->selectAll();
+        if (c.typed.isEmpty())
+            QTest::keyClick(name, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(name, c.typed);
+        QTest::keyClicks(field(dialog, "http_user"), "!");
+
+        EXPECT_EQ(profiles->itemText(0), "work");
+        EXPECT_EQ(profiles->itemText(1), c.typed);
+        EXPECT_EQ(profiles->currentIndex(), 1);
+        EXPECT_EQ(storedProfiles().value(0), "profile=work,name=alice-work,http_user=alice-work,http_pass=WorkPass123");
+        EXPECT_EQ(storedProfiles().value(1),
+                  "profile=" + c.typed + ",name=alice-home,http_user=alice-home!,http_pass=HomePass456");
+        EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), c.typed);
+        EXPECT_EQ(credentials().mid(0, 6), QStringList({c.typed, "alice-home", "", "", "alice-home!", "HomePass456"}));
+
+        // Each item still loads its own profile.
+        profiles->setCurrentIndex(0);
+        EXPECT_EQ(fields(dialog), work);
+        EXPECT_EQ(credentials().value(5), "WorkPass123");
+        profiles->setCurrentIndex(1);
+        EXPECT_EQ(fields(dialog).mid(0, 6),
+                  QStringList({c.typed, "alice-home", "", "", "alice-home!", "HomePass456"}));
+        EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), c.typed);
+    }
 }
 
 TEST_F(ProfilesPageTest, AStaleCurrentProfileShowsTheFirstItemAndWritesNothing) {
