@@ -205,10 +205,17 @@ SchedulerDialog::SchedulerDialog(QWidget* parent, brantel::tree::GitTree* tree)
     buttons->addWidget(save);
     buttons->addWidget(cancel);
 
+    refusal = new QLabel(this);
+    refusal->setObjectName(QStringLiteral("schedulerRefusal"));
+    refusal->setStyleSheet(QStringLiteral("color: #FF7B72;"));
+    refusal->setWordWrap(true);
+    refusal->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(enableCheck);
     layout->addWidget(table);
+    layout->addWidget(refusal);
     layout->addLayout(buttons);
 
     connect(import, &QPushButton::clicked, this, &SchedulerDialog::importRepositories);
@@ -293,7 +300,37 @@ void SchedulerDialog::reloadRows() {
     loadTasks(tasksFilePath());
 }
 
+bool SchedulerDialog::intervalsAccepted() {
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = table->topLevelItem(i);
+        QLineEdit* edit = cellEditor<QLineEdit>(table, row, ColumnInterval);
+        if (!edit)
+            continue;
+        bool number = false;
+        const int interval = edit->text().trimmed().toInt(&number);
+        edit->setStyleSheet(QString());
+        edit->setToolTip(QString());
+        if (number && interval >= 1)
+            continue;
+        const QString reason = QStringLiteral("Row %1: the interval must be a whole number, 1 or more "
+                                              "(\"%2\" was entered). Nothing was saved.")
+                                   .arg(i + 1)
+                                   .arg(edit->text());
+        edit->setStyleSheet(QStringLiteral("border: 1px solid #FF7B72;"));
+        edit->setToolTip(reason);
+        refusal->setText(reason);
+        refusal->show();
+        table->setCurrentItem(row);
+        edit->setFocus();
+        return false;
+    }
+    refusal->hide();
+    return true;
+}
+
 void SchedulerDialog::onSaveButtonClicked() {
+    if (!intervalsAccepted())
+        return;
     saveTasks(tasksFilePath());
     collectTasks();
     accept();

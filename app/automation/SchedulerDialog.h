@@ -13,6 +13,7 @@
 #include "SchedulerTask.h"
 
 class QCheckBox;
+class QLabel;
 class QTextEdit;
 class QTimer;
 class QTreeWidget;
@@ -66,6 +67,8 @@ public:
     const QList<SchedulerTask>& tasks() const { return taskList; }
     const QList<SchedulerHistoryEntry>& history() const { return historyList; }
     QTreeWidget* taskTable() const { return table; }
+    // Says why Save refused the rows; hidden while there is nothing to say.
+    QLabel* refusalLabel() const { return refusal; }
     QCheckBox* enableBox() const { return enableCheck; }
     QTimer* dueTaskTimer() const { return checkTimer; }
     QTimer* startDelayTimer() const { return startTimer; }
@@ -97,6 +100,9 @@ private:
 
     void setAllEnabled(bool enabled);
     void reloadRows();
+    // False, with the first bad field marked and the reason shown, when a row's interval is not a
+    // whole number of at least 1.
+    bool intervalsAccepted();
     QJsonArray rowsAsArray() const;
     void recordRun(const SchedulerTask& task, qsizetype position, const QDateTime& now);
     void writeRunCounts(const QString& identity, qint32 count);
@@ -109,6 +115,7 @@ private:
     static QString historyFilePath();
 
     QTreeWidget* table = nullptr;
+    QLabel* refusal = nullptr;
     QCheckBox* enableCheck = nullptr;
     QTimer* checkTimer = nullptr;
     QTimer* startTimer = nullptr;

@@ -22,6 +22,11 @@ QString collaborationUrl(const QString& path) {
     return toQString(collaborationServerBaseUrl) + path;
 }
 
+QString collaborationFailureText(const QString& fallback) {
+    const QString refusal = collaborationServerRefusal();
+    return refusal.isEmpty() ? fallback : refusal;
+}
+
 QNetworkRequest collaborationJsonRequest(const QString& url) {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));

@@ -19,6 +19,10 @@ QJsonObject accountIdentity();
 // path when no address is set, which the address rule then refuses.
 QString collaborationUrl(const QString& path);
 
+// The text of a failed collaboration request: why nothing was sent ("No collaboration server is
+// configured.") when the address rule refuses every request, else the fallback.
+QString collaborationFailureText(const QString& fallback);
+
 // A request for the URL with Content-Type "application/json" and nothing else set.
 QNetworkRequest collaborationJsonRequest(const QString& url);
 

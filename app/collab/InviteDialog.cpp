@@ -190,7 +190,7 @@ void InviteDialog::generateKanbanInviteLink() {
 
 void InviteDialog::handleReply(const QJsonObject& reply) {
     if (!replySucceeded(reply)) {
-        prompts().critical(this, QStringLiteral("Error"), QStringLiteral("Failed to send invitation."));
+        prompts().critical(this, QStringLiteral("Error"), collaborationFailureText(QStringLiteral("Failed to send invitation.")));
         return;
     }
     logLine(reply.value(QLatin1String("message")).toString());

@@ -19,8 +19,9 @@ QString compact(const QJsonObject& reply) {
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 
+// A request that was never sent says why instead of "try again later".
 void failureBox(const QString& title, const QString& text) {
-    prompts().critical(nullptr, title, text);
+    prompts().critical(nullptr, title, collaborationFailureText(text));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "Log.h"
 #include "ProjectViewWindow.h"
 #include "Prompts.h"
+#include "SettingsStores.h"
 #include "StrText.h"
 #include "TaskCardWidget.h"
 #include "TeamManagementView.h"
@@ -50,6 +51,18 @@ KanbanView::KanbanView(QWidget* parent) : QWidget(parent) {
     auto* toolbar = new QHBoxLayout();
     setupToolbar(toolbar);
     layout->addLayout(toolbar);
+    // Without a usable server the board would stay blank: it says why and where to set one.
+    const QString refusal = collaborationServerRefusal();
+    if (!refusal.isEmpty()) {
+        auto* hint = new QLabel(refusal + tr(" The board is kept on a collaboration server: set its address as "
+                                             "\"collaboration_server_url\" in settings.json in the application-data "
+                                             "folder. Nothing is sent until then."),
+                                this);
+        hint->setObjectName(QStringLiteral("serverHintLabel"));
+        hint->setWordWrap(true);
+        hint->setStyleSheet(QStringLiteral("color: #e0e0e0; font-size: 16px; padding: 12px;"));
+        layout->addWidget(hint);
+    }
     columnsRow = new QHBoxLayout();
     layout->addLayout(columnsRow, 100);
     loadProjects();

@@ -34,7 +34,7 @@ bool ProjectClient::createProject(const QString& name, const QString& descriptio
     failed = !replySucceeded(reply);
     if (failed)
         prompts().critical(nullptr, QStringLiteral("Project Creation Failed"),
-                           QStringLiteral("The project was not created. Please try again later."));
+                           collaborationFailureText(QStringLiteral("The project was not created. Please try again later.")));
     return !failed;
 }
 
@@ -43,7 +43,7 @@ bool ProjectClient::deleteProject(const QString& projectName) {
     failed = !replySucceeded(reply);
     if (failed)
         prompts().critical(nullptr, QStringLiteral("Delete Project Failed"),
-                           QStringLiteral("Could not delete the project. Please try again later."));
+                           collaborationFailureText(QStringLiteral("Could not delete the project. Please try again later.")));
     else
         prompts().information(nullptr, QStringLiteral("Success"), QStringLiteral("Project deleted successfully."));
     return !failed;
@@ -55,7 +55,7 @@ const QList<KanbanProject>& ProjectClient::fetchProjects() {
     projects.clear();
     failed = !reply.contains(QLatin1String("projects"));
     if (failed) {
-        prompts().critical(nullptr, QStringLiteral("Fetch Projects Failed"), description);
+        prompts().critical(nullptr, QStringLiteral("Fetch Projects Failed"), collaborationFailureText(description));
         return projects;
     }
     for (const QJsonValue& value : reply.value(QLatin1String("projects")).toArray())

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSet>
 
 #include "AutomationRunStore.h"
 #include "EzHostBridge.h"
@@ -162,10 +163,13 @@ const Vantorel::EzLabel* chooseEzEntryLabel(EzSession& session, const QStringLis
     if (!session.vm())
         return nullptr;
     std::vector<const Vantorel::EzLabel*> labels;
+    QSet<QString> seen;
     for (const Vantorel::EzLabel& label : session.vm()->labels()) {
         const QString name = fromEzText(label.name).trimmed();
-        if (name.isEmpty())
+        // A name may label several lines; the first is the one a jump reaches.
+        if (name.isEmpty() || seen.contains(name))
             continue;
+        seen.insert(name);
         available.append(name);
         labels.push_back(&label);
     }

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -60,6 +62,33 @@ TEST_F(SchedulerDialogTest, TheCheckStartsAfterTheDelay) {
     QSignalSpy checks(dialog.dueTaskTimer(), &QTimer::timeout);
     EXPECT_TRUE(checks.wait(10000));
     EXPECT_TRUE(dialog.dueTaskTimer()->isActive());
+}
+
+// Save refuses an interval below 1 at its field and writes nothing until it is mended.
+TEST_F(SchedulerDialogTest, SaveRefusesAnIntervalBelowOneAtItsField) {
+    auto dialog = makeDialog();
+    click(*dialog, "+");
+    auto* interval = qobject_cast<QLineEdit*>(dialog->taskTable()->itemWidget(dialog->taskTable()->topLevelItem(0), 7));
+    ASSERT_NE(interval, nullptr);
+    dialog->show();
+    for (const char* bad : {"-5", "0", "x", ""}) {
+        SCOPED_TRACE(bad);
+        interval->setText(bad);
+        click(*dialog, "Save");
+        EXPECT_FALSE(QFileInfo::exists(file("scheduler.json")));
+        EXPECT_TRUE(dialog->tasks().isEmpty());
+        EXPECT_TRUE(dialog->isVisible()) << "the window stays open";
+        EXPECT_FALSE(dialog->refusalLabel()->isHidden());
+        EXPECT_EQ(dialog->refusalLabel()->text(), QString("Row 1: the interval must be a whole number, 1 or more "
+                                                          "(\"%1\" was entered). Nothing was saved.").arg(bad));
+        EXPECT_EQ(interval->toolTip(), dialog->refusalLabel()->text());
+    }
+    interval->setText("5");
+    click(*dialog, "Save");
+    EXPECT_TRUE(dialog->refusalLabel()->isHidden());
+    EXPECT_TRUE(interval->toolTip().isEmpty());
+    ASSERT_EQ(dialog->tasks().size(), 1);
+    EXPECT_EQ(readJson("scheduler.json").at(0)["interval"].toInt(), 5);
 }
 
 TEST_F(SchedulerDialogTest, ButtonsEditTheRowsAndOnlySaveChangesTheTaskList) {

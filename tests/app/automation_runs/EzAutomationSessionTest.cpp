@@ -338,6 +338,23 @@ QJsonParseError::ParseError parseErrorOf(const QString& file) {
     return error.error;
 }
 
+// A name that labels several lines is offered once, in the order the labels stand, and a jump
+// to it reaches its first line.
+TEST_F(EzRunTest, EntryLabelsAreListedOnceInTheOrderTheyStand) {
+    write(path("s/dup.ezo"), "L1:\n\tRTS\nL0:\n\tRTS\nL2:\n\tRTS\nL3:\n\tRTS\nL0:\n\tRTS\n");
+    write(path("s/dup.ez"), "");
+    Vantorel::EzSession session(brantel::toStr(path("s/dup.ez")));
+    ASSERT_TRUE(session.initialize(false, false));
+    QString chosen;
+    QStringList available;
+    EXPECT_EQ(chooseEzEntryLabel(session, {"nowhere"}, chosen, available), nullptr);
+    EXPECT_EQ(available, QStringList({"L1", "L0", "L2", "L3"}));
+    const Vantorel::EzLabel* label = chooseEzEntryLabel(session, {"l0"}, chosen, available);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(chosen, "L0");
+    EXPECT_EQ(label->codeIndex, 1);
+}
+
 TEST_F(EzRunTest, EveryStateFileParsesWithQuotesBackslashesAndTabsInItsTexts) {
     write(path("s/quoted.ezo"), "MAIN:\n\tPUSHS\t\t\"a \"q\" b\\c\td\\ne\"\n\tPOPA\t\tA0(S2)\n\tRTS\n");
     write(path("s/quoted.ez"), "");

@@ -372,6 +372,18 @@ TEST_F(MainWindowTest, TheKanbanButtonOpensTheBoard)
     EXPECT_TRUE(board->columnWidgets().isEmpty());
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "Fetch Projects Failed");
+    EXPECT_EQ(prompts.shown[0].text, "No collaboration server is configured.");
+    // With no server set the board says so, and where to set one.
+    auto* hint = board->findChild<QLabel*>("serverHintLabel");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().startsWith("No collaboration server is configured.")) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains("\"collaboration_server_url\" in settings.json"));
+    // A request refused for that reason says so, not "try again later".
+    prompts.answer(QString("Later"));
+    board->findChild<QPushButton*>("addColumnButton")->click();
+    ASSERT_EQ(prompts.shown.size(), 3);
+    EXPECT_EQ(prompts.shown[2].title, "Create Column Failed");
+    EXPECT_EQ(prompts.shown[2].text, "No collaboration server is configured.");
     delete board;
 }
 
