@@ -8,6 +8,7 @@
 #include "AppData.h"
 #include "AppTestSupport.h"
 #include "GitExecutable.h"
+#include "PrivacyAuditJob.h"
 #include "PublishTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -407,6 +408,141 @@ TEST(RewriteSafety, AnUnverifiedRestoreIsNeverRepeatedBlindly) {
     EXPECT_FALSE(QFileInfo::exists(rewriteJournalPath(job.gitDir)));
     QString fsck;
     EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A load-only audit that finds nothing: the review's stored-findings load ends at once.
+class NoFindingsAudit : public brantel::ai::PrivacyAuditJob {
+public:
+    void requestCancel() override {}
+    void run() override { emit finished(brantel::ai::PrivacyAuditSummary()); }
+};
+
+// The review on a real repository with the settings' git as given and an audit that finds nothing.
+class ReviewWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setProgramFolder(binaryDir() + "/app");
+        HistoryPublishingReviewDialog::setPreflightServicesForTesting(
+            {[] { return true; }, [](const brantel::ai::PrivacyAuditOptions&) { return new NoFindingsAudit; }});
+        repo = fixture.repository();
+        buildHistory(*repo);
+    }
+    void TearDown() override {
+        delete dialog;
+        HistoryPublishingReviewDialog::setPreflightServicesForTesting({});
+        if (customGit) {
+            settingsDocument.setString("git_select", Vantorel::Str());
+            settingsDocument.setString("custom_git_path", Vantorel::Str());
+            refreshGitSettingsSnapshot();
+        }
+        setProgramFolder(QString());
+    }
+    void useGit(const QString& path) {
+        customGit = true;
+        settingsDocument.setString("git_select", Vantorel::Str("Custom"));
+        settingsDocument.setString("custom_git_path", Vantorel::Str(path.toUtf8().constData()));
+        refreshGitSettingsSnapshot();
+    }
+    void open() {
+        dialog = new HistoryPublishingReviewDialog(repo->path());
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
+        table = dialog->findChild<QTableWidget*>("CommitTable");
+    }
+    void select(const QString& subject) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 6)->text() == subject)
+                table->selectRow(row);
+        dialog->commitSelectionChanged();
+    }
+    QString preflightCard() const { return dialog->findChildren<QLabel*>("MetricValue").at(2)->text(); }
+
+    OffscreenApp app;
+    PublishFixture fixture;
+    ScriptedPrompts prompts;
+    std::unique_ptr<RepoBuilder> repo;
+    HistoryPublishingReviewDialog* dialog = nullptr;
+    QTableWidget* table = nullptr;
+    bool customGit = false;
+};
+
+// The console's "privacy-audit" reaches the preflight whatever the buttons show: while a
+// rewrite runs it is refused; when the rewrite ends the table shows the rewritten history.
+TEST_F(ReviewWindow, NoPreflightStartsWhileARewriteRunsAndTheHistoryReloadsAfter) {
+    const QString folder = fixture.path("wrapper");
+    useGit(writeGitWrapper(folder, {{"*\"merge-base --is-ancestor\"*",
+                                     "touch \"$ctl/blocked\"; while [ ! -e \"$ctl/go\" ]; do sleep 0.05; done"}}));
+    open();
+    select("c2");
+    dialog->findChild<QPlainTextEdit*>("MessageEditor")->setPlainText("c2 reworded");
+    buttonWithText(*dialog, "Queue Message Edit")->click();
+    ASSERT_EQ(dialog->rewritePlan().size(), 1);
+    prompts.answer(QDialog::Accepted);
+    dialog->executePlan();
+    ASSERT_TRUE(dialog->isRewriteRunning());
+    ASSERT_TRUE(waitForBlocked(folder));
+    prompts.shown.clear();
+    dialog->promptSecurityPreflight();
+    dialog->startSecurityPreflight({"token"}, false);
+    EXPECT_EQ(shownTitles(prompts), QStringList({"Rewrite in progress", "Rewrite in progress"}));
+    EXPECT_FALSE(dialog->isPreflightRunning());
+    QFile go(QDir(folder).filePath("go"));
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isRewriteRunning(); }, 120000));
+    EXPECT_EQ(shownTitles(prompts).last(), "Publishing history prepared");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty() && !dialog->isPreflightRunning(); }, 60000));
+    EXPECT_EQ(dialog->reviewedCommits().at(1).subject, "c2 reworded");
+    EXPECT_EQ(dialog->reviewedCommits().first().hash, repo->head());
+    EXPECT_EQ(table->item(1, 6)->text(), "c2 reworded");
+}
+
+// Checking again after a blocker is fixed keeps the queued plan while the reviewed commits are
+// the same; a changed history asks, and cancelling keeps the reviewed history and plan.
+TEST_F(ReviewWindow, CheckingAgainKeepsThePlanWhileTheCommitsAreUnchanged) {
+    open();
+    select("c2");
+    buttonWithText(*dialog, "Drop Selected")->click();
+    ASSERT_EQ(dialog->rewritePlan().size(), 1);
+    QPushButton* refresh = buttonWithText(*dialog, "Refresh History");
+    ASSERT_NE(refresh, nullptr);
+
+    repo->file("stray.txt", "untracked\n");
+    prompts.shown.clear();
+    refresh->click();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << shownTitles(prompts).join(", ").toStdString();
+    EXPECT_EQ(preflightCard(), "Blocked (1)");
+    EXPECT_EQ(dialog->rewritePlan().size(), 1);
+    QFile::remove(QDir(repo->path()).filePath("stray.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
+    refresh->click();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << shownTitles(prompts).join(", ").toStdString();
+    EXPECT_EQ(preflightCard(), "Ready");
+    EXPECT_EQ(dialog->rewritePlan().size(), 1);
+    EXPECT_TRUE(dialog->rewritePlan().contains(commitWithSubject(*repo, "c2")));
+    EXPECT_EQ(dialog->activityLines().filter("the rewrite plan was kept").size(), 2);
+    EXPECT_TRUE(buttonWithText(*dialog, "Create Backup && Rewrite")->isEnabled());
+
+    const QString reviewedHead = dialog->reviewedCommits().first().hash;
+    repo->file("d.txt", "d\n").commitAll("elsewhere");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
+    prompts.answer(QMessageBox::Cancel);
+    refresh->click();
+    EXPECT_EQ(shownTitles(prompts), QStringList{"Discard rewrite plan?"});
+    EXPECT_EQ(dialog->rewritePlan().size(), 1);
+    EXPECT_EQ(dialog->reviewedCommits().first().hash, reviewedHead);
+    EXPECT_EQ(dialog->rewriteReadiness().head, reviewedHead) << "the plan stays checked against the reviewed HEAD";
+    prompts.answer(QMessageBox::Discard);
+    refresh->click();
+    EXPECT_TRUE(dialog->rewritePlan().isEmpty());
+    EXPECT_EQ(dialog->reviewedCommits().first().subject, "elsewhere");
 }
 
 } // namespace
