@@ -230,9 +230,13 @@ void HistoryPublishingReviewDialog::handleRestoreFinished(const RewriteResult& r
         notifyRepositoryChanged();
     if (result.restoreVerified) {
         setBusy(false, tr("Interrupted rewrite restored."));
+        // The branches that now keep later commits are named with the verified restoration.
+        QStringList lines = result.notes;
+        if (!result.log.isEmpty())
+            lines << result.log.last();
         prompts().information(this, tr("History restored"),
                               tr("The interrupted rewrite was stopped and the branch put back as it was.\n\n%1")
-                                  .arg(result.log.isEmpty() ? QString() : result.log.last()));
+                                  .arg(lines.join(QLatin1Char('\n'))));
     } else if (!result.repositoryChanged) {
         setBusy(false, tr("Stop and Restore changed nothing."));
         appendActivity(result.error);

@@ -282,6 +282,8 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         const QStringList kept = restoreRefs(after.refs);
         if (row.keepsCommits) {
             ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(prompts.shown.last().text.contains("on branch " + kept.first().mid(11) + "."))
+                << prompts.shown.last().text.toStdString();
             EXPECT_EQ(after.refs.value(kept.first()), worked.refs.value("refs/heads/main"));
             expectedRefs.insert(kept.first(), worked.refs.value("refs/heads/main"));
         } else {
