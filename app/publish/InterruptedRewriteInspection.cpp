@@ -43,8 +43,10 @@ void collectOwnStates(const RestoreGit& git, const QString& ref, qint64 sinceSec
             continue;
         const qsizetype open = fields[1].lastIndexOf(QLatin1String("@{"));
         const qint64 when = open < 0 ? 0 : fields[1].mid(open + 2).chopped(1).toLongLong();
+        // Not a stop at the first older entry: an entry's time is its committer date, which a
+        // user's environment can set to anything.
         if (when < sinceSecs)
-            break; // newest first
+            continue;
         const QString subject = fields[2];
         if (subject.startsWith(QLatin1String("rebase")) || subject.startsWith(QLatin1String("commit (amend)")))
             own.insert(fields[0]);

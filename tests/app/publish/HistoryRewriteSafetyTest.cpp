@@ -250,6 +250,8 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
                 EXPECT_TRUE(question.contains("\n  " + path + "\n")) << question.toStdString();
             if (row.keepsCommits)
                 EXPECT_TRUE(question.contains(" later work\n")) << question.toStdString();
+            for (const char* own : {" c3\n", " c2 reworded\n", " add secret\n"})
+                EXPECT_FALSE(question.contains(own)) << "the rewrite's own commit is not later work: " << question.toStdString();
             EXPECT_TRUE(QFileInfo::exists(rewriteJournalPath(gitDir)));
             const RepoState declined = stateOf(*repo);
             EXPECT_EQ(lines(declined.refs), lines(worked.refs));
