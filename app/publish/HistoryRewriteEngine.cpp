@@ -692,10 +692,22 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const Re
         inspected = &commitsOnly;
     }
     QString keepFailure;
-    if (!inspected->ok)
-        keepFailure = engineText("could not compare the repository with the start of the rewrite: %1").arg(inspected->error);
-    else
+    if (inspected->ok) {
         keepFailure = keepLaterCommits(*inspected, restoreRef);
+    } else {
+        // Unable to tell later commits from the rewrite's own: a branch tip that moved is kept as it is.
+        RestoreInspection keepTip;
+        const PublishingGitResult tip = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                                             QStringLiteral("refs/heads/") + job.branch},
+                                            30);
+        keepTip.branchTip = tip.standardOutput.trimmed();
+        if (tip.ok && keepTip.branchTip != job.originalHead)
+            keepTip.branchCommits << shortCommitId(keepTip.branchTip);
+        keepFailure = keepLaterCommits(keepTip, restoreRef);
+        if (!keepFailure.isEmpty())
+            keepFailure = engineText("could not compare the repository with the start of the rewrite (%1), and %2")
+                              .arg(inspected->error, keepFailure);
+    }
     if (!keepFailure.isEmpty()) {
         result.ok = false;
         result.error = reason + engineText("\n\nAutomatic restoration was not carried out: %1. Nothing was reset. The "

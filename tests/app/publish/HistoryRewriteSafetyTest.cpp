@@ -363,6 +363,47 @@ TEST(RewriteSafety, ARefMovedByAnotherProgramIsANoteNotAFailure) {
     }
 }
 
+// When the reflogs cannot be read the restore cannot tell later commits from the rewrite's own:
+// a branch tip that moved is kept on a branch of its own before the reset, one that did not is not.
+TEST(RewriteSafety, AMovedTipIsKeptWhenLaterCommitsCannotBeToldApart) {
+    const struct {
+        const char* name;
+        QString failing;
+        bool tipMoved;
+    } rows[] = {{"failed at the amend", "*\"commit --amend\"*", false},
+                {"failed in the validation after the replay", "*\"merge-base --is-ancestor\"*", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PublishFixture fixture;
+        auto repo = fixture.repository();
+        buildHistory(*repo);
+        const RepoState before = stateOf(*repo);
+        const QString wrapper = writeGitWrapper(fixture.path("wrapper"), {{"*\" log -g \"*", failSnippet(1, "no reflog here")},
+                                                                          {row.failing, failSnippet(2, "refused")}});
+        const RewriteJob job = reviewJob(*repo, secretPlan(*repo), wrapper);
+        const RewriteResult result = runHistoryRewrite(job, kTestBackup, {});
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.restoreVerified) << result.error.toStdString();
+        const RepoState after = stateOf(*repo);
+        const QStringList kept = restoreRefs(after.refs);
+        ASSERT_EQ(kept.size(), row.tipMoved ? 1 : 0) << lines(after.refs);
+        QMap<QString, QString> expectedRefs = before.refs;
+        expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+        if (row.tipMoved) {
+            const QString rewritten = after.refs.value(kept.first());
+            EXPECT_EQ(repo->git({"log", "-1", "--format=%s", rewritten + "~1"}), "c2 reworded");
+            expectedRefs.insert(kept.first(), rewritten);
+        }
+        EXPECT_EQ(lines(after.refs), lines(expectedRefs));
+        EXPECT_EQ(after.head, before.head);
+        EXPECT_EQ(after.headRef, "refs/heads/main");
+        EXPECT_EQ(lines(after.files), lines(before.files));
+        EXPECT_EQ(after.index, before.index);
+        QString fsck;
+        EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
+    }
+}
+
 // A restore that cannot be verified says where its record is and how the block ends; the next
 // Stop and Restore is not the same reset again: it asks first, naming what went wrong before.
 TEST(RewriteSafety, AnUnverifiedRestoreIsNeverRepeatedBlindly) {
