@@ -179,6 +179,8 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
              repo.file("d.txt", "later\n").commitAll("later work");
          },
          true, {}, true},
+        {"a tracked edit on another branch the user switched to", "*\"merge-base --is-ancestor\"*", QString(), false,
+         [](RepoBuilder& repo) { repo.checkout("keep").file("b.txt", "edited on keep\n"); }, true, {"b.txt"}, false},
         {"a new file staged on the stopped rebase", "*\"commit --amend\"*", QString(), true,
          [](RepoBuilder& repo) { repo.file("n.txt", "new\n").stage({"n.txt"}); }, true, {"n.txt"}, false},
     };
