@@ -4,6 +4,7 @@
 #include "HistoryPublishingReviewDialog.h"
 #include "HistoryRewriteEngine.h"
 #include "RewriteJournal.h"
+#include "RewriteReadinessCheck.h"
 
 #include "AppData.h"
 #include "AppTestSupport.h"
@@ -429,6 +430,11 @@ TEST(RewriteSafety, AnUnverifiedRestoreIsNeverRepeatedBlindly) {
     ASSERT_TRUE(journal) << damage.toStdString();
     ASSERT_EQ(journal->restoreFailures.size(), 1);
 
+    const QString blocker = "An earlier restore of it could not be verified: could not clear the rebase state: refused; "
+                            "Git still reports an active rebase. Inspect the repository; Stop and Restore asks before it "
+                            "runs again, or delete " + journalFile + " once the repository is as it should be.";
+    EXPECT_TRUE(checkRewriteReadiness("git", repo->path()).blockers.contains(blocker))
+        << checkRewriteReadiness("git", repo->path()).blockers.join('\n').toStdString();
     const RepoState blocked = stateOf(*repo);
     const RewriteResult asked = restoreInterruptedRewrite("git", repo->path(), *journal, {});
     EXPECT_TRUE(asked.needsConfirmation);
