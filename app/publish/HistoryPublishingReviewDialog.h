@@ -34,6 +34,8 @@ class PrivacyAuditJob;
 
 namespace brantel::publish {
 
+struct RewriteJournal;
+
 // The History Publishing Review of one local repository: readiness, the local history commit
 // by commit, a plan of drops, new messages and file replacements, and one local rewrite behind a
 // backup branch. It never contacts a remote. Its close is refused while the security preflight
@@ -70,6 +72,12 @@ public:
     void receiveFindingForTesting(const ai::PrivacyAuditFinding& finding);
     const QHash<QString, QList<ai::PrivacyAuditFinding>>& securityFindings() const { return findingsByCommit; }
     const QList<ai::PrivacyAuditFinding>& shownFindings() const { return visibleFindings; }
+
+    // Called with the repository path when a rewrite or restore has ended that changed the
+    // repository, so that the views showing it read it again.
+    void setRepositoryChangedHandler(const std::function<void(const QString& repositoryPath)>& handler) {
+        repositoryChanged = handler;
+    }
 
     // Test-only: puts the dialog into the state of a running preflight or rewrite.
     void setOperationStateForTesting(bool preflight, bool rewrite);
@@ -127,13 +135,18 @@ private:
     void handleAuditProgress(int position, int total, const QString& commit, const QString& file);
     void handleAuditFinding(const ai::PrivacyAuditFinding& finding);
     void handleAuditFinished(const ai::PrivacyAuditSummary& summary);
+    bool refusePreflightDuringRewrite();
     bool confirmRewrite(const RewriteReadiness& checked, const QString& backupBranch);
     void handleRewriteFinished(const RewriteResult& result);
     void handleRestoreFinished(const RewriteResult& result);
+    void startInterruptedRestore(const RewriteJournal& journal, const RestoreConfirmation& confirmation);
+    void askToRestoreOverLaterWork(const RewriteResult& inspected);
+    void notifyRepositoryChanged();
     void startRewriteThread(const std::function<RewriteResult(const std::function<void(const QString&)>&)>& work,
                             void (HistoryPublishingReviewDialog::*finished)(const RewriteResult&));
 
     QString repository; // trimmed, "/" separators, cleaned
+    std::function<void(const QString&)> repositoryChanged;
     QString gitExecutable;
     QList<ReviewedCommit> commits;
     QHash<QString, int> commitIndex;

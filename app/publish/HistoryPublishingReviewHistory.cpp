@@ -17,15 +17,36 @@
 
 namespace brantel::publish {
 
+namespace {
+
+bool sameCommitIds(const QList<ReviewedCommit>& a, const QList<ReviewedCommit>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).hash != b.at(i).hash)
+            return false;
+    return true;
+}
+
+} // namespace
+
 void HistoryPublishingReviewDialog::reloadHistory() {
     if (busy || auditRunning)
         return;
-    if (!plan.isEmpty() &&
+    // Checking again (after fixing a blocker) keeps the plan while the reviewed commits are the
+    // same; only a changed history asks to discard it, and cancelling keeps everything as it was.
+    setBusy(true, tr("Reading local history..."));
+    const RewriteReadiness checked = checkRewriteReadiness(gitExecutable, repository);
+    const HistoryLoad load = loadReviewedHistory(gitExecutable, repository, maxCommits->value());
+    const bool keepPlan = !plan.isEmpty() && load.ok && sameCommitIds(load.commits, commits);
+    if (!plan.isEmpty() && !keepPlan &&
         prompts().question(this, tr("Discard rewrite plan?"),
                            tr("Refreshing history clears the current rewrite plan. Continue?"),
-                           QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Discard)
+                           QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Discard) {
+        setBusy(false, tr("History was not refreshed; the rewrite plan is unchanged."));
         return;
-    setBusy(true, tr("Reading local history..."));
+    }
+    const RewritePlan queued = keepPlan ? plan : RewritePlan();
     commits.clear();
     commitIndex.clear();
     plan.clear();
@@ -42,7 +63,7 @@ void HistoryPublishingReviewDialog::reloadHistory() {
     findingReport->clear();
     storedFindingsLabel->setText(tr("Loading stored security findings..."));
 
-    readiness = checkRewriteReadiness(gitExecutable, repository);
+    readiness = checked;
     updateReadinessCards();
     for (const QString& blocker : readiness.blockers)
         appendActivity(tr("Preflight blocked: %1").arg(blocker));
@@ -50,7 +71,6 @@ void HistoryPublishingReviewDialog::reloadHistory() {
         appendActivity(tr("Preflight note: %1").arg(note));
 
     // A blocked repository can still be reviewed; the rewrite itself is refused later.
-    const HistoryLoad load = loadReviewedHistory(gitExecutable, repository, maxCommits->value());
     if (!load.ok) {
         setBusy(false, tr("Unable to load history."));
         prompts().critical(this, tr("History unavailable"),
@@ -60,6 +80,7 @@ void HistoryPublishingReviewDialog::reloadHistory() {
     commits = load.commits;
     for (int i = 0; i < commits.size(); ++i)
         commitIndex.insert(commits.at(i).hash, i);
+    plan = queued;
     refreshCommitTable();
     refreshPlanSummary();
     setBusy(false, tr("Loaded %1 local commit(s). Select a row to review it.").arg(commits.size()));
@@ -67,6 +88,8 @@ void HistoryPublishingReviewDialog::reloadHistory() {
                        .arg(QString::number(commits.size()),
                             readiness.branch.isEmpty() ? tr("detached HEAD") : readiness.branch,
                             shortCommitId(readiness.head)));
+    if (keepPlan)
+        appendActivity(tr("The reviewed commits are unchanged; the rewrite plan was kept."));
     if (commitTable->rowCount() > 0) {
         commitTable->selectRow(0);
         commitTable->setCurrentCell(0, 0);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -63,6 +64,13 @@ void HistoryPublishingReviewDialog::executePlan() {
     const QString backup = makeBackupBranchName(readiness.branch, QDateTime::currentDateTime());
     if (!confirmRewrite(checked, backup))
         return;
+    // The stored findings' load may have started while the confirmation was open.
+    if (busy || auditRunning) {
+        prompts().information(this, tr("Security preflight is running"),
+                              tr("The security findings are loading. Start the rewrite again once they have loaded; "
+                                 "nothing was changed."));
+        return;
+    }
     appendActivity(tr("Confirmed local rewrite of %1. Backup target: %2.").arg(checked.branch, backup));
     setBusy(true, tr("Creating backup branch and rewriting local history..."));
 
@@ -116,6 +124,9 @@ void HistoryPublishingReviewDialog::startRewriteThread(
 }
 
 void HistoryPublishingReviewDialog::handleRewriteFinished(const RewriteResult& result) {
+    // The main window's views first, so that they no longer show the old ids under the box.
+    if (result.ok || result.repositoryChanged)
+        notifyRepositoryChanged();
     if (result.ok) {
         setBusy(false, tr("Local history rewrite completed."));
         appendActivity(tr("Rewrite complete: %1 -> %2. Audit: %3")
@@ -192,21 +203,44 @@ void HistoryPublishingReviewDialog::stopAndRestoreInterruptedRewrite() {
         appendActivity(tr("Removed lock files left by a stopped Git program: %1.").arg(names.join(QStringLiteral(", "))));
     }
     appendActivity(tr("Stop and Restore of the interrupted rewrite of %1 (backup %2).").arg(journal->branch, journal->backupBranch));
+    startInterruptedRestore(*journal, RestoreConfirmation());
+}
+
+void HistoryPublishingReviewDialog::startInterruptedRestore(const RewriteJournal& journal,
+                                                           const RestoreConfirmation& confirmation) {
     setBusy(true, tr("Restoring the branch from the interrupted rewrite..."));
     const QString git = gitExecutable;
     const QString path = repository;
-    const RewriteJournal record = *journal;
     startRewriteThread(
-        [git, path, record](const RewriteProgress& progress) { return restoreInterruptedRewrite(git, path, record, progress); },
+        [git, path, journal, confirmation](const RewriteProgress& progress) {
+            return restoreInterruptedRewrite(git, path, journal, progress, confirmation);
+        },
         &HistoryPublishingReviewDialog::handleRestoreFinished);
 }
 
 void HistoryPublishingReviewDialog::handleRestoreFinished(const RewriteResult& result) {
+    if (result.needsConfirmation) {
+        // Nothing was changed. The question waits for the event loop, outside this handler.
+        setBusy(false, tr("Stop and Restore is waiting for your answer; nothing was changed."));
+        appendActivity(result.error);
+        QTimer::singleShot(0, this, [this, result] { askToRestoreOverLaterWork(result); });
+        return;
+    }
+    if (result.repositoryChanged)
+        notifyRepositoryChanged();
     if (result.restoreVerified) {
         setBusy(false, tr("Interrupted rewrite restored."));
+        // The branches that now keep later commits are named with the verified restoration.
+        QStringList lines = result.notes;
+        if (!result.log.isEmpty())
+            lines << result.log.last();
         prompts().information(this, tr("History restored"),
                               tr("The interrupted rewrite was stopped and the branch put back as it was.\n\n%1")
-                                  .arg(result.log.isEmpty() ? QString() : result.log.last()));
+                                  .arg(lines.join(QLatin1Char('\n'))));
+    } else if (!result.repositoryChanged) {
+        setBusy(false, tr("Stop and Restore changed nothing."));
+        appendActivity(result.error);
+        prompts().critical(this, tr("Stop and Restore"), result.error);
     } else {
         setBusy(false, tr("Restoration not verified — inspect the repository"));
         appendActivity(tr("Stop and Restore was not verified: %1").arg(result.error));
@@ -214,6 +248,37 @@ void HistoryPublishingReviewDialog::handleRestoreFinished(const RewriteResult& r
     }
     plan.clear();
     reloadHistory();
+}
+
+void HistoryPublishingReviewDialog::notifyRepositoryChanged() {
+    if (repositoryChanged)
+        repositoryChanged(repository);
+}
+
+void HistoryPublishingReviewDialog::askToRestoreOverLaterWork(const RewriteResult& inspected) {
+    if (busy || auditRunning || rewriteRunning)
+        return;
+    QString damage;
+    const std::optional<RewriteJournal> journal = readRewriteJournal(readiness.gitDir, &damage);
+    if (!journal) {
+        prompts().critical(this, tr("Stop and Restore"),
+                           damage.isEmpty() ? tr("No interrupted history rewrite was found in this repository.")
+                                            : tr("The record of the interrupted rewrite cannot be read: %1").arg(damage));
+        reloadHistory();
+        return;
+    }
+    if (prompts().question(this, tr("Later work would be lost"), inspected.confirmationText,
+                           QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Yes) {
+        const QString kept = tr("Stop and Restore cancelled; nothing was changed. The record of the rewrite stays at %1 "
+                                "and keeps the review blocked until Stop and Restore runs, or until you delete it once "
+                                "the repository is as it should be.")
+                                 .arg(QDir::toNativeSeparators(rewriteJournalPath(readiness.gitDir)));
+        appendActivity(kept);
+        statusLabel->setText(kept);
+        return;
+    }
+    appendActivity(tr("Stop and Restore confirmed over later work."));
+    startInterruptedRestore(*journal, RestoreConfirmation{inspected.inspectedState, inspected.restoreRef});
 }
 
 } // namespace brantel::publish

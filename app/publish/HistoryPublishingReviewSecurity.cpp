@@ -46,8 +46,19 @@ void HistoryPublishingReviewDialog::setPreflightServicesForTesting(const Preflig
     preflightServices() = services;
 }
 
+bool HistoryPublishingReviewDialog::refusePreflightDuringRewrite() {
+    // The console's "privacy-audit" reaches the preflight whatever the buttons show; a preflight
+    // that ended during a rewrite would overwrite its outcome and reload under it.
+    if (!rewriteRunning && !rewriteThread)
+        return false;
+    prompts().information(this, tr("Rewrite in progress"),
+                          tr("The security preflight cannot start while a history rewrite or restore runs. Start it "
+                             "again once that has finished."));
+    return true;
+}
+
 void HistoryPublishingReviewDialog::promptSecurityPreflight() {
-    if (auditRunning)
+    if (auditRunning || refusePreflightDuringRewrite())
         return;
     ai::KeywordDialog options(this);
     options.setWindowTitle(tr("Security Preflight Options"));
@@ -57,7 +68,7 @@ void HistoryPublishingReviewDialog::promptSecurityPreflight() {
 }
 
 void HistoryPublishingReviewDialog::startSecurityPreflight(const QStringList& keywords, bool skipStored) {
-    if (auditRunning)
+    if (auditRunning || refusePreflightDuringRewrite())
         return;
     if (commits.isEmpty()) {
         preflightPending = true;
@@ -91,7 +102,8 @@ void HistoryPublishingReviewDialog::loadFindingsAfterHistoryLoad() {
 }
 
 void HistoryPublishingReviewDialog::runPrivacyAuditWorker(bool runAnalysis, const QStringList& keywords, bool skipStored) {
-    if (auditRunning || auditThread)
+    // The stored findings' load queued by a history load waits for the next load after a rewrite.
+    if (auditRunning || auditThread || rewriteRunning || rewriteThread)
         return;
     findingsByCommit.clear();
     visibleFindings.clear();

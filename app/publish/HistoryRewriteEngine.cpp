@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "GitExecutable.h"
 #include "HistoryLog.h"
+#include "InterruptedRewriteInspection.h"
 #include "PublishingGit.h"
 #include "RewritePlanText.h"
 
@@ -93,7 +94,7 @@ public:
     ~RewriteRun() { endRewriteActivity(job.gitDir); }
 
     RewriteResult rewrite();
-    RewriteResult restoreFromJournal(const RewriteJournal& journal);
+    RewriteResult restoreFromJournal(const RewriteJournal& journal, const RestoreConfirmation& confirmation);
 
 private:
     void reportProgress(const QString& message) {
@@ -124,7 +125,18 @@ private:
     QString amendStoppedCommit(const QString& stopped, const CommitPlanEntry& entry);
     QString validateRewrite();
     QString writeAuditRecord();
-    RewriteResult abortAndRestoreRewrite(const QString& reason);
+    RewriteResult abortAndRestoreRewrite(const QString& reason, const RestoreInspection* inspected = nullptr,
+                                         const QString& restoreRef = QString());
+    QString keepLaterCommits(const RestoreInspection& inspection, const QString& restoreRef);
+    void recordRestoreFailure(const QString& problems);
+    RestoreGit inspectionGit() const {
+        return [this](const QStringList& arguments, int timeoutSeconds, const QByteArray& input) {
+            return runPublishingGit(job.gitExecutable, job.repositoryPath, rewriteGitOptions(hooksFolder) + arguments,
+                                    timeoutSeconds, input);
+        };
+    }
+    // Notes for the references outside the run that moved since `before`.
+    void noteForeignRefMoves(const QMap<QString, QString>& after, const QSet<QString>& touched);
 
     const RewriteJob job;
     const QString backupBranch;
@@ -135,6 +147,7 @@ private:
     QString planFile;
     QProcessEnvironment rebaseEnv;
     QStringList refsBefore; // for-each-ref before the first change
+    RewriteJournal journalRecord;
 };
 
 bool RewriteRun::prepareTemporaryFolder() {
@@ -260,6 +273,17 @@ RewriteResult RewriteRun::rewrite() {
     journal.pid = currentProcessId();
     journal.processStart = processStartTime(journal.pid);
     journal.startedAtUtc = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry) {
+        for (auto edit = entry->fileEdits.cbegin(); edit != entry->fileEdits.cend(); ++edit) {
+            const QString path = QDir::cleanPath(QDir::fromNativeSeparators(edit.key()));
+            const PublishingGitResult blob = inspectionGit()(
+                {QStringLiteral("hash-object"), QStringLiteral("--stdin"), QStringLiteral("--path=") + path}, 60,
+                edit->content.toUtf8());
+            if (blob.ok)
+                journal.replacementBlobs << path + QLatin1Char(' ') + blob.standardOutput.trimmed();
+        }
+    }
+    journalRecord = journal;
     QString journalError;
     if (!writeRewriteJournal(journal, &journalError))
         return fail(engineText("Could not save the rewrite journal %1: %2")
@@ -530,17 +554,19 @@ QString RewriteRun::validateRewrite() {
             return engineText("Could not validate replacement of commit %1: %2")
                 .arg(shortCommitId(entry.key()), gitFailureText(ancestor));
     }
-    // Only the rewritten branch and the backup may have moved.
+    // The rewritten branch and the backup must be where the run put them; a ref that another
+    // program moved meanwhile (a fetch updating a remote-tracking ref) is noted and left alone.
     QString refsFailure;
     const QMap<QString, QString> after = refMap(currentRefs(&refsFailure));
-    QMap<QString, QString> expected = refMap(refsBefore);
-    expected.insert(QStringLiteral("refs/heads/") + job.branch, result.newHead);
-    expected.insert(QStringLiteral("refs/heads/") + backupBranch, job.originalHead);
     if (!refsFailure.isEmpty())
         return engineText("Could not validate the references after the rewrite: %1").arg(refsFailure);
-    for (const QString& ref : expected.keys() + after.keys())
-        if (after.value(ref) != expected.value(ref))
-            return engineText("Validation failed: reference %1 changed during the rewrite.").arg(ref);
+    const QString branchRef = QStringLiteral("refs/heads/") + job.branch;
+    const QString backupRef = QStringLiteral("refs/heads/") + backupBranch;
+    if (after.value(branchRef) != result.newHead)
+        return engineText("Validation failed: reference %1 changed during the rewrite.").arg(branchRef);
+    if (after.value(backupRef) != job.originalHead)
+        return engineText("Validation failed: reference %1 changed during the rewrite.").arg(backupRef);
+    noteForeignRefMoves(after, {branchRef, backupRef});
     const PublishingGitResult clean =
         git({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("--untracked-files=all")}, 60);
     if (!clean.ok || !clean.standardOutput.trimmed().isEmpty())
@@ -605,9 +631,93 @@ QString RewriteRun::writeAuditRecord() {
     return QString();
 }
 
-RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason) {
+void RewriteRun::noteForeignRefMoves(const QMap<QString, QString>& after, const QSet<QString>& touched) {
+    const QMap<QString, QString> before = refMap(refsBefore);
+    QStringList names = before.keys() + after.keys();
+    names.removeDuplicates();
+    for (const QString& ref : std::as_const(names)) {
+        if (touched.contains(ref) || after.value(ref) == before.value(ref))
+            continue;
+        const QString was = before.contains(ref) ? shortCommitId(before.value(ref)) : engineText("none");
+        const QString now = after.contains(ref) ? shortCommitId(after.value(ref)) : engineText("none");
+        const QString note =
+            engineText("Note: %1 was changed by another program during the run (%2 -> %3); Brantel left it as it is.")
+                .arg(ref, was, now);
+        if (result.notes.contains(note))
+            continue;
+        result.notes << note;
+        reportProgress(note);
+    }
+}
+
+// Commits that only the branch or a detached HEAD hold, made after the rewrite started and not
+// by it, go onto branches of their own before anything is reset.
+QString RewriteRun::keepLaterCommits(const RestoreInspection& inspection, const QString& restoreRef) {
+    const QString name = restoreRef.isEmpty() ? makeRestoreRefName(QDateTime::currentDateTime()) : restoreRef;
+    const struct {
+        bool needed;
+        QString ref;
+        QString tip;
+    } keeps[] = {{!inspection.branchCommits.isEmpty(), name, inspection.branchTip},
+                 {!inspection.detachedCommits.isEmpty(), name + QStringLiteral("-detached"), inspection.head}};
+    for (const auto& keep : keeps) {
+        if (!keep.needed)
+            continue;
+        const PublishingGitResult kept = git({QStringLiteral("branch"), keep.ref, keep.tip}, 60);
+        if (!kept.ok)
+            return engineText("could not keep the later commits at %1 on branch %2: %3")
+                .arg(shortCommitId(keep.tip), keep.ref, gitFailureText(kept));
+        const QString line = engineText("Kept the commits made after the rewrite started (%1) on branch %2.")
+                                 .arg(shortCommitId(keep.tip), keep.ref);
+        result.notes << line;
+        reportProgress(line);
+    }
+    return QString();
+}
+
+RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const RestoreInspection* inspected,
+                                                 const QString& restoreRef) {
     reportProgress(engineText("Stopping rewrite: %1").arg(reason));
     QStringList problems;
+    const QString journalFile = QDir::toNativeSeparators(rewriteJournalPath(job.gitDir));
+    // Nothing is reset while commits made since the start would fall off the branch unkept.
+    RestoreInspection commitsOnly;
+    if (!inspected) {
+        RewriteJournal record = journalRecord;
+        record.branch = job.branch;
+        record.originalHead = job.originalHead;
+        record.gitDir = job.gitDir;
+        record.repository = job.repositoryPath;
+        commitsOnly = inspectInterruptedRewrite(inspectionGit(), record, false);
+        inspected = &commitsOnly;
+    }
+    QString keepFailure;
+    if (inspected->ok) {
+        keepFailure = keepLaterCommits(*inspected, restoreRef);
+    } else {
+        // Unable to tell later commits from the rewrite's own: a branch tip that moved is kept as it is.
+        RestoreInspection keepTip;
+        const PublishingGitResult tip = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                                             QStringLiteral("refs/heads/") + job.branch},
+                                            30);
+        keepTip.branchTip = tip.standardOutput.trimmed();
+        if (tip.ok && keepTip.branchTip != job.originalHead)
+            keepTip.branchCommits << shortCommitId(keepTip.branchTip);
+        keepFailure = keepLaterCommits(keepTip, restoreRef);
+        if (!keepFailure.isEmpty())
+            keepFailure = engineText("could not compare the repository with the start of the rewrite (%1), and %2")
+                              .arg(inspected->error, keepFailure);
+    }
+    if (!keepFailure.isEmpty()) {
+        result.ok = false;
+        result.error = reason + engineText("\n\nAutomatic restoration was not carried out: %1. Nothing was reset. The "
+                                           "original tip is retained at %2. The record of the rewrite stays at %3 and keeps "
+                                           "the review blocked: inspect the repository, then use Stop and Restore, or delete "
+                                           "that file once the repository is as it should be.")
+                                    .arg(keepFailure, backupBranch, journalFile);
+        recordRestoreFailure(keepFailure);
+        return result;
+    }
     if (isRebaseInProgress(job.gitDir)) {
         const PublishingGitResult abort = git({QStringLiteral("rebase"), QStringLiteral("--abort")}, 120);
         if (!abort.ok) {
@@ -643,18 +753,23 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason) {
         problems << engineText("the restored worktree is not clean");
     if (isRebaseInProgress(job.gitDir))
         problems << engineText("Git still reports an active rebase");
-    // Every other reference must be where it was before the rewrite; only the backup is new.
-    if (!refsBefore.isEmpty()) {
-        QString refsFailure;
-        const QMap<QString, QString> after = refMap(currentRefs(&refsFailure));
-        const QMap<QString, QString> before = refMap(refsBefore);
-        const QString backupRef = QStringLiteral("refs/heads/") + backupBranch;
-        if (!refsFailure.isEmpty())
-            problems << engineText("the references could not be listed: %1").arg(refsFailure);
-        else
-            for (const QString& ref : before.keys() + after.keys())
-                if (ref != backupRef && after.value(ref) != before.value(ref))
-                    problems << engineText("reference %1 differs from before the rewrite").arg(ref);
+    // The refs the run itself touches are verified; any other that moved was moved by another
+    // program (a fetch, an editor) and stays as it is.
+    QString refsFailure;
+    const QMap<QString, QString> after = refMap(currentRefs(&refsFailure));
+    const QString branchRef = QStringLiteral("refs/heads/") + job.branch;
+    const QString backupRef = QStringLiteral("refs/heads/") + backupBranch;
+    if (!refsFailure.isEmpty())
+        problems << engineText("the references could not be listed: %1").arg(refsFailure);
+    else if (!result.backupBranch.isEmpty() && after.value(backupRef) != job.originalHead)
+        problems << engineText("the backup branch %1 no longer points at the original HEAD").arg(backupBranch);
+    if (refsFailure.isEmpty() && !refsBefore.isEmpty()) {
+        QSet<QString> touched{branchRef, backupRef};
+        for (const QString& ref : after.keys())
+            if (ref.startsWith(QStringLiteral("refs/heads/") + (restoreRef.isEmpty() ? QStringLiteral("brantel/history-restore-")
+                                                                                     : restoreRef)))
+                touched.insert(ref);
+        noteForeignRefMoves(after, touched);
     }
     result.ok = false;
     if (problems.isEmpty()) {
@@ -664,29 +779,65 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason) {
         result.restoreVerified = true;
         QString journalRemoval;
         if (!removeRewriteJournal(job.gitDir, &journalRemoval))
-            result.log << engineText("Could not remove the rewrite journal %1: %2")
-                              .arg(QDir::toNativeSeparators(rewriteJournalPath(job.gitDir)), journalRemoval);
+            result.log << engineText("Could not remove the rewrite journal %1: %2").arg(journalFile, journalRemoval);
     } else {
         problems.removeDuplicates();
         result.error = reason + engineText("\n\nAutomatic restoration could not be fully verified: %1. Do not continue work "
                                            "in this repository until it is inspected. The original tip is retained at %2.")
-                                    .arg(problems.join(QStringLiteral("; ")), backupBranch);
+                                    .arg(problems.join(QStringLiteral("; ")), backupBranch) +
+                       engineText(" The record of the rewrite stays at %1 and keeps the review blocked: when the "
+                                  "repository is as it should be, delete that file to end the block; Stop and Restore "
+                                  "compares the repository with it again and asks before it changes anything.")
+                           .arg(journalFile);
+        recordRestoreFailure(problems.join(QStringLiteral("; ")));
     }
     return result;
 }
 
-RewriteResult RewriteRun::restoreFromJournal(const RewriteJournal& journal) {
+void RewriteRun::recordRestoreFailure(const QString& problems) {
+    QString damage;
+    std::optional<RewriteJournal> journal = readRewriteJournal(job.gitDir, &damage);
+    if (!journal)
+        return;
+    journal->restoreFailures << problems;
+    QString error;
+    if (!writeRewriteJournal(*journal, &error))
+        result.log << engineText("Could not update the rewrite journal %1: %2")
+                          .arg(QDir::toNativeSeparators(rewriteJournalPath(job.gitDir)), error);
+}
+
+RewriteResult RewriteRun::restoreFromJournal(const RewriteJournal& journal, const RestoreConfirmation& confirmation) {
     if (!prepareTemporaryFolder())
         return fail(engineText("Could not create a temporary sequence-editor directory."));
     refsBefore = journal.refs;
+    journalRecord = journal;
     const PublishingGitResult backup = git({QStringLiteral("show-ref"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
                                             QStringLiteral("refs/heads/") + backupBranch},
                                            30);
     if (backup.exitCode == 0)
         result.backupBranch = backupBranch;
+    // Before anything changes: what has happened since the rewrite stopped.
+    const RestoreInspection inspection = inspectInterruptedRewrite(inspectionGit(), journal, true);
+    if (!inspection.ok)
+        return fail(engineText("Stop and Restore could not compare the repository with the record of the rewrite (%1): %2. "
+                               "Nothing was changed.")
+                        .arg(QDir::toNativeSeparators(rewriteJournalPath(job.gitDir)), inspection.error));
+    if ((inspection.wouldLoseWork() || !journal.restoreFailures.isEmpty()) &&
+        confirmation.inspectedState != inspection.fingerprint) {
+        result.needsConfirmation = true;
+        result.inspectedState = inspection.fingerprint;
+        result.restoreRef = confirmation.restoreRef.isEmpty() ? makeRestoreRefName(QDateTime::currentDateTime())
+                                                              : confirmation.restoreRef;
+        result.confirmationText = restoreLossText(inspection, journal, result.restoreRef);
+        if (!confirmation.inspectedState.isEmpty())
+            result.confirmationText = engineText("The repository changed again since you were asked.\n\n") + result.confirmationText;
+        result.error = engineText("Stop and Restore would take away later work; nothing was changed.");
+        return result;
+    }
     result.repositoryChanged = true;
     return abortAndRestoreRewrite(engineText("Restoring the interrupted history rewrite of %1 (backup %2).")
-                                      .arg(journal.branch, backupBranch));
+                                      .arg(journal.branch, backupBranch),
+                                  &inspection, confirmation.restoreRef);
 }
 
 } // namespace
@@ -697,7 +848,8 @@ RewriteResult runHistoryRewrite(const RewriteJob& job, const QString& backupBran
 }
 
 RewriteResult restoreInterruptedRewrite(const QString& gitExecutable, const QString& repositoryPath,
-                                        const RewriteJournal& journal, const RewriteProgress& progress) {
+                                        const RewriteJournal& journal, const RewriteProgress& progress,
+                                        const RestoreConfirmation& confirmation) {
     RewriteJob job;
     job.repositoryPath = repositoryPath;
     job.gitExecutable = gitExecutable;
@@ -705,7 +857,7 @@ RewriteResult restoreInterruptedRewrite(const QString& gitExecutable, const QStr
     job.originalHead = journal.originalHead;
     job.gitDir = journal.gitDir;
     RewriteRun run(job, journal.backupBranch, progress);
-    return run.restoreFromJournal(journal);
+    return run.restoreFromJournal(journal, confirmation);
 }
 
 bool isRebaseInProgress(const QString& gitDir) {

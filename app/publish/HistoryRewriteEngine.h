@@ -17,8 +17,12 @@ using RewriteProgress = std::function<void(const QString& message)>;
 RewriteResult runHistoryRewrite(const RewriteJob& job, const QString& backupBranch, const RewriteProgress& progress);
 
 // Stop and Restore for a rewrite whose program was killed: the same restore, from the journal.
+// It first compares the repository with the journal; when the restore would take away later
+// work (or an earlier restore was not verified) it changes nothing and returns the question
+// (`needsConfirmation`), unless `confirmation` answers it for the very same state.
 RewriteResult restoreInterruptedRewrite(const QString& gitExecutable, const QString& repositoryPath,
-                                        const RewriteJournal& journal, const RewriteProgress& progress);
+                                        const RewriteJournal& journal, const RewriteProgress& progress,
+                                        const RestoreConfirmation& confirmation = RestoreConfirmation());
 
 // "rebase-merge" or "rebase-apply" exists in the git directory.
 bool isRebaseInProgress(const QString& gitDir);

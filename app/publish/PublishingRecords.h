@@ -91,6 +91,20 @@ struct RewriteResult {
     bool repositoryChanged = false;
     bool restoreVerified = false;
     QList<ResolvedDeletion> resolvedDeletions;
+    // References that another program moved while the run went on; left as they are.
+    QStringList notes;
+    // Stop and Restore found later work that the restore would take away and changed nothing:
+    // the question to ask, the state it describes and the branch that would keep the commits.
+    bool needsConfirmation = false;
+    QString confirmationText;
+    QString inspectedState;
+    QString restoreRef;
+};
+
+// The user's answer to that question, for the same state.
+struct RestoreConfirmation {
+    QString inspectedState;
+    QString restoreRef;
 };
 
 } // namespace brantel::publish

@@ -99,6 +99,8 @@ bool writeRewriteJournal(const RewriteJournal& journal, QString* error) {
     object.insert(QStringLiteral("pid"), journal.pid);
     object.insert(QStringLiteral("process_start"), QString::number(journal.processStart));
     object.insert(QStringLiteral("started_at_utc"), journal.startedAtUtc);
+    object.insert(QStringLiteral("replacement_blobs"), QJsonArray::fromStringList(journal.replacementBlobs));
+    object.insert(QStringLiteral("restore_failures"), QJsonArray::fromStringList(journal.restoreFailures));
     return writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), 0600, error);
 }
 
@@ -128,6 +130,10 @@ std::optional<RewriteJournal> readRewriteJournal(const QString& gitDir, QString*
     journal.pid = object.value(QStringLiteral("pid")).toInteger();
     journal.processStart = object.value(QStringLiteral("process_start")).toString().toLongLong();
     journal.startedAtUtc = object.value(QStringLiteral("started_at_utc")).toString();
+    for (const QJsonValue& blob : object.value(QStringLiteral("replacement_blobs")).toArray())
+        journal.replacementBlobs << blob.toString();
+    for (const QJsonValue& failure : object.value(QStringLiteral("restore_failures")).toArray())
+        journal.restoreFailures << failure.toString();
     static const QRegularExpression fullId(QStringLiteral("^[0-9a-f]{40}$"));
     if (parse.error != QJsonParseError::NoError || !document.isObject() ||
         object.value(QStringLiteral("schema")).toString() != QLatin1String("brantel.history-rewrite-journal.v1") ||

@@ -21,6 +21,10 @@ struct RewriteJournal {
     qint64 pid = 0;
     qint64 processStart = 0; // the process's start time, so that a reused pid is not taken for it
     QString startedAtUtc;
+    // "<path> <blob id>" of each planned file replacement: a staged replacement is the rewrite's own.
+    QStringList replacementBlobs;
+    // Why earlier restores from this journal could not be verified: the next one asks first.
+    QStringList restoreFailures;
 };
 
 QString rewriteJournalPath(const QString& gitDir);

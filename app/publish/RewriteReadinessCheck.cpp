@@ -36,6 +36,12 @@ void checkRewriteJournal(RewriteReadiness& readiness) {
     readiness.blockers << readinessText("An interrupted history rewrite was found (backup %1). Use Stop and Restore "
                                         "before anything else.")
                               .arg(journal->backupBranch);
+    if (!journal->restoreFailures.isEmpty())
+        readiness.blockers << readinessText("An earlier restore of it could not be verified: %1. Inspect the repository; "
+                                            "Stop and Restore asks before it runs again, or delete %2 once the "
+                                            "repository is as it should be.")
+                                  .arg(journal->restoreFailures.last(),
+                                       QDir::toNativeSeparators(rewriteJournalPath(readiness.gitDir)));
     readiness.lockFiles = leftoverGitLockFiles(readiness.gitDir);
     if (!readiness.lockFiles.isEmpty()) {
         QStringList names;

@@ -273,12 +273,20 @@ brantel::publish::HistoryPublishingReviewDialog* GitMainWindow::openHistoryPubli
         return nullptr;
     }
     if (reviewDialog && reviewDialog->property("repositoryPath").toString() != path) {
-        if (!reviewDialog->close()) {
+        // A running rewrite or restore refuses the close with a box of its own: it is not asked.
+        const bool rewriting = reviewDialog->isRewriteRunning();
+        if (rewriting || !reviewDialog->close()) {
             reviewDialog->raise();
             reviewDialog->activateWindow();
-            brantel::prompts().information(this, tr("Security preflight is stopping"),
-                                           tr("Wait for the active History Publishing Review operation to stop "
-                                              "before opening a different repository."));
+            if (rewriting)
+                brantel::prompts().information(this, tr("History rewrite is running"),
+                                               tr("Wait for the history rewrite or restore of %1 to finish before "
+                                                  "opening a different repository.")
+                                                   .arg(QDir::toNativeSeparators(reviewDialog->repositoryPath())));
+            else
+                brantel::prompts().information(this, tr("Security preflight is stopping"),
+                                               tr("Wait for the active History Publishing Review operation to stop "
+                                                  "before opening a different repository."));
             return nullptr;
         }
         reviewDialog = nullptr;
@@ -286,6 +294,12 @@ brantel::publish::HistoryPublishingReviewDialog* GitMainWindow::openHistoryPubli
     if (!reviewDialog) {
         reviewDialog = new brantel::publish::HistoryPublishingReviewDialog(path, this);
         reviewDialog->setProperty("repositoryPath", path);
+        // The graph, the file views and the tree read the repository again once history changed.
+        const QPointer<GitMainWindow> window(this);
+        reviewDialog->setRepositoryChangedHandler([window](const QString& repositoryPath) {
+            if (window)
+                window->refreshRepositoryInPlace(repositoryPath);
+        });
     }
     reviewDialog->show();
     reviewDialog->raise();

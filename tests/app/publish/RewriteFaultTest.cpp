@@ -99,7 +99,9 @@ TEST(RewriteFaults, EveryFailureRestoresOrSaysItCouldNot) {
             EXPECT_FALSE(QFileInfo::exists(rewriteJournalPath(job.gitDir)));
         } else {
             EXPECT_TRUE(QFileInfo::exists(rewriteJournalPath(job.gitDir))) << "the journal stays for Stop and Restore";
-            EXPECT_TRUE(result.error.endsWith("The original tip is retained at " + kTestBackup + "."));
+            EXPECT_TRUE(result.error.contains("The original tip is retained at " + kTestBackup + "."));
+            EXPECT_TRUE(result.error.contains(QDir::toNativeSeparators(rewriteJournalPath(job.gitDir))))
+                << "names the record that keeps the review blocked";
         }
         EXPECT_TRUE(fixture.leftoverTemporaryEntries().isEmpty());
     }

@@ -68,6 +68,7 @@
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
+#include "TestPaths.h"
 
 using brantel::test::RepoBuilder;
 using brantel::test::ScriptedPrompts;
@@ -759,6 +760,65 @@ public:
     void requestCancel() override {}
     void run() override { emit finished(brantel::ai::PrivacyAuditSummary()); }
 };
+
+// Another repository's review while a rewrite or restore runs: one box, titled for the rewrite,
+// and the running review stays.
+TEST_F(AttachedWindowTest, AnotherReviewWhileARewriteRunsSaysTheRewriteRuns)
+{
+    brantel::publish::HistoryPublishingReviewDialog* first = window->openHistoryPublishingReview();
+    ASSERT_NE(first, nullptr);
+    RepoBuilder other(dir.filePath(QStringLiteral("other")));
+    other.file(QStringLiteral("o.txt"), "o\n").commitAll(QStringLiteral("first"));
+    first->setOperationStateForTesting(false, true);
+    explorer->setLocalPath(Vantorel::Str(other.path().toUtf8().constData()));
+    prompts.shown.clear();
+    EXPECT_EQ(window->openHistoryPublishingReview(), nullptr);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("History rewrite is running"));
+    EXPECT_TRUE(prompts.shown[0].text.contains(repo->path())) << prompts.shown[0].text.toStdString();
+    EXPECT_TRUE(first->isVisible());
+    first->setOperationStateForTesting(false, false);
+    first->close();
+}
+
+// A rewrite started from the review reads the repository into the main window's views again
+// when it ends, so that the graph shows the new ids.
+TEST_F(AttachedWindowTest, ARewriteRefreshesTheRepositoryViewsWhenItEnds)
+{
+    brantel::setProgramFolder(brantel::test::binaryDir() + QStringLiteral("/app"));
+    repo->git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Test Author")});
+    repo->git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("author@example.com")});
+    brantel::publish::HistoryPublishingReviewDialog::setPreflightServicesForTesting(
+        {[] { return true; }, [](const brantel::ai::PrivacyAuditOptions&) { return new EmptyAudit; }});
+    brantel::publish::HistoryPublishingReviewDialog* review = window->openHistoryPublishingReview();
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !review->reviewedCommits().isEmpty() && !review->isPreflightRunning(); }, 60000));
+    QStringList refreshed;
+    QObject::connect(explorer, &Corvane::updateRepoSignal, explorer,
+                     [&](char* path) { refreshed << QString::fromUtf8(path); });
+    auto* editor = review->findChild<QPlainTextEdit*>(QStringLiteral("MessageEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->setPlainText(QStringLiteral("first, reworded"));
+    QPushButton* queue = nullptr;
+    for (QPushButton* button : review->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Queue Message Edit"))
+            queue = button;
+    ASSERT_NE(queue, nullptr);
+    queue->click();
+    ASSERT_EQ(review->rewritePlan().size(), 1);
+    const QString original = repo->head();
+    prompts.shown.clear();
+    prompts.answer(QDialog::Accepted);
+    review->executePlan();
+    ASSERT_TRUE(review->isRewriteRunning());
+    EXPECT_TRUE(refreshed.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !review->isRewriteRunning(); }, 120000));
+    EXPECT_NE(repo->head(), original);
+    EXPECT_TRUE(refreshed.contains(repo->path())) << refreshed.join(QStringLiteral(", ")).toStdString();
+    review->close();
+    brantel::publish::HistoryPublishingReviewDialog::setPreflightServicesForTesting({});
+    brantel::setProgramFolder(QString());
+}
 
 // The console's "privacy-audit" opens the review and then its preflight options.
 TEST_F(AttachedWindowTest, PrivacyAuditCommandOpensTheReviewWithItsOptions)

@@ -1,0 +1,601 @@
+// A rewrite never takes away work it did not make: killed while git itself writes, stopped and
+// restored after the user went on working, with references that other programs move meanwhile.
+// Every row checks the references, the reflog, every work-tree file, the index and fsck.
+#include "HistoryPublishingReviewDialog.h"
+#include "HistoryRewriteEngine.h"
+#include "RewriteJournal.h"
+#include "RewriteReadinessCheck.h"
+
+#include "AppData.h"
+#include "AppTestSupport.h"
+#include "GitExecutable.h"
+#include "PrivacyAuditJob.h"
+#include "PublishTestSupport.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+
+#include <unistd.h>
+
+using namespace brantel;
+using namespace brantel::publish;
+using namespace brantel::test;
+
+namespace {
+
+// Everything of a repository that an outcome speaks about.
+struct RepoState {
+    QMap<QString, QString> refs;
+    QStringList mainReflog;
+    QMap<QString, QByteArray> files; // every work-tree file: tracked, untracked and ignored
+    QString index;                   // "git ls-files -s"
+    QString headRef;                 // "git symbolic-ref HEAD", empty when detached
+    QString head;
+};
+
+QMap<QString, QByteArray> workTreeFiles(const QString& root) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = base.relativeFilePath(path);
+        if (relative == ".git" || relative.startsWith(".git/"))
+            continue;
+        QFile file(path);
+        files.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+RepoState stateOf(const RepoBuilder& repo) {
+    RepoState state;
+    state.refs = refs(repo);
+    state.mainReflog = reflog(repo, "refs/heads/main");
+    state.files = workTreeFiles(repo.path());
+    state.index = repo.git({"ls-files", "-s"});
+    state.headRef = runGit(repo.path(), {"symbolic-ref", "-q", "HEAD"}).out.trimmed();
+    state.head = repo.head();
+    return state;
+}
+
+// The history every row rewrites: a committed secret, an ignored build log beside the tracked
+// files, another branch and a remote-tracking ref.
+void buildHistory(RepoBuilder& repo) {
+    repo.file(".gitignore", "*.log\n").file("a.txt", "a\n").commitAll("root");
+    repo.file("secret.txt", "token=abc\n").commitAll("add secret");
+    repo.file("b.txt", "b\n").commitAll("c2");
+    repo.file("c.txt", "c\n").commitAll("c3");
+    repo.branch("keep");
+    repo.git({"update-ref", "refs/remotes/origin/main", repo.git({"rev-parse", "HEAD~1"})});
+    repo.file("build.log", "ignored build output\n");
+}
+
+RewritePlan secretPlan(const RepoBuilder& repo) {
+    RewritePlan plan;
+    plan.insert(commitWithSubject(repo, "add secret"), fileEntry("secret.txt", "token=\n"));
+    plan.insert(commitWithSubject(repo, "c2"), messageEntry("c2 reworded"));
+    return plan;
+}
+
+void writePlanFile(const QString& path, const RepoBuilder& repo) {
+    QJsonArray plan;
+    plan.append(QJsonObject{{"commit", commitWithSubject(repo, "add secret")},
+                            {"edits", QJsonArray{QJsonObject{{"path", "secret.txt"}, {"content", "token=\n"}}}}});
+    plan.append(QJsonObject{{"commit", commitWithSubject(repo, "c2")}, {"message", "c2 reworded"}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(plan).toJson());
+}
+
+// Readable in a failure message.
+std::string lines(const QMap<QString, QString>& refs) {
+    QStringList text;
+    for (auto ref = refs.cbegin(); ref != refs.cend(); ++ref)
+        text << ref.key() + ' ' + ref.value();
+    return text.join('\n').toStdString();
+}
+
+std::string lines(const QMap<QString, QByteArray>& files) {
+    QStringList text;
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        text << file.key() + ": " + QString::fromUtf8(file.value()).trimmed();
+    return text.join('\n').toStdString();
+}
+
+QStringList restoreRefs(const QMap<QString, QString>& refs) {
+    QStringList names;
+    for (const QString& ref : refs.keys())
+        if (ref.startsWith("refs/heads/brantel/history-restore-"))
+            names << ref;
+    return names;
+}
+
+QStringList shownTitles(const ScriptedPrompts& prompts) {
+    QStringList titles;
+    for (const ScriptedPrompts::Shown& shown : prompts.shown)
+        titles << shown.title;
+    return titles;
+}
+
+// A wrapper snippet that runs git with a smudge filter on `path` that stops, so that git is
+// killed while it writes the work tree and holds the index lock.
+QString stopWhileWritingSnippet(const QString& wrapperFolder, const QString& path) {
+    QFile attributes(QDir(wrapperFolder).filePath("attributes"));
+    EXPECT_TRUE(attributes.open(QIODevice::WriteOnly));
+    attributes.write(path.toUtf8() + " filter=stop\n");
+    attributes.close();
+    writeExecutable(QDir(wrapperFolder).filePath("smudge"), "touch \"$(dirname \"$0\")/blocked\"\nexec sleep 600\n");
+    return "exec \"$real\" -c core.attributesFile=\"$ctl/attributes\" -c filter.stop.smudge=\"$ctl/smudge\" \"$@\"";
+}
+
+// Killed at a point of a rewrite (the driver's whole process group, git and all), maybe after
+// the user went on working; then Stop and Restore from the review window. Where the restore
+// would take away work it asks first: cancelled it changes nothing; confirmed it keeps later
+// commits on a branch of their own and puts everything else back as it was.
+TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
+    OffscreenApp app;
+    setProgramFolder(binaryDir() + "/app");
+    struct Row {
+        const char* name;
+        QString pattern;
+        QString stopPath; // git stops while it writes this file; empty: the wrapper blocks
+        bool after;       // block once the real git has run
+        std::function<void(RepoBuilder&)> laterWork;
+        bool asks;
+        QStringList lostFiles;
+        bool keepsCommits;
+    };
+    const Row rows[] = {
+        {"killed while git writes the first replayed commit", "*\"rebase --interactive\"*", "secret.txt", false, nullptr,
+         false, {}, false},
+        {"killed while git writes a commit replayed by rebase --continue", "*\"rebase --continue\"*", "b.txt", false,
+         nullptr, false, {}, false},
+        {"new commits after the rewrite finished", "*\"merge-base --is-ancestor\"*", QString(), false,
+         [](RepoBuilder& repo) { repo.file("d.txt", "later\n").commitAll("later work"); }, true, {}, true},
+        {"tracked edits after the rewrite finished", "*\"merge-base --is-ancestor\"*", QString(), false,
+         [](RepoBuilder& repo) { repo.file("a.txt", "edited by the user\n"); }, true, {"a.txt"}, false},
+        {"the user aborted the rebase and committed", "*\"commit --amend\"*", QString(), true,
+         [](RepoBuilder& repo) {
+             repo.git({"rebase", "--abort"});
+             repo.file("d.txt", "later\n").commitAll("later work");
+         },
+         true, {}, true},
+        {"a tracked edit on another branch the user switched to", "*\"merge-base --is-ancestor\"*", QString(), false,
+         [](RepoBuilder& repo) { repo.checkout("keep").file("b.txt", "edited on keep\n"); }, true, {"b.txt"}, false},
+        {"a new file staged on the stopped rebase", "*\"commit --amend\"*", QString(), true,
+         [](RepoBuilder& repo) { repo.file("n.txt", "new\n").stage({"n.txt"}); }, true, {"n.txt"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PublishFixture fixture;
+        auto repo = fixture.repository();
+        buildHistory(*repo);
+        const RepoState before = stateOf(*repo);
+        const QString gitDir = repo->git({"rev-parse", "--absolute-git-dir"});
+        writePlanFile(fixture.path("plan.json"), *repo);
+        const QString wrapperFolder = fixture.path("wrapper");
+        QDir().mkpath(wrapperFolder);
+        const QString snippet = !row.stopPath.isEmpty() ? stopWhileWritingSnippet(wrapperFolder, row.stopPath)
+                                : row.after            ? blockAfterSnippet()
+                                                       : blockBeforeSnippet();
+        const QString wrapper = writeGitWrapper(wrapperFolder, {{row.pattern, snippet}});
+
+        QProcess driver;
+        driver.setProgram(programDir() + "/brantel_rewrite_driver");
+        driver.setArguments({repo->path(), wrapper, rebaseTodoHelper(), kTestBackup, fixture.path("plan.json")});
+        driver.setChildProcessModifier([] { ::setsid(); });
+        driver.start();
+        ASSERT_TRUE(driver.waitForStarted(10000));
+        ASSERT_TRUE(waitForBlocked(wrapperFolder)) << driver.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(-static_cast<pid_t>(driver.processId()), SIGKILL), 0);
+        ASSERT_TRUE(driver.waitForFinished(10000));
+        if (!row.stopPath.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(gitDir + "/index.lock")) << "git was killed while it held the index";
+        ASSERT_TRUE(QFileInfo::exists(rewriteJournalPath(gitDir)));
+        if (row.laterWork) {
+            for (const QString& lock : leftoverGitLockFiles(gitDir))
+                QFile::remove(lock);
+            row.laterWork(*repo);
+        }
+        const RepoState worked = stateOf(*repo);
+        QString fsck;
+        EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
+
+        ScriptedPrompts prompts;
+        auto* dialog = new HistoryPublishingReviewDialog(repo->path());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
+        QPushButton* stopAndRestore = buttonWithText(*dialog, "Stop and Restore");
+        ASSERT_NE(stopAndRestore, nullptr);
+        ASSERT_TRUE(stopAndRestore->isEnabled());
+        auto clickAndWait = [&] {
+            prompts.shown.clear();
+            if (!leftoverGitLockFiles(gitDir).isEmpty())
+                prompts.answer(QMessageBox::Yes); // "Git lock files left behind"
+            stopAndRestore->click();
+            return QTest::qWaitFor(
+                [&] {
+                    return !dialog->isRewriteRunning() &&
+                           (shownTitles(prompts).contains("Later work would be lost") ||
+                            shownTitles(prompts).contains("History restored") ||
+                            shownTitles(prompts).contains("History rewrite not restored"));
+                },
+                120000);
+        };
+
+        if (row.asks) {
+            prompts.answer(QMessageBox::Cancel);
+            ASSERT_TRUE(clickAndWait());
+            QTest::qWait(0);
+            ASSERT_EQ(shownTitles(prompts), QStringList{"Later work would be lost"});
+            const QString question = prompts.shown.last().text;
+            for (const QString& path : row.lostFiles)
+                EXPECT_TRUE(question.contains("\n  " + path + "\n")) << question.toStdString();
+            if (row.keepsCommits)
+                EXPECT_TRUE(question.contains(" later work\n")) << question.toStdString();
+            for (const char* own : {" c3\n", " c2 reworded\n", " add secret\n"})
+                EXPECT_FALSE(question.contains(own)) << "the rewrite's own commit is not later work: " << question.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(rewriteJournalPath(gitDir)));
+            const RepoState declined = stateOf(*repo);
+            EXPECT_EQ(lines(declined.refs), lines(worked.refs));
+            EXPECT_EQ(lines(declined.files), lines(worked.files));
+            EXPECT_EQ(declined.index, worked.index);
+            EXPECT_EQ(declined.head, worked.head);
+            EXPECT_EQ(declined.headRef, worked.headRef);
+            EXPECT_TRUE(dialog->statusText().startsWith("Stop and Restore cancelled; nothing was changed."));
+            prompts.answer(QMessageBox::Yes);
+            prompts.shown.clear();
+            stopAndRestore->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownTitles(prompts).contains("History restored") ||
+                                                     shownTitles(prompts).contains("History rewrite not restored") ||
+                                                     shownTitles(prompts).size() > 1; },
+                                        120000))
+                << shownTitles(prompts).join(", ").toStdString();
+            EXPECT_EQ(shownTitles(prompts), QStringList({"Later work would be lost", "History restored"}));
+        } else {
+            ASSERT_TRUE(clickAndWait());
+            QStringList expected;
+            if (!row.stopPath.isEmpty())
+                expected << "Git lock files left behind";
+            expected << "History restored";
+            EXPECT_EQ(shownTitles(prompts), expected);
+        }
+
+        const RepoState after = stateOf(*repo);
+        QMap<QString, QString> expectedRefs = before.refs;
+        expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+        const QStringList kept = restoreRefs(after.refs);
+        if (row.keepsCommits) {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(prompts.shown.last().text.contains("on branch " + kept.first().mid(11) + "."))
+                << prompts.shown.last().text.toStdString();
+            EXPECT_EQ(after.refs.value(kept.first()), worked.refs.value("refs/heads/main"));
+            expectedRefs.insert(kept.first(), worked.refs.value("refs/heads/main"));
+        } else {
+            EXPECT_TRUE(kept.isEmpty());
+        }
+        EXPECT_EQ(lines(after.refs), lines(expectedRefs));
+        EXPECT_EQ(after.headRef, "refs/heads/main");
+        EXPECT_EQ(after.head, before.head);
+        EXPECT_EQ(lines(after.files), lines(before.files)) << "tracked, untracked and ignored files as before the rewrite";
+        EXPECT_EQ(after.index, before.index);
+        EXPECT_EQ(after.mainReflog.mid(after.mainReflog.size() - before.mainReflog.size()), before.mainReflog);
+        EXPECT_FALSE(QFileInfo::exists(gitDir + "/rebase-merge"));
+        EXPECT_TRUE(leftoverGitLockFiles(gitDir).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(rewriteJournalPath(gitDir)));
+        EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
+        dialog->close();
+        QTest::qWait(0);
+    }
+    setProgramFolder(QString());
+}
+
+// Another program moves a remote-tracking ref while the rewrite runs (a fetch): the rewrite is
+// not rolled back for it, a failed one still restores and verifies, and the move is a note.
+TEST(RewriteSafety, ARefMovedByAnotherProgramIsANoteNotAFailure) {
+    const struct {
+        const char* name;
+        bool amendFails;
+    } rows[] = {{"the rewrite succeeds", false}, {"the rewrite fails and restores", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PublishFixture fixture;
+        auto repo = fixture.repository();
+        buildHistory(*repo);
+        const RepoState before = stateOf(*repo);
+        const QString moved = commitWithSubject(*repo, "root");
+        QList<GitWrapperRule> rules{{"*\"rebase --interactive\"*",
+                                     "\"$real\" -C '" + repo->path() + "' update-ref refs/remotes/origin/main " + moved}};
+        if (row.amendFails)
+            rules << GitWrapperRule{"*\"commit --amend\"*", failSnippet(1, "amend refused")};
+        const QString wrapper = writeGitWrapper(fixture.path("wrapper"), rules);
+        const RewriteJob job = reviewJob(*repo, secretPlan(*repo), wrapper);
+        const RewriteResult result = runHistoryRewrite(job, kTestBackup, {});
+
+        const RepoState after = stateOf(*repo);
+        QMap<QString, QString> expectedRefs = before.refs;
+        expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+        expectedRefs.insert("refs/remotes/origin/main", moved);
+        EXPECT_EQ(result.ok, !row.amendFails) << result.error.toStdString();
+        EXPECT_TRUE(result.notes.filter("refs/remotes/origin/main").size() == 1) << result.notes.join('\n').toStdString();
+        if (row.amendFails) {
+            EXPECT_TRUE(result.restoreVerified) << result.error.toStdString();
+            EXPECT_FALSE(result.error.contains("could not be fully verified")) << result.error.toStdString();
+            EXPECT_EQ(after.head, before.head);
+            EXPECT_EQ(after.mainReflog.mid(after.mainReflog.size() - before.mainReflog.size()), before.mainReflog);
+        } else {
+            expectedRefs.insert("refs/heads/main", result.newHead);
+            EXPECT_EQ(repo->git({"log", "-1", "--format=%s", commitWithSubject(*repo, "c2 reworded", "main")}), "c2 reworded");
+            EXPECT_EQ(repo->git({"show", "main~2:secret.txt"}), "token=");
+            EXPECT_TRUE(QFileInfo::exists(result.auditPath));
+            EXPECT_EQ(after.mainReflog.size(), before.mainReflog.size() + 1);
+            EXPECT_EQ(after.mainReflog.mid(1), before.mainReflog);
+        }
+        // A successful run changes only the replaced file; the ignored build log stays.
+        QMap<QString, QByteArray> expectedFiles = before.files;
+        if (!row.amendFails)
+            expectedFiles.insert("secret.txt", "token=\n");
+        EXPECT_EQ(lines(after.refs), lines(expectedRefs));
+        EXPECT_EQ(after.headRef, "refs/heads/main");
+        EXPECT_EQ(lines(after.files), lines(expectedFiles));
+        EXPECT_EQ(after.index == before.index, row.amendFails);
+        EXPECT_EQ(repo->git({"status", "--porcelain", "--untracked-files=all"}), "");
+        EXPECT_FALSE(QFileInfo::exists(rewriteJournalPath(job.gitDir)));
+        QString fsck;
+        EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
+    }
+}
+
+// When the reflogs cannot be read the restore cannot tell later commits from the rewrite's own:
+// a branch tip that moved is kept on a branch of its own before the reset, one that did not is not.
+TEST(RewriteSafety, AMovedTipIsKeptWhenLaterCommitsCannotBeToldApart) {
+    const struct {
+        const char* name;
+        QString failing;
+        bool tipMoved;
+    } rows[] = {{"failed at the amend", "*\"commit --amend\"*", false},
+                {"failed in the validation after the replay", "*\"merge-base --is-ancestor\"*", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PublishFixture fixture;
+        auto repo = fixture.repository();
+        buildHistory(*repo);
+        const RepoState before = stateOf(*repo);
+        const QString wrapper = writeGitWrapper(fixture.path("wrapper"), {{"*\" log -g \"*", failSnippet(1, "no reflog here")},
+                                                                          {row.failing, failSnippet(2, "refused")}});
+        const RewriteJob job = reviewJob(*repo, secretPlan(*repo), wrapper);
+        const RewriteResult result = runHistoryRewrite(job, kTestBackup, {});
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.restoreVerified) << result.error.toStdString();
+        const RepoState after = stateOf(*repo);
+        const QStringList kept = restoreRefs(after.refs);
+        ASSERT_EQ(kept.size(), row.tipMoved ? 1 : 0) << lines(after.refs);
+        QMap<QString, QString> expectedRefs = before.refs;
+        expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+        if (row.tipMoved) {
+            const QString rewritten = after.refs.value(kept.first());
+            EXPECT_EQ(repo->git({"log", "-1", "--format=%s", rewritten + "~1"}), "c2 reworded");
+            expectedRefs.insert(kept.first(), rewritten);
+        }
+        EXPECT_EQ(lines(after.refs), lines(expectedRefs));
+        EXPECT_EQ(after.head, before.head);
+        EXPECT_EQ(after.headRef, "refs/heads/main");
+        EXPECT_EQ(lines(after.files), lines(before.files));
+        EXPECT_EQ(after.index, before.index);
+        QString fsck;
+        EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
+    }
+}
+
+// A restore that cannot be verified says where its record is and how the block ends; the next
+// Stop and Restore is not the same reset again: it asks first, naming what went wrong before.
+TEST(RewriteSafety, AnUnverifiedRestoreIsNeverRepeatedBlindly) {
+    PublishFixture fixture;
+    auto repo = fixture.repository();
+    buildHistory(*repo);
+    const RepoState before = stateOf(*repo);
+    const QString wrapper = writeGitWrapper(fixture.path("wrapper"), {{"*\"commit --amend\"*", failSnippet(1, "amend refused")},
+                                                                      {"*\"rebase --abort\"*|*\"rebase --quit\"*",
+                                                                       failSnippet(1, "refused")}});
+    const RewriteJob job = reviewJob(*repo, secretPlan(*repo), wrapper);
+    const RewriteResult failed = runHistoryRewrite(job, kTestBackup, {});
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.restoreVerified);
+    const QString journalFile = QDir::toNativeSeparators(rewriteJournalPath(job.gitDir));
+    EXPECT_TRUE(failed.error.contains("could not be fully verified")) << failed.error.toStdString();
+    EXPECT_TRUE(failed.error.contains("The record of the rewrite stays at " + journalFile)) << failed.error.toStdString();
+    EXPECT_TRUE(failed.error.contains("delete that file to end the block")) << failed.error.toStdString();
+    QString damage;
+    std::optional<RewriteJournal> journal = readRewriteJournal(job.gitDir, &damage);
+    ASSERT_TRUE(journal) << damage.toStdString();
+    ASSERT_EQ(journal->restoreFailures.size(), 1);
+
+    const QString blocker = "An earlier restore of it could not be verified: could not clear the rebase state: refused; "
+                            "Git still reports an active rebase. Inspect the repository; Stop and Restore asks before it "
+                            "runs again, or delete " + journalFile + " once the repository is as it should be.";
+    EXPECT_TRUE(checkRewriteReadiness("git", repo->path()).blockers.contains(blocker))
+        << checkRewriteReadiness("git", repo->path()).blockers.join('\n').toStdString();
+    const RepoState blocked = stateOf(*repo);
+    const RewriteResult asked = restoreInterruptedRewrite("git", repo->path(), *journal, {});
+    EXPECT_TRUE(asked.needsConfirmation);
+    EXPECT_FALSE(asked.repositoryChanged);
+    EXPECT_TRUE(asked.confirmationText.contains("An earlier Stop and Restore could not be verified: could not clear the "
+                                                "rebase state: refused"))
+        << asked.confirmationText.toStdString();
+    const RepoState unchanged = stateOf(*repo);
+    EXPECT_EQ(lines(unchanged.refs), lines(blocked.refs));
+    EXPECT_EQ(unchanged.head, blocked.head);
+    EXPECT_EQ(lines(unchanged.files), lines(blocked.files));
+    EXPECT_EQ(unchanged.index, blocked.index);
+
+    const RewriteResult restored =
+        restoreInterruptedRewrite("git", repo->path(), *journal, {}, RestoreConfirmation{asked.inspectedState, asked.restoreRef});
+    EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
+    const RepoState after = stateOf(*repo);
+    QMap<QString, QString> expectedRefs = before.refs;
+    expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+    EXPECT_EQ(lines(after.refs), lines(expectedRefs));
+    EXPECT_EQ(after.headRef, "refs/heads/main");
+    EXPECT_EQ(lines(after.files), lines(before.files));
+    EXPECT_EQ(after.index, before.index);
+    EXPECT_FALSE(QFileInfo::exists(rewriteJournalPath(job.gitDir)));
+    QString fsck;
+    EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A load-only audit that finds nothing: the review's stored-findings load ends at once.
+class NoFindingsAudit : public brantel::ai::PrivacyAuditJob {
+public:
+    void requestCancel() override {}
+    void run() override { emit finished(brantel::ai::PrivacyAuditSummary()); }
+};
+
+// The review on a real repository with the settings' git as given and an audit that finds nothing.
+class ReviewWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setProgramFolder(binaryDir() + "/app");
+        HistoryPublishingReviewDialog::setPreflightServicesForTesting(
+            {[] { return true; }, [](const brantel::ai::PrivacyAuditOptions&) { return new NoFindingsAudit; }});
+        repo = fixture.repository();
+        buildHistory(*repo);
+    }
+    void TearDown() override {
+        delete dialog;
+        HistoryPublishingReviewDialog::setPreflightServicesForTesting({});
+        if (customGit) {
+            settingsDocument.setString("git_select", Vantorel::Str());
+            settingsDocument.setString("custom_git_path", Vantorel::Str());
+            refreshGitSettingsSnapshot();
+        }
+        setProgramFolder(QString());
+    }
+    void useGit(const QString& path) {
+        customGit = true;
+        settingsDocument.setString("git_select", Vantorel::Str("Custom"));
+        settingsDocument.setString("custom_git_path", Vantorel::Str(path.toUtf8().constData()));
+        refreshGitSettingsSnapshot();
+    }
+    void open() {
+        dialog = new HistoryPublishingReviewDialog(repo->path());
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
+        table = dialog->findChild<QTableWidget*>("CommitTable");
+    }
+    void select(const QString& subject) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 6)->text() == subject)
+                table->selectRow(row);
+        dialog->commitSelectionChanged();
+    }
+    QString preflightCard() const { return dialog->findChildren<QLabel*>("MetricValue").at(2)->text(); }
+
+    OffscreenApp app;
+    PublishFixture fixture;
+    ScriptedPrompts prompts;
+    std::unique_ptr<RepoBuilder> repo;
+    HistoryPublishingReviewDialog* dialog = nullptr;
+    QTableWidget* table = nullptr;
+    bool customGit = false;
+};
+
+// The console's "privacy-audit" reaches the preflight whatever the buttons show: while a
+// rewrite runs it is refused; when the rewrite ends the table shows the rewritten history.
+TEST_F(ReviewWindow, NoPreflightStartsWhileARewriteRunsAndTheHistoryReloadsAfter) {
+    const QString folder = fixture.path("wrapper");
+    useGit(writeGitWrapper(folder, {{"*\"merge-base --is-ancestor\"*",
+                                     "touch \"$ctl/blocked\"; while [ ! -e \"$ctl/go\" ]; do sleep 0.05; done"}}));
+    open();
+    select("c2");
+    dialog->findChild<QPlainTextEdit*>("MessageEditor")->setPlainText("c2 reworded");
+    buttonWithText(*dialog, "Queue Message Edit")->click();
+    ASSERT_EQ(dialog->rewritePlan().size(), 1);
+    prompts.answer(QDialog::Accepted);
+    dialog->executePlan();
+    ASSERT_TRUE(dialog->isRewriteRunning());
+    ASSERT_TRUE(waitForBlocked(folder));
+    prompts.shown.clear();
+    dialog->promptSecurityPreflight();
+    dialog->startSecurityPreflight({"token"}, false);
+    EXPECT_EQ(shownTitles(prompts), QStringList({"Rewrite in progress", "Rewrite in progress"}));
+    EXPECT_FALSE(dialog->isPreflightRunning());
+    QFile go(QDir(folder).filePath("go"));
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isRewriteRunning(); }, 120000));
+    EXPECT_EQ(shownTitles(prompts).last(), "Publishing history prepared");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty() && !dialog->isPreflightRunning(); }, 60000));
+    EXPECT_EQ(dialog->reviewedCommits().at(1).subject, "c2 reworded");
+    EXPECT_EQ(dialog->reviewedCommits().first().hash, repo->head());
+    EXPECT_EQ(table->item(1, 6)->text(), "c2 reworded");
+}
+
+// Checking again after a blocker is fixed keeps the queued plan while the reviewed commits are
+// the same; a changed history asks, and cancelling keeps the reviewed history and plan.
+TEST_F(ReviewWindow, CheckingAgainKeepsThePlanWhileTheCommitsAreUnchanged) {
+    open();
+    select("c2");
+    buttonWithText(*dialog, "Drop Selected")->click();
+    ASSERT_EQ(dialog->rewritePlan().size(), 1);
+    QPushButton* refresh = buttonWithText(*dialog, "Refresh History");
+    ASSERT_NE(refresh, nullptr);
+
+    repo->file("stray.txt", "untracked\n");
+    prompts.shown.clear();
+    refresh->click();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << shownTitles(prompts).join(", ").toStdString();
+    EXPECT_EQ(preflightCard(), "Blocked (1)");
+    EXPECT_EQ(dialog->rewritePlan().size(), 1);
+    QFile::remove(QDir(repo->path()).filePath("stray.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
+    refresh->click();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << shownTitles(prompts).join(", ").toStdString();
+    EXPECT_EQ(preflightCard(), "Ready");
+    EXPECT_EQ(dialog->rewritePlan().size(), 1);
+    EXPECT_TRUE(dialog->rewritePlan().contains(commitWithSubject(*repo, "c2")));
+    EXPECT_EQ(dialog->activityLines().filter("the rewrite plan was kept").size(), 2);
+    EXPECT_TRUE(buttonWithText(*dialog, "Create Backup && Rewrite")->isEnabled());
+
+    const QString reviewedHead = dialog->reviewedCommits().first().hash;
+    repo->file("d.txt", "d\n").commitAll("elsewhere");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
+    prompts.answer(QMessageBox::Cancel);
+    refresh->click();
+    EXPECT_EQ(shownTitles(prompts), QStringList{"Discard rewrite plan?"});
+    EXPECT_EQ(dialog->rewritePlan().size(), 1);
+    EXPECT_EQ(dialog->reviewedCommits().first().hash, reviewedHead);
+    EXPECT_EQ(dialog->rewriteReadiness().head, reviewedHead) << "the plan stays checked against the reviewed HEAD";
+    prompts.answer(QMessageBox::Discard);
+    refresh->click();
+    EXPECT_TRUE(dialog->rewritePlan().isEmpty());
+    EXPECT_EQ(dialog->reviewedCommits().first().subject, "elsewhere");
+}
+
+} // namespace
