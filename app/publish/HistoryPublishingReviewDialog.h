@@ -129,6 +129,7 @@ private:
     void handleAuditFinished(const ai::PrivacyAuditSummary& summary);
     bool confirmRewrite(const RewriteReadiness& checked, const QString& backupBranch);
     void handleRewriteFinished(const RewriteResult& result);
+    QString oldHistoryText(const RewriteResult& result) const;
     void handleRestoreFinished(const RewriteResult& result);
     void startRewriteThread(const std::function<RewriteResult(const std::function<void(const QString&)>&)>& work,
                             void (HistoryPublishingReviewDialog::*finished)(const RewriteResult&));

@@ -91,6 +91,11 @@ struct RewriteResult {
     bool repositoryChanged = false;
     bool restoreVerified = false;
     QList<ResolvedDeletion> resolvedDeletions;
+    // Ignored work-tree files moved aside for the replay and put back when it ended.
+    QStringList keptIgnoredFiles;
+    // After success: the other local refs that still reach a rewritten or dropped commit, full
+    // names ("stash@{n}" for stash entries), the backup branches among them.
+    QStringList oldHistoryRefs;
 };
 
 } // namespace brantel::publish
