@@ -82,7 +82,7 @@ struct SafetyRow {
 
 // The outcome, refs, reflogs, work tree, index and object store of every case; success only
 // when every plan entry holds in the new history.
-TEST(HistoryRewriteSafety, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
+TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
     const SafetyRow rows[] = {
         {"a planned message at a commit whose modify/delete conflict the engine resolves",
          [](RepoBuilder& repo) {
@@ -334,7 +334,7 @@ TEST(HistoryRewriteSafety, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
 
 // The .env layout with the program killed while the replay stands on the commit that tracks
 // .env: the file waits outside the work tree, and Stop and Restore from the journal puts it back.
-TEST(HistoryRewriteSafety, KilledRewriteGetsTheIgnoredFileBackFromStopAndRestore) {
+TEST(HistoryRewriteOutcome, KilledRewriteGetsTheIgnoredFileBackFromStopAndRestore) {
     PublishFixture fixture;
     auto repo = fixture.repository();
     buildEnvLayout(*repo);
@@ -371,7 +371,7 @@ TEST(HistoryRewriteSafety, KilledRewriteGetsTheIgnoredFileBackFromStopAndRestore
 
 // Which ignored files a replay would write over or remove: the path itself, a tracked folder
 // in its place, or a tracked file in place of one of its folders.
-TEST(HistoryRewriteSafety, IgnoredFilesAtRiskAreThoseATrackedPathTakes) {
+TEST(HistoryRewriteOutcome, IgnoredFilesAtRiskAreThoseATrackedPathTakes) {
     const QStringList ignored{".env", "build/out.o", "cache", "logs/today.log", "node_modules/x/index.js", "notes.txt"};
     const QStringList tracked{".env", "build", "cache/keep.txt", "src/main.cpp", "node_modules/x/index.js", "logs2/a"};
     EXPECT_EQ(ignoredFilesAtRisk(ignored, tracked), QStringList({".env", "build/out.o", "cache", "node_modules/x/index.js"}));
