@@ -134,7 +134,7 @@ QString HistoryPublishingReviewDialog::oldHistoryText(const RewriteResult& resul
         text += tr("\n\nThese other local refs still reach rewritten or dropped commits; pushing them would publish the old "
                    "history:\n%1")
                     .arg(others.join(QLatin1Char('\n')));
-    text += tr("\n\nThe backup branches %1 hold the old history. Delete them before pushing all branches.")
+    text += tr("\n\nBackup branches hold the old history: %1. Delete them before pushing all branches.")
                 .arg(backups.join(QStringLiteral(", ")));
     return text;
 }

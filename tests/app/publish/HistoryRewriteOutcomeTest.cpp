@@ -233,6 +233,26 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              EXPECT_EQ(historySubjects(repo), QStringList({"c2", "c1", "Start the project"}));
              EXPECT_EQ(repo.git({"ls-tree", "HEAD~2"}), "") << "the root stays empty";
          }},
+        {"a reword below a merged side branch",
+         [](RepoBuilder& repo) {
+             repo.file("a.txt", "a\n").commitAll("root");
+             repo.file("b.txt", "b\n").commitAll("c1");
+             repo.branch("side").checkout("side").file("s.txt", "s\n").commitAll("side work").checkout("main");
+             repo.file("m.txt", "m\n").commitAll("main work").merge("side", "merge side");
+             repo.file("z.txt", "z\n").commitAll("after merge");
+         },
+         [](RepoBuilder& repo) {
+             RewritePlan plan;
+             plan.insert(commitWithSubject(repo, "c1"), messageEntry("c1 reworded"));
+             return plan;
+         },
+         true, {}, {},
+         [](RepoBuilder& repo, const RewriteResult& result) {
+             EXPECT_EQ(repo.git({"log", "--format=%s", "--first-parent", "HEAD"}).split('\n'),
+                       QStringList({"after merge", "merge side", "main work", "c1 reworded", "root"}));
+             EXPECT_EQ(repo.git({"log", "-1", "--format=%s", "HEAD~1^2"}), "side work");
+             EXPECT_EQ(result.oldHistoryRefs, QStringList({"refs/heads/" + kTestBackup, "refs/heads/side"}));
+         }},
         {"other refs that still reach the old commits",
          [](RepoBuilder& repo) {
              repo.file("a.txt", "a\n").commitAll("root");
