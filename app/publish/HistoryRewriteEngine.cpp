@@ -583,7 +583,7 @@ QString RewriteRun::keepIgnoredFilesOfRange() {
     const QStringList ignoredFiles = ignored.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
     if (ignoredFiles.isEmpty())
         return QString();
-    QStringList range{QStringLiteral("log"), QStringLiteral("-z"), QStringLiteral("--format="), QStringLiteral("--name-only"),
+    QStringList range{QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-z"), QStringLiteral("--format="), QStringLiteral("--name-only"),
                       QStringLiteral("--no-renames"), QStringLiteral("-m"), QStringLiteral("--root"), job.originalHead};
     if (!replayBase.isEmpty())
         range << QStringLiteral("^") + replayBase;
@@ -625,7 +625,8 @@ QString RewriteRun::recordRewrittenCommit(const QString& stopped) {
 // Hash, author name, e-mail and time and the raw message of each commit from the tip down to
 // the replay's base, as git stores them.
 QString RewriteRun::rangeRecords(const QString& tip, QList<QStringList>* records) const {
-    QStringList arguments{QStringLiteral("log"), QStringLiteral("-z"), QStringLiteral("--format=%H%x00%an%x00%ae%x00%at%x00%B"), tip};
+    QStringList arguments{QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-z"),
+                          QStringLiteral("--format=%H%x00%an%x00%ae%x00%at%x00%B"), tip};
     if (!replayBase.isEmpty())
         arguments << QStringLiteral("^") + replayBase;
     const PublishingGitResult log = git(arguments, 3600);
@@ -655,7 +656,7 @@ QString RewriteRun::validatePlanEntries() {
         if (contained.exitCode != 0)
             return engineText("Validation failed: the rewritten commit of %1 is not on the rewritten branch.").arg(shortCommitId(entry.key()));
         const PublishingGitResult message =
-            git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%B"), rewritten}, 60);
+            git({QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-1"), QStringLiteral("--format=%B"), rewritten}, 60);
         if (!message.ok)
             return engineText("Could not validate replacement of commit %1: %2").arg(shortCommitId(entry.key()), gitFailureText(message));
         // git log ends the message it prints with one more line feed.
