@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <functional>
 
@@ -62,10 +63,38 @@ void buildEnvLayout(RepoBuilder& repo) {
     repo.file(".env", "TOKEN=leaked-in-history\n").commitAll("add env");
     repo.file("a.txt", "2\n").commitAll("c1");
     repo.file("a.txt", "3\n").commitAll("c2");
-    repo.remove(".env").file(".gitignore", ".env\n").commitAll("remove env");
+    repo.remove(".env").file(".gitignore", ".env\nbuild/\n").commitAll("remove env");
     repo.file("b.txt", "b\n").commitAll("last");
     repo.file(".env", "TOKEN=current-and-only-copy\n");
+    repo.file("build/out.o", "an ignored file no commit tracks\n");
     QFile::setPermissions(repo.path() + "/.env", QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Each plan entry, read back from the new history: a dropped commit and its message gone, every
+// new message on a commit, every replacement a blob of some commit at its path.
+void expectPlanHolds(const RepoBuilder& repo, const RewritePlan& plan, const QMap<QString, QString>& originalMessages) {
+    const QStringList messages = QString::fromUtf8(gitBytes(repo.path(), {"log", "-z", "--format=%B", "HEAD"})).split(QChar(0));
+    const QStringList commits = repo.git({"rev-list", "HEAD"}).split('\n');
+    for (auto entry = plan.cbegin(); entry != plan.cend(); ++entry) {
+        SCOPED_TRACE(entry.key().toStdString());
+        EXPECT_EQ(runGit(repo.path(), {"merge-base", "--is-ancestor", entry.key(), "HEAD"}).exitCode, 1);
+        if (entry->drop)
+            EXPECT_FALSE(messages.contains(originalMessages.value(entry.key())));
+        if (!entry->message.isEmpty())
+            EXPECT_TRUE(messages.contains(entry->message + "\n"));
+        for (const SecurityFileEdit& edit : entry->fileEdits) {
+            QProcess hash;
+            hash.setWorkingDirectory(repo.path());
+            hash.start("git", {"hash-object", "--stdin"});
+            hash.write(edit.content.toUtf8());
+            hash.closeWriteChannel();
+            ASSERT_TRUE(hash.waitForFinished(30000));
+            const QString blob = QString::fromLatin1(hash.readAllStandardOutput()).trimmed();
+            EXPECT_TRUE(std::any_of(commits.begin(), commits.end(), [&](const QString& commit) {
+                return runGit(repo.path(), {"rev-parse", "--verify", "-q", commit + ":" + edit.path}).out.trimmed() == blob;
+            })) << edit.path.toStdString();
+        }
+    }
 }
 
 // One case: the repository, the plan, what the outcome must be and what must hold after it.
@@ -294,6 +323,10 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
         const QMap<QString, QByteArray> filesBefore = workTreeFiles(*repo);
         const QString indexBefore = indexEntries(*repo);
         const QString gitDir = repo->git({"rev-parse", "--absolute-git-dir"});
+        QMap<QString, QString> originalMessages;
+        for (auto entry = plan.cbegin(); entry != plan.cend(); ++entry)
+            originalMessages.insert(entry.key(),
+                                    QString::fromUtf8(gitBytes(repo->path(), {"log", "-1", "-z", "--format=%B", entry.key()})).section(QChar(0), 0, 0));
 
         const RewriteReadiness readiness = checkRewriteReadiness("git", repo->path());
         if (!row.readinessBlocker.isEmpty()) {
@@ -338,6 +371,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
         if (!result.ok) {
             EXPECT_EQ(indexEntries(*repo), indexBefore);
         } else {
+            expectPlanHolds(*repo, plan, originalMessages);
             EXPECT_EQ(repo->git({"ls-files", "-s"}), runGit(repo->path(), {"ls-tree", "-r", "--format=%(objectmode) %(objectname) 0\t%(path)", "HEAD"}).out.trimmed());
             EXPECT_EQ(repo->git({"rev-parse", "HEAD^{tree}"}), repo->git({"rev-parse", original + "^{tree}"}))
                 << "no plan entry here changes the last tree";
