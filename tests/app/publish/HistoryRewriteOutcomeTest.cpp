@@ -97,6 +97,16 @@ void expectPlanHolds(const RepoBuilder& repo, const RewritePlan& plan, const QMa
     }
 }
 
+// A plan of entries for the commits with these subjects.
+std::function<RewritePlan(RepoBuilder&)> planOf(const QList<QPair<QString, CommitPlanEntry>>& entries) {
+    return [entries](RepoBuilder& repo) {
+        RewritePlan plan;
+        for (const auto& [subject, entry] : entries)
+            plan.insert(commitWithSubject(repo, subject), entry);
+        return plan;
+    };
+}
+
 // One case: the repository, the plan, what the outcome must be and what must hold after it.
 struct SafetyRow {
     const char* name;
@@ -120,12 +130,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.remove("f.txt").commitAll("delete f");
              repo.file("c.txt", "c\n").commitAll("last");
          },
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "add f"), fileEntry("f.txt", "clean\n"));
-             plan.insert(commitWithSubject(repo, "delete f"), messageEntry("Remove the file"));
-             return plan;
-         },
+         planOf({{"add f", fileEntry("f.txt", "clean\n")}, {"delete f", messageEntry("Remove the file")}}),
          true, {}, {},
          [](RepoBuilder& repo, const RewriteResult& result) {
              EXPECT_EQ(historySubjects(repo), QStringList({"last", "Remove the file", "add f", "root"}));
@@ -147,12 +152,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.file("x.txt", "x\n").commitAll("c1");
              repo.file("b.txt", "b\n").commitAll("c2");
          },
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "c1"), dropEntry());
-             plan.insert(commitWithSubject(repo, "c2"), messageEntry("c2 reworded"));
-             return plan;
-         },
+         planOf({{"c1", dropEntry()}, {"c2", messageEntry("c2 reworded")}}),
          false, "Validation failed: the rewritten commit of ", {},
          [](RepoBuilder& repo, const RewriteResult& result) {
              EXPECT_TRUE(result.restoreVerified);
@@ -161,11 +161,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
          {{"*\"commit --amend\"*", "exit 0"}}},
         {"an ignored .env tracked earlier in the range, the rewrite succeeding",
          buildEnvLayout,
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "c1"), messageEntry("c1 reworded"));
-             return plan;
-         },
+         planOf({{"c1", messageEntry("c1 reworded")}}),
          true, {}, {},
          [](RepoBuilder& repo, const RewriteResult& result) {
              EXPECT_EQ(result.keptIgnoredFiles, QStringList({".env"}));
@@ -174,22 +170,14 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
          }},
         {"an ignored .env that a commit after the reworded one adds",
          buildEnvLayout,
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "root"), messageEntry("Initial import"));
-             return plan;
-         },
+         planOf({{"root", messageEntry("Initial import")}}),
          true, {}, {},
          [](RepoBuilder& repo, const RewriteResult&) {
              EXPECT_EQ(historySubjects(repo), QStringList({"last", "remove env", "c2", "c1", "add env", "Initial import"}));
          }},
         {"an ignored .env tracked earlier in the range, the rewrite failing on a conflict",
          buildEnvLayout,
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "c1"), dropEntry());
-             return plan;
-         },
+         planOf({{"c1", dropEntry()}}),
          false, "Git encountered replay conflicts in: a.txt.", {},
          [](RepoBuilder&, const RewriteResult& result) {
              EXPECT_TRUE(result.restoreVerified);
@@ -201,11 +189,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.file("a.txt", "a\n").commitAll("root");
              repo.file("b.txt", "b\n").commitAll("c1");
          },
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "c1"), messageEntry("c1 reworded"));
-             return plan;
-         },
+         planOf({{"c1", messageEntry("c1 reworded")}}),
          false, "Git could not complete the rewrite: error: could not apply c1\nCould not apply c1", {},
          [](RepoBuilder&, const RewriteResult& result) {
              EXPECT_TRUE(result.restoreVerified);
@@ -224,11 +208,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.git({"update-index", "--assume-unchanged", "conf.txt"});
              repo.file("conf.txt", "my local setting\n");
          },
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "c1"), messageEntry("c1 reworded"));
-             return plan;
-         },
+         planOf({{"c1", messageEntry("c1 reworded")}}),
          false, "", "would be overwritten by the rewrite: conf.txt. Clear the flag with", nullptr},
         {"a skip-worktree entry with a local edit, beside one of a sparse checkout",
          [](RepoBuilder& repo) {
@@ -238,11 +218,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.file("conf.txt", "my local setting\n");
              QFile::remove(repo.path() + "/sparse.txt");
          },
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "c1"), messageEntry("c1 reworded"));
-             return plan;
-         },
+         planOf({{"c1", messageEntry("c1 reworded")}}),
          false, "", "would be overwritten by the rewrite: conf.txt. Clear the flag with", nullptr},
         {"an empty root commit reworded and an empty commit dropped",
          [](RepoBuilder& repo) {
@@ -251,12 +227,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.git({"commit", "-q", "--allow-empty", "-m", "empty marker"});
              repo.file("b.txt", "b\n").commitAll("c2");
          },
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "Initial commit"), messageEntry("Start the project"));
-             plan.insert(commitWithSubject(repo, "empty marker"), dropEntry());
-             return plan;
-         },
+         planOf({{"Initial commit", messageEntry("Start the project")}, {"empty marker", dropEntry()}}),
          true, {}, {},
          [](RepoBuilder& repo, const RewriteResult&) {
              EXPECT_EQ(historySubjects(repo), QStringList({"c2", "c1", "Start the project"}));
@@ -270,11 +241,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.file("m.txt", "m\n").commitAll("main work").merge("side", "merge side");
              repo.file("z.txt", "z\n").commitAll("after merge");
          },
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "c1"), messageEntry("c1 reworded"));
-             return plan;
-         },
+         planOf({{"c1", messageEntry("c1 reworded")}}),
          true, {}, {},
          [](RepoBuilder& repo, const RewriteResult& result) {
              EXPECT_EQ(repo.git({"log", "--format=%s", "--first-parent", "HEAD"}).split('\n'),
@@ -294,11 +261,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.file("c.txt", "c\n").commitAll("c3");
              repo.branch("unrelated");
          },
-         [](RepoBuilder& repo) {
-             RewritePlan plan;
-             plan.insert(commitWithSubject(repo, "add secret"), messageEntry("Add the configuration"));
-             return plan;
-         },
+         planOf({{"add secret", messageEntry("Add the configuration")}}),
          true, {}, {},
          [](RepoBuilder& repo, const RewriteResult& result) {
              EXPECT_EQ(result.oldHistoryRefs,
