@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -122,6 +123,9 @@ struct SafetyRow {
 // The outcome, refs, reflogs, work tree, index and object store of every case; success only
 // when every plan entry holds in the new history.
 TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
+    // A file system other than the work tree's, for a git directory of its own.
+    QTemporaryDir otherFileSystem(QStringLiteral("/dev/shm/brantel-rewrite-test-XXXXXX"));
+    ASSERT_TRUE(otherFileSystem.isValid());
     const SafetyRow rows[] = {
         {"a planned message at a commit whose modify/delete conflict the engine resolves",
          [](RepoBuilder& repo) {
@@ -174,6 +178,23 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
          true, {}, {},
          [](RepoBuilder& repo, const RewriteResult&) {
              EXPECT_EQ(historySubjects(repo), QStringList({"last", "remove env", "c2", "c1", "add env", "Initial import"}));
+         }},
+        {"an ignored .env kept in a git directory on another file system, the rewrite failing on a conflict",
+         [&](RepoBuilder& repo) {
+             buildEnvLayout(repo);
+             // git itself will not move a git directory across file systems.
+             const QString target = otherFileSystem.filePath("git");
+             ASSERT_EQ(QProcess::execute("cp", {"-a", repo.path() + "/.git", target}), 0);
+             ASSERT_TRUE(QDir(repo.path() + "/.git").removeRecursively());
+             QFile link(repo.path() + "/.git");
+             ASSERT_TRUE(link.open(QIODevice::WriteOnly));
+             link.write("gitdir: " + QFile::encodeName(target) + "\n");
+         },
+         planOf({{"c1", dropEntry()}}), false, "Git encountered replay conflicts in: a.txt.", {},
+         [](RepoBuilder&, const RewriteResult& result) {
+             EXPECT_TRUE(result.restoreVerified);
+             EXPECT_EQ(result.keptIgnoredFiles, QStringList({".env"}));
+             EXPECT_TRUE(result.error.endsWith("back in the work tree: .env.")) << result.error.toStdString();
          }},
         {"an ignored .env tracked earlier in the range, the rewrite failing on a conflict",
          buildEnvLayout,
