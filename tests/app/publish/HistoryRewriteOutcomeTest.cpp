@@ -179,6 +179,15 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
          [](RepoBuilder& repo, const RewriteResult&) {
              EXPECT_EQ(historySubjects(repo), QStringList({"last", "remove env", "c2", "c1", "add env", "Initial import"}));
          }},
+        {"a security edit of the very commit that added the ignored .env",
+         buildEnvLayout, planOf({{"add env", fileEntry(".env", "TOKEN=\n")}}), true, {}, {},
+         [](RepoBuilder& repo, const RewriteResult& result) {
+             EXPECT_EQ(result.keptIgnoredFiles, QStringList({".env"}));
+             EXPECT_EQ(repo.git({"show", "HEAD~4:.env"}), "TOKEN=");
+             EXPECT_EQ(repo.git({"log", "--format=%H", "-S", "leaked-in-history", "main"}), "") << "the branch holds the token nowhere";
+             ASSERT_EQ(result.resolvedDeletions.size(), 1);
+             EXPECT_EQ(result.resolvedDeletions[0].path, ".env");
+         }},
         {"an ignored .env kept in a git directory on another file system, the rewrite failing on a conflict",
          [&](RepoBuilder& repo) {
              buildEnvLayout(repo);
