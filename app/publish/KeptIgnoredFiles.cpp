@@ -141,6 +141,10 @@ QString keepIgnoredFiles(const QString& repositoryPath, const QString& gitDir, c
     if (entryExists(manifestPath(gitDir)) || entryExists(folder + QStringLiteral("/files")))
         return keptText("Ignored files kept by an earlier history rewrite are still in %1. Use Stop and Restore first.")
             .arg(QDir::toNativeSeparators(folder));
+    // A name git printed that does not reach the file (bytes that are not UTF-8) cannot be kept.
+    for (const QString& path : paths)
+        if (!entryExists(QDir(repositoryPath).filePath(path)))
+            return keptText("Could not keep the ignored file %1 outside the work tree: %2").arg(path, errnoText(ENOENT));
     if (!QDir().mkpath(folder + QStringLiteral("/files")) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
         return keptText("Could not create the folder %1 for the ignored files.").arg(QDir::toNativeSeparators(folder));
     QString error;
