@@ -584,7 +584,8 @@ QString RewriteRun::keepIgnoredFilesOfRange() {
     if (ignoredFiles.isEmpty())
         return QString();
     QStringList range{QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-z"), QStringLiteral("--format="), QStringLiteral("--name-only"),
-                      QStringLiteral("--no-renames"), QStringLiteral("-m"), QStringLiteral("--root"), job.originalHead};
+                      QStringLiteral("--no-renames"), QStringLiteral("--diff-merges=separate"), QStringLiteral("--root"),
+                      job.originalHead};
     if (!replayBase.isEmpty())
         range << QStringLiteral("^") + replayBase;
     const PublishingGitResult touched = git(range, 3600);
@@ -725,7 +726,9 @@ void RewriteRun::listOldHistoryRefs() {
             result.oldHistoryRefs << ref;
     // Every stash entry, not only the newest that refs/stash names.
     const PublishingGitResult stashes =
-        git({QStringLiteral("log"), QStringLiteral("-g"), QStringLiteral("--format=%H"), QStringLiteral("refs/stash"), QStringLiteral("--")}, 60);
+        git({QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-g"), QStringLiteral("--format=%H"),
+             QStringLiteral("refs/stash"), QStringLiteral("--")},
+            60);
     const QStringList entries = stashes.ok ? stashes.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         QStringList reach{QStringLiteral("rev-list"), entries.at(i)};
@@ -985,7 +988,9 @@ QStringList rewriteGitOptions(const QString& emptyHooksFolder) {
           // A format such as %B would let a message write instructions (an exec line) into the
           // list; another comment character would turn the helper's edit lines into comments.
           QStringLiteral("rebase.instructionFormat=%s"), QStringLiteral("core.commentChar=#"),
-          QStringLiteral("commit.cleanup=verbatim")})
+          QStringLiteral("commit.cleanup=verbatim"),
+          // Validation reads messages back as UTF-8.
+          QStringLiteral("i18n.logOutputEncoding=UTF-8")})
         options << QStringLiteral("-c") << setting;
     return options;
 }

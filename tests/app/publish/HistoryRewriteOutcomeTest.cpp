@@ -74,7 +74,7 @@ void buildEnvLayout(RepoBuilder& repo) {
 // Each plan entry, read back from the new history: a dropped commit and its message gone, every
 // new message on a commit, every replacement a blob of some commit at its path.
 void expectPlanHolds(const RepoBuilder& repo, const RewritePlan& plan, const QMap<QString, QString>& originalMessages) {
-    const QStringList messages = QString::fromUtf8(gitBytes(repo.path(), {"log", "-z", "--format=%B", "HEAD"})).split(QChar(0));
+    const QStringList messages = QString::fromUtf8(gitBytes(repo.path(), {"-c", "i18n.logOutputEncoding=UTF-8", "log", "-z", "--format=%B", "HEAD"})).split(QChar(0));
     const QStringList commits = repo.git({"rev-list", "HEAD"}).split('\n');
     for (auto entry = plan.cbegin(); entry != plan.cend(); ++entry) {
         SCOPED_TRACE(entry.key().toStdString());
@@ -263,6 +263,16 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              EXPECT_EQ(historySubjects(repo), QStringList({"c2", "c1", "Start the project"}));
              EXPECT_EQ(repo.git({"ls-tree", "HEAD~2"}), "") << "the root stays empty";
          }},
+        {"a reword to a non-ASCII message under the user's log output encoding",
+         [](RepoBuilder& repo) {
+             repo.file("a.txt", "a\n").commitAll("root");
+             repo.file("b.txt", "b\n").commitAll("c1");
+             repo.git({"config", "i18n.logOutputEncoding", "ISO-8859-1"});
+         },
+         planOf({{"c1", messageEntry(QStringLiteral("Grüße aus Köln"))}}), true, {}, {},
+         [](RepoBuilder& repo, const RewriteResult&) {
+             EXPECT_TRUE(gitBytes(repo.path(), {"cat-file", "commit", "HEAD"}).endsWith(QStringLiteral("\n\nGrüße aus Köln\n").toUtf8()));
+         }},
         {"a reword below a merged side branch",
          [](RepoBuilder& repo) {
              repo.file("a.txt", "a\n").commitAll("root");
@@ -319,7 +329,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
         QMap<QString, QString> originalMessages;
         for (auto entry = plan.cbegin(); entry != plan.cend(); ++entry)
             originalMessages.insert(entry.key(),
-                                    QString::fromUtf8(gitBytes(repo->path(), {"log", "-1", "-z", "--format=%B", entry.key()})).section(QChar(0), 0, 0));
+                                    QString::fromUtf8(gitBytes(repo->path(), {"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "-z", "--format=%B", entry.key()})).section(QChar(0), 0, 0));
 
         const RewriteReadiness readiness = checkRewriteReadiness("git", repo->path());
         if (!row.readinessBlocker.isEmpty()) {
