@@ -138,6 +138,7 @@ private:
     bool refusePreflightDuringRewrite();
     bool confirmRewrite(const RewriteReadiness& checked, const QString& backupBranch);
     void handleRewriteFinished(const RewriteResult& result);
+    QString oldHistoryText(const RewriteResult& result) const;
     void handleRestoreFinished(const RewriteResult& result);
     void startInterruptedRestore(const RewriteJournal& journal, const RestoreConfirmation& confirmation);
     void askToRestoreOverLaterWork(const RewriteResult& inspected);

@@ -123,6 +123,30 @@ void HistoryPublishingReviewDialog::startRewriteThread(
     rewriteThread->start(QThread::InheritPriority);
 }
 
+// The refs that would still publish the old commits, and that the backups hold them.
+QString HistoryPublishingReviewDialog::oldHistoryText(const RewriteResult& result) const {
+    const QString backupPrefix = QStringLiteral("refs/heads/brantel/history-backup-");
+    QStringList backups{result.backupBranch};
+    QStringList others;
+    for (const QString& ref : result.oldHistoryRefs) {
+        if (ref.startsWith(backupPrefix)) {
+            const QString name = ref.mid(QStringLiteral("refs/heads/").size());
+            if (!backups.contains(name))
+                backups << name;
+        } else {
+            others << ref;
+        }
+    }
+    QString text;
+    if (!others.isEmpty())
+        text += tr("\n\nThese other local refs still reach rewritten or dropped commits; pushing them would publish the old "
+                   "history:\n%1")
+                    .arg(others.join(QLatin1Char('\n')));
+    text += tr("\n\nBackup branches hold the old history: %1. Delete them before pushing all branches.")
+                .arg(backups.join(QStringLiteral(", ")));
+    return text;
+}
+
 void HistoryPublishingReviewDialog::handleRewriteFinished(const RewriteResult& result) {
     // The main window's views first, so that they no longer show the old ids under the box.
     if (result.ok || result.repositoryChanged)
@@ -137,7 +161,8 @@ void HistoryPublishingReviewDialog::handleRewriteFinished(const RewriteResult& r
                                  "branch: %3\nAudit record: %4\n\nNo remote was changed. Review the complete branch "
                                  "before publishing. If required, publish with --force-with-lease, never a blind force "
                                  "push.")
-                                  .arg(result.originalHead, result.newHead, result.backupBranch, result.auditPath));
+                                  .arg(result.originalHead, result.newHead, result.backupBranch, result.auditPath) +
+                                  oldHistoryText(result));
         reloadHistory();
         return;
     }

@@ -5,13 +5,16 @@
 #include "GitExecutable.h"
 #include "HistoryLog.h"
 #include "InterruptedRewriteInspection.h"
+#include "KeptIgnoredFiles.h"
 #include "PublishingGit.h"
 #include "RewritePlanText.h"
+#include "RewriteReadinessCheck.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +51,25 @@ QMap<QString, QString> refMap(const QStringList& lines) {
             refs.insert(line.left(blank), line.mid(blank + 1));
     }
     return refs;
+}
+
+// Git's own text without the advice meant for someone driving the rebase by hand: the engine
+// has already stopped and restored, so "git rebase --continue" and the like do not apply.
+QString withoutRebaseAdvice(const QString& text) {
+    static const QRegularExpression advice(QStringLiteral(
+        "^(hint:|You can amend the commit now|Once you are satisfied with your changes|Resolve all conflicts manually|"
+        "You can instead skip this commit|To abort and get back to the state|Or you can abort the rebase|"
+        "\\s*git (rebase|commit) --|Aborting$)"));
+    QStringList kept;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (!advice.match(line).hasMatch() && !line.trimmed().isEmpty())
+            kept << line.trimmed();
+    }
+    return kept.isEmpty() ? text.trimmed() : kept.join(QLatin1Char('\n'));
+}
+
+QString rebaseFailureText(const PublishingGitResult& result) {
+    return withoutRebaseAdvice(gitFailureText(result));
 }
 
 // Writes the replacement into a tracked file that the checks found regular. The final
@@ -123,7 +145,13 @@ private:
     QString resolveReplacedFileDeletions(const QStringList& paths, bool* resolved);
     QString applyFileEdit(const QString& repositoryRoot, const QString& key, const SecurityFileEdit& edit);
     QString amendStoppedCommit(const QString& stopped, const CommitPlanEntry& entry);
+    QString keepIgnoredFilesOfRange();
+    void putBackKeptFiles(QStringList& problems);
+    QString recordRewrittenCommit(const QString& stopped);
     QString validateRewrite();
+    QString validatePlanEntries();
+    QString rangeRecords(const QString& tip, QList<QStringList>* records) const;
+    void listOldHistoryRefs();
     QString writeAuditRecord();
     RewriteResult abortAndRestoreRewrite(const QString& reason, const RestoreInspection* inspected = nullptr,
                                          const QString& restoreRef = QString());
@@ -148,6 +176,9 @@ private:
     QProcessEnvironment rebaseEnv;
     QStringList refsBefore; // for-each-ref before the first change
     RewriteJournal journalRecord;
+    QString replayBase;     // the parent of the oldest planned commit; empty for a replay from the root
+    QHash<QString, QString> rewrittenAt; // planned commit -> the commit its stop made
+    QHash<QString, QString> newMessages; // planned commit -> the message its new commit carries
 };
 
 bool RewriteRun::prepareTemporaryFolder() {
@@ -233,6 +264,9 @@ RewriteResult RewriteRun::rewrite() {
         git({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("--untracked-files=all")}, 60);
     if (!clean.ok || !clean.standardOutput.trimmed().isEmpty())
         return fail(engineText("The worktree is no longer clean."));
+    const QString hiddenEdits = hiddenLocalEditsBlocker(job.gitExecutable, job.repositoryPath);
+    if (!hiddenEdits.isEmpty())
+        return fail(hiddenEdits);
     if (isRebaseInProgress(job.gitDir))
         return fail(engineText("Another Git history operation is already active."));
     QString journalProblem;
@@ -315,9 +349,13 @@ RewriteResult RewriteRun::rewrite() {
     if (!oldest)
         return abortAndRestoreRewrite(engineText("Brantel could not determine the rewrite range."));
     const QString base = oldest->parents.isEmpty() ? QStringLiteral("--root") : oldest->parents.first();
+    replayBase = oldest->parents.isEmpty() ? QString() : base;
     const QString planError = writePlanFile();
     if (!planError.isEmpty())
         return abortAndRestoreRewrite(planError);
+    const QString keepError = keepIgnoredFilesOfRange();
+    if (!keepError.isEmpty())
+        return abortAndRestoreRewrite(keepError);
     if (oldest->parents.isEmpty()) {
         // A replay from the root starts from a commit of the empty tree, which git does not
         // write itself; written, the reflog that names that commit passes "git fsck --full".
@@ -336,10 +374,16 @@ RewriteResult RewriteRun::rewrite() {
     if (!stopError.isEmpty())
         return abortAndRestoreRewrite(stopError);
     if (!lastRebase.ok)
-        return abortAndRestoreRewrite(engineText("Git could not complete the rewrite: %1").arg(gitFailureText(lastRebase)));
+        return abortAndRestoreRewrite(engineText("Git could not complete the rewrite: %1").arg(rebaseFailureText(lastRebase)));
     const QString invalidResult = validateRewrite();
     if (!invalidResult.isEmpty())
         return abortAndRestoreRewrite(invalidResult);
+    QStringList putBackProblems;
+    putBackKeptFiles(putBackProblems);
+    if (!putBackProblems.isEmpty())
+        return abortAndRestoreRewrite(engineText("The ignored files kept during the rewrite could not all be put back: %1.")
+                                          .arg(putBackProblems.join(QStringLiteral("; "))));
+    listOldHistoryRefs();
     const QString auditError = writeAuditRecord();
     if (!auditError.isEmpty())
         return abortAndRestoreRewrite(auditError);
@@ -363,18 +407,30 @@ QString RewriteRun::runStops(PublishingGitResult& lastRebase) {
         const QString conflicts = stopConflicts(&resolved);
         if (!conflicts.isEmpty())
             return conflicts;
-        if (resolved) {
-            lastRebase = git({QStringLiteral("rebase"), QStringLiteral("--continue")}, 3600, true);
-            continue;
-        }
-        if (!lastRebase.ok)
-            return engineText("Git stopped the rewrite unexpectedly: %1").arg(gitFailureText(lastRebase));
+        if (!resolved && !lastRebase.ok)
+            return engineText("Git stopped the rewrite unexpectedly: %1").arg(rebaseFailureText(lastRebase));
         const PublishingGitResult stoppedAt =
             git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("REBASE_HEAD")}, 30);
         if (!stoppedAt.ok)
             return engineText("Git paused without a readable REBASE_HEAD.");
         const QString stopped = stoppedAt.standardOutput.trimmed();
         const auto entry = job.plan.constFind(stopped);
+        if (resolved) {
+            // The resolution is committed as the original commit: its message byte for byte
+            // (what "rebase --continue" would commit carries git's conflict comments), author
+            // and date. At a conflicted edit line "rebase --continue" would also go on without
+            // the stop, so the planned action is carried out on that commit below.
+            const PublishingGitResult committed =
+                git({QStringLiteral("commit"), QStringLiteral("--no-verify"), QStringLiteral("--no-gpg-sign"), QStringLiteral("--allow-empty"),
+                     QStringLiteral("--allow-empty-message"), QStringLiteral("-C"), stopped},
+                    300, true);
+            if (!committed.ok)
+                return engineText("Could not amend commit %1: %2").arg(shortCommitId(stopped), rebaseFailureText(committed));
+            if (entry == job.plan.constEnd() || entry->drop) {
+                lastRebase = git({QStringLiteral("rebase"), QStringLiteral("--continue")}, 3600, true);
+                continue;
+            }
+        }
         if (entry == job.plan.constEnd() || entry->drop)
             return engineText("Git paused at an unexpected commit %1.").arg(shortCommitId(stopped));
         reportProgress(engineText("Applying reviewed changes at %1...").arg(shortCommitId(stopped)));
@@ -389,6 +445,9 @@ QString RewriteRun::runStops(PublishingGitResult& lastRebase) {
         const QString amendError = amendStoppedCommit(stopped, *entry);
         if (!amendError.isEmpty())
             return amendError;
+        const QString recordError = recordRewrittenCommit(stopped);
+        if (!recordError.isEmpty())
+            return recordError;
         lastRebase = git({QStringLiteral("rebase"), QStringLiteral("--continue")}, 3600, true);
     }
     return QString();
@@ -514,11 +573,12 @@ QString RewriteRun::applyFileEdit(const QString& repositoryRoot, const QString& 
 }
 
 QString RewriteRun::amendStoppedCommit(const QString& stopped, const CommitPlanEntry& entry) {
+    // An empty commit (the common empty "Initial commit") stays one; a kept message may be empty.
     QStringList arguments{QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("--no-verify"),
-                          QStringLiteral("--no-gpg-sign")};
+                          QStringLiteral("--no-gpg-sign"), QStringLiteral("--allow-empty")};
     QTemporaryFile messageFile(temporary->filePath(QStringLiteral("commit-message-XXXXXX.txt")));
     if (entry.message.isEmpty()) {
-        arguments << QStringLiteral("--no-edit");
+        arguments << QStringLiteral("--no-edit") << QStringLiteral("--allow-empty-message");
     } else {
         if (!messageFile.open())
             return engineText("Could not create a temporary commit-message file.");
@@ -532,8 +592,183 @@ QString RewriteRun::amendStoppedCommit(const QString& stopped, const CommitPlanE
     }
     const PublishingGitResult amended = git(arguments, 300, true);
     if (!amended.ok)
-        return engineText("Could not amend commit %1: %2").arg(shortCommitId(stopped), gitFailureText(amended));
+        return engineText("Could not amend commit %1: %2").arg(shortCommitId(stopped), rebaseFailureText(amended));
     return QString();
+}
+
+// The ignored work-tree files that a tree of the replay holds: the base's tree and every path a
+// commit of the range touches, merges against each parent.
+QString RewriteRun::keepIgnoredFilesOfRange() {
+    const PublishingGitResult ignored = git({QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"),
+                                             QStringLiteral("--ignored"), QStringLiteral("--exclude-standard")},
+                                            300);
+    if (!ignored.ok)
+        return engineText("Could not list the ignored files of the work tree: %1").arg(gitFailureText(ignored));
+    const QStringList ignoredFiles = ignored.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
+    if (ignoredFiles.isEmpty())
+        return QString();
+    QStringList range{QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-z"), QStringLiteral("--format="), QStringLiteral("--name-only"),
+                      QStringLiteral("--no-renames"), QStringLiteral("--diff-merges=separate"), QStringLiteral("--root"),
+                      job.originalHead};
+    if (!replayBase.isEmpty())
+        range << QStringLiteral("^") + replayBase;
+    const PublishingGitResult touched = git(range, 3600);
+    if (!touched.ok)
+        return engineText("Could not list the files of the rewritten commits: %1").arg(gitFailureText(touched));
+    QStringList tracked = touched.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
+    if (!replayBase.isEmpty()) {
+        const PublishingGitResult baseTree =
+            git({QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"), QStringLiteral("--name-only"), replayBase}, 300);
+        if (!baseTree.ok)
+            return engineText("Could not list the files of the rewritten commits: %1").arg(gitFailureText(baseTree));
+        tracked += baseTree.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
+    }
+    result.keptIgnoredFiles = ignoredFilesAtRisk(ignoredFiles, tracked);
+    if (result.keptIgnoredFiles.isEmpty())
+        return QString();
+    reportProgress(engineText("Keeping ignored files that rewritten commits track outside the work tree until the rewrite "
+                              "ends: %1")
+                       .arg(result.keptIgnoredFiles.join(QStringLiteral(", "))));
+    return keepIgnoredFiles(job.repositoryPath, job.gitDir, result.keptIgnoredFiles);
+}
+
+void RewriteRun::putBackKeptFiles(QStringList& problems) {
+    QStringList putBack;
+    problems << putBackKeptIgnoredFiles(job.repositoryPath, job.gitDir, &putBack);
+    if (!putBack.isEmpty())
+        reportProgress(engineText("Put the ignored files back in the work tree: %1").arg(putBack.join(QStringLiteral(", "))));
+}
+
+QString RewriteRun::recordRewrittenCommit(const QString& stopped) {
+    const PublishingGitResult head = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("HEAD")}, 30);
+    if (!head.ok)
+        return engineText("Could not amend commit %1: %2").arg(shortCommitId(stopped), gitFailureText(head));
+    rewrittenAt.insert(stopped, head.standardOutput.trimmed());
+    return QString();
+}
+
+// Hash, author name, e-mail and time and the raw message of each commit from the tip down to
+// the replay's base, as git stores them.
+QString RewriteRun::rangeRecords(const QString& tip, QList<QStringList>* records) const {
+    QStringList arguments{QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-z"),
+                          QStringLiteral("--format=%H%x00%an%x00%ae%x00%at%x00%B"), tip};
+    if (!replayBase.isEmpty())
+        arguments << QStringLiteral("^") + replayBase;
+    const PublishingGitResult log = git(arguments, 3600);
+    if (!log.ok)
+        return gitFailureText(log);
+    const QStringList fields = log.standardOutput.split(QChar(0));
+    // Five fields a commit, and the empty text after the last separator.
+    if (fields.size() % 5 != 1)
+        return engineText("a commit message holds a zero byte");
+    for (qsizetype i = 0; i + 5 <= fields.size(); i += 5)
+        records->append(fields.mid(i, 5));
+    return QString();
+}
+
+// Each planned action against the new history: every new message on its commit, every
+// replacement's blob in its commit, every dropped commit gone and every other commit replayed
+// once with its author and message.
+QString RewriteRun::validatePlanEntries() {
+    for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry) {
+        if (entry->drop || isEmptyPlanEntry(*entry))
+            continue;
+        const QString rewritten = rewrittenAt.value(entry.key());
+        if (rewritten.isEmpty())
+            return engineText("Validation failed: the planned change of commit %1 was not carried out.").arg(shortCommitId(entry.key()));
+        const PublishingGitResult contained =
+            git({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), rewritten, result.newHead}, 60);
+        if (contained.exitCode != 0)
+            return engineText("Validation failed: the rewritten commit of %1 is not on the rewritten branch.").arg(shortCommitId(entry.key()));
+        const PublishingGitResult message =
+            git({QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-1"), QStringLiteral("--format=%B"), rewritten}, 60);
+        if (!message.ok)
+            return engineText("Could not validate replacement of commit %1: %2").arg(shortCommitId(entry.key()), gitFailureText(message));
+        // git log ends the message it prints with one more line feed.
+        const QString carried = message.standardOutput.chopped(message.standardOutput.endsWith(QLatin1Char('\n')) ? 1 : 0);
+        if (!entry->message.isEmpty() && carried != entry->message + QLatin1Char('\n'))
+            return engineText("Validation failed: the rewritten commit of %1 does not carry the planned message.")
+                .arg(shortCommitId(entry.key()));
+        newMessages.insert(entry.key(), carried);
+        for (auto edit = entry->fileEdits.cbegin(); edit != entry->fileEdits.cend(); ++edit) {
+            const QString path = QDir::cleanPath(QDir::fromNativeSeparators(edit.key()));
+            const PublishingGitResult planned = runPublishingGit(
+                job.gitExecutable, job.repositoryPath,
+                rewriteGitOptions(hooksFolder) + QStringList{QStringLiteral("hash-object"), QStringLiteral("-t"), QStringLiteral("blob"),
+                                                             QStringLiteral("--path=") + path, QStringLiteral("--stdin")},
+                60, edit->content.toUtf8());
+            const PublishingGitResult stored =
+                git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"), rewritten + QLatin1Char(':') + path}, 30);
+            if (!planned.ok)
+                return engineText("Could not validate replacement of commit %1: %2").arg(shortCommitId(entry.key()), gitFailureText(planned));
+            if (!stored.ok || stored.standardOutput.trimmed() != planned.standardOutput.trimmed())
+                return engineText("Validation failed: %1 in the rewritten commit of %2 is not the planned replacement.")
+                    .arg(path, shortCommitId(entry.key()));
+        }
+    }
+    QList<QStringList> before;
+    QList<QStringList> after;
+    QString problem = rangeRecords(job.originalHead, &before);
+    if (problem.isEmpty())
+        problem = rangeRecords(result.newHead, &after);
+    if (!problem.isEmpty())
+        return engineText("Could not validate the rewritten history: %1").arg(problem);
+    QStringList expected;
+    for (const QStringList& commit : std::as_const(before)) {
+        const auto entry = job.plan.constFind(commit.at(0));
+        if (entry != job.plan.constEnd() && entry->drop)
+            continue;
+        const QString message = entry != job.plan.constEnd() && !entry->message.isEmpty() ? entry->message + QLatin1Char('\n')
+                                                                                          : commit.at(4);
+        expected << QStringList{commit.at(1), commit.at(2), commit.at(3), message}.join(QChar(0));
+    }
+    QStringList actual;
+    for (const QStringList& commit : std::as_const(after))
+        actual << commit.mid(1).join(QChar(0));
+    expected.sort();
+    actual.sort();
+    if (expected != actual)
+        return engineText("Validation failed: the rewritten branch does not hold exactly the reviewed commits with the "
+                          "planned changes; a dropped commit may remain or a commit may be missing.");
+    return QString();
+}
+
+// Other local refs (branches, tags, the stash, earlier backups) that still reach a commit the
+// plan rewrote or dropped: pushing them would publish the old history.
+void RewriteRun::listOldHistoryRefs() {
+    QStringList arguments{QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)")};
+    for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry)
+        arguments << QStringLiteral("--contains") << entry.key();
+    const PublishingGitResult refs = git(arguments, 300);
+    if (!refs.ok) {
+        reportProgress(engineText("Could not list the local refs that still reach the old commits: %1").arg(gitFailureText(refs)));
+        return;
+    }
+    const QString branchRef = QStringLiteral("refs/heads/") + job.branch;
+    for (const QString& ref : refs.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (ref != branchRef && ref != QLatin1String("refs/stash"))
+            result.oldHistoryRefs << ref;
+    // Every stash entry, not only the newest that refs/stash names.
+    const PublishingGitResult stashes =
+        git({QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-g"), QStringLiteral("--format=%H"),
+             QStringLiteral("refs/stash"), QStringLiteral("--")},
+            60);
+    const QStringList entries = stashes.ok ? stashes.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QStringList reach{QStringLiteral("rev-list"), entries.at(i)};
+        if (!replayBase.isEmpty())
+            reach << QStringLiteral("^") + replayBase;
+        const PublishingGitResult reached = git(reach, 300);
+        const QStringList commits = reached.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry) {
+            if (commits.contains(entry.key())) {
+                result.oldHistoryRefs << QStringLiteral("stash@{%1}").arg(i);
+                break;
+            }
+        }
+    }
+    if (!result.oldHistoryRefs.isEmpty())
+        reportProgress(engineText("Local refs that still reach rewritten or dropped commits: %1").arg(result.oldHistoryRefs.join(QStringLiteral(", "))));
 }
 
 QString RewriteRun::validateRewrite() {
@@ -554,6 +789,9 @@ QString RewriteRun::validateRewrite() {
             return engineText("Could not validate replacement of commit %1: %2")
                 .arg(shortCommitId(entry.key()), gitFailureText(ancestor));
     }
+    const QString planProblem = validatePlanEntries();
+    if (!planProblem.isEmpty())
+        return planProblem;
     // The rewritten branch and the backup must be where the run put them; a ref that another
     // program moved meanwhile (a fetch updating a remote-tracking ref) is noted and left alone.
     QString refsFailure;
@@ -590,9 +828,11 @@ QString RewriteRun::writeAuditRecord() {
         QJsonObject action;
         action.insert(QStringLiteral("commit"), commit.hash);
         action.insert(QStringLiteral("drop"), entry->drop);
-        if (!entry->message.isEmpty()) {
+        // What the new history shows, which validation compared with the plan.
+        const QString carried = newMessages.value(commit.hash);
+        if (!entry->message.isEmpty() && carried == entry->message + QLatin1Char('\n')) {
             action.insert(QStringLiteral("message_changed"), true);
-            action.insert(QStringLiteral("new_subject"), commitSubject(entry->message));
+            action.insert(QStringLiteral("new_subject"), commitSubject(carried));
         }
         action.insert(QStringLiteral("original_subject"), commit.subject);
         QJsonArray edits;
@@ -620,6 +860,8 @@ QString RewriteRun::writeAuditRecord() {
     audit.insert(QStringLiteral("branch"), job.branch);
     audit.insert(QStringLiteral("completed_at_utc"), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
     audit.insert(QStringLiteral("new_head"), result.newHead);
+    if (!result.oldHistoryRefs.isEmpty())
+        audit.insert(QStringLiteral("old_history_refs"), QJsonArray::fromStringList(result.oldHistoryRefs));
     audit.insert(QStringLiteral("original_head"), job.originalHead);
     audit.insert(QStringLiteral("remote_changed"), false);
     audit.insert(QStringLiteral("replacement_contents_included"), false);
@@ -740,6 +982,9 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const Re
         git({QStringLiteral("reset"), QStringLiteral("--hard"), job.originalHead, QStringLiteral("--")}, 120);
     if (!reset.ok)
         problems << engineText("could not reset to original HEAD %1: %2").arg(shortCommitId(job.originalHead), gitFailureText(reset));
+    // Ignored files kept aside for the replay go back once the original tree is in place.
+    QStringList putBack;
+    problems << putBackKeptIgnoredFiles(job.repositoryPath, job.gitDir, &putBack);
 
     const PublishingGitResult branch = git(onBranch, 30);
     const PublishingGitResult head = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("HEAD")}, 30);
@@ -776,6 +1021,9 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const Re
         reportProgress(engineText("Verified restoration of branch %1 at %2. Backup remains at %3.")
                            .arg(job.branch, shortCommitId(job.originalHead), backupBranch));
         result.error = reason;
+        if (!putBack.isEmpty())
+            result.error += engineText("\n\nThe ignored files kept aside during the rewrite are back in the work tree: %1.")
+                                .arg(putBack.join(QStringLiteral(", ")));
         result.restoreVerified = true;
         QString journalRemoval;
         if (!removeRewriteJournal(job.gitDir, &journalRemoval))
@@ -892,7 +1140,9 @@ QStringList rewriteGitOptions(const QString& emptyHooksFolder) {
           // A format such as %B would let a message write instructions (an exec line) into the
           // list; another comment character would turn the helper's edit lines into comments.
           QStringLiteral("rebase.instructionFormat=%s"), QStringLiteral("core.commentChar=#"),
-          QStringLiteral("commit.cleanup=verbatim")})
+          QStringLiteral("commit.cleanup=verbatim"),
+          // Validation reads messages back as UTF-8.
+          QStringLiteral("i18n.logOutputEncoding=UTF-8")})
         options << QStringLiteral("-c") << setting;
     return options;
 }

@@ -99,6 +99,11 @@ struct RewriteResult {
     QString confirmationText;
     QString inspectedState;
     QString restoreRef;
+    // Ignored work-tree files moved aside for the replay and put back when it ended.
+    QStringList keptIgnoredFiles;
+    // After success: the other local refs that still reach a rewritten or dropped commit, full
+    // names ("stash@{n}" for stash entries), the backup branches among them.
+    QStringList oldHistoryRefs;
 };
 
 // The user's answer to that question, for the same state.

@@ -53,14 +53,62 @@ void checkRewriteJournal(RewriteReadiness& readiness) {
 
 } // namespace
 
+// Index entries whose local edits git status does not show: assume-unchanged (a lower-case tag
+// of "ls-files -v") and skip-worktree ("S") entries whose work-tree file differs from the index.
+// The replay would write over them and the restore's hard reset would too. A skip-worktree
+// entry without a file (a sparse checkout) holds nothing to lose.
+
+QString hiddenLocalEditsBlocker(const QString& gitExecutable, const QString& repositoryPath) {
+    auto git = [&](const QStringList& arguments, int timeout, const QByteArray& input = QByteArray()) {
+        return runPublishingGit(gitExecutable, repositoryPath, arguments, timeout, input);
+    };
+    const PublishingGitResult entries = git({QStringLiteral("ls-files"), QStringLiteral("-v"), QStringLiteral("-s"), QStringLiteral("-z")}, 60);
+    if (!entries.ok)
+        return readinessText("Brantel could not verify working-tree status.");
+    QStringList paths;
+    QStringList indexIds;
+    for (const QString& record : entries.standardOutput.split(QChar(0), Qt::SkipEmptyParts)) {
+        const QChar tag = record.at(0);
+        if (!tag.isLower() && tag != QLatin1Char('S'))
+            continue;
+        const qsizetype tab = record.indexOf(QLatin1Char('\t'));
+        const QString path = record.mid(tab + 1);
+        const QFileInfo file(QDir(repositoryPath).filePath(path));
+        if (tab < 0 || (!file.exists() && !file.isSymLink()))
+            continue;
+        paths << path;
+        indexIds << record.section(QLatin1Char(' '), 2, 2);
+    }
+    if (paths.isEmpty())
+        return QString();
+    const PublishingGitResult hashed =
+        git({QStringLiteral("hash-object"), QStringLiteral("--stdin-paths")}, 300, (paths.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    const QStringList workTreeIds = hashed.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList edited;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (!hashed.ok || workTreeIds.value(i) != indexIds.at(i))
+            edited << paths.at(i);
+    if (edited.isEmpty())
+        return QString();
+    constexpr qsizetype kNamed = 20;
+    QString names = QStringList(edited.mid(0, kNamed)).join(QStringLiteral(", "));
+    if (edited.size() > kNamed)
+        names += readinessText(" and %1 more").arg(edited.size() - kNamed);
+    return readinessText("Local edits that Git does not show, because the files are marked assume-unchanged or "
+                                        "skip-worktree, would be overwritten by the rewrite: %1. Clear the flag with \"git "
+                                        "update-index --no-assume-unchanged <file>\" or \"git update-index --no-skip-worktree "
+                                        "<file>\", then commit or stash the edits.")
+        .arg(names);
+}
+
 RewriteReadiness checkRewriteReadiness(const QString& gitExecutable, const QString& repositoryPath) {
     RewriteReadiness readiness;
     if (repositoryPath.isEmpty() || !QFileInfo(repositoryPath).isDir()) {
         readiness.blockers << readinessText("The selected repository path does not exist.");
         return readiness;
     }
-    auto git = [&](const QStringList& arguments, int timeout = 30) {
-        return runPublishingGit(gitExecutable, repositoryPath, arguments, timeout);
+    auto git = [&](const QStringList& arguments, int timeout = 30, const QByteArray& input = QByteArray()) {
+        return runPublishingGit(gitExecutable, repositoryPath, arguments, timeout, input);
     };
     const PublishingGitResult toplevel = git({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
     if (!toplevel.ok) {
@@ -90,6 +138,11 @@ RewriteReadiness checkRewriteReadiness(const QString& gitExecutable, const QStri
     else if (!status.standardOutput.trimmed().isEmpty())
         readiness.blockers << readinessText("The working tree is not clean. Commit, stash, or remove local changes before "
                                             "rewriting history.");
+    if (status.ok) {
+        const QString hidden = hiddenLocalEditsBlocker(gitExecutable, repositoryPath);
+        if (!hidden.isEmpty())
+            readiness.blockers << hidden;
+    }
     const PublishingGitResult shallow = git({QStringLiteral("rev-parse"), QStringLiteral("--is-shallow-repository")});
     if (shallow.ok && shallow.standardOutput.trimmed() == QLatin1String("true"))
         readiness.blockers << readinessText("This is a shallow clone. Fetch complete history before preparing it for publication.");

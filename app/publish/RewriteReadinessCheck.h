@@ -9,4 +9,8 @@ namespace brantel::publish {
 // journal left by a program that is gone) blocks until Stop and Restore has run.
 RewriteReadiness checkRewriteReadiness(const QString& gitExecutable, const QString& repositoryPath);
 
+// The blocker for local edits that git status hides (assume-unchanged or skip-worktree entries
+// whose file differs from the index), naming them; empty when there are none.
+QString hiddenLocalEditsBlocker(const QString& gitExecutable, const QString& repositoryPath);
+
 } // namespace brantel::publish

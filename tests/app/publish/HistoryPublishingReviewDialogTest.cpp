@@ -319,6 +319,8 @@ TEST_F(ReviewDialogTest, RewriteRunsOnItsThreadAndReloads) {
     ASSERT_TRUE(waitForRewrite());
     ASSERT_EQ(titles(), QStringList({"Confirm Local History Rewrite", "Publishing history prepared"}));
     EXPECT_TRUE(prompts.shown[1].text.contains("Original HEAD: " + original + "\nNew HEAD: " + repo->head()));
+    EXPECT_TRUE(prompts.shown[1].text.endsWith(". Delete them before pushing all branches."));
+    EXPECT_TRUE(prompts.shown[1].text.contains("\n\nBackup branches hold the old history: brantel/history-backup-"));
     EXPECT_TRUE(dialog->rewritePlan().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->reviewedCommits().size() == 5; }, 60000));
     EXPECT_EQ(dialog->reviewedCommits().first().subject, "Newest, reworded");

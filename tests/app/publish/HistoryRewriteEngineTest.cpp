@@ -95,8 +95,12 @@ TEST(HistoryRewrite, DropRewordRootAndFileEditGiveTheExpectedHistory) {
     EXPECT_FALSE(bytes.contains("secret-token-123"));
     EXPECT_FALSE(bytes.contains("hunter2"));
     const QJsonObject record = QJsonDocument::fromJson(bytes).object();
-    EXPECT_EQ(record.keys(), QStringList({"actions", "backup_branch", "branch", "completed_at_utc", "new_head", "original_head",
-                                          "remote_changed", "replacement_contents_included", "repository", "schema"}));
+    EXPECT_EQ(record.keys(), QStringList({"actions", "backup_branch", "branch", "completed_at_utc", "new_head", "old_history_refs",
+                                          "original_head", "remote_changed", "replacement_contents_included", "repository",
+                                          "schema"}));
+    // The branch "other" and the backup still hold the old commits.
+    EXPECT_EQ(record["old_history_refs"].toArray().toVariantList(),
+              QVariantList({"refs/heads/" + kTestBackup, QStringLiteral("refs/heads/other")}));
     EXPECT_EQ(record["schema"].toString(), "brantel.history-rewrite-audit.v1");
     EXPECT_FALSE(record["remote_changed"].toBool(true));
     EXPECT_FALSE(record["replacement_contents_included"].toBool(true));

@@ -14,6 +14,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+
+#include <unistd.h>
+
 namespace brantel::test {
 
 PublishFixture::PublishFixture(const QString& tmpName) {
@@ -154,6 +158,21 @@ bool waitForBlocked(const QString& folder, int deadlineMs) {
         QThread::msleep(20);
     }
     return true;
+}
+
+bool killDriverWhenBlocked(const RepoBuilder& repo, const QString& wrapperFolder, const QString& planFile, QString* failure) {
+    QProcess driver;
+    driver.setProgram(programDir() + QStringLiteral("/brantel_rewrite_driver"));
+    driver.setArguments({repo.path(), QDir(wrapperFolder).filePath(QStringLiteral("git")), rebaseTodoHelper(), kTestBackup, planFile});
+    driver.setChildProcessModifier([] { ::setsid(); });
+    driver.start();
+    const bool blocked = driver.waitForStarted(10000) && waitForBlocked(wrapperFolder);
+    if (driver.state() != QProcess::NotRunning)
+        ::kill(-static_cast<pid_t>(driver.processId()), SIGKILL);
+    driver.waitForFinished(10000);
+    if (!blocked && failure)
+        *failure = QString::fromUtf8(driver.readAllStandardError());
+    return blocked;
 }
 
 } // namespace brantel::test

@@ -78,4 +78,10 @@ QString blockAfterSnippet();
 // Waits for the wrapper's "blocked" marker, up to the deadline.
 bool waitForBlocked(const QString& folder, int deadlineMs = 120000);
 
+// Runs brantel_rewrite_driver (beside the test program) on the repository with the plan file
+// and the wrapper git, in a process group of its own, and kills the whole group once the
+// wrapper in wrapperFolder blocks. False, with the driver's error output, when it never blocked.
+bool killDriverWhenBlocked(const RepoBuilder& repo, const QString& wrapperFolder, const QString& planFile,
+                           QString* failure = nullptr);
+
 } // namespace brantel::test
