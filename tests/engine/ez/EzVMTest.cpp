@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
             "TextDoublingPastItsLimit",
             "\tPUSHS \"xxxxxxxx\"\n\tPOPA A0(S0)\nL1:\n\tPUSHA A0(S0)\n\tPUSHA A0(S0)\n\tADDS\n\tPOPA "
             "A0(S0)\n\tBRA L1\n",
-            "ADDS: text longer than 67108864 bytes or text memory exhausted"}),
+            "ADDS: text longer than 16777216 bytes or text memory exhausted"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 std::string pathIn(const TempFolder& folder, const char* name, const std::string& text) {
