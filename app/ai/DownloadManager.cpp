@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <QHostAddress>
 #include <QUrl>
 #include <QtDebug>
@@ -83,7 +85,37 @@ QString checkModelFileName(const QString& name) {
     return QString();
 }
 
-QString completeModelFile(const QString& partPath, const QString& finalPath, const QString& sha256) {
+QString checkGgufHeader(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the downloaded file cannot be read");
+    // Magic, version, tensor count and metadata count, then the first metadata key's length.
+    const QByteArray head = file.read(32);
+    const qint64 size = file.size();
+    const auto u32 = [&head](int at) { return qFromLittleEndian<quint32>(head.constData() + at); };
+    const auto u64 = [&head](int at) { return qFromLittleEndian<quint64>(head.constData() + at); };
+    if (head.size() < 24 || !head.startsWith("GGUF"))
+        return QStringLiteral("the downloaded file is not a GGUF model");
+    const quint32 version = u32(4);
+    if (version < 2 || version > 3)
+        return QStringLiteral("the downloaded file is a GGUF model of version %1, which cannot be loaded").arg(version);
+    // Each tensor description takes at least 24 bytes and each metadata entry 12.
+    const quint64 tensors = u64(8);
+    const quint64 entries = u64(16);
+    const quint64 room = quint64(size) - 24;
+    if (tensors > room / 24 || entries > room / 12 || tensors * 24 + entries * 12 > room ||
+        (entries > 0 && (head.size() < 32 || u64(24) == 0 || u64(24) > room)))
+        return QStringLiteral("the downloaded file's GGUF header is damaged");
+    return QString();
+}
+
+QString completeModelFile(const QString& partPath, const QString& finalPath, const QString& sha256,
+                          qint64 byteLength) {
+    const qint64 size = QFileInfo(partPath).size();
+    if (byteLength > 0 && size != byteLength)
+        return QStringLiteral("the download holds %1 of the catalogue's %2 bytes; the partial file is kept for a resume")
+            .arg(size)
+            .arg(byteLength);
     if (!sha256.isEmpty()) {
         QFile part(partPath);
         if (!part.open(QIODevice::ReadOnly))
@@ -96,6 +128,8 @@ QString completeModelFile(const QString& partPath, const QString& finalPath, con
             return QStringLiteral("the file's checksum does not match the catalogue; the partial file was deleted");
         }
     }
+    if (const QString refused = checkGgufHeader(partPath); !refused.isEmpty())
+        return refused + QStringLiteral("; the partial file is kept");
     QFile::remove(finalPath);
     if (!QFile::rename(partPath, finalPath))
         return QStringLiteral("the downloaded file cannot be renamed");

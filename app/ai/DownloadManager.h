@@ -39,9 +39,15 @@ private:
 QString checkModelUrl(const QUrl& url);
 // Why a file name taken from a URL may not become a file in the models folder (empty when it may).
 QString checkModelFileName(const QString& name);
-// Moves a finished "<file>.part" to its final name after checking the catalogue's sha256 (when
-// one is given, as hex); on a mismatch the partial file is deleted. Empty when done, else why not.
-QString completeModelFile(const QString& partPath, const QString& finalPath, const QString& sha256);
+// Why the file does not open as a GGUF model (magic, a loadable version, counts the file can
+// hold); empty when it does.
+QString checkGgufHeader(const QString& path);
+// Moves a finished "<file>.part" to its final name when it holds the catalogue's byte_length
+// (when one is given), matches its sha256 (when one is given, as hex; on a mismatch the partial
+// file is deleted) and opens as GGUF. Empty when done, else why not; the partial file stays for
+// a resume unless its checksum was wrong.
+QString completeModelFile(const QString& partPath, const QString& finalPath, const QString& sha256,
+                          qint64 byteLength = 0);
 // The model hub's address for a catalogue link: the link's path on the host of the setting
 // "model_hub_url" ("https://huggingface.co" when not set).
 QString modelHubUrl(const QString& catalogueLink);

@@ -159,6 +159,7 @@ void DownloadWindow::onModelSelected(const QModelIndex& index) {
     hubPage = page.isEmpty() ? QString() : modelHubUrl(page);
     hubButton->setVisible(!page.isEmpty());
     sha256 = entry.value(QLatin1String("sha256")).toString();
+    catalogueBytes = byteLength;
 
     url = modelHubUrl(entry.value(QLatin1String("download_link")).toString());
     // The last segment as the server names it, then fully decoded: an encoded "/" stays in the
@@ -227,7 +228,7 @@ void DownloadWindow::downloadModel() {
         return;
     }
     paused.remove(url);
-    transfers.insert(url, Transfer{localPath, sha256});
+    transfers.insert(url, Transfer{localPath, sha256, catalogueBytes});
     manager->startDownload(url, file);
     statusLabel->setText(QStringLiteral("Status: Downloading..."));
     pauseButton->show();
@@ -288,7 +289,8 @@ void DownloadWindow::onTransferFinished(const QString& finishedUrl) {
     const Transfer transfer = *found;
     transfers.erase(found);
     const QString failed =
-        completeModelFile(transfer.localPath + QStringLiteral(".part"), transfer.localPath, transfer.sha256);
+        completeModelFile(transfer.localPath + QStringLiteral(".part"), transfer.localPath, transfer.sha256,
+                          transfer.byteLength);
     if (finishedUrl != url) {
         // Another entry is shown: the log tells, and selecting this one shows its state.
         Vantorel::Log::info(toStr(failed.isEmpty() ? QStringLiteral("Download finished: ") + transfer.localPath + QLatin1Char('\n')

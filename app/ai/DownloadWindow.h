@@ -81,13 +81,16 @@ private:
     QString localPath;
     QString hubPage;
     QString sha256;
+    // The selected entry's byte_length; 0 when the catalogue gives none.
+    qint64 catalogueBytes = 0;
     // URLs paused by the user: their aborted transfer is no failure.
     QSet<QString> paused;
-    // Where each running transfer's file goes and its checksum, by URL: a transfer finishes
+    // Where each running transfer's file goes, its checksum and size, by URL: a transfer finishes
     // for its own entry, whichever entry is selected then.
     struct Transfer {
         QString localPath;
         QString sha256;
+        qint64 byteLength = 0;
     };
     QHash<QString, Transfer> transfers;
 };

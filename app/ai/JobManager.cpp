@@ -1,14 +1,17 @@
 #include "JobManager.h"
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 #include "AppData.h"
+#include "AtomicFile.h"
+#include "Log.h"
 #include "SettingsStores.h"
 
 namespace {
@@ -55,10 +58,16 @@ void JobManager::onReplyFinished(QNetworkReply* reply)
         if (usablePathComponent(repository) && usablePathComponent(commit)) {
             const QString path = brantel::aiAnalysisFilePath(repository, commit);
             brantel::ensureDirectory(QFileInfo(path).absolutePath());
-            QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(QJsonDocument(analysis).toJson(QJsonDocument::Indented));
-                file.commit();
+            // The checked writer: a write the disk cuts short is reported, and the file that was
+            // there stays whole. The analysis is still handed on, for this session.
+            const QByteArray bytes = QJsonDocument(analysis).toJson(QJsonDocument::Indented);
+            errno = 0;
+            if (!Vantorel::AtomicFile::write(Vantorel::Str(QFile::encodeName(path).constData()), bytes.constData(),
+                                             size_t(bytes.size()))) {
+                const int cause = errno;
+                const QString reason = cause ? qt_error_string(cause) : QStringLiteral("Unknown error");
+                Vantorel::Log::warningf("The analysis of job %d could not be saved to %s: %s\n", jobId,
+                                        QFile::encodeName(path).constData(), reason.toUtf8().constData());
             }
         }
         emit jobAnalysis(commit, analysis);

@@ -1,5 +1,7 @@
 #include "StoredReviews.h"
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
@@ -8,9 +10,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QFile>
 
 #include "AiProviderRequest.h"
+#include "AtomicFile.h"
 #include "Log.h"
 #include "RequestGuard.h"
 #include "ReviewRequest.h"
@@ -73,10 +76,15 @@ bool saveReviewFile(const QString& repositoryPath, const QString& commitId, cons
         qWarning().noquote() << "Failed to save analysis to file:" << path << "(not a commit id)";
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(review).toJson(QJsonDocument::Indented)) < 0 ||
-        !file.commit()) {
-        qWarning().noquote() << "Failed to save analysis to file:" << path;
+    // The checked writer: a write the disk cuts short fails, and the last review stays whole.
+    const QByteArray bytes = QJsonDocument(review).toJson(QJsonDocument::Indented);
+    errno = 0;
+    if (!Vantorel::AtomicFile::write(Str(QFile::encodeName(path).constData()), bytes.constData(), size_t(bytes.size()))) {
+        const int cause = errno;
+        const QString reason = cause ? qt_error_string(cause) : QStringLiteral("Unknown error");
+        qWarning().noquote() << "Failed to save analysis to file:" << path << "(" + reason + ")";
+        Vantorel::Log::warningf("Failed to save analysis to file: %s (%s)\n", QFile::encodeName(path).constData(),
+                                reason.toUtf8().constData());
         return false;
     }
     return true;

@@ -107,6 +107,11 @@ void NetworkUtils::onHeaders() {
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         total = known ? length : -1;
         bodyAccepted = true;
+    } else if (status >= 200 && status < 300) {
+        // A 204 and the like carry no file: finishing on one would install the partial file.
+        failure = QStringLiteral("The server answered with status %1 instead of the file.").arg(status);
+        reply->abort();
+        return;
     } else if (status == 416 && offset > 0) {
         // "bytes */<total>": nothing lies after the file's end when the total is its size.
         const ContentRange range = readContentRange(reply->rawHeader("Content-Range"));
@@ -135,7 +140,17 @@ void NetworkUtils::handleFinished() {
         const qint64 size = target->size();
         target->close();
         target = nullptr;
-        if (!alreadyWhole && total >= 0 && size != total) {
+        if (!alreadyWhole && !bodyAccepted) {
+            emit downloadError(QStringLiteral("The server sent no file."));
+            return;
+        }
+        // Complete only against a size the server announced; without one a cut-off looks whole.
+        if (!alreadyWhole && total < 0) {
+            emit downloadError(QStringLiteral("The server did not say how large the file is; the %1 bytes received "
+                                              "are kept.").arg(size));
+            return;
+        }
+        if (!alreadyWhole && size != total) {
             emit downloadError(QStringLiteral("The download ended after %1 of %2 bytes.").arg(size).arg(total));
             return;
         }

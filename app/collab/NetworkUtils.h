@@ -14,8 +14,10 @@ namespace brantel::collab {
 // Downloads one URL into an open file, continuing a file that already holds data with a ranged
 // request. A resumed transfer is kept only when the server answers 206 from the file's size; a
 // 200 starts the file over; a 416 saying the file is already whole finishes it. Only the body of
-// a 200 or 206 reaches the file. A transfer that ends short of the size the server announced is
-// an error, not a finished download. Pause and cancel emit nothing.
+// a 200 or 206 reaches the file; any other answer, a 204 included, is an error. A transfer is
+// finished only when the file holds exactly the size the server announced (Content-Length or the
+// Content-Range total); anything else is an error that keeps the partial file. Pause and cancel
+// emit nothing.
 class NetworkUtils : public QObject {
     Q_OBJECT
 public:

@@ -29,18 +29,66 @@ QJsonObject consoleEnvelopeJson(const QString& command, const QString& scope, co
     return envelope;
 }
 
-void printConsoleText(const QString& text) {
+namespace {
+
+QByteArray consoleLine(const QString& text) {
     QString message = withoutUrlUserInfo(text);
     if (!message.endsWith(QLatin1Char('\n')))
         message.append(QLatin1Char('\n'));
-    const QByteArray bytes = message.toUtf8();
+    return message.toUtf8();
+}
+
+// QJsonDocument's indented form uses four spaces and one member per line.
+QString indentedJson(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)).trimmed();
+}
+
+QJsonValue withoutOutputTexts(const QJsonValue& value);
+
+QJsonObject withoutOutputTexts(const QJsonObject& object) {
+    QJsonObject copy;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString& key = it.key();
+        if (key == QLatin1String("stdout") && it.value().isArray()) {
+            const QJsonArray texts = it.value().toArray();
+            qint64 bytes = 0;
+            for (const QJsonValue& text : texts)
+                bytes += text.toString().toUtf8().size();
+            copy.insert(key, QJsonObject{{QStringLiteral("texts"), texts.size()}, {QStringLiteral("bytes"), bytes}});
+        } else if (key == QLatin1String("stdout_text") && it.value().isString()) {
+            copy.insert(key, QJsonObject{{QStringLiteral("bytes"), it.value().toString().toUtf8().size()}});
+        } else {
+            copy.insert(key, withoutOutputTexts(it.value()));
+        }
+    }
+    return copy;
+}
+
+QJsonValue withoutOutputTexts(const QJsonValue& value) {
+    if (value.isObject())
+        return withoutOutputTexts(value.toObject());
+    if (value.isArray()) {
+        QJsonArray copy;
+        for (const QJsonValue& item : value.toArray())
+            copy.append(withoutOutputTexts(item));
+        return copy;
+    }
+    return value;
+}
+
+} // namespace
+
+void printConsoleText(const QString& text) {
+    const QByteArray bytes = consoleLine(text);
     Vantorel::Log::info(Vantorel::Str(bytes.constData()));
 }
 
 void printConsoleJson(const QJsonObject& object) {
-    // QJsonDocument's indented form uses four spaces and one member per line.
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    printConsoleText(QString::fromUtf8(bytes).trimmed());
+    // Shown whole; the info log gets a program's output only as its size, which a run's
+    // output, kept in its bundle already, would otherwise multiply.
+    const QByteArray shown = consoleLine(indentedJson(object));
+    const QByteArray logged = consoleLine(indentedJson(withoutOutputTexts(object)));
+    Vantorel::Log::info(Vantorel::Str(shown.constData()), Vantorel::Str(logged.constData()));
 }
 
 QString consoleResultText(const QString& text, const QStringList& warnings, const QStringList& errors) {

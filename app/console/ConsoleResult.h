@@ -29,7 +29,8 @@ QJsonObject consoleEnvelopeJson(const QString& command, const QString& scope, co
 // Writes the text as one info-channel message, with a final line feed added when missing.
 // The user-info of URLs is removed first: console output is also the log file.
 void printConsoleText(const QString& text);
-// Indented JSON (four spaces), trimmed, through printConsoleText.
+// Indented JSON (four spaces), trimmed, as printConsoleText writes it; the info log file gets
+// it with every "stdout" array and "stdout_text" text in it replaced by their sizes.
 void printConsoleJson(const QJsonObject& object);
 
 // The human form of a result: the trimmed text, then "Warnings:" and "Errors:" blocks of

@@ -12,6 +12,7 @@
 #include <git2.h>
 
 #include <cstdio>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 
@@ -108,7 +109,31 @@ void releaseOldGenerations()
     }
 }
 
+// Counts still running when their loading screen went. The end of an async future waits for
+// its thread, which on a large history would hold the GUI thread until git ends: they finish
+// here instead and are dropped once done. Never destroyed, like the generations.
+std::vector<std::future<int>>& unfinishedCounts = *new std::vector<std::future<int>>();
+
+bool isReady(const std::future<int>& future)
+{
+    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void dropFinishedCounts()
+{
+    std::erase_if(unfinishedCounts, [](const std::future<int>& count) { return isReady(count); });
+}
+
 struct LoadingProgress {
+    LoadingProgress() = default;
+    LoadingProgress(const LoadingProgress&) = delete;
+    LoadingProgress& operator=(const LoadingProgress&) = delete;
+    ~LoadingProgress()
+    {
+        if (counting.valid() && !isReady(counting))
+            unfinishedCounts.push_back(std::move(counting));
+    }
+
     int current = 1523;
     int step = 250;
     int total = 0;
@@ -122,12 +147,21 @@ struct LoadingProgress {
 
 void advanceLoadingProgress(LoadingProgress& state)
 {
-    if (state.counting.valid())
+    // git counts on a thread of its own and a tick never waits for it: until the total is in,
+    // the screen only redraws.
+    const bool counting = state.counting.valid() && !isReady(state.counting);
+    if (state.counting.valid() && !counting)
         state.total = state.counting.get();
     LoadingScreen& screen = *state.screen;
     if (screen.done) {
         state.timer->stop();
         state.timer->deleteLater();
+        return;
+    }
+    if (counting) {
+        screen.update();
+        if (graphWidget)
+            graphWidget->update();
         return;
     }
     state.current = std::min(state.current + state.step, state.total);
@@ -336,7 +370,8 @@ LoadingScreen* createLoadingScreen(const Str& path)
     auto* timer = new QTimer();
     timer->setInterval(100);
     auto state = std::make_shared<LoadingProgress>();
-    // git counts beside the refresh that follows; the first tick, a turn later, takes the total.
+    dropFinishedCounts();
+    // git counts beside the refresh that follows; the first tick after it ends takes the total.
     if (const auto& count = explorerHooks().countCommits)
         state->counting = std::async(std::launch::async, count, QString::fromUtf8(Vantorel::orEmpty(path)));
     state->screen = screen;

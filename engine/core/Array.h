@@ -21,6 +21,10 @@ void arrayStoredSizeError(int numElements, int maxSize);
 bool arrayStoredSizeFits(File& file, int numElements, std::int64_t elementSize);
 // The capacity a read allocates for a stored one: at most the count again (16 for small arrays).
 int arrayReadCapacity(int numElements, int maxSize);
+// The growth step a read keeps of a stored one: at most the count again (16 for small arrays), 0
+// (the default step) for a negative one. A step from a file would otherwise overflow the next
+// growth's size.
+int arrayReadGrowBy(int numElements, int growBy);
 void arrayAllocationError(int maxSize);
 void arrayElementTypeError();
 // Whole-or-nothing transfers: true only when every byte went through.
@@ -108,7 +112,7 @@ public:
                 freeBlock();
                 return false;
             }
-            growBy = header[2];
+            growBy = detail::arrayReadGrowBy(header[0], header[2]);
             numElements = header[0];
             return true;
         }

@@ -78,6 +78,13 @@ int arrayReadCapacity(int numElements, int maxSize)
     return int(std::min<std::int64_t>(maxSize, bound));
 }
 
+int arrayReadGrowBy(int numElements, int growBy)
+{
+    if (growBy < 0)
+        return 0;
+    return int(std::min<std::int64_t>(growBy, std::max(numElements, 16)));
+}
+
 void arrayAllocationError(int maxSize)
 {
     Log::errorf("Array read refused: no memory for %d elements\n", maxSize);

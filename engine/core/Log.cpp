@@ -88,8 +88,19 @@ void writeFile(int type, const char* prefix, const Str& message, bool nullMessag
     if (message.isEmpty()) {
         if (nullMessage)
             channel.file.write("null msg", 8);
-    } else {
+    } else if (message.length() <= Log::maxFileRecordBytes) {
         channel.file.write(message.c_str(), message.length());
+    } else {
+        // Cut at a character's start, so that the file stays UTF-8.
+        const char* text = message.c_str();
+        int kept = Log::maxFileRecordBytes;
+        while (kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80)
+            --kept;
+        channel.file.write(text, kept);
+        char note[96];
+        const int n = std::snprintf(note, sizeof note, "\n[... %d more bytes of this record are not in the log ...]\n",
+                                    message.length() - kept);
+        channel.file.write(note, n);
     }
     std::fflush(handle);
 }
@@ -115,6 +126,15 @@ void Log::info(const Str& message)
     if (message.isEmpty())
         return;
     dispatch(Info, message, "info:", false);
+}
+
+void Log::info(const Str& message, const Str& fileText)
+{
+    if (message.isEmpty())
+        return;
+    callBack(Info, message);
+    keep(Info, message);
+    writeFile(Info, "info:", fileText, false);
 }
 
 void Log::warning(const Str& message)

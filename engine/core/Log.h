@@ -18,16 +18,21 @@ class LogStream;
 typedef void (*LogCallback)(Str message);
 
 // Process-wide logging with five channels (info, warning, error, debug, print) plus the
-// notify slot. Safe to call from any thread at any time; never throws, never fails.
+// notify slot. Safe to call from any thread at any time; never throws, never fails. A record in
+// a log file is at most maxFileRecordBytes long, its rest replaced by a line saying so.
 class Log {
 public:
     // Callback types, as taken by registerCallback; also the index of each channel.
     enum Type { Error = 0, Warning = 1, Debug = 2, Info = 3, Print = 4, Notify = 5 };
+    static constexpr int maxFileRecordBytes = 64 * 1024;
 
     // Shows a modal box titled title with text and returns once it is closed.
     using MessageBoxHandler = std::function<void(const char* title, const char* text)>;
 
     static void info(const Str& message);
+    // message to the callback and the history, fileText to the info file in its place: a text
+    // shown whole (a console result) may be logged in a shorter form.
+    static void info(const Str& message, const Str& fileText);
     static void warning(const Str& message);
     static void error(const Str& message);
     static void debug(const Str& message);

@@ -141,6 +141,7 @@ int64_t EzVM::run(int64_t maxSteps) {
         return 0;
     const int64_t executedBefore = m.executedCounter;
     int64_t left = maxSteps;
+    m.sliceWork = 0;
 
     // The loop's copies of the program, the stack and the memory. Only execute can grow the
     // memory or the stack's storage, or add code, so they are loaded again after each call.
@@ -365,7 +366,8 @@ slow : {
     if (static_cast<uint32_t>(ic) > length)
         goto stopped;
     pc = ops + ic;
-    if (left == 0)
+    // Only execute handles texts, so the slice's work is looked at here alone.
+    if (left == 0 || (m.sliceWorkLimit > 0 && m.sliceWork >= m.sliceWorkLimit))
         goto finished;
     EZ_DISPATCH();
 }

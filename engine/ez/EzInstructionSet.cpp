@@ -1,5 +1,6 @@
 #include "EzInstructionSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -588,6 +589,7 @@ void EzCMPS::execute(VM& vm) {
     const EzValue& b = vm.stack.back();
     bool equal = false;
     if (a.isString() && b.isString()) {
+        vm.noteWork(std::min(a.text().size(), b.text().size()));
         equal = a.text() == b.text();
     } else {
         std::string x;

@@ -89,6 +89,7 @@ public:
         std::string text;
         if (!ezOutputText(kind, vm.stack.back(), text))
             return;
+        vm.noteWork(text.size());
         Str piece;
         piece.assign(text.data(), static_cast<int>(text.size()));
         session.output(piece, session.outputData);

@@ -62,9 +62,16 @@ public:
         return instruction;
     }
     // Executes up to maxSteps instructions exactly as that many calls of step would, and
-    // returns how many ran: fewer only when the run is over. A host that checks its clock or
-    // its events every so many steps spends no call per instruction this way.
+    // returns how many ran: fewer only when the run is over or, with a slice work limit, once
+    // the instructions handled that many bytes of text. A host that checks its clock or its
+    // events every so many steps spends no call per instruction this way.
     int64_t run(int64_t maxSteps);
+    // 0 (the default): slices end only by their count.
+    void setSliceWorkLimit(int64_t bytes) { vm.sliceWorkLimit = bytes; }
+    // False once the run is over (ended, halted or stopped by an error).
+    bool running() const {
+        return static_cast<uint32_t>(vm.instructionCounter) < static_cast<uint32_t>(program.codeLength());
+    }
     void halt() { vm.endRun(); }
     bool finish();
 

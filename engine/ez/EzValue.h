@@ -33,7 +33,7 @@ public:
 
     // Longest single text, and all live texts of the process together; past either an
     // append fails and the machine stops with a runtime error instead of exhausting memory.
-    static constexpr int64_t maxTextLength = 64LL * 1024 * 1024;
+    static constexpr int64_t maxTextLength = 16LL * 1024 * 1024;
     static constexpr int64_t maxTextBytes = 512LL * 1024 * 1024;
 
     EzValue() { payload.l = 0; }

@@ -90,6 +90,8 @@ bool VM::notANumber(const EzCODE& code, const EzValue& value, const char* mnemon
 }
 
 bool VM::appendText(const EzCODE& code, EzValue& target, std::string_view piece, const char* mnemonic) {
+    // An append may copy the whole text when another value shares its buffer.
+    noteWork(piece.size() + static_cast<size_t>(target.isString() ? target.text().size() : 0));
     if (target.appendText(piece))
         return true;
     Str message;
@@ -100,6 +102,7 @@ bool VM::appendText(const EzCODE& code, EzValue& target, std::string_view piece,
 }
 
 void VM::output(std::string_view text) {
+    noteWork(text.size());
     if (captureOutput)
         outputText.append(text.data(), text.size());
     if (echoOutput && traceSink)

@@ -57,6 +57,12 @@ public:
     // Built in a std::string: a Str would copy the whole text at every append.
     std::string outputText;
     void* userData = nullptr;
+    // Bytes of text the instructions of the current slice handled (appends, copies, comparisons,
+    // output). With a limit above 0 the slice ends once it is reached, so that a host reads its
+    // clock after any instruction whose work grows with its operands.
+    int64_t sliceWork = 0;
+    int64_t sliceWorkLimit = 0;
+    [[gnu::always_inline]] void noteWork(size_t bytes) { sliceWork += static_cast<int64_t>(bytes); }
     EzInputSource inputSource;
     EzTraceSink traceSink;
 

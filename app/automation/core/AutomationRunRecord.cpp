@@ -115,7 +115,9 @@ bool AutomationRunRecord::writeFinalBundle(QString* error) const {
            writeDocument(*this, "manifest.json", manifestJson(), error);
 }
 
-bool AutomationRunRecord::writeProgressBundle(QString* error) const {
+bool AutomationRunRecord::writeProgressBundle(QString* error, bool withOutput) const {
+    if (!withOutput)
+        return writeDocument(*this, "manifest.json", manifestJson(), error);
     return writeDocument(*this, "trace.json", traceJson(), error, true) &&
            writeDocument(*this, "stdout.json", stdout, error, true) &&
            writeDocument(*this, "result.json", resultJson(), error, true) &&

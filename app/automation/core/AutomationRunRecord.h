@@ -68,9 +68,9 @@ struct AutomationRunRecord {
     // manifest's state finds that state's documents beside it.
     bool writeFinalBundle(QString* error) const;
     // The heartbeat's form of it: trace.json, stdout.json and result.json are written only when
-    // their content, apart from the time of the last update, changed since this record last
-    // wrote them; manifest.json always is.
-    bool writeProgressBundle(QString* error) const;
+    // withOutput and when their content, apart from the time of the last update, changed since
+    // this record last wrote them; manifest.json always is.
+    bool writeProgressBundle(QString* error, bool withOutput = true) const;
 
     // Files one finished step under the key: settles its status (a skipped step stays
     // skipped), keeps a non-empty output in `outputs`, copies its warnings and errors into the

@@ -28,6 +28,13 @@ constexpr int64_t stepsPerSlice = 1024;
 constexpr qint64 eventSliceMs = 25;
 constexpr int eventBudgetMs = 5;
 constexpr qint64 statusWriteMs = 250;
+// The documents that hold the output (trace.json, stdout.json, result.json) grow with it: they
+// are rewritten at most this often, and only when they changed.
+constexpr qint64 outputWriteMs = 1000;
+// Bytes of text that instructions may handle (copies, appends, comparisons, output) before the
+// machine hands the slice back early, so that the clock is read after any instruction whose work
+// grows with its operands.
+constexpr int64_t sliceWorkBytes = 1024 * 1024;
 
 AutomationStepRecord newStep(const char* id, const char* type, const char* title) {
     AutomationStepRecord step;
@@ -48,6 +55,7 @@ public:
         runTimer.start();
         eventTimer.start();
         heartbeatTimer.start();
+        outputTimer.start();
     }
 
     // True once the run must end (the reason is kept, the record says so and the machine is
@@ -73,8 +81,9 @@ public:
     bool stopped() const { return why != None; }
     Reason reason() const { return why; }
 
-    // Events for at most 5 ms after every 25 ms, the status files at most every 250 ms with the
-    // output so far. True when events were served (a cancel may have been written meanwhile).
+    // Events for at most 5 ms after every 25 ms, the manifest at most every 250 ms, and the
+    // documents with the output so far at most every second. True when events were served (a
+    // cancel may have been written meanwhile).
     bool serve(EzHostContext& context, AutomationStepRecord& step) {
         bool served = false;
         if (eventTimer.elapsed() >= eventSliceMs) {
@@ -83,13 +92,17 @@ public:
             served = true;
         }
         if (heartbeatTimer.elapsed() >= statusWriteMs) {
-            if (context.output.revision() != publishedOutput) {
-                record.stdout = QJsonArray::fromStringList(context.output.texts());
-                publishedOutput = context.output.revision();
+            const bool outputDue = outputTimer.elapsed() >= outputWriteMs;
+            if (outputDue) {
+                if (context.output.revision() != publishedOutput) {
+                    record.stdout = QJsonArray::fromStringList(context.output.texts());
+                    publishedOutput = context.output.revision();
+                }
+                outputTimer.restart();
             }
             record.lastUpdatedAtUtc = automationUtcNow();
             QString writeError;
-            if (!record.writeProgressBundle(&writeError) && !writeError.trimmed().isEmpty() &&
+            if (!record.writeProgressBundle(&writeError, outputDue) && !writeError.trimmed().isEmpty() &&
                 !step.warnings.contains(writeError))
                 step.warnings.append(writeError);
             heartbeatTimer.restart();
@@ -104,6 +117,7 @@ private:
     QElapsedTimer runTimer;
     QElapsedTimer eventTimer;
     QElapsedTimer heartbeatTimer;
+    QElapsedTimer outputTimer;
     quint64 publishedOutput = 0;
     Reason why = None;
 };
@@ -211,12 +225,11 @@ void ezRunOutputCallback(const Str& text, void* data) {
     auto* context = static_cast<EzHostContext*>(data);
     if (!context || !context->record)
         return;
-    const QString piece = fromEzText(text);
-    if (piece.isEmpty())
+    if (text.length() <= 0)
         return;
     // Kept bounded, and handed to the record by the heartbeat and at the end; never logged text
     // by text, which a program printing in a loop would turn into a flood.
-    context->output.append(piece, text.length());
+    context->output.append(std::string_view(text.c_str(), size_t(text.length())));
 }
 
 bool runEzAutomationSession(const QString& sourcePath, const QString& entry, AutomationRunRecord& record,
@@ -332,6 +345,7 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
     }
     session.vm()->setOutputEcho(false);
     session.vm()->setOutputCapture(false);
+    session.vm()->setSliceWorkLimit(sliceWorkBytes);
     if (session.saveState(ezText(opcodePath), nullptr)) {
         const QString state = fromEzText(session.stateText());
         if (!state.trimmed().isEmpty())
@@ -376,13 +390,12 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
         execute.errors.append(text.isEmpty() ? QStringLiteral("Failed to begin Ez execution.") : text);
     } else {
         // The cancel marker is a file test: before the first instruction and after each slice
-        // that served events; the clock after every slice.
+        // that served events; the clock after every slice, which ends early after bulk work.
         bool testCancel = true;
         while (!watch.stop(testCancel)) {
-            const int64_t ran = session.run(stepsPerSlice);
-            instructionCount += ran;
+            instructionCount += session.run(stepsPerSlice);
             // A host action that found the run stopped ended the machine's run early.
-            if (ran < stepsPerSlice || watch.stopped())
+            if (!session.vm()->running() || watch.stopped())
                 break;
             testCancel = watch.serve(context, execute);
         }
@@ -396,6 +409,12 @@ bool runEzAutomationSession(const QString& sourcePath, const QString& entry, Aut
         execute.output.insert(QStringLiteral("stdout_text"), context.output.joined());
         record.stdout = QJsonArray::fromStringList(context.output.texts());
     }
+    // The run still succeeds (the program did), but nobody may take the kept output for all of it.
+    if (context.output.wasCut())
+        execute.warnings.append(QStringLiteral("The program's output was cut to its first and last parts: %1 bytes in %2 "
+                                               "texts were left out.")
+                                    .arg(context.output.leftOutBytes())
+                                    .arg(context.output.leftOutTexts()));
     context.mergeInto(execute, record);
     QJsonObject stateAfter;
     message.clear();

@@ -59,6 +59,21 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         served = file.readAll();
         hub.serve(coder3bPath, served);
+        // The built-in catalogue, its 3B entry giving the size of the file served here: a
+        // download is installed only at the catalogue's size.
+        QFile builtIn(QStringLiteral(":/resources/models.json"));
+        ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+        QJsonArray entries = QJsonDocument::fromJson(builtIn.readAll()).array();
+        QJsonObject coder3b = entries.at(6).toObject();
+        coder3b.insert(QStringLiteral("byte_length"), served.size());
+        entries.replace(6, coder3b);
+        writeCatalogue(entries);
+    }
+
+    void writeCatalogue(const QJsonArray& entries) {
+        QFile out(catalogue);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QJsonDocument(entries).toJson());
     }
 
     // Selects a catalogue row as a click would, and agrees to the licence.
@@ -81,6 +96,7 @@ protected:
 
     test::ModelHubFake hub;
     QByteArray served;
+    const QString catalogue = models.filePath(QStringLiteral("catalogue.json"));
 };
 
 } // namespace
@@ -137,7 +153,7 @@ TEST_F(ModelDownloadTest, TheCatalogueAndTheLicenceGate) {
 
 TEST_F(ModelDownloadTest, DownloadPauseResumeInstallAndLoad) {
     hub.setChunk(8192);
-    DownloadWindow window;
+    DownloadWindow window(nullptr, catalogue);
     select(window, 6);
     QSignalSpy finished(&window, &DownloadWindow::downloadFinished);
     button(window, QStringLiteral("Download"))->click();
@@ -190,7 +206,7 @@ TEST_F(ModelDownloadTest, DownloadPauseResumeInstallAndLoad) {
 
 TEST_F(ModelDownloadTest, ARestartOnA200AndACutOffStillEndWithTheServedFile) {
     hub.setChunk(8192);
-    DownloadWindow window;
+    DownloadWindow window(nullptr, catalogue);
     select(window, 6);
     QSignalSpy finished(&window, &DownloadWindow::downloadFinished);
     button(window, QStringLiteral("Download"))->click();
@@ -218,7 +234,7 @@ TEST_F(ModelDownloadTest, ARestartOnA200AndACutOffStillEndWithTheServedFile) {
 
 TEST_F(ModelDownloadTest, CancelDeletesThePartialFile) {
     hub.setChunk(4096);
-    DownloadWindow window;
+    DownloadWindow window(nullptr, catalogue);
     select(window, 6);
     button(window, QStringLiteral("Download"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(partFile()).size() > 10000; }, 20000));
@@ -232,7 +248,7 @@ TEST_F(ModelDownloadTest, CancelDeletesThePartialFile) {
 TEST_F(ModelDownloadTest, ACatalogueChecksumAndRefusedAddresses) {
     QJsonArray entries;
     auto entry = [](const QString& name, const QString& link, const QString& sha) {
-        return QJsonObject{{"name", name},       {"byte_length", 1000},    {"download_link", link},
+        return QJsonObject{{"name", name},       {"byte_length", 0},       {"download_link", link},
                            {"license", "MIT"},   {"license_url", "https://hub.example/l"},
                            {"huggingface_url", ""}, {"sha256", sha}};
     };
@@ -240,11 +256,7 @@ TEST_F(ModelDownloadTest, ACatalogueChecksumAndRefusedAddresses) {
     entries.append(entry(QStringLiteral("bad sum"), QStringLiteral("https://hub.example") + coder3bPath, QString(64, QLatin1Char('0'))));
     entries.append(entry(QStringLiteral("good sum"), QStringLiteral("https://hub.example") + coder3bPath, good));
     entries.append(entry(QStringLiteral("escape"), QStringLiteral("https://hub.example/x/..%2F..%2Fevil.gguf"), QString()));
-    const QString catalogue = models.filePath(QStringLiteral("catalogue.json"));
-    QFile out(catalogue);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QJsonDocument(entries).toJson());
-    out.close();
+    writeCatalogue(entries);
 
     DownloadWindow window(nullptr, catalogue);
     select(window, 0);
@@ -316,7 +328,7 @@ TEST_F(ModelDownloadTest, AnErrorPageNeverEntersThePartialFile) {
 // partial file's true size to the served file.
 TEST_F(ModelDownloadTest, AFailedResumeIsNoInstallAndTheNextOneEndsWithTheServedFile) {
     hub.setChunk(8192);
-    DownloadWindow window;
+    DownloadWindow window(nullptr, catalogue);
     select(window, 6);
     QSignalSpy finished(&window, &DownloadWindow::downloadFinished);
     button(window, QStringLiteral("Download"))->click();
@@ -344,7 +356,7 @@ TEST_F(ModelDownloadTest, AFailedResumeIsNoInstallAndTheNextOneEndsWithTheServed
 // the same, and the shown entry is left as it was.
 TEST_F(ModelDownloadTest, ADownloadFinishingWhileAnotherEntryIsShownIsInstalled) {
     hub.setChunk(8192);
-    DownloadWindow window;
+    DownloadWindow window(nullptr, catalogue);
     select(window, 6);
     button(window, QStringLiteral("Download"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(partFile()).size() > 0; }, 20000));
@@ -356,4 +368,59 @@ TEST_F(ModelDownloadTest, ADownloadFinishingWhileAnotherEntryIsShownIsInstalled)
     EXPECT_EQ(labelText(window, "statusLabel"), shownStatus);
     select(window, 6);
     EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Installed ✅"));
+}
+
+// A download that ends without the whole model is never installed: a 2xx without the file, a
+// size other than the catalogue's, bytes that are no GGUF model. The partial file stays for a
+// resume and the window says why.
+TEST_F(ModelDownloadTest, AnIncompleteOrForeignFileIsNeverInstalled) {
+    QByteArray notGguf = served;
+    notGguf.replace(0, 4, "GGUX");
+    QByteArray badVersion = served;
+    badVersion[4] = char(9);
+    QByteArray hugeCounts = served;
+    for (int i = 8; i < 24; ++i)
+        hugeCounts[i] = char(0x7f);
+    const struct Row {
+        const char* name;
+        QByteArray body;
+        qint64 byteLength;
+        int status; // 0: the file is served
+        const char* reason;
+    } rows[] = {
+        {"a 204 without the file", served, qint64(served.size()), 204,
+         "The server answered with status 204 instead of the file."},
+        {"fewer bytes than the catalogue's", served, qint64(served.size()) + 1, 0,
+         "the download holds %1 of the catalogue's %2 bytes; the partial file is kept for a resume"},
+        {"no GGUF magic", notGguf, qint64(served.size()), 0, "the downloaded file is not a GGUF model; the partial file is kept"},
+        {"a GGUF version of no loader", badVersion, qint64(served.size()), 0,
+         "the downloaded file is a GGUF model of version 9, which cannot be loaded; the partial file is kept"},
+        {"counts the file cannot hold", hugeCounts, qint64(served.size()), 0,
+         "the downloaded file's GGUF header is damaged; the partial file is kept"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(partFile());
+        hub.serve(coder3bPath, row.body);
+        QJsonArray entries{QJsonObject{{"name", "m"}, {"byte_length", row.byteLength},
+                                       {"download_link", QStringLiteral("https://hub.example") + coder3bPath},
+                                       {"license", "MIT"}, {"license_url", "https://hub.example/l"}}};
+        writeCatalogue(entries);
+        DownloadWindow window(nullptr, catalogue);
+        select(window, 0);
+        if (row.status)
+            hub.failNextWith(row.status);
+        QSignalSpy finished(&window, &DownloadWindow::downloadFinished);
+        button(window, QStringLiteral("Download"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(window, "statusLabel").startsWith(QStringLiteral("Status: Download failed: ")); }, 20000))
+            << labelText(window, "statusLabel").toStdString();
+        QString reason = QString::fromLatin1(row.reason);
+        if (reason.contains(QLatin1String("%1")))
+            reason = reason.arg(served.size()).arg(row.byteLength);
+        EXPECT_EQ(labelText(window, "statusLabel"), QStringLiteral("Status: Download failed: ") + reason);
+        EXPECT_FALSE(QFile::exists(localFile()));
+        EXPECT_TRUE(QFile::exists(partFile()));
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_FALSE(button(window, QStringLiteral("Resume"))->isHidden());
+    }
 }

@@ -74,6 +74,10 @@ TEST_F(NetworkUtilsTest, ResumesFromTheHeldBytesAndKeepsOnlyTheServedFile)
         {"a 200 to a range", 1048576, [](auto& fake) { fake.setIgnoreRange(true); }, "bytes=1048576-", 200, "", 0},
         {"a wrong Content-Range start", 1048576, [](auto& fake) { fake.setWrongRangeStart(true); }, "bytes=1048576-",
          206, "The server resumed the download at the wrong position.", 1048576},
+        {"a 204 to a range", 1048576, [](auto& fake) { fake.failNextWith(204); }, "bytes=1048576-", 204,
+         "The server answered with status 204 instead of the file.", 1048576},
+        {"a 204 to a fresh file", 0, [](auto& fake) { fake.failNextWith(204); }, "", 204,
+         "The server answered with status 204 instead of the file.", 0},
         {"416 on a complete file", 3 * 1048576 + 17, [](auto& fake) { fake.setRefuseRangePastEnd(true); },
          "bytes=3145745-", 416, "", 3 * 1048576 + 17},
     };

@@ -263,26 +263,49 @@ TEST_F(AutomationStoreTest, AHeartbeatWritesOnlyTheDocumentsThatChanged) {
     EXPECT_EQ(QJsonDocument::fromJson(read(record.runDir + "/stdout.json")).array(), QJsonArray({"out"}));
 }
 
-// The output of a run stays within its limit: the first part, one line about what was left out,
-// and the last part; a text larger than a half keeps its end.
+// The output of a run stays within its limits: the first part, one entry about what was left
+// out, and the last part. Each text costs its bytes and an overhead, and the texts are counted,
+// so many small texts are bounded as a few large ones are; a text larger than a half keeps its
+// end, cut at a character.
 TEST(AutomationRunOutput, KeepsTheFirstAndLastPartAndSaysWhatItLeftOut) {
-    AutomationRunOutput output(100);
+    const auto utf8 = [](const QString& text) { return text.toUtf8().toStdString(); };
+    // 6 bytes and 16 of overhead a text: ten texts to each half of 440 bytes.
+    AutomationRunOutput output(440, 1000);
     EXPECT_TRUE(output.isEmpty());
     for (int i = 0; i < 100; ++i)
-        output.append(QString("line%1").arg(i, 2, 10, QLatin1Char('0')), 6);
+        output.append(utf8(QString("line%1").arg(i, 2, 10, QLatin1Char('0'))));
     EXPECT_EQ(output.revision(), 100u);
     const QStringList texts = output.texts();
-    ASSERT_EQ(texts.size(), 8 + 1 + 8);
+    ASSERT_EQ(texts.size(), 10 + 1 + 10);
     EXPECT_EQ(texts.first(), "line00");
-    EXPECT_EQ(texts.at(7), "line07");
-    EXPECT_EQ(texts.at(8), "[... 504 bytes of output in 84 texts left out ...]");
-    EXPECT_EQ(texts.at(9), "line92");
+    EXPECT_EQ(texts.at(9), "line09");
+    EXPECT_EQ(texts.at(10), "[... 480 bytes of output in 80 texts left out ...]");
+    EXPECT_EQ(texts.at(11), "line90");
     EXPECT_EQ(texts.last(), "line99");
-    EXPECT_EQ(output.leftOutBytes(), 504);
-    output.append(QString(500, 'y'), 500);
-    EXPECT_EQ(output.texts().last(), QString(50, 'y'));
-    EXPECT_EQ(output.leftOutBytes(), 504 + 48 + 450);
+    EXPECT_EQ(output.leftOutBytes(), 480);
+    EXPECT_EQ(output.leftOutTexts(), 80);
+    EXPECT_EQ(output.cutNotice(), texts.at(10));
     EXPECT_TRUE(output.joined().startsWith("line00\nline01\n"));
+
+    // One text larger than the tail's share: its last 204 bytes, from a character's start.
+    output.append(utf8(QString(150, QChar(0xe9)) + "a"));
+    EXPECT_EQ(output.texts().last(), QString(101, QChar(0xe9)) + "a");
+    EXPECT_EQ(output.texts().size(), 10 + 1 + 1);
+    EXPECT_EQ(output.leftOutBytes(), 480 + 60 + 98);
+    EXPECT_EQ(output.leftOutTexts(), 80 + 10 + 1);
+
+    // A million one-byte texts keep as many entries as the limit allows, not a million.
+    AutomationRunOutput many(1024 * 1024, 10);
+    for (int i = 0; i < 1000000; ++i)
+        many.append("x");
+    ASSERT_EQ(many.texts().size(), 5 + 1 + 5);
+    EXPECT_EQ(many.texts().at(5), "[... 999990 bytes of output in 999990 texts left out ...]");
+    AutomationRunOutput small;
+    small.append("a");
+    small.append("b");
+    EXPECT_FALSE(small.wasCut());
+    EXPECT_EQ(small.texts(), QStringList({"a", "b"}));
+    EXPECT_TRUE(small.cutNotice().isEmpty());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "AutomationRunsFixture.h"
 
 #include <algorithm>
+#include <set>
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -144,6 +147,41 @@ TEST_F(EzRunLimitsTest, OutputIsKeptToOneMebibyteAndNotLogged) {
     EXPECT_EQ(std::count_if(log.lines().cbegin(), log.lines().cend(),
                             [&](const QString& logged) { return logged.trimmed() == QLatin1String(line); }),
               0);
+}
+
+// While a program prints, the heartbeat writes the manifest four times a second but the
+// documents that hold the output (stdout.json, trace.json, result.json) at most once a second.
+TEST_F(EzRunLimitsTest, TheOutputDocumentsAreRewrittenAtMostOnceASecond) {
+    RepoBuilder repo = repository("r");
+    const QByteArray program = "PROGRAM loud:\nDECLARE (i, n) INTEGER;\n"
+                               "FOR i := 1 BY 0 TO 2 DO OUTPUT \"x\"; END FOR;\nEND PROGRAM loud;\n";
+    const QString id = newAutomationRunId();
+    runContext.newRunId = [id] { return id; };
+    // Each rewrite renames a new file over the old one: a new inode.
+    const auto inode = [&](const char* name) {
+        struct stat info {};
+        return stat(QFile::encodeName(automationRunDirectory(id) + "/" + name).constData(), &info) == 0 ? info.st_ino
+                                                                                                       : ino_t(0);
+    };
+    std::set<ino_t> manifests, outputs, traces;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        manifests.insert(inode("manifest.json"));
+        outputs.insert(inode("stdout.json"));
+        traces.insert(inode("trace.json"));
+    });
+    watch.start(20);
+    const AutomationRunOutcome outcome =
+        runSource("loud.ez", program, repo.path(), [](AutomationRunRequest& r) { r.timeoutSec = 3; });
+    watch.stop();
+    EXPECT_EQ(outcome.status, "timed-out");
+    manifests.erase(0);
+    outputs.erase(0);
+    traces.erase(0);
+    EXPECT_GE(manifests.size(), 6u) << "the heartbeat stopped";
+    // One a second of its three seconds, and the final bundle's.
+    EXPECT_LE(outputs.size(), 4u);
+    EXPECT_LE(traces.size(), 4u);
 }
 
 } // namespace

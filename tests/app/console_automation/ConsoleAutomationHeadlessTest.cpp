@@ -11,6 +11,8 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
+
 #include "AutomationIr.h"
 #include "AutomationRunLock.h"
 #include "AutomationRunRecord.h"
@@ -425,6 +427,126 @@ TEST_F(HeadlessAutomationTest, EzFlowCommandsGiveTheirArgumentNotFoundAndConvert
     const QJsonObject flowData = flowRun.envelope.value("data").toObject();
     EXPECT_EQ(flowData.value("resolved_engine"), QJsonValue("json")) << flowRun.out.toStdString();
     EXPECT_EQ(flowData.value("run").toObject().value("engine"), QJsonValue("phase4b-json-runner"));
+}
+
+// The largest resident size, in bytes, that any child process waited for so far reached.
+qint64 childrenPeakResident() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+qint64 folderBytes(const QString& folder) {
+    qint64 bytes = 0;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+        bytes += file.size();
+    return bytes;
+}
+
+// Hostile Ez programs through the console road: whatever they print, and however large the
+// texts they make, the run keeps to its limits in memory, in its bundle files, in the log and in
+// time, and says where it cut the output.
+TEST_F(HeadlessAutomationTest, HostileProgramsKeepToTheirLimitsAndSayWhereTheOutputWasCut) {
+    const QString repo = home.folder("R");
+    QProcess git;
+    git.start("git", {"init", "-q", "-b", "main", repo});
+    ASSERT_TRUE(git.waitForFinished(30000));
+    const struct Program {
+        const char* name;
+        const char* file;
+        QByteArray source;
+        int timeout;
+        const char* status;
+        const char* error; // the start of the run's second error, or nothing
+    } programs[] = {
+        {"a million small outputs", "small.ez",
+         "PROGRAM small:\nDECLARE (i, n) INTEGER;\nFOR i := 1 BY 0 TO 2 DO OUTPUT \"x\"; END FOR;\nEND PROGRAM small;\n", 5,
+         "timed-out", nullptr},
+        {"a million small outputs, 1 s", "small.ez",
+         "PROGRAM small:\nDECLARE (i, n) INTEGER;\nFOR i := 1 BY 0 TO 2 DO OUTPUT \"x\"; END FOR;\nEND PROGRAM small;\n", 1,
+         "timed-out", nullptr},
+        {"an 8 MiB text output in a loop, 1 s", "large.ez",
+         "PROGRAM large:\nDECLARE (i, n) INTEGER;\nDECLARE s STRING;\nSET s := \"x\";\n"
+         "FOR i := 1 TO 23 DO SET s := s + s; END FOR;\nFOR i := 1 BY 0 TO 2 DO OUTPUT s; END FOR;\nEND PROGRAM large;\n",
+         1, "timed-out", nullptr},
+        {"a text doubled past 16 MiB", "grow.ez",
+         "PROGRAM grow:\nDECLARE (i, n) INTEGER;\nDECLARE s STRING;\nSET s := \"x\";\n"
+         "FOR i := 1 TO 26 DO SET s := s + s; END FOR;\nFOR i := 1 BY 0 TO 2 DO OUTPUT s; END FOR;\nEND PROGRAM grow;\n",
+         5, "failed", "[execute] "},
+    };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        write(cwd + "/" + program.file, program.source);
+        QFile::remove(home.appData("Brantel") + "/log-info.txt");
+        const ProgramRun result = run(QStringLiteral("automation run %1 --repo %2 --engine ez --timeout %3 --format json")
+                                          .arg(cwd + "/" + program.file, repo)
+                                          .arg(program.timeout));
+        const QJsonObject runData = result.envelope.value("data").toObject().value("run").toObject();
+        ASSERT_EQ(runData.value("status"), QJsonValue(program.status)) << result.out.left(4000).toStdString();
+        const QJsonObject execute = runData.value("steps").toArray().at(1).toObject();
+        // Ended by the limit: within twice the limit, whatever one instruction costs.
+        EXPECT_LT(execute.value("duration_ms").toInteger(), 2000 * program.timeout);
+        if (program.error) {
+            const QStringList errors = texts(result.envelope.value("errors"));
+            ASSERT_FALSE(errors.isEmpty());
+            EXPECT_TRUE(errors.last().contains("text longer than 16777216 bytes")) << errors.last().toStdString();
+            EXPECT_TRUE(errors.last().contains("(line 5)")) << errors.last().toStdString();
+        }
+        EXPECT_LT(childrenPeakResident(), 150 * 1024 * 1024);
+        const QString id = runData.value("run_id").toString();
+        EXPECT_LT(folderBytes(runDir(id)), 4 * 1024 * 1024);
+        // The log holds the envelope without the output, and no record of it is large.
+        const QByteArray log = read(home.appData("Brantel") + "/log-info.txt");
+        EXPECT_LT(log.size(), 512 * 1024);
+        EXPECT_FALSE(log.contains("\"xx")) << "an output text in the log";
+        EXPECT_FALSE(log.contains("\"x\",")) << "an output text in the log";
+        if (QString(program.status) == "failed")
+            continue;
+        const QJsonArray stdoutTexts = runData.value("stdout").toArray();
+        EXPECT_LE(stdoutTexts.size(), 10001);
+        bool hasNotice = false;
+        for (const QJsonValue& text : stdoutTexts)
+            hasNotice = hasNotice || text.toString().startsWith("[... ");
+        EXPECT_TRUE(hasNotice);
+        EXPECT_TRUE(texts(result.envelope.value("warnings")).join('\n').contains("The program's output was cut"));
+    }
+}
+
+// A program that prints more than is kept, within its limit, succeeds, and its cut output says
+// so in the output itself, the trace, the envelope's warnings and the human text.
+TEST_F(HeadlessAutomationTest, ACutOutputIsSaidEverywhereTheOutputIs) {
+    const QString repo = home.folder("R");
+    QProcess git;
+    git.start("git", {"init", "-q", "-b", "main", repo});
+    ASSERT_TRUE(git.waitForFinished(30000));
+    write(cwd + "/lines.d", "import std.stdio;\nvoid main() {\n  for (int i = 0; i < 200000; i++) writeln(i);\n}\n");
+    const ProgramRun json = run("automation run " + cwd + "/lines.d --repo " + repo + " --engine ez --timeout 60 --format json");
+    const QJsonObject runData = json.envelope.value("data").toObject().value("run").toObject();
+    ASSERT_EQ(runData.value("status"), QJsonValue("succeeded")) << json.out.left(4000).toStdString();
+    EXPECT_EQ(runData.value("end_reason"), QJsonValue("completed"));
+    const QString id = runData.value("run_id").toString();
+    const QJsonArray stdoutFile = QJsonDocument::fromJson(read(runDir(id) + "/stdout.json")).array();
+    ASSERT_GT(stdoutFile.size(), 2);
+    EXPECT_EQ(stdoutFile.first(), QJsonValue("0"));
+    EXPECT_EQ(stdoutFile.last(), QJsonValue("199999"));
+    QString notice;
+    for (const QJsonValue& text : stdoutFile)
+        if (text.toString().startsWith("[... "))
+            notice = text.toString();
+    EXPECT_TRUE(notice.endsWith(" texts left out ...]")) << notice.toStdString();
+    const QString stdoutText = runData.value("steps").toArray().at(1).toObject().value("output").toObject()
+                                   .value("stdout_text").toString();
+    EXPECT_TRUE(stdoutText.contains("\n" + notice + "\n"));
+    const QString warning = "[execute] The program's output was cut to its first and last parts: ";
+    const auto saysCut = [&](const QJsonValue& warnings) {
+        return texts(warnings).filter(warning).size() == 1;
+    };
+    EXPECT_TRUE(saysCut(json.envelope.value("warnings"))) << texts(json.envelope.value("warnings")).join('\n').toStdString();
+    const QJsonObject trace = QJsonDocument::fromJson(read(runDir(id) + "/trace.json")).object();
+    EXPECT_TRUE(saysCut(trace.value("warnings")));
+    EXPECT_TRUE(saysCut(QJsonDocument::fromJson(read(runDir(id) + "/manifest.json")).object().value("warnings")));
+    const ProgramRun human = run("automation run " + cwd + "/lines.d --repo " + repo + " --engine ez --timeout 60");
+    EXPECT_TRUE(human.out.contains(warning)) << human.out.right(3000).toStdString();
 }
 
 } // namespace

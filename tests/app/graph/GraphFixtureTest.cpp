@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -452,6 +455,43 @@ TEST_F(GraphFixtureTest, LoadingScreenTextFitsThePane)
         }
         EXPECT_EQ(screen.title->textScale() == 1.5f, pane.fullSize) << pane.width;
     }
+}
+
+// git counts the commits of a large history for as long as it takes: the loading screen's ticks
+// go on meanwhile, and the window answers before and while it shows.
+TEST_F(GraphFixtureTest, TheLoadingScreenNeverWaitsForTheCommitCount)
+{
+    RepoBuilder repo(home.folder("counting"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    ASSERT_NE(refresh(explorer, repo.path()), nullptr);
+    brantel::graph::ExplorerHooks& hooks = brantel::graph::explorerHooks();
+    const brantel::graph::ExplorerHooks saved = hooks;
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto counted = std::make_shared<std::atomic<bool>>(false);
+    // A count that lasts until the test lets it end (or, bounded, 3 s).
+    hooks.countCommits = [released, counted](const QString&) {
+        released.wait_for(std::chrono::seconds(3));
+        counted->store(true);
+        return 42;
+    };
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(10);
+    LoadingTimerTicks loadingTicks;
+    QCoreApplication::instance()->installEventFilter(&loadingTicks);
+    brantel::graph::startLoading(repo.path());
+    // Several loading ticks (100 ms each) and the window's events pass while git still counts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 50; }, 2500));
+    EXPECT_FALSE(counted->load()) << "a tick waited for the count";
+    EXPECT_FALSE(loadingTicks.timers.empty());
+    release->set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted->load(); }, 5000));
+    QCoreApplication::instance()->removeEventFilter(&loadingTicks);
+    explorer.update(); // the graph replaces the loading screen
+    hooks = saved;
 }
 
 // A refresh's loading screen takes the size of the pane as it is now, not the size of the

@@ -638,6 +638,27 @@ TEST_F(ArrayTest, AStoredCapacityIsBoundedByTheCount)
             EXPECT_EQ(array.get(i), c.words[size_t(3 + i)]) << c.what;
         EXPECT_TRUE(errors().empty()) << c.what;
     }
+    // The stored growth step is bounded the same way: the largest one made the next append
+    // overflow the new size, free the block and write through null.
+    const struct {
+        const char* what;
+        std::int32_t growBy;
+        int kept;
+    } steps[] = {{"the largest step", 0x7fffffff, 16}, {"a step past the count", 1000, 16},
+                 {"a negative step", -5, 0}, {"a step within the bound", 9, 9}};
+    for (const auto& step : steps) {
+        clearLog();
+        writeBytes(path("step.bin"), {2, 2, step.growBy, 7, 8});
+        Array<int> array;
+        ASSERT_TRUE(readFrom(path("step.bin"), array)) << step.what;
+        EXPECT_EQ(array.getGrowBy(), step.kept) << step.what;
+        for (int i = 0; i < 100; ++i)
+            array.append(i);
+        ASSERT_EQ(array.getNumElements(), 102) << step.what;
+        EXPECT_EQ(array.get(1), 8) << step.what;
+        EXPECT_EQ(array.get(101), 99) << step.what;
+        EXPECT_TRUE(errors().empty()) << step.what;
+    }
     // A grown array reads back with its elements and room for as many again.
     Array<int> grown;
     grown.resize(1000);

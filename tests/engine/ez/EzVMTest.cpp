@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
             "TextDoublingPastItsLimit",
             "\tPUSHS \"xxxxxxxx\"\n\tPOPA A0(S0)\nL1:\n\tPUSHA A0(S0)\n\tPUSHA A0(S0)\n\tADDS\n\tPOPA "
             "A0(S0)\n\tBRA L1\n",
-            "ADDS: text longer than 67108864 bytes or text memory exhausted"}),
+            "ADDS: text longer than 16777216 bytes or text memory exhausted"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 std::string pathIn(const TempFolder& folder, const char* name, const std::string& text) {
@@ -116,6 +116,34 @@ TEST(EzVM, TwoRunsShareMemoryAndScopeBases) {
     EXPECT_TRUE(vm.finish());
     EXPECT_TRUE(vm.machine().stack.empty());
     EXPECT_EQ(vm.machine().executedCounter, 10);
+}
+
+// With a work limit a slice ends once its instructions handled that many bytes of text, so that
+// the host reads its clock after each large append; the run goes on in the next slice.
+TEST(EzVM, ASliceEndsEarlyAfterBulkTextWork) {
+    TempFolder folder;
+    EzVM vm;
+    ASSERT_TRUE(vm.assemble(Str(pathIn(folder, "p.ezo",
+                                       "MAIN:\n\tPUSHS \"xxxxxxxx\"\n\tPOPA A0(S0)\nL1:\n\tPUSHA A0(S0)\n\tPUSHA "
+                                       "A0(S0)\n\tADDS\n\tPOPA A0(S0)\n\tBRA L1\n")
+                                    .c_str())));
+    vm.setTraceSink(nullptr);
+    vm.setSliceWorkLimit(1024 * 1024);
+    ASSERT_TRUE(vm.start(vm.findLabel(Str("MAIN")), nullptr));
+    int slices = 0;
+    int64_t steps = 0;
+    while (vm.running() && slices < 100) {
+        const int64_t ran = vm.run(100000);
+        ASSERT_LT(ran, 100000) << "slice " << slices;
+        steps += ran;
+        ++slices;
+    }
+    EXPECT_FALSE(vm.running());
+    // 8 bytes doubled 21 times is 16 MiB; the 22nd doubling is refused. From 1 MiB on, every
+    // doubling has a slice of its own.
+    EXPECT_GE(slices, 5);
+    EXPECT_EQ(steps, vm.machine().executedCounter);
+    EXPECT_NE(std::string(vm.machine().errorText.c_str()).find("text longer than 16777216 bytes"), std::string::npos);
 }
 
 TEST(EzVM, HaltEndsTheRunAndFinishReportsSuccess) {

@@ -161,4 +161,18 @@ TEST(BoneTrackTest, KeysRoundTripAndShortOrEmptyArraysRead) {
     EXPECT_EQ(read.keys.getNumElements(), 0);
     EXPECT_FALSE(read.loadKeys(short_));
     EXPECT_EQ(read.keys.getNumElements(), 0);
+
+    // A damaged growth step: the track reads, and keys added to it later land in its block.
+    std::FILE* damaged = std::tmpfile();
+    const std::int32_t hostile[3] = {1, 1, 0x7fffffff};
+    std::fwrite(hostile, 4, 3, damaged);
+    std::fwrite(written.keys.getData(), 28, 1, damaged);
+    std::rewind(damaged);
+    File damagedFile(damaged);
+    ASSERT_TRUE(read.loadKeys(damagedFile));
+    for (int k = 0; k < 40; ++k)
+        read.keys.append(key(float(k), 0, 0, Quaternion()));
+    ASSERT_EQ(read.keys.getNumElements(), 41);
+    EXPECT_EQ(read.keys.get(0).position[0], 1);
+    EXPECT_EQ(read.keys.get(40).position[0], 39);
 }
