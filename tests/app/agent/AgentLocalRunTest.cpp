@@ -344,7 +344,7 @@ TEST_F(AgentCommitApprovalTest, ApproveCommitsTheEditedMessageOnce)
     auto* editor = card->findChild<QPlainTextEdit*>(QStringLiteral("ApprovalCommitMessage"));
     ASSERT_NE(editor, nullptr);
     // Local evidence holds no message: one written from the evidence, cleaned as every request's is.
-    EXPECT_TRUE(editor->toPlainText().startsWith(QStringLiteral("chore: update repository changes\nUpdate a.txt\nRemove gone.txt")))
+    EXPECT_TRUE(editor->toPlainText().startsWith(QStringLiteral("chore: update repository changes\n\nUpdate a.txt\nRemove gone.txt")))
         << editor->toPlainText().toStdString();
 
     editor->setPlainText(QStringLiteral("- feat: approved change\n"));
@@ -426,8 +426,8 @@ const QString commitAnswer = QStringLiteral(
     "### Direct Answer\nThe work tree holds a modified, a deleted and a new file.\n\n"
     "### Commit Message\n```text\nfeat: message from the model\n\n- update a.txt\n```\n\n"
     "### Recommended Next Actions\n- approve the commit");
-// That message as every request's is cleaned: no blank lines, no bullet marks.
-const QString modelMessage = QStringLiteral("feat: message from the model\nupdate a.txt");
+// That message as every request's is cleaned: no bullet marks, its blank line kept.
+const QString modelMessage = QStringLiteral("feat: message from the model\n\nupdate a.txt");
 
 TEST_F(AgentCommitApprovalTest, TheServedModelsCommitMessageIsCommitted)
 {
