@@ -14,6 +14,7 @@
 #include "AiProviderRequest.h"
 #include "Log.h"
 #include "RequestGuard.h"
+#include "UrlText.h"
 
 namespace Agentic {
 
@@ -112,6 +113,8 @@ AgentProviderResult OpenAIAgentProvider::respond(const AgentProviderRequest& req
         return result;
     }
     readOpenAIReply(result, replyBody, status, failed, networkError);
+    // The network layer's text names the request's URL, and a reply may quote it.
+    result.error = brantel::withoutUrlUserInfo(result.error);
     return result;
 }
 
