@@ -6,6 +6,7 @@
 // a slow hook and a closed panel) and whose Reject, or a repository changed since, changes nothing.
 #include "AgentChatProbe.h"
 
+#include "AgentLiveCommit.h"
 #include "AgentRuntimeService.h"
 #include "AgentStore.h"
 #include "AppTestSupport.h"
@@ -567,6 +568,75 @@ TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelL
         << statusText(revived).toStdString();
     EXPECT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
     EXPECT_TRUE(cardButton(again, QStringLiteral("Re-run"))->isEnabled());
+}
+
+// While an approved commit runs, a second request arrives (as from the agent server): its
+// Approve waits for the first to end. The first fails; its card is no longer the live one, so
+// its buttons stay off and a click on them only says so; its Review shows its own plan.
+TEST_F(AgentCommitApprovalTest, OnlyTheLiveCardDecidesAndOneApprovedActionRunsAtATime)
+{
+    ScriptedPrompts prompts;
+    const QString repo = commitFixture(QStringLiteral("two-cards"));
+    const QString gate = repo + QStringLiteral(".gate");
+    writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
+                    "i=0\nwhile [ ! -e " + shellQuoted(gate) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                    "echo 'hook says no' >&2\nexit 1\n");
+    const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    ask(panel, QStringLiteral("please commit my changes"));
+    ASSERT_TRUE(waitIdle(panel));
+    QFrame* first = approvalCards(panel).value(0);
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(cardButton(first, QStringLiteral("Approve")), Qt::LeftButton);
+    ASSERT_FALSE(cardButton(first, QStringLiteral("Approve"))->isEnabled());
+
+    const QJsonObject second{{"id", "evt-second"},
+                             {"run_id", "run-second"},
+                             {"type", "approval.requested"},
+                             {"data", QJsonObject{{"approval_id", "ap-second"},
+                                                  {"action", "commit_current_changes"},
+                                                  {"source", "native_direct"},
+                                                  {"commit_message", "feat: second"},
+                                                  {"proposal_markdown", "# Second plan"},
+                                                  {"repository_state", Agentic::commitRepositoryState(repo, false)}}}};
+    Agentic::AgentChatWidgetProbe::present(panel, second);
+    ASSERT_EQ(approvalCards(panel).size(), 2);
+    QFrame* newer = approvalCards(panel).last();
+    EXPECT_FALSE(cardButton(newer, QStringLiteral("Approve"))->isEnabled()) << "one approved action at a time";
+    EXPECT_TRUE(cardButton(newer, QStringLiteral("Reject"))->isEnabled());
+
+    open(gate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel).startsWith(QStringLiteral("Approved commit failed: ")); },
+                                120000))
+        << statusText(panel).toStdString();
+    EXPECT_TRUE(statusText(panel).contains(QStringLiteral("hook says no"))) << statusText(panel).toStdString();
+    EXPECT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), oldHead);
+    EXPECT_FALSE(cardButton(first, QStringLiteral("Approve"))->isEnabled()) << "the superseded card stays off";
+    EXPECT_FALSE(cardButton(first, QStringLiteral("Reject"))->isEnabled());
+    EXPECT_TRUE(cardButton(newer, QStringLiteral("Approve"))->isEnabled()) << "the waiting card may now be approved";
+
+    // Its buttons pressed all the same: nothing is decided for the newer request.
+    const qsizetype events = savedEvents(repo).size();
+    emit cardButton(first, QStringLiteral("Reject"))->clicked();
+    EXPECT_EQ(statusText(panel), QStringLiteral("This approval card was superseded by a newer approval request. Nothing "
+                                                "was recorded or changed."));
+    emit cardButton(first, QStringLiteral("Approve"))->clicked();
+    EXPECT_EQ(statusText(panel), QStringLiteral("This approval card was superseded by a newer approval request. Nothing "
+                                                "was recorded or changed."));
+    EXPECT_EQ(savedEvents(repo).size(), events);
+    EXPECT_TRUE(cardButton(newer, QStringLiteral("Approve"))->isEnabled());
+
+    QStringList shown;
+    prompts.onExec = [&](QDialog* dialog) {
+        if (auto* browser = dialog->findChild<QTextBrowser*>(QStringLiteral("ApprovalArtifactMarkdown")))
+            shown << browser->toPlainText();
+    };
+    QTest::mouseClick(cardButton(first, QStringLiteral("Review")), Qt::LeftButton);
+    QTest::mouseClick(cardButton(newer, QStringLiteral("Review")), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Commit Proposal"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("Second plan"));
 }
 
 } // namespace

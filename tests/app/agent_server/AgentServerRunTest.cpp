@@ -578,9 +578,16 @@ TEST_F(AgentServerRunTest, ServerStageRequestStagesTheApprovedFileOnlyAndIsSubmi
     EXPECT_EQ(statusText(panel), QStringLiteral("Stage approval decision recorded on AgentServer."));
 }
 
-TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedRequestIsStale)
+// The commit is made and recorded; the server does not take the decision. The decision stays
+// made (no Reject of a commit that exists): only its submission is sent again.
+TEST_F(AgentServerRunTest, AFailedSubmissionIsSentAgainAndAReplayedRequestIsStale)
 {
     const QString repo = repository(QStringLiteral("submit"));
+    {
+        QFile file(repo + QStringLiteral("/a.txt"));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more\n");
+    }
     fake.route("POST", "/v1/agent-runs", HttpResponse(200, "application/json", R"({"run_id":"r1"})"));
     fake.routeStream("GET", "/v1/agent-runs/r1/events", [](const HttpRequest&) {
         return HttpStream()
@@ -590,7 +597,11 @@ TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedReque
     });
     fake.route("GET", "/v1/agent-runs/r1", HttpResponse(200, "application/json", json(finishedRun(repo, "waiting_for_approval"))));
     fake.route("GET", "/v1/agent-runs/r1/artifacts", HttpResponse(200, "application/json", R"({"artifacts":[]})"));
-    fake.route("POST", "/v1/agent-runs/r1/approvals/ap-2", HttpResponse(500, "application/json", R"({"error":"store down"})"));
+    auto submissions = std::make_shared<int>(0);
+    fake.route("POST", "/v1/agent-runs/r1/approvals/ap-2", [submissions](const HttpRequest&) {
+        return ++*submissions == 1 ? HttpResponse(500, "application/json", R"({"error":"store down"})")
+                                   : HttpResponse(200, "application/json", R"({"apply_live_commit":true})");
+    });
     {
         AgentChatWidget panel;
         panel.setRepositoryPath(repo);
@@ -598,18 +609,38 @@ TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedReque
         ASSERT_TRUE(waitIdle(panel, 20000));
         QFrame* card = approvalCards(panel).value(0);
         ASSERT_NE(card, nullptr);
+        EXPECT_EQ(cardButton(card, QStringLiteral("Send Decision Again")), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return cardButton(card, QStringLiteral("Approve"))->isEnabled(); }, 20000));
-        QTest::mouseClick(cardButton(card, QStringLiteral("Reject")), Qt::LeftButton);
+        QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
         QLabel* status = card->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).first();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("Could not record decision: ")); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("Could not record decision: ")); }, 20000))
+            << status->text().toStdString();
         EXPECT_EQ(status->text(), QStringLiteral("Could not record decision: submitApproval failed (500): store down"));
-        EXPECT_TRUE(cardButton(card, QStringLiteral("Approve"))->isEnabled());
-        EXPECT_TRUE(cardButton(card, QStringLiteral("Reject"))->isEnabled());
+        EXPECT_EQ(runGit(repo, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).out.trimmed(),
+                  QStringLiteral("feat: x"));
+        EXPECT_FALSE(cardButton(card, QStringLiteral("Approve"))->isEnabled()) << "the commit is made";
+        EXPECT_FALSE(cardButton(card, QStringLiteral("Reject"))->isEnabled()) << "a made commit cannot be rejected";
+        QPushButton* resend = cardButton(card, QStringLiteral("Send Decision Again"));
+        ASSERT_NE(resend, nullptr);
+        EXPECT_FALSE(resend->isHidden());
+
+        QTest::mouseClick(resend, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("Commit approval decision recorded on AgentServer."); },
+                                    20000))
+            << statusText(panel).toStdString();
+        const QList<HttpRequest> sent = requestsTo("POST", "/v1/agent-runs/r1/approvals/ap-2");
+        ASSERT_EQ(sent.size(), 2);
+        EXPECT_EQ(sent[1].body, sent[0].body) << "the same decision, sent again";
+        EXPECT_EQ(jsonOf(sent[1].body).value("mode").toString(), QStringLiteral("desktop_applied"));
+        EXPECT_TRUE(resend->isHidden());
+        EXPECT_FALSE(cardButton(card, QStringLiteral("Reject"))->isEnabled());
     }
-    // The rejection was recorded with the run.
+    // The approval was recorded with the run, once.
     const QList<Agentic::AgentRunResult> runs = Agentic::AgentRuntimeService::listSavedRuns(repo, 12);
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].approval_events.size(), 2);
+    EXPECT_EQ(runs[0].approval_events.last().toObject().value("data").toObject().value("mode").toString(),
+              QStringLiteral("desktop_applied"));
 
     // An undecided request revived from history has no state it was shown on: Approve refuses.
     const QString other = repository(QStringLiteral("revived"));
@@ -649,6 +680,59 @@ TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedReque
               QStringLiteral("1"));
 }
 
+// A stage or push request of the server revived from history has no state its card was shown
+// on: Approve refuses as stale, as for a commit, and the index and the remote stay as they are.
+TEST_F(AgentServerRunTest, RevivedServerStageAndPushRequestsAreStale)
+{
+    const struct {
+        const char* name;
+        QJsonObject data;
+        const char* failure;
+    } rows[] = {
+        {"stage", {{"approval_id", "ap-s"}, {"action", "stage_missing_files"}, {"paths", QJsonArray{"b.txt"}}},
+         "Approved stage failed: The repository changed since"},
+        {"push", {{"approval_id", "ap-p"}, {"action", "push_current_branch"}, {"remote", "origin"}, {"branch", "main"}},
+         "Approved push failed: The repository changed since"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString repo = repository(QStringLiteral("revived-") + QLatin1String(row.name));
+        const QString origin = home->folder(QStringLiteral("revived-origin-") + QLatin1String(row.name));
+        RepoBuilder(origin, true);
+        RepoBuilder work(repo);
+        work.remote("origin", origin);
+        work.git({"push", "-q", "-u", "origin", "main"});
+        work.file("b.txt", "new\n").commitAll("ahead").file("c.txt", "c\n").file("b.txt", "newer\n");
+        HttpFake server;
+        ASSERT_TRUE(server.listen());
+        EnvGuard at("BRANTEL_AGENT_URL", server.baseUrl().toUtf8());
+        server.route("POST", "/v1/agent-runs", HttpResponse(200, "application/json", R"({"run_id":"r1"})"));
+        const QJsonObject data = row.data;
+        server.routeStream("GET", "/v1/agent-runs/r1/events", [data](const HttpRequest&) {
+            return HttpStream().add(sse(event("approval.requested", data))).add(sse(event("run.waiting_for_approval")));
+        });
+        server.route("GET", "/v1/agent-runs/r1", HttpResponse(200, "application/json", json(finishedRun(repo, "waiting_for_approval"))));
+        server.route("GET", "/v1/agent-runs/r1/artifacts", HttpResponse(200, "application/json", R"({"artifacts":[]})"));
+        {
+            AgentChatWidget panel;
+            panel.setRepositoryPath(repo);
+            ask(panel, QStringLiteral("What changed recently?"));
+            ASSERT_TRUE(waitIdle(panel, 20000));
+        }
+        const QString before = runGit(repo, {"for-each-ref"}).out + runGit(repo, {"diff", "--cached", "--name-only"}).out +
+                               runGit(origin, {"for-each-ref"}).out;
+        AgentChatWidget revived;
+        revived.setRepositoryPath(repo);
+        ASSERT_EQ(approvalCards(revived).size(), 1);
+        QTest::mouseClick(cardButton(approvalCards(revived).first(), QStringLiteral("Approve")), Qt::LeftButton);
+        ASSERT_TRUE(waitIdle(revived, 20000));
+        EXPECT_TRUE(statusText(revived).startsWith(QLatin1String(row.failure))) << statusText(revived).toStdString();
+        EXPECT_EQ(runGit(repo, {"for-each-ref"}).out + runGit(repo, {"diff", "--cached", "--name-only"}).out +
+                      runGit(origin, {"for-each-ref"}).out,
+                  before);
+    }
+}
+
 TEST_F(AgentServerRunTest, AFailureOfAnEarlierRunLeavesTheCurrentRunAlone)
 {
     const QString first = repository(QStringLiteral("earlier"));
@@ -682,6 +766,80 @@ TEST_F(AgentServerRunTest, AFailureOfAnEarlierRunLeavesTheCurrentRunAlone)
     QTest::qWait(200); // the failure's reply reaches the panel meanwhile
     EXPECT_EQ(statusText(panel), QStringLiteral("repository.get_status started"));
     EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "the current run still streams";
+}
+
+// Asked in A, switched to B and asked again while both creations are out: A's reply is not B's
+// run, whichever comes first; its events and its approval never reach B's panel.
+TEST_F(AgentServerRunTest, AnAbandonedRunsCreateReplyIsNotAdopted)
+{
+    const QString first = repository(QStringLiteral("abandoned"));
+    const QString second = repository(QStringLiteral("asked-now"));
+    fake.route("POST", "/v1/agent-runs", [](const HttpRequest& request) {
+        const bool earlier = jsonOf(request.body).value("user_prompt").toString() == QLatin1String("please commit my changes");
+        HttpResponse response(200, "application/json", earlier ? R"({"run_id":"rA"})" : R"({"run_id":"rB"})");
+        response.hold = true;
+        return response;
+    });
+    fake.routeStream("GET", "/v1/agent-runs/rA/events", [](const HttpRequest&) {
+        return HttpStream()
+            .add(sse(event("approval.requested", {{"approval_id", "ap-A"}, {"action", "commit_current_changes"},
+                                                  {"commit_message", "feat: from A"}})))
+            .add(sse(event("run.waiting_for_approval")));
+    });
+    fake.routeStream("GET", "/v1/agent-runs/rB/events", [](const HttpRequest&) {
+        HttpStream stream;
+        stream.end = HttpStream::End::StayOpen;
+        return stream.add(sse(event("tool.started", {{"tool", "repository_get_status"}})));
+    });
+    AgentChatWidget panel;
+    panel.setRepositoryPath(first);
+    ask(panel, QStringLiteral("please commit my changes"));
+    ASSERT_TRUE(fake.waitForHeld(1));
+    panel.setRepositoryPath(second);
+    ask(panel, QStringLiteral("What changed recently?"));
+    ASSERT_TRUE(fake.waitForHeld(2));
+    const bool firstIsA = jsonOf(fake.heldRequest(0).body).value("repo_path").toString() == first;
+    ASSERT_TRUE(fake.release(firstIsA ? 0 : 1));
+    QTest::qWait(300); // the abandoned reply reaches the panel meanwhile
+    EXPECT_TRUE(requestsTo("GET", "/v1/agent-runs/rA/events").isEmpty());
+    EXPECT_TRUE(approvalCards(panel).isEmpty());
+    ASSERT_TRUE(fake.release(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("repository.get_status started"); }, 20000))
+        << statusText(panel).toStdString();
+    EXPECT_TRUE(requestsTo("GET", "/v1/agent-runs/rA/events").isEmpty());
+    EXPECT_EQ(requestsTo("GET", "/v1/agent-runs/rB/events").size(), 1);
+    EXPECT_TRUE(approvalCards(panel).isEmpty());
+    EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "B's run streams";
+}
+
+// The network layer's text of a failed reply names the address with the user-info the setting
+// holds: neither the status line nor the saved answer keeps it.
+TEST_F(AgentServerRunTest, FailureTextsNameTheServerWithoutItsUserInfo)
+{
+    const QString repo = repository(QStringLiteral("secret"));
+    url.reset();
+    url = std::make_unique<EnvGuard>("BRANTEL_AGENT_URL", fake.baseUrl().replace("://", "://alice:s3cret@").toUtf8());
+    fake.route("POST", "/v1/agent-runs", HttpResponse(200, "application/json", R"({"run_id":"r1"})"));
+    fake.routeStream("GET", "/v1/agent-runs/r1/events",
+                     [](const HttpRequest&) { return HttpStream().add(sse(event("run.completed"))); });
+    fake.route("GET", "/v1/agent-runs/r1", HttpResponse(200, "application/json", json(finishedRun(repo))));
+    fake.route("GET", "/v1/agent-runs/r1/artifacts", HttpResponse(502, "text/plain", ""));
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    ask(panel, QStringLiteral("What changed recently?"));
+    ASSERT_TRUE(waitIdle(panel));
+    const QList<Agentic::AgentRunResult> runs = Agentic::AgentRuntimeService::listSavedRuns(repo, 12);
+    ASSERT_EQ(runs.size(), 1);
+    const QString answer = runs[0].answer_markdown;
+    EXPECT_TRUE(answer.contains(QStringLiteral("fetchArtifacts failed (502): "))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("127.0.0.1"))) << answer.toStdString();
+    QFile saved(runs[0].run_directory + QStringLiteral("/result.json"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bundle = saved.readAll();
+    for (const QString& shown : {statusText(panel), answer, QString::fromUtf8(bundle)}) {
+        EXPECT_FALSE(shown.contains(QStringLiteral("s3cret"))) << shown.left(400).toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("alice"))) << shown.left(400).toStdString();
+    }
 }
 
 TEST_F(AgentServerRunTest, TheDefaultAddressIsTheLoopbackPort8765)
