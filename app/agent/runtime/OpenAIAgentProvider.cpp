@@ -93,12 +93,19 @@ AgentProviderResult OpenAIAgentProvider::respond(const AgentProviderRequest& req
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // A quitting program does not wait for the model: the turn answers from its evidence.
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &loop, [&] {
+        if (agentWorkStopRequested())
+            loop.quit();
+    });
+    stopWatch.start(50);
     timer.start(waitMs);
-    if (!reply->isFinished())
+    if (!reply->isFinished() && !agentWorkStopRequested())
         loop.exec();
-    if (timer.isActive())
-        timer.stop();
-    else if (reply->isRunning())
+    timer.stop();
+    stopWatch.stop();
+    if (reply->isRunning()) // the time-out, or the stop
         reply->abort();
     if (!oversized && reply->isOpen())
         replyBody += reply->read(maxReplyBytes + 1 - replyBody.size());

@@ -6,6 +6,8 @@
 // a slow hook and a closed panel) and whose Reject, or a repository changed since, changes nothing.
 #include "AgentChatProbe.h"
 
+#include "AgentJobRunner.h"
+
 #include "AgentLiveCommit.h"
 #include "AgentRuntimeService.h"
 #include "AgentStore.h"
@@ -253,6 +255,48 @@ TEST_F(AgentLocalRunTest, ARunOfAnotherRepositoryLeavesTheShownConversationAndIt
     panel.setRepositoryPath(a);
     EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 1 saved repository run."));
     EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
+}
+
+// Quitting while a question is answered: the git the tools wait on, or the model's reply that
+// never comes, is given up at once, the wait for the job ends well inside its bound, and the
+// answer is never shown on a panel that is going away. No new job starts until resumed.
+TEST_F(AgentLocalRunTest, QuittingMidRunStopsTheTurnAndShowsNothing)
+{
+    for (const bool heldByGit : {true, false}) {
+        SCOPED_TRACE(heldByGit ? "git held" : "reply held");
+        const QString repo = fixture(heldByGit ? QStringLiteral("quit-git") : QStringLiteral("quit-model"));
+        HttpFake model;
+        ASSERT_TRUE(model.listen());
+        if (heldByGit) {
+            holdingGit({repo});
+        } else {
+            HttpResponse silence;
+            silence.neverAnswer = true;
+            model.routePrefix("/", [silence](const HttpRequest&) { return silence; });
+            setSetting(credentialsDocument, "AI", "openai_key", QStringLiteral("panel-key"));
+            settingsDocument.setString("openai_base_url", toStr(model.baseUrl()));
+        }
+        AgentChatWidget panel;
+        panel.setRepositoryPath(repo);
+        ask(panel, QStringLiteral("What should I do next?"));
+        if (!heldByGit)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.requests().isEmpty(); }, 60000));
+        // Well inside the 60 s the git is held and the 45 s the reply is waited for.
+        EXPECT_TRUE(Agentic::finishAgentJobs(20000));
+        QTest::qWait(200); // a posted answer would arrive meanwhile
+        EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard"})) << "no answer card";
+        EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
+
+        // Quitting: a further job does not start.
+        panel.setRepositoryPath(fixture(heldByGit ? QStringLiteral("quit-git-2") : QStringLiteral("quit-model-2")));
+        ask(panel, QStringLiteral("What should I do next?"));
+        QTest::qWait(200);
+        EXPECT_EQ(statusText(panel), QStringLiteral("Using native direct repository agent runtime."));
+        Agentic::resumeAgentJobsForTesting();
+        settingsDocument.setString("git_select", "System");
+        setSetting(credentialsDocument, "AI", "openai_key", QString());
+        refreshGitSettingsSnapshot();
+    }
 }
 
 TEST_F(AgentLocalRunTest, ClosingThePanelMidRunLosesOnlyTheCard)
