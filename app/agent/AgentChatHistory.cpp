@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "AgentJobRunner.h"
 #include "AgentPathRules.h"
 #include "AgentRecordedApprovals.h"
 #include "AgentRuntimeService.h"
@@ -76,12 +77,35 @@ void AgentChatWidget::loadSavedRuns()
     historyRepositoryPath = repositoryPath;
     replayPendingEventId.clear();
     shownRunIds.clear();
+    const quint64 serial = ++historySerial;
     if (repositoryPath.trimmed().isEmpty()) {
+        historyLoading = false;
         showEmptyState();
         statusLabel->setText(QStringLiteral("Open or select a local repository before asking."));
         return;
     }
-    const QList<AgentRunResult> runs = AgentRuntimeService::listSavedRuns(repositoryPath, 12);
+    // The store is read off the GUI thread (every saved run of the store is parsed to find this
+    // repository's); the input waits for the cards, and a switch meanwhile drops the listing.
+    historyLoading = true;
+    setRunActive(false);
+    statusLabel->setText(QStringLiteral("Loading saved repository runs..."));
+    const QString repo = repositoryPath;
+    runAgentJob(
+        this, [repo] { return AgentRuntimeService::listSavedRuns(repo, 12); },
+        [this, serial, repo](const QList<AgentRunResult>& runs) {
+            if (serial != historySerial || repo != repositoryPath)
+                return;
+            historyLoading = false;
+            showSavedRuns(runs);
+            setRunActive(false);
+        });
+}
+
+void AgentChatWidget::showSavedRuns(const QList<AgentRunResult>& runs)
+{
+    // A local run that ended while the listing was read may have added its answer already.
+    clearEmptyState();
+    shownRunIds.clear();
     // Questions of this repository still being answered: their answers come when they end.
     QList<LocalRunInFlight> running;
     for (const LocalRunInFlight& run : localRunsInFlight) {

@@ -287,7 +287,7 @@ void AgentChatWidget::updateScope()
 
 bool AgentChatWidget::inputHeld() const
 {
-    if (serverRunHoldsInput || (!repositoryPath.isEmpty() && (liveActionRepository == repositoryPath ||
+    if (serverRunHoldsInput || historyLoading || (!repositoryPath.isEmpty() && (liveActionRepository == repositoryPath ||
                                                              stageInspectionRepository == repositoryPath)))
         return true;
     for (const LocalRunInFlight& run : localRunsInFlight)

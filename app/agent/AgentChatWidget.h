@@ -119,6 +119,7 @@ private:
 
     // History (AgentChatHistory.cpp).
     void loadSavedRuns();
+    void showSavedRuns(const QList<AgentRunResult>& runs);
     void replayApprovalEvents(const AgentRunResult& run);
 
     // Reviews (AgentChatReviews.cpp).
@@ -219,6 +220,9 @@ private:
         QString startedAt;
     };
     QMap<quint64, LocalRunInFlight> localRunsInFlight;
+    // The history's listing is read: the input waits; only the newest listing is shown.
+    bool historyLoading = false;
+    quint64 historySerial = 0;
     // The run ids of the answers the conversation shows from the history.
     QList<QString> shownRunIds;
     // A server run of the shown repository holds the input until it ends or is given up.

@@ -176,6 +176,7 @@ TEST_F(AgentLocalRunTest, AnswerFromTheServedModelWithDetailsAndOutsideTextShown
     const QString repo = fixture(QStringLiteral("demo"));
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What is the state of this repository?"));
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("QuestionMeta"))->text(), QStringLiteral("You asked just now"));
     ASSERT_TRUE(waitIdle(panel));
@@ -225,6 +226,7 @@ TEST_F(AgentLocalRunTest, WithoutAKeyTheRunAnswersFromLocalEvidence)
     EnvGuard server("BRANTEL_AGENT_URL", "http://127.0.0.1:9"); // nothing listens: answered in process
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("Is this repository healthy?"));
     ASSERT_TRUE(waitIdle(panel));
     EXPECT_TRUE(statusText(panel).startsWith(QStringLiteral("Run completed: local_evidence"))) << statusText(panel).toStdString();
@@ -238,8 +240,10 @@ TEST_F(AgentLocalRunTest, ARunOfAnotherRepositoryLeavesTheShownConversationAndIt
     holdingGit({a, b});
     AgentChatWidget panel;
     panel.setRepositoryPath(a);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What changed recently?"));
     panel.setRepositoryPath(b);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("Is this branch behind remote?"));
     EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
 
@@ -253,6 +257,7 @@ TEST_F(AgentLocalRunTest, ARunOfAnotherRepositoryLeavesTheShownConversationAndIt
     ASSERT_TRUE(waitIdle(panel));
     EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
     panel.setRepositoryPath(a);
+    waitForHistory(panel);
     EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 1 saved repository run."));
     EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
 }
@@ -278,6 +283,7 @@ TEST_F(AgentLocalRunTest, QuittingMidRunStopsTheTurnAndShowsNothing)
         }
         AgentChatWidget panel;
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("What should I do next?"));
         if (!heldByGit)
             ASSERT_TRUE(QTest::qWaitFor([&] { return !model.requests().isEmpty(); }, 60000));
@@ -287,11 +293,11 @@ TEST_F(AgentLocalRunTest, QuittingMidRunStopsTheTurnAndShowsNothing)
         EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard"})) << "no answer card";
         EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
 
-        // Quitting: a further job does not start.
+        // Quitting: a further job (here the history's listing) does not start.
         panel.setRepositoryPath(fixture(heldByGit ? QStringLiteral("quit-git-2") : QStringLiteral("quit-model-2")));
-        ask(panel, QStringLiteral("What should I do next?"));
         QTest::qWait(200);
-        EXPECT_EQ(statusText(panel), QStringLiteral("Using native direct repository agent runtime."));
+        EXPECT_EQ(statusText(panel), QStringLiteral("Loading saved repository runs..."));
+        EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
         Agentic::resumeAgentJobsForTesting();
         settingsDocument.setString("git_select", "System");
         setSetting(credentialsDocument, "AI", "openai_key", QString());
@@ -305,6 +311,7 @@ TEST_F(AgentLocalRunTest, ClosingThePanelMidRunLosesOnlyTheCard)
     holdingGit({repo});
     auto* panel = new AgentChatWidget();
     panel->setRepositoryPath(repo);
+    waitForHistory(*panel);
     ask(*panel, QStringLiteral("What should I do next?"));
     delete panel;
     open(repo + QStringLiteral(".gate"));
@@ -376,6 +383,7 @@ TEST_F(AgentCommitApprovalTest, ApproveCommitsTheEditedMessageOnce)
     QObject::connect(&panel, &AgentChatWidget::repositoryMutationCompleted, &panel,
                      [&](const QString& path, const QString& action, const QString& id) { mutation = {path, action, id}; });
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(panel));
     ASSERT_EQ(approvalCards(panel).size(), 1);
@@ -422,6 +430,7 @@ TEST_F(AgentCommitApprovalTest, RejectAndStaleApprovalsChangeNothing)
     const QString before = refsIndexAndStatus(repo);
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(panel));
     QFrame* first = approvalCards(panel).value(0);
@@ -482,6 +491,7 @@ TEST_F(AgentCommitApprovalTest, TheServedModelsCommitMessageIsCommitted)
     const QString repo = commitFixture(QStringLiteral("model"));
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(panel));
     ASSERT_EQ(approvalCards(panel).size(), 1);
@@ -512,6 +522,7 @@ TEST_F(AgentCommitApprovalTest, AFileEditedWhileTheModelAnswersMakesTheProposalS
 
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(panel));
     ASSERT_EQ(approvalCards(panel).size(), 1);
@@ -534,12 +545,14 @@ TEST_F(AgentCommitApprovalTest, AnUndecidedRequestIsApprovedOnANewPanelAndComesB
     {
         AgentChatWidget asked;
         asked.setRepositoryPath(repo);
+        waitForHistory(asked);
         ask(asked, QStringLiteral("please commit my changes"));
         ASSERT_TRUE(waitIdle(asked));
         ASSERT_EQ(approvalCards(asked).size(), 1);
     }
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ASSERT_EQ(approvalCards(panel).size(), 1);
     QFrame* card = approvalCards(panel).first();
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approval Required"));
@@ -555,6 +568,7 @@ TEST_F(AgentCommitApprovalTest, AnUndecidedRequestIsApprovedOnANewPanelAndComesB
 
     AgentChatWidget reloaded;
     reloaded.setRepositoryPath(repo);
+    waitForHistory(reloaded);
     ASSERT_EQ(approvalCards(reloaded).size(), 1);
     QFrame* recorded = approvalCards(reloaded).first();
     EXPECT_EQ(recorded->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approved"));
@@ -574,6 +588,7 @@ TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelL
                     "i=0\nwhile [ ! -e " + shellQuoted(gate) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
     auto* panel = new AgentChatWidget();
     panel->setRepositoryPath(repo);
+    waitForHistory(*panel);
     ask(*panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(*panel));
     QFrame* card = approvalCards(*panel).value(0);
@@ -603,6 +618,7 @@ TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelL
     // Revived on a new panel, the undecided request no longer matches the repository.
     AgentChatWidget revived;
     revived.setRepositoryPath(repo);
+    waitForHistory(revived);
     QFrame* again = approvalCards(revived).value(0);
     ASSERT_NE(again, nullptr);
     const QString head = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
@@ -628,6 +644,7 @@ TEST_F(AgentCommitApprovalTest, OnlyTheLiveCardDecidesAndOneApprovedActionRunsAt
     const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(panel));
     QFrame* first = approvalCards(panel).value(0);

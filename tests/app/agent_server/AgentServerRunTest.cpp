@@ -173,6 +173,7 @@ TEST_F(AgentServerRunTest, CreateBodyCarriesWorkflowPathsAndCapabilitiesThenA503
     };
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     QSet<QString> clientIds;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.prompt);
@@ -239,6 +240,7 @@ TEST_F(AgentServerRunTest, ScriptedRunShowsRowsInFirstEventOrderAndSavesTheBundl
               finishedRun(repo), "\n\n  ## Answer\nAll good.  \n\n");
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("Is this repository healthy?"));
     EXPECT_EQ(statusText(panel), QStringLiteral("Connecting to AgentServer at %1...").arg(fake.baseUrl()));
     ASSERT_TRUE(waitIdle(panel));
@@ -299,6 +301,7 @@ TEST_F(AgentServerRunTest, RecordAndOutputInEitherOrderCompleteOnce)
         server.route("GET", "/v1/agent-runs/r1/artifacts/o", output);
         AgentChatWidget panel;
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("What changed?"));
         ASSERT_TRUE(server.waitForHeld(2));
         const bool firstIsRecord = server.heldRequest(0).path == "/v1/agent-runs/r1";
@@ -343,6 +346,7 @@ TEST_F(AgentServerRunTest, UnreachableOrRefusingServersAnswerLocally)
         AgentChatWidget panel;
         AgentChatWidgetProbe::serverClient(panel).setTimeouts(300, 120000);
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("What changed recently?"));
         ASSERT_TRUE(waitIdle(panel));
         EXPECT_TRUE(statusText(panel).startsWith(QStringLiteral("Run completed: local_evidence"))) << statusText(panel).toStdString();
@@ -385,6 +389,7 @@ TEST_F(AgentServerRunTest, StreamsThatEndEarlyOrFallSilentNeverLeaveThePanelWait
         AgentChatWidget panel;
         AgentChatWidgetProbe::serverClient(panel).setTimeouts(30000, row.silenceMs);
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("What changed recently?"));
         ASSERT_TRUE(waitIdle(panel, 20000));
         EXPECT_TRUE(statusText(panel).startsWith(QString::fromLatin1(row.expected))) << statusText(panel).toStdString();
@@ -400,6 +405,7 @@ TEST_F(AgentServerRunTest, StreamsThatEndEarlyOrFallSilentNeverLeaveThePanelWait
     server.route("GET", "/v1/agent-runs/r1", HttpResponse(404, "application/json", R"({"error":"no such run"})"));
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What changed recently?"));
     ASSERT_TRUE(waitIdle(panel, 20000));
     EXPECT_EQ(statusText(panel), QStringLiteral("fetchRun failed (404): no such run"));
@@ -425,6 +431,7 @@ TEST_F(AgentServerRunTest, AFailingReviewBesideAGoodOutputCompletesTheRun)
     AgentChatWidget panel;
     AgentChatWidgetProbe::serverClient(panel).setTimeouts(30000, 400);
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("Propose a patch"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !approvalCards(panel).isEmpty(); }, 20000));
     QFrame* card = approvalCards(panel).first();
@@ -470,6 +477,7 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     panel.resize(560, 1100);
     panel.show();
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !approvalCards(panel).isEmpty(); }, 20000));
     QFrame* card = approvalCards(panel).first();
@@ -511,6 +519,7 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     // On a new panel the decided request is a recorded card, not a live one.
     AgentChatWidget later;
     later.setRepositoryPath(repo);
+    waitForHistory(later);
     QStringList titles;
     for (QFrame* shown : approvalCards(later)) {
         titles << shown->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text();
@@ -552,6 +561,7 @@ TEST_F(AgentServerRunTest, ServerStageRequestStagesTheApprovedFileOnlyAndIsSubmi
     prompts.onExec = [&](QDialog* dialog) { reviewed = dialog->windowTitle(); };
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("stage the missing files"));
     ASSERT_TRUE(waitIdle(panel, 20000));
     QFrame* card = approvalCards(panel).value(0);
@@ -605,6 +615,7 @@ TEST_F(AgentServerRunTest, AFailedSubmissionIsSentAgainAndAReplayedRequestIsStal
     {
         AgentChatWidget panel;
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("please commit my changes"));
         ASSERT_TRUE(waitIdle(panel, 20000));
         QFrame* card = approvalCards(panel).value(0);
@@ -665,11 +676,13 @@ TEST_F(AgentServerRunTest, AFailedSubmissionIsSentAgainAndAReplayedRequestIsStal
     {
         AgentChatWidget panel;
         panel.setRepositoryPath(other);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("please commit my changes"));
         ASSERT_TRUE(waitIdle(panel, 20000));
     }
     AgentChatWidget revived;
     revived.setRepositoryPath(other);
+    waitForHistory(revived);
     ASSERT_EQ(approvalCards(revived).size(), 1);
     QFrame* card = approvalCards(revived).first();
     QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
@@ -716,6 +729,7 @@ TEST_F(AgentServerRunTest, RevivedServerStageAndPushRequestsAreStale)
         {
             AgentChatWidget panel;
             panel.setRepositoryPath(repo);
+            waitForHistory(panel);
             ask(panel, QStringLiteral("What changed recently?"));
             ASSERT_TRUE(waitIdle(panel, 20000));
         }
@@ -723,6 +737,7 @@ TEST_F(AgentServerRunTest, RevivedServerStageAndPushRequestsAreStale)
                                runGit(origin, {"for-each-ref"}).out;
         AgentChatWidget revived;
         revived.setRepositoryPath(repo);
+        waitForHistory(revived);
         ASSERT_EQ(approvalCards(revived).size(), 1);
         QTest::mouseClick(cardButton(approvalCards(revived).first(), QStringLiteral("Approve")), Qt::LeftButton);
         ASSERT_TRUE(waitIdle(revived, 20000));
@@ -754,10 +769,12 @@ TEST_F(AgentServerRunTest, AFailureOfAnEarlierRunLeavesTheCurrentRunAlone)
     });
     AgentChatWidget panel;
     panel.setRepositoryPath(first);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("first question"));
     ASSERT_TRUE(fake.waitForHeld(1));
     // The run is abandoned by the switch; the next one streams when the old failure comes in.
     panel.setRepositoryPath(second);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("second question"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("repository.get_status started"); }, 20000))
         << statusText(panel).toStdString();
@@ -793,9 +810,11 @@ TEST_F(AgentServerRunTest, AnAbandonedRunsCreateReplyIsNotAdopted)
     });
     AgentChatWidget panel;
     panel.setRepositoryPath(first);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(fake.waitForHeld(1));
     panel.setRepositoryPath(second);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What changed recently?"));
     ASSERT_TRUE(fake.waitForHeld(2));
     const bool firstIsA = jsonOf(fake.heldRequest(0).body).value("repo_path").toString() == first;
@@ -826,6 +845,7 @@ TEST_F(AgentServerRunTest, FailureTextsNameTheServerWithoutItsUserInfo)
     fake.route("GET", "/v1/agent-runs/r1/artifacts", HttpResponse(502, "text/plain", ""));
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What changed recently?"));
     ASSERT_TRUE(waitIdle(panel));
     const QList<Agentic::AgentRunResult> runs = Agentic::AgentRuntimeService::listSavedRuns(repo, 12);
@@ -851,6 +871,7 @@ TEST_F(AgentServerRunTest, TheDefaultAddressIsTheLoopbackPort8765)
     const QString repo = repository(QStringLiteral("default"));
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What changed recently?"));
     EXPECT_EQ(statusText(panel), QStringLiteral("Connecting to AgentServer at http://127.0.0.1:8765..."));
     ASSERT_TRUE(waitIdle(panel));

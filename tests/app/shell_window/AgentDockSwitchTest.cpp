@@ -88,6 +88,8 @@ TEST(AgentDockSwitch, ARunOfTheFirstRepositoryHoldsOnlyItsOwnInput)
     const auto showFor = [&](const RepoBuilder& repo) {
         explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
         window->showAgentChat();
+        if (auto* dock = window->findChild<QDockWidget*>(QStringLiteral("AgentChatDock")))
+            waitForHistory(*dock->widget());
     };
     showFor(first);
     auto* panel = qobject_cast<Agentic::AgentChatWidget*>(
