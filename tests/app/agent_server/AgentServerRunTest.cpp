@@ -634,6 +634,11 @@ TEST_F(AgentServerRunTest, AFailedSubmissionIsSentAgainAndAReplayedRequestIsStal
         QPushButton* resend = cardButton(card, QStringLiteral("Send Decision Again"));
         ASSERT_NE(resend, nullptr);
         EXPECT_FALSE(resend->isHidden());
+        panel.resize(560, 900);
+        panel.show();
+        QTest::qWait(300); // the scrolls settle
+        QDir().mkpath(binaryDir() + QStringLiteral("/tests/artifacts"));
+        EXPECT_TRUE(panel.grab().save(binaryDir() + QStringLiteral("/tests/artifacts/agent-decision-resend.png")));
 
         QTest::mouseClick(resend, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("Commit approval decision recorded on AgentServer."); },
