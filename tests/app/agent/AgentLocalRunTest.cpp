@@ -285,8 +285,9 @@ TEST_F(AgentLocalRunTest, QuittingMidRunStopsTheTurnAndShowsNothing)
         panel.setRepositoryPath(repo);
         waitForHistory(panel);
         ask(panel, QStringLiteral("What should I do next?"));
-        if (!heldByGit)
+        if (!heldByGit) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !model.requests().isEmpty(); }, 60000));
+        }
         // Well inside the 60 s the git is held and the 45 s the reply is waited for.
         EXPECT_TRUE(Agentic::finishAgentJobs(20000));
         QTest::qWait(200); // a posted answer would arrive meanwhile
