@@ -312,9 +312,12 @@ void AgentChatWidget::submitDecision(const PendingApproval& pending, const QJson
     // record-only decision too, since a blank run id would post to "/v1/agent-runs//approvals/".
     if (pending.source != QLatin1String("agent_server") || pending.run_id.trimmed().isEmpty())
         return;
-    SubmittedDecision submitted{pending.run_id, pending.approval_id, pending.action, decision, card, nullptr, nullptr};
+    SubmittedDecision submitted{pending.run_id, pending.approval_id, pending.action, decision, QString(), card, nullptr,
+                                nullptr};
     if (card) {
         submitted.status = card->findChild<QLabel*>(QStringLiteral("ApprovalStatus"));
+        if (submitted.status)
+            submitted.outcome = submitted.status->text();
         for (QPushButton* button : card->findChildren<QPushButton*>())
             if (button->text() == QLatin1String("Review"))
                 submitted.review = button;

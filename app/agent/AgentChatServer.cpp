@@ -322,8 +322,8 @@ void AgentChatWidget::handleServerApprovalSubmitted(QString runId, QString appro
     const QString& action = submitted.action;
     const auto applied = [&](const char* flag) { return response.value(QLatin1String(flag)).toBool(false); };
     if (submitted.status) {
-        // After a retry the card's label says so; the outcome of the action is in the decision.
-        const QString current = submitted.status->text();
+        // The outcome the card showed when the decision was sent, not a failure or retry line since.
+        const QString current = submitted.outcome;
         QString text;
         if (action == QLatin1String(commitCurrentChangesAction))
             text = applied("apply_live_commit") ? current + QStringLiteral(" AgentServer recorded the commit approval.")

@@ -201,6 +201,8 @@ private:
         QString approvalId;
         QString action;
         QJsonObject decision;
+        // The card's line when the decision was sent (the action's outcome), which the reply extends.
+        QString outcome;
         QPointer<QFrame> card;
         QPointer<QLabel> status;
         QPointer<QPushButton> review;

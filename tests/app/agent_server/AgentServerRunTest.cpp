@@ -644,6 +644,9 @@ TEST_F(AgentServerRunTest, AFailedSubmissionIsSentAgainAndAReplayedRequestIsStal
         ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("Commit approval decision recorded on AgentServer."); },
                                     20000))
             << statusText(panel).toStdString();
+        EXPECT_TRUE(status->text().startsWith(QStringLiteral("Commit created: "))) << status->text().toStdString();
+        EXPECT_TRUE(status->text().endsWith(QStringLiteral(" AgentServer recorded the commit approval.")))
+            << status->text().toStdString();
         const QList<HttpRequest> sent = requestsTo("POST", "/v1/agent-runs/r1/approvals/ap-2");
         ASSERT_EQ(sent.size(), 2);
         EXPECT_EQ(sent[1].body, sent[0].body) << "the same decision, sent again";
