@@ -1,3 +1,4 @@
+#include "AgentJobRunner.h"
 #include "AgreementRecord.h"
 #include "ConsoleDialog.h"
 #include "ConsoleExecutor.h"
@@ -11,6 +12,7 @@
 #include "Libgit2Support.h"
 #include "LicenseAgreementWindow.h"
 #include "Log.h"
+#include "ProcessEnd.h"
 #include "ProgramEntry.h"
 #include "Prompts.h"
 #include "SettingsStores.h"
@@ -37,6 +39,9 @@ using namespace brantel;
 using Vantorel::Log;
 
 namespace {
+
+// How long quitting waits for the agent's jobs (a git step of an approved action may be slower).
+constexpr int agentQuitWaitMs = 5000;
 
 const char agreementNotAcceptedText[] =
     "Brantel: the end-user agreement has not been accepted yet. Start Brantel once without "
@@ -264,6 +269,14 @@ int main(int argc, char** argv)
     // joins its threads) and the context go while it still exists.
     delete window;
     delete runtime;
+    // An agent question or approved action still under way is asked to stop and waited for; one
+    // that outlives the wait would read what the exit frees, so the process ends without it.
+    if (!Agentic::finishAgentJobs(agentQuitWaitMs)) {
+        Log::warningf("An agent job was still running at quit; leaving without waiting for it.\n");
+        std::printf("thats all folks\n");
+        brantel::endProcess(0);
+        return 0;
+    }
     std::printf("thats all folks\n");
     std::fflush(stdout);
     return 0;

@@ -177,18 +177,15 @@ const char* resultFieldOf(const QString& action) {
     return "stage_result";
 }
 
-// The approved live action, run on the job's thread with copies. A request of the agent server
-// carries no state of the repository: for push, stage and unstage the live checks then stand
-// alone, as they re-check everything the request names.
+// The approved live action, run on the job's thread with copies. Every action is checked against
+// the state its card was shown on; a request without one (revived from history, or whose state
+// could not be read) refuses as stale.
 bool applyLiveAction(const QString& repo, const PendingApproval& pending, const QString& message, QString& result,
                      QString& error) {
-    const std::optional<QString> state =
-        pending.source == QLatin1String("agent_server") && pending.repository_state.isEmpty()
-            ? std::nullopt
-            : std::optional<QString>(pending.repository_state);
+    const QString& state = pending.repository_state;
     const QString& action = pending.action;
     if (action == QLatin1String(commitCurrentChangesAction))
-        return applyApprovedCommit(repo, pending.repository_state, message, pending.include_untracked, result, error);
+        return applyApprovedCommit(repo, state, message, pending.include_untracked, result, error);
     if (action == QLatin1String(pushCurrentBranchAction))
         return applyApprovedPush(repo, state, pending.remote, pending.branch, result, error);
     if (action == QLatin1String(unstageAddedFilesAction))
@@ -267,8 +264,12 @@ void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
     const auto button = [card, buttons](const QString& caption, const QString& tip) {
         return addApprovalButton(buttons, card, caption, tip);
     };
+    // Every button of the card acts on the request the card shows: its own plan, and a decision
+    // only while it is the live card.
+    QPointer<QLabel> ownStatus = status;
+    const PendingApproval own = pending;
     QPushButton* review = button(QStringLiteral("Review"), text(texts.reviewTip));
-    connect(review, &QPushButton::clicked, this, [this] { reviewPendingApprovalArtifact(); });
+    connect(review, &QPushButton::clicked, this, [this, own, ownStatus] { reviewApprovalArtifact(own, ownStatus); });
     if (!pending.original_prompt.isEmpty()) {
         QPushButton* rerun = button(QStringLiteral("Re-run"), QStringLiteral("Run the original repository prompt again to "
                                                                              "refresh the analysis and approval plan."));
@@ -284,16 +285,77 @@ void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
                : text(texts.approveTip);
     QPushButton* approve = button(QStringLiteral("Approve"), approveTip);
     QPushButton* reject = button(QStringLiteral("Reject"), text(texts.rejectTip));
-    connect(approve, &QPushButton::clicked, this, [this] { recordApprovalDecision(true); });
-    connect(reject, &QPushButton::clicked, this, [this] { recordApprovalDecision(false); });
+    connect(approve, &QPushButton::clicked, this, [this, card] { recordApprovalDecision(true, card); });
+    connect(reject, &QPushButton::clicked, this, [this, card] { recordApprovalDecision(false, card); });
     buttons->addStretch();
     layout->addLayout(buttons);
 
     approvalCard = {card, status, review, approve, reject, editor};
     newestApprovalCard = card;
     conversationLayout->addWidget(card);
+    refreshApprovalButtons(); // an approved action that still runs keeps Approve waiting
     statusLabel->setText(text(texts.shownStatus));
     scheduleScrollToBottom(card);
+}
+
+void AgentChatWidget::refreshApprovalButtons()
+{
+    if (approvalCard.approve)
+        approvalCard.approve->setEnabled(!approvalCard.decided && !approvalCard.awaitingState && !liveActionInFlight);
+    if (approvalCard.reject)
+        approvalCard.reject->setEnabled(!approvalCard.decided);
+}
+
+void AgentChatWidget::submitDecision(const PendingApproval& pending, const QJsonObject& decision, QFrame* card)
+{
+    // Only a request of an agent-server run, with its run id, is answered to the server: a
+    // record-only decision too, since a blank run id would post to "/v1/agent-runs//approvals/".
+    if (pending.source != QLatin1String("agent_server") || pending.run_id.trimmed().isEmpty())
+        return;
+    SubmittedDecision submitted{pending.run_id, pending.approval_id, pending.action, decision, QString(), card, nullptr,
+                                nullptr};
+    if (card) {
+        submitted.status = card->findChild<QLabel*>(QStringLiteral("ApprovalStatus"));
+        if (submitted.status)
+            submitted.outcome = submitted.status->text();
+        for (QPushButton* button : card->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Review"))
+                submitted.review = button;
+    }
+    submittedDecisions.insert(pending.run_id.trimmed() + QLatin1Char('\n') + pending.approval_id.trimmed(), submitted);
+    serverClient->submitApproval(pending.run_id, pending.approval_id, decision);
+}
+
+void AgentChatWidget::offerDecisionResend(const QString& key)
+{
+    const auto found = submittedDecisions.constFind(key);
+    if (found == submittedDecisions.constEnd() || !found->card)
+        return;
+    QFrame* card = found->card;
+    for (QPushButton* button : card->findChildren<QPushButton*>())
+        if (button->property("resend").toBool())
+            return button->show();
+    // The card's button row is its last layout item; the button goes before the row's stretch.
+    QLayout* layout = card->layout();
+    auto* row = layout && layout->count() > 0 ? qobject_cast<QHBoxLayout*>(layout->itemAt(layout->count() - 1)->layout())
+                                              : nullptr;
+    if (!row)
+        return;
+    auto* resend = new QPushButton(QStringLiteral("Send Decision Again"), card);
+    resend->setObjectName(QStringLiteral("ApprovalButton"));
+    resend->setToolTip(QStringLiteral("Send the recorded decision to AgentServer again. The repository is not changed "
+                                      "again."));
+    resend->setProperty("resend", true);
+    row->insertWidget(row->count() - 1, resend);
+    connect(resend, &QPushButton::clicked, this, [this, key, resend] {
+        const auto again = submittedDecisions.constFind(key);
+        if (again == submittedDecisions.constEnd())
+            return;
+        resend->hide();
+        if (again->status)
+            again->status->setText(QStringLiteral("Sending the decision to AgentServer again..."));
+        serverClient->submitApproval(again->runId, again->approvalId, again->decision);
+    });
 }
 
 void AgentChatWidget::storeApprovalEvent(const QJsonObject& event)
@@ -301,21 +363,34 @@ void AgentChatWidget::storeApprovalEvent(const QJsonObject& event)
     if (event.isEmpty())
         return;
     const QString runId = event.value(QLatin1String("run_id")).toString();
+    // The run's bundle does not exist yet: the event is saved with it. A bundle under the same id
+    // now is another run's, from a server that handed the id out again.
     if (!serverRunId.isEmpty() && runId == serverRunId)
-        serverDecisionEvents.append(event); // the run's bundle does not exist yet
-    AgentRuntimeService::recordApprovalEvent(runId, event);
+        serverDecisionEvents.append(event);
+    else
+        AgentRuntimeService::recordApprovalEvent(runId, event);
 }
 
-void AgentChatWidget::recordApprovalDecision(bool approved)
+void AgentChatWidget::recordApprovalDecision(bool approved, QFrame* card)
 {
     if (pendingApproval.approval_id.trimmed().isEmpty()) {
         statusLabel->setText(QStringLiteral("No active approval request to record."));
         return;
     }
-    if (approvalCard.approve)
-        approvalCard.approve->setEnabled(false);
-    if (approvalCard.reject)
-        approvalCard.reject->setEnabled(false);
+    // A card decides its own request only: a newer request has its own card.
+    if (!card || card != approvalCard.frame) {
+        statusLabel->setText(QStringLiteral("This approval card was superseded by a newer approval request. Nothing "
+                                            "was recorded or changed."));
+        return;
+    }
+    if (approvalCard.decided)
+        return;
+    if (approved && isLiveApprovalAction(pendingApproval.action) && (liveActionInFlight || approvalCard.awaitingState)) {
+        statusLabel->setText(QStringLiteral("Wait for the approved action to finish before approving another one."));
+        return;
+    }
+    approvalCard.decided = true;
+    refreshApprovalButtons();
     const PendingApproval pending = pendingApproval;
     const ApprovalTexts& texts = textsOf(pending.action);
     const bool commit = pending.action == QLatin1String(commitCurrentChangesAction);
@@ -358,12 +433,8 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
                                             decision.value(QLatin1String("decided_at")).toString()));
         return decision;
     };
-    // Only a request of an agent-server run, with its run id, is answered to the server: a
-    // record-only decision too, since a blank run id would post to "/v1/agent-runs//approvals/".
-    const auto submit = [this, pending](const QJsonObject& decision) {
-        if (pending.source == QLatin1String("agent_server") && !pending.run_id.trimmed().isEmpty())
-            serverClient->submitApproval(pending.run_id, pending.approval_id, decision);
-    };
+    QPointer<QFrame> frame = card;
+    const auto submit = [this, pending, frame](const QJsonObject& decision) { submitDecision(pending, decision, frame); };
 
     if (!live) {
         if (approvalCard.status)
@@ -392,6 +463,8 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
 
     // The git sequence runs off the GUI thread, on the repository and approval captured here; the
     // panel's input waits for it, and the outcome reaches only card widgets that still exist.
+    liveActionInFlight = true;
+    liveActionRepository = repositoryPath;
     setRunActive(true);
     const QString repo = repositoryPath;
     struct Outcome {
@@ -399,14 +472,11 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
         QString result;
         QString error;
     };
-    const ApprovalCard card = approvalCard;
-    QPointer<QLabel> status = card.status;
-    QPointer<QPushButton> approveButton = card.approve;
-    QPointer<QPushButton> rejectButton = card.reject;
+    QPointer<QLabel> status = approvalCard.status;
     // The card's Re-run would start a run beside the live action: it waits with the panel's input.
     QPointer<QPushButton> rerunButton;
-    if (card.frame)
-        for (QPushButton* button : card.frame->findChildren<QPushButton*>())
+    if (card)
+        for (QPushButton* button : card->findChildren<QPushButton*>())
             if (button->property("rerun").toBool())
                 rerunButton = button;
     if (rerunButton)
@@ -418,16 +488,20 @@ void AgentChatWidget::recordApprovalDecision(bool approved)
             outcome.ok = applyLiveAction(repo, pending, message, outcome.result, outcome.error);
             return outcome;
         },
-        [this, repo, pending, commit, &texts, decision, record, submit, status, approveButton, rejectButton,
-         rerunButton](const Outcome& outcome) {
-            setRunActive(!serverPrompt.trimmed().isEmpty()); // a server run may still stream
+        [this, repo, pending, commit, &texts, decision, record, submit, frame, status, rerunButton](const Outcome& outcome) {
+            liveActionInFlight = false;
+            liveActionRepository.clear();
+            setRunActive(false); // a server run may still stream
             if (rerunButton)
                 rerunButton->setEnabled(true);
+            // Only the card still live gets its decision back; a newer card that waited may now
+            // be approved.
+            const bool stillLive = frame && frame == approvalCard.frame && pendingApproval.run_id == pending.run_id &&
+                                   pendingApproval.approval_id == pending.approval_id;
+            if (!outcome.ok && stillLive)
+                approvalCard.decided = false;
+            refreshApprovalButtons();
             if (!outcome.ok) {
-                if (approveButton)
-                    approveButton->setEnabled(true);
-                if (rejectButton)
-                    rejectButton->setEnabled(true);
                 if (status)
                     status->setText(text(texts.cardFailure).arg(outcome.error));
                 statusLabel->setText(text(texts.panelFailure).arg(outcome.error));
@@ -500,9 +574,11 @@ void AgentChatWidget::proposeNativeStage(const AgentRunResult& result, const QSt
     // the GUI thread, the input still waiting. A switch of repository meanwhile drops the offer.
     const QString repo = repositoryPath;
     const quint64 serial = localRunSerial;
+    stageInspectionRepository = repo;
     runAgentJob(
         this, [repo, snapshot, requested] { return inspectRequestedStageProposal(repo, snapshot, requested); },
         [this, repo, serial, offer](const RequestedStageProposal& proposal) {
+            stageInspectionRepository.clear();
             if (repo != repositoryPath || serial != localRunSerial)
                 return setRunActive(false);
             offer(proposal.scope, proposal.error, proposal.repositoryState);

@@ -3,6 +3,9 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
+#include "AgentJobRunner.h"
 #include "AgentPathRules.h"
 #include "AgentRecordedApprovals.h"
 #include "AgentRuntimeService.h"
@@ -53,16 +56,14 @@ void AgentChatWidget::setRepositoryPath(const QString& path)
     }
     serverRunId.clear();
     serverPrompt.clear();
+    serverClientRunId.clear();
+    serverRunHoldsInput = false;
     serverClient->disconnectEventStream();
     liveRunCard = LiveRunCard();
     liveToolRows.clear();
-    approvalCard = ApprovalCard();
-    // run_id, approval_id and artifact_id stay: a late decision reply is matched against them.
-    const PendingApproval kept = pendingApproval;
-    pendingApproval = PendingApproval();
-    pendingApproval.run_id = kept.run_id;
-    pendingApproval.approval_id = kept.approval_id;
-    pendingApproval.artifact_id = kept.artifact_id;
+    // A late decision reply finds its submission in submittedDecisions; nothing of the request
+    // stays pending for the next repository.
+    forgetPendingApproval();
     forgetArtifactReview();
     replayPendingEventId.clear();
     repositoryPath = cleaned;
@@ -75,12 +76,54 @@ void AgentChatWidget::loadSavedRuns()
     clearEmptyState();
     historyRepositoryPath = repositoryPath;
     replayPendingEventId.clear();
+    shownRunIds.clear();
+    const quint64 serial = ++historySerial;
     if (repositoryPath.trimmed().isEmpty()) {
+        historyLoading = false;
         showEmptyState();
         statusLabel->setText(QStringLiteral("Open or select a local repository before asking."));
         return;
     }
-    const QList<AgentRunResult> runs = AgentRuntimeService::listSavedRuns(repositoryPath, 12);
+    // The store is read off the GUI thread (every saved run of the store is parsed to find this
+    // repository's); the input waits for the cards, and a switch meanwhile drops the listing.
+    historyLoading = true;
+    setRunActive(false);
+    statusLabel->setText(QStringLiteral("Loading saved repository runs..."));
+    const QString repo = repositoryPath;
+    runAgentJob(
+        this, [repo] { return AgentRuntimeService::listSavedRuns(repo, 12); },
+        [this, serial, repo](const QList<AgentRunResult>& runs) {
+            if (serial != historySerial || repo != repositoryPath)
+                return;
+            historyLoading = false;
+            showSavedRuns(runs);
+            setRunActive(false);
+        });
+}
+
+void AgentChatWidget::showSavedRuns(const QList<AgentRunResult>& runs)
+{
+    // A local run that ended while the listing was read may have added its answer already.
+    clearEmptyState();
+    shownRunIds.clear();
+    // Questions of this repository still being answered: their answers come when they end.
+    QList<LocalRunInFlight> running;
+    for (const LocalRunInFlight& run : localRunsInFlight) {
+        const bool saved = std::any_of(runs.cbegin(), runs.cend(), [&run](const AgentRunResult& savedRun) {
+            return savedRun.user_message.body.trimmed() == run.prompt && savedRun.run.started_at_utc >= run.startedAt;
+        });
+        if (cleanPathText(run.repository) == repositoryPath && !saved)
+            running.append(run);
+    }
+    const auto showRunning = [this, &running] {
+        for (const LocalRunInFlight& run : running)
+            appendQuestionCard(run.prompt, QString());
+    };
+    if (runs.isEmpty() && !running.isEmpty()) {
+        showRunning();
+        statusLabel->setText(QStringLiteral("The repository analyst is still answering."));
+        return;
+    }
     if (runs.isEmpty()) {
         showEmptyState();
         statusLabel->setText(QStringLiteral("No saved repository agent runs yet."));
@@ -92,9 +135,11 @@ void AgentChatWidget::loadSavedRuns()
         if (!question.isEmpty())
             appendQuestionCard(question, run.user_message.created_at_utc);
         appendAssistantCard(run);
+        shownRunIds.append(run.run.id);
         replayApprovalEvents(run);
     }
     replayPendingEventId.clear();
+    showRunning();
     statusLabel->setText(QStringLiteral("Loaded %1 saved repository run%2.")
                              .arg(runs.size())
                              .arg(runs.size() == 1 ? QString() : QStringLiteral("s")));

@@ -35,9 +35,8 @@ void AgentChatWidget::reviewSavedApprovalArtifact(const QString& runId, const QS
     serverClient->fetchArtifact(runId, artifactId);
 }
 
-void AgentChatWidget::reviewPendingApprovalArtifact()
+void AgentChatWidget::reviewApprovalArtifact(const PendingApproval& pending, QLabel* cardStatus)
 {
-    const PendingApproval& pending = pendingApproval;
     const bool named = pending.artifact_id.contains(QLatin1Char('.'));
     if (!pending.proposal_markdown.trimmed().isEmpty()) {
         showApprovalArtifactDialog(named ? pending.artifact_id : defaultApprovalArtifactFile(pending.action),
@@ -53,9 +52,10 @@ void AgentChatWidget::reviewPendingApprovalArtifact()
     reviewArtifactTitle = named ? pending.artifact_id : QString();
     reviewArtifactAction = pending.action;
     reviewFromCard = true;
-    if (approvalCard.status) {
+    reviewCardStatus = cardStatus;
+    if (cardStatus) {
         const QString& action = pending.action;
-        approvalCard.status->setText(action == QLatin1String(commitCurrentChangesAction) ? QStringLiteral("Loading commit plan preview...")
+        cardStatus->setText(action == QLatin1String(commitCurrentChangesAction) ? QStringLiteral("Loading commit plan preview...")
                                      : action == QLatin1String(pushCurrentBranchAction)  ? QStringLiteral("Loading push plan preview...")
                                      : action == QLatin1String(unstageAddedFilesAction)  ? QStringLiteral("Loading unstage plan preview...")
                                      : action == QLatin1String(stageMissingFilesAction)  ? QStringLiteral("Loading stage plan preview...")

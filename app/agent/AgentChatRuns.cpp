@@ -61,6 +61,7 @@ void AgentChatWidget::forgetArtifactReview()
     reviewArtifactTitle.clear();
     reviewArtifactAction.clear();
     reviewFromCard = false;
+    reviewCardStatus = nullptr;
 }
 
 void AgentChatWidget::startLocalRun(const QString& prompt, const QString& statusText)
@@ -71,6 +72,7 @@ void AgentChatWidget::startLocalRun(const QString& prompt, const QString& status
     setRunActive(true);
     const quint64 serial = ++localRunSerial;
     const QString runRepositoryPath = repositoryPath;
+    localRunsInFlight.insert(serial, {runRepositoryPath, prompt, currentUtcTimestamp()});
     // The settings documents add entries as they are read and have no lock: the worker gets a
     // snapshot taken here, on the GUI thread.
     const AgentSettingsSnapshot settings = takeAgentSettingsSnapshot();
@@ -89,17 +91,22 @@ void AgentChatWidget::startLocalRun(const QString& prompt, const QString& status
 void AgentChatWidget::finishLocalRun(quint64 serial, const QString& runRepositoryPath, const AgentRunResult& result,
                                      const QString& prompt)
 {
+    localRunsInFlight.remove(serial);
     const bool newest = serial == localRunSerial;
     // A run of another repository stays in that repository's saved runs; the conversation shown
-    // now and the run of its own that may be under way are not its to change.
+    // now and the run of its own that may be under way are not its to change: the input comes
+    // back only when nothing of the shown repository runs.
     if (cleanPathText(runRepositoryPath) != repositoryPath) {
-        if (newest)
-            setRunActive(false);
+        setRunActive(false);
         return;
     }
-    appendAssistantCard(result);
-    if (!newest)
+    // A history shown again after the bundle was written already holds the answer.
+    if (!shownRunIds.contains(result.run.id))
+        appendAssistantCard(result);
+    if (!newest) {
+        setRunActive(false);
         return;
+    }
     statusLabel->setText(QStringLiteral("Run completed: %1").arg(agentRunMetaText(result)));
     if (isUnstageAddedFilesRequest(prompt))
         proposeNativeUnstage(result, prompt);

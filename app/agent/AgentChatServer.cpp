@@ -86,6 +86,7 @@ void AgentChatWidget::startServerRun(const QString& prompt)
     runFetched = outputReady = terminalSeen = false;
     serverRecoveryFetch = false;
     liveToolRows.clear();
+    serverRunHoldsInput = true;
     serverClient->setBaseUrl(QUrl(agentServerUrl()));
     serverClient->setToken(agentServerToken());
     appendLiveRunCard();
@@ -129,12 +130,16 @@ void AgentChatWidget::fallBackToLocalRun()
     serverPrompt.clear();
     serverRunId.clear();
     serverClientRunId.clear();
+    serverRunHoldsInput = false; // the local run holds it now
     startLocalRun(prompt, QStringLiteral("Running local Corvane repository analyst..."));
 }
 
-void AgentChatWidget::handleServerRunCreated(QString runId, QJsonObject response)
+void AgentChatWidget::handleServerRunCreated(QString clientRunId, QString runId, QJsonObject response)
 {
-    if (serverPrompt.trimmed().isEmpty() || !serverRunId.isEmpty())
+    // Only the reply to the request this run waits for: an abandoned run's reply (another
+    // repository's, or one replaced by a newer question) is not this run.
+    if (serverPrompt.trimmed().isEmpty() || !serverRunId.isEmpty() || serverClientRunId.isEmpty() ||
+        clientRunId != serverClientRunId)
         return;
     // A reply without a run id opens no stream: the run could never be followed.
     if (runId.trimmed().isEmpty()) {
@@ -256,6 +261,7 @@ void AgentChatWidget::handleServerRunFetched(QString runId, QJsonObject run)
         statusLabel->setText(QStringLiteral("Event stream ended before the run finished."));
         serverRunId.clear();
         serverPrompt.clear();
+        serverRunHoldsInput = false;
         setRunActive(false);
         return;
     }
@@ -286,9 +292,10 @@ void AgentChatWidget::handleServerArtifactFetched(QString runId, QString artifac
         const QString action = reviewArtifactAction;
         const QString title = reviewArtifactTitle.isEmpty() ? defaultApprovalArtifactFile(action) : reviewArtifactTitle;
         const bool fromCard = reviewFromCard;
+        const QPointer<QLabel> cardStatus = reviewCardStatus;
         forgetArtifactReview();
-        if (fromCard && approvalCard.status)
-            approvalCard.status->setText(
+        if (fromCard && cardStatus)
+            cardStatus->setText(
                 byAction(action, "Commit plan loaded. Approve only when the message and scope look right.",
                          "Push plan loaded. Approve only when the remote target looks right.",
                          "Unstage plan loaded. Approve only when the staged-added scope looks right.",
@@ -306,13 +313,17 @@ void AgentChatWidget::handleServerArtifactFetched(QString runId, QString artifac
 
 void AgentChatWidget::handleServerApprovalSubmitted(QString runId, QString approvalId, QJsonObject response)
 {
-    const PendingApproval& pending = pendingApproval;
-    if (runId != pending.run_id.trimmed() || approvalId != pending.approval_id.trimmed())
+    // The reply belongs to the card that was decided, whichever card is live now.
+    const auto found = submittedDecisions.find(runId + QLatin1Char('\n') + approvalId);
+    if (found == submittedDecisions.end())
         return;
-    const QString& action = pending.action;
+    const SubmittedDecision submitted = *found;
+    submittedDecisions.erase(found);
+    const QString& action = submitted.action;
     const auto applied = [&](const char* flag) { return response.value(QLatin1String(flag)).toBool(false); };
-    if (approvalCard.status) {
-        const QString current = approvalCard.status->text();
+    if (submitted.status) {
+        // The outcome the card showed when the decision was sent, not a failure or retry line since.
+        const QString current = submitted.outcome;
         QString text;
         if (action == QLatin1String(commitCurrentChangesAction))
             text = applied("apply_live_commit") ? current + QStringLiteral(" AgentServer recorded the commit approval.")
@@ -328,10 +339,14 @@ void AgentChatWidget::handleServerApprovalSubmitted(QString runId, QString appro
                                                : QStringLiteral("Stage decision recorded on AgentServer.");
         else
             text = QStringLiteral("Decision recorded on AgentServer. No live patch was applied.");
-        approvalCard.status->setText(text);
+        submitted.status->setText(text);
     }
-    if (approvalCard.review)
-        approvalCard.review->setEnabled(true);
+    if (submitted.review)
+        submitted.review->setEnabled(true);
+    if (submitted.card)
+        for (QPushButton* button : submitted.card->findChildren<QPushButton*>())
+            if (button->property("resend").toBool())
+                button->hide();
     statusLabel->setText(byAction(action, "Commit approval decision recorded on AgentServer.",
                                   "Push approval decision recorded on AgentServer.",
                                   "Unstage approval decision recorded on AgentServer.",
@@ -354,21 +369,23 @@ void AgentChatWidget::handleServerRequestFailed(QString operation, QString runId
     if (operation == fetchArtifactOperation && !reviewArtifactId.isEmpty() && runId == reviewArtifactRunId.trimmed() &&
         itemId == reviewArtifactId.trimmed()) {
         const bool fromCard = reviewFromCard;
+        const QPointer<QLabel> cardStatus = reviewCardStatus;
         forgetArtifactReview();
-        if (fromCard && approvalCard.status)
-            approvalCard.status->setText(QStringLiteral("Could not load the proposed patch preview: %1").arg(failure));
+        if (fromCard && cardStatus)
+            cardStatus->setText(QStringLiteral("Could not load the proposed patch preview: %1").arg(failure));
         statusLabel->setText(failure);
         return;
     }
     if (operation == submitApprovalOperation) {
-        if (runId != pendingApproval.run_id.trimmed() || itemId != pendingApproval.approval_id.trimmed())
+        // The decision is recorded here and, when applied, done: only its submission can be
+        // repeated, never another decision on the same request.
+        const QString key = runId + QLatin1Char('\n') + itemId;
+        const auto found = submittedDecisions.constFind(key);
+        if (found == submittedDecisions.constEnd())
             return;
-        if (approvalCard.approve)
-            approvalCard.approve->setEnabled(true);
-        if (approvalCard.reject)
-            approvalCard.reject->setEnabled(true);
-        if (approvalCard.status)
-            approvalCard.status->setText(QStringLiteral("Could not record decision: %1").arg(failure));
+        if (found->status)
+            found->status->setText(QStringLiteral("Could not record decision: %1").arg(failure));
+        offerDecisionResend(key);
         statusLabel->setText(failure);
         return;
     }
@@ -380,6 +397,7 @@ void AgentChatWidget::handleServerRequestFailed(QString operation, QString runId
         // The look at a run whose stream ended early failed: the input goes back.
         serverRecoveryFetch = false;
         statusLabel->setText(failure);
+        serverRunHoldsInput = false;
         setRunActive(false);
         return;
     }
@@ -420,19 +438,20 @@ void AgentChatWidget::takeServerRequestState()
     if (!pending.repository_state.isEmpty() || !isLiveApprovalAction(pending.action) || repositoryPath.isEmpty())
         return;
     // Approve waits for the state the card was shown on; without one it would refuse as stale.
-    QPointer<QPushButton> approve = approvalCard.approve;
-    QPointer<QPushButton> reject = approvalCard.reject;
-    if (approve)
-        approve->setEnabled(false);
+    approvalCard.awaitingState = true;
+    refreshApprovalButtons();
+    QPointer<QFrame> card = approvalCard.frame;
     const QString repo = repositoryPath;
     runAgentJob(
         this, [repo, pending] { return serverRequestState(repo, pending); },
-        [this, pending, approve, reject](const QString& state) {
-            if (pendingApproval.approval_id == pending.approval_id && pendingApproval.run_id == pending.run_id &&
-                pendingApproval.repository_state.isEmpty())
+        [this, pending, card](const QString& state) {
+            if (!card || card != approvalCard.frame || pendingApproval.approval_id != pending.approval_id ||
+                pendingApproval.run_id != pending.run_id)
+                return;
+            if (pendingApproval.repository_state.isEmpty())
                 pendingApproval.repository_state = state;
-            if (approve && reject && reject->isEnabled())
-                approve->setEnabled(true);
+            approvalCard.awaitingState = false;
+            refreshApprovalButtons();
         });
 }
 
@@ -454,6 +473,7 @@ void AgentChatWidget::completeServerRun()
     }
     statusLabel->setText((waiting ? QStringLiteral("Run paused for approval: %1") : QStringLiteral("Run completed: %1"))
                              .arg(agentRunMetaText(result)));
+    serverRunHoldsInput = false;
     setRunActive(false);
     serverRunId.clear();
     serverPrompt.clear();

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "AgentLabels.h"
+#include "AgentPathRules.h"
 #include "AgentRunDisplay.h"
 #include "AgentServerClient.h"
 #include "AgentSettings.h"
@@ -115,7 +116,7 @@ AgentChatWidget::AgentChatWidget(QWidget* parent) : QWidget(parent)
     serverClient = new AgentServerClient(this);
     serverClient->setBaseUrl(QUrl(agentServerUrl()));
     serverClient->setToken(agentServerToken());
-    connect(serverClient, &AgentServerClient::runCreated, this, &AgentChatWidget::handleServerRunCreated);
+    connect(serverClient, &AgentServerClient::runCreatedFor, this, &AgentChatWidget::handleServerRunCreated);
     connect(serverClient, &AgentServerClient::eventReceived, this, &AgentChatWidget::handleServerEvent);
     connect(serverClient, &AgentServerClient::runFetched, this, &AgentChatWidget::handleServerRunFetched);
     connect(serverClient, &AgentServerClient::artifactsFetched, this, &AgentChatWidget::handleServerArtifactsFetched);
@@ -279,17 +280,25 @@ void AgentChatWidget::updateScope()
     titleLabel->setText(repositoryDisplayName(repositoryPath));
     const bool scoped = !repositoryPath.trimmed().isEmpty();
     scopeLabel->setText(scoped ? repositoryPath : QStringLiteral("No local repository scope is active."));
-    askButton->setEnabled(scoped);
-    promptEdit->setEnabled(scoped);
-    for (QPushButton* button : starterButtons)
-        button->setEnabled(scoped);
+    setRunActive(false);
     if (!scoped)
         statusLabel->setText(QStringLiteral("Open or select a local repository before asking."));
 }
 
+bool AgentChatWidget::inputHeld() const
+{
+    if (serverRunHoldsInput || historyLoading || (!repositoryPath.isEmpty() && (liveActionRepository == repositoryPath ||
+                                                             stageInspectionRepository == repositoryPath)))
+        return true;
+    for (const LocalRunInFlight& run : localRunsInFlight)
+        if (cleanPathText(run.repository) == repositoryPath)
+            return true;
+    return false;
+}
+
 void AgentChatWidget::setRunActive(bool active)
 {
-    const bool enabled = !active && !repositoryPath.trimmed().isEmpty();
+    const bool enabled = !active && !repositoryPath.trimmed().isEmpty() && !inputHeld();
     askButton->setEnabled(enabled);
     promptEdit->setEnabled(enabled);
     for (QPushButton* button : starterButtons)

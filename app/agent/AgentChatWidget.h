@@ -50,7 +50,8 @@ signals:
 private slots:
     void submitPrompt();
     void useStarterPrompt();
-    void handleServerRunCreated(QString runId, QJsonObject response);
+    // The create reply with the client_run_id of the request it answers.
+    void handleServerRunCreated(QString clientRunId, QString runId, QJsonObject response);
     void handleServerEvent(QString runId, QJsonObject event);
     void handleServerRunFetched(QString runId, QJsonObject run);
     void handleServerArtifactsFetched(QString runId, QJsonArray artifacts);
@@ -68,7 +69,10 @@ private:
     // Tree and scope (AgentChatWidget.cpp).
     void buildTree();
     void updateScope();
+    // True takes the input away; false gives it back unless a run of the shown repository still
+    // holds it (inputHeld).
     void setRunActive(bool active);
+    bool inputHeld() const;
     void scheduleScrollToBottom(QWidget* target = nullptr);
 
     // Cards (AgentChatCards.cpp).
@@ -97,7 +101,15 @@ private:
     // proposals (a pasted `git add` is inspected off the GUI thread). The recorded cards of saved runs
     // are in AgentChatRecordedApprovals.cpp.
     void presentApprovalRequest(const QJsonObject& event);
-    void recordApprovalDecision(bool approved);
+    // The decision on the card's request; a card other than the live one only says it was
+    // superseded.
+    void recordApprovalDecision(bool approved, QFrame* card);
+    void recordApprovalDecision(bool approved) { recordApprovalDecision(approved, approvalCard.frame); }
+    // Approve is open on the live card only while no approved action runs and its state is in.
+    void refreshApprovalButtons();
+    void submitDecision(const PendingApproval& pending, const QJsonObject& decision, QFrame* card);
+    // After a failed submission: a "Send Decision Again" button on the decided card.
+    void offerDecisionResend(const QString& key);
     void storeApprovalEvent(const QJsonObject& event);
     void appendRecordedApprovalCard(const QJsonObject& event, const QJsonObject& decision, const QString& prompt);
     void proposeNativeUnstage(const AgentRunResult& result, const QString& prompt);
@@ -107,12 +119,14 @@ private:
 
     // History (AgentChatHistory.cpp).
     void loadSavedRuns();
+    void showSavedRuns(const QList<AgentRunResult>& runs);
     void replayApprovalEvents(const AgentRunResult& run);
 
     // Reviews (AgentChatReviews.cpp).
     void reviewSavedApprovalArtifact(const QString& runId, const QString& artifactId, const QString& artifactLabel,
                                      const QString& inlineMarkdown, const QString& action);
-    void reviewPendingApprovalArtifact();
+    void reviewPendingApprovalArtifact() { reviewApprovalArtifact(pendingApproval, approvalCard.status); }
+    void reviewApprovalArtifact(const PendingApproval& pending, QLabel* cardStatus);
     void showApprovalArtifactDialog(const QString& artifactLabel, const QByteArray& content);
 
     QString repositoryPath;
@@ -148,6 +162,8 @@ private:
     QString reviewArtifactTitle;
     QString reviewArtifactAction;
     bool reviewFromCard = false;
+    // The label of the card whose plan is being loaded.
+    QPointer<QLabel> reviewCardStatus;
     QString assistantOutput;
     QJsonObject serverRun;
     QJsonArray serverEvents;
@@ -171,13 +187,51 @@ private:
         QPushButton* approve = nullptr;
         QPushButton* reject = nullptr;
         QPlainTextEdit* commitMessage = nullptr;
+        // The state a server request is checked against is still being read.
+        bool awaitingState = false;
+        // Approved and running, or decided: the decision buttons stay off.
+        bool decided = false;
     } approvalCard;
+    // An approved live action runs: every Approve waits for it.
+    bool liveActionInFlight = false;
+    // Decisions sent to the agent server and not yet answered, by run id and approval id: the
+    // reply updates the card that was decided, and a failed one is sent again from it.
+    struct SubmittedDecision {
+        QString runId;
+        QString approvalId;
+        QString action;
+        QJsonObject decision;
+        // The card's line when the decision was sent (the action's outcome), which the reply extends.
+        QString outcome;
+        QPointer<QFrame> card;
+        QPointer<QLabel> status;
+        QPointer<QPushButton> review;
+    };
+    QMap<QString, SubmittedDecision> submittedDecisions;
     // The newest approval card, kept past a run start, so that the next request can retire it.
     QPointer<QFrame> newestApprovalCard;
 
-    // Each local run takes the next serial; only the newest run gives the input back, and a run
+    // Each local run takes the next serial; only the newest run proposes a change, and a run
     // whose repository is no longer the panel's adds nothing to the conversation shown.
     quint64 localRunSerial = 0;
+    // Local runs still under way, by serial: they hold their repository's input, and a history
+    // shown again meanwhile shows their questions.
+    struct LocalRunInFlight {
+        QString repository;
+        QString prompt;
+        QString startedAt;
+    };
+    QMap<quint64, LocalRunInFlight> localRunsInFlight;
+    // The history's listing is read: the input waits; only the newest listing is shown.
+    bool historyLoading = false;
+    quint64 historySerial = 0;
+    // The run ids of the answers the conversation shows from the history.
+    QList<QString> shownRunIds;
+    // A server run of the shown repository holds the input until it ends or is given up.
+    bool serverRunHoldsInput = false;
+    // The repositories of an approved action and of a pasted `git add` being inspected.
+    QString liveActionRepository;
+    QString stageInspectionRepository;
 };
 
 // The last approval.received event for the approval id, or an empty object.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "RequestGuard.h"
+#include "UrlText.h"
 
 namespace Agentic {
 
@@ -18,16 +19,18 @@ QJsonObject jsonObjectOf(const QByteArray& body)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
-// The reply's "error" text, else its body, else the network layer's text.
+// The reply's "error" text, else its body, else the network layer's text, which names the
+// request's URL: without the user-info of any URL in it, as it reaches the status line and the
+// saved run.
 QString replyErrorMessage(const QByteArray& body, const QNetworkReply* reply)
 {
     const QJsonValue error = jsonObjectOf(body).value(QLatin1String("error"));
     if (error.isString() && !error.toString().trimmed().isEmpty())
-        return error.toString().trimmed();
+        return brantel::withoutUrlUserInfo(error.toString().trimmed());
     const QString text = QString::fromUtf8(body).trimmed();
     if (!text.isEmpty())
-        return text;
-    return reply->errorString();
+        return brantel::withoutUrlUserInfo(text);
+    return brantel::withoutUrlUserInfo(reply->errorString());
 }
 
 int httpStatusOf(const QNetworkReply* reply)
@@ -177,9 +180,11 @@ void AgentServerClient::postJson(const Subject& subject, const QString& path, co
 void AgentServerClient::createRun(const QJsonObject& request)
 {
     const Subject subject{QStringLiteral("createRun"), request.value(QLatin1String("client_run_id")).toString(), {}};
-    postJson(subject, QStringLiteral("/v1/agent-runs"), request, [this](const QJsonObject& reply) {
+    postJson(subject, QStringLiteral("/v1/agent-runs"), request, [this, subject](const QJsonObject& reply) {
         const QJsonValue id = reply.value(QLatin1String("run_id"));
-        emit runCreated(id.isString() ? id.toString() : QString(), reply);
+        const QString runId = id.isString() ? id.toString() : QString();
+        emit runCreated(runId, reply);
+        emit runCreatedFor(subject.runId, runId, reply);
     });
 }
 

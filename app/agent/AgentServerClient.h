@@ -58,6 +58,8 @@ public:
 signals:
     void healthFetched(QJsonObject health);
     void runCreated(QString runId, QJsonObject response);
+    // Emitted right after runCreated with the client_run_id of the request it answers.
+    void runCreatedFor(QString clientRunId, QString runId, QJsonObject response);
     void runFetched(QString runId, QJsonObject run);
     void artifactsFetched(QString runId, QJsonArray artifacts);
     void artifactFetched(QString runId, QString artifactId, QByteArray content, QString contentType);

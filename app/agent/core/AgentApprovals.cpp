@@ -1,5 +1,7 @@
 #include "AgentApprovals.h"
 
+#include <QRegularExpression>
+
 #include "AgentIdentifiers.h"
 #include "AgentPathRules.h"
 #include "AgentRecords.h"
@@ -19,6 +21,14 @@ bool isBlank(const QString& text) {
 }
 
 } // namespace
+
+QString codeFenceFor(const QString& text) {
+    static const QRegularExpression backticks(QStringLiteral("`+"));
+    qsizetype longest = 0;
+    for (QRegularExpressionMatchIterator it = backticks.globalMatch(text); it.hasNext();)
+        longest = qMax(longest, it.next().capturedLength());
+    return QString(qMax<qsizetype>(3, longest + 1), QLatin1Char('`'));
+}
 
 bool isLiveApprovalAction(const QString& action) {
     return action == QLatin1String(commitCurrentChangesAction) || action == QLatin1String(pushCurrentBranchAction) ||

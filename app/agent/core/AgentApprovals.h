@@ -68,4 +68,8 @@ QJsonArray approvalEventsOf(const QJsonArray& events);
 // from the trimmed prompt the event holds; otherwise an unchanged copy.
 QJsonObject withOriginalPrompt(const QJsonObject& event, const QString& prompt);
 
+// The fence of a plan's code block around the text: one backtick longer than the longest run of
+// backticks in it (three at least), so that nothing inside can close the block early.
+QString codeFenceFor(const QString& text);
+
 } // namespace Agentic

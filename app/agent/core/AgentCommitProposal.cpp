@@ -1,7 +1,5 @@
 #include "AgentCommitProposal.h"
 
-#include <QRegularExpression>
-
 #include "AgentApprovals.h"
 #include "AgentChangeSummaries.h"
 #include "AgentCommitMessage.h"
@@ -10,23 +8,11 @@
 
 namespace Agentic {
 
-namespace {
-
-QString fenceFor(const QString& text) {
-    static const QRegularExpression backticks(QStringLiteral("`+"));
-    qsizetype longest = 0;
-    for (QRegularExpressionMatchIterator it = backticks.globalMatch(text); it.hasNext();)
-        longest = qMax(longest, it.next().capturedLength());
-    return QString(qMax<qsizetype>(3, longest + 1), QLatin1Char('`'));
-}
-
-} // namespace
-
 QString commitProposalMarkdown(const AgentRunResult& result, const QString& message, const QJsonObject& summary,
                                const QString& style) {
     const QString rationale = result.answer_markdown.trimmed();
     const bool include = summary.value(QLatin1String("include_untracked")).toBool(false);
-    const QString fence = fenceFor(message);
+    const QString fence = codeFenceFor(message);
     return QStringLiteral("# Commit Proposal\n\n## Proposed Commit Message\n\n%1text\n%2\n%1\n\n## Staging Scope\n\n%3\n\n"
                           "## Commit Message Style\n\n%4\n\n## Agent Rationale\n\n%5\n\n## Approval Boundary\n\n"
                           "- Native Direct did not commit anything.\n"

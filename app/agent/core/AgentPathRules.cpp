@@ -133,7 +133,8 @@ bool namesGeneratedOutput(const QString& text) {
 QString cleanCommitMessage(const QString& message) {
     static const QRegularExpression openingFence(QStringLiteral("^```[a-zA-Z0-9_-]*\\s*"));
     static const QRegularExpression closingFence(QStringLiteral("\\s*```$"));
-    static const QRegularExpression listMarker(QStringLiteral("^\\s*[-*]\\s+"),
+    // Within one line: "\s" would also take the line breaks around a marker and join the body.
+    static const QRegularExpression listMarker(QStringLiteral("^[ \\t]*[-*][ \\t]+"),
                                                QRegularExpression::MultilineOption);
     QString text = message.trimmed();
     if (text.startsWith(QLatin1String("```"))) {

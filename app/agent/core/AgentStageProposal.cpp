@@ -33,7 +33,9 @@ QString rationaleOf(const AgentRunResult& result) {
 }
 
 QString textBlock(const QString& heading, const QString& body) {
-    return heading + QStringLiteral("\n\n```text\n") + body + QStringLiteral("\n```\n\n");
+    const QString fence = codeFenceFor(body);
+    return heading + QStringLiteral("\n\n") + fence + QStringLiteral("text\n") + body + QLatin1Char('\n') + fence +
+           QStringLiteral("\n\n");
 }
 
 } // namespace
@@ -222,16 +224,16 @@ QString stagePlanMarkdown(const AgentRunResult& result, const QJsonObject& scope
         sections = textBlock(QStringLiteral("## Left Untracked"),
                              previewPathList(scope.value(QLatin1String("excluded_paths")).toArray(), QStringLiteral("(none)")));
     }
-    return QStringLiteral("# Stage Missing Files Proposal\n\n## Scope\n\n%1\n\n## Paths To Stage\n\n```text\n%2\n```\n\n"
+    const QString preview =
+        previewPathList(scope.value(QLatin1String("paths")).toArray(), QStringLiteral("(no staging candidates found)"));
+    return QStringLiteral("# Stage Missing Files Proposal\n\n## Scope\n\n%1\n\n## Paths To Stage\n\n%5text\n%2\n%5\n\n"
                           "%4## Agent Rationale\n\n%3\n\n## Approval Boundary\n\n"
                           "- Native Direct has not changed the Git index.\n"
                           "- If approved, Brantel Desktop will run a fixed `git add -- <path>` operation for the approved "
                           "paths only.\n"
                           "- This does not commit, delete, or reset the repository; it only updates the Git index for the "
                           "approved paths.\n")
-        .arg(stageScopeSummary(scope),
-             previewPathList(scope.value(QLatin1String("paths")).toArray(), QStringLiteral("(no staging candidates found)")),
-             rationaleOf(result), sections);
+        .arg(stageScopeSummary(scope), preview, rationaleOf(result), sections, codeFenceFor(preview));
 }
 
 QString stageRefusalText(const QJsonObject& scope) {
@@ -270,14 +272,14 @@ QString unstageProposalMarkdown(const AgentRunResult& result, const QJsonArray& 
     QJsonObject scope{{"target_count", added.size()}, {"added_count", jsonCountOr(snapshot, "added_count", added.size())}};
     for (const char* key : {"staged_count", "modified_count", "deleted_count", "untracked_count", "conflict_count"})
         scope.insert(QLatin1String(key), jsonCountOr(snapshot, key, 0));
-    return QStringLiteral("# Unstage Newly Added Files Proposal\n\n## Scope\n\n%1\n\n## Target Preview\n\n```text\n%2\n```\n\n"
+    const QString preview = previewPathList(added, QStringLiteral("(no staged additions found)"));
+    return QStringLiteral("# Unstage Newly Added Files Proposal\n\n## Scope\n\n%1\n\n## Target Preview\n\n%4text\n%2\n%4\n\n"
                           "## Agent Rationale\n\n%3\n\n## Approval Boundary\n\n"
                           "- Native Direct has not changed the Git index.\n"
                           "- If approved, Brantel Desktop will run a fixed `git restore --staged -- <path>` operation for "
                           "the approved staged additions only.\n"
                           "- This does not delete files from disk and does not unstage modified tracked files.\n")
-        .arg(unstageScopeSummary(scope), previewPathList(added, QStringLiteral("(no staged additions found)")),
-             rationaleOf(result));
+        .arg(unstageScopeSummary(scope), preview, rationaleOf(result), codeFenceFor(preview));
 }
 
 QJsonObject unstageApprovalRequest(const AgentRunResult& result, const QString& prompt) {

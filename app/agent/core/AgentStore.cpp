@@ -59,6 +59,39 @@ QString textAt(const QJsonObject& object, const char* key) {
     return object.value(QLatin1String(key)).toString();
 }
 
+// A run's bundle folder is named by its id; a server that hands out an id again gets "<id>-2",
+// "<id>-3", ... for its later runs, so that no saved run is overwritten by another.
+constexpr int maxRunFolderSuffix = 1000;
+
+QString runFolderName(const QString& runId, int serial) {
+    return serial <= 1 ? runId : QStringLiteral("%1-%2").arg(runId).arg(serial);
+}
+
+// The same run saved again: the id, the start and the repository agree.
+bool isSameRun(const QJsonObject& stored, const AgentRun& run) {
+    const AgentRun saved = AgentRun::fromJson(stored.value(QLatin1String("run")).toObject());
+    return saved.id == run.id && saved.started_at_utc == run.started_at_utc &&
+           cleanPathText(saved.repo_path) == cleanPathText(run.repo_path);
+}
+
+// Whether a saved run asked for the approval: in its own events or in the server's saved with it.
+bool holdsApprovalRequest(const QJsonObject& stored, const QString& approvalId) {
+    const auto holds = [&approvalId](const QJsonArray& events) {
+        return std::any_of(events.cbegin(), events.cend(), [&approvalId](const QJsonValue& value) {
+            const QJsonObject event = value.toObject();
+            return textAt(event, "type") == QLatin1String("approval.requested") &&
+                   textAt(event.value(QLatin1String("data")).toObject(), "approval_id") == approvalId;
+        });
+    };
+    return holds(stored.value(QLatin1String("approval_events")).toArray()) ||
+           holds(stored.value(QLatin1String("run"))
+                     .toObject()
+                     .value(QLatin1String("final_output_json"))
+                     .toObject()
+                     .value(QLatin1String("events"))
+                     .toArray());
+}
+
 } // namespace
 
 QString agentAppDataFolder() {
@@ -134,8 +167,22 @@ QString AgentStore::writeRunBundle(const AgentRunResult& result) {
     const QString runs = agentRunsRootPath();
     if (runs.isEmpty() || !isPlainRunFolderName(result.run.id))
         return QString();
-    const QString folder = storePath(runs, result.run.id);
-    if (isSymbolicLink(folder))
+    QString folder;
+    for (int serial = 1; serial <= maxRunFolderSuffix && folder.isEmpty(); ++serial) {
+        const QString candidate = storePath(runs, runFolderName(result.run.id, serial));
+        if (!existsAt(candidate))
+            folder = candidate;
+        else if (isSymbolicLink(candidate))
+            return QString();
+        else {
+            // Only a readable run of its own moves the bundle on: an unreadable result.json is
+            // refused at the write as it always was.
+            const AgentFileRead stored = readAgentStoreFile(storePath(candidate, QStringLiteral("result.json")));
+            if (stored.object.isEmpty() || isSameRun(stored.object, result.run))
+                folder = candidate;
+        }
+    }
+    if (folder.isEmpty())
         return QString();
     makeAgentStoreFolder(folder);
     const QStringList names = agentBundleFileNames();
@@ -220,17 +267,30 @@ bool AgentStore::recordApprovalEvent(const QString& runId, const QJsonObject& ev
     const QString runs = agentRunsRootPath();
     if (id.isEmpty() || event.isEmpty() || !isPlainRunFolderName(id) || runs.isEmpty())
         return false;
-    const QString folder = storePath(runs, id);
-    if (isSymbolicLink(folder))
-        return false;
-    QJsonObject stored = readAgentStoreFile(storePath(folder, QStringLiteral("result.json"))).object;
+    const QString approvalId = textAt(event.value(QLatin1String("data")).toObject(), "approval_id");
+    // Of the runs saved under this id, the one that asked for the approval, else the newest.
+    QString folder;
+    QJsonObject stored;
+    for (int serial = 1; serial <= maxRunFolderSuffix; ++serial) {
+        const QString candidate = storePath(runs, runFolderName(id, serial));
+        if (!existsAt(candidate))
+            break;
+        if (isSymbolicLink(candidate))
+            continue;
+        const QJsonObject object = readAgentStoreFile(storePath(candidate, QStringLiteral("result.json"))).object;
+        if (object.isEmpty() || AgentRun::fromJson(object.value(QLatin1String("run")).toObject()).id != id)
+            continue;
+        folder = candidate;
+        stored = object;
+        if (holdsApprovalRequest(object, approvalId))
+            break;
+    }
     if (stored.isEmpty())
         return false; // no such run, or a file that does not read: nothing is written
     QJsonArray events = stored.value(QLatin1String("approval_events")).toArray();
     const QString eventId = textAt(event, "id");
     const QString type = textAt(event, "type");
     const QString timestamp = textAt(event, "timestamp");
-    const QString approvalId = textAt(event.value(QLatin1String("data")).toObject(), "approval_id");
     const bool duplicate = std::any_of(events.cbegin(), events.cend(), [&](const QJsonValue& value) {
         const QJsonObject element = value.toObject();
         if (!eventId.isEmpty() && textAt(element, "id") == eventId)

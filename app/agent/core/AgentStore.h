@@ -29,7 +29,8 @@ public:
     // with updated_at_utc set to now (a failed write still returns the thread).
     static AgentThread loadOrCreateThread(const AgentDefinition& definition, const QString& repoPath);
     // Writes the run's bundle and returns its folder; "" when the run id is refused or
-    // result.json could not be written. The analyst turn calls writeRunBundle, the completion of
+    // result.json could not be written. The folder is named by the run id; when that folder holds
+    // another run (an id the server handed out again), the next free "<id>-2", "<id>-3", ... The analyst turn calls writeRunBundle, the completion of
     // a server run saveRunBundle; they are one operation.
     static QString writeRunBundle(const AgentRunResult& result);
     static QString saveRunBundle(const AgentRunResult& result);
@@ -39,7 +40,8 @@ public:
     // the reason, never its content.
     static QList<AgentRunResult> listSavedRuns(const QString& repoPath, int limit);
     // Appends the event to the saved run's approval_events unless it is there already (same id,
-    // or same type, timestamp and data.approval_id); true when result.json was rewritten.
+    // or same type, timestamp and data.approval_id); true when result.json was rewritten. Of the
+    // runs saved under the id, the one that requested the event's approval, else the newest.
     static bool recordApprovalEvent(const QString& runId, const QJsonObject& event);
 };
 

@@ -43,13 +43,24 @@ QStringList statusListingPaths(const QString& listing, bool includeUntracked) {
     return paths;
 }
 
-// What the work tree holds at a path: the SHA-256 of its bytes, "link:" and its target, or
+// What the work tree holds at a path: the SHA-256 of its bytes, "link:" and its target, the
+// checked-out commit of a submodule or nested repository ("head:" and its HEAD), "folder", or
 // "deleted".
 QString workTreeDigest(const QString& repo, const QString& path) {
     const QString full = repo + QLatin1Char('/') + path;
     const QFileInfo info(full);
     if (info.isSymLink())
         return QStringLiteral("link:") + info.symLinkTarget();
+    if (info.isDir()) {
+        // `add -u` takes a submodule's checked-out commit and `add -A` a nested repository's
+        // HEAD: moving either since the proposal is a change. Only a folder with its own ".git"
+        // is asked, so that git never answers for the enclosing repository.
+        if (!QFileInfo::exists(full + QStringLiteral("/.git")))
+            return QStringLiteral("folder");
+        const GitCommandResult head = runGitCommand(full, {"rev-parse", "-q", "--verify", "HEAD"}, 15000);
+        return head.ok ? QStringLiteral("head:") + head.output
+                       : QStringLiteral("head-unreadable:%1").arg(head.exitCode);
+    }
     QFile file(full);
     if (!info.exists() || !file.open(QIODevice::ReadOnly))
         return QStringLiteral("deleted");

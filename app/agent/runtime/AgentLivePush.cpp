@@ -77,7 +77,7 @@ QString pushRepositoryState(const QString& repoPath) {
     return QString::fromLatin1(digest.result().toHex());
 }
 
-bool applyApprovedPush(const QString& repoPath, const std::optional<QString>& expectedState, const QString& remote,
+bool applyApprovedPush(const QString& repoPath, const QString& expectedState, const QString& remote,
                        const QString& branch, QString& pushResult, QString& error) {
     pushResult.clear();
     error.clear();
@@ -116,7 +116,7 @@ bool applyApprovedPush(const QString& repoPath, const std::optional<QString>& ex
         error = QStringLiteral("Remote `%1` is not configured or is not accessible.").arg(pushRemote);
         return false;
     }
-    if (expectedState && (expectedState->isEmpty() || pushRepositoryState(repo) != *expectedState)) {
+    if (expectedState.isEmpty() || pushRepositoryState(repo) != expectedState) {
         error = staleApprovalText();
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <optional>
 
 // The live push of an approved push proposal, and the state of the branch such a proposal
 // describes. Both run git only through runGitCommand and block the calling thread.
@@ -17,12 +16,11 @@ QString pushRepositoryState(const QString& repoPath);
 // a work tree on a branch whose upstream (remote and ref from the branch's configuration, the
 // remote one that `git remote` lists and that does not begin with "-") is still the approved
 // target (a non-empty `remote` or `branch` that differs refuses); a state still equal to
-// `expectedState` when one is given (the agent server's requests carry none; an empty one
-// never matches); no unmerged entry; at least one commit ahead; a remote that answers.
+// `expectedState` (an empty one never matches); no unmerged entry; at least one commit ahead; a remote that answers.
 // Then `push -- <remote> HEAD:refs/heads/<branch>`, no force, no upstream setting, no tags.
 // `pushResult` is "<remote>/<branch> @ <short HEAD>". False with the reason in `error` at the
 // first step that stops; git's texts lose the user-info of URLs.
-bool applyApprovedPush(const QString& repoPath, const std::optional<QString>& expectedState, const QString& remote,
+bool applyApprovedPush(const QString& repoPath, const QString& expectedState, const QString& remote,
                        const QString& branch, QString& pushResult, QString& error);
 
 } // namespace Agentic

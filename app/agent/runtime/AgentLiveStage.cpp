@@ -38,10 +38,8 @@ QStringList nulListedPaths(const QString& listing) {
 }
 
 bool stateStillMatches(const QString& repo, const char* action, const QJsonArray& paths,
-                       const std::optional<QString>& expectedState, QString& error) {
-    if (!expectedState)
-        return true;
-    if (expectedState->isEmpty() || indexPathsState(repo, QLatin1String(action), paths) != *expectedState) {
+                       const QString& expectedState, QString& error) {
+    if (expectedState.isEmpty() || indexPathsState(repo, QLatin1String(action), paths) != expectedState) {
         error = staleApprovalText();
         return false;
     }
@@ -113,7 +111,7 @@ QStringList listStagedNewFiles(const QString& repoPath, QString& error) {
     return nulListedPaths(added.output);
 }
 
-bool applyApprovedStage(const QString& repoPath, const std::optional<QString>& expectedState, const QJsonArray& paths,
+bool applyApprovedStage(const QString& repoPath, const QString& expectedState, const QJsonArray& paths,
                         QString& stageResult, QString& error) {
     stageResult.clear();
     error.clear();
@@ -184,7 +182,7 @@ bool applyApprovedStage(const QString& repoPath, const std::optional<QString>& e
     return true;
 }
 
-bool applyApprovedUnstage(const QString& repoPath, const std::optional<QString>& expectedState,
+bool applyApprovedUnstage(const QString& repoPath, const QString& expectedState,
                           const QJsonArray& paths, QString& unstageResult, QString& error) {
     unstageResult.clear();
     error.clear();

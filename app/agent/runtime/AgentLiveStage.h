@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 
 // The live stage and unstage of approved paths, and the state of those paths that such a
 // proposal describes. All of it runs git only through runGitCommand (literal pathspecs: "*" or
@@ -24,18 +23,18 @@ QString indexPathsState(const QString& repoPath, const QString& action, const QJ
 QStringList listStagedNewFiles(const QString& repoPath, QString& error);
 
 // Re-checks every approved path as it is now (safe, inspected, stageable), refuses when the
-// paths' state is no longer `expectedState` (when one is given; an empty one never matches),
+// paths' state is no longer `expectedState` (an empty one never matches),
 // stages the stageable ones with `add --` in batches of 100 and proves with `diff --cached` (in
 // batches of 100) that each is in the index. Never commits. False with the reason in `error` at
 // the first step that stops; batches that succeeded stay staged.
-bool applyApprovedStage(const QString& repoPath, const std::optional<QString>& expectedState, const QJsonArray& paths,
+bool applyApprovedStage(const QString& repoPath, const QString& expectedState, const QJsonArray& paths,
                         QString& stageResult, QString& error);
 
 // Takes the approved paths that are still staged as new files out of the index (`restore
 // --staged --`, on an unborn branch `rm --cached -f -q --`, in batches of 100) and proves they
 // are no longer staged as new. An approval without paths is refused; the work tree is never
 // touched; modified tracked files are never unstaged. The state check is the stage's.
-bool applyApprovedUnstage(const QString& repoPath, const std::optional<QString>& expectedState,
+bool applyApprovedUnstage(const QString& repoPath, const QString& expectedState,
                           const QJsonArray& paths, QString& unstageResult, QString& error);
 
 } // namespace Agentic

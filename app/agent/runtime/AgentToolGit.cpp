@@ -15,12 +15,21 @@ namespace {
 
 std::atomic<int> gitWaitCap{0};
 std::atomic<int> replyWaitCap{0};
+std::atomic<bool> workStop{false};
 
 int capped(int milliseconds, int cap) {
     return cap > 0 ? std::min(milliseconds, cap) : milliseconds;
 }
 
 } // namespace
+
+void requestAgentWorkStop(bool stop) {
+    workStop.store(stop);
+}
+
+bool agentWorkStopRequested() {
+    return workStop.load();
+}
 
 void setAgentWaitLimitsForTesting(AgentWaitLimits limits) {
     gitWaitCap = limits.gitMs;
@@ -54,6 +63,7 @@ GitToolResult runToolGitCommand(const QString& repoPath, const QStringList& argu
     request.finishTimeoutMs = std::max(agentGitWaitMs(timeoutMs), 1);
     request.killWaitMs = 1000;
     request.ownSession = true;
+    request.stopRequested = [] { return agentWorkStopRequested(); };
     const brantel::ChildProcessOutcome outcome = brantel::runChildProcess(request);
     result.duration_ms = outcome.durationMs;
     if (!outcome.started) {
@@ -64,6 +74,10 @@ GitToolResult runToolGitCommand(const QString& repoPath, const QStringList& argu
     result.stdout_text = QString::fromUtf8(outcome.standardOutput);
     result.stderr_text = brantel::withoutUrlUserInfo(QString::fromUtf8(outcome.standardError));
     result.timed_out = outcome.timedOut;
+    if (outcome.stopped) {
+        result.error = QStringLiteral("Git command stopped: the program is quitting.");
+        return result;
+    }
     if (outcome.timedOut) {
         result.error = QStringLiteral("Git command timed out.");
         return result;

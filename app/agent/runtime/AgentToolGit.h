@@ -30,4 +30,9 @@ void setAgentWaitLimitsForTesting(AgentWaitLimits limits);
 int agentGitWaitMs(int milliseconds);
 int agentReplyWaitMs(int milliseconds);
 
+// Set when the program quits: the analyst's git runs and its wait for a model stop at once, so
+// that a turn under way ends with what it has. Any thread.
+void requestAgentWorkStop(bool stop);
+bool agentWorkStopRequested();
+
 } // namespace Agentic

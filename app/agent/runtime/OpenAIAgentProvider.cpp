@@ -14,6 +14,7 @@
 #include "AiProviderRequest.h"
 #include "Log.h"
 #include "RequestGuard.h"
+#include "UrlText.h"
 
 namespace Agentic {
 
@@ -92,12 +93,19 @@ AgentProviderResult OpenAIAgentProvider::respond(const AgentProviderRequest& req
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // A quitting program does not wait for the model: the turn answers from its evidence.
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &loop, [&] {
+        if (agentWorkStopRequested())
+            loop.quit();
+    });
+    stopWatch.start(50);
     timer.start(waitMs);
-    if (!reply->isFinished())
+    if (!reply->isFinished() && !agentWorkStopRequested())
         loop.exec();
-    if (timer.isActive())
-        timer.stop();
-    else if (reply->isRunning())
+    timer.stop();
+    stopWatch.stop();
+    if (reply->isRunning()) // the time-out, or the stop
         reply->abort();
     if (!oversized && reply->isOpen())
         replyBody += reply->read(maxReplyBytes + 1 - replyBody.size());
@@ -112,6 +120,8 @@ AgentProviderResult OpenAIAgentProvider::respond(const AgentProviderRequest& req
         return result;
     }
     readOpenAIReply(result, replyBody, status, failed, networkError);
+    // The network layer's text names the request's URL, and a reply may quote it.
+    result.error = brantel::withoutUrlUserInfo(result.error);
     return result;
 }
 

@@ -67,6 +67,16 @@ inline QString statusText(QWidget& panel)
     return child<QLabel>(panel, "AgentStatus")->text();
 }
 
+// The saved runs are listed off the GUI thread: waits until the panel shows them (and the
+// cards of the conversation shown before are deleted).
+inline bool waitForHistory(QWidget& panel)
+{
+    const bool shown = QTest::qWaitFor(
+        [&] { return statusText(panel) != QStringLiteral("Loading saved repository runs..."); }, 60000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return shown;
+}
+
 // The conversation's top-level cards' object names, in order (question cards by their frame).
 inline QStringList conversationCards(QWidget& panel)
 {

@@ -121,6 +121,7 @@ TEST_F(AgentChatWidgetTest, BlankScopeDisablesTheControlsAndSaysWhy)
 {
     AgentChatWidget panel;
     panel.setRepositoryPath(QStringLiteral("   "));
+    waitForHistory(panel);
     EXPECT_EQ(child<QLabel>(panel, "AgentScope")->text(), QStringLiteral("No local repository scope is active."));
     EXPECT_EQ(child<QLabel>(panel, "AgentTitle")->text(), QStringLiteral("No repository selected"));
     EXPECT_EQ(statusText(panel), QStringLiteral("Open or select a local repository before asking."));
@@ -131,6 +132,7 @@ TEST_F(AgentChatWidgetTest, BlankScopeDisablesTheControlsAndSaysWhy)
 
     const QString repo = home->folder(QStringLiteral("work/demo"));
     panel.setRepositoryPath(repo + QStringLiteral("/"));
+    waitForHistory(panel);
     EXPECT_EQ(child<QLabel>(panel, "AgentTitle")->text(), QStringLiteral("demo"));
     EXPECT_EQ(child<QLabel>(panel, "AgentScope")->text(), repo);
     EXPECT_EQ(statusText(panel), QStringLiteral("No saved repository agent runs yet."));
@@ -143,6 +145,7 @@ TEST_F(AgentChatWidgetTest, StarterSendsAtOnceEnterOnlyBreaksTheLineAndABusyPane
     EnvGuard server("BRANTEL_AGENT_URL", "http://127.0.0.1:9");
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    waitForHistory(panel);
     auto* box = child<QPlainTextEdit>(panel, "PromptEdit");
     auto* ask = child<QPushButton>(panel, "AskButton");
 
@@ -193,6 +196,7 @@ TEST_F(AgentChatWidgetTest, HistoryShowsTheSavedRunsAndRebuildsOnlyOnAChange)
 
     AgentChatWidget panel;
     panel.setRepositoryPath(a);
+    waitForHistory(panel);
     EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 3 saved repository runs."));
     EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard", "QuestionCard", "AssistantCard",
                                                      "QuestionCard", "AssistantCard"}));
@@ -200,13 +204,16 @@ TEST_F(AgentChatWidgetTest, HistoryShowsTheSavedRunsAndRebuildsOnlyOnAChange)
     settle();
     const QList<QWidget*> shown = cardWidgets(panel);
     panel.setRepositoryPath(a + QStringLiteral("/./"));
+    waitForHistory(panel);
     settle();
     EXPECT_EQ(cardWidgets(panel), shown);
 
     panel.setRepositoryPath(b);
+    waitForHistory(panel);
     EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 1 saved repository run."));
     EXPECT_EQ(conversationCards(panel), QStringList({"AssistantCard"}));
     panel.setRepositoryPath(a);
+    waitForHistory(panel);
     settle();
     const QList<QWidget*> rebuilt = cardWidgets(panel);
     EXPECT_EQ(rebuilt.size(), 6);
@@ -214,8 +221,31 @@ TEST_F(AgentChatWidgetTest, HistoryShowsTheSavedRunsAndRebuildsOnlyOnAChange)
         EXPECT_FALSE(shown.contains(widget));
 
     panel.setRepositoryPath(c);
+    waitForHistory(panel);
     EXPECT_EQ(statusText(panel), QStringLiteral("No saved repository agent runs yet."));
     EXPECT_TRUE(child<QWidget>(panel, "ConversationContainer")->property("emptyState").toBool());
+}
+
+// The saved runs are listed on a job's thread: the switch returns at once with the input held,
+// and of two switches in a row only the last repository's runs are shown.
+TEST_F(AgentChatWidgetTest, TheHistoryIsListedOffTheWindowsThreadAndOnlyTheLastSwitchShows)
+{
+    const QString a = home->folder(QStringLiteral("a"));
+    const QString b = home->folder(QStringLiteral("b"));
+    for (int i = 0; i < 3; ++i)
+        saveRun(a, i, QStringLiteral("Question %1").arg(i));
+    saveRun(b, 5, QStringLiteral("Only question"));
+    AgentChatWidget panel;
+    panel.setRepositoryPath(a);
+    EXPECT_EQ(statusText(panel), QStringLiteral("Loading saved repository runs..."));
+    EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "a question now would be cleared by the cards";
+    panel.setRepositoryPath(b);
+    ASSERT_TRUE(waitForHistory(panel));
+    QTest::qWait(100); // the first listing's answer arrives meanwhile
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 1 saved repository run."));
+    EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
+    EXPECT_TRUE(child<QPushButton>(panel, "AskButton")->isEnabled());
 }
 
 TEST_F(AgentChatWidgetTest, ScrollTargetDeletedBeforeItsTimersIsLeftAlone)
@@ -224,6 +254,7 @@ TEST_F(AgentChatWidgetTest, ScrollTargetDeletedBeforeItsTimersIsLeftAlone)
     panel.resize(420, 520);
     panel.show();
     panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    waitForHistory(panel);
     AgentChatWidgetProbe::clearEmptyState(panel);
     for (int i = 0; i < 30; ++i)
         AgentChatWidgetProbe::appendQuestionCard(panel, QStringLiteral("question %1").arg(i));
@@ -286,6 +317,7 @@ TEST_F(AgentChatWidgetTest, AnswerCardShowsMetaWarningsAndOutsideTextLiterally)
 {
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    waitForHistory(panel);
     AgentChatWidgetProbe::clearEmptyState(panel);
     AgentRunResult result;
     result.provider_id = QStringLiteral("<b>provider</b>");
@@ -325,6 +357,7 @@ TEST_F(AgentChatWidgetTest, DetailsShowToolsCopyTheEvidencePathAndTheWholeJson)
     ScriptedPrompts prompts;
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    waitForHistory(panel);
     AgentRunResult result;
     result.run.id = QStringLiteral("run-1");
     result.run_directory = home->folder(QStringLiteral("runs/run-1"));
@@ -377,6 +410,7 @@ TEST_F(AgentChatWidgetTest, ArtifactDialogTakesPatchesByLabelAndSaysNothingChang
     ScriptedPrompts prompts;
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    waitForHistory(panel);
     const struct {
         const char* label;
         const char* title;
@@ -427,6 +461,7 @@ TEST_F(AgentChatWidgetTest, ArtifactMarkdownTakesNothingFromHtmlLoadsNothingAndF
     ScriptedPrompts prompts;
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("demo")));
+    waitForHistory(panel);
     const QString secret = home->folder(QStringLiteral("private")) + QStringLiteral("/picture.png");
     QImage(4, 4, QImage::Format_RGB32).save(secret);
     const QByteArray content = QStringLiteral("# Plan\n\n<img src=\"file://%1\">\n\n<a href=\"https://example.com\">site</a>\n\n"
@@ -623,6 +658,7 @@ TEST_F(AgentChatWidgetTest, RecordedApprovalCardsTellWhatWasProposedAndDecided)
     };
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("recorded")));
+    waitForHistory(panel);
     AgentChatWidgetProbe::clearEmptyState(panel);
     for (const Case& c : cases) {
         AgentChatWidgetProbe::appendRecorded(panel, requestEvent(c.data), c.decision.isEmpty() ? QJsonObject() : decisionEvent(c.decision),
@@ -654,6 +690,7 @@ TEST_F(AgentChatWidgetTest, RecordedCardReviewOpensTheSavedPlanOrSaysThereIsNone
     ScriptedPrompts prompts;
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("review")));
+    waitForHistory(panel);
     QStringList opened;
     prompts.onExec = [&](QDialog* dialog) {
         opened << dialog->findChild<QLabel*>(QStringLiteral("ApprovalArtifactMeta"))->text();
@@ -714,6 +751,7 @@ TEST_F(AgentChatWidgetTest, SavedRunsReplayTheirApprovalsAndTheNewestUndecidedOn
 
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     const QList<QFrame*> cards =
         child<QWidget>(panel, "ConversationContainer")->findChildren<QFrame*>(QStringLiteral("ApprovalCard"));
     ASSERT_EQ(cards.size(), 3);
@@ -729,6 +767,7 @@ TEST_F(AgentChatWidgetTest, RecordOnlyDecisionsAreSubmittedOnlyForAServerRunWith
 {
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("record-only")));
+    waitForHistory(panel);
     QStringList submitted;
     Agentic::AgentServerClient* client = &AgentChatWidgetProbe::serverClient(panel);
     QObject::connect(client, &Agentic::AgentServerClient::requestFailed, &panel,

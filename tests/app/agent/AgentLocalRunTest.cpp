@@ -6,6 +6,9 @@
 // a slow hook and a closed panel) and whose Reject, or a repository changed since, changes nothing.
 #include "AgentChatProbe.h"
 
+#include "AgentJobRunner.h"
+
+#include "AgentLiveCommit.h"
 #include "AgentRuntimeService.h"
 #include "AgentStore.h"
 #include "AppTestSupport.h"
@@ -173,6 +176,7 @@ TEST_F(AgentLocalRunTest, AnswerFromTheServedModelWithDetailsAndOutsideTextShown
     const QString repo = fixture(QStringLiteral("demo"));
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What is the state of this repository?"));
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("QuestionMeta"))->text(), QStringLiteral("You asked just now"));
     ASSERT_TRUE(waitIdle(panel));
@@ -222,6 +226,7 @@ TEST_F(AgentLocalRunTest, WithoutAKeyTheRunAnswersFromLocalEvidence)
     EnvGuard server("BRANTEL_AGENT_URL", "http://127.0.0.1:9"); // nothing listens: answered in process
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("Is this repository healthy?"));
     ASSERT_TRUE(waitIdle(panel));
     EXPECT_TRUE(statusText(panel).startsWith(QStringLiteral("Run completed: local_evidence"))) << statusText(panel).toStdString();
@@ -235,8 +240,10 @@ TEST_F(AgentLocalRunTest, ARunOfAnotherRepositoryLeavesTheShownConversationAndIt
     holdingGit({a, b});
     AgentChatWidget panel;
     panel.setRepositoryPath(a);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What changed recently?"));
     panel.setRepositoryPath(b);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("Is this branch behind remote?"));
     EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
 
@@ -250,8 +257,53 @@ TEST_F(AgentLocalRunTest, ARunOfAnotherRepositoryLeavesTheShownConversationAndIt
     ASSERT_TRUE(waitIdle(panel));
     EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
     panel.setRepositoryPath(a);
+    waitForHistory(panel);
     EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 1 saved repository run."));
     EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
+}
+
+// Quitting while a question is answered: the git the tools wait on, or the model's reply that
+// never comes, is given up at once, the wait for the job ends well inside its bound, and the
+// answer is never shown on a panel that is going away. No new job starts until resumed.
+TEST_F(AgentLocalRunTest, QuittingMidRunStopsTheTurnAndShowsNothing)
+{
+    for (const bool heldByGit : {true, false}) {
+        SCOPED_TRACE(heldByGit ? "git held" : "reply held");
+        const QString repo = fixture(heldByGit ? QStringLiteral("quit-git") : QStringLiteral("quit-model"));
+        HttpFake model;
+        ASSERT_TRUE(model.listen());
+        if (heldByGit) {
+            holdingGit({repo});
+        } else {
+            HttpResponse silence;
+            silence.neverAnswer = true;
+            model.routePrefix("/", [silence](const HttpRequest&) { return silence; });
+            setSetting(credentialsDocument, "AI", "openai_key", QStringLiteral("panel-key"));
+            settingsDocument.setString("openai_base_url", toStr(model.baseUrl()));
+        }
+        AgentChatWidget panel;
+        panel.setRepositoryPath(repo);
+        waitForHistory(panel);
+        ask(panel, QStringLiteral("What should I do next?"));
+        if (!heldByGit) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.requests().isEmpty(); }, 60000));
+        }
+        // Well inside the 60 s the git is held and the 45 s the reply is waited for.
+        EXPECT_TRUE(Agentic::finishAgentJobs(20000));
+        QTest::qWait(200); // a posted answer would arrive meanwhile
+        EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard"})) << "no answer card";
+        EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
+
+        // Quitting: a further job (here the history's listing) does not start.
+        panel.setRepositoryPath(fixture(heldByGit ? QStringLiteral("quit-git-2") : QStringLiteral("quit-model-2")));
+        QTest::qWait(200);
+        EXPECT_EQ(statusText(panel), QStringLiteral("Loading saved repository runs..."));
+        EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
+        Agentic::resumeAgentJobsForTesting();
+        settingsDocument.setString("git_select", "System");
+        setSetting(credentialsDocument, "AI", "openai_key", QString());
+        refreshGitSettingsSnapshot();
+    }
 }
 
 TEST_F(AgentLocalRunTest, ClosingThePanelMidRunLosesOnlyTheCard)
@@ -260,6 +312,7 @@ TEST_F(AgentLocalRunTest, ClosingThePanelMidRunLosesOnlyTheCard)
     holdingGit({repo});
     auto* panel = new AgentChatWidget();
     panel->setRepositoryPath(repo);
+    waitForHistory(*panel);
     ask(*panel, QStringLiteral("What should I do next?"));
     delete panel;
     open(repo + QStringLiteral(".gate"));
@@ -331,6 +384,7 @@ TEST_F(AgentCommitApprovalTest, ApproveCommitsTheEditedMessageOnce)
     QObject::connect(&panel, &AgentChatWidget::repositoryMutationCompleted, &panel,
                      [&](const QString& path, const QString& action, const QString& id) { mutation = {path, action, id}; });
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(panel));
     ASSERT_EQ(approvalCards(panel).size(), 1);
@@ -344,7 +398,7 @@ TEST_F(AgentCommitApprovalTest, ApproveCommitsTheEditedMessageOnce)
     auto* editor = card->findChild<QPlainTextEdit*>(QStringLiteral("ApprovalCommitMessage"));
     ASSERT_NE(editor, nullptr);
     // Local evidence holds no message: one written from the evidence, cleaned as every request's is.
-    EXPECT_TRUE(editor->toPlainText().startsWith(QStringLiteral("chore: update repository changes\nUpdate a.txt\nRemove gone.txt")))
+    EXPECT_TRUE(editor->toPlainText().startsWith(QStringLiteral("chore: update repository changes\n\nUpdate a.txt\nRemove gone.txt")))
         << editor->toPlainText().toStdString();
 
     editor->setPlainText(QStringLiteral("- feat: approved change\n"));
@@ -377,6 +431,7 @@ TEST_F(AgentCommitApprovalTest, RejectAndStaleApprovalsChangeNothing)
     const QString before = refsIndexAndStatus(repo);
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(panel));
     QFrame* first = approvalCards(panel).value(0);
@@ -426,8 +481,8 @@ const QString commitAnswer = QStringLiteral(
     "### Direct Answer\nThe work tree holds a modified, a deleted and a new file.\n\n"
     "### Commit Message\n```text\nfeat: message from the model\n\n- update a.txt\n```\n\n"
     "### Recommended Next Actions\n- approve the commit");
-// That message as every request's is cleaned: no blank lines, no bullet marks.
-const QString modelMessage = QStringLiteral("feat: message from the model\nupdate a.txt");
+// That message as every request's is cleaned: no bullet marks, its blank line kept.
+const QString modelMessage = QStringLiteral("feat: message from the model\n\nupdate a.txt");
 
 TEST_F(AgentCommitApprovalTest, TheServedModelsCommitMessageIsCommitted)
 {
@@ -437,6 +492,7 @@ TEST_F(AgentCommitApprovalTest, TheServedModelsCommitMessageIsCommitted)
     const QString repo = commitFixture(QStringLiteral("model"));
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(panel));
     ASSERT_EQ(approvalCards(panel).size(), 1);
@@ -467,6 +523,7 @@ TEST_F(AgentCommitApprovalTest, AFileEditedWhileTheModelAnswersMakesTheProposalS
 
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(panel));
     ASSERT_EQ(approvalCards(panel).size(), 1);
@@ -489,12 +546,14 @@ TEST_F(AgentCommitApprovalTest, AnUndecidedRequestIsApprovedOnANewPanelAndComesB
     {
         AgentChatWidget asked;
         asked.setRepositoryPath(repo);
+        waitForHistory(asked);
         ask(asked, QStringLiteral("please commit my changes"));
         ASSERT_TRUE(waitIdle(asked));
         ASSERT_EQ(approvalCards(asked).size(), 1);
     }
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ASSERT_EQ(approvalCards(panel).size(), 1);
     QFrame* card = approvalCards(panel).first();
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approval Required"));
@@ -510,6 +569,7 @@ TEST_F(AgentCommitApprovalTest, AnUndecidedRequestIsApprovedOnANewPanelAndComesB
 
     AgentChatWidget reloaded;
     reloaded.setRepositoryPath(repo);
+    waitForHistory(reloaded);
     ASSERT_EQ(approvalCards(reloaded).size(), 1);
     QFrame* recorded = approvalCards(reloaded).first();
     EXPECT_EQ(recorded->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approved"));
@@ -529,6 +589,7 @@ TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelL
                     "i=0\nwhile [ ! -e " + shellQuoted(gate) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
     auto* panel = new AgentChatWidget();
     panel->setRepositoryPath(repo);
+    waitForHistory(*panel);
     ask(*panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(waitIdle(*panel));
     QFrame* card = approvalCards(*panel).value(0);
@@ -558,6 +619,7 @@ TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelL
     // Revived on a new panel, the undecided request no longer matches the repository.
     AgentChatWidget revived;
     revived.setRepositoryPath(repo);
+    waitForHistory(revived);
     QFrame* again = approvalCards(revived).value(0);
     ASSERT_NE(again, nullptr);
     const QString head = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
@@ -567,6 +629,76 @@ TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelL
         << statusText(revived).toStdString();
     EXPECT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
     EXPECT_TRUE(cardButton(again, QStringLiteral("Re-run"))->isEnabled());
+}
+
+// While an approved commit runs, a second request arrives (as from the agent server): its
+// Approve waits for the first to end. The first fails; its card is no longer the live one, so
+// its buttons stay off and a click on them only says so; its Review shows its own plan.
+TEST_F(AgentCommitApprovalTest, OnlyTheLiveCardDecidesAndOneApprovedActionRunsAtATime)
+{
+    ScriptedPrompts prompts;
+    const QString repo = commitFixture(QStringLiteral("two-cards"));
+    const QString gate = repo + QStringLiteral(".gate");
+    writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
+                    "i=0\nwhile [ ! -e " + shellQuoted(gate) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                    "echo 'hook says no' >&2\nexit 1\n");
+    const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    waitForHistory(panel);
+    ask(panel, QStringLiteral("please commit my changes"));
+    ASSERT_TRUE(waitIdle(panel));
+    QFrame* first = approvalCards(panel).value(0);
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(cardButton(first, QStringLiteral("Approve")), Qt::LeftButton);
+    ASSERT_FALSE(cardButton(first, QStringLiteral("Approve"))->isEnabled());
+
+    const QJsonObject second{{"id", "evt-second"},
+                             {"run_id", "run-second"},
+                             {"type", "approval.requested"},
+                             {"data", QJsonObject{{"approval_id", "ap-second"},
+                                                  {"action", "commit_current_changes"},
+                                                  {"source", "native_direct"},
+                                                  {"commit_message", "feat: second"},
+                                                  {"proposal_markdown", "# Second plan"},
+                                                  {"repository_state", Agentic::commitRepositoryState(repo, false)}}}};
+    Agentic::AgentChatWidgetProbe::present(panel, second);
+    ASSERT_EQ(approvalCards(panel).size(), 2);
+    QFrame* newer = approvalCards(panel).last();
+    EXPECT_FALSE(cardButton(newer, QStringLiteral("Approve"))->isEnabled()) << "one approved action at a time";
+    EXPECT_TRUE(cardButton(newer, QStringLiteral("Reject"))->isEnabled());
+
+    open(gate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel).startsWith(QStringLiteral("Approved commit failed: ")); },
+                                120000))
+        << statusText(panel).toStdString();
+    EXPECT_TRUE(statusText(panel).contains(QStringLiteral("hook says no"))) << statusText(panel).toStdString();
+    EXPECT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), oldHead);
+    EXPECT_FALSE(cardButton(first, QStringLiteral("Approve"))->isEnabled()) << "the superseded card stays off";
+    EXPECT_FALSE(cardButton(first, QStringLiteral("Reject"))->isEnabled());
+    EXPECT_TRUE(cardButton(newer, QStringLiteral("Approve"))->isEnabled()) << "the waiting card may now be approved";
+
+    // Its buttons pressed all the same: nothing is decided for the newer request.
+    const qsizetype events = savedEvents(repo).size();
+    emit cardButton(first, QStringLiteral("Reject"))->clicked();
+    EXPECT_EQ(statusText(panel), QStringLiteral("This approval card was superseded by a newer approval request. Nothing "
+                                                "was recorded or changed."));
+    emit cardButton(first, QStringLiteral("Approve"))->clicked();
+    EXPECT_EQ(statusText(panel), QStringLiteral("This approval card was superseded by a newer approval request. Nothing "
+                                                "was recorded or changed."));
+    EXPECT_EQ(savedEvents(repo).size(), events);
+    EXPECT_TRUE(cardButton(newer, QStringLiteral("Approve"))->isEnabled());
+
+    QStringList shown;
+    prompts.onExec = [&](QDialog* dialog) {
+        if (auto* browser = dialog->findChild<QTextBrowser*>(QStringLiteral("ApprovalArtifactMarkdown")))
+            shown << browser->toPlainText();
+    };
+    QTest::mouseClick(cardButton(first, QStringLiteral("Review")), Qt::LeftButton);
+    QTest::mouseClick(cardButton(newer, QStringLiteral("Review")), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Commit Proposal"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("Second plan"));
 }
 
 } // namespace

@@ -151,6 +151,7 @@ TEST_F(AgentPanelApprovalsTest, PushApprovedPublishesHeadToTheUpstream)
     QObject::connect(&panel, &AgentChatWidget::repositoryMutationCompleted, &panel,
                      [&](const QString& path, const QString& action, const QString& id) { mutation = {path, action, id}; });
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, "push");
     ASSERT_TRUE(waitIdle(panel));
     QFrame* card = lastCard(panel);
@@ -185,6 +186,7 @@ TEST_F(AgentPanelApprovalsTest, AFailedPushApprovedAgainRecordsOneDecision)
     git(repo, {"remote", "set-url", "origin", home->folder("retry") + "/gone.git"});
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, "push my changes");
     ASSERT_TRUE(waitIdle(panel));
     QFrame* card = lastCard(panel);
@@ -210,6 +212,7 @@ TEST_F(AgentPanelApprovalsTest, StageTheMissingFilesStagesThePlansPathsOnly)
     const QString repo = stageFixture("stage");
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, "stage the missing files");
     ASSERT_TRUE(waitIdle(panel));
     QFrame* card = lastCard(panel);
@@ -251,6 +254,7 @@ TEST_F(AgentPanelApprovalsTest, APastedGitAddStagesTheNamedPathsAndWildcardsName
         }
         AgentChatWidget panel;
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, "git add a.txt * node_modules/x");
         ASSERT_TRUE(waitIdle(panel));
         QFrame* card = lastCard(panel);
@@ -268,6 +272,7 @@ TEST_F(AgentPanelApprovalsTest, APastedGitAddStagesTheNamedPathsAndWildcardsName
     const QString before = refsAndIndex(repo);
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, "git add a.txt ../x node_modules/x");
     ASSERT_TRUE(waitIdle(panel));
     EXPECT_EQ(statusText(panel), "Stage approval was not requested: Refusing to stage unsafe path `../x`.");
@@ -281,6 +286,7 @@ TEST_F(AgentPanelApprovalsTest, UnstageTheNewlyAddedFilesKeepsTheirBytesAndTheMo
     const QString repo = unstageFixture("unstage");
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, "unstage the newly added files");
     ASSERT_TRUE(waitIdle(panel));
     QFrame* card = lastCard(panel);
@@ -324,6 +330,7 @@ TEST_F(AgentPanelApprovalsTest, RejectChangesNothingFromTheQuestionOn)
         const QString before = refsAndIndex(repo, remote);
         AgentChatWidget panel;
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, c.prompt);
         ASSERT_TRUE(waitIdle(panel)) << c.name;
         QFrame* card = lastCard(panel);
@@ -344,6 +351,7 @@ TEST_F(AgentPanelApprovalsTest, ARepositoryMovedOnSinceTheCardMakesApproveStale)
     {
         AgentChatWidget panel;
         panel.setRepositoryPath(pushRepo);
+        waitForHistory(panel);
         ask(panel, "push");
         ASSERT_TRUE(waitIdle(panel));
         QFrame* card = lastCard(panel);
@@ -359,6 +367,7 @@ TEST_F(AgentPanelApprovalsTest, ARepositoryMovedOnSinceTheCardMakesApproveStale)
     const QString stageRepo = stageFixture("stage");
     AgentChatWidget panel;
     panel.setRepositoryPath(stageRepo);
+    waitForHistory(panel);
     ask(panel, "stage the missing files");
     ASSERT_TRUE(waitIdle(panel));
     QFrame* card = lastCard(panel);

@@ -250,6 +250,13 @@ TEST(AgentStageProposal, RefusalsPreviewsAndPlan) {
     EXPECT_TRUE(plan.contains("## Paths To Stage\n\n```text\na.txt\n%1.txt\n```\n\n## Left Untracked\n\n```text\n(none)\n"
                               "```\n\n## Agent Rationale\n\n%2 and %4 stay\n\n## Approval Boundary\n"))
         << plan.toStdString();
+    // A path of backticks gets a longer fence and cannot close its block.
+    const QJsonObject ticks = buildAutomaticStageScope({{"untracked", jsonTexts({"```", "a````b"})}});
+    EXPECT_TRUE(stagePlanMarkdown(result, ticks).contains("## Paths To Stage\n\n`````text\n```\na````b\n`````\n\n"))
+        << stagePlanMarkdown(result, ticks).toStdString();
+    const QJsonObject ticksLeft = requestedStageScope({}, {"a.txt", "```"}, {stateOf("a.txt", "eligible"), stateOf("```", "missing")});
+    EXPECT_TRUE(stagePlanMarkdown(result, ticksLeft).contains("## Requested But Missing\n\n````text\n```\n````\n\n"))
+        << stagePlanMarkdown(result, ticksLeft).toStdString();
     EXPECT_TRUE(plan.startsWith("# Stage Missing Files Proposal\n\n## Scope\n\nIndex change: stage 2 approved path(s)."));
     EXPECT_TRUE(plan.endsWith("it only updates the Git index for the approved paths.\n"));
 
@@ -305,6 +312,10 @@ TEST(AgentUnstageProposal, PlanAndRequest) {
     const QJsonObject blanks = unstageApprovalRequest(result, "x")["data"].toObject();
     EXPECT_EQ(blanks["target_count"].toInt(), 2);
     EXPECT_TRUE(blanks["proposal_markdown"].toString().contains("```text\n\n... and 2 more\n```"));
+    result.tool_results =
+        QJsonObject{{"repository.get_status_snapshot", QJsonObject{{"added", jsonTexts({"```"})}}}};
+    EXPECT_TRUE(unstageApprovalRequest(result, "x")["data"].toObject()["proposal_markdown"].toString().contains(
+        "## Target Preview\n\n````text\n```\n````\n\n"));
 }
 
 } // namespace

@@ -254,6 +254,43 @@ TEST_F(AgentStoreTest, AnApprovalEventIsKeptOnce) {
     EXPECT_FALSE(QFileInfo::exists(runsRoot() + "/unknown"));
 }
 
+// A server that hands out "r1" again (after a restart, or another server) makes another run: it
+// gets a folder of its own, and each run's decisions go to the run that asked for them.
+TEST_F(AgentStoreTest, ARunIdHandedOutAgainGetsAFolderOfItsOwn) {
+    const QString runs = runsRoot();
+    AgentRunResult first = sampleRun("r1", "/work/a", "2026-01-01T00:00:00.000Z");
+    first.answer_markdown = "first answer";
+    ASSERT_EQ(AgentStore::writeRunBundle(first), runs + "/r1");
+    AgentRunResult again = first;
+    again.answer_markdown = "first answer, saved again";
+    EXPECT_EQ(AgentStore::writeRunBundle(again), runs + "/r1") << "the same run saved again keeps its folder";
+    AgentRunResult second = sampleRun("r1", "/work/b", "2026-01-02T00:00:00.000Z");
+    second.answer_markdown = "second answer";
+    EXPECT_EQ(AgentStore::writeRunBundle(second), runs + "/r1-2");
+    AgentRunResult third = sampleRun("r1", "/work/a", "2026-01-03T00:00:00.000Z");
+    EXPECT_EQ(AgentStore::writeRunBundle(third), runs + "/r1-3");
+
+    const QList<AgentRunResult> inA = AgentStore::listSavedRuns("/work/a", 12);
+    ASSERT_EQ(inA.size(), 2);
+    EXPECT_EQ(inA[0].answer_markdown, "first answer, saved again");
+    EXPECT_EQ(inA[0].run_directory, runs + "/r1");
+    EXPECT_EQ(inA[1].run_directory, runs + "/r1-3");
+    const QList<AgentRunResult> inB = AgentStore::listSavedRuns("/work/b", 12);
+    ASSERT_EQ(inB.size(), 1);
+    EXPECT_EQ(inB[0].answer_markdown, "second answer");
+
+    // The decision of the second run's request goes to the second run; one nobody asked for to
+    // the newest.
+    QJsonObject stored = readDocument(runs + "/r1-2/result.json").object();
+    stored.insert("approval_events", QJsonArray{event("evt-1", "approval.requested", "t1", "ap-b")});
+    writeBytes(runs + "/r1-2/result.json", QJsonDocument(stored).toJson());
+    EXPECT_TRUE(AgentStore::recordApprovalEvent("r1", event("evt-2", "approval.received", "t2", "ap-b")));
+    EXPECT_EQ(readDocument(runs + "/r1-2/result.json").object()["approval_events"].toArray().size(), 2);
+    EXPECT_TRUE(AgentStore::recordApprovalEvent("r1", event("evt-3", "approval.requested", "t3", "ap-c")));
+    EXPECT_EQ(readDocument(runs + "/r1-3/result.json").object()["approval_events"].toArray().size(), 1);
+    EXPECT_TRUE(readDocument(runs + "/r1/result.json").object()["approval_events"].toArray().isEmpty());
+}
+
 TEST_F(AgentStoreTest, RunIdsThatAreNoPlainFolderNameAreRefused) {
     ASSERT_FALSE(runsRoot().isEmpty());
     const QStringList before = treeOf(home->path());

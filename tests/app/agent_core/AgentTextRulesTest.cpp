@@ -70,6 +70,20 @@ TEST(AgentPathRules, CommitMessagesAreCleaned) {
     EXPECT_EQ(cleanCommitMessage(" \n\t "), "chore: update repository changes");
     EXPECT_EQ(cleanCommitMessage("```"), "chore: update repository changes");
     EXPECT_EQ(cleanCommitMessage(" - "), "-") << "a marker needs white space after it within the text";
+    // Markers go within their own line; every line break of the message stays.
+    const struct {
+        const char* message;
+        const char* cleaned;
+    } kept[] = {
+        {"subject\n\n- one\n- two", "subject\n\none\ntwo"},
+        {"feat: x\n\nbody line\n\n* a\n  - nested", "feat: x\n\nbody line\n\na\nnested"},
+        {"subject\n\n-\tone\n\n\n- two", "subject\n\none\n\n\ntwo"},
+        {"subject\n \n- one", "subject\n \none"},
+        {"subject\r\n\r\n- one", "subject\r\n\r\none"},
+        {"fix -- keep - dashes", "fix -- keep - dashes"},
+    };
+    for (const auto& c : kept)
+        EXPECT_EQ(cleanCommitMessage(c.message), c.cleaned) << c.message;
     const QString long5000 = QString(3998, 'a') + "  " + QString(1000, 'b');
     EXPECT_EQ(cleanCommitMessage(long5000), QString(3998, 'a'));
     EXPECT_EQ(cleanCommitMessage(QString(5000, 'c')), QString(4000, 'c'));

@@ -95,6 +95,34 @@ TEST_F(AgentLiveCommitTest, ChangesSinceTheProposalRefuseTheApproval) {
         EXPECT_EQ(refsIndexAndStatus(repo.path()), before) << c.name;
     }
 
+    // A submodule whose checked-out commit moved since the proposal (`add -u` would commit the new
+    // pointer), and an untracked nested repository whose HEAD moved (`add -A` would add it).
+    RepoBuilder library(home.folder("library"));
+    library.file("l.txt", "1\n").commitAll("one").file("l.txt", "2\n").commitAll("two").file("l.txt", "3\n").commitAll("three");
+    const struct {
+        const char* name;
+        bool include;
+        const char* folder;
+    } nested[] = {{"submodule moved", false, "sub"}, {"nested repository moved", true, "nested"}};
+    for (const auto& c : nested) {
+        RepoBuilder repo = changed(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString folder = repo.path() + "/" + c.folder;
+        if (QByteArray(c.folder) == "sub") {
+            repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", library.path(), "sub"});
+            repo.git({"commit", "-q", "-m", "add sub"});
+        } else {
+            ASSERT_EQ(runGit(repo.path(), {"clone", "-q", library.path(), "nested"}).exitCode, 0);
+        }
+        git(folder, {"checkout", "-q", "HEAD~1"});
+        const QString state = commitRepositoryState(repo.path(), c.include);
+        git(folder, {"checkout", "-q", "HEAD~1"});
+        const QString before = refsIndexAndStatus(repo.path());
+        QString error;
+        EXPECT_FALSE(approve(repo.path(), state, "feat: x", c.include, &error)) << c.name;
+        EXPECT_EQ(error, staleApprovalText()) << c.name;
+        EXPECT_EQ(refsIndexAndStatus(repo.path()), before) << c.name;
+    }
+
     RepoBuilder mine = changed("mine");
     RepoBuilder other = changed("other");
     QString error;

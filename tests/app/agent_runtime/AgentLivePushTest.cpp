@@ -42,9 +42,10 @@ protected:
         return runGit(repo, arguments).out.trimmed();
     }
 
+    // Without a state given, the one the repository shows now: as a card shown just before.
     static bool push(const QString& repo, const std::optional<QString>& state, const QString& remote,
                      const QString& branch, QString& result, QString& error) {
-        return applyApprovedPush(repo, state, remote, branch, result, error);
+        return applyApprovedPush(repo, state ? *state : pushRepositoryState(repo), remote, branch, result, error);
     }
 };
 

@@ -35,13 +35,16 @@ protected:
 
     static QJsonArray array(const QStringList& paths) { return QJsonArray::fromStringList(paths); }
 
+    // Without a state given, the one the paths show now: as a card shown just before.
     static bool stage(const QString& repo, const QStringList& paths, QString& result, QString& error,
                       std::optional<QString> state = std::nullopt) {
-        return applyApprovedStage(repo, state, array(paths), result, error);
+        return applyApprovedStage(repo, state ? *state : indexPathsState(repo, "stage_missing_files", array(paths)),
+                                  array(paths), result, error);
     }
     static bool unstage(const QString& repo, const QStringList& paths, QString& result, QString& error,
                         std::optional<QString> state = std::nullopt) {
-        return applyApprovedUnstage(repo, state, array(paths), result, error);
+        return applyApprovedUnstage(repo, state ? *state : indexPathsState(repo, "unstage_added_files", array(paths)),
+                                    array(paths), result, error);
     }
 
     // A git first on PATH that appends its arguments, one line per run, to the log.
@@ -144,7 +147,7 @@ TEST_F(AgentLiveStageTest, TwoHundredFiftyPathsGoInThreeAddAndThreeRestoreRuns) 
 
     // Staged as new now: they leave the index in three restore runs.
     QFile(log).remove();
-    ASSERT_TRUE(applyApprovedUnstage(repo.path(), std::nullopt, array(paths), result, error)) << error.toStdString();
+    ASSERT_TRUE(unstage(repo.path(), paths, result, error)) << error.toStdString();
     EXPECT_TRUE(cached(repo.path()).isEmpty());
     QList<int> restoreRuns;
     for (const QString& line : QString::fromUtf8(readBytes(log)).split('\n', Qt::SkipEmptyParts))

@@ -210,6 +210,19 @@ TEST_F(AgentOpenAITest, RepliesOnlyAFakeGives) {
     }
     EXPECT_TRUE(OpenAIAgentProvider("key", fake.baseUrl() + "/v1/html").respond(request).error.contains("500"));
 
+    // The network layer's text names the address with its user-info; the error keeps neither.
+    fake.route("POST", "/v1/gateway/responses", HttpResponse(502, "text/plain", ""));
+    fake.route("POST", "/v1/quoting/responses",
+               HttpResponse(502, "application/json",
+                            QByteArray(R"({"error":{"message":"upstream http://alice:s3cret@127.0.0.1:9/v1 refused"}})")));
+    for (const char* route : {"gateway", "quoting"}) {
+        const QString address = QString(fake.baseUrl()).replace("://", "://alice:s3cret@") + "/v1/" + route;
+        const QString error = OpenAIAgentProvider("key", address).respond(request).error;
+        EXPECT_TRUE(error.contains("127.0.0.1")) << route << ": " << error.toStdString();
+        EXPECT_FALSE(error.contains("s3cret")) << route << ": " << error.toStdString();
+        EXPECT_FALSE(error.contains("alice")) << route << ": " << error.toStdString();
+    }
+
     // The turn goes on to the local answer after the silence.
     setAgentWaitLimitsForTesting({0, 500});
     const AgentRunResult silent = AgentRuntimeService::runTurn(

@@ -173,6 +173,7 @@ TEST_F(AgentServerRunTest, CreateBodyCarriesWorkflowPathsAndCapabilitiesThenA503
     };
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     QSet<QString> clientIds;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.prompt);
@@ -239,6 +240,7 @@ TEST_F(AgentServerRunTest, ScriptedRunShowsRowsInFirstEventOrderAndSavesTheBundl
               finishedRun(repo), "\n\n  ## Answer\nAll good.  \n\n");
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("Is this repository healthy?"));
     EXPECT_EQ(statusText(panel), QStringLiteral("Connecting to AgentServer at %1...").arg(fake.baseUrl()));
     ASSERT_TRUE(waitIdle(panel));
@@ -299,6 +301,7 @@ TEST_F(AgentServerRunTest, RecordAndOutputInEitherOrderCompleteOnce)
         server.route("GET", "/v1/agent-runs/r1/artifacts/o", output);
         AgentChatWidget panel;
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("What changed?"));
         ASSERT_TRUE(server.waitForHeld(2));
         const bool firstIsRecord = server.heldRequest(0).path == "/v1/agent-runs/r1";
@@ -343,6 +346,7 @@ TEST_F(AgentServerRunTest, UnreachableOrRefusingServersAnswerLocally)
         AgentChatWidget panel;
         AgentChatWidgetProbe::serverClient(panel).setTimeouts(300, 120000);
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("What changed recently?"));
         ASSERT_TRUE(waitIdle(panel));
         EXPECT_TRUE(statusText(panel).startsWith(QStringLiteral("Run completed: local_evidence"))) << statusText(panel).toStdString();
@@ -385,6 +389,7 @@ TEST_F(AgentServerRunTest, StreamsThatEndEarlyOrFallSilentNeverLeaveThePanelWait
         AgentChatWidget panel;
         AgentChatWidgetProbe::serverClient(panel).setTimeouts(30000, row.silenceMs);
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("What changed recently?"));
         ASSERT_TRUE(waitIdle(panel, 20000));
         EXPECT_TRUE(statusText(panel).startsWith(QString::fromLatin1(row.expected))) << statusText(panel).toStdString();
@@ -400,6 +405,7 @@ TEST_F(AgentServerRunTest, StreamsThatEndEarlyOrFallSilentNeverLeaveThePanelWait
     server.route("GET", "/v1/agent-runs/r1", HttpResponse(404, "application/json", R"({"error":"no such run"})"));
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What changed recently?"));
     ASSERT_TRUE(waitIdle(panel, 20000));
     EXPECT_EQ(statusText(panel), QStringLiteral("fetchRun failed (404): no such run"));
@@ -425,6 +431,7 @@ TEST_F(AgentServerRunTest, AFailingReviewBesideAGoodOutputCompletesTheRun)
     AgentChatWidget panel;
     AgentChatWidgetProbe::serverClient(panel).setTimeouts(30000, 400);
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("Propose a patch"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !approvalCards(panel).isEmpty(); }, 20000));
     QFrame* card = approvalCards(panel).first();
@@ -470,6 +477,7 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     panel.resize(560, 1100);
     panel.show();
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("please commit my changes"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !approvalCards(panel).isEmpty(); }, 20000));
     QFrame* card = approvalCards(panel).first();
@@ -511,6 +519,7 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     // On a new panel the decided request is a recorded card, not a live one.
     AgentChatWidget later;
     later.setRepositoryPath(repo);
+    waitForHistory(later);
     QStringList titles;
     for (QFrame* shown : approvalCards(later)) {
         titles << shown->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text();
@@ -552,6 +561,7 @@ TEST_F(AgentServerRunTest, ServerStageRequestStagesTheApprovedFileOnlyAndIsSubmi
     prompts.onExec = [&](QDialog* dialog) { reviewed = dialog->windowTitle(); };
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("stage the missing files"));
     ASSERT_TRUE(waitIdle(panel, 20000));
     QFrame* card = approvalCards(panel).value(0);
@@ -578,9 +588,16 @@ TEST_F(AgentServerRunTest, ServerStageRequestStagesTheApprovedFileOnlyAndIsSubmi
     EXPECT_EQ(statusText(panel), QStringLiteral("Stage approval decision recorded on AgentServer."));
 }
 
-TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedRequestIsStale)
+// The commit is made and recorded; the server does not take the decision. The decision stays
+// made (no Reject of a commit that exists): only its submission is sent again.
+TEST_F(AgentServerRunTest, AFailedSubmissionIsSentAgainAndAReplayedRequestIsStale)
 {
     const QString repo = repository(QStringLiteral("submit"));
+    {
+        QFile file(repo + QStringLiteral("/a.txt"));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more\n");
+    }
     fake.route("POST", "/v1/agent-runs", HttpResponse(200, "application/json", R"({"run_id":"r1"})"));
     fake.routeStream("GET", "/v1/agent-runs/r1/events", [](const HttpRequest&) {
         return HttpStream()
@@ -590,26 +607,59 @@ TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedReque
     });
     fake.route("GET", "/v1/agent-runs/r1", HttpResponse(200, "application/json", json(finishedRun(repo, "waiting_for_approval"))));
     fake.route("GET", "/v1/agent-runs/r1/artifacts", HttpResponse(200, "application/json", R"({"artifacts":[]})"));
-    fake.route("POST", "/v1/agent-runs/r1/approvals/ap-2", HttpResponse(500, "application/json", R"({"error":"store down"})"));
+    auto submissions = std::make_shared<int>(0);
+    fake.route("POST", "/v1/agent-runs/r1/approvals/ap-2", [submissions](const HttpRequest&) {
+        return ++*submissions == 1 ? HttpResponse(500, "application/json", R"({"error":"store down"})")
+                                   : HttpResponse(200, "application/json", R"({"apply_live_commit":true})");
+    });
     {
         AgentChatWidget panel;
         panel.setRepositoryPath(repo);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("please commit my changes"));
         ASSERT_TRUE(waitIdle(panel, 20000));
         QFrame* card = approvalCards(panel).value(0);
         ASSERT_NE(card, nullptr);
+        EXPECT_EQ(cardButton(card, QStringLiteral("Send Decision Again")), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return cardButton(card, QStringLiteral("Approve"))->isEnabled(); }, 20000));
-        QTest::mouseClick(cardButton(card, QStringLiteral("Reject")), Qt::LeftButton);
+        QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
         QLabel* status = card->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).first();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("Could not record decision: ")); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("Could not record decision: ")); }, 20000))
+            << status->text().toStdString();
         EXPECT_EQ(status->text(), QStringLiteral("Could not record decision: submitApproval failed (500): store down"));
-        EXPECT_TRUE(cardButton(card, QStringLiteral("Approve"))->isEnabled());
-        EXPECT_TRUE(cardButton(card, QStringLiteral("Reject"))->isEnabled());
+        EXPECT_EQ(runGit(repo, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).out.trimmed(),
+                  QStringLiteral("feat: x"));
+        EXPECT_FALSE(cardButton(card, QStringLiteral("Approve"))->isEnabled()) << "the commit is made";
+        EXPECT_FALSE(cardButton(card, QStringLiteral("Reject"))->isEnabled()) << "a made commit cannot be rejected";
+        QPushButton* resend = cardButton(card, QStringLiteral("Send Decision Again"));
+        ASSERT_NE(resend, nullptr);
+        EXPECT_FALSE(resend->isHidden());
+        panel.resize(560, 900);
+        panel.show();
+        QTest::qWait(300); // the scrolls settle
+        QDir().mkpath(binaryDir() + QStringLiteral("/tests/artifacts"));
+        EXPECT_TRUE(panel.grab().save(binaryDir() + QStringLiteral("/tests/artifacts/agent-decision-resend.png")));
+
+        QTest::mouseClick(resend, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("Commit approval decision recorded on AgentServer."); },
+                                    20000))
+            << statusText(panel).toStdString();
+        EXPECT_TRUE(status->text().startsWith(QStringLiteral("Commit created: "))) << status->text().toStdString();
+        EXPECT_TRUE(status->text().endsWith(QStringLiteral(" AgentServer recorded the commit approval.")))
+            << status->text().toStdString();
+        const QList<HttpRequest> sent = requestsTo("POST", "/v1/agent-runs/r1/approvals/ap-2");
+        ASSERT_EQ(sent.size(), 2);
+        EXPECT_EQ(sent[1].body, sent[0].body) << "the same decision, sent again";
+        EXPECT_EQ(jsonOf(sent[1].body).value("mode").toString(), QStringLiteral("desktop_applied"));
+        EXPECT_TRUE(resend->isHidden());
+        EXPECT_FALSE(cardButton(card, QStringLiteral("Reject"))->isEnabled());
     }
-    // The rejection was recorded with the run.
+    // The approval was recorded with the run, once.
     const QList<Agentic::AgentRunResult> runs = Agentic::AgentRuntimeService::listSavedRuns(repo, 12);
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].approval_events.size(), 2);
+    EXPECT_EQ(runs[0].approval_events.last().toObject().value("data").toObject().value("mode").toString(),
+              QStringLiteral("desktop_applied"));
 
     // An undecided request revived from history has no state it was shown on: Approve refuses.
     const QString other = repository(QStringLiteral("revived"));
@@ -634,11 +684,13 @@ TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedReque
     {
         AgentChatWidget panel;
         panel.setRepositoryPath(other);
+        waitForHistory(panel);
         ask(panel, QStringLiteral("please commit my changes"));
         ASSERT_TRUE(waitIdle(panel, 20000));
     }
     AgentChatWidget revived;
     revived.setRepositoryPath(other);
+    waitForHistory(revived);
     ASSERT_EQ(approvalCards(revived).size(), 1);
     QFrame* card = approvalCards(revived).first();
     QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
@@ -647,6 +699,61 @@ TEST_F(AgentServerRunTest, AFailedSubmissionGivesTheButtonsBackAndAReplayedReque
         << statusText(revived).toStdString();
     EXPECT_EQ(runGit(other, {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}).out.trimmed(),
               QStringLiteral("1"));
+}
+
+// A stage or push request of the server revived from history has no state its card was shown
+// on: Approve refuses as stale, as for a commit, and the index and the remote stay as they are.
+TEST_F(AgentServerRunTest, RevivedServerStageAndPushRequestsAreStale)
+{
+    const struct {
+        const char* name;
+        QJsonObject data;
+        const char* failure;
+    } rows[] = {
+        {"stage", {{"approval_id", "ap-s"}, {"action", "stage_missing_files"}, {"paths", QJsonArray{"b.txt"}}},
+         "Approved stage failed: The repository changed since"},
+        {"push", {{"approval_id", "ap-p"}, {"action", "push_current_branch"}, {"remote", "origin"}, {"branch", "main"}},
+         "Approved push failed: The repository changed since"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString repo = repository(QStringLiteral("revived-") + QLatin1String(row.name));
+        const QString origin = home->folder(QStringLiteral("revived-origin-") + QLatin1String(row.name));
+        RepoBuilder(origin, true);
+        RepoBuilder work(repo);
+        work.remote("origin", origin);
+        work.git({"push", "-q", "-u", "origin", "main"});
+        work.file("b.txt", "new\n").commitAll("ahead").file("c.txt", "c\n").file("b.txt", "newer\n");
+        HttpFake server;
+        ASSERT_TRUE(server.listen());
+        EnvGuard at("BRANTEL_AGENT_URL", server.baseUrl().toUtf8());
+        server.route("POST", "/v1/agent-runs", HttpResponse(200, "application/json", R"({"run_id":"r1"})"));
+        const QJsonObject data = row.data;
+        server.routeStream("GET", "/v1/agent-runs/r1/events", [data](const HttpRequest&) {
+            return HttpStream().add(sse(event("approval.requested", data))).add(sse(event("run.waiting_for_approval")));
+        });
+        server.route("GET", "/v1/agent-runs/r1", HttpResponse(200, "application/json", json(finishedRun(repo, "waiting_for_approval"))));
+        server.route("GET", "/v1/agent-runs/r1/artifacts", HttpResponse(200, "application/json", R"({"artifacts":[]})"));
+        {
+            AgentChatWidget panel;
+            panel.setRepositoryPath(repo);
+            waitForHistory(panel);
+            ask(panel, QStringLiteral("What changed recently?"));
+            ASSERT_TRUE(waitIdle(panel, 20000));
+        }
+        const QString before = runGit(repo, {"for-each-ref"}).out + runGit(repo, {"diff", "--cached", "--name-only"}).out +
+                               runGit(origin, {"for-each-ref"}).out;
+        AgentChatWidget revived;
+        revived.setRepositoryPath(repo);
+        waitForHistory(revived);
+        ASSERT_EQ(approvalCards(revived).size(), 1);
+        QTest::mouseClick(cardButton(approvalCards(revived).first(), QStringLiteral("Approve")), Qt::LeftButton);
+        ASSERT_TRUE(waitIdle(revived, 20000));
+        EXPECT_TRUE(statusText(revived).startsWith(QLatin1String(row.failure))) << statusText(revived).toStdString();
+        EXPECT_EQ(runGit(repo, {"for-each-ref"}).out + runGit(repo, {"diff", "--cached", "--name-only"}).out +
+                      runGit(origin, {"for-each-ref"}).out,
+                  before);
+    }
 }
 
 TEST_F(AgentServerRunTest, AFailureOfAnEarlierRunLeavesTheCurrentRunAlone)
@@ -670,10 +777,12 @@ TEST_F(AgentServerRunTest, AFailureOfAnEarlierRunLeavesTheCurrentRunAlone)
     });
     AgentChatWidget panel;
     panel.setRepositoryPath(first);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("first question"));
     ASSERT_TRUE(fake.waitForHeld(1));
     // The run is abandoned by the switch; the next one streams when the old failure comes in.
     panel.setRepositoryPath(second);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("second question"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("repository.get_status started"); }, 20000))
         << statusText(panel).toStdString();
@@ -682,6 +791,83 @@ TEST_F(AgentServerRunTest, AFailureOfAnEarlierRunLeavesTheCurrentRunAlone)
     QTest::qWait(200); // the failure's reply reaches the panel meanwhile
     EXPECT_EQ(statusText(panel), QStringLiteral("repository.get_status started"));
     EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "the current run still streams";
+}
+
+// Asked in A, switched to B and asked again while both creations are out: A's reply is not B's
+// run, whichever comes first; its events and its approval never reach B's panel.
+TEST_F(AgentServerRunTest, AnAbandonedRunsCreateReplyIsNotAdopted)
+{
+    const QString first = repository(QStringLiteral("abandoned"));
+    const QString second = repository(QStringLiteral("asked-now"));
+    fake.route("POST", "/v1/agent-runs", [](const HttpRequest& request) {
+        const bool earlier = jsonOf(request.body).value("user_prompt").toString() == QLatin1String("please commit my changes");
+        HttpResponse response(200, "application/json", earlier ? R"({"run_id":"rA"})" : R"({"run_id":"rB"})");
+        response.hold = true;
+        return response;
+    });
+    fake.routeStream("GET", "/v1/agent-runs/rA/events", [](const HttpRequest&) {
+        return HttpStream()
+            .add(sse(event("approval.requested", {{"approval_id", "ap-A"}, {"action", "commit_current_changes"},
+                                                  {"commit_message", "feat: from A"}})))
+            .add(sse(event("run.waiting_for_approval")));
+    });
+    fake.routeStream("GET", "/v1/agent-runs/rB/events", [](const HttpRequest&) {
+        HttpStream stream;
+        stream.end = HttpStream::End::StayOpen;
+        return stream.add(sse(event("tool.started", {{"tool", "repository_get_status"}})));
+    });
+    AgentChatWidget panel;
+    panel.setRepositoryPath(first);
+    waitForHistory(panel);
+    ask(panel, QStringLiteral("please commit my changes"));
+    ASSERT_TRUE(fake.waitForHeld(1));
+    panel.setRepositoryPath(second);
+    waitForHistory(panel);
+    ask(panel, QStringLiteral("What changed recently?"));
+    ASSERT_TRUE(fake.waitForHeld(2));
+    const bool firstIsA = jsonOf(fake.heldRequest(0).body).value("repo_path").toString() == first;
+    ASSERT_TRUE(fake.release(firstIsA ? 0 : 1));
+    QTest::qWait(300); // the abandoned reply reaches the panel meanwhile
+    EXPECT_TRUE(requestsTo("GET", "/v1/agent-runs/rA/events").isEmpty());
+    EXPECT_TRUE(approvalCards(panel).isEmpty());
+    ASSERT_TRUE(fake.release(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("repository.get_status started"); }, 20000))
+        << statusText(panel).toStdString();
+    EXPECT_TRUE(requestsTo("GET", "/v1/agent-runs/rA/events").isEmpty());
+    EXPECT_EQ(requestsTo("GET", "/v1/agent-runs/rB/events").size(), 1);
+    EXPECT_TRUE(approvalCards(panel).isEmpty());
+    EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "B's run streams";
+}
+
+// The network layer's text of a failed reply names the address with the user-info the setting
+// holds: neither the status line nor the saved answer keeps it.
+TEST_F(AgentServerRunTest, FailureTextsNameTheServerWithoutItsUserInfo)
+{
+    const QString repo = repository(QStringLiteral("secret"));
+    url.reset();
+    url = std::make_unique<EnvGuard>("BRANTEL_AGENT_URL", fake.baseUrl().replace("://", "://alice:s3cret@").toUtf8());
+    fake.route("POST", "/v1/agent-runs", HttpResponse(200, "application/json", R"({"run_id":"r1"})"));
+    fake.routeStream("GET", "/v1/agent-runs/r1/events",
+                     [](const HttpRequest&) { return HttpStream().add(sse(event("run.completed"))); });
+    fake.route("GET", "/v1/agent-runs/r1", HttpResponse(200, "application/json", json(finishedRun(repo))));
+    fake.route("GET", "/v1/agent-runs/r1/artifacts", HttpResponse(502, "text/plain", ""));
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    waitForHistory(panel);
+    ask(panel, QStringLiteral("What changed recently?"));
+    ASSERT_TRUE(waitIdle(panel));
+    const QList<Agentic::AgentRunResult> runs = Agentic::AgentRuntimeService::listSavedRuns(repo, 12);
+    ASSERT_EQ(runs.size(), 1);
+    const QString answer = runs[0].answer_markdown;
+    EXPECT_TRUE(answer.contains(QStringLiteral("fetchArtifacts failed (502): "))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("127.0.0.1"))) << answer.toStdString();
+    QFile saved(runs[0].run_directory + QStringLiteral("/result.json"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bundle = saved.readAll();
+    for (const QString& shown : {statusText(panel), answer, QString::fromUtf8(bundle)}) {
+        EXPECT_FALSE(shown.contains(QStringLiteral("s3cret"))) << shown.left(400).toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("alice"))) << shown.left(400).toStdString();
+    }
 }
 
 TEST_F(AgentServerRunTest, TheDefaultAddressIsTheLoopbackPort8765)
@@ -693,6 +879,7 @@ TEST_F(AgentServerRunTest, TheDefaultAddressIsTheLoopbackPort8765)
     const QString repo = repository(QStringLiteral("default"));
     AgentChatWidget panel;
     panel.setRepositoryPath(repo);
+    waitForHistory(panel);
     ask(panel, QStringLiteral("What changed recently?"));
     EXPECT_EQ(statusText(panel), QStringLiteral("Connecting to AgentServer at http://127.0.0.1:8765..."));
     ASSERT_TRUE(waitIdle(panel));

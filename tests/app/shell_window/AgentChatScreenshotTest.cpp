@@ -64,6 +64,7 @@ TEST(AgentChatScreenshot, PanelInTheDockWithCards)
     ASSERT_NE(dock, nullptr);
     auto* panel = qobject_cast<Agentic::AgentChatWidget*>(dock->widget());
     ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(brantel::test::waitForHistory(*panel));
     brantel::test::settleRefresh();
     EXPECT_EQ(brantel::test::child<QLabel>(*panel, "AgentScope")->text(), QDir::cleanPath(repo));
     const QString folder = brantel::test::binaryDir() + QStringLiteral("/tests/artifacts");
@@ -136,6 +137,7 @@ TEST(AgentChatScreenshot, StageRequestApprovedInTheDock)
     auto* panel = qobject_cast<Agentic::AgentChatWidget*>(
         entry.window->findChild<QDockWidget*>(QStringLiteral("AgentChatDock"))->widget());
     ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(brantel::test::waitForHistory(*panel));
     brantel::test::child<QPlainTextEdit>(*panel, "PromptEdit")->setPlainText(QStringLiteral("stage the missing files"));
     QTest::mouseClick(brantel::test::child<QPushButton>(*panel, "AskButton"), Qt::LeftButton);
     auto* ask = brantel::test::child<QPushButton>(*panel, "AskButton");
@@ -190,6 +192,7 @@ TEST(AgentChatScreenshot, ApprovalCardsInTheDock)
     entry.window->showAgentChat();
     auto* panel = entry.window->findChild<Agentic::AgentChatWidget*>();
     ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(brantel::test::waitForHistory(*panel));
     brantel::test::settleRefresh();
     auto* ask = brantel::test::child<QPushButton>(*panel, "AskButton");
     const auto askAndWait = [&](const char* prompt) {
