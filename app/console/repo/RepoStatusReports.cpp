@@ -31,12 +31,36 @@ QStringList workingTreeChanges(const RepoStatusSnapshot& snapshot)
     // Any status entry makes the tree dirty: a change that only the tracked count holds (a
     // staged type change, say) is named by that count rather than passed over as clean.
     if (phrases.isEmpty() && snapshot.tracked > 0)
-        phrases.append(QStringLiteral("%1 tracked changes").arg(snapshot.tracked));
+        phrases.append((snapshot.tracked == 1 ? QStringLiteral("%1 tracked change")
+                                              : QStringLiteral("%1 tracked changes"))
+                           .arg(snapshot.tracked));
     return phrases;
+}
+
+bool workingTreeKnown(const RepoStatusSnapshot& snapshot)
+{
+    return snapshot.status_error.isEmpty();
+}
+
+bool workingTreeClean(const RepoStatusSnapshot& snapshot)
+{
+    return workingTreeKnown(snapshot) && workingTreeChanges(snapshot).isEmpty();
+}
+
+QString workingTreeStatusError(const RepoStatusSnapshot& snapshot)
+{
+    if (workingTreeKnown(snapshot))
+        return QString();
+    return QStringLiteral("Could not read the working-tree status of `%1`: %2")
+        .arg(snapshot.repo_path, snapshot.status_error);
 }
 
 QString workingTreeSummary(const RepoStatusSnapshot& snapshot)
 {
+    if (!workingTreeKnown(snapshot))
+        return snapshot.status_error == QLatin1String("no work tree")
+                   ? snapshot.status_error
+                   : QStringLiteral("status could not be read: %1").arg(snapshot.status_error);
     const QStringList phrases = workingTreeChanges(snapshot);
     return phrases.isEmpty() ? QStringLiteral("clean") : phrases.join(QStringLiteral(", "));
 }
@@ -67,7 +91,10 @@ QJsonObject repoStatusToJson(const RepoStatusSnapshot& snapshot)
     object.insert(QStringLiteral("behind"), snapshot.behind);
     object.insert(QStringLiteral("sync_state"), snapshot.sync_state);
     object.insert(QStringLiteral("sync_detail"), jsonStringOrNull(snapshot.sync_detail));
-    object.insert(QStringLiteral("working_tree_clean"), workingTreeChanges(snapshot).isEmpty());
+    // Unknown (null) when the status could not be read: a script must not take it for clean.
+    object.insert(QStringLiteral("working_tree_clean"),
+                  workingTreeKnown(snapshot) ? QJsonValue(workingTreeChanges(snapshot).isEmpty())
+                                             : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("working_tree_summary"), workingTreeSummary(snapshot));
     object.insert(QStringLiteral("status_counts"), counts);
     object.insert(QStringLiteral("total_bytes"), static_cast<qint64>(snapshot.total_bytes));
@@ -88,8 +115,9 @@ QString repoStatusText(const RepoStatusSnapshot& snapshot, bool verbose)
     };
     if (!snapshot.sync_detail.isEmpty())
         lines.append(QStringLiteral("Detail    : ") + snapshot.sync_detail);
-    lines.append(QStringLiteral("Working   : ") +
-                 (workingTreeChanges(snapshot).isEmpty() ? QStringLiteral("clean") : QStringLiteral("dirty")));
+    lines.append(QStringLiteral("Working   : ") + (!workingTreeKnown(snapshot)                ? QStringLiteral("unknown")
+                                               : workingTreeChanges(snapshot).isEmpty() ? QStringLiteral("clean")
+                                                                                        : QStringLiteral("dirty")));
     lines.append(QStringLiteral("Changes   : ") + workingTreeSummary(snapshot));
     if (verbose) {
         lines.append(QStringLiteral("HEAD      : ") + textOrDash(snapshot.head));

@@ -12,6 +12,7 @@
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
 #include "StrText.h"
+#include "WorkingTreeStatus.h"
 
 
 
@@ -39,6 +40,52 @@ QString remoteBranchHead(const QString& path, const QString& remote, const QStri
 {
     return toQString(remote::ls_remote_head(path.toUtf8().constData(), remote.toUtf8().constData(),
                                           branch.toUtf8().constData(), &live));
+}
+
+// Sum of the file sizes the index records; 0 when it does not load.
+int64_t indexBytes(git_repository* repo)
+{
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, repo) != 0)
+        return 0;
+    git::IndexHandle index(raw);
+    int64_t total = 0;
+    const size_t count = git_index_entrycount(index.get());
+    for (size_t i = 0; i < count; ++i)
+        if (const git_index_entry* entry = git_index_get_byindex(index.get(), i))
+            total += entry->file_size;
+    return total;
+}
+
+// The counts, the "Tracked %d changes:" summary line (the first warning of a read status, in
+// the explorer's form) and git's notes; or the reason the status could not be read.
+void applyWorkingTreeStatus(const WorkingTreeStatus& status, RepoStatusSnapshot& out, QStringList& warnings)
+{
+    if (!status.read) {
+        out.status_error = status.error;
+        return;
+    }
+    out.tracked = status.tracked;
+    out.modified = status.modified;
+    out.deleted = status.deleted;
+    out.added = status.added;
+    out.renamed = status.renamed;
+    out.untracked = status.untracked;
+    out.staged_modified = status.stagedModified;
+    out.staged_deleted = status.stagedDeleted;
+    out.conflicts = status.conflicted ? 1 : 0;
+    QStringList summary{QStringLiteral("Tracked %1 changes:")
+                            .arg(status.added + status.modified + status.deleted + status.renamed + status.tracked)};
+    const std::pair<int32_t, const char*> lines[] = {{status.added, "  %1 new files"},
+                                                     {status.modified, "  %1 modified"},
+                                                     {status.deleted, "  %1 deleted"},
+                                                     {status.renamed, "  %1 renamed"},
+                                                     {status.untracked, "  %1 untracked"}};
+    for (const auto& [count, format] : lines)
+        if (count > 0)
+            summary.append(QString::fromLatin1(format).arg(count));
+    warnings.append(summary.join(QLatin1Char('\n')));
+    warnings.append(status.notes);
 }
 
 } // namespace
@@ -117,25 +164,22 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
                         : toQString(explorer::currentBranchNameOf(repo.get(), pathStr)).trimmed();
     out.head = toQString(explorer::headShaOfRepository(repo.get())).trimmed();
 
-    const explorer::StatusSummary status = explorer::summarizeStatus(repo.get(), true);
-    out.conflicts = status.conflicts;
-    out.untracked = status.untracked;
-    out.tracked = status.tracked;
-    out.deleted = status.deleted;
-    out.modified = status.modified;
-    out.added = status.added;
-    out.renamed = status.renamed;
-    out.total_bytes = status.indexBytes;
-    out.staged_modified = status.stagedModified;
-    out.staged_deleted = status.stagedDeleted;
-    QString summary = toQString(status.text).trimmed();
-    // The console's summary is the counts alone; the branch has a field of its own.
-    if (summary.startsWith(QStringLiteral("# On branch "))) {
-        const qsizetype end = summary.indexOf(QLatin1Char('\n'));
-        summary = end < 0 ? QString() : summary.mid(end + 1).trimmed();
+    if (git_repository_is_bare(repo.get())) {
+        out.status_error = QStringLiteral("no work tree");
+    } else {
+        const WorkingTreeStatus status = readWorkingTreeStatus(out.repo_path, workingTreeStatusTimeoutSec);
+        if (!status.read && status.error.contains(QStringLiteral("not a git repository"))) {
+            // libgit2 opened what git cannot (its object folder unreadable, say): git is right.
+            errors.append(QStringLiteral("Could not open repository `%1`. %2").arg(out.repo_path, status.error));
+            const QString path = out.repo_path;
+            out = RepoStatusSnapshot();
+            out.repo_path = path;
+            out.repo_name = consolePathName(path);
+            return false;
+        }
+        applyWorkingTreeStatus(status, out, warnings);
     }
-    if (!summary.isEmpty() && !summary.contains(QStringLiteral("Could not open repository"), Qt::CaseInsensitive))
-        warnings.append(summary);
+    out.total_bytes = indexBytes(repo.get());
 
     const bool namedBranch = isNamedBranch(out.branch);
     if (namedBranch)

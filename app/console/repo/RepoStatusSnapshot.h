@@ -29,6 +29,9 @@ struct RepoStatusSnapshot {
     // Staged in the index only: none of the counts above names such a change.
     int32_t staged_modified = 0;
     int32_t staged_deleted = 0;
+    // Why the working tree could not be read ("no work tree" for a bare repository); empty when
+    // the counts are git's. With a reason the tree is neither clean nor dirty: it is unknown.
+    QString status_error;
     int32_t conflicts = 0; // a flag: 1 conflicted, 0 not or unreadable, -1 repository did not open
     int64_t total_bytes = 0;
     bool remote_configured = false;
@@ -46,6 +49,9 @@ struct RepoStatusSnapshot {
 QString cleanConsolePath(const QString& path);
 // The last component of a cleaned path.
 QString consolePathName(const QString& cleanedPath);
+
+// How long the working-tree status may take before it counts as unreadable.
+inline constexpr int workingTreeStatusTimeoutSec = 120;
 
 // Resets out and fills it for the repository at path (or the one enclosing it). Appends to the
 // lists, never clears them: the status summary line and a live-lookup note go to warnings,
