@@ -5,6 +5,20 @@
 
 namespace brantel::console {
 
+namespace {
+
+QJsonValue countOrNull(int32_t count)
+{
+    return count < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(count);
+}
+
+QString countText(int32_t count)
+{
+    return count < 0 ? QStringLiteral("-") : QString::number(count);
+}
+
+} // namespace
+
 QString shortCommitId(const QString& id)
 {
     const QString trimmed = id.trimmed();
@@ -87,8 +101,9 @@ QJsonObject repoStatusToJson(const RepoStatusSnapshot& snapshot)
     object.insert(QStringLiteral("remote_configured"), snapshot.remote_configured);
     object.insert(QStringLiteral("remote_head_available"), snapshot.remote_head_available);
     object.insert(QStringLiteral("live_remote_accessible"), snapshot.live_remote_accessible);
-    object.insert(QStringLiteral("ahead"), snapshot.ahead);
-    object.insert(QStringLiteral("behind"), snapshot.behind);
+    // A count that could not be made is null, not a number that reads as a divergence.
+    object.insert(QStringLiteral("ahead"), countOrNull(snapshot.ahead));
+    object.insert(QStringLiteral("behind"), countOrNull(snapshot.behind));
     object.insert(QStringLiteral("sync_state"), snapshot.sync_state);
     object.insert(QStringLiteral("sync_detail"), jsonStringOrNull(snapshot.sync_detail));
     // Unknown (null) when the status could not be read: a script must not take it for clean.
@@ -122,8 +137,8 @@ QString repoStatusText(const RepoStatusSnapshot& snapshot, bool verbose)
     if (verbose) {
         lines.append(QStringLiteral("HEAD      : ") + textOrDash(snapshot.head));
         lines.append(QStringLiteral("RemoteHEAD: ") + textOrDash(snapshot.remote_head));
-        lines.append(QStringLiteral("Ahead     : ") + QString::number(snapshot.ahead));
-        lines.append(QStringLiteral("Behind    : ") + QString::number(snapshot.behind));
+        lines.append(QStringLiteral("Ahead     : ") + countText(snapshot.ahead));
+        lines.append(QStringLiteral("Behind    : ") + countText(snapshot.behind));
         lines.append(QStringLiteral("Bytes     : ") + QString::number(snapshot.total_bytes));
         lines.append(QStringLiteral("RemoteLive: ") +
                      (snapshot.live_remote_accessible ? QStringLiteral("yes") : QStringLiteral("no")));
@@ -145,8 +160,8 @@ QString syncStatusText(const RepoStatusSnapshot& snapshot)
     };
     if (!snapshot.sync_detail.isEmpty())
         lines.append(QStringLiteral("Detail     : ") + snapshot.sync_detail);
-    lines.append(QStringLiteral("Ahead      : ") + QString::number(snapshot.ahead));
-    lines.append(QStringLiteral("Behind     : ") + QString::number(snapshot.behind));
+    lines.append(QStringLiteral("Ahead      : ") + countText(snapshot.ahead));
+    lines.append(QStringLiteral("Behind     : ") + countText(snapshot.behind));
     lines.append(QStringLiteral("HEAD       : ") + shortCommitId(snapshot.head));
     lines.append(QStringLiteral("Remote HEAD: ") + shortCommitId(snapshot.remote_head));
     lines.append(QStringLiteral("Remote Live: ") +

@@ -23,6 +23,9 @@ namespace {
 using Vantorel::Log;
 using Vantorel::Str;
 
+using ConfigHandle = git::GitHandle<git_config, git_config_free>;
+using OdbHandle = git::GitHandle<git_odb, git_odb_free>;
+
 bool isNamedBranch(const QString& branch)
 {
     return !branch.isEmpty() && branch != QStringLiteral("No commits yet") &&
@@ -40,6 +43,74 @@ QString remoteBranchHead(const QString& path, const QString& remote, const QStri
 {
     return toQString(remote::ls_remote_head(path.toUtf8().constData(), remote.toUtf8().constData(),
                                           branch.toUtf8().constData(), &live));
+}
+
+// branch.<name>.remote and the branch of branch.<name>.merge, as git reads an upstream: a remote
+// name may hold "/", "." names this repository, and the upstream's branch need not be named like
+// the local one. Empty when the branch has no upstream.
+struct BranchUpstream {
+    QString remote;
+    QString branch;
+};
+
+BranchUpstream configuredUpstream(git_repository* repo, const QString& branch)
+{
+    BranchUpstream upstream;
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) != 0)
+        return upstream;
+    ConfigHandle config(raw);
+    const auto value = [&config](const QString& key) {
+        const char* text = nullptr;
+        const QByteArray name = key.toUtf8();
+        return git_config_get_string(&text, config.get(), name.constData()) == 0 && text
+                   ? QString::fromUtf8(text).trimmed()
+                   : QString();
+    };
+    const QString remote = value(QStringLiteral("branch.%1.remote").arg(branch));
+    QString merge = value(QStringLiteral("branch.%1.merge").arg(branch));
+    if (remote.isEmpty() || merge.isEmpty())
+        return upstream;
+    if (merge.startsWith(QLatin1String("refs/heads/")))
+        merge = merge.mid(11);
+    upstream.remote = remote;
+    upstream.branch = merge;
+    return upstream;
+}
+
+bool hasObject(git_repository* repo, const QString& id)
+{
+    git_oid oid;
+    git_odb* raw = nullptr;
+    if (git_oid_fromstr(&oid, id.toLatin1().constData()) != 0 || git_repository_odb(&raw, repo) != 0)
+        return false;
+    OdbHandle odb(raw);
+    return git_odb_exists(odb.get(), &oid) == 1;
+}
+
+QString oidText(const git_oid& id)
+{
+    char hex[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(hex, sizeof hex, &id);
+    return QString::fromLatin1(hex);
+}
+
+QString referenceId(git_repository* repo, const QString& name)
+{
+    git_oid id;
+    const QByteArray bytes = name.toUtf8();
+    return git_reference_name_to_id(&id, repo, bytes.constData()) == 0 ? oidText(id) : QString();
+}
+
+QString localBranchId(git_repository* repo, const QString& branch)
+{
+    return referenceId(repo, QStringLiteral("refs/heads/") + branch);
+}
+
+QString trackingRefId(git_repository* repo, const QString& remote, const QString& branch)
+{
+    const QString id = referenceId(repo, QStringLiteral("refs/remotes/%1/%2").arg(remote, branch));
+    return id.isEmpty() || !hasObject(repo, id) ? QString() : id;
 }
 
 // Sum of the file sizes the index records; 0 when it does not load.
@@ -119,7 +190,16 @@ void RepoStatusSnapshot::computeSyncState()
                                             : QStringLiteral("Remote unavailable");
     } else if (!live_remote_accessible) {
         sync_state = QStringLiteral("Remote unavailable");
-        sync_detail = QStringLiteral("Using local tracking ref %1/%2.").arg(remote_name, branch);
+        sync_detail = QStringLiteral("Using local tracking ref %1/%2.")
+                          .arg(remote_name, upstream_branch.isEmpty() ? branch : upstream_branch);
+    } else if (remote_head_unfetched) {
+        sync_state = QStringLiteral("Remote has commits not fetched yet");
+        sync_detail = ahead < 0 || behind < 0
+                          ? QStringLiteral("Fetch to compare with %1: its head is not in this repository yet.")
+                                .arg(remote_name)
+                          : QStringLiteral("Fetch to compare with %1: the counts are those of the local tracking "
+                                           "ref.")
+                                .arg(remote_name);
     } else if (ahead == 0 && behind == 0) {
         sync_state = QStringLiteral("Already up-to-date");
     } else if (ahead == 0 && behind > 0) {
@@ -182,24 +262,42 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     out.total_bytes = indexBytes(repo.get());
 
     const bool namedBranch = isNamedBranch(out.branch);
-    if (namedBranch)
-        out.remote_name = toQString(explorer::branchUpstreamRemoteOf(repo.get(), toStr(out.branch))).trimmed();
+    const BranchUpstream upstream = namedBranch ? configuredUpstream(repo.get(), out.branch) : BranchUpstream();
+    out.remote_name = upstream.remote;
+    out.upstream_branch = upstream.branch;
     if (out.remote_name.isEmpty() && !out.remotes.isEmpty())
         out.remote_name = out.remotes.first();
 
     out.remote_configured = !out.remote_name.isEmpty();
-    if (out.remote_configured) {
+    const QString remoteBranch = out.upstream_branch.isEmpty() ? out.branch : out.upstream_branch;
+    if (out.remote_configured && out.remote_name == QLatin1String(".")) {
+        // A local upstream: the branch it names is the whole answer, nothing to list.
+        out.remote_head = localBranchId(repo.get(), remoteBranch);
+        out.remote_head_available = !out.remote_head.isEmpty();
+        out.live_remote_accessible = true;
+    } else if (out.remote_configured) {
         out.remote_url = toQString(explorer::remoteUrlOf(repo.get(), toStr(out.remote_name))).trimmed();
         if (namedBranch) {
-            out.remote_head = remoteBranchHead(out.repo_path, out.remote_name, out.branch, out.live_remote_accessible)
-                                  .trimmed();
+            out.remote_head =
+                remoteBranchHead(out.repo_path, out.remote_name, remoteBranch, out.live_remote_accessible).trimmed();
             out.remote_head_available = !out.remote_head.isEmpty();
         }
-        if (!out.remote_head.isEmpty() && !out.head.isEmpty()) {
+    }
+    if (!out.remote_head.isEmpty() && !out.head.isEmpty()) {
+        // A live head that was pushed after the last fetch is not here to count against: the
+        // counts are the local tracking ref's, and the state says to fetch.
+        QString counted = out.remote_head;
+        if (!hasObject(repo.get(), out.remote_head)) {
+            out.remote_head_unfetched = true;
+            counted = trackingRefId(repo.get(), out.remote_name, remoteBranch);
+        }
+        out.ahead = -1;
+        out.behind = -1;
+        if (!counted.isEmpty()) {
             int ahead = 0;
             int behind = 0;
             remote::getAheadBehind(pathBytes.constData(), out.head.toLatin1().constData(),
-                                   out.remote_head.toLatin1().constData(), ahead, behind);
+                                   counted.toLatin1().constData(), ahead, behind);
             out.ahead = ahead;
             out.behind = behind;
         }

@@ -17,6 +17,12 @@ struct RepoStatusSnapshot {
     QString remote_url;
     QString head;        // 40 hex digits, empty without commits
     QString remote_head; // the branch on remote_name: live listing, else the tracking ref
+    // The upstream's branch from branch.<name>.merge; empty without an upstream (then the
+    // remote branch of the same name as `branch` is looked up). remote_name "." is local.
+    QString upstream_branch;
+    // remote_head was listed live but its commit is not in this repository (pushed since the
+    // last fetch): ahead and behind are then counted against the tracking ref, -1 without one.
+    bool remote_head_unfetched = false;
     QStringList remotes; // every remote, in libgit2's order
     int32_t ahead = 0;   // -1 when not countable
     int32_t behind = 0;
