@@ -116,11 +116,12 @@ bool runBranchList(const ConsoleCommandCall& call, const ConsoleRepositoryContex
     if (!collectCommandRepository(call, context, snapshot, warnings, errors))
         return true;
     const QList<ConsoleBranchEntry> branches =
-        listBranchesWithGit(snapshot.repo_path, snapshot.branch, warnings);
+        listBranchesWithGit(snapshot.repo_path, snapshot.branch, warnings, &errors);
     QJsonObject data = repositoryData(snapshot);
     data.insert(QStringLiteral("current_branch"), jsonStringOrNull(snapshot.branch));
     data.insert(QStringLiteral("branches"), branchesToJson(branches));
-    emitCommandResult(call, snapshot.repo_path, data, branchListText(snapshot, branches), warnings, {}, true);
+    emitCommandResult(call, snapshot.repo_path, data, branchListText(snapshot, branches), warnings, errors,
+                      errors.isEmpty());
     return true;
 }
 

@@ -1,21 +1,11 @@
 #include "WorkingTreeStatus.h"
 
+#include "ConsoleRepoSupport.h"
 #include "GitProcessRunner.h"
 
 namespace brantel::console {
 
 namespace {
-
-// git's own lines, trimmed, without empty ones.
-QStringList messageLines(const QString& text) {
-    QStringList lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            lines.append(trimmed);
-    }
-    return lines;
-}
 
 // The reason of a failed run: git's "fatal:" lines (its verdict), else everything it said.
 QString failureReason(const QStringList& messages, const QString& runError) {
@@ -86,7 +76,7 @@ WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec)
         {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
          QStringLiteral("-z"), QStringLiteral("--untracked-files=all"), QStringLiteral("--renames")},
         timeoutSec, QString());
-    const QStringList messages = messageLines(run.stderrText);
+    const QStringList messages = gitMessageLines(run.stderrText);
     if (!run.ok) {
         status.error = failureReason(messages, run.error);
         return status;

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "QtTestPrint.h"
 #include "RepoBuilder.h"
 #include "TempHome.h"
 #include "TestPaths.h"
@@ -275,6 +276,70 @@ TEST_F(ConsoleRepoHeadlessTest, ExitCodeSaysWhetherAnyCommandFailed) {
         SCOPED_TRACE(row.commands.join(" ; ").toStdString());
         EXPECT_EQ(run(row.commands).exitCode, row.exitCode);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every row: a setup in the three-file fixture, what git says of its branches, and the
+// `branch list` answer: the names under refs/heads whole, git's warnings and failures passed on.
+TEST_F(ConsoleRepoHeadlessTest, BranchListAgreesWithGit) {
+    struct Row {
+        const char* name;
+        const char* setup;
+        QStringList gitAsks;
+        int gitExit;
+        const char* gitSays;
+        bool ok;
+        QStringList branches;
+        const char* current; // "" for none
+        const char* note;    // in a warning or an error
+    };
+    const QStringList plainList{"branch", "--list"};
+    const char* conflictingRebase =
+        "git checkout -q -b other && echo o > a && git commit -qam o && git checkout -q main && echo m > a && "
+        "git commit -qam m && git checkout -q other && (git rebase -q main > /dev/null 2>&1 || true)";
+    const std::vector<Row> rows = {
+        {"bar-in-name", "git branch 'a|b'", {"for-each-ref", "--format=%(refname)", "refs/heads"}, 0,
+         "refs/heads/a|b", true, {"a|b", "main"}, "main", ""},
+        {"detached", "git checkout -q --detach", plainList, 0, "(HEAD detached at", true, {"main"}, "", ""},
+        {"rebasing", conflictingRebase, plainList, 0, "(no branch, rebasing other)", true, {"main", "other"}, "", ""},
+        {"garbage-packed-refs", "git pack-refs --all && echo garbage >> .git/packed-refs", plainList, 128,
+         "unexpected line in .git/packed-refs", false, {}, "", "unexpected line in .git/packed-refs"},
+        {"broken-loose-ref", "echo garbage > .git/refs/heads/broken", plainList, 0,
+         "ignoring broken ref refs/heads/broken", true, {"main"}, "main", "ignoring broken ref refs/heads/broken"},
+    };
+    QStringList commands;
+    for (const Row& row : rows) {
+        const QString repo = fixture(row.name);
+        shell(repo, row.setup);
+        const brantel::test::GitOutput git = brantel::test::runGit(repo, row.gitAsks);
+        EXPECT_EQ(git.exitCode, row.gitExit) << row.name;
+        EXPECT_TRUE((git.out + git.err).contains(row.gitSays)) << row.name << ": " << (git.out + git.err).toStdString();
+        commands << "branch list --repo " + repo + " --json";
+    }
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        SCOPED_TRACE(row.name);
+        const QJsonObject& envelope = program.answers.at(i).envelope;
+        EXPECT_EQ(envelope.value("ok").toBool(), row.ok) << program.answers.at(i).text.toStdString();
+        QStringList names;
+        QString current;
+        for (const QJsonValue& branch : envelope.value("data").toObject().value("branches").toArray()) {
+            names << branch.toObject().value("name").toString();
+            if (branch.toObject().value("current").toBool())
+                current = names.last();
+        }
+        EXPECT_EQ(names, row.branches);
+        EXPECT_EQ(current, row.current);
+        if (*row.note)
+            EXPECT_TRUE((texts(envelope.value("warnings")) + texts(envelope.value("errors"))).join("\n").contains(row.note))
+                << program.answers.at(i).text.toStdString();
+    }
+    EXPECT_EQ(program.exitCode, 1);
 }
 
 } // namespace
