@@ -161,6 +161,41 @@ void applyWorkingTreeStatus(const WorkingTreeStatus& status, RepoStatusSnapshot&
 
 } // namespace
 
+git::RepositoryHandle openConsoleRepository(const QString& path, QStringList& errors)
+{
+    git::ensureLibgit2Initialized();
+    const QByteArray bytes = path.toUtf8();
+    const QFileInfo info(path);
+    QString error = QStringLiteral("Could not open repository `%1`.").arg(path);
+    // An empty path would make libgit2 search from the process's current folder, and a file's
+    // path would open the repository around it.
+    if (bytes.isEmpty()) {
+        errors.append(error);
+        return {};
+    }
+    if (info.isFile() && info.fileName() != QLatin1String(".git")) {
+        errors.append(error + QStringLiteral(" The path is a file, not a folder."));
+        return {};
+    }
+    git_repository* raw = nullptr;
+    const int code = git_repository_open_ext(&raw, bytes.constData(), 0, nullptr);
+    if (code == 0)
+        return git::RepositoryHandle(raw);
+    const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
+    // libgit2 1.5 reports the ownership check by the config lookup that followed it.
+    if (code == GIT_EOWNER || reason.contains(QLatin1String("safe.directory"))) {
+        error += QStringLiteral(" The repository is owned by another user. If you trust it, run: git config "
+                                "--global --add safe.directory %1")
+                     .arg(path);
+    } else if (info.isDir() && !(info.isReadable() && info.isExecutable())) {
+        error += QStringLiteral(" Permission denied: the folder cannot be read.");
+    } else if (!reason.isEmpty()) {
+        error += QLatin1Char(' ') + reason;
+    }
+    errors.append(error);
+    return {};
+}
+
 QString cleanConsolePath(const QString& path)
 {
     const QString trimmed = path.trimmed();
@@ -223,17 +258,9 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     const QByteArray pathBytes = out.repo_path.toUtf8();
     // One handle and one index load serve every local field: on a large repository the index
     // is most of the work, and the status list has loaded it already.
-    git_repository* raw = nullptr;
-    if (pathBytes.isEmpty() || git_repository_open_ext(&raw, pathBytes.constData(), 0, nullptr) != 0) {
-        // An empty path would make libgit2 search from the process's current folder.
-        QString error = QStringLiteral("Could not open repository `%1`.").arg(out.repo_path);
-        const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
-        if (!pathBytes.isEmpty() && !reason.isEmpty())
-            error += QLatin1Char(' ') + reason;
-        errors.append(error);
+    git::RepositoryHandle repo = openConsoleRepository(out.repo_path, errors);
+    if (!repo)
         return false;
-    }
-    git::RepositoryHandle repo(raw);
     const bool unborn = git_repository_head_unborn(repo.get()) == 1;
     out.remotes = remoteNames(repo.get());
 

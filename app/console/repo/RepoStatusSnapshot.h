@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Libgit2Support.h"
+
 namespace brantel::console {
 
 // The console's status record of one repository. Every text starts empty, every number 0 and
@@ -50,6 +52,12 @@ struct RepoStatusSnapshot {
     // after all of those are filled.
     void computeSyncState();
 };
+
+// Opens the repository at the cleaned path (or the one enclosing it), or appends
+// "Could not open repository `%1`." with a reason a person can act on: another user's
+// repository (and the git command that trusts it), a folder that cannot be read, a file, or
+// libgit2's message.
+git::RepositoryHandle openConsoleRepository(const QString& path, QStringList& errors);
 
 // Trimmed, "/" separators (a backslash stays: it is a file-name character here), cleaned.
 QString cleanConsolePath(const QString& path);

@@ -343,3 +343,49 @@ TEST_F(ConsoleRepoHeadlessTest, BranchListAgreesWithGit) {
 }
 
 } // namespace
+
+namespace {
+
+// Every row: a repository path git cannot work in, git's reason, and the console's error, which
+// says what to do about it.
+TEST_F(ConsoleRepoHeadlessTest, OpenErrorsSayWhatIsWrong) {
+    struct Row {
+        const char* name;
+        const char* setup;   // in the fixture
+        const char* target;  // the --repo value below the fixture ("" for the fixture itself)
+        const char* gitSays; // `git -C <target> status`
+        QString error;       // after "Could not open repository `<target>`. "
+    };
+    const std::vector<Row> rows = {
+        {"another-owner", "chown -R nobody .", "", "detected dubious ownership",
+         "The repository is owned by another user. If you trust it, run: git config --global --add "
+         "safe.directory %1"},
+        {"unreadable-folder", "chmod 000 .", "", "Permission denied", "Permission denied: the folder cannot be read."},
+        {"a-file", "true", "/a", "Not a directory", "The path is a file, not a folder."},
+    };
+    QStringList commands;
+    QStringList targets;
+    for (const Row& row : rows) {
+        const QString repo = fixture(row.name);
+        shell(repo, row.setup);
+        const QString target = repo + row.target;
+        QProcess git;
+        git.start("setpriv", withoutReadOverride + QStringList{"git", "-C", target, "status"});
+        ASSERT_TRUE(git.waitForFinished(30000));
+        EXPECT_NE(git.exitCode(), 0) << row.name;
+        EXPECT_TRUE(git.readAllStandardError().contains(row.gitSays)) << row.name;
+        targets << target;
+        commands << "repo status --repo " + target + " --json";
+    }
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows.at(i).name);
+        const QString expected = QStringLiteral("Could not open repository `%1`. ").arg(targets.at(i)) +
+                                 (rows.at(i).error.contains("%1") ? rows.at(i).error.arg(targets.at(i)) : rows.at(i).error);
+        EXPECT_EQ(texts(program.answers.at(i).envelope.value("errors")), QStringList{expected});
+    }
+    shell(home.folder("repos"), "chmod 755 unreadable-folder");
+}
+
+} // namespace
