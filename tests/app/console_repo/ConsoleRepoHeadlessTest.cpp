@@ -389,3 +389,26 @@ TEST_F(ConsoleRepoHeadlessTest, OpenErrorsSayWhatIsWrong) {
 }
 
 } // namespace
+
+namespace {
+
+// origin stored relative to the work tree, as `git remote add origin ../origin.git` stores it;
+// the program started in another folder reaches it as git does.
+TEST_F(ConsoleRepoHeadlessTest, RelativeRemoteUrlIsTheRepositorys) {
+    const QString root = home.folder("relative");
+    RepoBuilder origin(root + "/origin.git", true);
+    RepoBuilder work(root + "/work");
+    work.file("a", "a\n").commitAll("first");
+    work.remote("origin", "../origin.git");
+    work.git({"push", "-q", "-u", "origin", "main"});
+    EXPECT_EQ(work.git({"ls-remote", "origin", "refs/heads/main"}).section('\t', 0, 0), work.head());
+
+    const ProgramRun program = run({"sync status --repo " + work.path() + " --json"});
+    ASSERT_EQ(program.answers.size(), 1u);
+    const QJsonObject data = program.answers.at(0).envelope.value("data").toObject();
+    EXPECT_EQ(data.value("remote_url").toString(), "../origin.git");
+    EXPECT_TRUE(data.value("live_remote_accessible").toBool()) << program.answers.at(0).text.toStdString();
+    EXPECT_EQ(data.value("sync_state").toString(), "Already up-to-date");
+}
+
+} // namespace
