@@ -165,6 +165,13 @@ TEST_F(ConsoleRepoHeadlessTest, RepoStatusAgreesWithGitOnUnreadableAndDamagedRep
         {"type-change", "rm a && ln -s b a", 0, "1 .T", true, false, "1 tracked change", ""},
         {"changed-in-both", "echo x >> a && git add a && echo y >> a", 0, "1 MM", true, false,
          "1 modified, 1 staged modified", ""},
+        // A rename's original path is a record of its own, whatever it looks like.
+        {"renamed-from-a-record-like-name", "echo q > '? q' && git add . && git commit -qm q && git mv '? q' z", 0,
+         "2 R.", true, false, "1 renamed", ""},
+        {"conflict",
+         "git checkout -q -b o && echo o > a && git commit -qam o && git checkout -q main && echo m > a && "
+         "git commit -qam m && (git merge -q o > /dev/null 2>&1 || true)",
+         0, "u UU", true, false, "1 conflicts", ""},
     };
     QStringList commands;
     std::vector<QString> paths;
