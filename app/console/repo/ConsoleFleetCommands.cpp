@@ -63,8 +63,8 @@ bool selectFleet(const ConsoleCommandCall& call, const ConsoleRepositoryContext&
     for (const QString& path : selection.paths) {
         FleetRepoEntry entry;
         entry.ok = collectRepositoryStatus(path, entry.snapshot, entry.warnings, entry.errors);
-        if (entry.ok && !workingTreeKnown(entry.snapshot))
-            entry.warnings.append(workingTreeStatusError(entry.snapshot));
+        if (entry.ok && !workingTreeStatusWarning(entry.snapshot).isEmpty())
+            entry.warnings.append(workingTreeStatusWarning(entry.snapshot));
         if (!entry.ok || matchesFleetFilters(entry.snapshot, call.invocation))
             selection.shown.append(entry);
     }

@@ -38,8 +38,8 @@ bool collectCommandRepository(const ConsoleCommandCall& call, const ConsoleRepos
                               bool workingTreeNote = true) {
     const QString repoPath = resolveConsoleRepository(call.invocation, context.sources, errors);
     if (errors.isEmpty() && collectRepositoryStatus(repoPath, snapshot, warnings, errors) && errors.isEmpty()) {
-        if (workingTreeNote && !workingTreeKnown(snapshot))
-            warnings.append(workingTreeStatusError(snapshot));
+        if (workingTreeNote && !workingTreeStatusWarning(snapshot).isEmpty())
+            warnings.append(workingTreeStatusWarning(snapshot));
         return true;
     }
     QJsonObject data;

@@ -69,6 +69,12 @@ QString workingTreeStatusError(const RepoStatusSnapshot& snapshot)
         .arg(snapshot.repo_path, snapshot.status_error);
 }
 
+QString workingTreeStatusWarning(const RepoStatusSnapshot& snapshot)
+{
+    // A bare repository has no work tree to report on; only `repo status` says so.
+    return snapshot.status_error == QLatin1String("no work tree") ? QString() : workingTreeStatusError(snapshot);
+}
+
 QString workingTreeSummary(const RepoStatusSnapshot& snapshot)
 {
     if (!workingTreeKnown(snapshot))

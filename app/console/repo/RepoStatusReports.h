@@ -27,6 +27,8 @@ bool workingTreeKnown(const RepoStatusSnapshot& snapshot);
 bool workingTreeClean(const RepoStatusSnapshot& snapshot);
 // "Could not read the working-tree status of `%1`: %2" with git's reason; empty when read.
 QString workingTreeStatusError(const RepoStatusSnapshot& snapshot);
+// The same for the commands that do not report the working tree, empty for a bare repository.
+QString workingTreeStatusWarning(const RepoStatusSnapshot& snapshot);
 // The phrases joined by ", ", or "clean"; "no work tree", or "status could not be read: %1".
 QString workingTreeSummary(const RepoStatusSnapshot& snapshot);
 

@@ -186,7 +186,8 @@ TEST_F(ConsoleRepoHeadlessTest, RepoStatusAgreesWithGitOnUnreadableAndDamagedRep
     }
     const QString bare = home.folder("repos") + "/bare.git";
     RepoBuilder bareRepo(bare, true);
-    commands << "repo status --repo " + bare + " --json" << "repo status --repo " + paths.at(4);
+    commands << "repo status --repo " + bare + " --json" << "sync status --repo " + paths.at(4) + " --json"
+             << "branch list --repo " + bare + " --json" << "repo status --repo " + paths.at(4);
 
     const ProgramRun program = run(commands);
     ASSERT_EQ(program.answers.size(), size_t(commands.size()));
@@ -220,6 +221,18 @@ TEST_F(ConsoleRepoHeadlessTest, RepoStatusAgreesWithGitOnUnreadableAndDamagedRep
     EXPECT_EQ(bareAnswer.value("data").toObject().value("working_tree_summary").toString(), "no work tree");
     EXPECT_EQ(texts(bareAnswer.value("errors")),
               QStringList{"Could not read the working-tree status of `" + bare + "`: no work tree"});
+
+    // The commands that do not report the working tree go on, with the reason as a warning; a bare
+    // repository is no reason to warn.
+    const QJsonObject sync = program.answers.at(rows.size() + 1).envelope;
+    EXPECT_TRUE(sync.value("ok").toBool());
+    EXPECT_TRUE(texts(sync.value("warnings")).contains("Could not read the working-tree status of `" + paths.at(4) +
+                                                        "`: fatal: .git/index: index file smaller than expected"))
+        << texts(sync.value("warnings")).join("\n").toStdString();
+    const QJsonObject bareBranches = program.answers.at(rows.size() + 2).envelope;
+    EXPECT_TRUE(bareBranches.value("ok").toBool());
+    for (const QString& warning : texts(bareBranches.value("warnings")))
+        EXPECT_FALSE(warning.contains("working-tree")) << warning.toStdString();
 
     const QString human = program.answers.back().text;
     EXPECT_TRUE(human.contains("Working   : unknown")) << human.toStdString();
