@@ -258,13 +258,14 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, window, [window, consoleWindow, options] {
             console::runConsoleStartupCommands(
                 [window](const Str& line) { return window->executeConsoleCommand(line); }, consoleWindow,
-                options.commands, options.exitAfterCommands);
+                options.commands, options.exitAfterCommands, stdout,
+                [window] { return window->consoleExecutor().lastCommandFailed(); });
         });
     }
 
     // The title-bar colour is a window-manager feature of another platform; nothing to do here.
     Log::disableMessageBoxes();
-    app.exec();
+    const int exitCode = app.exec();
     // Widgets cannot outlive the application object: the window (whose destructor stops and
     // joins its threads) and the context go while it still exists.
     delete window;
@@ -279,5 +280,5 @@ int main(int argc, char** argv)
     }
     std::printf("thats all folks\n");
     std::fflush(stdout);
-    return 0;
+    return exitCode;
 }

@@ -61,6 +61,7 @@ void ConsoleExecutor::consoleCommandActivated(int) {
 bool ConsoleExecutor::executeConsoleCommand(const Vantorel::Str& line) {
     const QString received = QString::fromUtf8(line.c_str());
     const QString trimmed = received.trimmed();
+    lastFailed = false;
     if (trimmed.isEmpty())
         return true;
 
@@ -107,6 +108,7 @@ bool ConsoleExecutor::executeConsoleCommand(const Vantorel::Str& line) {
 
     if (spec->name == QLatin1String("test"))
         runPrompt(received);
+    lastFailed = output.failed || !result;
     return result;
 }
 
@@ -159,6 +161,7 @@ bool ConsoleExecutor::runHelp(const ConsoleCommandCall& call) {
         }
         return true;
     }
+    call.output.failed = true;
     if (json) {
         QJsonObject data;
         data.insert(QStringLiteral("topic"), topic);

@@ -47,6 +47,9 @@ public:
     explicit ConsoleExecutor(QObject* parent = nullptr);
 
     bool executeConsoleCommand(const Vantorel::Str& line);
+    // Whether the last line's command reported a failure (a result with ok false, or no
+    // window to work on); prompts and empty lines never fail.
+    bool lastCommandFailed() const { return lastFailed; }
 
     // Replaces the handler of the canonical command name.
     void setHandler(const QString& commandName, Handler handler);
@@ -72,6 +75,7 @@ private:
     QHash<QString, Handler> handlers;
     PromptHandler promptHandler;
     QPointer<ConsoleDialog> console;
+    bool lastFailed = false;
 };
 
 } // namespace brantel::console

@@ -99,7 +99,9 @@ QString renderCommandGuide() {
                             "local AI prompt path.")
           << QStringLiteral("  Use `commands` for the short list, `commands --verbose` for "
                             "summaries, and `help <command>` for focused details.")
-          << QStringLiteral("  Use `search <term>` to discover commands by capability.");
+          << QStringLiteral("  Use `search <term>` to discover commands by capability.")
+          << QStringLiteral("  Run with `-command <line>` and `-exitaftercommands`, Brantel exits with code 1 "
+                            "when any command failed (a result with `ok` false), else 0.");
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -113,6 +113,7 @@ QString consoleResultText(const QString& text, const QStringList& warnings, cons
 void emitConsoleResult(const ConsoleOutputContext& context, const QString& command, const QString& scope,
                        const QString& repoPath, const QJsonObject& data, const QString& humanText,
                        const QStringList& warnings, const QStringList& errors, bool ok) {
+    context.failed = context.failed || !ok;
     if (context.format == QLatin1String("json")) {
         const qint64 elapsed = context.timer.isValid() ? context.timer.elapsed() : 0;
         printConsoleJson(consoleEnvelopeJson(command, scope, repoPath, data, warnings, errors, elapsed, ok));

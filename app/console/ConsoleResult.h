@@ -15,6 +15,8 @@ namespace brantel::console {
 struct ConsoleOutputContext {
     QString format = QStringLiteral("human");
     QElapsedTimer timer;
+    // Set when the command printed a result whose ok is false (the headless exit code).
+    mutable bool failed = false;
 };
 
 // JSON null for a blank text, else the text as given (not trimmed).

@@ -13,7 +13,8 @@ namespace brantel::console {
 
 void runConsoleStartupCommands(const std::function<bool(const Vantorel::Str&)>& execute,
                                ConsoleDialog* console, const QStringList& commands, bool exitAfterCommands,
-                               std::FILE* out) {
+                               std::FILE* out, const std::function<bool()>& failed) {
+    bool anyFailed = false;
     for (const QString& command : commands) {
         if (command.trimmed().isEmpty())
             continue;
@@ -27,7 +28,8 @@ void runConsoleStartupCommands(const std::function<bool(const Vantorel::Str&)>& 
         if (console)
             console->beginInfoCapture();
         const QByteArray bytes = command.toUtf8();
-        execute(Vantorel::Str(bytes.constData()));
+        const bool reached = execute(Vantorel::Str(bytes.constData()));
+        anyFailed = anyFailed || !reached || (failed && failed());
         processGuiEvents();
         if (!console)
             continue;
@@ -41,7 +43,8 @@ void runConsoleStartupCommands(const std::function<bool(const Vantorel::Str&)>& 
     // window ends the process at once, before the entry function can finish.
     if (exitAfterCommands)
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [anyFailed] { QCoreApplication::exit(anyFailed ? 1 : 0); },
+            Qt::QueuedConnection);
 }
 
 bool startupCommandsOpenNoWindow(const QStringList& commands) {

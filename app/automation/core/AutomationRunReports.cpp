@@ -55,12 +55,12 @@ QString automationRunLayoutText(const QString& runId) {
     return joinWithChar(lines, QLatin1Char('\n'));
 }
 
-QString automationRunsText(const QList<AutomationRunSummary>& runs) {
+QString automationRunsText(const QList<AutomationRunSummary>& runs, const QString& emptyText) {
     QStringList lines{QStringLiteral("Automation Runs"), QStringLiteral("==============="),
                       QStringLiteral("Runs Root : %1").arg(automationRunsRootPath()),
                       QStringLiteral("Count     : %1").arg(runs.size()), QString()};
     if (runs.isEmpty())
-        lines << QStringLiteral("No automation runs have been recorded yet.");
+        lines << (emptyText.isEmpty() ? QStringLiteral("No automation runs have been recorded yet.") : emptyText);
     for (const AutomationRunSummary& run : runs) {
         const QString label = run.definitionName.trimmed().isEmpty()
                                   ? textOrDash(run.definitionId)

@@ -27,7 +27,12 @@ bool runListing(const ConsoleCommandCall& call, const ConsoleAutomationContext& 
     data.insert(QStringLiteral("limit"), limit);
     data.insert(QStringLiteral("runs"), summariesJson(runs));
     data.insert(QStringLiteral("run_artifacts"), automationRunLayout(QString()));
-    emitCommandResult(call, state.repoPath, data, automationRunsText(runs), state.warnings, state.errors, true);
+    // Runs that all ended are not "no runs recorded".
+    const QString emptyText = activeOnly && runs.isEmpty() && !listAutomationRuns(1).isEmpty()
+                                  ? QStringLiteral("No automation run is active.")
+                                  : QString();
+    emitCommandResult(call, state.repoPath, data, automationRunsText(runs, emptyText), state.warnings, state.errors,
+                      true);
     return true;
 }
 

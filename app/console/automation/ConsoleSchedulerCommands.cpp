@@ -11,6 +11,7 @@ const char* const windowRequired = "`%1` needs the main window, which this sessi
 
 bool runScheduler(const ConsoleCommandCall& call, const ConsoleAutomationContext& context) {
     const bool available = context.schedulerStatusJson && context.schedulerStatusText;
+    call.output.failed = call.output.failed || !available;
     const QStringList errors =
         available ? QStringList() : QStringList{QLatin1String(windowRequired).arg(call.spec.name)};
     if (call.output.format == QLatin1String("json")) {

@@ -20,9 +20,9 @@ const QStringList& filterOrder() {
 
 bool holds(const QString& key, const RepoStatusSnapshot& snapshot) {
     if (key == QLatin1String("dirty"))
-        return !workingTreeChanges(snapshot).isEmpty();
+        return workingTreeKnown(snapshot) && !workingTreeChanges(snapshot).isEmpty();
     if (key == QLatin1String("clean"))
-        return workingTreeChanges(snapshot).isEmpty();
+        return workingTreeClean(snapshot);
     if (key == QLatin1String("ahead"))
         return snapshot.ahead > 0;
     if (key == QLatin1String("behind"))
@@ -63,6 +63,8 @@ bool selectFleet(const ConsoleCommandCall& call, const ConsoleRepositoryContext&
     for (const QString& path : selection.paths) {
         FleetRepoEntry entry;
         entry.ok = collectRepositoryStatus(path, entry.snapshot, entry.warnings, entry.errors);
+        if (entry.ok && !workingTreeStatusWarning(entry.snapshot).isEmpty())
+            entry.warnings.append(workingTreeStatusWarning(entry.snapshot));
         if (!entry.ok || matchesFleetFilters(entry.snapshot, call.invocation))
             selection.shown.append(entry);
     }

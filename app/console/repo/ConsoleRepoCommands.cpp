@@ -31,12 +31,17 @@ bool dryRun(const ConsoleCommandCall& call) {
 }
 
 // The shared start of the one-repository commands: resolve, then collect the status. Emits
-// the failure itself and returns false when the command cannot go on.
+// the failure itself and returns false when the command cannot go on. A working tree that could
+// not be read is a warning here; `repo status`, whose answer it is, fails on it itself.
 bool collectCommandRepository(const ConsoleCommandCall& call, const ConsoleRepositoryContext& context,
-                              RepoStatusSnapshot& snapshot, QStringList& warnings, QStringList& errors) {
+                              RepoStatusSnapshot& snapshot, QStringList& warnings, QStringList& errors,
+                              bool workingTreeNote = true) {
     const QString repoPath = resolveConsoleRepository(call.invocation, context.sources, errors);
-    if (errors.isEmpty() && collectRepositoryStatus(repoPath, snapshot, warnings, errors) && errors.isEmpty())
+    if (errors.isEmpty() && collectRepositoryStatus(repoPath, snapshot, warnings, errors) && errors.isEmpty()) {
+        if (workingTreeNote && !workingTreeStatusWarning(snapshot).isEmpty())
+            warnings.append(workingTreeStatusWarning(snapshot));
         return true;
+    }
     QJsonObject data;
     data.insert(QStringLiteral("repo_path"), jsonStringOrNull(repoPath));
     emitCommandResult(call, repoPath, data, QString(), warnings, errors, false);
@@ -69,10 +74,13 @@ bool runRepoStatus(const ConsoleCommandCall& call, const ConsoleRepositoryContex
     RepoStatusSnapshot snapshot;
     QStringList warnings;
     QStringList errors;
-    if (!collectCommandRepository(call, context, snapshot, warnings, errors))
+    if (!collectCommandRepository(call, context, snapshot, warnings, errors, false))
         return true;
+    // A status that could not be read is this command's failure: never an answer of "clean".
+    if (!workingTreeKnown(snapshot))
+        errors.append(workingTreeStatusError(snapshot));
     emitCommandResult(call, snapshot.repo_path, repoStatusToJson(snapshot),
-                      repoStatusText(snapshot, verbose(call)), warnings, {}, true);
+                      repoStatusText(snapshot, verbose(call)), warnings, errors, errors.isEmpty());
     return true;
 }
 
@@ -108,11 +116,12 @@ bool runBranchList(const ConsoleCommandCall& call, const ConsoleRepositoryContex
     if (!collectCommandRepository(call, context, snapshot, warnings, errors))
         return true;
     const QList<ConsoleBranchEntry> branches =
-        listBranchesWithGit(snapshot.repo_path, snapshot.branch, warnings);
+        listBranchesWithGit(snapshot.repo_path, snapshot.branch, warnings, &errors);
     QJsonObject data = repositoryData(snapshot);
     data.insert(QStringLiteral("current_branch"), jsonStringOrNull(snapshot.branch));
     data.insert(QStringLiteral("branches"), branchesToJson(branches));
-    emitCommandResult(call, snapshot.repo_path, data, branchListText(snapshot, branches), warnings, {}, true);
+    emitCommandResult(call, snapshot.repo_path, data, branchListText(snapshot, branches), warnings, errors,
+                      errors.isEmpty());
     return true;
 }
 

@@ -17,6 +17,16 @@ Vantorel::Str engineText(const QString& text) {
 
 } // namespace
 
+QStringList gitMessageLines(const QString& text) {
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    return lines;
+}
+
 void ConsoleRepositoryContext::refresh(const QString& repoPath) const {
     if (refreshRepositoryInPlace)
         refreshRepositoryInPlace(repoPath);
@@ -58,22 +68,28 @@ QString withGitOutputBlock(const QString& page, const GitProcessResult& result, 
 }
 
 QList<ConsoleBranchEntry> listBranchesWithGit(const QString& repoPath, const QString& currentBranch,
-                                              QStringList& warnings) {
+                                              QStringList& warnings, QStringList* errors) {
     QList<ConsoleBranchEntry> branches;
+    // NUL between the fields and a line feed between the refs: git allows neither in a ref
+    // name, so any branch name ("a|b") comes back whole. Only refs/heads: a detached HEAD or a
+    // rebase is no branch.
     const GitProcessResult formatted =
         runGitProcess(repoPath,
-                      {QStringLiteral("branch"), QStringLiteral("--list"),
-                       QStringLiteral("--format=%(HEAD)|%(refname:short)|%(upstream:short)")},
+                      {QStringLiteral("for-each-ref"),
+                       QStringLiteral("--format=%(HEAD)%00%(refname)%00%(upstream:short)"),
+                       QStringLiteral("refs/heads")},
                       branchListTimeoutSec, QString());
+    const QString headsPrefix = QStringLiteral("refs/heads/");
     if (formatted.ok) {
+        warnings.append(gitMessageLines(formatted.stderrText));
         const QStringList lines = formatted.stdoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& line : lines) {
-            const QStringList parts = line.split(QLatin1Char('|'));
-            if (parts.size() <= 2)
+            const QStringList parts = line.split(QChar(0));
+            if (parts.size() < 3 || !parts.at(1).startsWith(headsPrefix))
                 continue;
             ConsoleBranchEntry entry;
-            entry.current = parts.at(0).trimmed().contains(QLatin1Char('*'));
-            entry.name = parts.at(1).trimmed();
+            entry.current = parts.at(0).trimmed() == QLatin1String("*");
+            entry.name = parts.at(1).mid(headsPrefix.size());
             entry.upstream = parts.at(2).trimmed();
             if (!entry.name.isEmpty())
                 branches.append(entry);
@@ -83,15 +99,26 @@ QList<ConsoleBranchEntry> listBranchesWithGit(const QString& repoPath, const QSt
 
     warnings.append(
         QStringLiteral("Falling back to basic branch parsing because formatted branch output failed."));
+    warnings.append(gitMessageLines(formatted.stderrText));
     const GitProcessResult plain = runGitProcess(
         repoPath, {QStringLiteral("branch"), QStringLiteral("--list")}, branchListTimeoutSec, QString());
-    if (!plain.ok)
+    if (!plain.ok) {
+        // git's own reason: "No local branches" would read as an answer.
+        QStringList reasons = gitMessageLines(plain.stderrText);
+        if (reasons.isEmpty())
+            reasons.append(plain.error.trimmed().isEmpty() ? QStringLiteral("git branch failed.") : plain.error.trimmed());
+        (errors ? *errors : warnings).append(QStringLiteral("Could not list the branches: %1").arg(reasons.join(QLatin1Char(' '))));
         return branches;
+    }
+    warnings.append(gitMessageLines(plain.stderrText));
     const QStringList lines = plain.stdoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         ConsoleBranchEntry entry;
         const bool starred = line.startsWith(QLatin1Char('*'));
         entry.name = (starred ? line.mid(1) : line).trimmed();
+        // "(HEAD detached at ...)" and "(no branch, rebasing ...)" name no branch.
+        if (entry.name.startsWith(QLatin1Char('(')))
+            continue;
         entry.current = starred || entry.name == currentBranch;
         if (!entry.name.isEmpty())
             branches.append(entry);

@@ -42,10 +42,14 @@ QJsonObject gitProcessResultToJson(const GitProcessResult& result);
 // sections after blank lines, when verbose or when git printed anything.
 QString withGitOutputBlock(const QString& page, const GitProcessResult& result, bool verbose);
 
-// The local branches through "git branch --list"; a failing formatted listing falls back to
-// the plain one with a warning. Empty when both fail.
+// git's output lines, trimmed, without empty ones.
+QStringList gitMessageLines(const QString& text);
+
+// The branches under refs/heads through "git for-each-ref", git's warnings (a broken ref) passed
+// on; a failing listing falls back to "git branch --list" with a warning. Empty when both fail,
+// with git's reason in errors (in warnings when errors is null).
 QList<ConsoleBranchEntry> listBranchesWithGit(const QString& repoPath, const QString& currentBranch,
-                                              QStringList& warnings);
+                                              QStringList& warnings, QStringList* errors = nullptr);
 // One entry per remote of the snapshot, in its order, with the URL read from the repository.
 QList<ConsoleRemoteEntry> collectRemoteEntries(const RepoStatusSnapshot& snapshot);
 

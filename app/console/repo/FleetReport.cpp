@@ -7,7 +7,9 @@ namespace brantel::console {
 QStringList repoStatusBadges(const RepoStatusSnapshot& snapshot)
 {
     QStringList badges;
-    if (!workingTreeChanges(snapshot).isEmpty())
+    if (!workingTreeKnown(snapshot))
+        badges.append(QStringLiteral("unknown"));
+    else if (!workingTreeChanges(snapshot).isEmpty())
         badges.append(QStringLiteral("dirty"));
     if (snapshot.ahead > 0)
         badges.append(QStringLiteral("ahead"));

@@ -5,6 +5,20 @@
 
 namespace brantel::console {
 
+namespace {
+
+QJsonValue countOrNull(int32_t count)
+{
+    return count < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(count);
+}
+
+QString countText(int32_t count)
+{
+    return count < 0 ? QStringLiteral("-") : QString::number(count);
+}
+
+} // namespace
+
 QString shortCommitId(const QString& id)
 {
     const QString trimmed = id.trimmed();
@@ -31,12 +45,42 @@ QStringList workingTreeChanges(const RepoStatusSnapshot& snapshot)
     // Any status entry makes the tree dirty: a change that only the tracked count holds (a
     // staged type change, say) is named by that count rather than passed over as clean.
     if (phrases.isEmpty() && snapshot.tracked > 0)
-        phrases.append(QStringLiteral("%1 tracked changes").arg(snapshot.tracked));
+        phrases.append((snapshot.tracked == 1 ? QStringLiteral("%1 tracked change")
+                                              : QStringLiteral("%1 tracked changes"))
+                           .arg(snapshot.tracked));
     return phrases;
+}
+
+bool workingTreeKnown(const RepoStatusSnapshot& snapshot)
+{
+    return snapshot.status_error.isEmpty();
+}
+
+bool workingTreeClean(const RepoStatusSnapshot& snapshot)
+{
+    return workingTreeKnown(snapshot) && workingTreeChanges(snapshot).isEmpty();
+}
+
+QString workingTreeStatusError(const RepoStatusSnapshot& snapshot)
+{
+    if (workingTreeKnown(snapshot))
+        return QString();
+    return QStringLiteral("Could not read the working-tree status of `%1`: %2")
+        .arg(snapshot.repo_path, snapshot.status_error);
+}
+
+QString workingTreeStatusWarning(const RepoStatusSnapshot& snapshot)
+{
+    // A bare repository has no work tree to report on; only `repo status` says so.
+    return snapshot.status_error == QLatin1String("no work tree") ? QString() : workingTreeStatusError(snapshot);
 }
 
 QString workingTreeSummary(const RepoStatusSnapshot& snapshot)
 {
+    if (!workingTreeKnown(snapshot))
+        return snapshot.status_error == QLatin1String("no work tree")
+                   ? snapshot.status_error
+                   : QStringLiteral("status could not be read: %1").arg(snapshot.status_error);
     const QStringList phrases = workingTreeChanges(snapshot);
     return phrases.isEmpty() ? QStringLiteral("clean") : phrases.join(QStringLiteral(", "));
 }
@@ -63,11 +107,15 @@ QJsonObject repoStatusToJson(const RepoStatusSnapshot& snapshot)
     object.insert(QStringLiteral("remote_configured"), snapshot.remote_configured);
     object.insert(QStringLiteral("remote_head_available"), snapshot.remote_head_available);
     object.insert(QStringLiteral("live_remote_accessible"), snapshot.live_remote_accessible);
-    object.insert(QStringLiteral("ahead"), snapshot.ahead);
-    object.insert(QStringLiteral("behind"), snapshot.behind);
+    // A count that could not be made is null, not a number that reads as a divergence.
+    object.insert(QStringLiteral("ahead"), countOrNull(snapshot.ahead));
+    object.insert(QStringLiteral("behind"), countOrNull(snapshot.behind));
     object.insert(QStringLiteral("sync_state"), snapshot.sync_state);
     object.insert(QStringLiteral("sync_detail"), jsonStringOrNull(snapshot.sync_detail));
-    object.insert(QStringLiteral("working_tree_clean"), workingTreeChanges(snapshot).isEmpty());
+    // Unknown (null) when the status could not be read: a script must not take it for clean.
+    object.insert(QStringLiteral("working_tree_clean"),
+                  workingTreeKnown(snapshot) ? QJsonValue(workingTreeChanges(snapshot).isEmpty())
+                                             : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("working_tree_summary"), workingTreeSummary(snapshot));
     object.insert(QStringLiteral("status_counts"), counts);
     object.insert(QStringLiteral("total_bytes"), static_cast<qint64>(snapshot.total_bytes));
@@ -88,14 +136,15 @@ QString repoStatusText(const RepoStatusSnapshot& snapshot, bool verbose)
     };
     if (!snapshot.sync_detail.isEmpty())
         lines.append(QStringLiteral("Detail    : ") + snapshot.sync_detail);
-    lines.append(QStringLiteral("Working   : ") +
-                 (workingTreeChanges(snapshot).isEmpty() ? QStringLiteral("clean") : QStringLiteral("dirty")));
+    lines.append(QStringLiteral("Working   : ") + (!workingTreeKnown(snapshot)                ? QStringLiteral("unknown")
+                                               : workingTreeChanges(snapshot).isEmpty() ? QStringLiteral("clean")
+                                                                                        : QStringLiteral("dirty")));
     lines.append(QStringLiteral("Changes   : ") + workingTreeSummary(snapshot));
     if (verbose) {
         lines.append(QStringLiteral("HEAD      : ") + textOrDash(snapshot.head));
         lines.append(QStringLiteral("RemoteHEAD: ") + textOrDash(snapshot.remote_head));
-        lines.append(QStringLiteral("Ahead     : ") + QString::number(snapshot.ahead));
-        lines.append(QStringLiteral("Behind    : ") + QString::number(snapshot.behind));
+        lines.append(QStringLiteral("Ahead     : ") + countText(snapshot.ahead));
+        lines.append(QStringLiteral("Behind    : ") + countText(snapshot.behind));
         lines.append(QStringLiteral("Bytes     : ") + QString::number(snapshot.total_bytes));
         lines.append(QStringLiteral("RemoteLive: ") +
                      (snapshot.live_remote_accessible ? QStringLiteral("yes") : QStringLiteral("no")));
@@ -117,8 +166,8 @@ QString syncStatusText(const RepoStatusSnapshot& snapshot)
     };
     if (!snapshot.sync_detail.isEmpty())
         lines.append(QStringLiteral("Detail     : ") + snapshot.sync_detail);
-    lines.append(QStringLiteral("Ahead      : ") + QString::number(snapshot.ahead));
-    lines.append(QStringLiteral("Behind     : ") + QString::number(snapshot.behind));
+    lines.append(QStringLiteral("Ahead      : ") + countText(snapshot.ahead));
+    lines.append(QStringLiteral("Behind     : ") + countText(snapshot.behind));
     lines.append(QStringLiteral("HEAD       : ") + shortCommitId(snapshot.head));
     lines.append(QStringLiteral("Remote HEAD: ") + shortCommitId(snapshot.remote_head));
     lines.append(QStringLiteral("Remote Live: ") +

@@ -12,6 +12,7 @@
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
 #include "StrText.h"
+#include "WorkingTreeStatus.h"
 
 
 
@@ -21,6 +22,9 @@ namespace {
 
 using Vantorel::Log;
 using Vantorel::Str;
+
+using ConfigHandle = git::GitHandle<git_config, git_config_free>;
+using OdbHandle = git::GitHandle<git_odb, git_odb_free>;
 
 bool isNamedBranch(const QString& branch)
 {
@@ -41,7 +45,156 @@ QString remoteBranchHead(const QString& path, const QString& remote, const QStri
                                           branch.toUtf8().constData(), &live));
 }
 
+// branch.<name>.remote and the branch of branch.<name>.merge, as git reads an upstream: a remote
+// name may hold "/", "." names this repository, and the upstream's branch need not be named like
+// the local one. Empty when the branch has no upstream.
+struct BranchUpstream {
+    QString remote;
+    QString branch;
+};
+
+BranchUpstream configuredUpstream(git_repository* repo, const QString& branch)
+{
+    BranchUpstream upstream;
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) != 0)
+        return upstream;
+    ConfigHandle config(raw);
+    const auto value = [&config](const QString& key) {
+        const char* text = nullptr;
+        const QByteArray name = key.toUtf8();
+        return git_config_get_string(&text, config.get(), name.constData()) == 0 && text
+                   ? QString::fromUtf8(text).trimmed()
+                   : QString();
+    };
+    const QString remote = value(QStringLiteral("branch.%1.remote").arg(branch));
+    QString merge = value(QStringLiteral("branch.%1.merge").arg(branch));
+    if (remote.isEmpty() || merge.isEmpty())
+        return upstream;
+    if (merge.startsWith(QLatin1String("refs/heads/")))
+        merge = merge.mid(11);
+    upstream.remote = remote;
+    upstream.branch = merge;
+    return upstream;
+}
+
+bool hasObject(git_repository* repo, const QString& id)
+{
+    git_oid oid;
+    git_odb* raw = nullptr;
+    if (git_oid_fromstr(&oid, id.toLatin1().constData()) != 0 || git_repository_odb(&raw, repo) != 0)
+        return false;
+    OdbHandle odb(raw);
+    return git_odb_exists(odb.get(), &oid) == 1;
+}
+
+QString oidText(const git_oid& id)
+{
+    char hex[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(hex, sizeof hex, &id);
+    return QString::fromLatin1(hex);
+}
+
+QString referenceId(git_repository* repo, const QString& name)
+{
+    git_oid id;
+    const QByteArray bytes = name.toUtf8();
+    return git_reference_name_to_id(&id, repo, bytes.constData()) == 0 ? oidText(id) : QString();
+}
+
+QString localBranchId(git_repository* repo, const QString& branch)
+{
+    return referenceId(repo, QStringLiteral("refs/heads/") + branch);
+}
+
+QString trackingRefId(git_repository* repo, const QString& remote, const QString& branch)
+{
+    const QString id = referenceId(repo, QStringLiteral("refs/remotes/%1/%2").arg(remote, branch));
+    return id.isEmpty() || !hasObject(repo, id) ? QString() : id;
+}
+
+// Sum of the file sizes the index records; 0 when it does not load.
+int64_t indexBytes(git_repository* repo)
+{
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, repo) != 0)
+        return 0;
+    git::IndexHandle index(raw);
+    int64_t total = 0;
+    const size_t count = git_index_entrycount(index.get());
+    for (size_t i = 0; i < count; ++i)
+        if (const git_index_entry* entry = git_index_get_byindex(index.get(), i))
+            total += entry->file_size;
+    return total;
+}
+
+// The counts, the "Tracked %d changes:" summary line (the first warning of a read status, in
+// the explorer's form) and git's notes; or the reason the status could not be read.
+void applyWorkingTreeStatus(const WorkingTreeStatus& status, RepoStatusSnapshot& out, QStringList& warnings)
+{
+    if (!status.read) {
+        out.status_error = status.error;
+        return;
+    }
+    out.tracked = status.tracked;
+    out.modified = status.modified;
+    out.deleted = status.deleted;
+    out.added = status.added;
+    out.renamed = status.renamed;
+    out.untracked = status.untracked;
+    out.staged_modified = status.stagedModified;
+    out.staged_deleted = status.stagedDeleted;
+    out.conflicts = status.conflicted ? 1 : 0;
+    QStringList summary{QStringLiteral("Tracked %1 changes:")
+                            .arg(status.added + status.modified + status.deleted + status.renamed + status.tracked)};
+    const std::pair<int32_t, const char*> lines[] = {{status.added, "  %1 new files"},
+                                                     {status.modified, "  %1 modified"},
+                                                     {status.deleted, "  %1 deleted"},
+                                                     {status.renamed, "  %1 renamed"},
+                                                     {status.untracked, "  %1 untracked"}};
+    for (const auto& [count, format] : lines)
+        if (count > 0)
+            summary.append(QString::fromLatin1(format).arg(count));
+    warnings.append(summary.join(QLatin1Char('\n')));
+    warnings.append(status.notes);
+}
+
 } // namespace
+
+git::RepositoryHandle openConsoleRepository(const QString& path, QStringList& errors)
+{
+    git::ensureLibgit2Initialized();
+    const QByteArray bytes = path.toUtf8();
+    const QFileInfo info(path);
+    QString error = QStringLiteral("Could not open repository `%1`.").arg(path);
+    // An empty path would make libgit2 search from the process's current folder, and a file's
+    // path would open the repository around it.
+    if (bytes.isEmpty()) {
+        errors.append(error);
+        return {};
+    }
+    if (info.isFile() && info.fileName() != QLatin1String(".git")) {
+        errors.append(error + QStringLiteral(" The path is a file, not a folder."));
+        return {};
+    }
+    git_repository* raw = nullptr;
+    const int code = git_repository_open_ext(&raw, bytes.constData(), 0, nullptr);
+    if (code == 0)
+        return git::RepositoryHandle(raw);
+    const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
+    // libgit2 1.5 reports the ownership check by the config lookup that followed it.
+    if (code == GIT_EOWNER || reason.contains(QLatin1String("safe.directory"))) {
+        error += QStringLiteral(" The repository is owned by another user. If you trust it, run: git config "
+                                "--global --add safe.directory %1")
+                     .arg(path);
+    } else if (info.isDir() && !(info.isReadable() && info.isExecutable())) {
+        error += QStringLiteral(" Permission denied: the folder cannot be read.");
+    } else if (!reason.isEmpty()) {
+        error += QLatin1Char(' ') + reason;
+    }
+    errors.append(error);
+    return {};
+}
 
 QString cleanConsolePath(const QString& path)
 {
@@ -72,7 +225,16 @@ void RepoStatusSnapshot::computeSyncState()
                                             : QStringLiteral("Remote unavailable");
     } else if (!live_remote_accessible) {
         sync_state = QStringLiteral("Remote unavailable");
-        sync_detail = QStringLiteral("Using local tracking ref %1/%2.").arg(remote_name, branch);
+        sync_detail = QStringLiteral("Using local tracking ref %1/%2.")
+                          .arg(remote_name, upstream_branch.isEmpty() ? branch : upstream_branch);
+    } else if (remote_head_unfetched) {
+        sync_state = QStringLiteral("Remote has commits not fetched yet");
+        sync_detail = ahead < 0 || behind < 0
+                          ? QStringLiteral("Fetch to compare with %1: its head is not in this repository yet.")
+                                .arg(remote_name)
+                          : QStringLiteral("Fetch to compare with %1: the counts are those of the local tracking "
+                                           "ref.")
+                                .arg(remote_name);
     } else if (ahead == 0 && behind == 0) {
         sync_state = QStringLiteral("Already up-to-date");
     } else if (ahead == 0 && behind > 0) {
@@ -96,17 +258,9 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     const QByteArray pathBytes = out.repo_path.toUtf8();
     // One handle and one index load serve every local field: on a large repository the index
     // is most of the work, and the status list has loaded it already.
-    git_repository* raw = nullptr;
-    if (pathBytes.isEmpty() || git_repository_open_ext(&raw, pathBytes.constData(), 0, nullptr) != 0) {
-        // An empty path would make libgit2 search from the process's current folder.
-        QString error = QStringLiteral("Could not open repository `%1`.").arg(out.repo_path);
-        const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
-        if (!pathBytes.isEmpty() && !reason.isEmpty())
-            error += QLatin1Char(' ') + reason;
-        errors.append(error);
+    git::RepositoryHandle repo = openConsoleRepository(out.repo_path, errors);
+    if (!repo)
         return false;
-    }
-    git::RepositoryHandle repo(raw);
     const bool unborn = git_repository_head_unborn(repo.get()) == 1;
     out.remotes = remoteNames(repo.get());
 
@@ -117,45 +271,60 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
                         : toQString(explorer::currentBranchNameOf(repo.get(), pathStr)).trimmed();
     out.head = toQString(explorer::headShaOfRepository(repo.get())).trimmed();
 
-    const explorer::StatusSummary status = explorer::summarizeStatus(repo.get(), true);
-    out.conflicts = status.conflicts;
-    out.untracked = status.untracked;
-    out.tracked = status.tracked;
-    out.deleted = status.deleted;
-    out.modified = status.modified;
-    out.added = status.added;
-    out.renamed = status.renamed;
-    out.total_bytes = status.indexBytes;
-    out.staged_modified = status.stagedModified;
-    out.staged_deleted = status.stagedDeleted;
-    QString summary = toQString(status.text).trimmed();
-    // The console's summary is the counts alone; the branch has a field of its own.
-    if (summary.startsWith(QStringLiteral("# On branch "))) {
-        const qsizetype end = summary.indexOf(QLatin1Char('\n'));
-        summary = end < 0 ? QString() : summary.mid(end + 1).trimmed();
+    if (git_repository_is_bare(repo.get())) {
+        out.status_error = QStringLiteral("no work tree");
+    } else {
+        const WorkingTreeStatus status = readWorkingTreeStatus(out.repo_path, workingTreeStatusTimeoutSec);
+        if (!status.read && status.error.contains(QStringLiteral("not a git repository"))) {
+            // libgit2 opened what git cannot (its object folder unreadable, say): git is right.
+            errors.append(QStringLiteral("Could not open repository `%1`. %2").arg(out.repo_path, status.error));
+            const QString path = out.repo_path;
+            out = RepoStatusSnapshot();
+            out.repo_path = path;
+            out.repo_name = consolePathName(path);
+            return false;
+        }
+        applyWorkingTreeStatus(status, out, warnings);
     }
-    if (!summary.isEmpty() && !summary.contains(QStringLiteral("Could not open repository"), Qt::CaseInsensitive))
-        warnings.append(summary);
+    out.total_bytes = indexBytes(repo.get());
 
     const bool namedBranch = isNamedBranch(out.branch);
-    if (namedBranch)
-        out.remote_name = toQString(explorer::branchUpstreamRemoteOf(repo.get(), toStr(out.branch))).trimmed();
+    const BranchUpstream upstream = namedBranch ? configuredUpstream(repo.get(), out.branch) : BranchUpstream();
+    out.remote_name = upstream.remote;
+    out.upstream_branch = upstream.branch;
     if (out.remote_name.isEmpty() && !out.remotes.isEmpty())
         out.remote_name = out.remotes.first();
 
     out.remote_configured = !out.remote_name.isEmpty();
-    if (out.remote_configured) {
+    const QString remoteBranch = out.upstream_branch.isEmpty() ? out.branch : out.upstream_branch;
+    if (out.remote_configured && out.remote_name == QLatin1String(".")) {
+        // A local upstream: the branch it names is the whole answer, nothing to list.
+        out.remote_head = localBranchId(repo.get(), remoteBranch);
+        out.remote_head_available = !out.remote_head.isEmpty();
+        out.live_remote_accessible = true;
+    } else if (out.remote_configured) {
         out.remote_url = toQString(explorer::remoteUrlOf(repo.get(), toStr(out.remote_name))).trimmed();
         if (namedBranch) {
-            out.remote_head = remoteBranchHead(out.repo_path, out.remote_name, out.branch, out.live_remote_accessible)
-                                  .trimmed();
+            out.remote_head =
+                remoteBranchHead(out.repo_path, out.remote_name, remoteBranch, out.live_remote_accessible).trimmed();
             out.remote_head_available = !out.remote_head.isEmpty();
         }
-        if (!out.remote_head.isEmpty() && !out.head.isEmpty()) {
+    }
+    if (!out.remote_head.isEmpty() && !out.head.isEmpty()) {
+        // A live head that was pushed after the last fetch is not here to count against: the
+        // counts are the local tracking ref's, and the state says to fetch.
+        QString counted = out.remote_head;
+        if (!hasObject(repo.get(), out.remote_head)) {
+            out.remote_head_unfetched = true;
+            counted = trackingRefId(repo.get(), out.remote_name, remoteBranch);
+        }
+        out.ahead = -1;
+        out.behind = -1;
+        if (!counted.isEmpty()) {
             int ahead = 0;
             int behind = 0;
             remote::getAheadBehind(pathBytes.constData(), out.head.toLatin1().constData(),
-                                   out.remote_head.toLatin1().constData(), ahead, behind);
+                                   counted.toLatin1().constData(), ahead, behind);
             out.ahead = ahead;
             out.behind = behind;
         }

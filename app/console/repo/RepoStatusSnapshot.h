@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Libgit2Support.h"
+
 namespace brantel::console {
 
 // The console's status record of one repository. Every text starts empty, every number 0 and
@@ -17,6 +19,12 @@ struct RepoStatusSnapshot {
     QString remote_url;
     QString head;        // 40 hex digits, empty without commits
     QString remote_head; // the branch on remote_name: live listing, else the tracking ref
+    // The upstream's branch from branch.<name>.merge; empty without an upstream (then the
+    // remote branch of the same name as `branch` is looked up). remote_name "." is local.
+    QString upstream_branch;
+    // remote_head was listed live but its commit is not in this repository (pushed since the
+    // last fetch): ahead and behind are then counted against the tracking ref, -1 without one.
+    bool remote_head_unfetched = false;
     QStringList remotes; // every remote, in libgit2's order
     int32_t ahead = 0;   // -1 when not countable
     int32_t behind = 0;
@@ -29,6 +37,9 @@ struct RepoStatusSnapshot {
     // Staged in the index only: none of the counts above names such a change.
     int32_t staged_modified = 0;
     int32_t staged_deleted = 0;
+    // Why the working tree could not be read ("no work tree" for a bare repository); empty when
+    // the counts are git's. With a reason the tree is neither clean nor dirty: it is unknown.
+    QString status_error;
     int32_t conflicts = 0; // a flag: 1 conflicted, 0 not or unreadable, -1 repository did not open
     int64_t total_bytes = 0;
     bool remote_configured = false;
@@ -42,10 +53,19 @@ struct RepoStatusSnapshot {
     void computeSyncState();
 };
 
+// Opens the repository at the cleaned path (or the one enclosing it), or appends
+// "Could not open repository `%1`." with a reason a person can act on: another user's
+// repository (and the git command that trusts it), a folder that cannot be read, a file, or
+// libgit2's message.
+git::RepositoryHandle openConsoleRepository(const QString& path, QStringList& errors);
+
 // Trimmed, "/" separators (a backslash stays: it is a file-name character here), cleaned.
 QString cleanConsolePath(const QString& path);
 // The last component of a cleaned path.
 QString consolePathName(const QString& cleanedPath);
+
+// How long the working-tree status may take before it counts as unreadable.
+inline constexpr int workingTreeStatusTimeoutSec = 120;
 
 // Resets out and fills it for the repository at path (or the one enclosing it). Appends to the
 // lists, never clears them: the status summary line and a live-lookup note go to warnings,

@@ -27,18 +27,9 @@ bool collectRescueState(const QString& path, RescueState& out, QStringList& warn
     out.repo_name = consolePathName(out.repo_path);
     git::ensureLibgit2Initialized();
 
-    const QByteArray pathBytes = out.repo_path.toUtf8();
-    git_repository* raw = nullptr;
     // An empty path would make libgit2 and git work on the process's current folder.
-    if (pathBytes.isEmpty() || git_repository_open_ext(&raw, pathBytes.constData(), 0, nullptr) != 0) {
-        QString error = QStringLiteral("Could not open repository `%1`.").arg(out.repo_path);
-        const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
-        if (!pathBytes.isEmpty() && !reason.isEmpty())
-            error += QLatin1Char(' ') + reason;
-        errors.append(error);
+    if (!openConsoleRepository(out.repo_path, errors))
         return false;
-    }
-    git_repository_free(raw);
 
     const GitProcessResult gitDir =
         runGitProcess(out.repo_path, {QStringLiteral("rev-parse"), QStringLiteral("--git-dir")}, 10, QString());

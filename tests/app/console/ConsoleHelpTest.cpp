@@ -119,7 +119,9 @@ TEST(ConsoleHelpPages, GuidePadsEachGroupToItsWidestUsageOverTheWholeTable) {
                            "prompt path.",
                            "  Use `commands` for the short list, `commands --verbose` for summaries, and "
                            "`help <command>` for focused details.",
-                           "  Use `search <term>` to discover commands by capability."}));
+                           "  Use `search <term>` to discover commands by capability.",
+                           "  Run with `-command <line>` and `-exitaftercommands`, Brantel exits with code 1 "
+                           "when any command failed (a result with `ok` false), else 0."}));
 }
 
 TEST(ConsoleHelpPages, HelpPageOfOneCommand) {

@@ -550,3 +550,13 @@ TEST_F(HeadlessAutomationTest, ACutOutputIsSaidEverywhereTheOutputIs) {
 }
 
 } // namespace
+
+// With no run recorded the listing says so; with runs that all ended it says that none is active.
+TEST_F(HeadlessAutomationTest, ActiveListingTellsNoRunsFromNoActiveRun) {
+    EXPECT_TRUE(run("automation active").out.contains("No automation runs have been recorded yet."));
+    const QString id = "20260101-000000-000-abcdef02";
+    write(runDir(id) + "/manifest.json", QString(R"({"run_id":"%1","status":"succeeded"})").arg(id).toUtf8());
+    const ProgramRun active = run("automation active");
+    EXPECT_TRUE(active.out.contains("No automation run is active.")) << active.out.toStdString();
+    EXPECT_FALSE(active.out.contains("No automation runs have been recorded yet.")) << active.out.toStdString();
+}

@@ -355,3 +355,113 @@ TEST_F(ConsoleRepoCommandsTest, FetchWithoutRemotesFetchesAll) {
 }
 
 } // namespace
+
+namespace {
+
+using brantel::test::ConsoleCommandFixture;
+using brantel::test::RepoBuilder;
+using brantel::test::runGit;
+
+class ConsoleUpstreamTest : public ConsoleCommandFixture {
+protected:
+    // Someone else commits and pushes main to origin.
+    void pushFromAnotherClone(const QString& origin) {
+        RepoBuilder other(path("other"));
+        other.remote("origin", origin);
+        other.git({"fetch", "-q", "origin"});
+        other.git({"reset", "-q", "--hard", "origin/main"});
+        other.file("b.txt", "b\n").commitAll("pushed by someone");
+        other.git({"push", "-q", "origin", "HEAD:main"});
+    }
+};
+
+// Each row: the setup of `work` (a clone-like repository with one commit of a.txt, its bare
+// "origin" holding main), git's own answer about the upstream, and what `sync status` says.
+TEST_F(ConsoleUpstreamTest, SyncStatusUsesTheUpstreamGitResolves) {
+    struct Row {
+        const char* name;
+        std::function<void(RepoBuilder& work, const QString& origin)> setup;
+        QStringList gitAsks;  // run in work
+        QString gitAnswers;   // git's trimmed output
+        const char* remote;   // "remote_name"
+        const char* state;    // "sync_state"
+        QJsonValue ahead;
+        QJsonValue behind;
+    };
+    const std::vector<Row> rows = {
+        {"remote-with-slash",
+         [](RepoBuilder& work, const QString& origin) {
+             work.remote("team/x", origin);
+             work.git({"push", "-q", "-u", "team/x", "main"});
+         },
+         {"rev-parse", "--abbrev-ref", "main@{upstream}"}, "team/x/main", "team/x", "Already up-to-date", 0, 0},
+        {"local-upstream",
+         [](RepoBuilder& work, const QString&) {
+             work.git({"checkout", "-q", "-b", "feat"});
+             work.git({"branch", "-q", "--set-upstream-to=main"});
+             work.file("f.txt", "f\n").commitAll("feat");
+         },
+         {"rev-list", "--left-right", "--count", "HEAD...@{upstream}"}, "1\t0", ".", "Ahead by 1", 1, 0},
+        {"other-branch-name",
+         [](RepoBuilder& work, const QString&) {
+             work.git({"push", "-q", "origin", "main:other"});
+             work.git({"checkout", "-q", "-b", "feat"});
+             work.git({"fetch", "-q", "origin"});
+             work.git({"branch", "-q", "--set-upstream-to=origin/other"});
+             work.file("f.txt", "f\n").commitAll("feat");
+         },
+         {"rev-list", "--left-right", "--count", "HEAD...@{upstream}"}, "1\t0", "origin", "Ahead by 1", 1, 0},
+        {"someone-pushed",
+         [this](RepoBuilder&, const QString& origin) { pushFromAnotherClone(origin); },
+         {"rev-list", "--left-right", "--count", "HEAD...@{upstream}"}, "0\t0", "origin",
+         "Remote has commits not fetched yet", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RepoBuilder work = trackedRepository(row.name);
+        const QString origin = path(QString::fromLatin1(row.name) + "-origin.git");
+        row.setup(work, origin);
+        EXPECT_EQ(work.git(row.gitAsks), row.gitAnswers);
+
+        const QJsonObject result = envelope("sync status --repo " + work.path());
+        const QJsonObject data = result.value("data").toObject();
+        EXPECT_EQ(data.value("remote_name").toString(), row.remote);
+        EXPECT_EQ(data.value("sync_state").toString(), row.state) << data.value("sync_detail").toString().toStdString();
+        EXPECT_EQ(data.value("ahead"), row.ahead);
+        EXPECT_EQ(data.value("behind"), row.behind);
+        EXPECT_TRUE(data.value("live_remote_accessible").toBool());
+        for (const QString& warning : texts(result.value("warnings")))
+            EXPECT_FALSE(warning.startsWith("Live remote lookup is unavailable")) << warning.toStdString();
+    }
+}
+
+// The live head of a push made elsewhere is not in the repository: the state says to fetch,
+// and once fetched the same repository is plainly behind.
+TEST_F(ConsoleUpstreamTest, RemoteTipNotFetchedYetIsNotADivergence) {
+    RepoBuilder work = trackedRepository("work");
+    const QString origin = path("work-origin.git");
+    pushFromAnotherClone(origin);
+    // git: the live tip is not an object here.
+    const QString tip = work.git({"ls-remote", "origin", "refs/heads/main"}).section('\t', 0, 0);
+    EXPECT_NE(runGit(work.path(), {"cat-file", "-e", tip}).exitCode, 0);
+
+    QJsonObject data = envelope("sync status --repo " + work.path()).value("data").toObject();
+    EXPECT_EQ(data.value("remote_head").toString(), tip);
+    EXPECT_EQ(data.value("sync_state").toString(), "Remote has commits not fetched yet");
+    EXPECT_EQ(data.value("sync_detail").toString(),
+              "Fetch to compare with origin: the counts are those of the local tracking ref.");
+    EXPECT_TRUE(output("sync status --repo " + work.path()).contains("State      : Remote has commits not fetched yet"));
+
+    // Without a tracking ref there is nothing to count against.
+    work.git({"update-ref", "-d", "refs/remotes/origin/main"});
+    data = envelope("sync status --repo " + work.path()).value("data").toObject();
+    EXPECT_EQ(data.value("ahead"), QJsonValue(QJsonValue::Null));
+    EXPECT_EQ(data.value("behind"), QJsonValue(QJsonValue::Null));
+    EXPECT_EQ(data.value("sync_detail").toString(), "Fetch to compare with origin: its head is not in this repository yet.");
+
+    work.git({"fetch", "-q", "origin"});
+    data = envelope("sync status --repo " + work.path()).value("data").toObject();
+    EXPECT_EQ(data.value("sync_state").toString(), "Behind by 1");
+}
+
+} // namespace

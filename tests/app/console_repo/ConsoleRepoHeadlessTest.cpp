@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <vector>
+
+#include "QtTestPrint.h"
+#include "RepoBuilder.h"
+#include "TempHome.h"
+#include "TestPaths.h"
+
+namespace {
+
+using brantel::test::RepoBuilder;
+
+// The test runs as root, for whom no permission bit counts: git and the program run without
+// the two capabilities that let root read anything, so that "chmod 000" means what it says.
+const QStringList withoutReadOverride{"--bounding-set", "-dac_override,-dac_read_search"};
+
+struct Answer {
+    QJsonObject envelope;
+    QString text;
+};
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    std::vector<Answer> answers; // one per command, in order
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList texts(const QJsonValue& value) {
+    QStringList list;
+    for (const QJsonValue& item : value.toArray())
+        list.append(item.toString());
+    return list;
+}
+
+// Brantel started headless, as a script starts it, in a home where the agreement was accepted.
+class ConsoleRepoHeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(home.appData("Brantel"));
+        writeFile(home.appData("Brantel") + "/eula_acceptance.json", "{\"eula_accepted\": true}");
+    }
+
+    // Each command's output is what follows its ">>> " echo up to the next one.
+    ProgramRun run(const QStringList& commands) {
+        QStringList arguments = withoutReadOverride;
+        arguments << brantel::test::binaryDir() + "/app/Brantel" << "-nosession";
+        for (const QString& command : commands)
+            arguments << "-command" << command;
+        arguments << "-exitaftercommands";
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(home.folder("cwd"));
+        program.start("setpriv", arguments);
+        ProgramRun result;
+        if (!program.waitForFinished(120000)) {
+            program.kill();
+            program.waitForFinished(5000);
+            ADD_FAILURE() << "Brantel did not finish";
+            return result;
+        }
+        result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        result.out = QString::fromUtf8(program.readAllStandardOutput());
+        const QStringList chunks = result.out.split("\n>>> ");
+        for (qsizetype i = 1; i < chunks.size(); ++i) {
+            Answer answer;
+            answer.text = chunks.at(i);
+            const qsizetype start = answer.text.indexOf("\n{\n");
+            const qsizetype end = answer.text.lastIndexOf("\n}");
+            if (start >= 0 && end > start)
+                answer.envelope =
+                    QJsonDocument::fromJson(answer.text.mid(start, end - start + 2).toUtf8()).object();
+            result.answers.push_back(answer);
+        }
+        EXPECT_EQ(result.answers.size(), size_t(commands.size())) << result.out.toStdString();
+        return result;
+    }
+
+    // The three-file fixture: a, b and c committed on main.
+    QString fixture(const QString& name) {
+        RepoBuilder repo(home.folder("repos") + "/" + name);
+        repo.file("a", "a\n").file("b", "b\n").file("c", "c\n").commitAll("three files");
+        return repo.path();
+    }
+
+    // A shell command in the repository, with the fixed identity of the fixtures.
+    static void shell(const QString& repo, const QString& command) {
+        QProcess sh;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
+            env.insert(name, "Test");
+        for (const char* name : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
+            env.insert(name, "test@example.com");
+        sh.setProcessEnvironment(env);
+        sh.setWorkingDirectory(repo);
+        sh.start("sh", {"-c", command});
+        ASSERT_TRUE(sh.waitForFinished(30000));
+        ASSERT_EQ(sh.exitCode(), 0) << command.toStdString() << ": " << sh.readAllStandardError().toStdString();
+    }
+
+    // git's own answer, under the same capabilities as the program.
+    static brantel::test::GitOutput gitStatus(const QString& repo) {
+        QProcess git;
+        git.start("setpriv", withoutReadOverride + QStringList{"git", "-C", repo, "--no-optional-locks", "status",
+                                                               "--porcelain=v2", "--untracked-files=all"});
+        EXPECT_TRUE(git.waitForFinished(30000));
+        return {git.exitCode(), QString::fromUtf8(git.readAllStandardOutput()),
+                QString::fromUtf8(git.readAllStandardError())};
+    }
+
+    brantel::test::TempHome home;
+};
+
+// Every row: the setup in the three-file fixture, git's answer (its exit code and a part of its
+// output, or its error), and the fields of `repo status` that must agree with it. A status that
+// git refuses is never clean: null, the reason in the summary and the errors, `ok` false.
+TEST_F(ConsoleRepoHeadlessTest, RepoStatusAgreesWithGitOnUnreadableAndDamagedRepositories) {
+    struct Row {
+        const char* name;
+        const char* setup;
+        int gitExit;
+        const char* gitSays; // in git's standard output, else its standard error
+        bool ok;
+        QJsonValue clean;
+        const char* summary; // contained in "working_tree_summary"
+        const char* note;    // contained in a warning ("" for none expected)
+    };
+    const std::vector<Row> rows = {
+        {"unreadable-file", "chmod 000 a", 0, "1 .M", true, false, "1 modified", ""},
+        {"unreadable-folder", "mkdir d && echo d > d/f && git add d && git commit -qm d && chmod 000 d", 0,
+         "could not open directory 'd/'", true, true, "clean", "could not open directory 'd/'"},
+        {"deep-folder", "p=.; for i in $(seq 200); do p=$p/d; done; mkdir -p $p && echo x > $p/f", 0, "? d/d/d/",
+         true, false, "1 untracked", ""},
+        {"unreadable-index", "chmod 000 .git/index", 128, "index file open failed", false, QJsonValue::Null,
+         "status could not be read: fatal: .git/index: index file open failed: Permission denied", ""},
+        {"truncated-index", "truncate -s 20 .git/index", 128, "index file smaller than expected", false,
+         QJsonValue::Null, "status could not be read: fatal: .git/index: index file smaller than expected", ""},
+        {"corrupt-head-commit",
+         "f=.git/objects/$(git rev-parse HEAD | cut -c1-2)/$(git rev-parse HEAD | cut -c3-); chmod 644 $f; "
+         "echo garbage > $f",
+         128, "is corrupt", false, QJsonValue::Null, "is corrupt", ""},
+        {"missing-pack", "git repack -adq && rm .git/objects/pack/*.pack", 128, "bad object HEAD", false,
+         QJsonValue::Null, "status could not be read: fatal: bad object HEAD", ""},
+        {"staged-deletion-left-untracked", "git rm -q --cached a", 0, "1 D.", true, false,
+         "1 untracked, 1 staged deleted", ""},
+        {"intent-to-add", "echo n > n && git add -N n", 0, "1 .A", true, false, "1 tracked change", ""},
+        {"staged-only", "echo x >> a && git add a", 0, "1 M.", true, false, "1 staged modified", ""},
+        {"type-change", "rm a && ln -s b a", 0, "1 .T", true, false, "1 tracked change", ""},
+        {"changed-in-both", "echo x >> a && git add a && echo y >> a", 0, "1 MM", true, false,
+         "1 modified, 1 staged modified", ""},
+        // A rename's original path is a record of its own, whatever it looks like.
+        {"renamed-from-a-record-like-name", "echo q > '? q' && git add . && git commit -qm q && git mv '? q' z", 0,
+         "2 R.", true, false, "1 renamed", ""},
+        {"conflict",
+         "git checkout -q -b o && echo o > a && git commit -qam o && git checkout -q main && echo m > a && "
+         "git commit -qam m && (git merge -q o > /dev/null 2>&1 || true)",
+         0, "u UU", true, false, "1 conflicts", ""},
+    };
+    QStringList commands;
+    std::vector<QString> paths;
+    for (const Row& row : rows) {
+        const QString repo = fixture(row.name);
+        shell(repo, row.setup);
+        const brantel::test::GitOutput git = gitStatus(repo);
+        EXPECT_EQ(git.exitCode, row.gitExit) << row.name << ": " << git.err.toStdString();
+        EXPECT_TRUE((git.out + git.err).contains(row.gitSays)) << row.name << ": " << (git.out + git.err).toStdString();
+        paths.push_back(repo);
+        commands << "repo status --repo " + repo + " --json";
+    }
+    const QString bare = home.folder("repos") + "/bare.git";
+    RepoBuilder bareRepo(bare, true);
+    commands << "repo status --repo " + bare + " --json" << "sync status --repo " + paths.at(4) + " --json"
+             << "branch list --repo " + bare + " --json" << "repo status --repo " + paths.at(4);
+
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        SCOPED_TRACE(row.name);
+        const QJsonObject& envelope = program.answers.at(i).envelope;
+        const QJsonObject data = envelope.value("data").toObject();
+        EXPECT_EQ(envelope.value("ok").toBool(), row.ok) << program.answers.at(i).text.toStdString();
+        EXPECT_EQ(data.value("working_tree_clean"), row.clean);
+        EXPECT_TRUE(data.value("working_tree_summary").toString().contains(row.summary))
+            << data.value("working_tree_summary").toString().toStdString();
+        const QStringList errors = texts(envelope.value("errors"));
+        if (!row.ok) {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.first().startsWith("Could not read the working-tree status of `" + paths.at(i) + "`: fatal:"))
+                << errors.first().toStdString();
+        }
+        if (*row.note)
+            EXPECT_TRUE(texts(envelope.value("warnings")).join("\n").contains(row.note))
+                << texts(envelope.value("warnings")).join("\n").toStdString();
+    }
+    // Nothing of a refused status reads as a count.
+    const QJsonObject truncated = program.answers.at(4).envelope.value("data").toObject();
+    for (const QString& key : truncated.value("status_counts").toObject().keys())
+        EXPECT_EQ(truncated.value("status_counts").toObject().value(key).toInt(), 0) << key.toStdString();
+
+    const QJsonObject bareAnswer = program.answers.at(rows.size()).envelope;
+    EXPECT_FALSE(bareAnswer.value("ok").toBool());
+    EXPECT_EQ(bareAnswer.value("data").toObject().value("working_tree_clean"), QJsonValue(QJsonValue::Null));
+    EXPECT_EQ(bareAnswer.value("data").toObject().value("working_tree_summary").toString(), "no work tree");
+    EXPECT_EQ(texts(bareAnswer.value("errors")),
+              QStringList{"Could not read the working-tree status of `" + bare + "`: no work tree"});
+
+    // The commands that do not report the working tree go on, with the reason as a warning; a bare
+    // repository is no reason to warn.
+    const QJsonObject sync = program.answers.at(rows.size() + 1).envelope;
+    EXPECT_TRUE(sync.value("ok").toBool());
+    EXPECT_TRUE(texts(sync.value("warnings")).contains("Could not read the working-tree status of `" + paths.at(4) +
+                                                        "`: fatal: .git/index: index file smaller than expected"))
+        << texts(sync.value("warnings")).join("\n").toStdString();
+    const QJsonObject bareBranches = program.answers.at(rows.size() + 2).envelope;
+    EXPECT_TRUE(bareBranches.value("ok").toBool());
+    for (const QString& warning : texts(bareBranches.value("warnings")))
+        EXPECT_FALSE(warning.contains("working-tree")) << warning.toStdString();
+
+    const QString human = program.answers.back().text;
+    EXPECT_TRUE(human.contains("Working   : unknown")) << human.toStdString();
+    EXPECT_TRUE(human.contains("Changes   : status could not be read: fatal: .git/index: index file smaller"))
+        << human.toStdString();
+    EXPECT_EQ(program.exitCode, 1);
+}
+
+// With the object folder unreadable git finds no repository there, and neither does the console.
+TEST_F(ConsoleRepoHeadlessTest, UnreadableObjectFolderIsNoRepository) {
+    const QString repo = fixture("objects");
+    shell(repo, "chmod 000 .git/objects");
+    EXPECT_TRUE(gitStatus(repo).err.contains("not a git repository"));
+    const ProgramRun program = run({"repo status --repo " + repo + " --json"});
+    ASSERT_EQ(program.answers.size(), 1u);
+    const QStringList errors = texts(program.answers.at(0).envelope.value("errors"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith("Could not open repository `" + repo + "`. fatal: not a git repository"))
+        << errors.first().toStdString();
+    shell(repo, "chmod 755 .git/objects");
+}
+
+// A fleet filtered for clean repositories leaves out one whose status git refused, and does
+// not call it dirty either.
+TEST_F(ConsoleRepoHeadlessTest, FleetCleanFilterLeavesOutAnUnreadableStatus) {
+    const QString damaged = fixture("damaged");
+    shell(damaged, "truncate -s 20 .git/index");
+    const QString clean = fixture("clean");
+    const ProgramRun program = run({"fleet status --repo " + damaged + " --clean --json",
+                                    "fleet status --repo " + damaged + " --dirty --json",
+                                    "fleet status --repo " + clean + " --clean --json",
+                                    "fleet status --repo " + damaged});
+    ASSERT_EQ(program.answers.size(), 4u);
+    for (int i : {0, 1})
+        EXPECT_EQ(program.answers.at(i).envelope.value("data").toObject().value("shown_repos").toInt(), 0)
+            << program.answers.at(i).text.toStdString();
+    EXPECT_EQ(program.answers.at(2).envelope.value("data").toObject().value("shown_repos").toInt(), 1);
+    EXPECT_TRUE(program.answers.at(3).text.contains("unknown           damaged  main"))
+        << program.answers.at(3).text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A headless run's exit code says whether any command failed, whatever the output format.
+TEST_F(ConsoleRepoHeadlessTest, ExitCodeSaysWhetherAnyCommandFailed) {
+    const QString clean = fixture("clean");
+    const QString missing = home.folder("repos") + "/missing";
+    struct Row {
+        QStringList commands;
+        int exitCode;
+    };
+    const std::vector<Row> rows = {
+        {{"help", "repo status --repo " + clean + " --json"}, 0},
+        {{"help nosuch"}, 1},
+        {{"repo status --repo " + missing + " --json", "help"}, 1},
+        {{"branch list --repo " + clean, "repo status --repo " + missing}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.commands.join(" ; ").toStdString());
+        EXPECT_EQ(run(row.commands).exitCode, row.exitCode);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every row: a setup in the three-file fixture, what git says of its branches, and the
+// `branch list` answer: the names under refs/heads whole, git's warnings and failures passed on.
+TEST_F(ConsoleRepoHeadlessTest, BranchListAgreesWithGit) {
+    struct Row {
+        const char* name;
+        const char* setup;
+        QStringList gitAsks;
+        int gitExit;
+        const char* gitSays;
+        bool ok;
+        QStringList branches;
+        const char* current; // "" for none
+        const char* note;    // in a warning or an error
+    };
+    const QStringList plainList{"branch", "--list"};
+    const char* conflictingRebase =
+        "git checkout -q -b other && echo o > a && git commit -qam o && git checkout -q main && echo m > a && "
+        "git commit -qam m && git checkout -q other && (git rebase -q main > /dev/null 2>&1 || true)";
+    const std::vector<Row> rows = {
+        {"bar-in-name", "git branch 'a|b'", {"for-each-ref", "--format=%(refname)", "refs/heads"}, 0,
+         "refs/heads/a|b", true, {"a|b", "main"}, "main", ""},
+        {"detached", "git checkout -q --detach", plainList, 0, "(HEAD detached at", true, {"main"}, "", ""},
+        {"rebasing", conflictingRebase, plainList, 0, "(no branch, rebasing other)", true, {"main", "other"}, "", ""},
+        {"garbage-packed-refs", "git pack-refs --all && echo garbage >> .git/packed-refs", plainList, 128,
+         "unexpected line in .git/packed-refs", false, {}, "", "unexpected line in .git/packed-refs"},
+        {"broken-loose-ref", "echo garbage > .git/refs/heads/broken", plainList, 0,
+         "ignoring broken ref refs/heads/broken", true, {"main"}, "main", "ignoring broken ref refs/heads/broken"},
+    };
+    QStringList commands;
+    for (const Row& row : rows) {
+        const QString repo = fixture(row.name);
+        shell(repo, row.setup);
+        const brantel::test::GitOutput git = brantel::test::runGit(repo, row.gitAsks);
+        EXPECT_EQ(git.exitCode, row.gitExit) << row.name;
+        EXPECT_TRUE((git.out + git.err).contains(row.gitSays)) << row.name << ": " << (git.out + git.err).toStdString();
+        commands << "branch list --repo " + repo + " --json";
+    }
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        SCOPED_TRACE(row.name);
+        const QJsonObject& envelope = program.answers.at(i).envelope;
+        EXPECT_EQ(envelope.value("ok").toBool(), row.ok) << program.answers.at(i).text.toStdString();
+        QStringList names;
+        QString current;
+        for (const QJsonValue& branch : envelope.value("data").toObject().value("branches").toArray()) {
+            names << branch.toObject().value("name").toString();
+            if (branch.toObject().value("current").toBool())
+                current = names.last();
+        }
+        EXPECT_EQ(names, row.branches);
+        EXPECT_EQ(current, row.current);
+        if (*row.note)
+            EXPECT_TRUE((texts(envelope.value("warnings")) + texts(envelope.value("errors"))).join("\n").contains(row.note))
+                << program.answers.at(i).text.toStdString();
+    }
+    EXPECT_EQ(program.exitCode, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Every row: a repository path git cannot work in, git's reason, and the console's error, which
+// says what to do about it.
+TEST_F(ConsoleRepoHeadlessTest, OpenErrorsSayWhatIsWrong) {
+    struct Row {
+        const char* name;
+        const char* setup;   // in the fixture
+        const char* target;  // the --repo value below the fixture ("" for the fixture itself)
+        const char* gitSays; // `git -C <target> status`
+        QString error;       // after "Could not open repository `<target>`. "
+    };
+    const std::vector<Row> rows = {
+        {"another-owner", "chown -R nobody .", "", "detected dubious ownership",
+         "The repository is owned by another user. If you trust it, run: git config --global --add "
+         "safe.directory %1"},
+        {"unreadable-folder", "chmod 000 .", "", "Permission denied", "Permission denied: the folder cannot be read."},
+        {"a-file", "true", "/a", "Not a directory", "The path is a file, not a folder."},
+    };
+    QStringList commands;
+    QStringList targets;
+    for (const Row& row : rows) {
+        const QString repo = fixture(row.name);
+        shell(repo, row.setup);
+        const QString target = repo + row.target;
+        QProcess git;
+        git.start("setpriv", withoutReadOverride + QStringList{"git", "-C", target, "status"});
+        ASSERT_TRUE(git.waitForFinished(30000));
+        EXPECT_NE(git.exitCode(), 0) << row.name;
+        EXPECT_TRUE(git.readAllStandardError().contains(row.gitSays)) << row.name;
+        targets << target;
+        commands << "repo status --repo " + target + " --json";
+    }
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows.at(i).name);
+        const QString expected = QStringLiteral("Could not open repository `%1`. ").arg(targets.at(i)) +
+                                 (rows.at(i).error.contains("%1") ? rows.at(i).error.arg(targets.at(i)) : rows.at(i).error);
+        EXPECT_EQ(texts(program.answers.at(i).envelope.value("errors")), QStringList{expected});
+    }
+    shell(home.folder("repos"), "chmod 755 unreadable-folder");
+}
+
+} // namespace
+
+namespace {
+
+// origin stored relative to the work tree, as `git remote add origin ../origin.git` stores it;
+// the program started in another folder reaches it as git does.
+TEST_F(ConsoleRepoHeadlessTest, RelativeRemoteUrlIsTheRepositorys) {
+    const QString root = home.folder("relative");
+    RepoBuilder origin(root + "/origin.git", true);
+    RepoBuilder work(root + "/work");
+    work.file("a", "a\n").commitAll("first");
+    work.remote("origin", "../origin.git");
+    work.git({"push", "-q", "-u", "origin", "main"});
+    EXPECT_EQ(work.git({"ls-remote", "origin", "refs/heads/main"}).section('\t', 0, 0), work.head());
+
+    const ProgramRun program = run({"sync status --repo " + work.path() + " --json"});
+    ASSERT_EQ(program.answers.size(), 1u);
+    const QJsonObject data = program.answers.at(0).envelope.value("data").toObject();
+    EXPECT_EQ(data.value("remote_url").toString(), "../origin.git");
+    EXPECT_TRUE(data.value("live_remote_accessible").toBool()) << program.answers.at(0).text.toStdString();
+    EXPECT_EQ(data.value("sync_state").toString(), "Already up-to-date");
+}
+
+} // namespace
