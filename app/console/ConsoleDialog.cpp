@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -38,6 +39,8 @@ std::atomic<ConsoleDialog*> currentConsole{nullptr};
 std::atomic<bool> statusMirror{true};
 
 constexpr int pageBlockLimit = 8024;
+// Longer runs without a line end are broken on the pages (the log files keep them whole).
+constexpr int pageLineLimit = 4096;
 constexpr int infoHistoryCapacity = 100;
 
 // The info texts that went through the info callback and may still sit in the info
@@ -180,6 +183,7 @@ ConsoleDialog::ConsoleDialog(QWidget* parent) : QDialog(parent), ui(new ConsoleD
 
     connect(this, &ConsoleDialog::queueMessageSignal, this, &ConsoleDialog::queueMessageSlot,
             Qt::QueuedConnection);
+    batches.assign(pageViews().size(), ConsolePageBatch(pageLineLimit, pageBlockLimit));
 }
 
 ConsoleDialog::~ConsoleDialog() {
@@ -345,6 +349,7 @@ QComboBox* ConsoleDialog::inputBox() const {
 }
 
 QPlainTextEdit* ConsoleDialog::infoPage() const {
+    flushPages();
     return ui->plainTextEdit_info;
 }
 
@@ -359,6 +364,11 @@ void ConsoleDialog::setSshTarget(const Vantorel::Str& user, const Vantorel::Str&
 }
 
 QPlainTextEdit* ConsoleDialog::pageForChannel(const QString& name) const {
+    flushPages();
+    return channelPage(name);
+}
+
+QPlainTextEdit* ConsoleDialog::channelPage(const QString& name) const {
     if (name == QLatin1String("Info"))
         return ui->plainTextEdit_info;
     if (name == QLatin1String("Warning"))
@@ -383,12 +393,17 @@ QString ConsoleDialog::takeInfoCapture() {
 }
 
 void ConsoleDialog::queueMessageSlot(QString msg, QString tab) {
-    QPlainTextEdit* page = pageForChannel(tab);
+    QPlainTextEdit* page = channelPage(tab);
     if (!page)
         return;
-    appendAtEnd(page, msg);
-    scrollToEnd(page);
-    page->show();
+    const std::array<QPlainTextEdit*, 5> views = pageViews();
+    batches[size_t(std::find(views.begin(), views.end(), page) - views.begin())].append(msg);
+    // Every message queued before this one is already in its batch when the flush runs, so a
+    // burst reaches each page as one insert.
+    if (!flushQueued) {
+        flushQueued = true;
+        QMetaObject::invokeMethod(this, &ConsoleDialog::flushPages, Qt::QueuedConnection);
+    }
     if (capturingInfo && page == ui->plainTextEdit_info)
         infoCapture.append(msg);
 
@@ -407,6 +422,18 @@ void ConsoleDialog::queueMessageSlot(QString msg, QString tab) {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::WindowText, Qt::white);
     bar->setPalette(palette);
+}
+
+void ConsoleDialog::flushPages() const {
+    flushQueued = false;
+    const std::array<QPlainTextEdit*, 5> views = pageViews();
+    for (size_t i = 0; i < views.size(); ++i) {
+        if (batches[i].isEmpty())
+            continue;
+        appendAtEnd(views[i], batches[i].take());
+        scrollToEnd(views[i]);
+        views[i]->show();
+    }
 }
 
 void ConsoleDialog::update() {
@@ -433,10 +460,10 @@ void ConsoleDialog::update() {
     historyLinesShown = position;
     if (text.isEmpty())
         return;
-    QPlainTextEdit* page = ui->plainTextEdit_info;
-    appendAtEnd(page, QString::fromUtf8(text));
-    page->moveCursor(QTextCursor::End);
-    scrollToEnd(page);
+    // Through the Info page's batch, behind what waits there, and shown at once.
+    batches[0].append(QString::fromUtf8(text));
+    flushPages();
+    ui->plainTextEdit_info->moveCursor(QTextCursor::End);
 }
 
 void ConsoleDialog::pageChanged(int index) {

@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
+#include "ConsolePageBatch.h"
 #include "Str.h"
 
 class QComboBox;
@@ -29,6 +31,7 @@ public:
 
     void setCommandLineVisible(bool visible, bool hideSsh);
     QComboBox* inputBox() const;
+    // The pages hold every message that arrived, also before the queued flush has run.
     QPlainTextEdit* infoPage() const;
     void setSshPath(const Vantorel::Str& path);
     void setSshTarget(const Vantorel::Str& user, const Vantorel::Str& host, int port);
@@ -66,6 +69,9 @@ private:
     // The five pages (Info, Print, Error, Warning, Debug) and the text view on each.
     std::array<QWidget*, 5> pages() const;
     std::array<QPlainTextEdit*, 5> pageViews() const;
+    // Hands each page what arrived for it since the last turn of the event loop, in one insert.
+    void flushPages() const;
+    QPlainTextEdit* channelPage(const QString& name) const;
 
     ConsoleDialogForm* ui;
     QWidget* commandShell = nullptr;
@@ -75,6 +81,9 @@ private:
     bool capturingInfo = false;
     QString infoCapture;
     bool styled = false;
+    // One batch per page, in the order of pageViews(); a flush is queued while any holds text.
+    mutable std::vector<ConsolePageBatch> batches;
+    mutable bool flushQueued = false;
 };
 
 // The one console window, or null before it exists and after it is destroyed.

@@ -353,11 +353,14 @@ void GitMainWindow::showProfilePopup()
 {
     auto* popup = new brantel::collab::ProfilePopup(this);
     brantel::collab::positionPopupBelow(popup, ui->toolButtonProfile);
-    connect(popup, &brantel::collab::ProfilePopup::updateCurrentProfile, this, [this] {
-        if (Corvane* e = explorer())
-            if (brantel::ai::CommitInspectorWidget* inspector = e->inspector())
-                inspector->loadIdentityFromCredentials();
-    });
+    connect(popup, &brantel::collab::ProfilePopup::updateCurrentProfile, this, &GitMainWindow::reloadCommitIdentity);
+}
+
+void GitMainWindow::reloadCommitIdentity()
+{
+    if (Corvane* e = explorer())
+        if (brantel::ai::CommitInspectorWidget* inspector = e->inspector())
+            inspector->loadIdentityFromCredentials();
 }
 
 void GitMainWindow::showAgreementWindow()

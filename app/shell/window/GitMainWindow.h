@@ -253,6 +253,8 @@ private:
     void showPullModeMenu();
     void showKanbanWindow();
     void showProfilePopup();
+    // Puts the identity of "Credentials" into the commit panel, which read it when it was built.
+    void reloadCommitIdentity();
     void showAgreementWindow();
     void showSlackDialog();
     Corvane* explorer() const;

@@ -536,6 +536,8 @@ void GitMainWindow::updateConfig()
 
     brantel::credentialsDocument = dialog->document();
     dialog->deleteLater();
+    // The first commit after the setup takes the identity just saved.
+    reloadCommitIdentity();
 
     const bool guideShown =
         brantel::sessionDocument.has("quick_guide_displayed") &&

@@ -8,15 +8,19 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
 #include "ConsoleDialog.h"
 #include "ConsoleExecutor.h"
+#include "ConsolePageBatch.h"
 #include "ConsoleStartupRunner.h"
 #include "ConsoleTestPrint.h"
 #include "ConsoleWindowSetup.h"
@@ -155,9 +159,62 @@ TEST_F(ConsoleDialogTest, PagesKeepTheirNewest8024Blocks) {
     QPlainTextEdit* print = console->pageForChannel("Print");
     for (int i = 0; i < 8030; ++i)
         console->queueMessageSlot(QStringLiteral("line %1\n").arg(i), "Print");
+    QApplication::processEvents();
     EXPECT_LE(print->document()->blockCount(), 8024);
     EXPECT_FALSE(print->toPlainText().startsWith("line 0\n"));
     EXPECT_TRUE(print->toPlainText().endsWith("line 8029\n"));
+}
+
+// Messages without line ends (one per changed file of a large status) reach the page in a few
+// inserts into short lines: the work of laying them out grows with their count, not its square.
+TEST_F(ConsoleDialogTest, MessagesWithoutLineEndsCostThePageLinearWork) {
+    QPlainTextEdit* info = console->pageForChannel("Info");
+    // Characters the page lays out again: the blocks each change touches, whole.
+    qint64 laidOut = 0;
+    QObject::connect(info->document(), &QTextDocument::contentsChange, [&](int position, int, int added) {
+        for (QTextBlock block = info->document()->findBlock(position); block.isValid() && block.position() <= position + added;
+             block = block.next())
+            laidOut += block.length();
+    });
+    const auto post = [&](int count) {
+        info->clear();
+        laidOut = 0;
+        for (int i = 0; i < count; ++i) {
+            console->queueMessageSlot(QStringLiteral("File: src/module%1/file%1.cpp + 1 - 0").arg(i), "Info");
+            // A message now and then is its own turn of the event loop, as from a worker.
+            if (i % 500 == 0)
+                QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        console->infoPage(); // a reader sees every message that arrived
+        return laidOut;
+    };
+    const qint64 once = post(5000);
+    const QString text = info->toPlainText();
+    EXPECT_TRUE(text.endsWith("file4999.cpp + 1 - 0"));
+    EXPECT_EQ(QString(text).remove(QLatin1Char('\n')).count("File: "), 5000) << "every message, broken only by line ends";
+    int longest = 0;
+    for (QTextBlock block = info->document()->begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length());
+    EXPECT_LE(longest, 4097) << "over-long lines are broken into blocks";
+    EXPECT_GE(info->document()->blockCount(), text.size() / 4097);
+    const qint64 fourTimes = post(20000);
+    EXPECT_LT(fourTimes, 5 * once) << once << " characters laid out for 5,000 messages";
+    EXPECT_LE(info->document()->blockCount(), 8024);
+}
+
+TEST(ConsolePageBatch, BreaksLongRunsAcrossAppendsAndKeepsTheLastLines) {
+    ConsolePageBatch batch(4, 3);
+    batch.append("ab");
+    batch.append("cdef\ngh");
+    EXPECT_EQ(batch.take(), "abcd\nef\ngh");
+    batch.append("ij");
+    batch.append("klm");
+    EXPECT_EQ(batch.take(), "ij\nklm") << "the page's open line counts across batches";
+    for (int i = 0; i < 10; ++i)
+        batch.append(QStringLiteral("\n%1").arg(i));
+    EXPECT_EQ(batch.take(), "6\n7\n8\n9") << "three line ends kept";
+    EXPECT_TRUE(batch.isEmpty());
 }
 
 TEST_F(ConsoleDialogTest, SwitchingTabsScrollsTheShownPageToItsEnd) {
@@ -165,6 +222,7 @@ TEST_F(ConsoleDialogTest, SwitchingTabsScrollsTheShownPageToItsEnd) {
     QPlainTextEdit* print = console->pageForChannel("Print");
     for (int i = 0; i < 300; ++i)
         console->queueMessageSlot(QStringLiteral("line %1\n").arg(i), "Print");
+    QApplication::processEvents();
     auto* tabs = console->findChild<QTabWidget*>("tabWidget");
     tabs->setCurrentIndex(1);
     QApplication::processEvents();

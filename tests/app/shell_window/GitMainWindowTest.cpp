@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -42,6 +43,7 @@
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
 #include "DiscussionChatWidget.h"
+#include "GitCredentials.h"
 #include "GitLabSetupDialog.h"
 #include "CustomTreeWidget.h"
 #include "HttpFake.h"
@@ -673,6 +675,38 @@ TEST_F(AttachedWindowTest, AttachTreePlacesTheTreeExplorerAndInspector)
     EXPECT_EQ(splitter->parentWidget(), f.frame_graph);
     EXPECT_EQ(splitter->widget(splitter->count() - 1), explorer->inspector());
     EXPECT_TRUE(explorer->comboBranches.getCount() > 0);
+}
+
+// Right after the first-run setup saves the identity, the commit panel holds it and the first
+// commit goes through with it, without a restart.
+TEST_F(AttachedWindowTest, TheIdentityOfTheFirstRunSetupReachesTheCommitPanelAtOnce)
+{
+    brantel::ai::CommitInspectorWidget* inspector = explorer->inspector();
+    ASSERT_NE(inspector, nullptr);
+    inspector->showCommitEditor(true);
+    auto* name = inspector->findChild<QLineEdit*>("lineEditName");
+    auto* email = inspector->findChild<QLineEdit*>("lineEditEmail");
+    ASSERT_TRUE(name && email);
+    EXPECT_TRUE(name->text().isEmpty());
+    prompts.onExec = [](QDialog* dialog) {
+        if (auto* setup = qobject_cast<brantel::remote::GitCredentials*>(dialog)) {
+            setup->setName("Ada Lovelace");
+            setup->setEmail("ada@example.org");
+        }
+    };
+    prompts.answer(QDialog::Accepted);
+    window->updateConfig();
+    EXPECT_EQ(name->text(), "Ada Lovelace");
+    EXPECT_EQ(email->text(), "ada@example.org");
+
+    const QString before = repo->head();
+    repo->file(QStringLiteral("b.txt"), "new\n").stage({QStringLiteral("b.txt")});
+    inspector->findChild<QTextEdit*>("textEditMessage")->setPlainText("First commit of the day");
+    QTest::mouseClick(inspector->findChild<QToolButton*>("toolButtonCommit"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repo->head() != before; }, 20000));
+    EXPECT_EQ(repo->git({"log", "-1", "--format=%an <%ae>"}).trimmed(), "Ada Lovelace <ada@example.org>");
+    for (const auto& shown : prompts.shown)
+        EXPECT_FALSE(shown.text.contains("Both name and email are required")) << shown.text.toStdString();
 }
 
 // The tree is told of a branch only when the switch happened; the tree (which has no row for
