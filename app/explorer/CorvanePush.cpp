@@ -156,6 +156,9 @@ QString pushFailureCause(const QString& message)
         {"authentication failed", "authentication failed"},
         {"authentication required", "authentication failed"},
         {"invalid username or password", "authentication failed"},
+        // The server asked for credentials that neither the store nor a prompt could give.
+        {"could not read username", "authentication failed"},
+        {"could not read password", "authentication failed"},
         {"permission denied (publickey", "authentication failed"},
         {"timed out", "the connection timed out"},
     };

@@ -963,10 +963,24 @@ TEST_F(AttachedWindowTest, FailedPushNamesTheChosenRemoteAndTheCause)
         bool windowButton; // else the explorer's push slot with no remote chosen yet
         const char* failure;
     };
+    // A server that wants credentials nobody has (git may not ask on a terminal either).
+    brantel::test::HttpFake server;
+    ASSERT_TRUE(server.listen());
+    server.routePrefix("/", [](const brantel::test::HttpRequest&) {
+        brantel::test::HttpResponse denied(401, "text/plain", "denied");
+        denied.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"x\"")));
+        return denied;
+    });
+    struct NoTerminalPrompt {
+        NoTerminalPrompt() { qputenv("GIT_TERMINAL_PROMPT", "0"); }
+        ~NoTerminalPrompt() { qunsetenv("GIT_TERMINAL_PROMPT"); }
+    } noTerminalPrompt;
+    const QByteArray guarded = (server.baseUrl() + QStringLiteral("/x.git")).toUtf8();
     const Case cases[] = {
         {"http://127.0.0.1:9/x.git", true, "Push to 'origin' failed: connection refused"},
         {"http://127.0.0.1:9/x.git", false, "Push to 'origin' failed: connection refused"},
         {"http://nowhere.invalid/x.git", true, "Push to 'origin' failed: host not found"},
+        {guarded.constData(), true, "Push to 'origin' failed: authentication failed"},
     };
     explorer->setMainWindow(window.get());
     repo->remote(QStringLiteral("origin"), QStringLiteral("http://127.0.0.1:9/x.git"));
