@@ -31,6 +31,7 @@
 #include "Prompts.h"
 #include "PushOperation.h"
 #include "PushProgressWindow.h"
+#include "RemoteNames.h"
 #include "RepoConfigScript.h"
 #include "RequestGuard.h"
 #include "SettingsStores.h"
@@ -136,11 +137,52 @@ int pushThreadProc(PushThreadArgs* args)
     return 0;
 }
 
+// The cause of a failed push in the user's words, from libgit2's or git's message: the
+// usual network and credential failures by name, else the message's last line.
+QString pushFailureCause(const QString& message)
+{
+    struct Cause {
+        const char* found;
+        const char* cause;
+    };
+    static const Cause causes[] = {
+        {"connection refused", "connection refused"},
+        {"couldn't connect to server", "connection refused"},
+        {"could not connect to server", "connection refused"},
+        {"could not resolve host", "host not found"},
+        {"could not resolve hostname", "host not found"},
+        {"failed to resolve address", "host not found"},
+        {"name or service not known", "host not found"},
+        {"authentication failed", "authentication failed"},
+        {"authentication required", "authentication failed"},
+        {"invalid username or password", "authentication failed"},
+        // The server asked for credentials that neither the store nor a prompt could give.
+        {"could not read username", "authentication failed"},
+        {"could not read password", "authentication failed"},
+        {"permission denied (publickey", "authentication failed"},
+        {"timed out", "the connection timed out"},
+    };
+    const QString lower = message.toLower();
+    for (const Cause& entry : causes)
+        if (lower.contains(QLatin1String(entry.found)))
+            return QString::fromLatin1(entry.cause);
+    const QStringList lines = message.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QStringLiteral("unknown error") : lines.last().trimmed();
+}
+
 } // namespace
 
 void Corvane::push()
 {
-    push(Str(targetRemote));
+    // Before the tree or the user has chosen a remote, the one the remote box shows.
+    Str remote = targetRemote;
+    if (remote.isEmpty() && openRepo()) {
+        const QString shown = ui->comboRemotes->currentText();
+        if (brantel::remote::remoteNamesOf(repository).contains(shown))
+            remote = toStr(shown);
+        closeRepo();
+    }
+    push(remote);
 }
 
 void Corvane::push(Str remote)
@@ -255,9 +297,18 @@ void Corvane::push(Str remote)
         Log::warningf("Push canceled by user for remote %s branch %s\n", shownRemote.constData(),
                       branch.toUtf8().constData());
     } else {
+        // The push thread's last reports are still queued for the window.
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        const QString message = brantel::withoutUrlUserInfo(window->transferDetails());
+        const QString failure =
+            QStringLiteral("Push to '%1' failed: %2").arg(QString::fromUtf8(shownRemote), pushFailureCause(message));
         window->setStatus(QStringLiteral("Push failed"));
-        showStatus(mainWindow, QStringLiteral("Push failed :("));
+        window->setTransferDetails(message.isEmpty() ? failure : failure + QStringLiteral("\n\n") + message);
+        window->appendLog(failure);
+        showStatus(mainWindow, failure);
         Log::errorf("Unable to Push to remote:\n%s\n\nbranch:%s\n", shownRemote.constData(), branch.toUtf8().constData());
+        window->raise();
+        window->activateWindow();
     }
     window->setPushIncomplete();
     closeRepo();

@@ -18,7 +18,6 @@ namespace {
 
 std::mutex clockLock;
 ConnectionClock clock;
-ConnectionManager::TimePoint lastConnectAnywhere = ConnectionManager::TimePoint::min();
 std::atomic<int> runningWorkers{0};
 
 ConnectionManager::TimePoint now()
@@ -101,7 +100,6 @@ void ConnectionManager::setClock(ConnectionClock replacement)
 {
     std::lock_guard guard(clockLock);
     clock = std::move(replacement);
-    lastConnectAnywhere = TimePoint::min();
 }
 
 int ConnectionManager::runningConnectWorkers()
@@ -140,21 +138,23 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
     }
     remoteName = QString::fromUtf8(name);
 
-    TimePoint previous;
-    {
-        std::lock_guard guard(clockLock);
-        previous = lastConnectAnywhere;
-    }
-    if (previous != TimePoint::min()) {
-        const std::int64_t elapsed = wholeSecondsSince(previous, entry);
-        if (elapsed < minSecondsBetweenConnects)
-            sleepFor(std::chrono::seconds(minSecondsBetweenConnects - elapsed));
+    // Within the spacing a remote whose last attempt failed is not contacted again: the caller
+    // gets that answer at once, for no thread of the program may wait here (the GUI thread and
+    // the console's commands list remotes too). A successful connect is held by the cache, and
+    // a remote never tried, or dropped after a push or pull, is contacted at once.
+    lastAnswerReused = false;
+    if (lastAttemptFailed && lastConnectTime != TimePoint::min()) {
+        const std::int64_t elapsed = wholeSecondsSince(lastConnectTime, entry);
+        if (elapsed < minSecondsBetweenConnects) {
+            Log::infof("ConnectionManager: remote '%s' failed %lld s ago; its answer stands for %lld s\n",
+                       shownName.c_str(), static_cast<long long>(elapsed),
+                       static_cast<long long>(minSecondsBetweenConnects));
+            lastAnswerReused = true;
+            return nullptr;
+        }
     }
     lastConnectTime = now();
-    {
-        std::lock_guard guard(clockLock);
-        lastConnectAnywhere = lastConnectTime;
-    }
+    lastAttemptFailed = true; // until the connect below succeeds
     lastConnectDateTime = QDateTime::currentDateTime();
 
     // The connecting remote stands alone (a detached remote of the configured URL), so that a
@@ -221,6 +221,7 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
         attempt->remote = nullptr;
         ++connectionCount;
         ++successfulConnections;
+        lastAttemptFailed = false;
         return remote;
     }
     Log::warningf("ConnectionManager: FAILED in connect_to_remote git_remote_connect for '%s' with error %d\n",

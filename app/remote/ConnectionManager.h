@@ -23,9 +23,10 @@ struct ConnectionClock {
 };
 
 // Holds at most one connected remote of one repository and remote name, so that repeated
-// listings of its heads reuse one connection. Connects anywhere in the program start at least
-// minSecondsBetweenConnects apart; each runs on a worker thread that is given up after 6
-// seconds. Not thread-safe by itself: the RemoteManager's lock guards every manager.
+// listings of its heads reuse one connection. A failed connect is not repeated within
+// minSecondsBetweenConnects: that failure is the answer meanwhile, so that no caller waits for
+// the spacing. Each connect runs on a worker thread that is given up after 6 seconds. Not
+// thread-safe by itself: the RemoteManager's lock guards every manager.
 class ConnectionManager {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -37,7 +38,8 @@ public:
     ConnectionManager& operator=(const ConnectionManager&) = delete;
 
     // Connects the repository's remote `remoteName` for fetching with the caller's callbacks;
-    // the remote stays owned by the manager. Null on failure (logged).
+    // the remote stays owned by the manager. Null on failure (logged), and at once while a
+    // failed attempt is younger than the spacing (lastAnswerReused then tells so).
     git_remote* connect_to_remote(git_repository* repository, const char* remoteName,
                                   const git_remote_callbacks* callbacks);
     void freeRemote();
@@ -46,7 +48,7 @@ public:
     QString lastConnectText() const;
     QString reconnectionTimeText() const;
 
-    // Replaces the clock of every manager and forgets the program-wide last connect.
+    // Replaces the clock of every manager.
     static void setClock(ConnectionClock clock);
     // Connect workers still inside libgit2, given up ones included.
     static int runningConnectWorkers();
@@ -65,6 +67,9 @@ public:
     int disconnectCount = 0;
     git_remote* remote = nullptr;
     QString remoteName;
+    bool lastAttemptFailed = false;
+    // The last call made no attempt and answered with the failure of the one before.
+    bool lastAnswerReused = false;
 };
 
 // The program-wide cache of connection managers, one per repository (".git" path) and remote

@@ -156,6 +156,15 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     return 0;
 }
 
+bool lastRemoteAnswerReused(git_repository* repo, const char* remoteName)
+{
+    const char* path = repo ? git_repository_path(repo) : nullptr;
+    RemoteManager& cache = RemoteManager::instance();
+    std::lock_guard guard(cache.mutex());
+    const ConnectionManager* manager = cache.findConnectionManager(path ? path : "", remoteName ? remoteName : "");
+    return manager && manager->lastAnswerReused;
+}
+
 Str find_ref_target(const RefList& refs, const char* remoteName, const char* branch, bool remoteTracking)
 {
     if (!branch || !*branch)

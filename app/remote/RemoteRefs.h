@@ -17,8 +17,8 @@ using RefList = Vantorel::List<Vantorel::StrPair>;
 int fetch_local_refs(git_repository* repo, const char* path, RefList& refs);
 
 // The references the remote advertises, listed live through the program-wide connection cache
-// (a connection is reused for 30 seconds; connects may wait for the spacing and take up to 6
-// seconds). -1 when the repository has no remotes, the name is null, the program is offline or
+// (a connection is reused for 30 seconds; a connect takes up to 6 seconds, a remote that
+// failed moments ago answers at once with that failure). -1 when the repository has no remotes, the name is null, the program is offline or
 // the remote cannot be reached; libgit2's code when the listing fails; else 0. Call only with a
 // handle no other thread uses.
 // interactive: missing credentials may be asked for (on the GUI thread); otherwise, and by
@@ -41,6 +41,10 @@ Vantorel::Str ls_remote_head(const char* path, const char* remoteName, const cha
                              bool* liveListed = nullptr);
 Vantorel::Str ls_remote_head(const char* path, const char* remoteName, const char* branch, bool useLive,
                              bool* liveListed);
+
+// Whether the last live listing of repo's remote made no attempt and stood on the failure of
+// the one before (see ConnectionManager).
+bool lastRemoteAnswerReused(git_repository* repo, const char* remoteName);
 
 // How far localId is ahead of and behind upstreamId (40-hex ids): "ahead %d", "behind %d",
 // "ahead %d, behind %d", "" when equal, "(fetch for more info)" with both counts -1 when they

@@ -245,6 +245,11 @@ void RepoStatusSnapshot::computeSyncState()
         sync_state = QStringLiteral("Diverged");
         sync_detail = QStringLiteral("Ahead %1, behind %2.").arg(ahead).arg(behind);
     }
+    if (remote_answer_reused && sync_state == QLatin1String("Remote unavailable")) {
+        if (!sync_detail.isEmpty())
+            sync_detail += QLatin1Char(' ');
+        sync_detail += QStringLiteral("Not contacted again: its last attempt failed moments ago.");
+    }
 }
 
 bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStringList& warnings,
@@ -308,6 +313,8 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
             out.remote_head =
                 remoteBranchHead(out.repo_path, out.remote_name, remoteBranch, out.live_remote_accessible).trimmed();
             out.remote_head_available = !out.remote_head.isEmpty();
+            out.remote_answer_reused = !out.live_remote_accessible &&
+                                       remote::lastRemoteAnswerReused(repo.get(), out.remote_name.toUtf8().constData());
         }
     }
     if (!out.remote_head.isEmpty() && !out.head.isEmpty()) {

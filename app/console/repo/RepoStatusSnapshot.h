@@ -45,6 +45,8 @@ struct RepoStatusSnapshot {
     bool remote_configured = false;
     bool remote_head_available = false;
     bool live_remote_accessible = false;
+    // The live lookup made no attempt: the remote's failed attempt of moments ago stood.
+    bool remote_answer_reused = false;
     QString sync_state;
     QString sync_detail;
 

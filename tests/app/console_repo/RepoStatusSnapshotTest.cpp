@@ -185,6 +185,34 @@ TEST_F(StatusScenarios, FillsTheSnapshotFromRealRepositories)
     }
 }
 
+// Statuses in a row on an unreachable remote never wait for the spacing between connects: the
+// one right after a failed attempt stands on that failure and says so; once the spacing has
+// passed the remote is tried again.
+TEST_F(RepoFixture, StatusRightAfterAFailedLookupReusesItsAnswerWithoutWaiting)
+{
+    using namespace std::chrono_literals;
+    published().git({"remote", "set-url", "origin", at(QStringLiteral("missing.git"))});
+    const QString fallback = QStringLiteral("Using local tracking ref origin/main.");
+    const QString reused = fallback + QStringLiteral(" Not contacted again: its last attempt failed moments ago.");
+    const auto detailNow = [this] {
+        RepoStatusSnapshot s;
+        QStringList warnings, errors;
+        EXPECT_TRUE(collectRepositoryStatus(work().path(), s, warnings, errors));
+        EXPECT_EQ(s.sync_state, QStringLiteral("Remote unavailable"));
+        EXPECT_FALSE(s.live_remote_accessible);
+        EXPECT_TRUE(s.remote_head_available);
+        return s.sync_detail;
+    };
+    EXPECT_EQ(detailNow(), fallback);
+    connectionClock.advance(2500ms);
+    EXPECT_EQ(detailNow(), reused);
+    EXPECT_EQ(detailNow(), reused);
+    EXPECT_EQ(connectionClock.spacingWaits(), 0s);
+    connectionClock.advance(6s);
+    EXPECT_EQ(detailNow(), fallback) << "tried again once the spacing has passed";
+    EXPECT_EQ(connectionClock.spacingWaits(), 0s);
+}
+
 TEST_F(RepoFixture, StatusCleansThePathAndReportsWhatDoesNotOpen)
 {
     work().file("a.txt", "a\n").commitAll("first");

@@ -88,10 +88,10 @@ TEST_F(ConnectionManagerTest, ConnectsAreSpacedAndReusedUntilTheyAreStale)
     EXPECT_EQ(clock.spacingWaits(), 0s) << "the program's first connect does not wait";
     EXPECT_EQ(git_remote_connected(first), 1);
 
-    // Another repository 2.5 s later waits for the rest of the 6 s, in whole seconds.
+    // Another repository 2.5 s later connects at once: nothing waits for the spacing.
     clock.advance(2500ms);
     ASSERT_NE(cache.getRemote(repos[1], "origin", &callbacks), nullptr);
-    EXPECT_EQ(clock.spacingWaits(), 4s);
+    EXPECT_EQ(clock.spacingWaits(), 0s);
 
     EXPECT_EQ(cache.getRemote(repos[0], "origin", &callbacks), first);
     EXPECT_EQ(cache.newConnectionCount - connectedBefore, 2);
@@ -138,6 +138,46 @@ TEST_F(ConnectionManagerTest, UnknownRemoteFailsAtOnceAndCountsNothing)
 
     // No connect was made, so the next one does not wait either.
     ASSERT_NE(manager.connect_to_remote(repos[0], "origin", &callbacks), nullptr);
+    EXPECT_EQ(clock.spacingWaits(), 0s);
+}
+
+// A refused connect stands as the remote's answer for the spacing: the calls within it return
+// at once without an attempt and say so; the first call after it tries again. (The manager's
+// polls of its worker move the clock by 100 ms each: the steps keep clear of the boundary.) Other remotes
+// are not held back meanwhile.
+TEST_F(ConnectionManagerTest, FailedConnectIsTheAnswerUntilTheSpacingHasPassed)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    clones[0]->remote("refused", QStringLiteral("git://127.0.0.1:%1/r.git").arg(port));
+    ConnectionManager manager(6, 30);
+
+    EXPECT_EQ(manager.connect_to_remote(repos[0], "refused", &callbacks), nullptr);
+    EXPECT_EQ(manager.failedConnectionCount, 1);
+    EXPECT_FALSE(manager.lastAnswerReused);
+    const auto firstAttempt = manager.lastConnectTime;
+
+    struct Step {
+        std::chrono::milliseconds advance;
+        bool reused;
+        int failed; // failedConnectionCount afterwards
+    };
+    for (const Step& step : {Step{0ms, true, 1}, Step{2500ms, true, 1}, Step{3000ms, true, 1}, Step{1000ms, false, 2},
+                             Step{1000ms, true, 2}}) {
+        SCOPED_TRACE(step.advance.count());
+        clock.advance(step.advance);
+        EXPECT_EQ(manager.connect_to_remote(repos[0], "refused", &callbacks), nullptr);
+        EXPECT_EQ(manager.lastAnswerReused, step.reused);
+        EXPECT_EQ(manager.failedConnectionCount, step.failed);
+        EXPECT_EQ(manager.lastConnectTime == firstAttempt, step.failed == 1);
+    }
+    EXPECT_EQ(clock.spacingWaits(), 0s);
+
+    ConnectionManager other(6, 30);
+    EXPECT_NE(other.connect_to_remote(repos[0], "origin", &callbacks), nullptr);
+    EXPECT_FALSE(other.lastAnswerReused);
     EXPECT_EQ(clock.spacingWaits(), 0s);
 }
 

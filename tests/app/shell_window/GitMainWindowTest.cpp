@@ -54,6 +54,7 @@
 #include "TempHome.h"
 #include "ProfilePopup.h"
 #include "ProjectViewWindow.h"
+#include "PushProgressWindow.h"
 #include "TestCa.h"
 #include "DicDocument.h"
 #include "DicVar.h"
@@ -1043,3 +1044,67 @@ TEST_F(AttachedWindowTest, EachActionReachesItsSlot)
     }
     EXPECT_EQ(walked.size(), reaches.size());
 }
+
+namespace {
+
+// A push that cannot reach its remote names the remote chosen in the box and the cause, in the
+// push window and the main window's status bar: from the window's push button, and from the
+// explorer's own before any remote was chosen (the box shows the first remote).
+TEST_F(AttachedWindowTest, FailedPushNamesTheChosenRemoteAndTheCause)
+{
+    struct Case {
+        const char* url;
+        bool windowButton; // else the explorer's push slot with no remote chosen yet
+        const char* failure;
+    };
+    // A server that wants credentials nobody has (git may not ask on a terminal either).
+    brantel::test::HttpFake server;
+    ASSERT_TRUE(server.listen());
+    server.routePrefix("/", [](const brantel::test::HttpRequest&) {
+        brantel::test::HttpResponse denied(401, "text/plain", "denied");
+        denied.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"x\"")));
+        return denied;
+    });
+    struct NoTerminalPrompt {
+        NoTerminalPrompt() { qputenv("GIT_TERMINAL_PROMPT", "0"); }
+        ~NoTerminalPrompt() { qunsetenv("GIT_TERMINAL_PROMPT"); }
+    } noTerminalPrompt;
+    const QByteArray guarded = (server.baseUrl() + QStringLiteral("/x.git")).toUtf8();
+    const Case cases[] = {
+        {"http://127.0.0.1:9/x.git", true, "Push to 'origin' failed: connection refused"},
+        {"http://127.0.0.1:9/x.git", false, "Push to 'origin' failed: connection refused"},
+        {"http://nowhere.invalid/x.git", true, "Push to 'origin' failed: host not found"},
+        {guarded.constData(), true, "Push to 'origin' failed: authentication failed"},
+    };
+    explorer->setMainWindow(window.get());
+    repo->remote(QStringLiteral("origin"), QStringLiteral("http://127.0.0.1:9/x.git"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + (c.windowButton ? " window" : " explorer"));
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<brantel::hosting::PushProgressWindow*>(widget))
+                delete widget;
+        repo->git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"), QString::fromUtf8(c.url)});
+        explorer->updateRemotes(Vantorel::Str(repo->path().toUtf8().constData()), Vantorel::Str("main"));
+        ASSERT_EQ(window->form()->comboRemotes_3->currentText(), QStringLiteral("origin"));
+        explorer->targetRemote = "";
+        prompts.shown.clear();
+        if (c.windowButton)
+            window->form()->toolButtonPush->click();
+        else
+            explorer->push();
+
+        brantel::hosting::PushProgressWindow* pushWindow = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<brantel::hosting::PushProgressWindow*>(widget))
+                pushWindow = found;
+        ASSERT_NE(pushWindow, nullptr);
+        EXPECT_TRUE(pushWindow->isVisible());
+        EXPECT_EQ(pushWindow->statusText(), QStringLiteral("Status: Push operation incomplete"));
+        EXPECT_TRUE(pushWindow->transferDetails().startsWith(QString::fromUtf8(c.failure)))
+            << pushWindow->transferDetails().toStdString();
+        EXPECT_TRUE(pushWindow->logText().contains(QString::fromUtf8(c.failure))) << pushWindow->logText().toStdString();
+        EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8(c.failure));
+    }
+}
+
+} // namespace
