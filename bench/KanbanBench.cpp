@@ -16,11 +16,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,13 +50,26 @@ struct Board {
     QStringList columns;
 };
 
-double buildMs(int runs, const Board& board) {
+// The board's build, and the longest time the GUI thread handled no event meanwhile (a timer
+// that asks for a tick every 5 ms tells), over all runs.
+double buildMs(int runs, const Board& board, double* longestGapMs) {
     board.use();
-    return bench::warmedMedianMs(runs, [] {
+    *longestGapMs = 0;
+    return bench::warmedMedianMs(runs, [longestGapMs] {
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        ticks.setInterval(5);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            *longestGapMs = std::max(*longestGapMs, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        ticks.start();
         collab::KanbanView view;
         view.resize(1600, 900);
         view.show();
         QCoreApplication::processEvents();
+        *longestGapMs = std::max(*longestGapMs, double(sinceTick.nsecsElapsed()) / 1e6);
         if (view.columnWidgets().size() != 10)
             std::abort();
     });
@@ -94,14 +110,17 @@ int main(int argc, char** argv) {
 
     std::printf("medians of %d runs\n", runs);
     const Board half(300);
-    const double built = buildMs(runs, half);
+    double gap = 0, gapFull = 0;
+    const double built = buildMs(runs, half, &gap);
     const double queried = queriesMs(runs, half);
-    std::printf("10 x 300 tasks: board built and shown %9.1f ms, the ten task queries %8.1f ms, ratio %.2f\n", built,
-                queried, built / queried);
+    std::printf("10 x 300 tasks: board built and shown %9.1f ms, the ten task queries %8.1f ms, ratio %.2f; longest "
+                "GUI-thread gap %.1f ms\n",
+                built, queried, built / queried, gap);
     const Board full(600);
-    const double builtFull = buildMs(runs, full);
-    std::printf("10 x 600 tasks: board built and shown %9.1f ms: %.2f times the 300 (about 2 is linear)\n",
-                builtFull, builtFull / built);
+    const double builtFull = buildMs(runs, full, &gapFull);
+    std::printf("10 x 600 tasks: board built and shown %9.1f ms: %.2f times the 300 (about 2 is linear); longest "
+                "GUI-thread gap %.1f ms\n",
+                builtFull, builtFull / built, gapFull);
 
     half.use();
     collab::KanbanView view;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
@@ -33,9 +35,50 @@
 #include "StrText.h"
 #include "TraceNetworkAccessManager.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
 namespace brantel::collab {
 
 namespace {
+
+// The local-model turns running on their workers, process-wide (GUI thread): a closed chat or the
+// program's quit cancels them and waits, within a bound, so that none runs into the teardown of
+// what it uses.
+// How long a closing chat, and the quit, wait for a cancelled answer.
+constexpr int answerStopWaitMs = 5000;
+
+struct ChatWorker {
+    QPointer<QThread> thread;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    const DiscussionChatWidget* owner;
+};
+
+std::vector<ChatWorker>& chatWorkers() {
+    static std::vector<ChatWorker> running;
+    return running;
+}
+
+// Cancels the owner's workers (every worker for null) and waits for them up to waitMs in all.
+void stopChatWorkers(const DiscussionChatWidget* owner, int waitMs) {
+    std::vector<ChatWorker>& running = chatWorkers();
+    QDeadlineTimer deadline(waitMs);
+    for (auto it = running.begin(); it != running.end();) {
+        if (owner && it->owner != owner) {
+            ++it;
+            continue;
+        }
+        it->cancel->store(true);
+        if (it->thread && !it->thread->wait(deadline)) {
+            Vantorel::Log::error("A local model answer was still running when the chat closed.\n");
+            ++it;
+            continue;
+        }
+        it = running.erase(it);
+    }
+}
 
 DiscussionChatWidget::Intervals& testIntervals() {
     static DiscussionChatWidget::Intervals intervals;
@@ -83,6 +126,8 @@ DiscussionChatWidget::DiscussionChatWidget(QWidget* parent, const QString& commi
 }
 
 DiscussionChatWidget::~DiscussionChatWidget() {
+    // Its answer is cancelled and waited for: nothing it started runs on after it.
+    stopChatWorkers(this, answerStopWaitMs);
     // Replies still in flight go with their managers now, while the members their handlers
     // touch still exist.
     for (QNetworkAccessManager* manager : {network, static_cast<QNetworkAccessManager*>(traceManager)}) {
@@ -315,13 +360,30 @@ void DiscussionChatWidget::startNextAnswer() {
     };
     LocalChatModel* model = &localChatModel();
     const QString prompt = current.message;
-    QThread* worker = QThread::create([model, prompt, post, turn] {
-        const QString status = model->answer(prompt, [post, turn](const QString& piece) {
-            post([turn, piece](DiscussionChatWidget* chat) { chat->onAnswerPiece(turn, piece); });
-        });
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    QThread* worker = QThread::create([model, prompt, post, turn, cancel] {
+        const QString status = model->answer(
+            prompt,
+            [post, turn](const QString& piece) {
+                post([turn, piece](DiscussionChatWidget* chat) { chat->onAnswerPiece(turn, piece); });
+            },
+            *cancel);
         post([turn, status](DiscussionChatWidget* chat) { chat->onAnswerDone(turn, status); });
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, worker, [worker] {
+        std::vector<ChatWorker>& running = chatWorkers();
+        running.erase(std::remove_if(running.begin(), running.end(),
+                                     [worker](const ChatWorker& entry) { return entry.thread == worker; }),
+                      running.end());
+        worker->deleteLater();
+    });
+    static const bool quitStops = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { stopChatWorkers(nullptr, answerStopWaitMs); });
+        return true;
+    }();
+    (void)quitStops;
+    chatWorkers().push_back({worker, cancel, this});
     worker->start();
 }
 

@@ -15,6 +15,7 @@
 #include "FencedCode.h"
 #include "Log.h"
 #include "StrText.h"
+#include "UrlText.h"
 
 namespace brantel::collab {
 
@@ -140,7 +141,7 @@ void KanbanAIReviewDialog::requestKanbanCardReview() {
         showFailure(QStringLiteral("Llama server address not defined, please set at Settings->Credentials->AI"));
         return;
     }
-    logLine(QStringLiteral("Llama Server Address: ") + address);
+    logLine(QStringLiteral("Llama Server Address: ") + withoutUrlUserInfo(address));
     const QJsonObject body = kanbanCardReviewBody(task);
     qDebug() << "Sending request to Llama server with JSON:" << body;
     logLine(QStringLiteral("Sending request to Llama server"));

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include "ChatReplies.h"
 #include "CollabLog.h"
@@ -28,10 +29,15 @@ void failureBox(const QString& title, const QString& text) {
 
 KanbanManager::KanbanManager(QObject* parent) : QObject(parent) {}
 
-QJsonObject KanbanManager::send(Verb verb, const char* path, QJsonObject keys) {
+QJsonObject KanbanManager::requestBody(QJsonObject keys) const {
     QJsonObject body = accountIdentity();
     for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
         body.insert(it.key(), it.value());
+    return body;
+}
+
+QJsonObject KanbanManager::send(Verb verb, const char* path, QJsonObject keys) {
+    const QJsonObject body = requestBody(std::move(keys));
     const QString url = collaborationUrl(QLatin1String(path));
     return verb == Verb::Put ? client.put(url, body) : client.post(url, body);
 }
@@ -100,7 +106,23 @@ bool KanbanManager::moveTask(const QString& taskUuid, const QString& columnUuid,
 bool KanbanManager::updateTask(const QString& taskUuid, const KanbanTask& task) {
     QJsonObject keys = kanbanTaskUpdateFields(task);
     keys.insert(QStringLiteral("uuid"), taskUuid);
-    const QJsonObject reply = send(Verb::Put, "/api/tasks/update", keys);
+    return updateSucceeded(send(Verb::Put, "/api/tasks/update", keys));
+}
+
+void KanbanManager::updateTaskAsync(const QString& taskUuid, const KanbanTask& task, std::function<void(bool)> done) {
+    QJsonObject keys = kanbanTaskUpdateFields(task);
+    keys.insert(QStringLiteral("uuid"), taskUuid);
+    client.putAsync(collaborationUrl(QLatin1String("/api/tasks/update")), requestBody(keys),
+                    [this, done = std::move(done)](const QJsonObject& reply) {
+                        // The failure box waits for its close; whoever owns this manager may go meanwhile.
+                        const QPointer<KanbanManager> self(this);
+                        const bool ok = updateSucceeded(reply);
+                        if (self)
+                            done(ok);
+                    });
+}
+
+bool KanbanManager::updateSucceeded(const QJsonObject& reply) {
     if (!replySucceeded(reply)) {
         qDebug() << "Failed to update task:" << reply;
         failureBox(QStringLiteral("Update Task Failed"), reply.contains(QLatin1String("message"))

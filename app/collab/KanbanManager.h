@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include "KanbanRecords.h"
 #include "ServerClient.h"
 
@@ -26,6 +28,9 @@ public:
     bool moveTask(const QString& taskUuid, const QString& columnUuid, int order);
     // The box shows the reply's "message" when it has one; the failure flag is not touched.
     bool updateTask(const QString& taskUuid, const KanbanTask& task);
+    // As updateTask, but returns at once and handles no event meanwhile; done runs once with the
+    // outcome, never after this manager is gone.
+    void updateTaskAsync(const QString& taskUuid, const KanbanTask& task, std::function<void(bool)> done);
     bool archiveTask(const QString& taskUuid);
     bool deleteTask(const QString& taskUuid);
     KanbanColumnResult createColumn(const QString& projectName, const QString& columnName);
@@ -37,6 +42,9 @@ public:
 private:
     enum class Verb { Post, Put };
     QJsonObject send(Verb verb, const char* path, QJsonObject keys);
+    QJsonObject requestBody(QJsonObject keys) const;
+    // The outcome of an update's reply, with its box on failure.
+    bool updateSucceeded(const QJsonObject& reply);
 
     bool failed = false;
     ServerClient client;

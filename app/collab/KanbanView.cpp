@@ -151,6 +151,9 @@ void KanbanView::onProjectChanged() {
     const QString name = projectSelector->currentText();
     if (name.isEmpty())
         return;
+    // Each rebuild has its number: one resumed after a newer one began (A, B, then A again while a
+    // query waited) stops, even when the project's name is the same again.
+    const int generation = ++rebuilds;
     // Columns go later, not at once: one of them may still be waiting for its reply.
     while (QLayoutItem* item = columnsRow->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -173,8 +176,8 @@ void KanbanView::onProjectChanged() {
         column.order = record.order;
         const QPointer<CustomTreeWidget> widget = appendColumn(column);
         widget->loadTasks();
-        // The task query waited: the board may be gone, or rebuilt for another project.
-        if (!self || projectSelector->currentText() != name)
+        // The task query waited: the board may be gone, or rebuilt since.
+        if (!self || rebuilds != generation)
             return;
     }
 }

@@ -59,6 +59,7 @@ private:
     // Keyed by display name: the name, with " (Shared)" for a project another account shares.
     QMap<QString, KanbanProject> projectMap;
     QHBoxLayout* columnsRow = nullptr;
+    int rebuilds = 0; // onProjectChanged's count, so that an older rebuild knows it was overtaken
 };
 
 } // namespace brantel::collab

@@ -20,7 +20,14 @@ public:
     bool load() override { return loadSharedLlamaModel() != nullptr; }
 
     QString answer(const QString& prompt, const PieceHandler& onPiece) override {
-        ai::ModelLock lock;
+        static const std::atomic<bool> never{false};
+        return answer(prompt, onPiece, never);
+    }
+
+    QString answer(const QString& prompt, const PieceHandler& onPiece, const std::atomic<bool>& cancel) override {
+        ai::ModelLock lock(&cancel);
+        if (cancel.load())
+            return QStringLiteral("Cancelled.");
         if (!lock.owns())
             return QStringLiteral("The local model is busy with another answer.");
         ai::LlamaModel* model = sharedLlamaModel();
@@ -31,7 +38,14 @@ public:
         // answers in its default one.
         if (!model->createSession(session) && (!model->deleteSession(session) || !model->createSession(session)))
             session = 0;
-        const QString status = model->generateResponseInSession(session, prompt, onPiece, {});
+        // The library runs the turn to its end; a cancelled one hands on nothing more.
+        const QString status = model->generateResponseInSession(
+            session, prompt,
+            [&](const QString& piece) {
+                if (!cancel.load())
+                    onPiece(piece);
+            },
+            {});
         if (session != 0)
             model->deleteSession(session);
         return status;

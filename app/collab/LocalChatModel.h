@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace brantel::collab {
@@ -18,6 +19,14 @@ public:
     // On a worker thread: one whole turn, each piece handed on as it is produced. An empty text
     // when the turn ended, else why it failed.
     virtual QString answer(const QString& prompt, const PieceHandler& onPiece) = 0;
+    // The same, given up when cancel is set: its wait for the model ends, and no piece is handed
+    // on after that. By default the turn runs to its end and only its pieces are dropped.
+    virtual QString answer(const QString& prompt, const PieceHandler& onPiece, const std::atomic<bool>& cancel) {
+        return answer(prompt, [&](const QString& piece) {
+            if (!cancel.load())
+                onPiece(piece);
+        });
+    }
 };
 
 LocalChatModel& localChatModel();

@@ -129,8 +129,17 @@ QJsonObject ServerClient::put(const QString& url, const QJsonObject& body) {
 }
 
 void ServerClient::postAsync(const QString& url, const QJsonObject& body, Callback callback) {
+    sendAsync(Verb::Post, url, body, std::move(callback));
+    processGuiEvents();
+}
+
+void ServerClient::putAsync(const QString& url, const QJsonObject& body, Callback callback) {
+    sendAsync(Verb::Put, url, body, std::move(callback));
+}
+
+void ServerClient::sendAsync(Verb verb, const QString& url, const QJsonObject& body, Callback callback) {
     QString refusal;
-    QNetworkReply* reply = send(Verb::Post, url, body, &refusal);
+    QNetworkReply* reply = send(verb, url, body, &refusal);
     if (!reply) {
         // Nothing goes out; the callback still runs once, later, as for a reply that failed.
         QTimer::singleShot(0, this, [this, url, refusal, callback = std::move(callback)] {
@@ -144,7 +153,6 @@ void ServerClient::postAsync(const QString& url, const QJsonObject& body, Callba
         reply->deleteLater();
         onAsyncReply(url, error, text, callback);
     });
-    processGuiEvents();
 }
 
 void ServerClient::onAsyncReply(const QString& url, const QString& error, const QByteArray& body,

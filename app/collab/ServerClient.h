@@ -36,6 +36,9 @@ public:
     // Returns at once; the callback runs exactly once when the reply has finished, also after a
     // failure (with the server's error object, or an empty one), never after the client is gone.
     void postAsync(const QString& url, const QJsonObject& body, Callback callback);
+    // As postAsync with a PUT, and without handling any event before it returns: safe to call from
+    // a widget's own signal.
+    void putAsync(const QString& url, const QJsonObject& body, Callback callback);
 
     QString lastError() const { return errorText; }
     QString lastMessage() const { return messageText; }
@@ -48,6 +51,7 @@ private:
     QNetworkReply* send(Verb verb, const QString& url, const QJsonObject& body, QString* refusal);
     // Waits for the reply; false when the client went while it waited.
     bool wait(QNetworkReply* reply);
+    void sendAsync(Verb verb, const QString& url, const QJsonObject& body, Callback callback);
     void onAsyncReply(const QString& url, const QString& error, const QByteArray& body, const Callback& callback);
 
     QNetworkAccessManager* network;

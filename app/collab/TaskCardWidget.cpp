@@ -202,26 +202,25 @@ void TaskCardWidget::onDescriptionChanged() {
 }
 
 void TaskCardWidget::sendTextUpdate(const QString& what) {
-    // A keystroke during the wait below only marks the texts for the follow-up.
+    // A keystroke while an update is out only marks the texts for the follow-up.
     if (updateInFlight) {
         updatePending = true;
         return;
     }
-    const QPointer<TaskCardWidget> self(this);
-    const CustomTreeWidget::WaitScope keep(column);
+    if (!textUpdates)
+        textUpdates = new KanbanManager(this);
     updateInFlight = true;
-    do {
-        updatePending = false;
-        const KanbanTask sent = record;
-        KanbanManager manager;
-        const bool ok = manager.updateTask(sent.uuid, sent);
-        if (!self)
-            return;
+    updatePending = false;
+    const KanbanTask sent = record;
+    // The manager is the card's child: its reply never comes after the card has gone.
+    textUpdates->updateTaskAsync(sent.uuid, sent, [this, what, sent](bool ok) {
         const QString shown = what == QLatin1String("title") ? sent.title : sent.description;
         logLine(QStringLiteral("Task %1 updated %2:").arg(what, ok ? QStringLiteral("successfull") : QStringLiteral("pending")) +
                 shown);
-    } while (updatePending);
-    updateInFlight = false;
+        updateInFlight = false;
+        if (updatePending)
+            sendTextUpdate(what);
+    });
 }
 
 void TaskCardWidget::toggleEditMode() {

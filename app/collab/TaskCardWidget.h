@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 namespace brantel::collab {
 
 class CustomTreeWidget;
+class KanbanManager;
 
 // A card's description field: it grows and shrinks with its text between 30 and 200 pixels and
 // never scrolls; Ctrl+V pastes the clipboard's text only.
@@ -40,9 +41,10 @@ private:
 // One task on a kanban column: its title and description, edited in place or through the details
 // dialog, and the buttons to review, archive and delete it. Every change goes to the server first;
 // the card shows it once the server has taken it (in-place edits excepted: the typed text stays).
-// Each request waits in a local event loop, so every handler returns at once when the card went
-// away meanwhile, and at most one in-place update is in flight: keystrokes during it fold into one
-// follow-up with the latest texts.
+// Each request but the in-place edits' waits in a local event loop, so every handler returns at once
+// when the card went away meanwhile. An in-place edit is sent without waiting (it comes from the
+// field's own signal, which must not run events), its reply taken by a manager that goes with the
+// card; at most one is in flight: keystrokes during it fold into one follow-up with the latest texts.
 class TaskCardWidget : public QWidget {
     Q_OBJECT
 public:
@@ -99,6 +101,7 @@ private:
     KanbanTask record;
     bool settingTexts = false;
     QPointer<CustomTreeWidget> column;
+    KanbanManager* textUpdates = nullptr;
     bool updateInFlight = false;
     bool updatePending = false;
 };

@@ -1,6 +1,8 @@
 #include "TaskDetailsDialog.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,25 +17,10 @@ namespace brantel::collab {
 
 namespace {
 
-// The date edits' lowest date stands for "no date": shown as "None", read back as a null date.
-const QDate noDate(1900, 1, 1);
-
-QDateEdit* dateEdit(QWidget* parent, const char* name) {
-    auto* edit = new QDateEdit(parent);
+OptionalDateEdit* dateEdit(QWidget* parent, const char* name) {
+    auto* edit = new OptionalDateEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(noDate);
-    edit->setSpecialValueText(QStringLiteral("None"));
-    edit->setDate(noDate);
     return edit;
-}
-
-void setDate(QDateEdit* edit, const QDate& date) {
-    edit->setDate(date.isValid() ? date : noDate);
-}
-
-QDate dateOf(const QDateEdit* edit) {
-    return edit->date() == noDate ? QDate() : edit->date();
 }
 
 void selectText(QComboBox* combo, const QString& text) {
@@ -50,6 +37,52 @@ QLabel* selectableLabel(QWidget* parent, bool selectable) {
 }
 
 } // namespace
+
+OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QDateEdit(parent) {
+    setCalendarPopup(true);
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (!settingDate && empty)
+            setEmpty(false);
+    });
+    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] {
+        if (empty)
+            setEmpty(false);
+    });
+    setOptionalDate(QDate());
+}
+
+void OptionalDateEdit::setOptionalDate(const QDate& value) {
+    settingDate = true;
+    setDate(value.isValid() ? value : QDate::currentDate());
+    settingDate = false;
+    setEmpty(!value.isValid());
+}
+
+void OptionalDateEdit::setEmpty(bool none) {
+    empty = none;
+    // Shows the text again (the edit has no special value of its own).
+    setSpecialValueText(QString());
+}
+
+QString OptionalDateEdit::textFromDateTime(const QDateTime& value) const {
+    return empty ? QStringLiteral("None") : QDateEdit::textFromDateTime(value);
+}
+
+void OptionalDateEdit::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        if (empty || lineEdit()->selectedText() == lineEdit()->text()) {
+            setOptionalDate(QDate());
+            event->accept();
+            return;
+        }
+    } else if (empty && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        // Typing starts from today's date, in the edit's own format.
+        setEmpty(false);
+        selectAll();
+    }
+    QDateEdit::keyPressEvent(event);
+}
 
 void CustomTextEdit::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText())
@@ -140,8 +173,8 @@ void TaskDetailsDialog::setFields(const QString& title, const QString& descripti
     descriptionEdit->setText(description);
     selectText(priorityCombo, priority);
     selectText(statusCombo, status);
-    setDate(startDateEdit, startDate);
-    setDate(dueDateEdit, dueDate);
+    startDateEdit->setOptionalDate(startDate);
+    dueDateEdit->setOptionalDate(dueDate);
 }
 
 void TaskDetailsDialog::setTask(const KanbanTask& task) {
@@ -158,7 +191,7 @@ void TaskDetailsDialog::setTask(const KanbanTask& task) {
 
 void TaskDetailsDialog::saveTask() {
     emit taskUpdated(titleEdit->text(), descriptionEdit->toPlainText(), priorityCombo->currentText(),
-                     statusCombo->currentText(), dateOf(startDateEdit), dateOf(dueDateEdit));
+                     statusCombo->currentText(), startDateEdit->optionalDate(), dueDateEdit->optionalDate());
     accept();
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QDate>
+#include <QDateEdit>
 #include <QDialog>
 #include <QTextEdit>
 
 #include "KanbanRecords.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +24,31 @@ public:
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+};
+
+// A date or no date at all, shown as "None": no real date stands for it. In the no-date state the
+// edit keeps today underneath, so that its calendar opens there; any change of the date, a click
+// in the calendar or a typed key ends that state, and Delete or Backspace over the whole text
+// (or in that state) returns to it.
+class OptionalDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit OptionalDateEdit(QWidget* parent = nullptr);
+
+    // A null date is no date.
+    void setOptionalDate(const QDate& date);
+    QDate optionalDate() const { return empty ? QDate() : date(); }
+    bool isEmpty() const { return empty; }
+
+protected:
+    QString textFromDateTime(const QDateTime& value) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setEmpty(bool none);
+
+    bool empty = true;
+    bool settingDate = false;
 };
 
 // The form of a task's title, description, priority, status and dates: create mode for a new
@@ -52,8 +77,8 @@ private:
     CustomTextEdit* descriptionEdit = nullptr;
     QComboBox* priorityCombo = nullptr;
     QComboBox* statusCombo = nullptr;
-    QDateEdit* startDateEdit = nullptr;
-    QDateEdit* dueDateEdit = nullptr;
+    OptionalDateEdit* startDateEdit = nullptr;
+    OptionalDateEdit* dueDateEdit = nullptr;
     QPushButton* saveButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QSpinBox* orderSpin = nullptr;

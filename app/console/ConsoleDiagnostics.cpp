@@ -28,10 +28,6 @@ void logInfo(const QString& text) {
     Vantorel::Log::info(Vantorel::Str((text + QLatin1Char('\n')).toUtf8().constData()));
 }
 
-void notAvailableYet(const char* what) {
-    Vantorel::Log::infof("%s is not available yet.\n", what);
-}
-
 } // namespace
 
 void probeEmbeddingsServer() {
@@ -146,11 +142,6 @@ void installConsoleDiagnosticCommands(ConsoleExecutor& executor) {
     });
     executor.setHandler(QStringLiteral("download"), [](const ConsoleCommandCall&) {
         ai::showDownloadWindow();
-        return true;
-    });
-    // The executor goes on with the local-model prompt after `test`.
-    executor.setHandler(QStringLiteral("test"), [](const ConsoleCommandCall&) {
-        notAvailableYet("The kanban AI review window");
         return true;
     });
 }

@@ -30,8 +30,7 @@ bool printOpenGLInfo();
 void printLocalModelInfo();
 
 // Plugs the diagnostic commands that need no main window into the executor: `embed`, `glinfo`,
-// `lminfo`, `lm`, `download`, and `test`, whose review window belongs to a later subsystem and
-// logs that it is not available yet. The main window adds `git3d` and `aisecurity`.
+// `lminfo`, `lm` and `download`. The main window adds `git3d`, `aisecurity` and `test`.
 void installConsoleDiagnosticCommands(ConsoleExecutor& executor);
 
 } // namespace brantel::console

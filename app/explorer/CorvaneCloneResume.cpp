@@ -2,6 +2,8 @@
 // download window, and turning the copy into a work tree with a chosen branch checked out.
 #include "Corvane.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -9,7 +11,9 @@
 
 #include <git2.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "AppData.h"
 #include "BranchSwitch.h"
@@ -24,6 +28,7 @@
 #include "RepoHandles.h"
 #include "SettingsStores.h"
 #include "SftpCloneEngine.h"
+#include "SshLibrary.h"
 
 using Vantorel::Log;
 using Vantorel::Str;
@@ -112,10 +117,11 @@ void Corvane::askToResumeClone(QWidget* parent, const QString& repoPath)
 bool Corvane::cloneResume(const brantel::remote::CloneInfo& info)
 {
     // A resumed clone always becomes a work tree, whatever the progress file says.
-    brantel::hosting::SftpCloneEngine engine(info.hostname, info.port, info.remoteRepoPath, info.localRepoPath, false);
+    auto engine = std::make_shared<brantel::hosting::SftpCloneEngine>(info.hostname, info.port, info.remoteRepoPath,
+                                                                      info.localRepoPath, false);
     if (!recordCurrentClone(info.localRepoPath))
         return false;
-    engine.setPublicKeyAuth(info.remoteUser, info.publicKeyPath, info.privateKeyPath, info.passphrase);
+    engine->setPublicKeyAuth(info.remoteUser, info.publicKeyPath, info.privateKeyPath, info.passphrase);
 
     bool finished = false;
     {
@@ -123,25 +129,39 @@ bool Corvane::cloneResume(const brantel::remote::CloneInfo& info)
                                                     QString::fromStdString(info.hostname),
                                                     QString::fromStdString(info.localRepoPath), nullptr);
         dialog.show();
-        brantel::hosting::CloneDownloadThread thread(&engine);
         using Thread = brantel::hosting::CloneDownloadThread;
         using Dialog = brantel::remote::CloneDownloadDialog;
-        connect(&thread, &Thread::progressUpdated, &dialog, &Dialog::updateProgress, Qt::QueuedConnection);
-        connect(&thread, &Thread::progressMessage, &dialog, &Dialog::appendMessage, Qt::QueuedConnection);
-        connect(&thread, &Thread::cloneFailed, &dialog, &QDialog::reject, Qt::QueuedConnection);
+        // The worker outlives the dialog: a Cancel returns at once, and a transfer stuck on a
+        // silent server ends on its own at the stall limit. The thread and the engine go once it
+        // has ended; at quit it is cancelled and waited for, within the stall limit.
+        auto* thread = new Thread(engine.get());
+        const QString remote = QString::fromStdString(info.hostname + ":" + info.remoteRepoPath);
+        connect(thread, &QThread::finished, thread, [thread, engine, remote]() mutable {
+            Log::info(Str("SFTP clone of ") + Str(remote.toUtf8().constData()) + " ended\n");
+            engine.reset();
+            thread->deleteLater();
+        });
+        connect(qApp, &QCoreApplication::aboutToQuit, thread, [thread, raw = engine.get()] {
+            raw->cancel();
+            thread->wait(QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(
+                brantel::hosting::sshStallLimit() + std::chrono::seconds(5))));
+        });
+        connect(thread, &Thread::progressUpdated, &dialog, &Dialog::updateProgress, Qt::QueuedConnection);
+        connect(thread, &Thread::progressMessage, &dialog, &Dialog::appendMessage, Qt::QueuedConnection);
+        connect(thread, &Thread::cloneFailed, &dialog, &QDialog::reject, Qt::QueuedConnection);
         connect(
-            &thread, &Thread::cloneFinished, &dialog,
+            thread, &Thread::cloneFinished, &dialog,
             [&dialog] {
                 dialog.finished = true;
                 dialog.accept();
             },
             Qt::QueuedConnection);
-        thread.start();
+        thread->start();
         const int result = brantel::prompts().exec(&dialog);
-        // The transfer stops between two blocks; the thread is waited for before the engine goes.
-        engine.cancel();
-        thread.wait();
         finished = result == QDialog::Accepted && dialog.finished;
+        // The transfer stops between two blocks, or at the stall limit; nobody waits for it here.
+        if (!finished)
+            engine->cancel();
     }
     if (!finished) {
         brantel::prompts().critical(nullptr, QStringLiteral("Clone Failed"), QStringLiteral("Failed to clone the repository."));

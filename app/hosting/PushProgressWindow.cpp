@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -148,6 +149,10 @@ void PushProgressWindow::finish(const QString& text)
     status->setText(QStringLiteral("Status: ") + text);
     cancel->hide();
     close->show();
+    // A close asked for while the transfer ran: it happens once the transfer has let go of the
+    // window, after the current event.
+    if (closeWhenFinished)
+        QTimer::singleShot(0, this, [this] { QWidget::close(); });
 }
 
 void PushProgressWindow::setPushComplete()
@@ -222,11 +227,12 @@ int PushProgressWindow::progress() const
 void PushProgressWindow::closeEvent(QCloseEvent* event)
 {
     // The push thread reports into the window until the outcome: it stays until then, and
-    // closing it asks to cancel instead.
+    // closing it asks to cancel; once cancelled, it closes when the transfer ends.
     if (!finished) {
         event->ignore();
         if (!cancelRequested.load())
             onCancelPush();
+        closeWhenFinished = cancelRequested.load();
         return;
     }
     event->accept();

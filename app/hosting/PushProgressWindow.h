@@ -80,6 +80,7 @@ private:
     QPushButton* close = nullptr;
     std::atomic<bool> cancelRequested{false};
     bool finished = false;
+    bool closeWhenFinished = false;
     // Guards the active remote against Cancel stopping it while the push thread frees it.
     mutable std::mutex remoteLock;
     git_remote* activeRemote = nullptr;

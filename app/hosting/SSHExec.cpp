@@ -311,7 +311,7 @@ int SSHExec(Str host, int port, Str user, Str command) {
     freeaddrinfo(addresses);
     address.sin_port = htons(uint16_t(port));
     const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (sock < 0 || connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (sock < 0 || !connectWithinStallLimit(sock, reinterpret_cast<sockaddr*>(&address), sizeof address)) {
         report(E | W | I, "failed to connect!\n");
         if (sock >= 0)
             close(sock);

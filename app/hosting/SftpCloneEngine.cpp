@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -202,7 +203,9 @@ bool SftpCloneEngine::fetchObject(const std::string& remote, const std::string& 
     }
     // Only a file named by its content may continue where it stopped: another (the pack list,
     // the commit graph) may have changed on the server since.
-    if (!session.download(remote, staged, size, kind.namedByContent, &cancelled, reportProgress(target, size)))
+    if (!session.download(remote, staged, size,
+                          kind.namedByContent ? SftpSession::Resume::ContinueOrRestart : SftpSession::Resume::No,
+                          &cancelled, reportProgress(target, size)))
         return false;
     QString why;
     bool sound = ObjectFileVerifier::verify(q(staged), name, &why);
@@ -226,20 +229,16 @@ bool SftpCloneEngine::fetchObject(const std::string& remote, const std::string& 
     return true;
 }
 
-bool SftpCloneEngine::copyReferences(const std::string& remoteGit, const std::string& relative)
+bool SftpCloneEngine::stageReferences(const std::string& remoteGit, const std::string& relative)
 {
     const std::string folder = remoteGit + "/" + relative;
     std::vector<SftpEntry> entries;
     if (!listFolder(folder, entries))
         return false;
-    if (!QDir().mkpath(q(gitDir + "/" + relative))) {
-        say("unable to create " + gitDir + "/" + relative);
-        return false;
-    }
     for (const SftpEntry& entry : entries) {
         const std::string name = relative + "/" + entry.name;
         if (entry.directory) {
-            if (!copyReferences(remoteGit, name))
+            if (!stageReferences(remoteGit, name))
                 return false;
             continue;
         }
@@ -250,24 +249,23 @@ bool SftpCloneEngine::copyReferences(const std::string& remoteGit, const std::st
             say("Skipped " + folder + "/" + entry.name + ": not a reference name");
             continue;
         }
-        if (!copyReferenceFile(folder + "/" + entry.name, name, entry.size))
+        if (!stageReferenceFile(folder + "/" + entry.name, name, entry.size))
             return false;
     }
     return true;
 }
 
-bool SftpCloneEngine::copyReferenceFile(const std::string& remote, const std::string& name, std::uint64_t size)
+bool SftpCloneEngine::stageReferenceFile(const std::string& remote, const std::string& name, std::uint64_t size)
 {
-    // References are small and may have moved: always fetched whole, and renamed in only once
-    // they read as references.
+    // References are small and may have moved: always fetched whole, and kept only once they read
+    // as references.
     const std::string staged = stagingDir + "/" + name;
-    const std::string local = gitDir + "/" + name;
     ::unlink(staged.c_str());
     if (!makeParent(staged)) {
         say("unable to create the folder of " + staged);
         return false;
     }
-    if (!session.download(remote, staged, size, false, &cancelled)) {
+    if (!session.download(remote, staged, size, SftpSession::Resume::No, &cancelled)) {
         ::unlink(staged.c_str());
         return false;
     }
@@ -278,13 +276,161 @@ bool SftpCloneEngine::copyReferenceFile(const std::string& remote, const std::st
     file.close();
     const bool sound = read && (name == "packed-refs" ? checkPackedRefsText(text, &why)
                                                       : checkLooseReferenceText(text, q(name), &why));
-    if (!sound || !makeParent(local) || ::rename(staged.c_str(), local.c_str()) != 0) {
+    if (!sound) {
         ::unlink(staged.c_str());
-        say("refused " + remote + ": " +
-            (sound || why.isEmpty() ? std::string("unable to read or rename it") : why.toStdString()));
+        say("refused " + remote + ": " + (why.isEmpty() ? std::string("unable to read it") : why.toStdString()));
         return false;
     }
-    completed(local, size);
+    stagedReferences.push_back(name);
+    completed(gitDir + "/" + name, size);
+    return true;
+}
+
+namespace {
+
+// Every object reachable from start is in the repository: the commits of its history, their
+// trees and blobs, and the targets of tags; "" when so, else what is missing.
+class HistoryCheck {
+public:
+    explicit HistoryCheck(git_repository* repository) : repo(repository) { git_repository_odb(&odb, repo); }
+    ~HistoryCheck() { git_odb_free(odb); }
+    HistoryCheck(const HistoryCheck&) = delete;
+    HistoryCheck& operator=(const HistoryCheck&) = delete;
+
+    std::string missingFrom(const git_oid& start)
+    {
+        git_object* raw = nullptr;
+        if (git_object_lookup(&raw, repo, &start, GIT_OBJECT_ANY) != 0)
+            return "object " + hex(start) + " is missing";
+        git::ObjectHandle object(raw);
+        // An annotated tag names its target; a chain of them ends in any kind of object.
+        while (git_object_type(object.get()) == GIT_OBJECT_TAG) {
+            git_object* target = nullptr;
+            if (git_tag_target(&target, reinterpret_cast<git_tag*>(object.get())) != 0)
+                return "the target of tag " + hex(*git_object_id(object.get())) + " is missing";
+            object.reset(target);
+        }
+        const git_object_t type = git_object_type(object.get());
+        if (type == GIT_OBJECT_TREE)
+            return missingInTree(*git_object_id(object.get()));
+        if (type != GIT_OBJECT_COMMIT)
+            return {};
+        git_revwalk* walkRaw = nullptr;
+        if (git_revwalk_new(&walkRaw, repo) != 0)
+            return git::lastGitErrorMessage();
+        git::RevwalkHandle walk(walkRaw);
+        for (const git_oid& seen : walkedCommits)
+            git_revwalk_hide(walkRaw, &seen);
+        if (git_revwalk_push(walkRaw, git_object_id(object.get())) != 0)
+            return "commit " + hex(start) + ": " + git::lastGitErrorMessage();
+        git_oid id;
+        int step = 0;
+        while ((step = git_revwalk_next(&id, walkRaw)) == 0) {
+            git_commit* commitRaw = nullptr;
+            if (git_commit_lookup(&commitRaw, repo, &id) != 0)
+                return "commit " + hex(id) + " is missing";
+            git::CommitHandle commit(commitRaw);
+            if (std::string missing = missingInTree(*git_commit_tree_id(commit.get())); !missing.empty())
+                return missing;
+        }
+        if (step != GIT_ITEROVER)
+            return "the history of " + hex(start) + " is incomplete: " + git::lastGitErrorMessage();
+        // Later walks stop where this complete history begins.
+        walkedCommits.push_back(*git_object_id(object.get()));
+        return {};
+    }
+
+private:
+    static std::string hex(const git_oid& id)
+    {
+        char text[GIT_OID_HEXSZ + 1] = {};
+        git_oid_tostr(text, sizeof text, &id);
+        return text;
+    }
+
+    std::string missingInTree(const git_oid& id)
+    {
+        const std::string key(reinterpret_cast<const char*>(id.id), GIT_OID_RAWSZ);
+        if (seenTrees.count(key))
+            return {};
+        git_tree* raw = nullptr;
+        if (git_tree_lookup(&raw, repo, &id) != 0)
+            return "tree " + hex(id) + " is missing";
+        git::TreeHandle tree(raw);
+        for (size_t i = 0, count = git_tree_entrycount(tree.get()); i < count; ++i) {
+            const git_tree_entry* entry = git_tree_entry_byindex(tree.get(), i);
+            const git_oid* entryId = git_tree_entry_id(entry);
+            switch (git_tree_entry_type(entry)) {
+            case GIT_OBJECT_TREE:
+                if (std::string missing = missingInTree(*entryId); !missing.empty())
+                    return missing;
+                break;
+            case GIT_OBJECT_BLOB:
+                if (!git_odb_exists(odb, entryId))
+                    return "blob " + hex(*entryId) + " is missing";
+                break;
+            default: // a submodule's commit lives in another repository
+                break;
+            }
+        }
+        seenTrees.insert(key);
+        return {};
+    }
+
+    git_repository* repo;
+    git_odb* odb = nullptr;
+    std::unordered_set<std::string> seenTrees; // raw ids of complete trees
+    std::vector<git_oid> walkedCommits;       // starts of complete histories
+};
+
+// The object ids a staged reference file names ("ref: " lines name none).
+std::vector<git_oid> namedObjects(const QByteArray& text)
+{
+    std::vector<git_oid> ids;
+    for (QByteArray line : text.split('\n')) {
+        if (line.startsWith('^'))
+            line = line.mid(1);
+        if (line.size() < GIT_OID_HEXSZ || line.startsWith('#') || line.startsWith("ref:"))
+            continue;
+        git_oid id;
+        if (git_oid_fromstrn(&id, line.constData(), GIT_OID_HEXSZ) == 0)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+} // namespace
+
+std::string SftpCloneEngine::incompleteHistory()
+{
+    git::ensureLibgit2Initialized();
+    git_repository* raw = nullptr;
+    if (git_repository_open_bare(&raw, gitDir.c_str()) != 0)
+        return "unable to open " + gitDir + ": " + git::lastGitErrorMessage();
+    git::RepositoryHandle repo(raw);
+    HistoryCheck check(repo.get());
+    for (const std::string& name : stagedReferences) {
+        QFile file(q(stagingDir + "/" + name));
+        if (!file.open(QIODevice::ReadOnly))
+            return "unable to read the staged " + name;
+        for (const git_oid& id : namedObjects(file.readAll()))
+            if (std::string missing = check.missingFrom(id); !missing.empty())
+                return name + ": " + missing;
+    }
+    return {};
+}
+
+bool SftpCloneEngine::installReferences()
+{
+    for (const std::string& name : stagedReferences) {
+        const std::string staged = stagingDir + "/" + name;
+        const std::string local = gitDir + "/" + name;
+        if (!makeParent(local) || ::rename(staged.c_str(), local.c_str()) != 0) {
+            say("unable to move " + name + " into the git folder");
+            return false;
+        }
+    }
+    stagedReferences.clear();
     return true;
 }
 
@@ -293,6 +439,7 @@ bool SftpCloneEngine::clone()
     gitDir = bare ? localRepoPath : localRepoPath + "/.git";
     stagingDir = gitDir + "/" + stagingFolderName;
     filesTransferred = 0;
+    stagedReferences.clear();
     if (!QDir().mkpath(q(localRepoPath))) {
         say("unable to create " + localRepoPath);
         return false;
@@ -316,16 +463,32 @@ bool SftpCloneEngine::clone()
     if (session.stat(remoteRepoPath + "/.git", entry) && entry.directory)
         remoteGit = remoteRepoPath + "/.git";
 
-    bool copied = copyObjects(remoteGit + "/objects", "") && copyReferences(remoteGit, "refs");
+    // The references before the objects: git writes a commit's objects before it moves a reference
+    // to it, so the objects listed afterwards hold all that the staged references name.
+    QDir(q(stagingDir + "/refs")).removeRecursively();
+    bool copied = stageReferences(remoteGit, "refs");
     // A repository made by git clone keeps its branches in packed-refs, and HEAD names the
     // default branch: without them the copy would have no branch.
     for (const char* name : {"packed-refs", "HEAD"}) {
         SftpEntry file;
         if (!copied || !session.stat(remoteGit + "/" + name, file) || !file.regularFile)
             continue;
-        copied = copyReferenceFile(remoteGit + "/" + name, name, file.size);
+        copied = stageReferenceFile(remoteGit + "/" + name, name, file.size);
     }
-    if (!copied) {
+    copied = copied && copyObjects(remoteGit + "/objects", "");
+    std::string missing = copied ? incompleteHistory() : std::string();
+    if (copied && !missing.empty()) {
+        // Loose objects the server packed (or pruned) while they were listed: one more pass
+        // fetches what the folders hold now.
+        say("Fetching the objects again: " + missing);
+        copied = copyObjects(remoteGit + "/objects", "");
+        missing = copied ? incompleteHistory() : std::string();
+        if (copied && !missing.empty()) {
+            say("Clone incomplete: " + missing);
+            copied = false;
+        }
+    }
+    if (!copied || !installReferences()) {
         saveProgress(true);
         return false;
     }

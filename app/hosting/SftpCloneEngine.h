@@ -18,8 +18,11 @@ namespace brantel::hosting {
 // file continues after its last byte. Every file arrives in a staging folder inside the git
 // folder and takes its real name only once it verifies (an object hashes to its name, a pack
 // or index matches its trailer, a reference file reads as references), so nothing cut short
-// or forged is ever taken as an object or a reference. The pass phrase and password are never
-// written to the progress file.
+// or forged is ever taken as an object or a reference. The references are staged before the
+// objects are listed (git writes objects before it moves a reference), and they take their real
+// names only once every one's history is present here: a push to the server during the clone
+// never leaves a reference to a commit whose objects did not arrive. The pass phrase and password
+// are never written to the progress file.
 class SftpCloneEngine {
 public:
     using Progress = std::function<void(double percent, const std::string& localFile, size_t filesTransferred,
@@ -54,10 +57,15 @@ private:
     // relative: the folder below objects/ ("" for objects/ itself).
     bool copyObjects(const std::string& remoteObjects, const std::string& relative);
     bool fetchObject(const std::string& remote, const std::string& relative, std::uint64_t size);
-    // relative: "refs", then its sub-folders.
-    bool copyReferences(const std::string& remoteGit, const std::string& relative);
-    // name: "HEAD", "packed-refs" or "refs/..."; staged, checked, then renamed over the local one.
-    bool copyReferenceFile(const std::string& remote, const std::string& name, std::uint64_t size);
+    // relative: "refs", then its sub-folders; each file is staged (stageReferenceFile).
+    bool stageReferences(const std::string& remoteGit, const std::string& relative);
+    // name: "HEAD", "packed-refs" or "refs/..."; fetched whole into the staging folder and checked.
+    bool stageReferenceFile(const std::string& remote, const std::string& name, std::uint64_t size);
+    // The first staged reference whose object or history is not all here, with its reason; "" when
+    // all are complete.
+    std::string incompleteHistory();
+    // Renames the staged references over the local ones.
+    bool installReferences();
     std::function<void(std::uint64_t)> reportProgress(const std::string& localFile, std::uint64_t size);
     void completed(const std::string& localFile, std::uint64_t size);
 
@@ -73,6 +81,7 @@ private:
     SftpSession session;
     std::string gitDir;
     std::string stagingDir;
+    std::vector<std::string> stagedReferences; // names below the git folder
     int filesTransferred = 0;
     int lastPercent = 0;
     bool excluded = false;

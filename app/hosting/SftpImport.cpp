@@ -84,7 +84,7 @@ int importRepositoryOverSftp(int argc, const std::vector<std::string>& arguments
         // earlier local file of that name as it was.
         const std::string target = localFolder + "/" + entry.name;
         const std::string partial = localFolder + "/." + entry.name + ".sftp-part";
-        if (!session.download(remoteFolder + "/" + entry.name, partial, entry.size, false, nullptr) ||
+        if (!session.download(remoteFolder + "/" + entry.name, partial, entry.size, SftpSession::Resume::No, nullptr) ||
             std::rename(partial.c_str(), target.c_str()) != 0) {
             std::remove(partial.c_str());
             std::printf("sftp import: %s\n", session.error().c_str());

@@ -44,7 +44,7 @@ int connectTo(const std::string& host, int port, bool numericOnly)
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0)
             return -1;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (!connectWithinStallLimit(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) {
             ::close(fd);
             return -1;
         }
@@ -59,7 +59,7 @@ int connectTo(const std::string& host, int port, bool numericOnly)
     int fd = -1;
     for (addrinfo* entry = found; entry && fd < 0; entry = entry->ai_next) {
         fd = ::socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
-        if (fd >= 0 && ::connect(fd, entry->ai_addr, entry->ai_addrlen) != 0) {
+        if (fd >= 0 && !connectWithinStallLimit(fd, entry->ai_addr, entry->ai_addrlen)) {
             ::close(fd);
             fd = -1;
         }
@@ -280,12 +280,13 @@ bool SftpSession::stat(const std::string& path, SftpEntry& entry)
     return true;
 }
 
-bool SftpSession::download(const std::string& remote, const std::string& local, std::uint64_t size, bool resume,
+bool SftpSession::download(const std::string& remote, const std::string& local, std::uint64_t size, Resume resumeMode,
                            const std::atomic<bool>* cancel, const std::function<void(std::uint64_t)>& progress)
 {
     if (!sftp)
         return fail("no SFTP session");
     libssh2_session_set_timeout(session, long(sshStallLimit().count()));
+    const bool resume = resumeMode != Resume::No;
     struct stat before {};
     const bool existed = ::lstat(local.c_str(), &before) == 0;
     // O_NOFOLLOW: a link planted at the local name is refused, its target never written.
@@ -301,6 +302,11 @@ bool SftpSession::download(const std::string& remote, const std::string& local, 
             ::close(fd);
             note("File already exists and is complete: " + local);
             return true;
+        }
+        if (done > size && resumeMode == Resume::Continue) {
+            // Not a prefix of the server's file: left as it is.
+            ::close(fd);
+            return fail("Local file is larger than remote file: " + local);
         }
         if (done > size) {
             if (::ftruncate(fd, 0) != 0) {

@@ -73,13 +73,19 @@ public:
 
     bool list(const std::string& folder, std::vector<SftpEntry>& entries);
     bool stat(const std::string& path, SftpEntry& entry);
+    // How a download treats the bytes local already holds.
+    enum class Resume {
+        No,                // the file is fetched whole
+        Continue,          // after the local bytes; a longer local file is refused, left as it is
+        ContinueOrRestart, // the same, but a longer local file (a staged copy) starts over
+    };
     // Copies the remote file into local (mode 0600 when created; a symbolic link at local is
     // refused and its target left alone), continuing after the bytes that local already holds
-    // when resume is set: a local file of the remote size is complete without a read, a longer
-    // one starts over. Every block is flushed to disk before the next is read. progress gets
-    // the bytes of the file done so far after each block. Stops with "Download cancelled." when
-    // cancel is set between blocks.
-    bool download(const std::string& remote, const std::string& local, std::uint64_t size, bool resume,
+    // when resuming: a local file of the remote size is complete without a read; a longer one is
+    // refused ("Local file is larger than remote file: ") or starts over, as resume says. Every
+    // block is flushed to disk before the next is read. progress gets the bytes of the file done
+    // so far after each block. Stops with "Download cancelled." when cancel is set between blocks.
+    bool download(const std::string& remote, const std::string& local, std::uint64_t size, Resume resume,
                   const std::atomic<bool>* cancel,
                   const std::function<void(std::uint64_t done)>& progress = nullptr);
 

@@ -243,7 +243,9 @@ bool SkellanObjectPuller::downloadObject(const QString& objectsFolder, const QSt
     const QString staged = skellanStagingFolder(localPath) + QLatin1Char('/') + relativePath;
     QDir().mkpath(QFileInfo(staged).absolutePath());
     qint64 position = qMax<qint64>(0, fileSize(staged));
-    if (position > expectedSize) {
+    // Only a file named by its content may continue where it stopped: another (the pack list,
+    // the commit graph) may have changed on the server since, and a resume would splice the two.
+    if (position > expectedSize || (position > 0 && !ObjectFileVerifier::kindOf(relativePath).namedByContent)) {
         QFile::remove(staged);
         position = 0;
     }

@@ -69,15 +69,17 @@ QString lockText(const QJsonObject& lock, const char* key)
 
 bool parseSkellanUrl(const QString& url, QString& apiAddress, QString& repoPath)
 {
-    // "brantel://host:port/a/b" splits into "brantel:", "", "host:port", "a", "b".
+    // "brantel://host:port/a/b" splits into "brantel:", "", "host:port", "a", "b". A user and
+    // password before the host are dropped: the server takes its key, and they would be logged.
     const QStringList parts = url.split(QLatin1Char('/'));
-    const qsizetype colon = parts.size() > 2 ? parts[2].indexOf(QLatin1Char(':')) : -1;
-    if (parts.size() < 5 || colon <= 0 || colon == parts[2].size() - 1) {
+    const QString hostPort = parts.size() > 2 ? parts[2].mid(parts[2].lastIndexOf(QLatin1Char('@')) + 1) : QString();
+    const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
+    if (parts.size() < 5 || colon <= 0 || colon == hostPort.size() - 1) {
         qCDebug(skellanDebug) << "Invalid URL format";
         Log::info("Invalid URL format\n");
         return false;
     }
-    apiAddress = QStringLiteral("https://") + parts[2].left(colon) + QLatin1Char(':') + parts[2].mid(colon + 1);
+    apiAddress = QStringLiteral("https://") + hostPort;
     repoPath = QLatin1Char('/') + parts[3] + QLatin1Char('/') + parts[4];
     qCDebug(skellanDebug) << "apiUrl: " + apiAddress;
     qCDebug(skellanDebug) << "repoPath: " + repoPath;

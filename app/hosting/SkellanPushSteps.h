@@ -13,7 +13,8 @@ class QNetworkAccessManager;
 namespace brantel::hosting {
 
 // Splits "brantel://host:port/part/part" into the server's API address ("https://host:port")
-// and the repository path on the server ("/part/part"); further parts are ignored. A URL of four
+// and the repository path on the server ("/part/part"); further parts are ignored, and so is a
+// user and password before the host (never part of the address, never logged). A URL of four
 // '/'-separated parts or fewer, or one whose host part names no port, is logged ("Invalid URL
 // format"), changes neither output and gives false.
 bool parseSkellanUrl(const QString& url, QString& apiAddress, QString& repoPath);

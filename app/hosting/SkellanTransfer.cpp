@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 
 #include "Log.h"
@@ -18,6 +19,7 @@ namespace brantel::hosting {
 
 namespace {
 
+std::chrono::milliseconds refusalReleaseLimit = std::chrono::seconds(30);
 
 // The transfers running in this process: the steps wait in local event loops, so the user can
 // start a second transfer of the same branch meanwhile, which would take the first one's lock
@@ -69,6 +71,16 @@ SkellanProgressCallback windowProgress(PushProgressWindow& window)
 }
 
 } // namespace
+
+std::chrono::milliseconds skellanRefusalReleaseLimit()
+{
+    return refusalReleaseLimit;
+}
+
+void setSkellanRefusalReleaseLimit(std::chrono::milliseconds limit)
+{
+    refusalReleaseLimit = limit;
+}
 
 SkellanTransfer::SkellanTransfer(PushProgressWindow& progressWindow) : window(progressWindow) {}
 
@@ -151,7 +163,12 @@ bool SkellanTransfer::push(const Target& target, const std::function<void()>& re
         if (step.refused()) {
             // No resume mends it: the server's session ends and the record goes.
             SkellanPushRelease end(target.localPath, target.apiAddress, target.repoPath, target.branch, key);
-            end.release();
+            QElapsedTimer waited;
+            waited.start();
+            const auto limit = refusalReleaseLimit.count();
+            end.setCancel([&cancel, &waited, limit] { return cancel() || waited.elapsed() >= limit; });
+            if (!end.release())
+                window.appendLog(QStringLiteral("The server's session could not be ended: ") + end.failure());
             dropSkellanTransfer(target.localPath, target.branch, SkellanTransferKind::Push);
         } else {
             parkSkellanLock(target.localPath, target.branch, SkellanTransferKind::Push);

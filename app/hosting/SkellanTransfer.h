@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace brantel::hosting {
@@ -13,7 +14,8 @@ class PushProgressWindow;
 // window's Cancel, which aborts the request in flight and ends the transfer incomplete. However a
 // transfer ends, git's lock of the branch is gone afterwards: an unfinished transfer leaves its
 // resume record, which the next transfer of the same kind takes up; a refusal no resume mends
-// ends the server's session and forgets the record.
+// ends the server's session and forgets the record. That last request also gets the window's
+// Cancel, and a time limit: a server that refused and then stalls never holds the window.
 class SkellanTransfer {
 public:
     struct Target {
@@ -34,5 +36,9 @@ public:
 private:
     PushProgressWindow& window;
 };
+
+// How long the session's end after a refusal may wait for the server: 30 s. Tests set less.
+std::chrono::milliseconds skellanRefusalReleaseLimit();
+void setSkellanRefusalReleaseLimit(std::chrono::milliseconds limit);
 
 } // namespace brantel::hosting

@@ -2,8 +2,13 @@
 
 #include <libssh2.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
 
 namespace brantel::hosting {
 
@@ -34,6 +39,37 @@ std::chrono::milliseconds sshStallLimit()
 void setSshStallLimit(std::chrono::milliseconds limit)
 {
     stallLimitMs.store(limit.count());
+}
+
+bool connectWithinStallLimit(int fd, const sockaddr* address, socklen_t length)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return false;
+    int error = 0;
+    if (::connect(fd, address, length) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            pollfd wait{fd, POLLOUT, 0};
+            const auto deadline = std::chrono::steady_clock::now() + sshStallLimit();
+            int ready = 0;
+            do {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                ready = ::poll(&wait, 1, int(std::max<long long>(0, left.count())));
+            } while (ready < 0 && errno == EINTR);
+            socklen_t size = sizeof error;
+            if (ready == 0)
+                error = ETIMEDOUT;
+            else if (ready < 0)
+                error = errno;
+            else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                error = errno;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    errno = error;
+    return error == 0;
 }
 
 } // namespace brantel::hosting

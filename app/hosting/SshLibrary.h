@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <sys/socket.h>
+
 namespace brantel::hosting {
 
 // libssh2_init is not thread safe: the library is initialised once for the whole process, under
@@ -12,5 +14,10 @@ int ensureLibssh2Initialized();
 // before it fails (30 s). Tests shorten it.
 std::chrono::milliseconds sshStallLimit();
 void setSshStallLimit(std::chrono::milliseconds limit);
+
+// Connects the socket to address without blocking past the stall limit: a host that drops the
+// packets fails after it (errno ETIMEDOUT) instead of after the kernel's minutes. The socket is
+// left in the blocking mode it had. False with errno set on failure.
+bool connectWithinStallLimit(int fd, const sockaddr* address, socklen_t length);
 
 } // namespace brantel::hosting

@@ -217,9 +217,7 @@ void SSHKeyGenRemote::onKeyPairMade(const SshKeyPair& pair)
     Vantorel::Log::infoStream() << "Private key path: " << privateKeyPath.toUtf8().constData() << "\n";
     Vantorel::Log::infoStream() << "Public key path: " << publicKeyPath.toUtf8().constData() << "\n";
     Vantorel::Log::infoStream() << "Public key: " << publicKeyText.trimmed().toUtf8().constData() << "\n";
-    if (!saveKeyFile(this, privateKeyPath, privateKeyText, true, true))
-        return;
-    if (!saveKeyFile(this, publicKeyPath, publicKeyText, false, false))
+    if (!saveKeyPair())
         return;
     outputView->append(QStringLiteral("\nKeys saved successfully!"));
     outputView->append(QStringLiteral("Private key saved to: ") + privateKeyPath);
@@ -227,30 +225,32 @@ void SSHKeyGenRemote::onKeyPairMade(const SshKeyPair& pair)
     generateButton->setText(doneText);
 }
 
-bool SSHKeyGenRemote::saveKeyFile(QWidget* parent, const QString& path, const QString& text, bool ask,
-                                  bool privateKey)
+bool SSHKeyGenRemote::saveKeyPair()
 {
-    const QString folder = QFileInfo(path).path();
+    const QString folder = QFileInfo(privateKeyPath).path();
     if (!makeOwnerOnlyFolders(folder)) {
-        prompts().critical(parent, QStringLiteral("Error Creating Directory"),
+        prompts().critical(this, QStringLiteral("Error Creating Directory"),
                            QStringLiteral("Unable to create the target directory: ") + folder);
         return false;
     }
-    if (ask && QFileInfo::exists(path) &&
-        prompts().question(parent, QStringLiteral("File Exists"),
-                           QStringLiteral("Key files already exist:\n") + path +
+    if (QFileInfo::exists(privateKeyPath) &&
+        prompts().question(this, QStringLiteral("File Exists"),
+                           QStringLiteral("Key files already exist:\n") + privateKeyPath +
                                QStringLiteral("\n\nDo you want to overwrite them?"),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return false;
+    // Both keys or neither: a pair half replaced would not match.
     QString failed;
-    if (writeKeyFileReplacing(path, text.toUtf8(), privateKey ? 0600 : 0644, &failed))
+    bool publicKey = false;
+    if (writeKeyPairReplacing(privateKeyPath, privateKeyText.toUtf8(), publicKeyPath, publicKeyText.toUtf8(), &failed,
+                              &publicKey))
         return true;
     if (failed == QLatin1String("mode"))
-        prompts().warning(parent, QStringLiteral("Permission Error"),
-                          privateKey ? QStringLiteral("Failed to set proper permissions for the private key file.")
-                                     : QStringLiteral("Failed to set proper permissions for the public key file."));
+        prompts().warning(this, QStringLiteral("Permission Error"),
+                          publicKey ? QStringLiteral("Failed to set proper permissions for the public key file.")
+                                    : QStringLiteral("Failed to set proper permissions for the private key file."));
     else
-        prompts().critical(parent, QStringLiteral("Error Saving File"),
+        prompts().critical(this, QStringLiteral("Error Saving File"),
                            QStringLiteral("Unable to open file for writing. Please check the file path and "
                                           "permissions."));
     return false;

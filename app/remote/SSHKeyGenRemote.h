@@ -39,7 +39,8 @@ private:
     void setPaths();
     void forgetKeys();
     void onKeyPairMade(const SshKeyPair& pair);
-    bool saveKeyFile(QWidget* parent, const QString& path, const QString& text, bool ask, bool privateKey);
+    // Asks before replacing an existing pair, then writes both keys or neither.
+    bool saveKeyPair();
     void showKeyDialog(QWidget* parent, const QString& title, const QString& text);
 
     QLineEdit* keyNameEdit = nullptr;

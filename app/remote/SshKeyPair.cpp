@@ -232,47 +232,106 @@ bool makeOwnerOnlyFolders(const QString& folder)
     return QFileInfo(absolute).isDir();
 }
 
-bool writeKeyFileReplacing(const QString& path, const QByteArray& bytes, unsigned mode, QString* error)
+namespace {
+
+// Writes bytes to a new owner-only temporary file beside path with the mode set, synced and
+// closed; its name goes to staged. Nothing remains when a step fails.
+bool stageKeyFile(const QString& path, const QByteArray& bytes, unsigned mode, QByteArray* staged, QString* error)
 {
     const QFileInfo target(path);
     QByteArray temporary = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() +
                                              QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(temporary.data()); // created 0600
-    const auto fail = [&](const QString& why) {
+    const auto fail = [&](const QString& why, bool open) {
         if (error)
             *error = why;
-        if (fd >= 0) {
+        if (open)
             ::close(fd);
+        if (fd >= 0)
             ::unlink(temporary.constData());
-        }
         return false;
     };
     if (fd < 0)
-        return fail(QStringLiteral("open"));
+        return fail(QStringLiteral("open"), false);
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
-            return fail(QStringLiteral("write"));
+            return fail(QStringLiteral("write"), true);
         done += wrote;
     }
     if (::fchmod(fd, mode_t(mode)) != 0)
-        return fail(QStringLiteral("mode"));
+        return fail(QStringLiteral("mode"), true);
     if (::fsync(fd) != 0)
-        return fail(QStringLiteral("write"));
-    if (::close(fd) != 0) {
-        ::unlink(temporary.constData());
-        if (error)
-            *error = QStringLiteral("write");
+        return fail(QStringLiteral("write"), true);
+    if (::close(fd) != 0)
+        return fail(QStringLiteral("write"), false);
+    *staged = temporary;
+    return true;
+}
+
+} // namespace
+
+bool writeKeyFileReplacing(const QString& path, const QByteArray& bytes, unsigned mode, QString* error)
+{
+    QByteArray staged;
+    if (!stageKeyFile(path, bytes, mode, &staged, error))
         return false;
-    }
-    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(temporary.constData());
+    if (::rename(staged.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(staged.constData());
         if (error)
             *error = QStringLiteral("open");
         return false;
     }
+    return true;
+}
+
+bool writeKeyPairReplacing(const QString& privatePath, const QByteArray& privateKey, const QString& publicPath,
+                           const QByteArray& publicKey, QString* error, bool* publicFailed)
+{
+    QByteArray stagedPrivate, stagedPublic;
+    if (publicFailed)
+        *publicFailed = false;
+    if (!stageKeyFile(privatePath, privateKey, 0600, &stagedPrivate, error))
+        return false;
+    if (!stageKeyFile(publicPath, publicKey, 0644, &stagedPublic, error)) {
+        ::unlink(stagedPrivate.constData());
+        if (publicFailed)
+            *publicFailed = true;
+        return false;
+    }
+    const QByteArray privateTarget = QFile::encodeName(privatePath);
+    const QByteArray publicTarget = QFile::encodeName(publicPath);
+    // The old private key stays reachable under a second name until the public one is in place,
+    // so that a failed rename of the public key can put it back.
+    QByteArray kept = privateTarget + ".old-XXXXXX";
+    const int keptFd = ::mkstemp(kept.data());
+    if (keptFd >= 0)
+        ::close(keptFd);
+    const bool hadPrivate = keptFd >= 0 && ::rename(privateTarget.constData(), kept.constData()) == 0;
+    if (keptFd >= 0 && !hadPrivate)
+        ::unlink(kept.constData());
+    const auto undo = [&] {
+        ::unlink(stagedPrivate.constData());
+        ::unlink(stagedPublic.constData());
+        if (hadPrivate)
+            ::rename(kept.constData(), privateTarget.constData());
+        if (error)
+            *error = QStringLiteral("open");
+        return false;
+    };
+    if (::link(stagedPrivate.constData(), privateTarget.constData()) != 0)
+        return undo();
+    if (::rename(stagedPublic.constData(), publicTarget.constData()) != 0) {
+        ::unlink(privateTarget.constData());
+        if (publicFailed)
+            *publicFailed = true;
+        return undo();
+    }
+    ::unlink(stagedPrivate.constData());
+    if (hadPrivate)
+        ::unlink(kept.constData());
     return true;
 }
 

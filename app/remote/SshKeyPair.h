@@ -34,6 +34,12 @@ QString sshKeyDescription(const SshKeyPair& pair);
 // Writes bytes to path through a temporary file created owner-only in the same folder, sets the
 // mode, then renames it over the target; nothing of it remains when a step fails (error says which).
 bool writeKeyFileReplacing(const QString& path, const QByteArray& bytes, unsigned mode, QString* error);
+// Replaces a key pair as one: both keys are written to temporary files first (private 0600,
+// public 0644), then both take their names. On any failure neither file changes and nothing
+// temporary remains; error says which step ("open", "write", "mode"), publicFailed whether it was
+// the public key's.
+bool writeKeyPairReplacing(const QString& privatePath, const QByteArray& privateKey, const QString& publicPath,
+                           const QByteArray& publicKey, QString* error, bool* publicFailed = nullptr);
 // Creates folder and its missing parents, each one made here owner-only (0700).
 bool makeOwnerOnlyFolders(const QString& folder);
 

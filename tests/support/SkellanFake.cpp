@@ -60,6 +60,12 @@ SkellanFake::SkellanFake(const QSslConfiguration& tls, QString bareRepository, Q
         return [this, handler](const HttpRequest& request) {
             if (faults.beforeAnswer)
                 faults.beforeAnswer(request.path);
+            if (!faults.stallPath.isEmpty() && request.path == faults.stallPath) {
+                faults.stallPath.clear();
+                HttpResponse stalled;
+                stalled.neverAnswer = true;
+                return stalled;
+            }
             if (!authorised(request))
                 return error(401, QStringLiteral("unauthorised"));
             return handler(request);

@@ -45,6 +45,8 @@ public:
         int errorOnChunk = 0;
         // "/api/push/start" answers without "session_id".
         bool noSessionId = false;
+        // The next request to this path (any of them) is never answered.
+        QByteArray stallPath;
         // Runs before each request is answered, with its path.
         std::function<void(const QByteArray& path)> beforeAnswer;
     } faults;

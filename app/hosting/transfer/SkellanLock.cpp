@@ -231,6 +231,9 @@ void dropSkellanTransfer(const QString& localPath, const QString& branch, Skella
         QFile::remove(lockPath);
     if (recordKind(readSkellanRecord(localPath, branch)) == transferKindName(kind))
         removeSkellanRecord(localPath, branch);
+    // The staged bytes belonged to the dropped pull: a later one must not resume them.
+    if (kind == SkellanTransferKind::Pull)
+        QDir(skellanStagingFolder(localPath)).removeRecursively();
 }
 
 bool holdResumedTransfer(const QString& localPath, const QString& branch, QJsonObject record, const QString& clientId)

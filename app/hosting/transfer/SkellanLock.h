@@ -57,8 +57,8 @@ QString recordKind(const QJsonObject& lockOrRecord);
 // Moves a Skellan lock of that kind into the resume record and deletes the lock file; true when
 // it was moved. Any other file at the lock's place is left.
 bool parkSkellanLock(const QString& localPath, const QString& branch, SkellanTransferKind kind);
-// Forgets the branch's transfer of that kind: its lock and its record. Those of the other kind
-// and git's own lock are left.
+// Forgets the branch's transfer of that kind: its lock and its record, and for a pull the staged
+// files too. Those of the other kind and git's own lock are left.
 void dropSkellanTransfer(const QString& localPath, const QString& branch, SkellanTransferKind kind);
 
 // What a transfer's start finds of an earlier transfer of the branch.

@@ -351,7 +351,14 @@ void GitMainWindow::viewKaban()
 
 void GitMainWindow::showProfilePopup()
 {
+    // One popup at a time, freed when it closes (a click outside closes it).
+    for (auto* shown : findChildren<brantel::collab::ProfilePopup*>(QString(), Qt::FindDirectChildrenOnly))
+        if (shown->isVisible()) {
+            shown->raise();
+            return;
+        }
     auto* popup = new brantel::collab::ProfilePopup(this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
     brantel::collab::positionPopupBelow(popup, ui->toolButtonProfile);
     connect(popup, &brantel::collab::ProfilePopup::updateCurrentProfile, this, &GitMainWindow::reloadCommitIdentity);
 }

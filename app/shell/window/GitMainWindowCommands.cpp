@@ -352,7 +352,17 @@ void GitMainWindow::projectDashboard()
 void GitMainWindow::veritome()
 {
     Log::info("Publish to the blockchain\n");
+    // One window, freed when it closes; a second Publish brings it forward.
+    static QPointer<brantel::publish::CertificateManager> shown;
+    if (shown) {
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+        return;
+    }
     auto* manager = new brantel::publish::CertificateManager(nullptr);
+    manager->setAttribute(Qt::WA_DeleteOnClose);
+    shown = manager;
     manager->show();
     static const char* const rows[][4] = {
         {"e1f0b5a", "Initial commit", "Pending", "2024-09-23"},

@@ -51,10 +51,27 @@ public:
         turns << "end " + prompt;
         return QString();
     }
+    // A cancelled turn stops between two pieces, as a model that can stop would.
+    QString answer(const QString& prompt, const PieceHandler& onPiece, const std::atomic<bool>& cancel) override {
+        if (!stopsOnCancel)
+            return LocalChatModel::answer(prompt, onPiece, cancel);
+        {
+            QMutexLocker lock(&mutex);
+            turns << "start " + prompt;
+        }
+        for (int piece = 0; piece < 1000 && !cancel.load(); ++piece) {
+            QThread::msleep(5);
+            onPiece(QStringLiteral("."));
+        }
+        QMutexLocker lock(&mutex);
+        turns << (cancel.load() ? "cancelled " : "end ") + prompt;
+        return QString();
+    }
     QStringList turnLog() {
         QMutexLocker lock(&mutex);
         return turns;
     }
+    bool stopsOnCancel = false;
 
 private:
     QMutex mutex;
@@ -329,6 +346,20 @@ TEST_F(DiscussionChatTest, AnswersComeOneAfterAnotherInTheirRowsAndArePublishedO
     ASSERT_TRUE(fetched());
     EXPECT_EQ(chat->messageCount(), 5);
     EXPECT_EQ(chat->messageText(4), "Ada@example.com\nthanks");
+}
+
+// Closing the chat while its answer runs cancels the turn and waits for the worker: nothing runs
+// on after the widget.
+TEST_F(DiscussionChatTest, ClosingTheChatCancelsItsAnswerAndWaitsForTheWorker) {
+    ASSERT_TRUE(server.valid());
+    model.stopsOnCancel = true;
+    open();
+    ASSERT_TRUE(inSession());
+    chat->findChild<QTextEdit*>("messageInput")->setPlainText("long");
+    chat->findChild<QPushButton*>("sendButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.turnLog().contains("start long"); }, 20000));
+    chat.reset();
+    EXPECT_EQ(model.turnLog(), (QStringList{"start long", "cancelled long"}));
 }
 
 TEST_F(DiscussionChatTest, AnAnswerForASwitchedCommitKeepsItsTargetAndTouchesNoNewRow) {

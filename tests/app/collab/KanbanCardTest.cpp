@@ -142,6 +142,10 @@ TEST_F(KanbanCardTest, KeystrokesDuringAHeldUpdateFoldIntoOneFollowUpWithTheFull
         return reply;
     });
     QTest::keyClick(title, Qt::Key_A);
+    // The update goes out without waiting in the keystroke's handler.
+    EXPECT_FALSE(typed);
+    for (int round = 0; round < 2000 && !(typed && server.requestsTo("/api/tasks/update").size() == 2); ++round)
+        QTest::qWait(5);
     ASSERT_TRUE(typed);
     const QList<HttpRequest> sent = server.requestsTo("/api/tasks/update");
     ASSERT_EQ(sent.size(), 2);

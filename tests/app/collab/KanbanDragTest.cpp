@@ -392,6 +392,70 @@ TEST_F(KanbanDragTest, TheDragOverAColumnWithItsPlaceholderIsPictured) {
     EXPECT_TRUE(picture.save(folder + QStringLiteral("/kanban-drag.png")));
 }
 
+// A keystroke's update goes out without waiting in the field's own signal: the card can be
+// archived, deleted or dragged away while the reply is held, and the late reply reaches nothing
+// (a wait inside the signal let the card's deferred delete free the field under it).
+TEST_F(KanbanDragTest, ACardArchivedDeletedOrDraggedAwayWhileItsUpdateIsHeldGoesSafely) {
+    for (const char* action : {"archiveButton", "deleteButton", "drag"}) {
+        SCOPED_TRACE(action);
+        const QPointer<TaskCardWidget> card = column(0)->cardAt(0);
+        ASSERT_TRUE(card);
+        const QString uuid = card->task().uuid;
+        card->findChild<QPushButton*>("editButton")->click();
+        board.holdNext("/api/tasks/update");
+        bool acted = false;
+        ScriptedDrag drag;
+        drag.path = {{column(1), onRow(column(1), 0, true)}};
+        onceHeld("/api/tasks/update", [&] {
+            if (QByteArray(action) == "drag")
+                pressHandle(card);
+            else
+                card->findChild<QPushButton*>(action)->click();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            acted = true;
+            server.fake->release(0);
+        });
+        auto* title = card->findChild<QLineEdit*>("titleEdit");
+        title->setCursorPosition(title->text().size());
+        QTest::keyClick(title, Qt::Key_Z);
+        // The keystroke returned before the reply came.
+        EXPECT_FALSE(acted);
+        for (int round = 0; round < 4000 && !acted; ++round)
+            QTest::qWait(5);
+        ASSERT_TRUE(acted);
+        QTest::qWait(50);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(card.isNull());
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        EXPECT_EQ(CollabServer::bodyOf(server.requestsTo("/api/tasks/update").last()).value("uuid"), uuid);
+    }
+    EXPECT_EQ(board.titles(todo), QStringList());
+    EXPECT_EQ(board.titles(doing), QStringList({"a3z", "b1", "b2"}));
+}
+
+// A, B, then A again while the first A's task query waits: the resumed rebuild stops, and the
+// board shows A's columns once.
+TEST_F(KanbanDragTest, ARebuildOvertakenWhileItsQueryWaitsAddsNoColumns) {
+    auto* selector = view->findChild<QComboBox*>("projectSelector");
+    selector->setCurrentIndex(1);
+    board.holdNext("/api/tasks/query");
+    bool switched = false;
+    onceHeld("/api/tasks/query", [&] {
+        selector->setCurrentIndex(1);
+        selector->setCurrentIndex(0);
+        switched = true;
+        server.fake->release(0);
+    });
+    selector->setCurrentIndex(0);
+    ASSERT_TRUE(switched);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList names;
+    for (CustomTreeWidget* widget : view->columnWidgets())
+        names << widget->column().name;
+    EXPECT_EQ(names, QStringList({"To Do", "Doing", "Done"}));
+    EXPECT_EQ(titles(column(0)), QStringList({"a1", "a2", "a3"}));
+}
+
 // Requests held by the server while the board changes under them: a move held while the project
 // is switched, then an update held while a column is deleted and the board closed. The replies
 // come late and touch nothing that has gone; the board then shows the server's state.
@@ -430,6 +494,8 @@ TEST_F(KanbanDragTest, HeldRepliesReachNothingThatWentWhileTheyWaited) {
     auto* title = card->findChild<QLineEdit*>("titleEdit");
     title->setCursorPosition(title->text().size());
     QTest::keyClick(title, Qt::Key_X);
+    for (int round = 0; round < 4000 && !closed; ++round)
+        QTest::qWait(5);
     ASSERT_TRUE(closed);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(CollabServer::bodyOf(server.requestsTo("/api/tasks/update").last()).value("title"), "a2x");

@@ -128,6 +128,22 @@ TEST_F(KanbanReviewTest, TheRequestCarriesTheModelAndBothMessagesAndNothingElseI
     EXPECT_EQ(model.requests().size(), 2);
 }
 
+// An address with a user and password logs only its host and path.
+TEST_F(KanbanReviewTest, TheLoggedServerAddressHoldsNoUserInfo) {
+    model.route("POST", "/v1/chat/completions", choices({answer("Fix login", "Users cannot log in.", "Clearer.")}));
+    QString address = model.baseUrl() + "/v1/chat/completions";
+    address.replace("://", "://reviewer:s3cret-pw@");
+    setAi("local_llm_address", address.toUtf8().constData());
+    brantel::test::InfoLogCapture log;
+    {
+        KanbanAIReviewDialog dialog(task);
+        ASSERT_TRUE(answered(dialog, suggestion(dialog)));
+    }
+    const QStringList lines = log.lines();
+    ASSERT_TRUE(lines.join('\n').contains("Llama Server Address: " + model.baseUrl())) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.join('\n').contains("s3cret-pw")) << lines.join('\n').toStdString();
+}
+
 TEST_F(KanbanReviewTest, TheRepliesFillTheFieldsFromTheLastValidChoice) {
     struct Case {
         const char* name;

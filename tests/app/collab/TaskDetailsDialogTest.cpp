@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTest>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,36 @@ TEST_F(TaskDetailsDialogTest, SaveEmitsTheSixValuesWithNullDatesAndCancelEmitsNo
     cancelled.findChild<QPushButton*>("cancelButton")->click();
     EXPECT_TRUE(none.isEmpty());
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+// "None" is no date: every real date, however early, is kept, and the calendar opens on today.
+TEST_F(TaskDetailsDialogTest, NoDateStaysApartFromEveryRealDateAndTheCalendarOpensOnToday) {
+    TaskDetailsDialog dialog(nullptr, false);
+    auto* start = dialog.findChild<brantel::collab::OptionalDateEdit*>("startDateEdit");
+    auto* due = dialog.findChild<brantel::collab::OptionalDateEdit*>("dueDateEdit");
+    ASSERT_TRUE(start && due);
+    EXPECT_EQ(start->text(), "None");
+    EXPECT_EQ(start->date(), QDate::currentDate()) << "the calendar opens on today";
+    QSignalSpy updated(&dialog, &TaskDetailsDialog::taskUpdated);
+    for (const QDate& early : {QDate(1900, 1, 1), QDate(1899, 12, 31), QDate(1752, 9, 14)}) {
+        SCOPED_TRACE(early.toString(Qt::ISODate).toStdString());
+        dialog.setFields("t", "d", "Low", "To Do", early, QDate());
+        EXPECT_NE(start->text(), "None");
+        EXPECT_EQ(due->text(), "None");
+        dialog.saveTask();
+        ASSERT_FALSE(updated.isEmpty());
+        EXPECT_EQ(updated.last()[4].toDate(), early);
+        EXPECT_TRUE(updated.last()[5].toDate().isNull());
+    }
+    // A step from "None" gives a real date next to today; Delete over the whole text is "None" again.
+    dialog.setFields("t", "d", "Low", "To Do", QDate(), QDate());
+    start->stepBy(1);
+    EXPECT_EQ(start->optionalDate(), QDate::currentDate().addDays(1));
+    EXPECT_NE(start->text(), "None");
+    start->selectAll();
+    QTest::keyClick(start, Qt::Key_Delete);
+    EXPECT_EQ(start->text(), "None");
+    EXPECT_TRUE(start->optionalDate().isNull());
 }
 
 // Opens the paste handler to the test.

@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "ConsoleDiagnostics.h"
+#include "ConsoleExecutor.h"
 #include "HttpFake.h"
 
 using namespace brantel::console;
@@ -45,6 +46,15 @@ QStringList waitForLines(const InfoLogCapture& capture, int count) {
     while (capture.lines().size() < count && timer.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return capture.lines();
+}
+
+// The library plugs only the commands it can run itself; `test` is the main window's.
+TEST(ConsoleDiagnostics, TheLibraryPlugsItsOwnCommandsAndLeavesTestToTheWindow) {
+    ConsoleExecutor executor;
+    installConsoleDiagnosticCommands(executor);
+    for (const char* name : {"embed", "glinfo", "lminfo", "lm", "download"})
+        EXPECT_TRUE(executor.hasHandler(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(executor.hasHandler(QStringLiteral("test")));
 }
 
 TEST(ConsoleDiagnostics, ModulesAreListedOnceEachOnStandardOutput) {

@@ -264,6 +264,23 @@ TEST_F(FetchPullTest, PullWithoutBranchOrRemoteStops)
     EXPECT_EQ(prompts.shown[1].title, QStringLiteral("Configuration Error"));
 }
 
+// A brantel:// address with a user and password: the pull logs the server without them.
+TEST_F(FetchPullTest, ASkellanAddressIsLoggedWithoutItsUserInfo)
+{
+    brantel::integrationsDocument.getVar("skellan")->get("api_key")->setString("i-key");
+    explorer.ui->lineEditUrl->setText(QStringLiteral("brantel://reader:s3cret-pw@127.0.0.1:1/a/b"));
+    explorer.currentRepo.branch = "main";
+    explorer.setRemoteMode(true);
+    brantel::test::InfoLogCapture log;
+    explorer.pull();
+    const QString lines = log.lines().join('\n');
+    EXPECT_TRUE(lines.contains("Skellan serve: https://127.0.0.1:1")) << lines.toStdString();
+    EXPECT_FALSE(lines.contains("s3cret-pw")) << lines.toStdString();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<brantel::hosting::PushProgressWindow*>(window))
+            progress->setAttribute(Qt::WA_DeleteOnClose, false), delete progress;
+}
+
 // The Skellan server is a loopback fake over TLS, trusted through the test CA.
 class SkellanCallsTest : public FetchPullTest {
 protected:

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "SettingsStores.h"
 #include "SftpCloneEngine.h"
 #include "SshServer.h"
+#include "TcpRelay.h"
 #include "TempHome.h"
 
 namespace {
@@ -150,6 +152,61 @@ TEST_F(ResumableCloneTest, LaterOrFailedTransferChangesNothing)
     ASSERT_FALSE(driving.scripted.shown.isEmpty());
     EXPECT_EQ(driving.scripted.shown.last().title, QStringLiteral("Clone Failed"));
     EXPECT_EQ(driving.scripted.shown.last().text, QStringLiteral("Failed to clone the repository."));
+}
+
+// The server goes silent mid-pack (a relay that stalls): Cancel in the download window returns
+// at once, with the worker still waiting on the line; it ends on its own once the line goes,
+// and says so in the log.
+TEST_F(ResumableCloneTest, CancelOfAStalledCloneReturnsAtOnceAndTheWorkerEndsOnItsOwn)
+{
+    QByteArray noise(2 * 1024 * 1024, '\0');
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    source->file("noise.bin", noise).commitAll("noise");
+    ASSERT_EQ(brantel::test::runGit(source->path(), {"gc", "-q"}).exitCode, 0);
+    brantel::test::TcpRelay relay;
+    ASSERT_TRUE(relay.start(server.port()));
+    const QList<QByteArray> key = server.hostPublicKey().split(' ');
+    ASSERT_TRUE(brantel::test::writeWholeFile(ssh + "/known_hosts", QStringLiteral("[127.0.0.1]:%1 ").arg(relay.port()).toUtf8() +
+                                                                       key[0] + ' ' + key[1] + '\n'));
+    constexpr std::uint64_t stallAt = 512 * 1024;
+    relay.faultAfter(stallAt, brantel::test::TcpRelay::Fault::Stall);
+
+    brantel::test::InfoLogCapture log;
+    const auto reported = [&log] {
+        const QStringList lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const QString& line) { return line.startsWith("SFTP clone of 127.0.0.1:"); });
+    };
+    DrivingPrompts driving;
+    driving.drive = [&](QDialog* dialog) {
+        if (!qobject_cast<brantel::remote::CloneDownloadDialog*>(dialog))
+            return int(QDialog::Rejected);
+        // Cancel once the line has gone silent.
+        QDeadlineTimer deadline(120000);
+        while (relay.bytesToClient() < stallAt && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return int(QDialog::Rejected);
+    };
+    brantel::remote::CloneInfo info;
+    info.hostname = "127.0.0.1";
+    info.port = relay.port();
+    info.remoteRepoPath = source->path().toStdString();
+    info.localRepoPath = (home.path() + "/stalled").toStdString();
+    info.remoteUser = brantel::test::currentUserName().toStdString();
+    info.publicKeyPath = (ssh + "/id_ed25519.pub").toStdString();
+    info.privateKeyPath = (ssh + "/id_ed25519").toStdString();
+    EXPECT_FALSE(explorer.cloneResume(info));
+    ASSERT_GE(relay.bytesToClient(), stallAt);
+    EXPECT_FALSE(reported()) << "the worker still waits on the silent line";
+    ASSERT_FALSE(driving.scripted.shown.isEmpty());
+    EXPECT_EQ(driving.scripted.shown.last().title, QStringLiteral("Clone Failed"));
+
+    relay.faultNow(brantel::test::TcpRelay::Fault::Close);
+    QDeadlineTimer deadline(60000);
+    while (!reported() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(reported());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ResumableCloneTest, ImportOverSftpMakesARepositoryOnlyAfterACompleteCopy)

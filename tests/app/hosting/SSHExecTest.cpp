@@ -4,6 +4,7 @@
 #include "SshLoginKeys.h"
 
 #include "AppTestSupport.h"
+#include "DroppingPort.h"
 #include "ScriptedPrompts.h"
 #include "SshServer.h"
 #include "TcpRelay.h"
@@ -281,6 +282,21 @@ TEST(SSHExecStalls, ServerThatAcceptsAndNeverSpeaksFailsAfterTheStallLimit) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(log.count(QStringLiteral("Failure establishing SSH session: %1\n").arg(LIBSSH2_ERROR_TIMEOUT)), 1)
         << log.lines().join("|").toStdString();
+}
+
+// A host that drops the packets: the connection attempt ends at the stall limit, not after the
+// kernel's minutes of retries.
+TEST(SSHExecStalls, HostThatDropsTheConnectionFailsAfterTheStallLimit) {
+    test::TempHome home;
+    test::ScriptedPrompts prompts;
+    test::DroppingPort dropping;
+    ASSERT_TRUE(dropping.start());
+    hosting::setSshStallLimit(std::chrono::milliseconds(300));
+    test::InfoLogCapture log;
+    const int result = SSHExec(Vantorel::Str("127.0.0.1"), dropping.port(), Vantorel::Str("nobody"), Vantorel::Str("true"));
+    hosting::setSshStallLimit(std::chrono::seconds(30));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(log.count(QStringLiteral("failed to connect!\n")), 1) << log.lines().join("|").toStdString();
 }
 
 TEST(SSHExecFailures, UnreachableServerAndUnknownNameFailToConnect) {

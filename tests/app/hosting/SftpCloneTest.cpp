@@ -409,4 +409,54 @@ TEST_F(SftpFixture, ReferencesArriveCheckedAndAlternatesStayBehind)
     EXPECT_FALSE(QFileInfo::exists(second + "/.git/packed-refs.sftp-new"));
 }
 
+// A commit lands on the server while the clone, through the relay, copies the objects: its
+// references were staged before the objects were listed, so the clone ends with the history
+// they name, whole; the next clone brings the new commit.
+TEST_F(SftpFixture, ACommitOnTheServerDuringTheCopyLeavesNoReferenceWithoutItsObjects)
+{
+    packTheServerRepository();
+    const QString before = source->head();
+    test::TcpRelay relay;
+    ASSERT_TRUE(relay.start(server.port()));
+    trustPort(relay.port());
+    const QString local = home.path() + "/raced";
+    auto raced = engine(local, {}, relay.port());
+    bool pushed = false;
+    raced->setProgressCallback([&](double percent, const std::string& file, size_t, std::uint64_t, std::uint64_t) {
+        if (pushed || percent < 100 || file.find("/objects/") == std::string::npos)
+            return;
+        pushed = true;
+        source->file(QStringLiteral("pushed.txt"), "during the clone").commitAll(QStringLiteral("pushed"));
+    });
+    ASSERT_TRUE(raced->clone());
+    ASSERT_TRUE(pushed);
+    const test::GitOutput fsck = test::runGit(local, {"fsck", "--full", "--connectivity-only"});
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.err.toStdString();
+    EXPECT_EQ(test::runGit(local, {"rev-parse", "HEAD"}).out.trimmed(), before);
+
+    ASSERT_TRUE(engine(local, {}, relay.port())->clone());
+    EXPECT_EQ(test::runGit(local, {"rev-parse", "HEAD"}).out.trimmed(), source->head());
+    EXPECT_EQ(test::runGit(local, {"fsck", "--full"}).exitCode, 0);
+}
+
+// An object that a reference's history needs is not on the server: the clone fails, says what
+// is missing, and no reference takes its name.
+TEST_F(SftpFixture, AReferenceWhoseHistoryIsIncompleteFailsTheCloneWithItsReason)
+{
+    source->file(QStringLiteral("lost.txt"), "a blob the server lost").commitAll(QStringLiteral("lost"));
+    const QString blob = test::runGit(source->path(), {"rev-parse", "HEAD:lost.txt"}).out.trimmed();
+    ASSERT_EQ(blob.size(), 40);
+    ASSERT_TRUE(QFile::remove(source->path() + "/.git/objects/" + blob.left(2) + "/" + blob.mid(2)));
+
+    const QString local = home.path() + "/incomplete";
+    auto refused = engine(local);
+    std::vector<std::string> messages;
+    refused->setMessageCallback([&](const std::string& text) { messages.push_back(text); });
+    EXPECT_FALSE(refused->clone());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("Clone incomplete: ", 0), 0u) << messages.back();
+    EXPECT_NE(messages.back().find("blob " + blob.toStdString() + " is missing"), std::string::npos) << messages.back();
+    EXPECT_EQ(test::runGit(local, {"for-each-ref"}).out, QString());
+}
+
 } // namespace

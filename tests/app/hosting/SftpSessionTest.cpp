@@ -2,6 +2,7 @@
 #include "SshLibrary.h"
 
 #include "AppTestSupport.h"
+#include "DroppingPort.h"
 #include "ScriptedPrompts.h"
 #include "SshServer.h"
 #include "TcpRelay.h"
@@ -78,9 +79,11 @@ protected:
     QString local;
 };
 
-// One file's copy as the clone makes it (resume on), from the local state given.
+// One file's copy, resumed as the clone's staged files are or as a plain download is, from the
+// local state given.
 struct DownloadCase {
     const char* name;
+    SftpSession::Resume resume;
     QByteArray remoteBytes;
     QByteArray localBefore; // null: no local file
     bool ok;
@@ -101,7 +104,7 @@ TEST_P(SftpDownload, ResumesFromTheLocalSize)
     ASSERT_TRUE(open()) << session.error();
     std::vector<std::uint64_t> calls;
     EXPECT_EQ(session.download((remote + "/file").toStdString(), target.toStdString(), std::uint64_t(c.remoteBytes.size()),
-                               true, nullptr, [&](std::uint64_t done) { calls.push_back(done); }),
+                               c.resume, nullptr, [&](std::uint64_t done) { calls.push_back(done); }),
               c.ok)
         << session.error();
     EXPECT_EQ(test::readWholeFile(target), c.localAfter);
@@ -121,15 +124,24 @@ QByteArray pattern(int size)
     return bytes;
 }
 
+constexpr auto staged = SftpSession::Resume::ContinueOrRestart;
+constexpr auto plain = SftpSession::Resume::Continue;
+
 const DownloadCase downloads[] = {
-    {"EmptyFileIsCreated", QByteArray(""), QByteArray(), true, QByteArray(""), "File download complete: "},
+    {"EmptyFileIsCreated", staged, QByteArray(""), QByteArray(), true, QByteArray(""), "File download complete: "},
     // Nothing is read: the differing local bytes of the same length stay.
-    {"EqualSizeIsCompleteWithoutARead", QByteArray("remote"), QByteArray("locals"), true, QByteArray("locals"),
+    {"EqualSizeIsCompleteWithoutARead", staged, QByteArray("remote"), QByteArray("locals"), true, QByteArray("locals"),
      "File already exists and is complete: "},
-    {"ResumesAfterTheLocalBytes", pattern(5000), pattern(1000), true, pattern(5000), "File download complete: "},
-    {"LineFeedsAndNulsArriveUnchanged", pattern(70000), QByteArray(), true, pattern(70000), "File download complete: "},
-    // A longer local file cannot be a prefix: the copy starts over.
-    {"LongerLocalFileStartsOver", pattern(100), pattern(110), true, pattern(100), "File download complete: "},
+    {"ResumesAfterTheLocalBytes", staged, pattern(5000), pattern(1000), true, pattern(5000), "File download complete: "},
+    {"PlainResumesAfterTheLocalBytes", plain, pattern(5000), pattern(1000), true, pattern(5000),
+     "File download complete: "},
+    {"LineFeedsAndNulsArriveUnchanged", staged, pattern(70000), QByteArray(), true, pattern(70000),
+     "File download complete: "},
+    // A longer staged file cannot be a prefix: the copy starts over.
+    {"LongerStagedFileStartsOver", staged, pattern(100), pattern(110), true, pattern(100), "File download complete: "},
+    // A plain download refuses it and leaves it as it is.
+    {"LongerLocalFileIsRefused", plain, pattern(100), pattern(110), false, pattern(110),
+     "Local file is larger than remote file: "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sshd, SftpDownload, ::testing::ValuesIn(downloads),
@@ -142,7 +154,8 @@ TEST_F(SftpSessionTest, LinkPlantedAtTheLocalNameIsRefusedAndItsTargetUntouched)
     ASSERT_TRUE(test::writeWholeFile(victim, "keep"));
     ASSERT_TRUE(QFile::link(victim, local + "/object"));
     ASSERT_TRUE(open()) << session.error();
-    for (const bool resume : {true, false}) {
+    for (const auto resume : {SftpSession::Resume::ContinueOrRestart, SftpSession::Resume::Continue,
+                              SftpSession::Resume::No}) {
         EXPECT_FALSE(session.download((remote + "/object").toStdString(), (local + "/object").toStdString(), 12, resume,
                                       nullptr));
     }
@@ -178,7 +191,8 @@ TEST_F(SftpSessionTest, StalledCopyFailsAfterTheLimitAndResumes)
     hosting::setSshStallLimit(std::chrono::milliseconds(500));
     relay.faultAfter(relay.bytesToClient() + 1024 * 1024, test::TcpRelay::Fault::Stall);
     const std::string target = (local + "/pack").toStdString();
-    EXPECT_FALSE(session.download((remote + "/pack").toStdString(), target, std::uint64_t(bytes.size()), true, nullptr));
+    EXPECT_FALSE(session.download((remote + "/pack").toStdString(), target, std::uint64_t(bytes.size()),
+                                   SftpSession::Resume::ContinueOrRestart, nullptr));
     hosting::setSshStallLimit(std::chrono::seconds(30));
     const qint64 partial = QFileInfo(local + "/pack").size();
     EXPECT_GT(partial, 0);
@@ -187,8 +201,20 @@ TEST_F(SftpSessionTest, StalledCopyFailsAfterTheLimitAndResumes)
 
     SftpSession again;
     ASSERT_TRUE(again.open("127.0.0.1", server.port(), keyLogin(), true)) << again.error();
-    ASSERT_TRUE(again.download((remote + "/pack").toStdString(), target, std::uint64_t(bytes.size()), true, nullptr));
+    ASSERT_TRUE(again.download((remote + "/pack").toStdString(), target, std::uint64_t(bytes.size()),
+                                   SftpSession::Resume::ContinueOrRestart, nullptr));
     EXPECT_EQ(test::readWholeFile(local + "/pack"), bytes);
+}
+
+// A host that drops the packets: the session's connection attempt ends at the stall limit.
+TEST_F(SftpSessionTest, HostThatDropsTheConnectionFailsAfterTheStallLimit)
+{
+    test::DroppingPort dropping;
+    ASSERT_TRUE(dropping.start());
+    hosting::setSshStallLimit(std::chrono::milliseconds(300));
+    EXPECT_FALSE(open(dropping.port()));
+    hosting::setSshStallLimit(std::chrono::seconds(30));
+    EXPECT_FALSE(session.error().empty());
 }
 
 TEST_F(SftpSessionTest, PasswordLoginOfTheTestAccount)

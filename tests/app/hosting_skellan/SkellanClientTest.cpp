@@ -87,6 +87,8 @@ TEST(SkellanUrl, ParsesTheRemoteFormAndRefusesOthers)
     for (const Row& row : {Row{"brantel://host:8443/team/project", true, "https://host:8443", "/team/project"},
                            Row{"brantel://host:8443/team/project/extra", true, "https://host:8443", "/team/project"},
                            Row{"http://host:1/a/b", true, "https://host:1", "/a/b"},
+                           Row{"brantel://user:s3cret@host:8443/team/project", true, "https://host:8443", "/team/project"},
+                           Row{"brantel://user:s3cret@host/team/project", false, "before", "before"},
                            Row{"brantel://host/team", false, "before", "before"},
                            Row{"brantel://host/team/project", false, "before", "before"},
                            Row{"brantel://host:/team/project", false, "before", "before"}}) {

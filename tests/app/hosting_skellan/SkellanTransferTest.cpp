@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "FileContents.h"
 #include "Log.h"
 #include "LogHistory.h"
 #include "ObjectFileVerifier.h"
@@ -482,6 +484,85 @@ TEST_F(SkellanTransferTest, PushRefusalsLeaveTheServerBranch)
         removeSkellanRecord(local.path(), "main");
         expectSound(local.path());
     }
+}
+
+// A partial pack list left staged by an earlier pull is not continued against the server's
+// newer one: a file not named by its content is fetched whole.
+TEST_F(SkellanTransferTest, AStalePartialPackListIsFetchedWhole)
+{
+    serveAt(local.head());
+    git(bare, {"update-server-info"});
+    const QByteArray served = brantel::test::readWholeFile(bare + "/objects/info/packs");
+    ASSERT_GT(served.size(), 10);
+    const QString clone = cloneBehind(QStringLiteral("stale"));
+    writeFile(skellanStagingFolder(clone) + "/info/packs", "P pack-0000000000000000000000000000000000000000.pa");
+    ASSERT_TRUE(pull(clone)) << window->logText().toStdString();
+    EXPECT_EQ(brantel::test::readWholeFile(clone + "/.git/objects/info/packs"), served);
+    expectFsckClean(clone);
+}
+
+// A server that stalls at any step of a push, the session's end after a refusal included: closing
+// the window asks to cancel, Yes ends the transfer and the window closes; left alone, the end after
+// a refusal stops at its time limit.
+TEST_F(SkellanTransferTest, CancelAndCloseEndAPushThatStallsAtEveryStep)
+{
+    const auto moveServerOnSecondListing = [&] {
+        fake.faults.beforeAnswer = [&, listings = 0](const QByteArray& path) mutable {
+            if (path == "/api/objects" && ++listings == 2) {
+                const QString moved = git(local.path(), {"commit-tree", "main~1^{tree}", "-p", "main~2", "-m", "moved"});
+                git(local.path(), {"push", "-q", "-f", bare, moved + ":refs/heads/main"});
+            }
+        };
+    };
+    struct Row {
+        const char* name;
+        QByteArray stalls;
+        bool refusal = false; // the branch moves on the server: the objects step refuses
+        bool closes = true;   // false: nobody acts, the time limit ends the wait
+    };
+    const Row rows[] = {
+        {"the session's start", "/api/push/start"},
+        {"the object listing", "/api/objects"},
+        {"an object upload", "/api/push/object"},
+        {"the reference", "/api/push/ref"},
+        {"the release", "/api/push/end"},
+        {"the end after a refusal, closed", "/api/push/end", true},
+        {"the end after a refusal, left alone", "/api/push/end", true, false},
+    };
+    setSkellanRefusalReleaseLimit(std::chrono::milliseconds(300));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        serveAt(local.head() + "~2");
+        removeSkellanRecord(local.path(), "main");
+        if (row.refusal)
+            moveServerOnSecondListing();
+        fake.faults.stallPath = row.stalls;
+        window = std::make_unique<PushProgressWindow>();
+        window->show();
+        bool asked = false;
+        if (row.closes) {
+            QObject::connect(&fake.http(), &brantel::test::HttpFake::requestReceived, window.get(), [&] {
+                if (asked || fake.http().requests().last().path != row.stalls)
+                    return;
+                asked = true;
+                prompts.answer(int(QMessageBox::Yes));
+                QTimer::singleShot(20, window.get(), [&] { static_cast<QWidget*>(window.get())->close(); });
+            });
+        }
+        SkellanTransfer transfer(*window);
+        EXPECT_FALSE(transfer.push({local.path(), api, repoPath, "main"}));
+        EXPECT_EQ(asked, row.closes);
+        EXPECT_TRUE(window->isFinished());
+        QTest::qWait(10);
+        EXPECT_EQ(window->isVisible(), !row.closes);
+        if (row.refusal) {
+            EXPECT_THAT(window->logText().toStdString(), HasSubstr("The server's session could not be ended"));
+        }
+        fake.faults.beforeAnswer = nullptr;
+        fake.faults.stallPath.clear();
+        expectSound(local.path());
+    }
+    setSkellanRefusalReleaseLimit(std::chrono::seconds(30));
 }
 
 // What the progress callback of a step was told.

@@ -122,10 +122,14 @@ TEST_F(SkellanLockTest, ParkingTakingUpAndDroppingByKind)
     ASSERT_EQ(resume.state, SkellanResume::State::Refused) << "a push never resumes a pull";
     EXPECT_TRUE(resume.why.contains("unfinished Skellan pull")) << resume.why.toStdString();
     EXPECT_TRUE(resume.why.contains(skellanRecordPath(root, "main")));
+    const QString staged = skellanStagingFolder(root) + "/pack/pack-1.pack";
+    writeFile(staged, "partial");
     dropSkellanTransfer(root, "main", SkellanTransferKind::Push);
     EXPECT_FALSE(readSkellanRecord(root, "main").isEmpty()) << "the other kind's record stays";
+    EXPECT_TRUE(QFileInfo::exists(staged)) << "a push stages nothing of the pull's";
     dropSkellanTransfer(root, "main", SkellanTransferKind::Pull);
     EXPECT_TRUE(readSkellanRecord(root, "main").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(skellanStagingFolder(root))) << "the pull's staged bytes go with its record";
 
     // A lock left by a killed process becomes the record; git's lock refuses, naming it.
     ASSERT_TRUE(writeSkellanLock(root, "dev", lock("c9", "push")));

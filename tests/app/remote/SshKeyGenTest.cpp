@@ -7,6 +7,7 @@
 
 #include "AppData.h"
 #include "AppTestSupport.h"
+#include "FileSizeLimit.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "SshServer.h"
@@ -224,6 +225,48 @@ TEST_F(SshKeyGenTest, NoToTheOverwriteQuestionKeepsTheOldFiles)
     SSHKeyGenRemote next;
     EXPECT_EQ(child<QLineEdit>(next, "keyNameEdit")->text(),
               "id_ed25519_" + QDate::currentDate().toString("yyyyMMdd"));
+}
+
+// A save that fails part way changes neither key: a full disk (a file-size limit) for either
+// key's file, and a public key path that cannot be replaced.
+TEST_F(SshKeyGenTest, AFailedSaveLeavesTheOldPairWhole)
+{
+    ASSERT_TRUE(QDir().mkpath(ssh()));
+    const QString privatePath = ssh() + "/pair", publicPath = ssh() + "/pair.pub";
+    ASSERT_TRUE(test::writeWholeFile(privatePath, "old private"));
+    ASSERT_TRUE(test::writeWholeFile(publicPath, "old public"));
+    // At 50 bytes the private key fails, at 150 the public one, which is the longer here.
+    const QByteArray newPrivate(100, 'k'), newPublic(400, 'p');
+    for (const rlim_t limit : {rlim_t(50), rlim_t(150)}) {
+        SCOPED_TRACE(limit);
+        EXPECT_FALSE(test::succeedsUnderFileSizeLimit(limit, [&] {
+            return remote::writeKeyPairReplacing(privatePath, newPrivate, publicPath, newPublic, nullptr);
+        }));
+        EXPECT_EQ(test::readWholeFile(privatePath), "old private");
+        EXPECT_EQ(test::readWholeFile(publicPath), "old public");
+        EXPECT_EQ(QDir(ssh()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+    }
+    EXPECT_TRUE(test::succeedsUnderFileSizeLimit(1000, [&] {
+        return remote::writeKeyPairReplacing(privatePath, newPrivate, publicPath, newPublic, nullptr);
+    }));
+    EXPECT_EQ(test::readWholeFile(privatePath), newPrivate);
+    EXPECT_EQ(test::readWholeFile(publicPath), newPublic);
+
+    // Through the dialog: the public key's name is taken by a folder, so its rename fails.
+    ASSERT_TRUE(test::writeWholeFile(ssh() + "/mine", "old private"));
+    ASSERT_TRUE(QDir().mkpath(ssh() + "/mine.pub/inside"));
+    SSHKeyGenRemote dialog;
+    auto* name = child<QLineEdit>(dialog, "keyNameEdit");
+    name->setText("mine");
+    emit name->textEdited("mine");
+    prompts.answer(QMessageBox::Yes);
+    button(dialog)->click();
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().title, "Error Saving File");
+    EXPECT_NE(button(dialog)->text(), "Close");
+    EXPECT_EQ(test::readWholeFile(ssh() + "/mine"), "old private");
+    EXPECT_TRUE(QFileInfo(ssh() + "/mine.pub").isDir());
+    EXPECT_EQ(QDir(ssh()).entryList({"*mine*"}, QDir::Files | QDir::Hidden), QStringList({"mine"}));
 }
 
 TEST_F(SshKeyGenTest, TheCredentialsDialogAndTheKeyChooserTakeTheNewKey)

@@ -319,6 +319,41 @@ TEST_F(MainWindowTest, PublishListsTheServiceCertificatesAndViewsAStoredDocument
     QDir(documents).removeRecursively();
 }
 
+// Each click on Profile or Publish shows the one window of its kind, and a closed one is freed.
+TEST_F(MainWindowTest, ProfileAndPublishKeepOneWindowEachAndFreeItWhenClosed)
+{
+    GitMainWindow window;
+    window.show();
+    const auto certificateManagers = [] {
+        QList<brantel::publish::CertificateManager*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* manager = qobject_cast<brantel::publish::CertificateManager*>(widget))
+                found << manager;
+        return found;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto* profile = window.findChild<QToolButton*>("toolButtonProfile");
+        profile->click();
+        profile->click();
+        QList<brantel::collab::ProfilePopup*> popups = window.findChildren<brantel::collab::ProfilePopup*>();
+        ASSERT_EQ(popups.size(), 1);
+        EXPECT_TRUE(popups[0]->isVisible());
+        popups[0]->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.findChildren<brantel::collab::ProfilePopup*>().isEmpty());
+
+        window.findChild<QAction*>("actionPublish")->trigger();
+        window.findChild<QAction*>("actionPublish")->trigger();
+        QList<brantel::publish::CertificateManager*> managers = certificateManagers();
+        ASSERT_EQ(managers.size(), 1);
+        EXPECT_TRUE(managers[0]->isVisible());
+        managers[0]->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(certificateManagers().isEmpty());
+    }
+}
+
 // The Profile button opens the profile popup under itself, and the popup's profile button the
 // switcher with "Manage Profiles...".
 TEST_F(MainWindowTest, TheProfileButtonOpensThePopupAndItsSwitcher)

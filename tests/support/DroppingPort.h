@@ -1,0 +1,63 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <vector>
+
+namespace brantel::test {
+
+// A loopback port whose connection attempts go unanswered, as a host that drops packets: a
+// listener that never accepts, its accept queue filled, so that the kernel drops further SYNs.
+class DroppingPort {
+public:
+    DroppingPort() = default;
+    DroppingPort(const DroppingPort&) = delete;
+    DroppingPort& operator=(const DroppingPort&) = delete;
+    ~DroppingPort()
+    {
+        for (int fd : fillers)
+            ::close(fd);
+        if (listener >= 0)
+            ::close(listener);
+    }
+
+    // False when the queue could not be filled.
+    bool start()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener, 0) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return false;
+        boundPort = ntohs(address.sin_port);
+        // Connections until one is left waiting: the queue is full from then on.
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+            fillers.push_back(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                continue;
+            pollfd wait{fd, POLLOUT, 0};
+            if (::poll(&wait, 1, 300) == 0)
+                return true;
+        }
+        return false;
+    }
+    int port() const { return boundPort; }
+
+private:
+    int listener = -1;
+    int boundPort = 0;
+    std::vector<int> fillers;
+};
+
+} // namespace brantel::test
