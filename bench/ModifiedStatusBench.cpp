@@ -3,6 +3,7 @@
 // `git status --porcelain=v2` in the same run; prints the largest GUI-thread gap. Then times the
 // console's Info page taking N and 4N messages without line ends (the work tree diff logs one per
 // file) and prints the growth factor (about 4 is linear).
+// With BENCH_NO_CONSOLE set the console window stays hidden, to tell its share of the gap.
 // Usage: brantel_modified_status_bench REPOSITORY [RUNS] [MESSAGES]
 
 #include "BenchSupport.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv)
 
     QMainWindow window;
     brantel::console::ConsoleDialog console(&window);
-    console.show();
+    if (qEnvironmentVariableIsEmpty("BENCH_NO_CONSOLE"))
+        console.show();
 
     const double git = warmedMedianMs(runs, [&] { runProgram("git", {"status", "--porcelain=v2"}, repository); });
 
