@@ -1,9 +1,12 @@
 #include "RemoteUrls.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include "ChildProcess.h"
+
+#include <git2.h>
 
 namespace brantel::remote {
 
@@ -76,6 +79,61 @@ SshTarget sshTargetOfUrl(const QString& url)
     }
     target.valid = true;
     return target;
+}
+
+QString resolvedRemoteUrl(const QString& url, const QString& baseFolder)
+{
+    if (url.isEmpty() || baseFolder.isEmpty() || url.startsWith(QLatin1Char('/')))
+        return url;
+    if (url.contains(QLatin1String("://")))
+        return url;
+    // git's own test: a ':' before any '/' makes host:path (scp form), not a local path.
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    const qsizetype slash = url.indexOf(QLatin1Char('/'));
+    if (colon >= 0 && (slash < 0 || colon < slash))
+        return url;
+    // Joined, not cleaned: ".." then goes through a symlinked top as the kernel (and git) take it.
+    QString base = baseFolder;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base == QLatin1String("/") ? base + url : base + QLatin1Char('/') + url;
+}
+
+QString remoteBaseFolder(git_repository* repo)
+{
+    if (!repo)
+        return {};
+    const char* folder = git_repository_workdir(repo);
+    if (!folder)
+        folder = git_repository_path(repo);
+    if (!folder)
+        return {};
+    QString base = QFile::decodeName(folder);
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+QString resolvedRemoteUrl(git_repository* repo, const QString& url)
+{
+    return resolvedRemoteUrl(url, remoteBaseFolder(repo));
+}
+
+void resolveRemoteUrls(git_remote* remote, git_repository* repo)
+{
+    if (!remote || !repo)
+        return;
+    const QString base = remoteBaseFolder(repo);
+    const auto resolve = [&](const char* stored, auto setInstance) {
+        if (!stored)
+            return;
+        const QString url = QString::fromUtf8(stored);
+        const QString resolved = resolvedRemoteUrl(url, base);
+        if (resolved != url)
+            setInstance(remote, resolved.toUtf8().constData());
+    };
+    resolve(git_remote_url(remote), git_remote_set_instance_url);
+    resolve(git_remote_pushurl(remote), git_remote_set_instance_pushurl);
 }
 
 QString shellQuoted(const QString& value)

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+struct git_remote;
+struct git_repository;
+
 namespace brantel::remote {
 
 // URL kind tests on remote URLs; both trim and ignore letter case.
@@ -32,6 +35,24 @@ struct SshTarget {
     QString path;
 };
 SshTarget sshTargetOfUrl(const QString& url);
+
+// A remote URL as git reaches it from the repository: a relative local path ("../origin.git",
+// "./x", what `git remote add` stores) joined to baseFolder, which is where git runs its commands
+// (the work tree's top, or the git dir of a bare repository). Absolute paths, "scheme://" URLs and
+// the scp form host:path come back as they are.
+QString resolvedRemoteUrl(const QString& url, const QString& baseFolder);
+
+// The folder a repository's relative remote paths are relative to: the work tree's top, or the
+// git dir of a bare repository; without the trailing '/'.
+QString remoteBaseFolder(git_repository* repo);
+
+// resolvedRemoteUrl against remoteBaseFolder(repo).
+QString resolvedRemoteUrl(git_repository* repo, const QString& url);
+
+// Points a looked-up remote's fetch and push URLs, for this handle only, at resolvedRemoteUrl of
+// what the configuration holds, so that libgit2 reaches a relative local remote as git does
+// rather than from the program's working folder. The configuration is not changed.
+void resolveRemoteUrls(git_remote* remote, git_repository* repo);
 
 // One POSIX single-quoted shell word, for the few places where git wants shell text
 // (GIT_SSH_COMMAND).

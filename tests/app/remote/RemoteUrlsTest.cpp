@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <git2.h>
+
+#include "RepoBuilder.h"
 
 using namespace brantel::remote;
 
@@ -91,6 +97,99 @@ TEST(RemoteUrls, ShellQuotingSurvivesAShell)
         ASSERT_TRUE(shell.waitForFinished(10000));
         EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), value);
     }
+}
+
+TEST(RemoteUrls, RelativeLocalRemotesJoinTheRepositoryFolder)
+{
+    const QString base = QStringLiteral("/home/u/src/репо");
+    const struct {
+        const char* url;
+        const char* resolved;
+    } rows[] = {
+        {"../origin.git", "/home/u/src/репо/../origin.git"},
+        {"./x", "/home/u/src/репо/./x"},
+        {"sub/r.git", "/home/u/src/репо/sub/r.git"},
+        {"./a:b", "/home/u/src/репо/./a:b"},
+        {"/srv/git/r.git", "/srv/git/r.git"},
+        {"file:///srv/r.git", "file:///srv/r.git"},
+        {"https://host/r.git", "https://host/r.git"},
+        {"ssh://git@host:2222/r.git", "ssh://git@host:2222/r.git"},
+        {"git@host:group/r.git", "git@host:group/r.git"},
+        {"host:r.git", "host:r.git"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(resolvedRemoteUrl(QString::fromUtf8(row.url), base), QString::fromUtf8(row.resolved)) << row.url;
+        EXPECT_EQ(resolvedRemoteUrl(QString::fromUtf8(row.url), base + QStringLiteral("/")),
+                  QString::fromUtf8(row.resolved))
+            << row.url;
+    }
+    EXPECT_EQ(resolvedRemoteUrl(QStringLiteral("../x"), QString()), QStringLiteral("../x"));
+}
+
+// The folder is the work tree's top even when the repository is opened from a subfolder, and the
+// git dir of a bare repository: where git itself runs and so resolves "../origin.git".
+TEST(RemoteUrls, BaseFolderIsTheWorkTreeTopOrTheBareGitDir)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    brantel::test::RepoBuilder work(dir.filePath(QStringLiteral("work")));
+    work.file(QStringLiteral("sub/a.txt"), "a\n").commitAll(QStringLiteral("first"));
+    brantel::test::RepoBuilder bare(dir.filePath(QStringLiteral("bare.git")), true);
+
+    git_libgit2_init();
+    const struct {
+        QString openAt;
+        QString expected;
+    } rows[] = {
+        {work.path(), work.path()},
+        {work.path() + QStringLiteral("/sub"), work.path()},
+        {bare.path(), bare.path()},
+    };
+    for (const auto& row : rows) {
+        git_repository* repo = nullptr;
+        ASSERT_EQ(git_repository_open_ext(&repo, QFile::encodeName(row.openAt).constData(), 0, nullptr), 0)
+            << row.openAt.toStdString();
+        EXPECT_EQ(remoteBaseFolder(repo), row.expected) << row.openAt.toStdString();
+        EXPECT_EQ(resolvedRemoteUrl(repo, QStringLiteral("../origin.git")), row.expected + QStringLiteral("/../origin.git"));
+        git_repository_free(repo);
+    }
+    EXPECT_EQ(remoteBaseFolder(nullptr), QString());
+    git_libgit2_shutdown();
+}
+
+// From a working folder that is not the repository's: the looked-up remote reaches what
+// `git ls-remote` reaches, and the stored configuration keeps the relative URL.
+TEST(RemoteUrls, LookedUpRelativeRemoteConnectsAsGitDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    brantel::test::RepoBuilder origin(dir.filePath(QStringLiteral("origin.git")), true);
+    brantel::test::RepoBuilder work(dir.filePath(QStringLiteral("work")));
+    work.file(QStringLiteral("a.txt"), "a\n").commitAll(QStringLiteral("first"));
+    work.remote(QStringLiteral("origin"), QStringLiteral("../origin.git"));
+    work.git({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("main")});
+    const bool gitReaches =
+        brantel::test::runGit(work.path(), {QStringLiteral("ls-remote"), QStringLiteral("origin")}).exitCode == 0;
+    ASSERT_TRUE(gitReaches);
+    ASSERT_NE(QDir::currentPath(), work.path());
+
+    git_libgit2_init();
+    git_repository* repo = nullptr;
+    ASSERT_EQ(git_repository_open(&repo, QFile::encodeName(work.path()).constData()), 0);
+    for (const bool resolve : {false, true}) {
+        git_remote* remote = nullptr;
+        ASSERT_EQ(git_remote_lookup(&remote, repo, "origin"), 0);
+        if (resolve)
+            resolveRemoteUrls(remote, repo);
+        git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
+        const bool reached = git_remote_connect(remote, GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr) == 0;
+        EXPECT_EQ(reached, resolve) << "resolved: " << resolve;
+        git_remote_free(remote);
+    }
+    EXPECT_EQ(work.git({QStringLiteral("config"), QStringLiteral("remote.origin.url")}), QStringLiteral("../origin.git"));
+    git_repository_free(repo);
+    git_libgit2_shutdown();
 }
 
 } // namespace
