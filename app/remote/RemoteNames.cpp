@@ -24,6 +24,18 @@ QStringList remoteNamesOf(git_repository* repo)
     return names;
 }
 
+QString chosenRemote(const QStringList& names, const QString& preferred)
+{
+    if (!preferred.isEmpty() && names.contains(preferred))
+        return preferred;
+    return names.value(0);
+}
+
+QString listedRemoteOf(git_repository* repo, const QString& preferred)
+{
+    return chosenRemote(remoteNamesOf(repo), preferred);
+}
+
 QStringList listRepositoryRemotes(const QString& path)
 {
     git::ensureLibgit2Initialized();
