@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <mutex>
 #include <string>
@@ -9,6 +12,8 @@
 
 #include "EntryWindow.h"
 #include "GitMainWindow.h"
+#include "GitPullDialog.h"
+#include "MainWindowForm.h"
 #include "GitRuntimeContext.h"
 #include "GraphLabels.h"
 #include "Log.h"
@@ -136,6 +141,102 @@ TEST(OpenedRepository, OpeningAsksOnlyForARemoteTheRepositoryHas)
         EXPECT_NE(problems.joined().find("Remote 'elsewhere' references are unavailable"), std::string::npos)
             << problems.joined();
     }
+}
+
+int stashBadges()
+{
+    const std::shared_ptr<brantel::graph::GUIGraph> graph = brantel::graph::shownGraph();
+    int count = 0;
+    for (int i = 0; graph && i < graph->childCount(); ++i) {
+        auto* child = dynamic_cast<brantel::graph::GUIRevNode*>(graph->child(i));
+        count += child && child->nodeKind == brantel::graph::GUIRevNode::StashBadge;
+    }
+    return count;
+}
+
+std::string shownBranch()
+{
+    const std::shared_ptr<brantel::graph::GUIGraph> graph = brantel::graph::shownGraph();
+    return graph ? graph->layout.branchName : std::string();
+}
+
+// The roads a user takes after a commit, each from the window: a pull of a commit pushed by
+// someone else, a branch switch, a stash and its pop. Each time, one refresh later, the graph's
+// labels are git's references, its branch is HEAD's and it shows as many stashes as git has.
+TEST(OpenedRepository, GraphLabelsFollowPullBranchSwitchAndStash)
+{
+    QTemporaryDir dir;
+    const QString repo = dir.filePath(QStringLiteral("labels"));
+    RepoBuilder(dir.filePath("origin.git"), true);
+    RepoBuilder builder(repo);
+    builder.file("a.txt", "1\n").commitAll("First commit").branch("feature");
+    // libgit2 takes the stasher from the repository's configuration.
+    builder.git({"config", "user.name", "Stash Tester"});
+    builder.git({"config", "user.email", "stash@example.com"});
+    builder.remote("origin", dir.filePath("origin.git"));
+    builder.git({"push", "-q", "-u", "origin", "main"});
+    ASSERT_EQ(runGit(dir.path(), {"clone", "-q", dir.filePath("origin.git"), dir.filePath("other")}).exitCode, 0);
+    RepoBuilder other(dir.filePath("other"));
+
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1400, 900), true);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo, &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+    const auto expectTheGraphAsGitHasIt = [&] {
+        const QString head = builder.head();
+        EXPECT_EQ(brantel::test::labelsOf(head), brantel::test::gitRefsAt(repo, head));
+        EXPECT_EQ(shownBranch(), builder.git({"branch", "--show-current"}).toStdString());
+        const QString stashes = builder.git({"stash", "list"});
+        EXPECT_EQ(stashBadges(), stashes.isEmpty() ? 0 : int(stashes.split('\n').size()));
+    };
+    expectTheGraphAsGitHasIt();
+
+    {
+        SCOPED_TRACE("pull");
+        other.file("b.txt", "from other\n").commitAll("Other's commit");
+        other.git({"push", "-q", "origin", "main"});
+        prompts.onExec = [](QDialog* dialog) {
+            auto* pull = qobject_cast<GitPullDialog*>(dialog);
+            ASSERT_NE(pull, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pull->pullSucceeded(); }, 20000));
+        };
+        prompts.answer(int(QDialog::Accepted));
+        entry.window->form()->toolButtonPull->click();
+        brantel::test::settleRefresh();
+        prompts.onExec = nullptr;
+        EXPECT_EQ(builder.head(), other.head());
+        expectTheGraphAsGitHasIt();
+    }
+    {
+        SCOPED_TRACE("branch switch");
+        QComboBox* box = entry.window->form()->comboBranches_3;
+        box->blockSignals(true);
+        box->clear();
+        box->addItem(QStringLiteral("feature"));
+        box->blockSignals(false);
+        entry.window->branchChanged(0);
+        brantel::test::settleRefresh();
+        EXPECT_EQ(builder.git({"branch", "--show-current"}), QStringLiteral("feature"));
+        expectTheGraphAsGitHasIt();
+    }
+    {
+        SCOPED_TRACE("stash and pop");
+        builder.file("a.txt", "changed\n");
+        entry.window->form()->toolButtonStash->click();
+        brantel::test::settleRefresh();
+        ASSERT_FALSE(builder.git({"stash", "list"}).isEmpty());
+        expectTheGraphAsGitHasIt();
+        entry.window->form()->toolButtonPop->click();
+        brantel::test::settleRefresh();
+        EXPECT_TRUE(builder.git({"stash", "list"}).isEmpty());
+        expectTheGraphAsGitHasIt();
+    }
+
+    delete entry.window;
+    delete entry.runtime;
+    brantel::setProcessEndHook(nullptr);
 }
 
 } // namespace
