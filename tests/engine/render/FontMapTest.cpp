@@ -166,7 +166,8 @@ TEST_F(FontMapTest, MonospaceAdvancesByTheAverage) {
     EXPECT_FLOAT_EQ(font->textWidth(Str("ab")), 30.0f);
     font->setMonospace(true);
     font->print(0, 0, "ba", Color(1, 1, 1, 1), 0);
-    EXPECT_EQ(penPositions(), (std::vector<double>{0, 15}));
+    // Cells at 0 and 15; each 4-pixel glyph is drawn with its ink in the middle of its cell.
+    EXPECT_EQ(penPositions(), (std::vector<double>{5.5, 20.5}));
     EXPECT_FLOAT_EQ(font->textWidth(Str("abb")), 45.0f);
 
     // Wide letters beyond ASCII leave the advance of the ASCII glyphs.
