@@ -231,6 +231,28 @@ TEST_F(FontMapTest, ShippedAtlasHoldsLatinLettersAndTheReplacementCharacter) {
         EXPECT_TRUE(glyphs.count(code)) << code;
 }
 
+// The graph's fonts print Cyrillic and Greek subjects, branch names and authors, with the
+// dashes, quotes and ellipsis of a commit subject, each with its own glyph.
+TEST_F(FontMapTest, ShippedAtlasesPrintCyrillicGreekAndPunctuationWithoutTheReplacementGlyph) {
+    const std::string folder = brantel::test::programDir().toStdString() + "/data/FontMaps/";
+    const std::u16string subject = u"Исправить «ветку» — Ελληνικά “σχόλια”… ёЁїЇ";
+    for (const auto& [name, size] : {std::pair<const char*, int>{"arial", 32}, {"arial", 64}, {"verdanab", 32}}) {
+        SCOPED_TRACE(std::string(name) + std::to_string(size));
+        FontMap font((folder + name).c_str(), size, false, false, false, nullptr);
+        ASSERT_TRUE(font.load()) << text(font.error());
+        for (const char16_t code : subject)
+            EXPECT_GE(font.glyphIndex(code), 0) << int(code);
+        LogCapture log({Log::Warning, Log::Error});
+        device->calls.clear();
+        font.print(0, 0, subject, Color(1, 1, 1, 1), 0);
+        EXPECT_FALSE(log.contains("missing glyph"));
+        size_t quads = 0;
+        for (const DeviceCall& call : device->calls)
+            quads += call.name == "DrawQuad";
+        EXPECT_EQ(quads, subject.size());
+    }
+}
+
 TEST_F(FontMapTest, CaretMarksStandAtEveryCaretPosition) {
     auto font = loadFont({metricsLine('a', 10), metricsLine('b', 20)});
     font->drawCaretMarks(5, 100, 1.0f, 2.0f, "ab");
