@@ -28,6 +28,9 @@ QString chosenRemote(const QStringList& names, const QString& preferred)
 {
     if (!preferred.isEmpty() && names.contains(preferred))
         return preferred;
+    // A URL or path chosen as the remote stays chosen: its failure is the user's to see.
+    if (preferred.contains(QLatin1Char(':')) || preferred.contains(QLatin1Char('/')))
+        return preferred;
     return names.value(0);
 }
 

@@ -13,7 +13,8 @@ namespace brantel::remote {
 QStringList remoteNamesOf(git_repository* repo);
 
 // The remote a repository's refresh lists, of its remotes' names: preferred when the repository
-// has it, else its first remote, else "" (a repository without remotes has nothing to list).
+// has it or when it is a URL or path, else its first remote, else "" (a repository without
+// remotes has nothing to list).
 QString chosenRemote(const QStringList& names, const QString& preferred);
 QString listedRemoteOf(git_repository* repo, const QString& preferred);
 
