@@ -14,6 +14,7 @@
 #include "GitMainWindow.h"
 #include "GitPullDialog.h"
 #include "MainWindowForm.h"
+#include "PushProgressWindow.h"
 #include "GitRuntimeContext.h"
 #include "GraphLabels.h"
 #include "Log.h"
@@ -239,4 +240,46 @@ TEST(OpenedRepository, GraphLabelsFollowPullBranchSwitchAndStash)
     brantel::setProcessEndHook(nullptr);
 }
 
+// A repository in a Cyrillic folder is pushed from the window's Push button to a bare origin
+// beside it, and the push window says it is complete.
+TEST(OpenedRepository, PushFromTheWindowInACyrillicFolder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("проект"));
+    RepoBuilder origin(root + "/origin.git", true);
+    RepoBuilder builder(root + "/репо");
+    builder.file("a.txt", "1\n").commitAll("Первый коммит");
+    builder.remote("origin", origin.path());
+    builder.git({"push", "-q", "-u", "origin", "main"});
+    builder.file("a.txt", "2\n").commitAll("Второй коммит");
+
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1400, 900), true);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(builder.path(), &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+    QComboBox* remotes = entry.window->form()->comboRemotes_3;
+    remotes->blockSignals(true);
+    remotes->clear();
+    remotes->addItem(QStringLiteral("origin/main"));
+    remotes->blockSignals(false);
+    entry.window->form()->toolButtonPush->click();
+    brantel::test::settleRefresh();
+
+    EXPECT_EQ(origin.git({"rev-parse", "main"}), builder.head());
+    brantel::hosting::PushProgressWindow* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<brantel::hosting::PushProgressWindow*>(widget))
+            shown = window;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->statusText(), QStringLiteral("Status: Push Complete")) << shown->logText().toStdString();
+    delete shown;
+
+    delete entry.window;
+    delete entry.runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
 } // namespace
+
