@@ -370,8 +370,20 @@ void CommitInspectorWidget::connectTree()
     connect(typingTimer, &QTimer::timeout, this, &CommitInspectorWidget::renderNextGeneratedCommitMessageCharacter);
 }
 
+void CommitInspectorWidget::forgetDraft()
+{
+    draftMessage.clear();
+    draftRepository.clear();
+    if (shownEditor == Editor::NewCommit)
+        messageEdit->clear();
+}
+
 void CommitInspectorWidget::clear()
 {
+    if (shownEditor == Editor::NewCommit && !repositoryPath.isEmpty()) {
+        draftMessage = messageEdit->toPlainText();
+        draftRepository = repositoryPath;
+    }
     stopTyping();
     abortAnalysisReply();
     autoTimer->stop();
@@ -431,6 +443,12 @@ void CommitInspectorWidget::showCommitEditor(bool editable)
     parentsLabel->setVisible(!editable);
     commitButton->setVisible(editable);
     shownEditor = editable ? Editor::NewCommit : Editor::ReadOnly;
+    if (editable && draftRepository != repositoryPath) {
+        draftMessage.clear();
+        draftRepository.clear();
+    } else if (editable && messageEdit->toPlainText().isEmpty() && !draftMessage.isEmpty()) {
+        messageEdit->setPlainText(draftMessage);
+    }
     // A merge in progress is logged; the switch still completes so that no control of the
     // previous form (Ammend, Undo, stash mode) stays usable in the new-commit form.
     if (editable && QFile::exists(repositoryPath + QStringLiteral("/.git/MERGE_MSG")))

@@ -131,6 +131,9 @@ public:
     QString diffText() const { return diff; }
     int conflictCount() const { return conflicts; }
     QString fullSha() const { return fullCommitId; }
+    // The new-commit message typed for a repository outlives the refreshes that clear the panel,
+    // and comes back while that repository is shown; a commit that succeeded ends it.
+    void forgetDraft();
 
     QString repositoryPath;
 
@@ -233,6 +236,8 @@ private:
     QTimer* autoTimer = nullptr;
     QTimer* typingTimer = nullptr;
     Editor shownEditor = Editor::ReadOnly;
+    QString draftMessage;
+    QString draftRepository;
 };
 
 } // namespace brantel::ai

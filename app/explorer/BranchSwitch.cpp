@@ -12,6 +12,7 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RemoteUrls.h"
 #include "UrlText.h"
 
 namespace brantel::explorer {
@@ -128,6 +129,7 @@ bool switchToBranch(git_repository* repo, const QString& name)
             return false;
         }
         RemoteHandle remote(rawRemote);
+        brantel::remote::resolveRemoteUrls(rawRemote, repo);
         git_fetch_options options;
         git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
         options.callbacks.credentials = brantel::remote::credentialAcquireCallback;

@@ -150,7 +150,7 @@ void Corvane::commitMessage(const QString& message, const QString& author, const
     }
     // Staging every change below would resolve each conflict with its markers in the file.
     if (brantel::explorer::indexHasConflicts(path) > 0) {
-        brantel::prompts().information(this, QStringLiteral("Merge commit with multiple conflicts"), conflictText);
+        brantel::prompts().information(this, QStringLiteral("Merge commit"), conflictText);
         return;
     }
 
@@ -179,6 +179,8 @@ void Corvane::commitMessage(const QString& message, const QString& author, const
         if (!ok)
             brantel::prompts().warning(this, QStringLiteral("Commit Changes"),
                                        error.isEmpty() ? QStringLiteral("Commit failed.") : error);
+        else if (commitInspector)
+            commitInspector->forgetDraft();
     }
     update();
 }

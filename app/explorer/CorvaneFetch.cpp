@@ -2,6 +2,7 @@
 #include "Corvane.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 
 #include <cstdio>
@@ -100,7 +101,7 @@ Str Corvane::remoteHead(Str, Str branch)
 
 void Corvane::lsremote()
 {
-    const QByteArray path = ui->lineEditPath->text().toLatin1();
+    const QByteArray path = QFile::encodeName(ui->lineEditPath->text());
     const Str branch = targetBranch();
     brantel::remote::ls_remote_head(path.constData(), "origin", branch.c_str());
 }

@@ -207,14 +207,18 @@ void Corvane::push(Str remote)
     window->raise();
     brantel::processGuiEvents();
 
-    const QString path = QString::fromLatin1(ui->lineEditPath->text().toLatin1());
+    const QString path = ui->lineEditPath->text();
+    // Each early stop says why in the window's details: the status line says only "incomplete".
     if (path.isEmpty()) {
+        window->appendLog(QStringLiteral("No repository is open."));
         window->setPushIncomplete();
         return;
     }
     const QString config = pushConfigPath(path);
     if (!QFileInfo::exists(config)) {
-        Log::errorf("Invalid repo, unable to load config files %s\n", config.toUtf8().constData());
+        const QString reason = QStringLiteral("Invalid repo, unable to load config files ") + config;
+        Log::errorf("%s\n", reason.toUtf8().constData());
+        window->appendLog(reason);
         window->setPushIncomplete();
         return;
     }
@@ -227,6 +231,8 @@ void Corvane::push(Str remote)
     }
     if (!openRepo()) {
         window->setStatus(QStringLiteral("Failed to open repository."));
+        window->appendLog(QStringLiteral("Failed to open repository: ") +
+                          QString::fromUtf8(brantel::git::lastGitErrorMessage()));
         brantel::processGuiEvents();
         window->setPushIncomplete();
         return;
@@ -240,6 +246,8 @@ void Corvane::push(Str remote)
         const int added = git_remote_add_push(repository, remoteBytes.constData(), refspec.constData());
         if (added != 0) {
             Log::warningf("git remoe add push refspec error %d : %s!\n", added, brantel::git::lastGitErrorMessage());
+            window->appendLog(QStringLiteral("Unable to add the push refspec: ") +
+                              QString::fromUtf8(brantel::git::lastGitErrorMessage()));
             window->setPushIncomplete();
             closeRepo();
             return;

@@ -1,6 +1,7 @@
 #include "Corvane.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include "SettingsStores.h"
 #include "TerminalLauncher.h"
 #include "RefreshTiming.h"
+#include "RemoteUrls.h"
 
 using brantel::explorer::logElapsed;
 
@@ -146,7 +148,7 @@ Str Corvane::repoPath() const
 
 Str Corvane::getRepoName() const
 {
-    return Str(ui->lineEditPath->text().toLatin1().constData());
+    return Str(ui->lineEditPath->text().toUtf8().constData());
 }
 
 namespace {
@@ -255,13 +257,13 @@ void Corvane::keys()
 {
     std::printf("keys");
     const QString file = brantel::prompts().openFileName(nullptr, QStringLiteral("public key (ex id_rsa.pub)"),
-                                                         QString::fromLatin1(brantel::sshPublicKeyPath.c_str()), QString());
+                                                         QFile::decodeName(brantel::sshPublicKeyPath.c_str()), QString());
     if (file.isEmpty())
         return;
-    const QByteArray latin = file.toLatin1();
-    brantel::sshPublicKeyPath = latin.constData();
-    const int dot = latin.lastIndexOf('.');
-    brantel::sshPrivateKeyPath = dot > 0 ? latin.left(dot).constData() : "";
+    // libgit2 opens the key files by these bytes: the file system's own encoding, not Latin-1.
+    brantel::sshPublicKeyPath = QFile::encodeName(file).constData();
+    const QString privateKey = brantel::remote::privateKeyPathFor(file);
+    brantel::sshPrivateKeyPath = privateKey != file ? QFile::encodeName(privateKey).constData() : "";
 }
 
 void Corvane::clear()

@@ -10,6 +10,7 @@
 #include "CorvaneForm.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "Prompts.h"
 #include "Stash.h"
 
 using brantel::git::CommitHandle;
@@ -55,7 +56,14 @@ void Corvane::stash()
 
 void Corvane::popStash()
 {
-    brantel::explorer::popStashAt(Str(ui->lineEditPath->text().toUtf8().constData()), 0);
+    const Str path(ui->lineEditPath->text().toUtf8().constData());
+    if (brantel::explorer::readStashList(path).empty()) {
+        brantel::prompts().information(this, QStringLiteral("Unstash"), QStringLiteral("No stash to apply"));
+        return;
+    }
+    brantel::explorer::popStashAt(path, 0);
+    // The files, the graph's stash row and the pending commit changed with the pop.
+    update();
 }
 
 void Corvane::updateStashMessage(int index, const QString& message)

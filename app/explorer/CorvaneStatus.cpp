@@ -23,6 +23,7 @@
 #include "Libgit2Support.h"
 #include "LoadingScreen.h"
 #include "Log.h"
+#include "RemoteNames.h"
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
 #include "RepoLoader.h"
@@ -187,9 +188,14 @@ void Corvane::status(bool quiet, Str branch)
         brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, targetRemote,
                                     Str(""), true, nullptr);
     } else {
+        // Only a remote the repository has is listed: an empty or stale name would only report a
+        // failure, and a repository without remotes has nothing to list.
+        const QString chosenRemote = brantel::remote::listedRemoteOf(
+            repository, QString::fromUtf8(targetRemote.c_str() ? targetRemote.c_str() : ""));
+        const Str listedRemote(chosenRemote.toUtf8().constData());
         auto listing = std::make_shared<RefListing>();
-        listing->automaticRemoteAccess = automaticRemoteAccess;
-        listing->remoteName = targetRemote;
+        listing->automaticRemoteAccess = automaticRemoteAccess && !chosenRemote.isEmpty();
+        listing->remoteName = listedRemote;
         listing->path = path;
         git_repository* handle = repository;
         // Detached, as the refresh wants, but the record is shared so that it outlives either
@@ -224,15 +230,15 @@ void Corvane::status(bool quiet, Str branch)
             delete loader;
         }
 
-        if (listing->failure != 0) {
-            const std::string remote = brantel::withoutUrlUserInfo(std::string(targetRemote.c_str()));
+        remoteUnavailable = listing->failure != 0 && !chosenRemote.isEmpty();
+        if (remoteUnavailable) {
+            const std::string remote = brantel::withoutUrlUserInfo(chosenRemote.toStdString());
             Log::warningf("Remote '%s' references are unavailable for '%s'; rendering local graph only.\n",
                           remote.c_str(), path.c_str());
         }
-        remoteUnavailable = listing->failure != 0;
 
         brantel::graph::revisionGUI(repository, summary.c_str(), branch, localReferences, remoteReferences, false,
-                                    targetRemote, Str(""), remoteUnavailable, nullptr);
+                                    listedRemote, Str(""), remoteUnavailable, nullptr);
         brantel::graph::setCurrentExplorer(this);
         statusText += brantel::explorer::repositoryStateName(repository);
 

@@ -8,6 +8,7 @@
 
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "RemoteUrls.h"
 #include "UrlText.h"
 
 namespace brantel::remote {
@@ -128,8 +129,9 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
         git_remote* raw = nullptr;
         if (name && git_remote_lookup(&raw, repository, name) == 0) {
             git::RemoteHandle lookup(raw);
+            // A relative local path is the repository's, not the program's working folder's.
             if (const char* text = git_remote_url(raw))
-                url = text;
+                url = resolvedRemoteUrl(repository, QString::fromUtf8(text)).toStdString();
         }
     }
     if (url.empty()) {

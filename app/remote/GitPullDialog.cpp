@@ -485,12 +485,14 @@ void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus
         } else {
             appendLine(QStringLiteral("Pull operation failed. Please check the error messages above."), true);
             Log::print("Pull operation failed. Please check the error messages above.\n");
+            ui->label_status->setText(QStringLiteral("Failed"));
             if (ownershipProblem)
                 trustRepoButton->setEnabled(true);
         }
     } else {
         appendLine(QStringLiteral("Pull operation completed successfully."), false);
         Log::print("Pull operation completed successfully.\n");
+        ui->label_status->setText(QStringLiteral("Completed"));
         trustRepoButton->setEnabled(false);
         succeeded = errorText.isEmpty();
     }

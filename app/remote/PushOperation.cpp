@@ -328,7 +328,8 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
     if (git_remote_lookup(&remote, repo, remoteName) != 0) {
         Log::infof("failed : remot lookup (%s, %s)\n", repoPath, shownRemote.constData());
         Log::warningf("failed : remot lookup (%s, %s)\n", repoPath, shownRemote.constData());
-        if (git_remote_create_anonymous(&remote, repo, remoteName) != 0) {
+        const QByteArray anonymousUrl = resolvedRemoteUrl(repo, remoteText).toUtf8();
+        if (git_remote_create_anonymous(&remote, repo, anonymousUrl.constData()) != 0) {
             Log::warningf("failed : remote create anonymous (%s, %s)\n", repoPath, shownRemote.constData());
             if (window)
                 window->clearActiveRemote();
@@ -338,6 +339,7 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
         Log::warningf("success : remote create anonymous (%s, %s)\n", repoPath, shownRemote.constData());
     } else {
         Log::infof("success : remot lookup (%s, %s)\n", repoPath, shownRemote.constData());
+        resolveRemoteUrls(remote, repo);
     }
     logPushTransport(window, strategy);
     logPushTransport(window, QStringLiteral("Trying libgit2 push for remote=%1 branch=%2")

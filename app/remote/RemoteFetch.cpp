@@ -7,6 +7,7 @@
 #include "FetchCallbacks.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "RemoteUrls.h"
 #include "UrlText.h"
 
 namespace brantel::remote {
@@ -90,9 +91,11 @@ bool do_fetch(git_repository* repo, const char* remoteName)
     std::printf("Fetching %s for repo %p\n", name.c_str(), static_cast<void*>(repo));
 
     git_remote* raw = nullptr;
-    if (git_remote_lookup(&raw, repo, remoteName) != 0 && git_remote_create_anonymous(&raw, repo, remoteName) != 0)
+    if (git_remote_lookup(&raw, repo, remoteName) != 0 &&
+        git_remote_create_anonymous(&raw, repo, resolvedRemoteUrl(repo, QString::fromUtf8(remoteName)).toUtf8().constData()) != 0)
         return false;
     git::RemoteHandle remote(raw);
+    resolveRemoteUrls(raw, repo);
 
     git_indexer_progress progress{};
     git_fetch_options options = GIT_FETCH_OPTIONS_INIT;

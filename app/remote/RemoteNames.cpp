@@ -24,6 +24,21 @@ QStringList remoteNamesOf(git_repository* repo)
     return names;
 }
 
+QString chosenRemote(const QStringList& names, const QString& preferred)
+{
+    if (!preferred.isEmpty() && names.contains(preferred))
+        return preferred;
+    // A URL or path chosen as the remote stays chosen: its failure is the user's to see.
+    if (preferred.contains(QLatin1Char(':')) || preferred.contains(QLatin1Char('/')))
+        return preferred;
+    return names.value(0);
+}
+
+QString listedRemoteOf(git_repository* repo, const QString& preferred)
+{
+    return chosenRemote(remoteNamesOf(repo), preferred);
+}
+
 QStringList listRepositoryRemotes(const QString& path)
 {
     git::ensureLibgit2Initialized();

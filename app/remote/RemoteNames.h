@@ -12,6 +12,12 @@ namespace brantel::remote {
 // error, when they cannot be listed.
 QStringList remoteNamesOf(git_repository* repo);
 
+// The remote a repository's refresh lists, of its remotes' names: preferred when the repository
+// has it or when it is a URL or path, else its first remote, else "" (a repository without
+// remotes has nothing to list).
+QString chosenRemote(const QStringList& names, const QString& preferred);
+QString listedRemoteOf(git_repository* repo, const QString& preferred);
+
 // The same for the repository at path; empty, with "Failed to open repository: " + path on
 // standard error, when there is none.
 QStringList listRepositoryRemotes(const QString& path);

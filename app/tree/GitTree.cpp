@@ -371,7 +371,7 @@ void GitTree::setRepoBranch(const QString& repoPath, const QString& branch) {
     if (!remoteMode && form->treeWidget->topLevelItemCount() > 0) {
         treeDocument.clear();
         writeTreeRows(form->treeWidget->topLevelItem(0), Str(""));
-        treeDocument.save(toStr(cacheFilePath()));
+        saveCacheDocument();
     }
     if (explorerPointer) {
         explorerPointer->setTargetBranch(toStr(branch));

@@ -94,6 +94,8 @@ public:
 
     // The tree file.
     void writeTreeRows(QTreeWidgetItem* row, Vantorel::Str indentation);
+    // Writes the cache document to the root's cache file, kept out of git's view first.
+    void saveCacheDocument();
     void saveTreeFile();
     QTreeWidgetItem* addFoundRepositoryRow(const QString& path, const QString& kind);
     QTreeWidgetItem* ensureFolderRows(const QString& folder);
@@ -191,6 +193,8 @@ private:
     Corvane* explorerPointer = nullptr; // not owned
     Vantorel::XmlDocument treeDocument;
     Vantorel::Str rootPath;
+    // The cache file last kept out of git's view (info/exclude), so that each save asks once.
+    QString excludedCacheFile;
 
     mutable std::mutex settingsMutex; // guards the two names below
     Vantorel::Str primaryRemoteName{"origin"};

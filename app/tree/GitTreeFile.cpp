@@ -13,6 +13,7 @@
 #include "ExplorerBinding.h"
 #include "Folder.h"
 #include "Log.h"
+#include "TreeCacheExclusion.h"
 #include "TreeRows.h"
 #include "XmlTag.h"
 #include "UrlText.h"
@@ -89,7 +90,19 @@ void GitTree::saveTreeFile() {
     treeDocument.clear();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         writeTreeRows(tree->topLevelItem(i), Str(""));
-    treeDocument.save(toStr(cacheFilePath()));
+    saveCacheDocument();
+}
+
+void GitTree::saveCacheDocument() {
+    const QString file = cacheFilePath();
+    if (file != excludedCacheFile) {
+        QString why;
+        if (excludeTreeCacheFile(file, &why))
+            excludedCacheFile = file;
+        else
+            Log::warningf("%s\n", why.toUtf8().constData());
+    }
+    treeDocument.save(toStr(file));
 }
 
 void GitTree::scanTree() {
@@ -357,7 +370,7 @@ void GitTree::repoCloned(char* repo) {
     refreshRepoRow(row, path, QString());
     treeDocument.clear();
     writeTreeRows(tree->topLevelItem(0), Str(""));
-    treeDocument.save(toStr(cacheFilePath()));
+    saveCacheDocument();
 }
 
 void GitTree::addRepository(const QString& path) {

@@ -41,6 +41,18 @@ QString gitOutput(const QStringList& arguments) {
     return out;
 }
 
+// One double-quoted POSIX shell word: the preview reads as a command a user could paste, while the
+// merge itself runs without a shell.
+QString shellDoubleQuoted(const QString& text) {
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('$') || c == QLatin1Char('`'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
 QString defaultMessage(const QString& branch) {
     return QStringLiteral("Merge branch '") + branch + QLatin1Char('\'');
 }
@@ -165,7 +177,7 @@ void MergeBranchDialog::updatePreviewCommand() {
         line += QStringLiteral(" --no-ff");
     else if (squash->isChecked())
         line += QStringLiteral(" --squash");
-    line += QStringLiteral(" -m \"") + effectiveMessage(branch) + QLatin1Char('"');
+    line += QStringLiteral(" -m ") + shellDoubleQuoted(effectiveMessage(branch));
     preview->setText(line);
 }
 
@@ -202,7 +214,11 @@ void MergeBranchDialog::done(int result) {
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
-        stopMerge();
+        // git may have ended while the question was open: then its own outcome stands.
+        if (process->state() != QProcess::NotRunning)
+            stopMerge();
+        else
+            reportFinishedMerge();
     }
     QDialog::done(result);
 }
@@ -227,6 +243,17 @@ void MergeBranchDialog::endGit() {
 void MergeBranchDialog::stopMerge() {
     endGit();
     const QString line = tr("git merge was stopped; \"git merge --abort\" undoes a merge left half-way.");
+    output->appendPlainText(line);
+    Log::infof("%s\n", line.toUtf8().constData());
+    prompts().information(this, tr("Merge Branch"), line);
+}
+
+void MergeBranchDialog::reportFinishedMerge() {
+    const QString line = process->exitStatus() != QProcess::NormalExit ? tr("git merge crashed")
+                         : process->exitCode() == 0
+                             ? tr("git merge finished before it could be stopped.")
+                             : tr("git merge finished before it could be stopped, with exit code %1.")
+                                   .arg(process->exitCode());
     output->appendPlainText(line);
     Log::infof("%s\n", line.toUtf8().constData());
     prompts().information(this, tr("Merge Branch"), line);

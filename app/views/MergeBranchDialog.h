@@ -46,6 +46,8 @@ private:
     void branchSelected(const QString& branch);
     void showChunk(const QString& chunk, bool fromErrorStream);
     void stopMerge();
+    // Tells how git ended when it finished on its own while the Stop question was open.
+    void reportFinishedMerge();
     void endGit();
 
     QButtonGroup* strategyGroup = nullptr;

@@ -290,6 +290,15 @@ const FontMapGlyph* FontMap::drawnGlyph(int code) {
     return nullptr;
 }
 
+float FontMap::cellShift(const FontMapGlyph& g) const {
+    // In monospace every glyph gets the same cell; drawn at the cell's left, a narrow letter
+    // leaves its blank all on one side ("5254f 5dc"). Its ink, as the atlas bounds it, goes in
+    // the middle instead; cursor positions and widths stay those of the cells.
+    if (!monospace || !(g.boundMax.x > g.boundMin.x))
+        return 0;
+    return (meanAdvance - (g.boundMax.x - g.boundMin.x)) * 0.5f - g.boundMin.x;
+}
+
 float FontMap::spaceWidth() {
     if (monospace)
         return meanAdvance;
@@ -331,7 +340,7 @@ void FontMap::corePrint(float x, float y, float z, const Text& text, const Color
         const Vector2D& low = textureCoordinates.getData()[q];
         const Vector2D& high = textureCoordinates.getData()[q + 3];
         device->pushMatrix();
-        device->translate(x, y, z);
+        device->translate(x + cellShift(*g), y, z);
         device->DrawQuad(positions.getData()[q], positions.getData()[q + 3], Vector2D(low.x + offsetU, low.y + offsetV),
                          Vector2D(high.x + offsetU, high.y + offsetV), colour, nullptr);
         device->popMatrix();

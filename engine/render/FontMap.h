@@ -73,6 +73,8 @@ private:
     template <class Text> float widthOf(const Text& text);
     template <class Text> float sumAdvances(float scale, const Text& text, int count);
     float advanceOf(const FontMapGlyph& g) const { return monospace ? meanAdvance : g.advance; }
+    // How far a glyph is drawn from its pen position: its ink centred in the cell in monospace.
+    float cellShift(const FontMapGlyph& g) const;
     float spaceWidth();
     // The glyph of a code point, or the placeholder drawn where the atlas has none.
     const FontMapGlyph* drawnGlyph(int code);

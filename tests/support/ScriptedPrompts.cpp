@@ -29,6 +29,8 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget*, QMessageBox::Icon
                                                      const QString& text, QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton) {
     record(QStringLiteral("message"), title, text, icon, buttons);
+    if (onMessage)
+        onMessage(shown.back());
     QVariant value;
     if (next(value))
         return static_cast<QMessageBox::StandardButton>(value.toInt());

@@ -39,6 +39,9 @@ public:
     // Called by exec with the dialog, shown or not, before the scripted result answers: a test
     // looks into the dialog here (its tabs, tables, buttons, the clipboard after a click).
     std::function<void(QDialog*)> onExec;
+    // Called by message with the shown entry while the question is open, before it answers: what
+    // a real box's event loop lets happen meanwhile (a child process ending).
+    std::function<void(const Shown&)> onMessage;
 
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons,

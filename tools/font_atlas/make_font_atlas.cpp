@@ -1,7 +1,8 @@
 // Writes the engine's bitmap font atlas: <name><size>.png with the glyph coverage in the first
-// channel, and <name><size>.txt with one metrics line per glyph: printable ASCII, Latin-1 and
-// Latin Extended-A (the letters of European names and messages) and the replacement character
-// the engine draws for code points without a glyph, each as far as the font has it; or the space
+// channel, and <name><size>.txt with one metrics line per glyph: printable ASCII, Latin-1,
+// Latin Extended-A, Greek, Cyrillic and general punctuation (the letters of European names and
+// messages) and the replacement character the engine draws for code points without a glyph,
+// each as far as the font has it; or the space
 // and the code points given (hexadecimal) for an icon font. The engine asks for
 // "arial" and "verdanab"; DejaVu Sans and its bold face stand in for them.
 //
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
         };
         add(32, 126);
         add(0xA0, 0x17F);
+        // Greek and Cyrillic (names, branches and messages in those scripts), and the general
+        // punctuation a commit subject uses: dashes, quotes, the ellipsis.
+        add(0x370, 0x3FF);
+        add(0x400, 0x4FF);
+        add(0x2010, 0x2027);
+        add(0x2030, 0x203A);
         add(0xFFFD, 0xFFFD);
     }
 

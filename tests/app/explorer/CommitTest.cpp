@@ -164,6 +164,46 @@ protected:
     ScriptedPrompts prompts;
 };
 
+// The refresh a click on the repository's row makes (the panel cleared, the repository shown
+// again) keeps the typed message; a successful commit and another repository end it.
+TEST_F(CommitTest, TypedMessageOutlivesARefreshOfTheSameRepository)
+{
+    repo->file("a.txt", "one\n").commitAll("first");
+    repo->file("a.txt", "two\n");
+    RepoBuilder another(dir.path() + QStringLiteral("/another"));
+    another.file("x.txt", "x\n").commitAll("first").file("x.txt", "y\n");
+    CommitInspectorWidget inspector;
+    QObject::connect(&inspector, &CommitInspectorWidget::commitMessageReady, explorer.get(), &Corvane::commitMessage);
+    explorer->setCommitInspector(&inspector);
+    auto* message = inspector.findChild<QTextEdit*>("textEditMessage");
+    const auto showRepository = [&](const QString& path) {
+        explorer->clear();
+        explorer->setLocalPath(brantel::explorer::test::str(path));
+        ASSERT_TRUE(explorer->updateIndex());
+    };
+
+    showRepository(repo->path());
+    ASSERT_EQ(inspector.editor(), CommitInspectorWidget::Editor::NewCommit);
+    message->setPlainText("Half-written message");
+    showRepository(repo->path());
+    EXPECT_EQ(message->toPlainText(), "Half-written message");
+
+    inspector.findChild<QLineEdit*>("lineEditName")->setText("Ada");
+    inspector.findChild<QLineEdit*>("lineEditEmail")->setText("ada@example.com");
+    QTest::mouseClick(inspector.findChild<QToolButton*>("toolButtonCommit"), Qt::LeftButton);
+    EXPECT_EQ(lastCommit("%s"), "Half-written message");
+    repo->file("a.txt", "three\n");
+    showRepository(repo->path());
+    EXPECT_EQ(message->toPlainText(), QString());
+
+    message->setPlainText("Meant for the first repository");
+    showRepository(another.path());
+    EXPECT_EQ(message->toPlainText(), QString());
+    showRepository(repo->path());
+    EXPECT_EQ(message->toPlainText(), QString());
+    explorer->setCommitInspector(nullptr);
+}
+
 TEST_F(CommitTest, InspectorCommitStagesEveryTrackedChangeAndRemovesDeletedFiles)
 {
     repo->file("a.txt", "one\n").file("b.txt", "gone soon\n").file("semi;colon.txt", "x\n").commitAll("first");
@@ -244,7 +284,8 @@ TEST_F(CommitTest, BothPathsRefuseAConflictedIndexWithAnInformationBox)
     ASSERT_EQ(prompts.shown.size(), 2);
     const QString text =
         "Merge commit with conflict is WIP!\nOnly one conflict can be resolved in UI\nUse the command line.";
-    EXPECT_EQ(prompts.shown[0].title, "Merge commit with multiple conflicts");
+    // One conflicted file: both refusals are the commit button's "Merge commit" box.
+    EXPECT_EQ(prompts.shown[0].title, "Merge commit");
     EXPECT_EQ(prompts.shown[1].title, "Merge commit");
     for (const auto& shown : prompts.shown) {
         EXPECT_EQ(shown.kind, "message");

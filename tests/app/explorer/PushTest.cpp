@@ -149,4 +149,69 @@ TEST_F(PushTest, FallbackPushesOverHttpsWithStoredCredentials)
     EXPECT_TRUE(transportLogged);
 }
 
+// Folders named in Cyrillic, CJK and with an emoji: the repository is pushed to a bare one,
+// fetched and pulled, shows its own name, and a key chosen there is the file that is there.
+TEST(NonLatinPathTest, PushFetchPullAndTheKeyPathTakeTheFoldersAsTheyAre)
+{
+    for (const QString& name : {QStringLiteral("проект/репо"), QStringLiteral("项目/仓库"), QStringLiteral("repo 🚀")}) {
+        SCOPED_TRACE(name.toStdString());
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<PushProgressWindow*>(widget))
+                delete widget;
+        brantel::test::TempHome home;
+        brantel::test::ScriptedPrompts prompts;
+        brantel::loadSettingsStores();
+        const QString root = home.folder(name);
+        RepoBuilder seed(root + "/seed");
+        seed.file("a.txt", "a\n").commitAll("first");
+        ASSERT_EQ(brantel::test::runGit(root, {"clone", "-q", "--bare", seed.path(), root + "/origin.git"}).exitCode, 0);
+        for (const char* clone : {"work", "other"})
+            ASSERT_EQ(brantel::test::runGit(root, {"clone", "-q", root + "/origin.git", root + "/" + clone}).exitCode, 0);
+        RepoBuilder work(root + "/work");
+        RepoBuilder other(root + "/other");
+        work.file("b.txt", "b\n").commitAll("second");
+        Corvane explorer{nullptr, false};
+        explorer.setLocalPath(str(work.path()));
+        EXPECT_EQ(QString::fromUtf8(explorer.getRepoName().c_str()), work.path());
+
+        explorer.push(Vantorel::Str("origin"));
+        EXPECT_EQ(brantel::test::runGit(root + "/origin.git", {"rev-parse", "main"}).out.trimmed(), work.head());
+        PushProgressWindow* window = lastPushWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->statusText(), QStringLiteral("Status: Push Complete")) << window->logText().toStdString();
+
+        other.git({"pull", "-q", "origin", "main"});
+        other.file("c.txt", "c\n").commitAll("third");
+        other.git({"push", "-q", "origin", "main"});
+        explorer.setTargetRemote(Vantorel::Str("origin"));
+        explorer.fetch();
+        EXPECT_EQ(work.git({"rev-parse", "origin/main"}), other.head());
+        explorer.pull(Vantorel::Str("origin"), Vantorel::Str("origin/main"));
+        EXPECT_EQ(work.head(), other.head());
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.value(0).text.toStdString();
+
+        const QString key = home.folder(name + "/keys") + "/id_ed25519";
+        for (const QString& file : {key, key + ".pub"}) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        }
+        prompts.answer(key + ".pub");
+        explorer.keys();
+        EXPECT_EQ(QFile::decodeName(brantel::sshPublicKeyPath.c_str()), key + ".pub");
+        EXPECT_EQ(QFile::decodeName(brantel::sshPrivateKeyPath.c_str()), key);
+        EXPECT_TRUE(QFile::exists(QFile::decodeName(brantel::sshPrivateKeyPath.c_str())));
+    }
+}
+
+// A push that stops before it starts says why in the window's details.
+TEST_F(PushTest, PushOfAFolderWithoutGitConfigShowsWhy)
+{
+    explorer.setLocalPath(str(home.folder("plain")));
+    explorer.push(Vantorel::Str("origin"));
+    PushProgressWindow* window = lastPushWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->statusText(), QStringLiteral("Status: Push operation incomplete"));
+    EXPECT_THAT(window->logText().toStdString(), HasSubstr("Invalid repo, unable to load config files"));
+}
+
 } // namespace

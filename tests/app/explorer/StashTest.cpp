@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTemporaryDir>
 
 #include <git2.h>
@@ -15,6 +17,7 @@
 #include "CorvaneForm.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
 #include "Stash.h"
 #include "TempHome.h"
 
@@ -222,6 +225,30 @@ TEST_F(StashTest, ExplorerStashesWithAWipMessageAndPopsTheNewest)
     explorer.popStash();
     EXPECT_TRUE(stashList().isEmpty());
     EXPECT_EQ(readFile(repo->path() + "/a.txt"), "work\n");
+}
+
+// Unstash without a stash says so and changes nothing; a pop refreshes the explorer's views, so
+// that its file list shows the popped change.
+TEST_F(StashTest, ExplorerUnstashSaysWhenThereIsNoStashAndRefreshesAfterAPop)
+{
+    brantel::test::ScriptedPrompts prompts;
+    Corvane explorer(nullptr, false);
+    explorer.ui->lineEditPath->setText(repo->path());
+    explorer.popStash();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Unstash");
+    EXPECT_EQ(prompts.shown[0].text, "No stash to apply");
+    EXPECT_EQ(git({"status", "--porcelain"}), QString());
+
+    repo->file("a.txt", "work\n");
+    explorer.stash();
+    explorer.popStash();
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(git({"status", "--porcelain"}), QString("M a.txt"));
+    bool listed = false;
+    for (QTreeWidgetItemIterator it(explorer.ui->treeWidget); *it; ++it)
+        listed = listed || (*it)->text(0).contains("a.txt");
+    EXPECT_TRUE(listed) << "the file list was refreshed after the pop";
 }
 
 TEST_F(StashTest, ExplorerStashOnAnUnbornBranchStashesNothing)

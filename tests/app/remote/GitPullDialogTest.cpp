@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +71,8 @@ TEST_F(GitPullDialogTest, BackgroundPullCompletesOnceAndFastForwards)
     EXPECT_TRUE(dialog.outputText().contains("Pull operation completed successfully."));
     EXPECT_TRUE(dialog.pullSucceeded());
     EXPECT_TRUE(prompts.shown.isEmpty());
+    // The status line shows the outcome, not "Running" under it.
+    EXPECT_EQ(dialog.findChild<QLabel*>("label_status")->text(), QStringLiteral("Completed"));
 }
 
 // A remote or branch that begins with "-" never reaches git, where it would be an option.
@@ -105,6 +108,7 @@ TEST_F(GitPullDialogTest, FastForwardOnDivergedHistoryFails)
     EXPECT_TRUE(dialog.outputText().contains("Pull operation failed. Please check the error messages above."));
     EXPECT_FALSE(dialog.pullSucceeded());
     EXPECT_EQ(cloneHead(), before);
+    EXPECT_EQ(dialog.findChild<QLabel*>("label_status")->text(), QStringLiteral("Failed"));
 }
 
 TEST_F(GitPullDialogTest, PullModesAndKeysShapeTheCommand)

@@ -24,4 +24,27 @@ TEST(RemoteNames, ConfiguredRemotesInOrderAndNoneWithoutARepository)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open repository: " + plain.toStdString() + "\n");
 }
 
+// The remote a refresh lists: the preferred one when configured (or given as a URL or path), else
+// the first configured one, else none.
+TEST(RemoteNames, ChosenRemoteIsOneTheRepositoryHas)
+{
+    const QStringList both{"backup", "origin"};
+    const struct {
+        QStringList names;
+        const char* preferred;
+        const char* chosen;
+    } rows[] = {
+        {both, "origin", "origin"},
+        {both, "", "backup"},
+        {both, "upstream", "backup"},
+        {{}, "origin", ""},
+        {{}, "", ""},
+        {both, "https://example.org/x.git", "https://example.org/x.git"},
+        {both, "../x.git", "../x.git"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(brantel::remote::chosenRemote(row.names, row.preferred), QString(row.chosen)) << row.preferred;
+}
+
 } // namespace
+

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConnectionManager.h"
 #include "Log.h"
 #include "RemoteRefs.h"
 #include "RepoBuilder.h"
@@ -229,6 +230,31 @@ TEST_F(RemoteRefsTest, RemoteHeadIsLiveAndFallsBackToTheTrackingReference)
     EXPECT_STREQ(brantel::remote::ls_remote_head((dir.path() + "/missing").toUtf8().constData(), "origin", "main")
                      .c_str(),
                  "");
+}
+
+// origin stored as an absolute path, as git remote add stores "../origin.git", and as a file://
+// URL; the program's working folder inside the work tree and outside it. The live listing reaches
+// origin exactly when `git ls-remote` does.
+TEST_F(RemoteRefsTest, RelativeLocalRemoteIsListedFromAnyWorkingFolder)
+{
+    const QString live = advanceOrigin();
+    const QString elsewhere = dir.path() + "/elsewhere/deeper";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString before = QDir::currentPath();
+    for (const QString& url : {origin->path(), QStringLiteral("../origin.git"), "file://" + origin->path()}) {
+        work->git({"remote", "set-url", "origin", url});
+        const bool gitReaches = runGit(work->path(), {"ls-remote", "origin", "main"}).exitCode == 0;
+        ASSERT_TRUE(gitReaches) << url.toStdString();
+        for (const QString& cwd : {work->path(), elsewhere}) {
+            ASSERT_TRUE(QDir::setCurrent(cwd));
+            brantel::remote::RemoteManager::instance().clear();
+            bool listed = false;
+            const Vantorel::Str id = brantel::remote::ls_remote_head(workPath().constData(), "origin", "main", &listed);
+            EXPECT_EQ(listed, gitReaches) << url.toStdString() << " from " << cwd.toStdString();
+            EXPECT_EQ(id.c_str(), live.toStdString()) << url.toStdString() << " from " << cwd.toStdString();
+        }
+    }
+    QDir::setCurrent(before);
 }
 
 TEST_F(RemoteRefsTest, AheadBehindCountsAsGitDoes)

@@ -153,13 +153,13 @@ TEST(AgentChatScreenshot, StageRequestApprovedInTheDock)
         if (button->text() == QStringLiteral("Approve"))
             QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ask->isEnabled(); }, 120000));
-    // The project file the window wrote on opening is untracked as well.
+    // The tree's cache file, which the window wrote on opening, is excluded: only the user's files.
     EXPECT_EQ(brantel::test::statusText(*panel).toStdString(),
-              "Approved stage completed: 3 approved path(s) staged; no commit created");
+              "Approved stage completed: 2 approved path(s) staged; no commit created");
     EXPECT_EQ(brantel::test::runGit(repo, {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")})
                   .out.trimmed()
                   .toStdString(),
-              ".gitree\nnotes.txt\nsrc/main.c");
+              "notes.txt\nsrc/main.c");
     EXPECT_TRUE(entry.window->statusBar()->currentMessage().startsWith(
         QStringLiteral("Repository mutation completed: stage_missing_files")))
         << entry.window->statusBar()->currentMessage().toStdString();

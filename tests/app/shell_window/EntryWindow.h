@@ -31,12 +31,12 @@ inline void prepareEntryWindow()
     loadSettingsStores();
 }
 
-inline EntryWindow showEntryWindow(QSize size, bool hideGitUrls = false)
+inline EntryWindow showEntryWindow(QSize size, bool hideGitUrls = false, bool automaticRemoteAccess = false)
 {
     GitRuntimeOptions options;
     options.runSettingsBootstrap = false;
     options.registerClientNow = false;
-    options.automaticRemoteAccess = false;
+    options.automaticRemoteAccess = automaticRemoteAccess;
     options.hideExplorerToolBars = true;
     EntryWindow entry;
     entry.runtime = new GitRuntimeContext(options, qApp);

@@ -22,6 +22,7 @@
 #include "Corvane.h"
 #include "CorvaneForm.h"
 #include "EntryWindow.h"
+#include "GraphLabels.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GitTree.h"
@@ -43,6 +44,10 @@
 #include "TimeUnit.h"
 
 namespace {
+
+using brantel::test::gitRefsAt;
+using brantel::test::labelsOf;
+using brantel::test::rowTexts;
 
 QStringList fileTreeTexts(QTreeWidget* tree)
 {
@@ -168,47 +173,6 @@ TEST(MainWindowStart, TheGraphWidgetStartsInTheShownMainWindow)
     delete window;
     delete runtime;
     brantel::setProcessEndHook(nullptr);
-}
-
-QStringList rowTexts(QTreeWidget* tree)
-{
-    QStringList texts;
-    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
-        texts << tree->topLevelItem(i)->text(0);
-    return texts;
-}
-
-// The reference labels the shown graph draws beside the commit's node.
-std::set<std::string> labelsOf(const QString& commit)
-{
-    const std::shared_ptr<brantel::graph::GUIGraph> graph = brantel::graph::shownGraph();
-    std::set<std::string> labels;
-    if (!graph)
-        return labels;
-    brantel::graph::GUIRevNode* node = nullptr;
-    for (int i = 0; i < graph->childCount(); ++i) {
-        auto* child = dynamic_cast<brantel::graph::GUIRevNode*>(graph->child(i));
-        if (child && child->nodeKind == brantel::graph::GUIRevNode::CommitLabel &&
-            commit.toStdString() == Vantorel::orEmpty(child->commitHash))
-            node = child;
-    }
-    for (int i = 0; node && i < graph->childCount(); ++i) {
-        auto* child = dynamic_cast<brantel::graph::GUIRevNode*>(graph->child(i));
-        if (child && child->nodeKind == brantel::graph::GUIRevNode::ReferenceLabel && child->y() == node->y())
-            labels.insert(Vantorel::orEmpty(child->text()));
-    }
-    return labels;
-}
-
-// What git says points at the commit, as the graph names it (without "refs/").
-std::set<std::string> gitRefsAt(const QString& repo, const QString& commit)
-{
-    std::set<std::string> names;
-    const QString out = brantel::test::runGit(repo, {"for-each-ref", "--points-at", commit, "--format=%(refname)"}).out;
-    for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
-        if (line != QStringLiteral("refs/stash"))
-            names.insert(line.mid(5).toStdString());
-    return names;
 }
 
 // Without a sound card ("default" names a card that is not there) the window's engine starts

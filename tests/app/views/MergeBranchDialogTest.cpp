@@ -60,7 +60,19 @@ TEST_F(MergeBranchDialogTest, ListsOtherBranchesAndPreviewsTheExactCommand) {
 
     dialog.findChildren<QRadioButton*>().at(2)->click(); // squash
     dialog.messageEditor()->setPlainText("  Take \"feature\"  ");
-    EXPECT_EQ(dialog.previewLabel()->text(), start + " --squash -m \"Take \"feature\"\"");
+    EXPECT_EQ(dialog.previewLabel()->text(), start + " --squash -m \"Take \\\"feature\\\"\"");
+    // The preview's message is one shell word that the shell gives back unchanged.
+    for (const QString& typed : {QStringLiteral("Merge \"feature\" $(touch x) `id` \\ end"), QStringLiteral("it's")}) {
+        dialog.messageEditor()->setPlainText(typed);
+        const QString preview = dialog.previewLabel()->text();
+        const QString word = preview.mid(preview.indexOf(" -m ") + 4);
+        QProcess shell;
+        shell.setWorkingDirectory(home.path());
+        shell.start("sh", {"-c", "printf %s " + word});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), typed);
+        EXPECT_FALSE(QFile::exists(home.path() + "/x"));
+    }
     dialog.branchBox()->setCurrentIndex(1);
     EXPECT_EQ(dialog.messageEditor()->toPlainText(), "Merge branch 'zeta'");
     EXPECT_FALSE(dialog.mergeStarted());
@@ -174,6 +186,38 @@ TEST_F(MergeBranchDialogTest, CancelWhileGitMergesAsksThenEndsGit) {
     pgrep.start("pgrep", {"-f", "sleep 117"});
     ASSERT_TRUE(pgrep.waitForFinished(10000));
     EXPECT_EQ(pgrep.exitCode(), 1) << "the hook ended with git: " << pgrep.readAllStandardOutput().constData();
+}
+
+// git ends on its own while the Stop question is open (a real box runs events meanwhile): the
+// dialog reports git's outcome, not a stop that never happened.
+TEST_F(MergeBranchDialogTest, GitEndingWhileStopIsAskedReportsItsOwnOutcome) {
+    RepoBuilder repo(home.folder("repo"));
+    divergedBranches(repo);
+    const QString go = home.path() + "/go";
+    writeHook(repo, "echo waiting\nwhile [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.02; done\nexit 0\n");
+
+    test::ScriptedPrompts prompts;
+    MergeBranchDialog dialog(repo.path());
+    dialog.show();
+    dialog.onMergeClicked();
+    ASSERT_TRUE(dialog.mergeProcess()->waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outputPane()->toPlainText().contains("waiting"); }, 20000));
+    prompts.onMessage = [&](const test::ScriptedPrompts::Shown& shown) {
+        if (!shown.text.contains("still running"))
+            return;
+        QFile(go).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(dialog.mergeProcess()->waitForFinished(20000));
+    };
+    prompts.answer(int(QMessageBox::Yes));
+    dialog.reject();
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge branch 'side'");
+    const QString output = dialog.outputPane()->toPlainText();
+    EXPECT_FALSE(output.contains("git merge was stopped")) << output.toStdString();
+    EXPECT_TRUE(output.contains("git merge finished with exit code 0")) << output.toStdString();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[1].text, "git merge finished before it could be stopped.");
 }
 
 TEST_F(MergeBranchDialogTest, NothingToMergeRunsNothing) {

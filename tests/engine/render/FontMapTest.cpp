@@ -166,7 +166,8 @@ TEST_F(FontMapTest, MonospaceAdvancesByTheAverage) {
     EXPECT_FLOAT_EQ(font->textWidth(Str("ab")), 30.0f);
     font->setMonospace(true);
     font->print(0, 0, "ba", Color(1, 1, 1, 1), 0);
-    EXPECT_EQ(penPositions(), (std::vector<double>{0, 15}));
+    // Cells at 0 and 15; each 4-pixel glyph is drawn with its ink in the middle of its cell.
+    EXPECT_EQ(penPositions(), (std::vector<double>{5.5, 20.5}));
     EXPECT_FLOAT_EQ(font->textWidth(Str("abb")), 45.0f);
 
     // Wide letters beyond ASCII leave the advance of the ASCII glyphs.
@@ -228,6 +229,28 @@ TEST_F(FontMapTest, ShippedAtlasHoldsLatinLettersAndTheReplacementCharacter) {
     const auto glyphs = readMetrics(generatedAtlas() + ".txt");
     for (const int code : {int('A'), 0xE9, 0xDF, 0x142, 0x17E, 0xFFFD})
         EXPECT_TRUE(glyphs.count(code)) << code;
+}
+
+// The graph's fonts print Cyrillic and Greek subjects, branch names and authors, with the
+// dashes, quotes and ellipsis of a commit subject, each with its own glyph.
+TEST_F(FontMapTest, ShippedAtlasesPrintCyrillicGreekAndPunctuationWithoutTheReplacementGlyph) {
+    const std::string folder = brantel::test::programDir().toStdString() + "/data/FontMaps/";
+    const std::u16string subject = u"Исправить «ветку» — Ελληνικά “σχόλια”… ёЁїЇ";
+    for (const auto& [name, size] : {std::pair<const char*, int>{"arial", 32}, {"arial", 64}, {"verdanab", 32}}) {
+        SCOPED_TRACE(std::string(name) + std::to_string(size));
+        FontMap font((folder + name).c_str(), size, false, false, false, nullptr);
+        ASSERT_TRUE(font.load()) << text(font.error());
+        for (const char16_t code : subject)
+            EXPECT_GE(font.glyphIndex(code), 0) << int(code);
+        LogCapture log({Log::Warning, Log::Error});
+        device->calls.clear();
+        font.print(0, 0, subject, Color(1, 1, 1, 1), 0);
+        EXPECT_FALSE(log.contains("missing glyph"));
+        size_t quads = 0;
+        for (const DeviceCall& call : device->calls)
+            quads += call.name == "DrawQuad";
+        EXPECT_EQ(quads, subject.size());
+    }
 }
 
 TEST_F(FontMapTest, CaretMarksStandAtEveryCaretPosition) {

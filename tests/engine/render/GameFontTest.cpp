@@ -156,3 +156,56 @@ TEST_F(GameFontReadBackTest, PrintedTextLightsPixelsOnlyInsideItsBox) {
     EXPECT_GT(inside, 80);
     EXPECT_EQ(outside, 0);
 }
+
+namespace {
+
+class MonospaceReadBackTest : public GLDeviceTest {
+protected:
+    int targetSide() const override { return 256; }
+};
+
+} // namespace
+
+// The graph's commit ids: in monospace each glyph's ink stands centred in its cell, so that the
+// blank between neighbouring glyphs is even ("5254f5dc" had 9 px more after the "f" than
+// elsewhere). Each glyph is drawn alone at its place (the others as spaces) and its lit columns read back.
+TEST_F(MonospaceReadBackTest, IdGlyphsStandEvenlyInTheirCells) {
+    auto pipeline = buildCorePipeline();
+    const std::string base = brantel::test::programDir().toStdString() + "/data/FontMaps/verdanab";
+    GameFont* font = GameFont::Load(base.c_str(), 32, false, false, false);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->face(), nullptr);
+    font->face()->setMonospace(true);
+    device->CameraView2D();
+    const int n = targetSide();
+    for (const std::string id : {"5254f5dc", "0551dfd4"}) {
+        SCOPED_TRACE(id);
+        std::vector<std::pair<int, int>> ink; // first and last lit column of each glyph
+        for (size_t k = 0; k < id.size(); ++k) {
+            std::string alone(id.size(), ' ');
+            alone[k] = id[k];
+            device->clear(Color(0, 0, 0, 1));
+            device->enableBlend();
+            font->printAt(4, 100, alone.c_str(), Color(1, 1, 1, 1), 0);
+            device->disableBlend();
+            std::unique_ptr<Texture> copy(device->copyPixels(0, 0, n, n));
+            int first = n, last = -1;
+            for (int py = 0; py < n; ++py)
+                for (int px = 0; px < n; ++px)
+                    if (copy->data()->pixel(px, py)[0] >= 64) {
+                        first = std::min(first, px);
+                        last = std::max(last, px);
+                    }
+            ASSERT_LE(first, last) << "glyph " << k << " drew nothing";
+            ink.emplace_back(first, last);
+        }
+        int narrowest = n, widest = -n;
+        for (size_t k = 0; k + 1 < ink.size(); ++k) {
+            const int gap = ink[k + 1].first - ink[k].second - 1;
+            narrowest = std::min(narrowest, gap);
+            widest = std::max(widest, gap);
+        }
+        EXPECT_LE(widest - narrowest, 4) << "gaps from " << narrowest << " to " << widest << " px";
+    }
+}
+
