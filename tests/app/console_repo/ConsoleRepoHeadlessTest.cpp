@@ -206,9 +206,10 @@ TEST_F(ConsoleRepoHeadlessTest, RepoStatusAgreesWithGitOnUnreadableAndDamagedRep
             EXPECT_TRUE(errors.first().startsWith("Could not read the working-tree status of `" + paths.at(i) + "`: fatal:"))
                 << errors.first().toStdString();
         }
-        if (*row.note)
+        if (*row.note) {
             EXPECT_TRUE(texts(envelope.value("warnings")).join("\n").contains(row.note))
                 << texts(envelope.value("warnings")).join("\n").toStdString();
+        }
     }
     // Nothing of a refused status reads as a count.
     const QJsonObject truncated = program.answers.at(4).envelope.value("data").toObject();
@@ -355,9 +356,10 @@ TEST_F(ConsoleRepoHeadlessTest, BranchListAgreesWithGit) {
         }
         EXPECT_EQ(names, row.branches);
         EXPECT_EQ(current, row.current);
-        if (*row.note)
+        if (*row.note) {
             EXPECT_TRUE((texts(envelope.value("warnings")) + texts(envelope.value("errors"))).join("\n").contains(row.note))
                 << program.answers.at(i).text.toStdString();
+        }
     }
     EXPECT_EQ(program.exitCode, 1);
 }

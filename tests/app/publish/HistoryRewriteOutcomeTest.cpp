@@ -79,10 +79,12 @@ void expectPlanHolds(const RepoBuilder& repo, const RewritePlan& plan, const QMa
     for (auto entry = plan.cbegin(); entry != plan.cend(); ++entry) {
         SCOPED_TRACE(entry.key().toStdString());
         EXPECT_EQ(runGit(repo.path(), {"merge-base", "--is-ancestor", entry.key(), "HEAD"}).exitCode, 1);
-        if (entry->drop)
+        if (entry->drop) {
             EXPECT_FALSE(messages.contains(originalMessages.value(entry.key())));
-        if (!entry->message.isEmpty())
+        }
+        if (!entry->message.isEmpty()) {
             EXPECT_TRUE(messages.contains(entry->message + "\n"));
+        }
         for (const SecurityFileEdit& edit : entry->fileEdits) {
             QProcess hash;
             hash.setWorkingDirectory(repo.path());

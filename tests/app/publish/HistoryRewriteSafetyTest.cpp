@@ -209,8 +209,9 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         ASSERT_TRUE(waitForBlocked(wrapperFolder)) << driver.readAllStandardError().toStdString();
         ASSERT_EQ(::kill(-static_cast<pid_t>(driver.processId()), SIGKILL), 0);
         ASSERT_TRUE(driver.waitForFinished(10000));
-        if (!row.stopPath.isEmpty())
+        if (!row.stopPath.isEmpty()) {
             EXPECT_TRUE(QFileInfo::exists(gitDir + "/index.lock")) << "git was killed while it held the index";
+        }
         ASSERT_TRUE(QFileInfo::exists(rewriteJournalPath(gitDir)));
         if (row.laterWork) {
             for (const QString& lock : leftoverGitLockFiles(gitDir))
@@ -251,8 +252,9 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
             const QString question = prompts.shown.last().text;
             for (const QString& path : row.lostFiles)
                 EXPECT_TRUE(question.contains("\n  " + path + "\n")) << question.toStdString();
-            if (row.keepsCommits)
+            if (row.keepsCommits) {
                 EXPECT_TRUE(question.contains(" later work\n")) << question.toStdString();
+            }
             for (const char* own : {" c3\n", " c2 reworded\n", " add secret\n"})
                 EXPECT_FALSE(question.contains(own)) << "the rewrite's own commit is not later work: " << question.toStdString();
             EXPECT_TRUE(QFileInfo::exists(rewriteJournalPath(gitDir)));

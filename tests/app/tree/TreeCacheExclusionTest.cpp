@@ -43,8 +43,9 @@ TEST(TreeCacheExclusion, ExcludesTheFileOnceFromTheWorkTreeItLiesIn)
             QFile file(exclude);
             const QStringList lines =
                 file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n') : QStringList();
-            if (!row.line.isEmpty())
+            if (!row.line.isEmpty()) {
                 EXPECT_EQ(lines.count(row.line), 1) << row.cacheFile.toStdString();
+            }
         }
     QFile written(exclude);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
