@@ -119,7 +119,7 @@ ConnectionManager::~ConnectionManager()
 }
 
 git_remote* ConnectionManager::connect_to_remote(git_repository* repository, const char* name,
-                                                 const git_remote_callbacks* callbacks)
+                                                 const git_remote_callbacks* callbacks, bool userAsked)
 {
     const TimePoint entry = now();
     const std::string shownName = withoutUrlUserInfo(std::string_view(name ? name : ""));
@@ -143,9 +143,10 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
     // Within the spacing a remote whose last attempt failed is not contacted again: the caller
     // gets that answer at once, for no thread of the program may wait here (the GUI thread and
     // the console's commands list remotes too). A successful connect is held by the cache, and
-    // a remote never tried, or dropped after a push or pull, is contacted at once.
+    // a remote never tried, or dropped after a push or pull, is contacted at once, and so is one
+    // the user asked for.
     lastAnswerReused = false;
-    if (lastAttemptFailed && lastConnectTime != TimePoint::min()) {
+    if (!userAsked && lastAttemptFailed && lastConnectTime != TimePoint::min()) {
         const std::int64_t elapsed = wholeSecondsSince(lastConnectTime, entry);
         if (elapsed < minSecondsBetweenConnects) {
             Log::infof("ConnectionManager: remote '%s' failed %lld s ago; its answer stands for %lld s\n",
@@ -287,7 +288,7 @@ ConnectionManager* RemoteManager::findConnectionManager(const std::string& repoP
 }
 
 git_remote* RemoteManager::getRemote(git_repository* repo, const char* remoteName,
-                                     const git_remote_callbacks* callbacks)
+                                     const git_remote_callbacks* callbacks, bool userAsked)
 {
     std::lock_guard guard(lock);
     const char* path = repo ? git_repository_path(repo) : nullptr;
@@ -298,7 +299,7 @@ git_remote* RemoteManager::getRemote(git_repository* repo, const char* remoteNam
         ++servedCount;
         return manager->remote;
     }
-    git_remote* connected = manager->connect_to_remote(repo, remoteName, callbacks);
+    git_remote* connected = manager->connect_to_remote(repo, remoteName, callbacks, userAsked);
     if (connected) {
         ++newConnectionCount;
         ++servedCount;

@@ -39,9 +39,10 @@ public:
 
     // Connects the repository's remote `remoteName` for fetching with the caller's callbacks;
     // the remote stays owned by the manager. Null on failure (logged), and at once while a
-    // failed attempt is younger than the spacing (lastAnswerReused then tells so).
+    // failed attempt is younger than the spacing (lastAnswerReused then tells so), unless the
+    // user asked for this attempt: it may prompt for a login the failed one could not ask for.
     git_remote* connect_to_remote(git_repository* repository, const char* remoteName,
-                                  const git_remote_callbacks* callbacks);
+                                  const git_remote_callbacks* callbacks, bool userAsked = false);
     void freeRemote();
     // No remote held, or the held one is older than maxAgeSeconds (whole seconds).
     bool isStale() const;
@@ -81,7 +82,8 @@ public:
 
     // A connected remote of repo's remote `remoteName`: the cached one while it is fresh, else a
     // new connection made with callbacks. Owned by the cache; null when it cannot connect.
-    git_remote* getRemote(git_repository* repo, const char* remoteName, const git_remote_callbacks* callbacks);
+    git_remote* getRemote(git_repository* repo, const char* remoteName, const git_remote_callbacks* callbacks,
+                          bool userAsked = false);
     // The manager of the key "<repoPath>:<remoteName>", created when missing; never null.
     ConnectionManager* getConnectionManager(const std::string& repoPath, const std::string& remoteName);
     // The manager of that key when one exists, else null; creates none. Hold mutex() while

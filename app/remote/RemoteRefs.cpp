@@ -139,7 +139,7 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     callbacks.credentials = interactive ? credentialAcquireCallback : credentialAcquireStoreOnlyCallback;
     RemoteManager& cache = RemoteManager::instance();
     std::lock_guard guard(cache.mutex());
-    git_remote* remote = cache.getRemote(repo, remoteName, &callbacks);
+    git_remote* remote = cache.getRemote(repo, remoteName, &callbacks, interactive);
     if (!remote)
         return -1;
 

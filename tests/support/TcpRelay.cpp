@@ -115,8 +115,9 @@ void TcpRelay::run()
             limit = faultAt;
         }
         const bool strike = current != Fault::None && toClient.load() >= limit;
+        // A Close also ends connections an earlier Stall left open.
         for (Pair& pair : pairs) {
-            if (strike && !pair.broken) {
+            if (strike) {
                 pair.broken = true;
                 if (current == Fault::Close)
                     closePair(pair);
