@@ -32,6 +32,7 @@
 #include "RepoHandles.h"
 #include "SettingsStores.h"
 #include "Themes.h"
+#include "WorkdirPatches.h"
 #include "StrText.h"
 
 using brantel::toQString;
@@ -84,14 +85,10 @@ QString libgit2WorkdirDiff(git_repository* repo)
         return QString();
     }
     DiffHandle diff(rawDiff);
-    git_buf buffer = GIT_BUF_INIT;
-    if (git_diff_to_buf(&buffer, diff.get(), GIT_DIFF_FORMAT_PATCH) != 0) {
-        git_buf_dispose(&buffer);
+    std::string text;
+    if (!workdirPatchText(text, diff.get(), repo, &options))
         return QString();
-    }
-    const QString text = QString::fromUtf8(buffer.ptr ? buffer.ptr : "", static_cast<qsizetype>(buffer.size));
-    git_buf_dispose(&buffer);
-    return text;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
