@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "GameScript.h"
+#include "PullProcess.h"
 
 class Corvane;
 class QCloseEvent;
@@ -64,6 +65,8 @@ private:
     void stopPullExecution(bool rejectDialog);
     void appendLine(const QString& text, bool isError);
     void endWithError();
+    // Hands what git wrote since the last call to the view.
+    void readPullOutput(bool final);
 
     Vantorel::GameScript* script = nullptr;
     int progressCounter = 0;
@@ -73,6 +76,11 @@ private:
     Corvane* explorer = nullptr;
     QProcess* process = nullptr;
     QTimer* timer = nullptr;
+    QTimer* outputTimer = nullptr;
+    brantel::remote::PullProcess pullProcess;
+    QString gitDir; // of the pulled repository; empty when it cannot be opened
+    // Cancel or close came once git was past its transfer: the dialog closes when git ends.
+    bool closeWhenFinished = false;
     bool completedFlag = false;
     bool succeeded = false;
     bool canceled = false;
