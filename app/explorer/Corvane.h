@@ -381,6 +381,8 @@ public:
     bool hierarchic = true;
     bool showSha = false;
     bool updateInProgress = false;
+    // The repository whose leftover git lock files were last looked for, when it opened.
+    QString lockCheckedPath;
     bool automaticRemoteAccess = true;
     bool registerWithServer = true;
     bool isRemoteMode = false;

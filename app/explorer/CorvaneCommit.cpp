@@ -25,6 +25,7 @@
 #include "CommitWorker.h"
 #include "DiffHeaders.h"
 #include "GitCommands.h"
+#include "GitLockFiles.h"
 #include "GuiEvents.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -145,6 +146,9 @@ void Corvane::commitMessage(const QString& message, const QString& author, const
         Log::warning("Repository path is empty\n");
         return;
     }
+    // Before any file is staged: a lock left by a killed git would fail the commit at its end.
+    if (!brantel::settleGitLocks(this, toQString(path), QStringLiteral("Commit")))
+        return;
     // Staging every change below would resolve each conflict with its markers in the file.
     if (brantel::explorer::indexHasConflicts(path) > 0) {
         brantel::prompts().information(this, QStringLiteral("Merge commit with multiple conflicts"), conflictText);
@@ -187,6 +191,8 @@ void Corvane::commit()
         Log::warning("Repository path is empty\n");
         return;
     }
+    if (!brantel::settleGitLocks(this, toQString(path), QStringLiteral("Commit")))
+        return;
     if (brantel::explorer::indexHasConflicts(path) > 0) {
         brantel::prompts().information(this, QStringLiteral("Merge commit"), conflictText);
         return;

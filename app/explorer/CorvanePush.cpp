@@ -25,6 +25,7 @@
 
 #include "CorvaneForm.h"
 #include "GameScript.h"
+#include "GitLockFiles.h"
 #include "GuiEvents.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -154,6 +155,11 @@ void Corvane::push(Str remote)
         return;
     }
 
+    // Before the transfer: a lock left by a killed git would refuse the tracking branch's update.
+    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Push"))) {
+        showStatus(mainWindow, QStringLiteral("Push stopped: lock files left behind"));
+        return;
+    }
     const QString remoteName = toQString(remote);
     const QString branch = toQString(targetBranch());
     auto* window = new PushProgressWindow();

@@ -17,6 +17,7 @@
 #include "CommitInspectorWidget.h"
 #include "CorvaneForm.h"
 #include "GitCommands.h"
+#include "GitLockFiles.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -172,6 +173,12 @@ bool Corvane::update()
         return false;
     }
 
+    // Once per repository opened: lock files a killed git left stop the next commit, stash,
+    // pull or push, so the user hears of them now.
+    if (!isRemoteMode && lockCheckedPath != QString::fromUtf8(path.c_str())) {
+        lockCheckedPath = QString::fromUtf8(path.c_str());
+        brantel::settleGitLocks(this, lockCheckedPath, QString());
+    }
     updateInProgress = true;
     startLaoading();
     ui->treeWidget->clear();

@@ -9,6 +9,7 @@
 
 #include "CorvaneForm.h"
 #include "Libgit2Support.h"
+#include "GitLockFiles.h"
 #include "Log.h"
 #include "Stash.h"
 
@@ -20,6 +21,8 @@ using Vantorel::Str;
 void Corvane::stash()
 {
     const QByteArray path = ui->lineEditPath->text().toUtf8();
+    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Stash")))
+        return;
     if (!openRepo())
         return;
     git_reference* rawHead = nullptr;
@@ -55,6 +58,8 @@ void Corvane::stash()
 
 void Corvane::popStash()
 {
+    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Unstash")))
+        return;
     brantel::explorer::popStashAt(Str(ui->lineEditPath->text().toUtf8().constData()), 0);
 }
 
