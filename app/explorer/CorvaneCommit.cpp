@@ -26,6 +26,7 @@
 #include "DiffHeaders.h"
 #include "GitCommands.h"
 #include "GitLockFiles.h"
+#include "GitWorkInProgress.h"
 #include "GuiEvents.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -169,6 +170,7 @@ void Corvane::commitMessage(const QString& message, const QString& author, const
     }
 
     if (openRepo()) {
+        brantel::GitWorkGuard work(QStringLiteral("commit"));
         CommitCandidates candidates;
         QString error;
         bool ok = brantel::explorer::listCommitCandidates(repository, candidates);
@@ -290,6 +292,8 @@ void Corvane::commit()
     closeRepo();
 
     brantel::processGuiEvents();
+    // Quit waits for the commit: a process ended in it would leave its index half written.
+    brantel::GitWorkGuard work(QStringLiteral("commit"));
     QProgressDialog progress(QStringLiteral("Preparing commit..."), QString(), 0, 0, this);
     progress.setWindowTitle(QStringLiteral("Commit Changes"));
     progress.setCancelButton(nullptr);

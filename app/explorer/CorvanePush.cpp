@@ -26,6 +26,7 @@
 #include "CorvaneForm.h"
 #include "GameScript.h"
 #include "GitLockFiles.h"
+#include "GitWorkInProgress.h"
 #include "GuiEvents.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -219,6 +220,8 @@ void Corvane::push(Str remote)
         std::printf("HEAD SHA hex string: %s\n", hex);
     }
 
+    // Quit waits for the push: ended in the middle, it leaves a half-sent pack in the origin.
+    brantel::GitWorkGuard work(QStringLiteral("push"));
     // The thread reads the window through this pointer; both flags live on this frame, which
     // outlives the thread (joined below).
     PushProgressWindow* threadWindow = window;

@@ -10,6 +10,7 @@
 #include "CorvaneForm.h"
 #include "Libgit2Support.h"
 #include "GitLockFiles.h"
+#include "GitWorkInProgress.h"
 #include "Log.h"
 #include "Stash.h"
 
@@ -23,6 +24,7 @@ void Corvane::stash()
     const QByteArray path = ui->lineEditPath->text().toUtf8();
     if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Stash")))
         return;
+    brantel::GitWorkGuard work(QStringLiteral("stash"));
     if (!openRepo())
         return;
     git_reference* rawHead = nullptr;
@@ -60,6 +62,7 @@ void Corvane::popStash()
 {
     if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Unstash")))
         return;
+    brantel::GitWorkGuard work(QStringLiteral("unstash"));
     brantel::explorer::popStashAt(Str(ui->lineEditPath->text().toUtf8().constData()), 0);
 }
 

@@ -382,6 +382,7 @@ bool GitPullDialog::startPullProcess()
     const bool started = process->waitForStarted(processWait);
     pullProcess.started();
     if (started) {
+        pullWork = std::make_unique<brantel::GitWorkGuard>(QStringLiteral("pull"));
         outputTimer->start();
         ui->label_status->setText(QStringLiteral("Running"));
         ui->progressBar->show();
@@ -536,6 +537,7 @@ void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus
         succeeded = errorText.isEmpty();
     }
     markCompletedOnce();
+    pullWork.reset();
     if (closeWhenFinished) {
         closeWhenFinished = false;
         reject();
@@ -618,6 +620,7 @@ void GitPullDialog::stopPullExecution(bool rejectDialog)
         succeeded = false;
         ui->label_status->setText(QStringLiteral("Canceled"));
         appendLine(QStringLiteral("Pull operation canceled."), false);
+        pullWork.reset();
         ui->progressBar->hide();
         cancelButton->setEnabled(false);
         ui->pushButton->setEnabled(true);

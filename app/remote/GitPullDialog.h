@@ -7,7 +7,10 @@
 #include <QStringList>
 
 #include "GameScript.h"
+#include "GitWorkInProgress.h"
 #include "PullProcess.h"
+
+#include <memory>
 
 class Corvane;
 class QCloseEvent;
@@ -81,6 +84,8 @@ private:
     QString gitDir; // of the pulled repository; empty when it cannot be opened
     // Cancel or close came once git was past its transfer: the dialog closes when git ends.
     bool closeWhenFinished = false;
+    // Held while git runs: Quit waits for the pull.
+    std::unique_ptr<brantel::GitWorkGuard> pullWork;
     bool completedFlag = false;
     bool succeeded = false;
     bool canceled = false;

@@ -9,13 +9,17 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "BlockingStep.h"
 #include "Corvane.h"
 #include "EntryWindow.h"
+#include "GitDaemon.h"
 #include "GitPullDialog.h"
 #include "MainWindowForm.h"
+#include "ProcessEnd.h"
 #include "PushProgressWindow.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
@@ -123,7 +127,8 @@ TEST_F(InterruptedOperationsWindow, PullCancelledInItsCheckoutFinishesFirst)
     EXPECT_FALSE(completedWhenReleased);
     EXPECT_THAT(shownWhileFinishing.toStdString(), HasSubstr("stopping it now would leave them half done"));
     EXPECT_EQ(trimmedGit(work, {"rev-parse", "HEAD"}), trimmedGit(bare, {"rev-parse", "main"}));
-    EXPECT_EQ(trimmedGit(work, {"status", "--porcelain", "--untracked-files=all"}), QString());
+    // Untracked files apart: the repository tree keeps its ".gitree" file at the project root.
+    EXPECT_EQ(trimmedGit(work, {"status", "--porcelain", "--untracked-files=no"}), QString());
 }
 
 TEST_F(InterruptedOperationsWindow, LeftLockIsNamedAtOpeningAndBeforeTheCommit)
@@ -149,6 +154,53 @@ TEST_F(InterruptedOperationsWindow, LeftLockIsNamedAtOpeningAndBeforeTheCommit)
     EXPECT_EQ(prompts.shown.first().title, "Git lock files left behind");
     EXPECT_THAT(prompts.shown.first().text.toStdString(), HasSubstr("Commit cannot start"));
     EXPECT_FALSE(QFile::exists(lock));
+}
+
+// File > Quit while a push runs: the window says that it waits, the process ends only once the
+// push has finished, and the origin holds the whole push.
+TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
+{
+    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
+    brantel::test::BlockingStep receive(dir.filePath("steps"), "pre-receive", "true");
+    ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
+    QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    brantel::test::GitDaemon daemon;
+    ASSERT_TRUE(daemon.start(dir.path()));
+    runGit(work, {"remote", "set-url", "origin", daemon.url("origin.git")});
+    open();
+    int endedWith = -1;
+    bool endedDuringPush = false;
+    bool pushRunning = false;
+    brantel::setProcessEndHook([&](int code) {
+        endedWith = code;
+        endedDuringPush = pushRunning;
+    });
+
+    // Quit as soon as the origin's hook holds the push, from the events the push's wait serves.
+    QString said;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!receive.started())
+            return;
+        poll.stop();
+        prompts.shown.clear();
+        entry.window->form()->actionQuit->trigger();
+        said = entry.window->statusBar()->currentMessage();
+        receive.release();
+    });
+    poll.start();
+    pushRunning = true;
+    entry.window->form()->toolButtonPush->click();
+    pushRunning = false;
+
+    EXPECT_EQ(said, "Brantel quits when the push has finished.");
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
+    EXPECT_FALSE(endedDuringPush);
+    EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
+    brantel::setProcessEndHook([](int) {});
 }
 
 } // namespace
