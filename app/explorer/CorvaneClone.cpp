@@ -2,6 +2,8 @@
 // resumable SFTP clone; a finished clone is announced to the repository tree.
 #include "Corvane.h"
 
+#include <QDir>
+
 #include <QLineEdit>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "CloneProgress.h"
 #include "CorvaneForm.h"
 #include "GitWorkInProgress.h"
+#include "InterruptedClone.h"
 #include "Log.h"
 #include "Prompts.h"
 #include "SettingsStores.h"
@@ -45,6 +48,20 @@ void Corvane::clone()
     const QString destination = dialog.getLocalDestination();
     cloneUrl = Str(remote.toUtf8().constData());
     clonePath = Str(destination.toUtf8().constData());
+    // A clone into the place of one a kill interrupted would meet a folder that is not empty.
+    if (const QString interrupted = brantel::remote::interruptedCloneUrl(destination); !interrupted.isEmpty()) {
+        if (brantel::prompts().question(this, QStringLiteral("Interrupted clone"),
+                                        QStringLiteral("A clone of %1 into %2 was interrupted before it finished.\n\n"
+                                                       "Remove it and clone again?")
+                                            .arg(interrupted, destination),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        if (!QDir(destination).removeRecursively()) {
+            brantel::prompts().warning(this, QStringLiteral("Interrupted clone"),
+                                       QStringLiteral("Could not remove %1.").arg(destination));
+            return;
+        }
+    }
 
     bool cloned = false;
     {
