@@ -381,6 +381,10 @@ public:
     bool hierarchic = true;
     bool showSha = false;
     bool updateInProgress = false;
+    // The repository whose leftover git lock files were last looked for, when it opened.
+    QString lockCheckedPath;
+    // At the opening of a clone a kill interrupted: offers to finish its checkout.
+    void offerToFinishInterruptedClone(const QString& path);
     bool automaticRemoteAccess = true;
     bool registerWithServer = true;
     bool isRemoteMode = false;

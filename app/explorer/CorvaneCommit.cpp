@@ -25,6 +25,8 @@
 #include "CommitWorker.h"
 #include "DiffHeaders.h"
 #include "GitCommands.h"
+#include "GitLockFiles.h"
+#include "GitWorkInProgress.h"
 #include "GuiEvents.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -32,6 +34,7 @@
 #include "RepoHandles.h"
 #include "SettingsStores.h"
 #include "Themes.h"
+#include "WorkdirPatches.h"
 #include "StrText.h"
 
 using brantel::toQString;
@@ -84,14 +87,10 @@ QString libgit2WorkdirDiff(git_repository* repo)
         return QString();
     }
     DiffHandle diff(rawDiff);
-    git_buf buffer = GIT_BUF_INIT;
-    if (git_diff_to_buf(&buffer, diff.get(), GIT_DIFF_FORMAT_PATCH) != 0) {
-        git_buf_dispose(&buffer);
+    std::string text;
+    if (!workdirPatchText(text, diff.get(), repo, &options))
         return QString();
-    }
-    const QString text = QString::fromUtf8(buffer.ptr ? buffer.ptr : "", static_cast<qsizetype>(buffer.size));
-    git_buf_dispose(&buffer);
-    return text;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -148,6 +147,9 @@ void Corvane::commitMessage(const QString& message, const QString& author, const
         Log::warning("Repository path is empty\n");
         return;
     }
+    // Before any file is staged: a lock left by a killed git would fail the commit at its end.
+    if (!brantel::settleGitLocks(this, toQString(path), QStringLiteral("Commit")))
+        return;
     // Staging every change below would resolve each conflict with its markers in the file.
     if (brantel::explorer::indexHasConflicts(path) > 0) {
         brantel::prompts().information(this, QStringLiteral("Merge commit"), conflictText);
@@ -168,6 +170,7 @@ void Corvane::commitMessage(const QString& message, const QString& author, const
     }
 
     if (openRepo()) {
+        brantel::GitWorkGuard work(QStringLiteral("commit"));
         CommitCandidates candidates;
         QString error;
         bool ok = brantel::explorer::listCommitCandidates(repository, candidates);
@@ -192,6 +195,8 @@ void Corvane::commit()
         Log::warning("Repository path is empty\n");
         return;
     }
+    if (!brantel::settleGitLocks(this, toQString(path), QStringLiteral("Commit")))
+        return;
     if (brantel::explorer::indexHasConflicts(path) > 0) {
         brantel::prompts().information(this, QStringLiteral("Merge commit"), conflictText);
         return;
@@ -289,6 +294,8 @@ void Corvane::commit()
     closeRepo();
 
     brantel::processGuiEvents();
+    // Quit waits for the commit: a process ended in it would leave its index half written.
+    brantel::GitWorkGuard work(QStringLiteral("commit"));
     QProgressDialog progress(QStringLiteral("Preparing commit..."), QString(), 0, 0, this);
     progress.setWindowTitle(QStringLiteral("Commit Changes"));
     progress.setCancelButton(nullptr);

@@ -17,6 +17,7 @@
 #include "CorvaneForm.h"
 #include "GameScript.h"
 #include "GitCommands.h"
+#include "GitLockFiles.h"
 #include "GitPullDialog.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -76,7 +77,7 @@ void Corvane::pull()
         pullFromSkellan(path, branch);
     else if (isRemoteMode)
         pullThroughServer();
-    else
+    else if (brantel::settleGitLocks(this, path, QStringLiteral("Pull")))
         pullWithDialog(path, remote, branch);
 }
 

@@ -25,6 +25,8 @@
 
 #include "CorvaneForm.h"
 #include "GameScript.h"
+#include "GitLockFiles.h"
+#include "GitWorkInProgress.h"
 #include "GuiEvents.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -196,6 +198,11 @@ void Corvane::push(Str remote)
         return;
     }
 
+    // Before the transfer: a lock left by a killed git would refuse the tracking branch's update.
+    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Push"))) {
+        showStatus(mainWindow, QStringLiteral("Push stopped: lock files left behind"));
+        return;
+    }
     const QString remoteName = toQString(remote);
     const QString branch = toQString(targetBranch());
     auto* window = new PushProgressWindow();
@@ -263,6 +270,8 @@ void Corvane::push(Str remote)
         std::printf("HEAD SHA hex string: %s\n", hex);
     }
 
+    // Quit waits for the push: ended in the middle, it leaves a half-sent pack in the origin.
+    brantel::GitWorkGuard work(QStringLiteral("push"));
     // The thread reads the window through this pointer; both flags live on this frame, which
     // outlives the thread (joined below).
     PushProgressWindow* threadWindow = window;

@@ -18,6 +18,8 @@
 #include "CommitInspectorWidget.h"
 #include "CorvaneForm.h"
 #include "GitCommands.h"
+#include "GitLockFiles.h"
+#include "InterruptedClone.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -158,6 +160,24 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
+void Corvane::offerToFinishInterruptedClone(const QString& path)
+{
+    const QString url = brantel::remote::interruptedCloneUrl(path);
+    if (url.isEmpty())
+        return;
+    if (brantel::prompts().question(this, QStringLiteral("Interrupted clone"),
+                                    QStringLiteral("This repository is a clone of %1 that was interrupted before it "
+                                                   "finished: its files are not all checked out, and git status lists "
+                                                   "them as deleted.\n\nFinish its checkout now?")
+                                        .arg(url),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+    QString error;
+    if (!brantel::remote::finishInterruptedClone(path, &error))
+        brantel::prompts().warning(this, QStringLiteral("Interrupted clone"),
+                                   QStringLiteral("The checkout could not be finished: %1").arg(error));
+}
+
 bool Corvane::update()
 {
     if (updateInProgress) {
@@ -174,6 +194,13 @@ bool Corvane::update()
         return false;
     }
 
+    // Once per repository opened: lock files a killed git left stop the next commit, stash,
+    // pull or push, so the user hears of them now.
+    if (!isRemoteMode && lockCheckedPath != QString::fromUtf8(path.c_str())) {
+        lockCheckedPath = QString::fromUtf8(path.c_str());
+        brantel::settleGitLocks(this, lockCheckedPath, QString());
+        offerToFinishInterruptedClone(lockCheckedPath);
+    }
     updateInProgress = true;
     startLaoading();
     ui->treeWidget->clear();

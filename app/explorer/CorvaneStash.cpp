@@ -9,6 +9,8 @@
 
 #include "CorvaneForm.h"
 #include "Libgit2Support.h"
+#include "GitLockFiles.h"
+#include "GitWorkInProgress.h"
 #include "Log.h"
 #include "Prompts.h"
 #include "Stash.h"
@@ -21,6 +23,9 @@ using Vantorel::Str;
 void Corvane::stash()
 {
     const QByteArray path = ui->lineEditPath->text().toUtf8();
+    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Stash")))
+        return;
+    brantel::GitWorkGuard work(QStringLiteral("stash"));
     if (!openRepo())
         return;
     git_reference* rawHead = nullptr;
@@ -61,7 +66,12 @@ void Corvane::popStash()
         brantel::prompts().information(this, QStringLiteral("Unstash"), QStringLiteral("No stash to apply"));
         return;
     }
-    brantel::explorer::popStashAt(path, 0);
+    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Unstash")))
+        return;
+    {
+        brantel::GitWorkGuard work(QStringLiteral("unstash"));
+        brantel::explorer::popStashAt(path, 0);
+    }
     // The files, the graph's stash row and the pending commit changed with the pop.
     update();
 }

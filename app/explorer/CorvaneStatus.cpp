@@ -133,6 +133,7 @@ void Corvane::status(bool quiet, Str branch)
 
     Clock::time_point step = Clock::now();
     int32_t untracked = 0, changed = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
+    int32_t stagedModified = 0, stagedDeleted = 0;
     const char* argv[] = {"Corvane", "--git-dir", path.c_str()};
     // On a worker, so that a large working tree does not hold the GUI thread; the loop below
     // shows its progress and keeps painting, as the wait for the reference listing does.
@@ -145,7 +146,11 @@ void Corvane::status(bool quiet, Str branch)
             // The conflicts come from the index the status list loaded.
             statusText = brantel::explorer::runStatusSummary(3, argv, true, &untracked, &changed, &deleted, &modified,
                                                              &added, &renamed, nullptr, statusSummaryProgress,
-                                                             &progress, nullptr, nullptr, &conflictCount, true);
+                                                             &progress, &stagedModified, &stagedDeleted,
+                                                             &conflictCount, true);
+            // Changes waiting in the index (as a killed commit leaves them) are uncommitted too.
+            modified += stagedModified;
+            deleted += stagedDeleted;
             summarized.set();
         });
         int shown = -1;

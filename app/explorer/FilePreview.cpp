@@ -6,7 +6,10 @@
 
 #include <git2.h>
 
+#include <string>
+
 #include "Libgit2Support.h"
+#include "WorkdirPatches.h"
 
 namespace brantel::explorer {
 
@@ -74,14 +77,11 @@ bool diffFileForPreview(git_repository* repo, const QString& commitId, const QSt
             return false;
     }
     DiffHandle diff(rawDiff);
-    git_buf patch = GIT_BUF_INIT;
-    if (git_diff_to_buf(&patch, diff.get(), GIT_DIFF_FORMAT_PATCH) != 0) {
-        git_buf_dispose(&patch);
+    std::string patch;
+    if (!workdirPatchText(patch, diff.get(), repo, &options))
         return false;
-    }
-    text = patch.size ? QString::fromUtf8(patch.ptr, static_cast<qsizetype>(patch.size))
-                      : QStringLiteral("No diff available for %1").arg(path);
-    git_buf_dispose(&patch);
+    text = !patch.empty() ? QString::fromUtf8(patch.data(), static_cast<qsizetype>(patch.size()))
+                          : QStringLiteral("No diff available for %1").arg(path);
     return true;
 }
 

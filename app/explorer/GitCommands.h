@@ -55,7 +55,7 @@ Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str
 // Counts instead of lists; every given out-parameter is set (0 first). Returns the
 // "Tracked %d changes:" summary (after the branch line in the long format), "Could not open
 // repository" or "Could not get status". The staged counts are entries modified or deleted in
-// the index, which none of the other groups names. conflictedPaths: the paths with conflict
+// the index and not also in the work tree, which none of the other groups names. conflictedPaths: the paths with conflict
 // entries in the index the status list loaded, -1 when it holds none.
 Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, int32_t* untrackedCount = nullptr,
                      int32_t* trackedChangedCount = nullptr, int32_t* deletedCount = nullptr,

@@ -567,9 +567,10 @@ void summarize(git_repository* repo, StatusOptions& options, bool countUntracked
             ++renamed;
         if (flags & GIT_STATUS_WT_MODIFIED)
             ++modified;
-        if (flags & GIT_STATUS_INDEX_MODIFIED)
+        // A file changed both in the index and after it is one modified file.
+        if ((flags & GIT_STATUS_INDEX_MODIFIED) && !(flags & GIT_STATUS_WT_MODIFIED))
             ++stagedModified;
-        if (flags & GIT_STATUS_INDEX_DELETED)
+        if ((flags & GIT_STATUS_INDEX_DELETED) && !(flags & GIT_STATUS_WT_DELETED))
             ++stagedDeleted;
         if (!(flags & (GIT_STATUS_WT_NEW | GIT_STATUS_IGNORED)))
             ++tracked;

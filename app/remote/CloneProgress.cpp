@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FetchCallbacks.h"
+#include "InterruptedClone.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -170,6 +171,9 @@ bool do_clone(const char* url, const char* path)
     options.fetch_opts.callbacks.credentials = credentialAcquireCallback;
     options.fetch_opts.callbacks.transfer_progress = clone_transfer_progress;
     options.fetch_opts.callbacks.payload = &progress;
+    // Marked inside its ".git" until it has finished: a kill leaves the mark for the next start.
+    options.repository_cb = createMarkedCloneRepository;
+    options.repository_cb_payload = const_cast<char*>(url ? url : "");
 
     git_repository* cloned = nullptr;
     const int result = git_clone(&cloned, url ? url : "", path ? path : "", &options);
@@ -190,6 +194,7 @@ bool do_clone(const char* url, const char* path)
         return false;
     }
     git_repository_free(cloned);
+    clearCloneMark(QString::fromUtf8(path ? path : ""));
     return true;
 }
 

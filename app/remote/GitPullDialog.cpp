@@ -7,7 +7,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <git2.h>
+
 #include "GitExecutable.h"
+#include "Libgit2Support.h"
 #include "GitPullDialogForm.h"
 #include "GuiEvents.h"
 #include "Log.h"
@@ -125,6 +128,9 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
     ui->setupUi(this);
     process = new QProcess(this);
     timer = new QTimer(this);
+    outputTimer = new QTimer(this);
+    outputTimer->setInterval(100);
+    connect(outputTimer, &QTimer::timeout, this, [this] { readPullOutput(false); });
     cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     trustRepoButton = new QPushButton(QStringLiteral("Trust Repo"), this);
     trustRepoButton->setObjectName(QStringLiteral("pushButtonTrustRepo"));
@@ -150,6 +156,16 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
     const QString remote = toQString(script->getString(Vantorel::Str("remote")));
     const QString branch = toQString(script->getString(Vantorel::Str("branch")));
     repositoryPath = toQString(script->getString(Vantorel::Str("path")));
+    {
+        git_repository* opened = nullptr;
+        brantel::git::ensureLibgit2Initialized();
+        if (git_repository_open_ext(&opened, repositoryPath.toUtf8().constData(), GIT_REPOSITORY_OPEN_NO_SEARCH,
+                                    nullptr) == 0) {
+            gitDir = QString::fromUtf8(git_repository_path(opened));
+            git_repository_free(opened);
+        }
+        git_error_clear();
+    }
 
     // The key: the script's, the credential manager's for this repository and remote, else
     // the store's default (taken as it is).
@@ -277,7 +293,25 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
 GitPullDialog::~GitPullDialog()
 {
     stopPullExecution(false);
+    if (process && process->state() != QProcess::NotRunning) {
+        // Past its transfer: destroying the process object would kill git in the middle of its
+        // checkout. It is left to git, and goes when git ends.
+        process->disconnect(this);
+        process->setParent(nullptr);
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        process = nullptr;
+    }
     delete ui;
+}
+
+void GitPullDialog::readPullOutput(bool final)
+{
+    const QByteArray out = pullProcess.takeOutput(final);
+    const QByteArray err = pullProcess.takeErrors(final);
+    if (!out.isEmpty())
+        emit updateTextSignal(QString::fromUtf8(out), false);
+    if (!err.isEmpty())
+        emit updateTextSignal(QString::fromUtf8(err), true);
 }
 
 void GitPullDialog::appendLine(const QString& text, bool isError)
@@ -341,9 +375,15 @@ bool GitPullDialog::startPullProcess()
     cancelButton->setEnabled(true);
     if (trustRepoButton->text() != QLatin1String("Trusted"))
         trustRepoButton->setEnabled(false);
+    closeWhenFinished = false;
     process->setProcessEnvironment(pullEnvironment);
+    pullProcess.prepare(*process, gitDir);
     process->start(gitProgram, pullArguments, QIODevice::ReadWrite);
-    if (process->waitForStarted(processWait)) {
+    const bool started = process->waitForStarted(processWait);
+    pullProcess.started();
+    if (started) {
+        pullWork = std::make_unique<brantel::GitWorkGuard>(QStringLiteral("pull"));
+        outputTimer->start();
         ui->label_status->setText(QStringLiteral("Running"));
         ui->progressBar->show();
         ui->progressBar->setRange(0, 0);
@@ -467,7 +507,9 @@ void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus
     cancelButton->setEnabled(false);
     ui->progressBar->hide();
     timer->stop();
+    outputTimer->stop();
     // Output still queued for the view is shown before the verdict.
+    readPullOutput(true);
     const QString out = QString::fromUtf8(process->readAllStandardOutput());
     const QString err = QString::fromUtf8(process->readAllStandardError());
     if (!out.isEmpty())
@@ -497,6 +539,11 @@ void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus
         succeeded = errorText.isEmpty();
     }
     markCompletedOnce();
+    pullWork.reset();
+    if (closeWhenFinished) {
+        closeWhenFinished = false;
+        reject();
+    }
 }
 
 void GitPullDialog::errorOccurred(QProcess::ProcessError error)
@@ -539,22 +586,43 @@ void GitPullDialog::closeEvent(QCloseEvent* event)
 {
     if (!completedFlag)
         stopPullExecution(false);
+    if (closeWhenFinished) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
 void GitPullDialog::stopPullExecution(bool rejectDialog)
 {
     if (process && process->state() != QProcess::NotRunning) {
+        // git and its children are held while the dialog looks where they are, so that the
+        // fetch cannot end and the checkout begin in between.
+        const qint64 pid = process->processId();
+        brantel::remote::PullProcess::pause(pid);
+        if (pullProcess.pastTransfer()) {
+            brantel::remote::PullProcess::resume(pid);
+            if (!closeWhenFinished) {
+                closeWhenFinished = true;
+                ui->label_status->setText(QStringLiteral("Finishing"));
+                appendLine(QStringLiteral("Git has fetched and is updating the branch and the work tree; stopping it now "
+                                          "would leave them half done. The pull finishes first, then this window closes."),
+                           false);
+                cancelButton->setEnabled(false);
+            }
+            return;
+        }
         canceled = true;
         timer->stop();
+        outputTimer->stop();
         process->blockSignals(true);
-        process->kill();
-        process->waitForFinished(2000);
+        brantel::remote::PullProcess::stop(*process, 2000);
         process->blockSignals(false);
         errorText = QStringLiteral("Pull operation canceled.");
         succeeded = false;
         ui->label_status->setText(QStringLiteral("Canceled"));
         appendLine(QStringLiteral("Pull operation canceled."), false);
+        pullWork.reset();
         ui->progressBar->hide();
         cancelButton->setEnabled(false);
         ui->pushButton->setEnabled(true);

@@ -7,6 +7,10 @@
 #include <QStringList>
 
 #include "GameScript.h"
+#include "GitWorkInProgress.h"
+#include "PullProcess.h"
+
+#include <memory>
 
 class Corvane;
 class QCloseEvent;
@@ -64,6 +68,8 @@ private:
     void stopPullExecution(bool rejectDialog);
     void appendLine(const QString& text, bool isError);
     void endWithError();
+    // Hands what git wrote since the last call to the view.
+    void readPullOutput(bool final);
 
     Vantorel::GameScript* script = nullptr;
     int progressCounter = 0;
@@ -73,6 +79,13 @@ private:
     Corvane* explorer = nullptr;
     QProcess* process = nullptr;
     QTimer* timer = nullptr;
+    QTimer* outputTimer = nullptr;
+    brantel::remote::PullProcess pullProcess;
+    QString gitDir; // of the pulled repository; empty when it cannot be opened
+    // Cancel or close came once git was past its transfer: the dialog closes when git ends.
+    bool closeWhenFinished = false;
+    // Held while git runs: Quit waits for the pull.
+    std::unique_ptr<brantel::GitWorkGuard> pullWork;
     bool completedFlag = false;
     bool succeeded = false;
     bool canceled = false;

@@ -100,7 +100,44 @@ bool writeAskpassScript(const QString& path)
     return written && script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// The refusals of the push that runs on this thread: the callbacks' payload is the window, and
+// libgit2 reports each reference's verdict on the thread that pushes.
+thread_local QList<RefusedReference>* refusalsOfThisPush = nullptr;
+
 } // namespace
+
+QString refusedReferencesText(const QList<RefusedReference>& refused)
+{
+    QStringList lines;
+    for (const RefusedReference& reference : refused)
+        lines << QStringLiteral("The remote refused %1: %2").arg(reference.reference, reference.reason);
+    return withoutUrlUserInfo(lines.join(QLatin1Char('\n')));
+}
+
+QList<RefusedReference> refusedInPorcelain(const QString& output)
+{
+    // "!<tab><from>:<to><tab>[rejected] (reason)" or "[remote rejected] (reason)".
+    QList<RefusedReference> refused;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 3 || fields[0] != QLatin1String("!"))
+            continue;
+        const QString summary = fields[2].trimmed();
+        const qsizetype open = summary.indexOf(QLatin1Char('('));
+        QString reason = open >= 0 && summary.endsWith(QLatin1Char(')')) ? summary.mid(open + 1, summary.size() - open - 2)
+                                                                         : summary;
+        const qsizetype colon = fields[1].indexOf(QLatin1Char(':'));
+        refused.append({colon >= 0 ? fields[1].mid(colon + 1) : fields[1], reason});
+    }
+    return refused;
+}
+
+int push_update_reference(const char* reference, const char* status, void*)
+{
+    if (status && refusalsOfThisPush)
+        refusalsOfThisPush->append({QString::fromUtf8(reference ? reference : ""), QString::fromUtf8(status)});
+    return 0;
+}
 
 void logPushTransport(PushReporter* window, const QString& text)
 {
@@ -205,7 +242,8 @@ bool pushWithGitExecutable(const PushFallbackContext& context, const QString& re
                          QStringLiteral("git.exe fallback remote transport is not SSH; not setting GIT_SSH_COMMAND."));
     }
 
-    const QStringList arguments{QStringLiteral("push"), context.remote, context.branch};
+    // The porcelain names each reference's verdict, a refusal's reason included.
+    const QStringList arguments{QStringLiteral("push"), QStringLiteral("--porcelain"), context.remote, context.branch};
     QProcess git;
     git.setProcessEnvironment(environment);
     git.setWorkingDirectory(folder);
@@ -231,13 +269,20 @@ bool pushWithGitExecutable(const PushFallbackContext& context, const QString& re
             return false;
         }
     }
+    const QString standardOutput = QString::fromUtf8(git.readAllStandardOutput());
     const QString output = withoutUrlUserInfo(
-        (QString::fromUtf8(git.readAllStandardOutput()) + QLatin1Char('\n') + QString::fromUtf8(git.readAllStandardError()))
-            .trimmed());
+        (standardOutput + QLatin1Char('\n') + QString::fromUtf8(git.readAllStandardError())).trimmed());
+    const QList<RefusedReference> refused = refusedInPorcelain(standardOutput);
     if (!output.isEmpty()) {
         Log::info(Vantorel::Str("git.exe push output:\n") + output.toUtf8().constData() + "\n");
         if (window)
-            window->setTransferDetails(output);
+            window->setTransferDetails(refused.isEmpty() ? output : refusedReferencesText(refused) + QStringLiteral("\n\n") + output);
+    }
+    if (!refused.isEmpty()) {
+        logPushTransport(window, QStringLiteral("git.exe fallback push refused by the remote: %1").arg(refusedReferencesText(refused)));
+        if (window)
+            window->setStatus(QStringLiteral("Push failed"));
+        return false;
     }
     if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0) {
         logPushTransport(window, QStringLiteral("git.exe fallback push failed with exit code %1").arg(git.exitCode()));
@@ -370,6 +415,7 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
     callbacks.credentials = credentialAcquireCallback;
     callbacks.transfer_progress = push_transfer_progress;
     callbacks.push_transfer_progress = push_upload_progress;
+    callbacks.push_update_reference = push_update_reference;
     callbacks.payload = window;
 
     const int connected = git_remote_connect(remote, GIT_DIRECTION_PUSH, &callbacks, nullptr, nullptr);
@@ -402,7 +448,23 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
     git_push_options options;
     git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
     options.callbacks = callbacks;
+    // git_remote_push succeeds when the remote refused every reference: the verdicts come
+    // one by one, and only the accepted ones move their tracking references.
+    QList<RefusedReference> refused;
+    refusalsOfThisPush = &refused;
     const int pushed = git_remote_push(remote, &refspecs, &options);
+    refusalsOfThisPush = nullptr;
+    if (pushed == 0 && !refused.isEmpty() && !cancelled(window)) {
+        const QString message = refusedReferencesText(refused);
+        Log::warningf("push refused by the remote : %s\n", message.toUtf8().constData());
+        if (window) {
+            window->setTransferDetails(QStringLiteral("Push error: ") + message);
+            window->setStatus(QStringLiteral("Push failed"));
+            window->setLogText(QStringLiteral("Unable to push commits"));
+        }
+        release();
+        return pushWithGitExecutable(context, QStringLiteral("libgit2 push failed: %1").arg(message));
+    }
     if (pushed != 0) {
         const QString message = lastError("push aborted");
         Log::warningf("push reported error %d : %s\n", pushed, message.toUtf8().constData());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <git2.h>
@@ -31,9 +32,23 @@ bool pushWithGitExecutable(const PushFallbackContext& context, const QString& re
 void logPushTransport(PushReporter* window, const QString& text);
 void logPushFallbackBanner(PushReporter* window, const QString& reason);
 
+// A reference the remote refused to update, with the remote's reason.
+struct RefusedReference {
+    QString reference;
+    QString reason;
+};
+
+// One line per reference: "The remote refused <reference>: <reason>".
+QString refusedReferencesText(const QList<RefusedReference>& refused);
+// The references that "git push --porcelain" reports as rejected ("!" lines).
+QList<RefusedReference> refusedInPorcelain(const QString& output);
+
 // libgit2's push callbacks; the payload is the PushReporter.
 int push_sideband_progress(const char* text, int length, void* payload);
 int push_upload_progress(unsigned int current, unsigned int total, size_t bytes, void* payload);
 int push_transfer_progress(const git_indexer_progress* stats, void* payload);
+// Called by libgit2 once per pushed reference with the remote's verdict (status null: accepted);
+// the refusals are collected for the push running on this thread.
+int push_update_reference(const char* reference, const char* status, void* payload);
 
 } // namespace brantel::remote

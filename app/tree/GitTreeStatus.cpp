@@ -56,9 +56,13 @@ void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QStrin
     }
     const char* const argv[] = {"Corvane", "--git-dir", path.c_str() ? path.c_str() : ""};
     int32_t untracked = 0, tracked = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
+    int32_t stagedModified = 0, stagedDeleted = 0;
     int64_t indexSize = 0;
     brantel::explorer::runStatusSummary(3, argv, true, &untracked, &tracked, &deleted, &modified, &added,
-                                        &renamed, &indexSize);
+                                        &renamed, &indexSize, nullptr, nullptr, &stagedModified, &stagedDeleted);
+    // Changes staged and not committed count as uncommitted, as in the explorer's summary.
+    modified += stagedModified;
+    deleted += stagedDeleted;
     const Str branch = brantel::explorer::currentBranchName(path);
     row->setText(ColumnBranches, fromStr(branch));
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "WorkdirPatches.h"
 
 using Vantorel::Log;
 
@@ -85,7 +87,7 @@ DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index
     const size_t deltas = git_diff_num_deltas(diff);
     for (size_t i = 0; i < deltas; ++i) {
         git_patch* patch = nullptr;
-        if (git_patch_from_diff(&patch, diff, i) != 0 || !patch)
+        if (git::workdirPatchFromDiff(&patch, diff, i, repository, &options) != 0 || !patch)
             continue;
         size_t added = 0, removed = 0;
         git_patch_line_stats(nullptr, &added, &removed, patch);
@@ -100,15 +102,13 @@ DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index
         git_patch_free(patch);
     }
 
-    git_buf buffer = GIT_BUF_INIT;
-    if (git_diff_to_buf(&buffer, diff, GIT_DIFF_FORMAT_PATCH) != 0) {
+    std::string text;
+    if (!git::workdirPatchText(text, diff, repository, &options)) {
         std::fprintf(stderr, "Error generating diff buffer: %s\n", git::lastGitErrorMessage());
-        git_buf_dispose(&buffer);
         git_diff_free(diff);
         return result;
     }
-    result.diffText = QByteArray(buffer.ptr, static_cast<qsizetype>(buffer.size));
-    git_buf_dispose(&buffer);
+    result.diffText = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     git_diff_free(diff);
     return result;
 }

@@ -1,18 +1,22 @@
 #include "GitMainWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFont>
 #include <QIcon>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
 
 
 #include "ConsoleExecutor.h"
 #include "DicDocument.h"
+#include "GitWorkInProgress.h"
 #include "ChatNotifier.h"
 #include "DiscussionChatWidget.h"
 #include "GameThread.h"
@@ -406,7 +410,7 @@ void GitMainWindow::populateRecentMenu()
 
 void GitMainWindow::quit()
 {
-    if (refuseQuitWhileRewriting())
+    if (refuseQuitWhileRewriting() || waitForGitWorkBeforeQuit())
         return;
     settleBeforeProcessEnd();
     brantel::endProcess(0);
@@ -414,7 +418,7 @@ void GitMainWindow::quit()
 
 void GitMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (refuseQuitWhileRewriting()) {
+    if (refuseQuitWhileRewriting() || waitForGitWorkBeforeQuit()) {
         event->ignore();
         return;
     }
@@ -429,6 +433,34 @@ void GitMainWindow::settleBeforeProcessEnd()
     // background pull, an automation run) gets its history entry now, or it would be lost.
     if (schedulerDialog)
         schedulerDialog->recordInterruptedRuns();
+}
+
+// Ending the process in the middle of a push leaves a half-sent pack in the origin, in a commit
+// a half-written index, in a clone's checkout an empty index: the process ends after the work.
+bool GitMainWindow::waitForGitWorkBeforeQuit()
+{
+    const QStringList running = brantel::GitWorkInProgress::running();
+    if (running.isEmpty())
+        return false;
+    if (quitWhenGitWorkEnds)
+        return true;
+    quitWhenGitWorkEnds = true;
+    const QString names = running.join(QStringLiteral(", "));
+    if (statusBar())
+        statusBar()->showMessage(tr("Brantel quits when the %1 has finished.").arg(names));
+    // Queued: the work's last step (its refresh, its window) runs before the process ends.
+    QPointer<GitMainWindow> window(this);
+    brantel::GitWorkInProgress::whenIdle([window] {
+        QTimer::singleShot(0, qApp, [window] {
+            if (window)
+                window->quit();
+        });
+    });
+    brantel::prompts().information(this, tr("Git work in progress"),
+                                   tr("The %1 is still running. Brantel quits when it has finished, so that nothing "
+                                      "is left half done.")
+                                       .arg(names));
+    return true;
 }
 
 // Ending the process while a history rewrite runs would leave a rebase half done.

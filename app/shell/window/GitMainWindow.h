@@ -213,6 +213,10 @@ protected:
 
 private:
     bool refuseQuitWhileRewriting();
+    // While a push, pull, clone, commit or stash runs: says so and ends the process when it has
+    // finished. True when the process must not end now.
+    bool waitForGitWorkBeforeQuit();
+    bool quitWhenGitWorkEnds = false;
     // What the update thread may know of the tree; written by the GUI thread under the mutex.
     struct TreeSnapshot {
         bool hasTree = false;

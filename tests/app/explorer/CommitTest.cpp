@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QToolButton>
@@ -255,20 +256,27 @@ TEST_F(CommitTest, InspectorShowsACommitFailureToTheUser)
     repo->file("a.txt", "one\n").commitAll("first");
     repo->file("a.txt", "two\n");
     const QString head = repo->head();
-    // Another git holds the index lock: the index cannot be written.
+    // Another git holds the index lock: the index cannot be written, and the commit says so
+    // before it stages anything.
     QFile lock(repo->path() + "/.git/index.lock");
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.close();
+    QProcess otherGit;
+    otherGit.setWorkingDirectory(repo->path());
+    otherGit.start("git", {"cat-file", "--batch"});
+    ASSERT_TRUE(otherGit.waitForStarted(10000));
 
-    LogCapture capture;
     commitFromInspector("msg", "Ada", "ada@example.com");
 
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].title, "Commit Changes");
-    EXPECT_EQ(prompts.shown[0].text, "Unable to write index after removing deleted files.");
-    EXPECT_EQ(prompts.shown[0].icon, QMessageBox::Warning);
-    EXPECT_THAT(capture.warning, Contains("Commit failed: Unable to write index after removing deleted files."));
+    EXPECT_EQ(prompts.shown[0].title, "Git is working in this repository");
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Commit cannot start while a Git program (process %1) is working in "
+                                                    "this repository. Try again when it has finished.")
+                                         .arg(otherGit.processId()));
     EXPECT_EQ(repo->head(), head);
+    EXPECT_EQ(git({"diff", "--cached", "--name-only"}), QString());
+    otherGit.closeWriteChannel();
+    otherGit.waitForFinished(10000);
     QFile::remove(lock.fileName());
 }
 

@@ -81,7 +81,8 @@ bool anyContains(const std::vector<std::string>& lines, const std::string& part)
 }
 
 // The summary the status refresh hands the graph, worked out from real git's porcelain view:
-// worktree-modified, worktree-deleted, index-added and index-renamed entries, conflicts apart.
+// entries modified or deleted in the work tree or the index (each file once), index-added and
+// index-renamed entries, conflicts apart.
 std::string summaryFromGit(const RepoBuilder& repo)
 {
     // Untrimmed: the first line may start with a blank index column.
@@ -98,9 +99,9 @@ std::string summaryFromGit(const RepoBuilder& repo)
             conflicted.insert(line.mid(3));
             continue;
         }
-        if (xy[1] == 'M')
+        if (xy[0] == 'M' || xy[1] == 'M')
             ++modified;
-        if (xy[1] == 'D')
+        if (xy[0] == 'D' || xy[1] == 'D')
             ++deleted;
         if (xy[0] == 'A')
             ++added;
@@ -278,6 +279,18 @@ const std::vector<SummaryCase> summaryCases = {
          repo.file("untracked.txt", "u\n");
      },
      "Uncommitted (1 modified 1 deleted 1 added 1 renamed files)"},
+    // What a commit killed after staging leaves: staged edits and deletions, one staged file
+    // edited again, one staged deletion of a file put back untracked.
+    {"StagedAfterKilledCommit",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.file("keep.txt", "k2\n").file("edit.txt", "two\n").file("new.txt", "n\n");
+         repo.git({"add", "-A"});
+         repo.git({"rm", "-q", "gone.txt"});
+         repo.git({"rm", "-q", "--cached", "move.txt"});
+         repo.file("edit.txt", "three\n");
+     },
+     "Uncommitted (2 modified 2 deleted 1 added files)"},
     {"ConflictsAndOneModified", [](RepoBuilder& repo, const QString&) { conflict(repo); },
      "Unmerged path, 2 confict(s), Uncommitted (1 modified files)"},
     {"OnlyRenamed",

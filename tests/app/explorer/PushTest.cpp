@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 
 #include "AppTestSupport.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
+#include "GitDaemon.h"
 #include "GitHttpBackend.h"
 #include "GitTestSupport.h"
 #include "HttpFake.h"
@@ -100,6 +102,90 @@ TEST_F(PushTest, UnresolvableRemoteFallsBackToGitAndFailsAsIncomplete)
     EXPECT_THAT(window->logText().toStdString(), HasSubstr("git.exe fallback push failed with exit code"));
     EXPECT_NE(servedHead(), clone->head());
 }
+
+// An origin that refuses the push, by a kill's leftover lock, by history, by a hook or by
+// protecting its branch: the push fails with the origin's reason, through libgit2 and through the
+// git fallback, and neither the origin's branch nor the tracking branch moves.
+struct RefusalCase {
+    const char* name;
+    std::function<void(const QString& origin, const QString& home)> refuse;
+    const char* reason; // as the origin gives it
+    // Over git's own protocol: libgit2 pushes to a local path in process, and runs no hook.
+    bool overGitDaemon = false;
+};
+
+void writeHook(const QString& origin, const char* name, const QByteArray& script)
+{
+    QFile hook(origin + "/hooks/" + name);
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write(script);
+    hook.close();
+    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+class PushRefusalTest : public PushTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PushRefusalTest, RefusedPushIsAFailureWithTheOriginsReason)
+{
+    const QString origin = served + "/r.git";
+    const QString originBefore = servedHead();
+    const QString trackingBefore = clone->git({"rev-parse", "refs/remotes/origin/main"});
+    GetParam().refuse(origin, home.path());
+    const QString originRefused = servedHead();
+    brantel::test::GitDaemon daemon;
+    if (GetParam().overGitDaemon) {
+        ASSERT_TRUE(daemon.start(served));
+        clone->git({"remote", "set-url", "origin", daemon.url("r.git")});
+    }
+
+    explorer.push(Vantorel::Str("origin"));
+
+    PushProgressWindow* window = lastPushWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->statusText(), QStringLiteral("Status: Push operation incomplete"));
+    EXPECT_THAT(window->transferDetails().toStdString(),
+                HasSubstr(std::string("The remote refused refs/heads/main: ") + GetParam().reason));
+    EXPECT_THAT(window->logText().toStdString(), ::testing::Not(HasSubstr("libgit2 push completed successfully.")));
+    EXPECT_EQ(servedHead(), originRefused);
+    EXPECT_EQ(clone->git({"rev-parse", "refs/remotes/origin/main"}), trackingBefore);
+    EXPECT_NE(originBefore, clone->head());
+    EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, PushRefusalTest,
+    ::testing::Values(
+        RefusalCase{"LockOnTheBranch",
+                    [](const QString& origin, const QString&) {
+                        QFile lock(origin + "/refs/heads/main.lock");
+                        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+                    },
+                    "failed to update ref"},
+        RefusalCase{"LockOnTheBranchOverGitProtocol",
+                    [](const QString& origin, const QString&) {
+                        QFile lock(origin + "/refs/heads/main.lock");
+                        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+                    },
+                    "failed to update ref", true},
+        RefusalCase{"NonFastForward",
+                    [](const QString& origin, const QString& home) {
+                        brantel::test::runGit(home, {"clone", "-q", origin, home + "/other"});
+                        RepoBuilder(home + "/other").file("o.txt", "o\n").commitAll("elsewhere");
+                        brantel::test::runGit(home + "/other", {"push", "-q", "origin", "main"});
+                    },
+                    "fetch first"},
+        RefusalCase{"HookRejects",
+                    [](const QString& origin, const QString&) {
+                        writeHook(origin, "pre-receive", "#!/bin/sh\necho 'no pushes today' >&2\nexit 1\n");
+                    },
+                    "pre-receive hook declined", true},
+        RefusalCase{"ProtectedBranch",
+                    [](const QString& origin, const QString&) {
+                        writeHook(origin, "update",
+                                  "#!/bin/sh\n[ \"$1\" = refs/heads/main ] && { echo 'main is protected' >&2; exit 1; }\nexit 0\n");
+                    },
+                    "hook declined", true}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // libgit2 cannot verify the test CA's certificate for an IP address and fails to connect; git
 // trusts the CA, pushes with the stored credentials through the askpass script and leaves

@@ -2,19 +2,25 @@
 #include "GitPullDialogForm.h"
 
 #include "AppTestSupport.h"
+#include "BlockingStep.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QProcess>
 #include <QFile>
 #include <QPushButton>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -153,6 +159,112 @@ TEST_F(GitPullDialogTest, PullModesAndKeysShapeTheCommand)
                                         QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(key) & modeBits, QFile::ReadOwner | QFile::WriteOwner);
     settle(withKey);
+}
+
+// A pull stopped at a chosen step: the origin's last commit brings a file that a filter checks
+// out, so that the checkout can be held; the transfer is held in the origin's upload-pack.
+class PullStepTest : public GitPullDialogTest {
+protected:
+    void SetUp() override
+    {
+        GitPullDialogTest::SetUp();
+        origin.file(".gitattributes", "*.dat filter=slow\n").file("big.dat", "data\n").commitAll("third");
+        test::runGit(clonePath, {"config", "filter.slow.smudge", checkout.path()});
+        test::runGit(clonePath, {"config", "filter.slow.clean", "cat"});
+        test::runGit(clonePath, {"config", "remote.origin.uploadpack", transfer.path()});
+        before = cloneHead();
+    }
+
+    QString status() const
+    {
+        return test::runGit(clonePath, {"status", "--porcelain", "--untracked-files=all"}).out.trimmed();
+    }
+
+    static QPushButton* cancelButton(GitPullDialog& dialog)
+    {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Cancel"))
+                return button;
+        return nullptr;
+    }
+
+    test::BlockingStep transfer{home.path() + "/steps", "upload-pack", "git upload-pack"};
+    test::BlockingStep checkout{home.path() + "/steps", "smudge", "cat"};
+    QString before;
+};
+
+TEST_F(PullStepTest, CancelDuringTheTransferStopsGitAndChangesNothing)
+{
+    Vantorel::GameScript values = script(clonePath);
+    GitPullDialog dialog(&values, nullptr, GitPullDialog::Background);
+    ASSERT_TRUE(transfer.waitStarted());
+    ASSERT_NE(cancelButton(dialog), nullptr);
+    cancelButton(dialog)->click();
+    EXPECT_TRUE(dialog.isCompleted());
+    EXPECT_EQ(dialog.form()->label_status->text(), "Canceled");
+    EXPECT_EQ(dialog.executionError(), "Pull operation canceled.");
+    transfer.release();
+    EXPECT_EQ(cloneHead(), before);
+    EXPECT_EQ(status(), QString());
+    EXPECT_FALSE(QFile::exists(clonePath + "/.git/index.lock"));
+    EXPECT_EQ(test::runGit(clonePath, {"fsck", "--full"}).exitCode, 0);
+}
+
+TEST_F(PullStepTest, CancelDuringTheCheckoutLetsGitFinishThePull)
+{
+    transfer.release();
+    Vantorel::GameScript values = script(clonePath);
+    GitPullDialog dialog(&values, nullptr, GitPullDialog::Background);
+    ASSERT_TRUE(checkout.waitStarted());
+    cancelButton(dialog)->click();
+    EXPECT_FALSE(dialog.isCompleted());
+    EXPECT_EQ(dialog.form()->label_status->text(), "Finishing");
+    EXPECT_TRUE(dialog.outputText().contains("stopping it now would leave them half done"));
+    dialog.close(); // refused while git works
+    EXPECT_FALSE(dialog.isCompleted());
+    checkout.release();
+    settle(dialog);
+    EXPECT_TRUE(dialog.pullSucceeded());
+    EXPECT_TRUE(dialog.outputText().contains("Pull operation completed successfully."));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(cloneHead(), origin.head());
+    EXPECT_EQ(status(), QString());
+}
+
+// The program killed (SIGKILL to its whole process group) while its pull transfers or checks out:
+// git goes on by itself and finishes the pull, as if nothing had happened.
+TEST_F(PullStepTest, AKilledProgramsPullFinishesOnItsOwn)
+{
+    const struct {
+        const char* name;
+        test::BlockingStep* step;
+    } rows[] = {{"during the transfer", &transfer}, {"during the checkout", &checkout}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(home.path() + "/steps/upload-pack.release");
+        QFile::remove(home.path() + "/steps/smudge.release");
+        QFile::remove(home.path() + "/steps/upload-pack.started");
+        QFile::remove(home.path() + "/steps/smudge.started");
+        if (row.step == &checkout)
+            transfer.release();
+        test::runGit(clonePath, {"reset", "-q", "--hard", before});
+        QProcess driver;
+        driver.setProgram(test::programDir() + "/brantel_pull_driver");
+        driver.setArguments({clonePath});
+        driver.setChildProcessModifier([] { ::setsid(); });
+        driver.start();
+        ASSERT_TRUE(driver.waitForStarted(10000));
+        ASSERT_TRUE(row.step->waitStarted()) << driver.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(-static_cast<pid_t>(driver.processId()), SIGKILL), 0);
+        ASSERT_TRUE(driver.waitForFinished(10000));
+        transfer.release();
+        checkout.release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cloneHead() == origin.head() && status().isEmpty() &&
+                                                 !QFile::exists(clonePath + "/.git/index.lock"); },
+                                    30000))
+            << status().toStdString();
+        EXPECT_EQ(test::runGit(clonePath, {"fsck", "--full"}).exitCode, 0);
+    }
 }
 
 // git refuses a repository that another user owns; the dialog offers the safe.directory fix.

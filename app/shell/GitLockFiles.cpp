@@ -1,0 +1,139 @@
+#include "GitLockFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <git2.h>
+
+#include "Libgit2Support.h"
+#include "Prompts.h"
+
+namespace brantel {
+
+namespace {
+
+// The folders of a repository: its own git folder (index, HEAD) and the common one (refs,
+// packed-refs), which differ for a linked work tree.
+bool gitFolders(const QString& workTree, QString& gitDir, QString& commonDir)
+{
+    git::ensureLibgit2Initialized();
+    git_repository* repository = nullptr;
+    if (git_repository_open_ext(&repository, workTree.toUtf8().constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+        git_error_clear();
+        return false;
+    }
+    gitDir = QDir::cleanPath(QString::fromUtf8(git_repository_path(repository)));
+    commonDir = QDir::cleanPath(QString::fromUtf8(git_repository_commondir(repository)));
+    git_repository_free(repository);
+    return true;
+}
+
+// The branch HEAD names, read from the file itself: a HEAD.lock beside it does not matter.
+QString currentBranchRef(const QString& gitDir)
+{
+    QFile head(gitDir + QStringLiteral("/HEAD"));
+    if (!head.open(QIODevice::ReadOnly))
+        return QString();
+    const QString line = QString::fromUtf8(head.readLine()).trimmed();
+    return line.startsWith(QLatin1String("ref: refs/")) ? line.mid(5) : QString();
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+
+// A git program whose working folder or arguments lie in the repository (git -C, a fetch's
+// upload-pack, a terminal's git in the work tree).
+qint64 gitProcessIn(const QStringList& folders)
+{
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("git"))
+            continue;
+        QStringList places{QFileInfo(proc.filePath(entry + QStringLiteral("/cwd"))).canonicalFilePath()};
+        QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
+        if (cmdline.open(QIODevice::ReadOnly))
+            for (const QByteArray& argument : cmdline.readAll().split('\0'))
+                if (argument.startsWith('/'))
+                    places << QDir::cleanPath(QString::fromUtf8(argument));
+        for (const QString& place : places)
+            for (const QString& folder : folders)
+                if (isInside(place, folder))
+                    return pid;
+    }
+    return 0;
+}
+
+} // namespace
+
+GitLockCheck checkGitLocks(const QString& workTree)
+{
+    GitLockCheck check;
+    QString gitDir, commonDir;
+    if (workTree.isEmpty() || !gitFolders(workTree, gitDir, commonDir))
+        return check;
+    QStringList candidates{gitDir + QStringLiteral("/index.lock"), gitDir + QStringLiteral("/HEAD.lock"),
+                           commonDir + QStringLiteral("/packed-refs.lock")};
+    const QString branch = currentBranchRef(gitDir);
+    if (!branch.isEmpty())
+        candidates.insert(2, commonDir + QLatin1Char('/') + branch + QStringLiteral(".lock"));
+    for (const QString& lock : candidates)
+        if (QFileInfo::exists(lock))
+            check.locks << lock;
+    if (!check.locks.isEmpty()) {
+        const QString tree = QFileInfo(workTree).canonicalFilePath();
+        check.gitProcess = gitProcessIn({tree, QFileInfo(gitDir).canonicalFilePath(), QFileInfo(commonDir).canonicalFilePath()});
+    }
+    return check;
+}
+
+bool settleGitLocks(QWidget* parent, const QString& workTree, const QString& operation)
+{
+    const GitLockCheck check = checkGitLocks(workTree);
+    if (check.locks.isEmpty())
+        return true;
+    const QString title = QStringLiteral("Git lock files left behind");
+    if (check.gitProcess) {
+        prompts().information(parent, QStringLiteral("Git is working in this repository"),
+                              (operation.isEmpty() ? QStringLiteral("A Git program (process %1) is working in this repository.")
+                                                   : QStringLiteral("%2 cannot start while a Git program (process %1) is "
+                                                                    "working in this repository. Try again when it has "
+                                                                    "finished."))
+                                  .arg(check.gitProcess)
+                                  .arg(operation));
+        return false;
+    }
+    QStringList shown;
+    for (const QString& lock : check.locks)
+        shown << QDir::toNativeSeparators(lock);
+    const QString lead = operation.isEmpty()
+                             ? QStringLiteral("A stopped Git program left these lock files in this repository:")
+                             : QStringLiteral("%1 cannot start: a stopped Git program left these lock files:").arg(operation);
+    const QString text =
+        lead + QLatin1Char('\n') + shown.join(QLatin1Char('\n')) +
+        QStringLiteral("\n\nCommit, stash, pull and push stop at them, and no Git program is working in this repository "
+                       "now. Remove them only when no other Git program (a terminal, an editor, another client) works "
+                       "in it; or remove them yourself:\n  rm %1\n\nRemove them now?")
+            .arg(shown.join(QLatin1Char(' ')));
+    if (prompts().question(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) !=
+        QMessageBox::Yes)
+        return false;
+    for (const QString& lock : check.locks) {
+        QFile file(lock);
+        if (file.exists() && !file.remove()) {
+            prompts().critical(parent, title,
+                               QStringLiteral("Could not remove %1: %2").arg(QDir::toNativeSeparators(lock), file.errorString()));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace brantel

@@ -1,0 +1,162 @@
+// Lock files that a killed git left: the explorer names them before commit, stash, pull and push,
+// says how to clear them, removes them only when the user says so, and starts nothing before.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <functional>
+#include <memory>
+
+#include "Corvane.h"
+#include "GitTestSupport.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStores.h"
+#include "TempHome.h"
+
+namespace {
+
+using brantel::explorer::test::str;
+using brantel::test::RepoBuilder;
+using brantel::test::runGit;
+using ::testing::HasSubstr;
+
+class LeftLockFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        brantel::loadSettingsStores();
+        RepoBuilder seed(home.folder("seed"));
+        seed.file("a.txt", "a\n").commitAll("first");
+        runGit(home.path(), {"clone", "-q", "--bare", seed.path(), origin});
+        runGit(home.path(), {"clone", "-q", origin, home.path() + "/repo"});
+        repo = std::make_unique<RepoBuilder>(home.path() + "/repo");
+        // The stash signs with the repository's own identity.
+        repo->git({"config", "user.name", "A U Thor"});
+        repo->git({"config", "user.email", "author@example.com"});
+        explorer.setLocalPath(str(repo->path()));
+        explorer.automaticRemoteAccess = false;
+    }
+
+    void lock(const QString& relative) const
+    {
+        QFile file(repo->path() + "/.git/" + relative);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QString originHead() const { return runGit(origin, {"rev-parse", "main"}).out.trimmed(); }
+
+    brantel::test::TempHome home;
+    QString origin = home.path() + "/origin.git";
+    std::unique_ptr<RepoBuilder> repo;
+    Corvane explorer{nullptr, false};
+    brantel::test::ScriptedPrompts prompts;
+};
+
+struct LockCase {
+    const char* name;
+    const char* lock; // under .git
+    const char* operation;
+    std::function<void(RepoBuilder&)> prepare;
+    std::function<void(Corvane&)> run;
+    // Whether the operation did its work.
+    std::function<bool(LeftLockFilesTest&)> done;
+};
+
+class LockCaseTest : public LeftLockFilesTest, public ::testing::WithParamInterface<LockCase> {
+public:
+    RepoBuilder& repository() { return *repo; }
+    QString originHeadNow() const { return originHead(); }
+    brantel::test::ScriptedPrompts& shown() { return prompts; }
+};
+
+TEST_P(LockCaseTest, LockIsNamedAndTheOperationWaitsForTheUser)
+{
+    const LockCase& c = GetParam();
+    c.prepare(*repo);
+    lock(c.lock);
+    const QString lockPath = repo->path() + "/.git/" + c.lock;
+
+    prompts.answer(QMessageBox::Cancel);
+    c.run(explorer);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    const auto& asked = prompts.shown.first();
+    EXPECT_EQ(asked.title, "Git lock files left behind");
+    EXPECT_THAT(asked.text.toStdString(), HasSubstr(std::string(c.operation) + " cannot start: a stopped Git program left"));
+    EXPECT_THAT(asked.text.toStdString(), HasSubstr("rm " + lockPath.toStdString()));
+    EXPECT_TRUE(QFile::exists(lockPath)) << "kept until the user says so";
+    EXPECT_FALSE(c.done(static_cast<LeftLockFilesTest&>(*this)));
+
+    prompts.shown.clear();
+    prompts.answer(QMessageBox::Yes);
+    c.run(explorer);
+    EXPECT_FALSE(QFile::exists(lockPath));
+    EXPECT_TRUE(c.done(static_cast<LeftLockFilesTest&>(*this)));
+    EXPECT_EQ(explorer.repoDepth, 0);
+}
+
+QString git(LeftLockFilesTest& test, const QStringList& arguments)
+{
+    return static_cast<LockCaseTest&>(test).repository().git(arguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, LockCaseTest,
+    ::testing::Values(
+        LockCase{"BranchLockBeforeCommit", "refs/heads/main.lock", "Commit",
+                 [](RepoBuilder& r) { r.file("a.txt", "changed\n"); },
+                 [](Corvane& e) { e.commitMessage("after the kill", "A U Thor", "author@example.com"); },
+                 [](LeftLockFilesTest& t) {
+                     return git(t, {"log", "-1", "--format=%s"}) == "after the kill" &&
+                            git(t, {"diff", "--cached", "--name-only"}).isEmpty();
+                 }},
+        LockCase{"IndexLockBeforeStash", "index.lock", "Stash", [](RepoBuilder& r) { r.file("a.txt", "stashed\n"); },
+                 [](Corvane& e) { e.stash(); },
+                 [](LeftLockFilesTest& t) { return !git(t, {"stash", "list"}).isEmpty(); }},
+        LockCase{"HeadLockBeforePull", "HEAD.lock", "Pull", [](RepoBuilder&) {},
+                 [](Corvane& e) {
+                     e.setTargetRemote(Vantorel::Str("origin"));
+                     e.pull();
+                 },
+                 [](LeftLockFilesTest& t) {
+                     // Past the locks the pull goes its way: its dialog, or the word that no remote is chosen.
+                     for (const auto& asked : static_cast<LockCaseTest&>(t).shown().shown)
+                         if (asked.kind == "exec" || asked.title == "Pull error")
+                             return true;
+                     return false;
+                 }},
+        LockCase{"PackedRefsLockBeforePush", "packed-refs.lock", "Push",
+                 [](RepoBuilder& r) { r.file("b.txt", "b\n").commitAll("to push"); },
+                 [](Corvane& e) { e.push(Vantorel::Str("origin")); },
+                 [](LeftLockFilesTest& t) {
+                     return static_cast<LockCaseTest&>(t).originHeadNow() == git(t, {"rev-parse", "HEAD"});
+                 }}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+// A git program at work in the repository holds its own lock: the explorer names the process and
+// touches nothing.
+TEST_F(LeftLockFilesTest, LockOfARunningGitIsNotOfferedForRemoval)
+{
+    repo->file("a.txt", "changed\n");
+    lock("index.lock");
+    QProcess git;
+    git.setWorkingDirectory(repo->path());
+    git.start("git", {"cat-file", "--batch"});
+    ASSERT_TRUE(git.waitForStarted(10000));
+
+    explorer.commitMessage("while git works", "A U Thor", "author@example.com");
+
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().title, "Git is working in this repository");
+    EXPECT_THAT(prompts.shown.first().text.toStdString(),
+                HasSubstr("Commit cannot start while a Git program (process " + std::to_string(git.processId())));
+    EXPECT_TRUE(QFile::exists(repo->path() + "/.git/index.lock"));
+    EXPECT_EQ(repo->git({"log", "-1", "--format=%s"}), "first");
+    git.closeWriteChannel();
+    git.waitForFinished(10000);
+}
+
+} // namespace
