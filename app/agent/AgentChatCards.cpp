@@ -15,6 +15,7 @@
 #include "AgentMarkdownView.h"
 #include "AgentRunDialogs.h"
 #include "AgentRunDisplay.h"
+#include "AgentRuntimeService.h"
 
 namespace Agentic {
 
@@ -37,7 +38,7 @@ void clearLayoutItems(QLayout* layout)
 
 } // namespace
 
-void AgentChatWidget::appendAssistantCard(const AgentRunResult& result)
+void AgentChatWidget::appendAssistantCard(const AgentRunResult& result, qsizetype toolCount, bool savedInBundle)
 {
     auto* card = new QFrame(conversationContainer);
     card->setObjectName(QStringLiteral("AssistantCard"));
@@ -54,12 +55,24 @@ void AgentChatWidget::appendAssistantCard(const AgentRunResult& result)
     auto* details = new QPushButton(QStringLiteral("Details"), card);
     details->setObjectName(QStringLiteral("DetailsButton"));
     details->setToolTip(QStringLiteral("Show tool timings, command evidence, prompt artifacts, and saved run metadata."));
-    connect(details, &QPushButton::clicked, this, [this, result] { showAgentRunDetailsDialog(this, result); });
+    connect(details, &QPushButton::clicked, this, [this, result, savedInBundle] {
+        if (!savedInBundle) {
+            showAgentRunDetailsDialog(this, result);
+            return;
+        }
+        AgentRunResult whole;
+        QString problem;
+        if (!AgentRuntimeService::readSavedRun(result.run_directory, whole, problem)) {
+            whole = result;
+            whole.warnings.prepend(QStringLiteral("The saved run could not be read again: its result.json is %1.").arg(problem));
+        }
+        showAgentRunDetailsDialog(this, whole);
+    });
     header->addWidget(details);
     layout->addLayout(header);
 
     QLabel* meta = plainLabel(QStringLiteral("%1  |  %2").arg(formatAgentTimestamp(result.run.finished_at_utc),
-                                                                agentRunMetaText(result)),
+                                                                agentRunMetaText(result, toolCount)),
                               QStringLiteral("AssistantMeta"), card);
     meta->setWordWrap(true);
     meta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -91,17 +91,17 @@ void AgentChatWidget::loadSavedRuns()
     statusLabel->setText(QStringLiteral("Loading saved repository runs..."));
     const QString repo = repositoryPath;
     runAgentJob(
-        this, [repo] { return AgentRuntimeService::listSavedRuns(repo, 12); },
-        [this, serial, repo](const QList<AgentRunResult>& runs) {
+        this, [repo] { return AgentRuntimeService::listSavedRunCards(repo, 12); },
+        [this, serial, repo](const QList<AgentSavedRunCard>& cards) {
             if (serial != historySerial || repo != repositoryPath)
                 return;
             historyLoading = false;
-            showSavedRuns(runs);
+            showSavedRuns(cards);
             setRunActive(false);
         });
 }
 
-void AgentChatWidget::showSavedRuns(const QList<AgentRunResult>& runs)
+void AgentChatWidget::showSavedRuns(const QList<AgentSavedRunCard>& cards)
 {
     // A local run that ended while the listing was read may have added its answer already.
     clearEmptyState();
@@ -109,8 +109,8 @@ void AgentChatWidget::showSavedRuns(const QList<AgentRunResult>& runs)
     // Questions of this repository still being answered: their answers come when they end.
     QList<LocalRunInFlight> running;
     for (const LocalRunInFlight& run : localRunsInFlight) {
-        const bool saved = std::any_of(runs.cbegin(), runs.cend(), [&run](const AgentRunResult& savedRun) {
-            return savedRun.user_message.body.trimmed() == run.prompt && savedRun.run.started_at_utc >= run.startedAt;
+        const bool saved = std::any_of(cards.cbegin(), cards.cend(), [&run](const AgentSavedRunCard& card) {
+            return card.shown.user_message.body.trimmed() == run.prompt && card.shown.run.started_at_utc >= run.startedAt;
         });
         if (cleanPathText(run.repository) == repositoryPath && !saved)
             running.append(run);
@@ -119,30 +119,31 @@ void AgentChatWidget::showSavedRuns(const QList<AgentRunResult>& runs)
         for (const LocalRunInFlight& run : running)
             appendQuestionCard(run.prompt, QString());
     };
-    if (runs.isEmpty() && !running.isEmpty()) {
+    if (cards.isEmpty() && !running.isEmpty()) {
         showRunning();
         statusLabel->setText(QStringLiteral("The repository analyst is still answering."));
         return;
     }
-    if (runs.isEmpty()) {
+    if (cards.isEmpty()) {
         showEmptyState();
         statusLabel->setText(QStringLiteral("No saved repository agent runs yet."));
         return;
     }
-    replayPendingEventId = latestPendingApprovalEventId(savedApprovalEvents(runs.last()));
-    for (const AgentRunResult& run : runs) {
+    replayPendingEventId = latestPendingApprovalEventId(savedApprovalEvents(cards.last().shown));
+    for (const AgentSavedRunCard& card : cards) {
+        const AgentRunResult& run = card.shown;
         const QString question = run.user_message.body.trimmed();
         if (!question.isEmpty())
             appendQuestionCard(question, run.user_message.created_at_utc);
-        appendAssistantCard(run);
+        appendAssistantCard(run, card.tool_count, true);
         shownRunIds.append(run.run.id);
         replayApprovalEvents(run);
     }
     replayPendingEventId.clear();
     showRunning();
     statusLabel->setText(QStringLiteral("Loaded %1 saved repository run%2.")
-                             .arg(runs.size())
-                             .arg(runs.size() == 1 ? QString() : QStringLiteral("s")));
+                             .arg(cards.size())
+                             .arg(cards.size() == 1 ? QString() : QStringLiteral("s")));
     scheduleScrollToBottom();
 }
 

@@ -11,6 +11,7 @@
 
 #include "AgentApprovals.h"
 #include "AgentRecords.h"
+#include "AgentStore.h"
 
 class QFrame;
 class QLabel;
@@ -76,7 +77,9 @@ private:
     void scheduleScrollToBottom(QWidget* target = nullptr);
 
     // Cards (AgentChatCards.cpp).
-    void appendAssistantCard(const AgentRunResult& result);
+    void appendAssistantCard(const AgentRunResult& result) { appendAssistantCard(result, result.tool_traces.size(), false); }
+    // A saved run's card holds only what it shows; its Details read the whole run from the bundle.
+    void appendAssistantCard(const AgentRunResult& shown, qsizetype toolCount, bool savedInBundle);
     void showEmptyState();
     void appendLiveRunCard();
     void appendQuestionCard(const QString& prompt, const QString& timeText);
@@ -119,7 +122,7 @@ private:
 
     // History (AgentChatHistory.cpp).
     void loadSavedRuns();
-    void showSavedRuns(const QList<AgentRunResult>& runs);
+    void showSavedRuns(const QList<AgentSavedRunCard>& cards);
     void replayApprovalEvents(const AgentRunResult& run);
 
     // Reviews (AgentChatReviews.cpp).

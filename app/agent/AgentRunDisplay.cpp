@@ -39,13 +39,13 @@ qint64 agentRunDurationMs(const AgentRunResult& result)
     return started.msecsTo(finished);
 }
 
-QString agentRunMetaText(const AgentRunResult& result)
+QString agentRunMetaText(const AgentRunResult& result, qsizetype toolCount)
 {
     QStringList parts{result.provider_id};
     if (!result.run.model_name.trimmed().isEmpty())
         parts << result.run.model_name;
     parts << formatAgentDuration(agentRunDurationMs(result));
-    parts << QStringLiteral("%1 tools").arg(result.tool_traces.size());
+    parts << QStringLiteral("%1 tools").arg(toolCount);
     return parts.join(QStringLiteral("  |  "));
 }
 

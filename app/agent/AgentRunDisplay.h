@@ -17,8 +17,13 @@ QString formatAgentDuration(qint64 milliseconds);
 // From run.started_at_utc to run.finished_at_utc; 0 when either does not parse, negative when the
 // finish lies before the start.
 qint64 agentRunDurationMs(const AgentRunResult& result);
-// provider, model (when not blank), duration, "%1 tools", joined by "  |  ".
-QString agentRunMetaText(const AgentRunResult& result);
+// provider, model (when not blank), duration, "%1 tools", joined by "  |  "; the count is the
+// run's tool traces unless given (a saved run's card holds none of them).
+QString agentRunMetaText(const AgentRunResult& result, qsizetype toolCount);
+inline QString agentRunMetaText(const AgentRunResult& result)
+{
+    return agentRunMetaText(result, result.tool_traces.size());
+}
 // The details dialog's overview: Run, Evidence Bundle and (with warnings) Warnings, every value
 // escaped.
 QString agentRunSummaryHtml(const AgentRunResult& result);

@@ -207,18 +207,22 @@ QString AgentStore::saveRunBundle(const AgentRunResult& result) {
     return writeRunBundle(result);
 }
 
-QList<AgentRunResult> AgentStore::listSavedRuns(const QString& repoPath, int limit) {
+namespace {
+
+struct SavedRunFile {
+    QString startedAt;
+    QString folder;
+    QJsonObject object;
+};
+
+// The newest `limit` result.json objects of the repository and the built-in analyst, oldest first.
+std::vector<SavedRunFile> newestSavedRunFiles(const QString& repoPath, int limit) {
     const QString repo = cleanPathText(repoPath);
     const QString runs = repo.isEmpty() || limit <= 0 ? QString() : agentRunsRootPath();
     if (runs.isEmpty())
         return {};
-    const QString definitionId = defaultDefinition().id;
-    struct Candidate {
-        QString startedAt;
-        QString folder;
-        QJsonObject object;
-    };
-    std::vector<Candidate> candidates;
+    const QString definitionId = AgentStore::defaultDefinition().id;
+    std::vector<SavedRunFile> candidates;
     const QStringList names =
         QDir(runs).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& name : names) {
@@ -235,7 +239,7 @@ QList<AgentRunResult> AgentStore::listSavedRuns(const QString& repoPath, int lim
             reportSkippedRun(file, read.problem);
             continue;
         }
-        // Only the manifest, thread and definition decide; full records are built for the runs
+        // Only the manifest, thread and definition decide; records are built for the runs
         // that are returned.
         const AgentRun run = AgentRun::fromJson(read.object.value(QLatin1String("run")).toObject());
         QString runRepo = cleanPathText(run.repo_path);
@@ -246,20 +250,64 @@ QList<AgentRunResult> AgentStore::listSavedRuns(const QString& repoPath, int lim
             continue;
         candidates.push_back({run.started_at_utc, folder, std::move(read.object)});
     }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    std::sort(candidates.begin(), candidates.end(), [](const SavedRunFile& a, const SavedRunFile& b) {
         const int order = a.startedAt.compare(b.startedAt);
         return order != 0 ? order > 0 : a.folder > b.folder; // newest first
     });
     if (candidates.size() > size_t(limit))
         candidates.resize(size_t(limit));
+    std::reverse(candidates.begin(), candidates.end());
+    return candidates;
+}
+
+AgentRunResult savedRunFromJson(const QJsonObject& object, const QString& folder) {
+    AgentRunResult result = AgentRunResult::fromJson(object, folder);
+    result.run_directory = folder; // the folder read, whatever the file says
+    return result;
+}
+
+} // namespace
+
+QList<AgentRunResult> AgentStore::listSavedRuns(const QString& repoPath, int limit) {
     QList<AgentRunResult> results;
-    results.reserve(qsizetype(candidates.size()));
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-        AgentRunResult result = AgentRunResult::fromJson(it->object, it->folder);
-        result.run_directory = it->folder; // the folder read, whatever the file says
-        results.append(std::move(result));
-    }
+    for (const SavedRunFile& file : newestSavedRunFiles(repoPath, limit))
+        results.append(savedRunFromJson(file.object, file.folder));
     return results;
+}
+
+QList<AgentSavedRunCard> AgentStore::listSavedRunCards(const QString& repoPath, int limit) {
+    // The tool traces, evidence, steps, prompt artifacts and tool results are most of a bundle
+    // and no card shows them: they are not kept, and Details reads the bundle again.
+    static const char* const shownKeys[] = {"ok",           "definition",      "thread",          "run",
+                                            "user_message", "assistant_message", "approval_events", "answer_markdown",
+                                            "provider_id",  "error_message",   "warnings"};
+    QList<AgentSavedRunCard> cards;
+    for (const SavedRunFile& file : newestSavedRunFiles(repoPath, limit)) {
+        QJsonObject shown;
+        for (const char* key : shownKeys) {
+            const auto found = file.object.constFind(QLatin1String(key));
+            if (found != file.object.constEnd())
+                shown.insert(QLatin1String(key), found.value());
+        }
+        cards.append({savedRunFromJson(shown, file.folder),
+                      file.object.value(QLatin1String("tool_traces")).toArray().size()});
+    }
+    return cards;
+}
+
+bool AgentStore::readSavedRun(const QString& folder, AgentRunResult& run, QString& problem) {
+    const QString path = cleanPathText(folder);
+    if (path.isEmpty() || isSymbolicLink(path)) {
+        problem = path.isEmpty() ? QStringLiteral("no folder") : QStringLiteral("a symbolic link");
+        return false;
+    }
+    const AgentFileRead read = readAgentStoreFile(storePath(path, QStringLiteral("result.json")));
+    if (read.object.isEmpty()) {
+        problem = read.present ? read.problem : QStringLiteral("gone");
+        return false;
+    }
+    run = savedRunFromJson(read.object, path);
+    return true;
 }
 
 bool AgentStore::recordApprovalEvent(const QString& runId, const QJsonObject& event) {

@@ -9,6 +9,14 @@
 
 namespace Agentic {
 
+// What a history card shows of a saved run: the run's record without its steps, tool traces,
+// prompt artifacts, evidence and tool results (left empty; Details reads them from the bundle),
+// and how many tool traces the run has.
+struct AgentSavedRunCard {
+    AgentRunResult shown;
+    qsizetype tool_count = 0;
+};
+
 // The agent store: the analyst's definition, one thread per agent and repository, and one
 // bundle of ten JSON files per run, under <app data>/agents. The folders are the store; nothing
 // is held in memory, and every operation may be called on any instance.
@@ -39,6 +47,11 @@ public:
     // A result.json that exists but does not read is skipped and logged once with its path and
     // the reason, never its content.
     static QList<AgentRunResult> listSavedRuns(const QString& repoPath, int limit);
+    // The same runs as listSavedRuns, holding only what their history cards show.
+    static QList<AgentSavedRunCard> listSavedRunCards(const QString& repoPath, int limit);
+    // The whole run saved in the folder (run_directory set to it); false with the reason when its
+    // result.json is gone, a link or does not read.
+    static bool readSavedRun(const QString& folder, AgentRunResult& run, QString& problem);
     // Appends the event to the saved run's approval_events unless it is there already (same id,
     // or same type, timestamp and data.approval_id); true when result.json was rewritten. Of the
     // runs saved under the id, the one that requested the event's approval, else the newest.

@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QFile>
 #include <QGridLayout>
 #include <QImage>
 #include <QJsonArray>
@@ -246,6 +247,66 @@ TEST_F(AgentChatWidgetTest, TheHistoryIsListedOffTheWindowsThreadAndOnlyTheLastS
     EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 1 saved repository run."));
     EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
     EXPECT_TRUE(child<QPushButton>(panel, "AskButton")->isEnabled());
+}
+
+// The history keeps only what its cards show of each saved run; Details reads the rest from the
+// bundle when it is opened (a bundle gone since says so and shows the card's part).
+TEST_F(AgentChatWidgetTest, TheCardsHoldOnlyWhatTheyShowAndDetailsReadTheBundle)
+{
+    const QString repo = home->folder(QStringLiteral("a"));
+    saveRun(repo, 1, QStringLiteral("What changed?"));
+    const QString folder = Agentic::AgentRuntimeService::listSavedRuns(repo, 12).first().run_directory;
+    AgentRunResult whole;
+    QString problem;
+    ASSERT_TRUE(Agentic::AgentRuntimeService::readSavedRun(folder, whole, problem));
+    for (int i = 0; i < 3; ++i) {
+        Agentic::AgentToolTrace trace;
+        trace.tool_name = QStringLiteral("repository.tool_%1").arg(i);
+        whole.tool_traces << trace;
+        Agentic::AgentStep step;
+        step.name = trace.tool_name;
+        whole.steps << step;
+    }
+    whole.evidence.payload = QJsonObject{{"status", "M a.txt"}};
+    whole.tool_results = QJsonObject{{"repository.tool_0", QJsonObject{{"stdout", "M a.txt"}}}};
+    ASSERT_FALSE(Agentic::AgentRuntimeService::writeRunBundle(whole).isEmpty());
+
+    const QList<Agentic::AgentSavedRunCard> cards = Agentic::AgentRuntimeService::listSavedRunCards(repo, 12);
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].tool_count, 3);
+    EXPECT_TRUE(cards[0].shown.tool_traces.isEmpty());
+    EXPECT_TRUE(cards[0].shown.steps.isEmpty());
+    EXPECT_TRUE(cards[0].shown.tool_results.isEmpty());
+    EXPECT_TRUE(cards[0].shown.evidence.payload.isEmpty());
+    EXPECT_EQ(cards[0].shown.answer_markdown, whole.answer_markdown);
+    EXPECT_EQ(cards[0].shown.run, whole.run);
+
+    ScriptedPrompts prompts;
+    AgentChatWidget panel;
+    panel.setRepositoryPath(repo);
+    ASSERT_TRUE(waitForHistory(panel));
+    EXPECT_TRUE(child<QLabel>(panel, "AssistantMeta")->text().endsWith(QStringLiteral("3 tools")));
+    // Written again after the cards were built: Details shows the bundle as it is now.
+    whole.tool_traces.removeLast();
+    ASSERT_FALSE(Agentic::AgentRuntimeService::writeRunBundle(whole).isEmpty());
+    QJsonObject shown;
+    int rows = -1;
+    prompts.onExec = [&](QDialog* dialog) {
+        auto* tabs = dialog->findChild<QTabWidget*>();
+        rows = qobject_cast<QTableWidget*>(tabs->widget(1))->rowCount();
+        shown = QJsonDocument::fromJson(qobject_cast<QTextBrowser*>(tabs->widget(2))->toPlainText().toUtf8()).object();
+    };
+    QTest::mouseClick(child<QPushButton>(panel, "DetailsButton"), Qt::LeftButton);
+    EXPECT_EQ(rows, 2);
+    whole.run_directory = folder;
+    EXPECT_EQ(shown, whole.toJson());
+
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/result.json")));
+    QTest::mouseClick(child<QPushButton>(panel, "DetailsButton"), Qt::LeftButton);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(Agentic::jsonStringList(shown.value(QStringLiteral("warnings")).toArray()),
+              QStringList({"The saved run could not be read again: its result.json is gone."}));
+    EXPECT_EQ(shown.value(QStringLiteral("answer_markdown")), QJsonValue(whole.answer_markdown));
 }
 
 TEST_F(AgentChatWidgetTest, ScrollTargetDeletedBeforeItsTimersIsLeftAlone)
