@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QResizeEvent>
 
@@ -33,6 +34,21 @@
 namespace brantel::collab {
 
 namespace {
+
+// A row without a size of its own, one whose card is not made yet, takes its column's guess: no
+// row of a long column needs an update of its own when the guess changes.
+class UnbuiltRowDelegate : public QStyledItemDelegate {
+public:
+    UnbuiltRowDelegate(const int* guess, QObject* parent) : QStyledItemDelegate(parent), guess(guess) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!index.data(Qt::SizeHintRole).isValid())
+            return {option.rect.width(), *guess};
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+private:
+    const int* guess;
+};
 
 // How long one slice of card building may hold the GUI thread.
 constexpr qint64 cardSliceMs = 25;
@@ -88,6 +104,7 @@ CustomTreeWidget::CustomTreeWidget(QWidget* parent) : QTreeWidget(parent) {
         "QHeaderView::section { background-color: transparent; font-size: 18px; border-bottom: 10px transparent;"
         " color: #b6c2cf; }"));
     setupHeaderButtons();
+    setItemDelegate(new UnbuiltRowDelegate(&rowHeightGuess, this));
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CustomTreeWidget::buildVisibleCards);
@@ -243,11 +260,6 @@ bool CustomTreeWidget::buildCardSlice(const QElapsedTimer& slice) {
     return true;
 }
 
-QSize CustomTreeWidget::unbuiltRowHint() const {
-    // A valid size: an invalid one is taken as no hint at all.
-    return {viewport()->width(), rowHeightGuess};
-}
-
 bool CustomTreeWidget::cardsPending() const {
     return columnsToFill().contains(const_cast<CustomTreeWidget*>(this));
 }
@@ -266,17 +278,12 @@ void CustomTreeWidget::loadTasks() {
     for (const KanbanTask& task : tasks) {
         auto* row = new CustomTreeWidgetItem();
         row->unbuilt = task;
-        if (rowHeightGuess > 0)
-            row->setSizeHint(0, unbuiltRowHint());
         rows.append(row);
     }
     addTopLevelItems(rows);
-    if (!rows.isEmpty() && rowHeightGuess == 0) {
+    // The first card gives the rows without one their height (see UnbuiltRowDelegate).
+    if (!rows.isEmpty() && rowHeightGuess == 0)
         ensureCard(rows.first());
-        for (QTreeWidgetItem* row : rows)
-            if (row != rows.first())
-                row->setSizeHint(0, unbuiltRowHint());
-    }
     buildVisibleCards();
 }
 
@@ -326,11 +333,7 @@ void CustomTreeWidget::onTaskCardHeightChanged(QTreeWidgetItem* item) {
     if (!rowHeightSettled) {
         rowHeightSettled = true;
         rowHeightGuess = wanted.height();
-        for (int i = 0; i < topLevelItemCount(); ++i) {
-            auto* row = dynamic_cast<CustomTreeWidgetItem*>(topLevelItem(i));
-            if (row && row->unbuilt)
-                row->setSizeHint(0, unbuiltRowHint());
-        }
+        scheduleDelayedItemsLayout();
     }
     if (item->sizeHint(0) != wanted) {
         item->setSizeHint(0, wanted);

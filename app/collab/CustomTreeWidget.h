@@ -117,8 +117,6 @@ private:
     TaskCardWidget* ensureCard(QTreeWidgetItem* row);
     // Makes the cards of the rows in view, a slice at a time, each after the current event.
     void buildVisibleCards();
-    // The size of a row whose card is not made yet.
-    QSize unbuiltRowHint() const;
 
     void createTask(const QString& title, const QString& description, const QString& priority, const QString& status,
                     const QDate& startDate, const QDate& dueDate);
