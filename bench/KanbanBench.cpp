@@ -1,16 +1,18 @@
 // Times the kanban board against the tests' loopback fake of the collaboration server: building a
-// board of 10 columns of 300 tasks (the project query, ten task queries, one card per task, shown)
+// board of 10 columns of 300 tasks (the project query, ten task queries, the rows and the cards in view, shown)
 // against the ten task queries alone through KanbanManager, and 600 against 300 tasks per column
 // (about 2 is linear); then the board's CSV and PDF exports against writing the same texts with
 // QFile alone and drawing them with a QPainter on a QPdfWriter alone.
 // Usage: brantel_kanban_bench [RUNS]
 
 #include "BenchSupport.h"
+#include "CustomTreeWidget.h"
 #include "KanbanBoardFake.h"
 #include "KanbanExports.h"
 #include "KanbanManager.h"
 #include "KanbanView.h"
 #include "ScriptedPrompts.h"
+#include "TaskCardWidget.h"
 #include "SettingsStores.h"
 #include "StrText.h"
 
@@ -69,6 +71,15 @@ double buildMs(int runs, const Board& board, double* longestGapMs) {
         view.resize(1600, 900);
         view.show();
         QCoreApplication::processEvents();
+        // Until every column shows the cards of its rows in view.
+        const auto filling = [&view] {
+            for (collab::CustomTreeWidget* column : view.columnWidgets())
+                if (column->cardsPending())
+                    return true;
+            return false;
+        };
+        while (filling())
+            QCoreApplication::processEvents();
         *longestGapMs = std::max(*longestGapMs, double(sinceTick.nsecsElapsed()) / 1e6);
         if (view.columnWidgets().size() != 10)
             std::abort();

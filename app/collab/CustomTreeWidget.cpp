@@ -7,13 +7,18 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QResizeEvent>
 
 #include "CollabLog.h"
@@ -29,6 +34,24 @@
 namespace brantel::collab {
 
 namespace {
+
+// A row without a size of its own, one whose card is not made yet, takes its column's guess: no
+// row of a long column needs an update of its own when the guess changes.
+class UnbuiltRowDelegate : public QStyledItemDelegate {
+public:
+    UnbuiltRowDelegate(const int* guess, QObject* parent) : QStyledItemDelegate(parent), guess(guess) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!index.data(Qt::SizeHintRole).isValid())
+            return {option.rect.width(), *guess};
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+private:
+    const int* guess;
+};
+
+// How long one slice of card building may hold the GUI thread.
+constexpr qint64 cardSliceMs = 25;
 
 QString headerButtonStyle(const char* hoverBackground, const char* accent) {
     return QStringLiteral(
@@ -75,13 +98,16 @@ CustomTreeWidget::CustomTreeWidget(QWidget* parent) : QTreeWidget(parent) {
         "QTreeWidget { border-radius: 10px; padding: 5px; }"
         "QTreeWidget::item { background-color: transparent; }"
         "QTreeWidget::item:hover { background-color: transparent; }"
-        "QTreeWidget::item:section { background-color: transparent; font-size: 18px; }"));
+        "QTreeWidget::item:section { background-color: transparent; font-size: 18px; }") +
+                  TaskCardWidget::columnStyleSheet());
     header()->setStyleSheet(QStringLiteral(
         "QHeaderView::section { background-color: transparent; font-size: 18px; border-bottom: 10px transparent;"
         " color: #b6c2cf; }"));
     setupHeaderButtons();
+    setItemDelegate(new UnbuiltRowDelegate(&rowHeightGuess, this));
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CustomTreeWidget::buildVisibleCards);
 }
 
 CustomTreeWidget::~CustomTreeWidget() {
@@ -131,14 +157,111 @@ void CustomTreeWidget::placeHeaderButtons() {
 void CustomTreeWidget::resizeEvent(QResizeEvent* event) {
     QTreeWidget::resizeEvent(event);
     for (int i = 0; i < topLevelItemCount(); ++i)
-        if (TaskCardWidget* card = cardAt(i))
+        if (auto* card = qobject_cast<TaskCardWidget*>(itemWidget(topLevelItem(i), 0)))
             card->resize(viewport()->width(), card->height());
+    buildVisibleCards();
     placeHeaderButtons();
+}
+
+void CustomTreeWidget::showEvent(QShowEvent* event) {
+    QTreeWidget::showEvent(event);
+    buildVisibleCards();
 }
 
 TaskCardWidget* CustomTreeWidget::cardAt(int row) const {
     QTreeWidgetItem* item = topLevelItem(row);
-    return item ? qobject_cast<TaskCardWidget*>(itemWidget(item, 0)) : nullptr;
+    // Making a card changes no task: the column stays what a reader saw.
+    return item ? const_cast<CustomTreeWidget*>(this)->ensureCard(item) : nullptr;
+}
+
+std::optional<KanbanTask> CustomTreeWidget::taskAt(int row) const {
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return std::nullopt;
+    if (auto* card = qobject_cast<TaskCardWidget*>(itemWidget(item, 0)))
+        return card->task();
+    if (auto* unbuilt = dynamic_cast<CustomTreeWidgetItem*>(item))
+        return unbuilt->unbuilt;
+    return std::nullopt;
+}
+
+int CustomTreeWidget::builtCards() const {
+    int built = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        built += qobject_cast<TaskCardWidget*>(itemWidget(topLevelItem(i), 0)) != nullptr;
+    return built;
+}
+
+TaskCardWidget* CustomTreeWidget::ensureCard(QTreeWidgetItem* row) {
+    if (auto* card = qobject_cast<TaskCardWidget*>(itemWidget(row, 0)))
+        return card;
+    auto* item = dynamic_cast<CustomTreeWidgetItem*>(row);
+    if (!item || !item->unbuilt)
+        return nullptr;
+    const KanbanTask task = *std::exchange(item->unbuilt, std::nullopt);
+    attachCard(row, task);
+    return qobject_cast<TaskCardWidget*>(itemWidget(row, 0));
+}
+
+namespace {
+
+// The columns with cards in view still to make, served by one timer for all of them: each turn
+// of the event loop gets one slice, whatever the number of columns.
+QList<QPointer<CustomTreeWidget>>& columnsToFill() {
+    static QList<QPointer<CustomTreeWidget>> waiting;
+    return waiting;
+}
+
+void fillColumnsSlice() {
+    QList<QPointer<CustomTreeWidget>>& waiting = columnsToFill();
+    QElapsedTimer slice;
+    slice.start();
+    while (!waiting.isEmpty() && slice.elapsed() < cardSliceMs) {
+        const QPointer<CustomTreeWidget> column = waiting.first();
+        if (!column || column->buildCardSlice(slice))
+            waiting.removeFirst();
+    }
+    if (!waiting.isEmpty())
+        QTimer::singleShot(1, qApp, &fillColumnsSlice);
+}
+
+} // namespace
+
+void CustomTreeWidget::buildVisibleCards() {
+    // Always after the current event, so that a show, a resize or a load of every column at once
+    // does not add up into one long wait.
+    QList<QPointer<CustomTreeWidget>>& waiting = columnsToFill();
+    if (waiting.contains(this))
+        return;
+    if (waiting.isEmpty())
+        QTimer::singleShot(1, qApp, &fillColumnsSlice);
+    waiting.append(this);
+}
+
+bool CustomTreeWidget::buildCardSlice(const QElapsedTimer& slice) {
+    const int count = topLevelItemCount();
+    if (count == 0)
+        return true;
+    const QRect view = viewport()->rect();
+
+    QModelIndex index = indexAt(QPoint(1, 1));
+    int row = index.isValid() ? indexOfTopLevelItem(itemFromIndex(index)) : 0;
+    for (; row >= 0 && row < count; ++row) {
+        QTreeWidgetItem* item = topLevelItem(row);
+        const QRect rect = visualItemRect(item);
+        if (rect.isValid() && rect.top() > view.bottom())
+            return true;
+        if (itemWidget(item, 0))
+            continue;
+        if (slice.elapsed() >= cardSliceMs)
+            return false;
+        ensureCard(item);
+    }
+    return true;
+}
+
+bool CustomTreeWidget::cardsPending() const {
+    return columnsToFill().contains(const_cast<CustomTreeWidget*>(this));
 }
 
 void CustomTreeWidget::loadTasks() {
@@ -149,8 +272,19 @@ void CustomTreeWidget::loadTasks() {
     const QList<KanbanTask> tasks = manager.queryTasks(record.uuid);
     if (!self)
         return;
-    for (const KanbanTask& task : tasks)
-        appendTask(task);
+    // The rows first, as plain items; the cards of those in view follow.
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(tasks.size());
+    for (const KanbanTask& task : tasks) {
+        auto* row = new CustomTreeWidgetItem();
+        row->unbuilt = task;
+        rows.append(row);
+    }
+    addTopLevelItems(rows);
+    // The first card gives the rows without one their height (see UnbuiltRowDelegate).
+    if (!rows.isEmpty() && rowHeightGuess == 0)
+        ensureCard(rows.first());
+    buildVisibleCards();
 }
 
 void CustomTreeWidget::appendTask(const KanbanTask& task) {
@@ -162,14 +296,25 @@ void CustomTreeWidget::appendTask(const KanbanTask& task) {
 void CustomTreeWidget::attachCard(QTreeWidgetItem* row, const KanbanTask& task) {
     auto* card = new TaskCardWidget(task, row, this);
     row->setSizeHint(0, card->sizeHint());
+    if (rowHeightGuess == 0)
+        rowHeightGuess = card->sizeHint().height();
     setItemWidget(row, 0, card);
     connect(card, &TaskCardWidget::heightChanged, this, [this, row] { onTaskCardHeightChanged(row); });
+    // A card made while the column is shown gets the column's width now, as the column's own
+    // resize gives it to the cards made before the show: its description wraps there.
+    if (isVisible()) {
+        card->resize(viewport()->width(), card->height());
+        if (QLayout* layout = card->layout())
+            layout->activate();
+        for (AutoResizingTextEdit* edit : card->findChildren<AutoResizingTextEdit*>())
+            edit->adjustHeightToContent();
+    }
 }
 
 void CustomTreeWidget::onTaskClicked(QTreeWidgetItem* item, int) {
     if (!item)
         return;
-    if (auto* card = qobject_cast<TaskCardWidget*>(itemWidget(item, 0)))
+    if (TaskCardWidget* card = ensureCard(item))
         card->showDetailsDialog();
 }
 
@@ -184,6 +329,12 @@ void CustomTreeWidget::onTaskCardHeightChanged(QTreeWidgetItem* item) {
     // The row takes the card's height; the view lays the card out over the row later, so that a
     // resize it causes does not come back into this handler.
     const QSize wanted(viewport()->width(), card->sizeHint().height());
+    // The rows without a card take the height of the first one that is laid out.
+    if (!rowHeightSettled) {
+        rowHeightSettled = true;
+        rowHeightGuess = wanted.height();
+        scheduleDelayedItemsLayout();
+    }
     if (item->sizeHint(0) != wanted) {
         item->setSizeHint(0, wanted);
         scheduleDelayedItemsLayout();
@@ -284,7 +435,7 @@ void CustomTreeWidget::startDrag(Qt::DropActions supportedActions) {
     // Looked up after the events: the selection may have changed meanwhile.
     const QList<QTreeWidgetItem*> selected = selectedItems();
     QTreeWidgetItem* row = selected.value(0);
-    auto* card = row ? qobject_cast<TaskCardWidget*>(itemWidget(row, 0)) : nullptr;
+    TaskCardWidget* card = row ? ensureCard(row) : nullptr;
     if (!card)
         return;
     const QRect area = visualItemRect(row).translated(6, header()->height() + 6);

@@ -4,10 +4,12 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 
 #include "KanbanRecords.h"
 
 class QAction;
+class QElapsedTimer;
 class QDrag;
 class QMenu;
 class QPushButton;
@@ -23,17 +25,20 @@ class TaskCardWidget;
 using KanbanDragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions supported)>;
 void setKanbanDragRunner(KanbanDragRunner runner);
 
-// A task row of a column; the task itself lives in the row's card.
+// A task row of a column; the task itself lives in the row's card, or, until the row is first
+// near the view, here.
 class CustomTreeWidgetItem : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
+    std::optional<KanbanTask> unbuilt;
 };
 
 // One column of the kanban board: its name in the single header section with an add-task and a
 // menu button at the header's right end, and one task card per row, loaded from the collaboration
 // server by the column's uuid. It creates tasks, renames and deletes itself, and keeps at most one
 // of its cards in edit mode. Every request waits in a local event loop, so each handler returns at
-// once when the column went away meanwhile.
+// once when the column went away meanwhile. A card is made when its row first comes near the
+// view (or is asked for): a column of hundreds of tasks shows at once.
 //
 // Cards move by drag and drop: the dragged card's row leaves its column while the drag runs, the
 // column under the pointer shows an empty placeholder row where the card would land, and a drop
@@ -61,9 +66,18 @@ public:
 
     void setColumn(const KanbanColumn& column) { record = column; }
     const KanbanColumn& column() const { return record; }
-    // Queries the column's tasks and appends one card per task, in reply order.
+    // Queries the column's tasks and appends one row per task, in reply order.
     void loadTasks();
+    // The row's card, made now when it was not yet; null for a row without a task.
     TaskCardWidget* cardAt(int row) const;
+    // The row's task, without making its card.
+    std::optional<KanbanTask> taskAt(int row) const;
+    // How many rows have their card made.
+    int builtCards() const;
+    // True while cards of rows in view are still to be made (in slices, between events).
+    bool cardsPending() const;
+    // Makes cards of rows in view until the slice's time is up; true when none is left.
+    bool buildCardSlice(const QElapsedTimer& slice);
     // The card that has just entered edit mode; the one before it leaves edit mode.
     void setActiveCard(TaskCardWidget* card);
     TaskCardWidget* activeCard() const { return active; }
@@ -86,6 +100,7 @@ public slots:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -98,6 +113,10 @@ private:
     void appendTask(const KanbanTask& task);
     // Gives row a new card for task, as the row's item widget.
     void attachCard(QTreeWidgetItem* row, const KanbanTask& task);
+    // Makes the card of a row that has none yet.
+    TaskCardWidget* ensureCard(QTreeWidgetItem* row);
+    // Makes the cards of the rows in view, a slice at a time, each after the current event.
+    void buildVisibleCards();
 
     void createTask(const QString& title, const QString& description, const QString& priority, const QString& status,
                     const QDate& startDate, const QDate& dueDate);
@@ -113,6 +132,8 @@ private:
     QTreeWidgetItem* placeholder = nullptr; // owned while it is out of the tree
     QTreeWidgetItem* draggedRow = nullptr;  // owned while its drag runs
     QPointer<QWidget> placeholderWidget;
+    int rowHeightGuess = 0; // of a row whose card is not made yet: the first card's height
+    bool rowHeightSettled = false; // the guess is the height of a card laid out
     int waits = 0;
     bool releaseAfterWait = false;
 };

@@ -288,8 +288,8 @@ bool KanbanView::exportedBoard(KanbanBoardExport* board) {
             if (widget->column().uuid != column.uuid)
                 continue;
             for (int row = 0; row < widget->topLevelItemCount(); ++row)
-                if (TaskCardWidget* card = widget->cardAt(row))
-                    tasks.append(card->task());
+                if (const std::optional<KanbanTask> task = widget->taskAt(row))
+                    tasks.append(*task);
         }
     }
     return true;

@@ -26,14 +26,36 @@ namespace brantel::collab {
 
 namespace {
 
-QString buttonStyle(const char* hovered, const char* pressed) {
-    return QStringLiteral("QPushButton { color: #aaa; border: none; padding: 4px; background: transparent; }"
-                          "QPushButton:hover { color: %1; }"
-                          "QPushButton:pressed { color: %2; }")
-        .arg(QLatin1String(hovered), QLatin1String(pressed));
+// The rules of one card button, scoped to its name inside a card's frame.
+QString buttonStyle(const char* name, const char* hovered, const char* pressed) {
+    return QStringLiteral("#cardFrame QPushButton#%1 { color: #aaa; border: none; padding: 4px; background: transparent; }"
+                          "#cardFrame QPushButton#%1:hover { color: %2; }"
+                          "#cardFrame QPushButton#%1:pressed { color: %3; }")
+        .arg(QLatin1String(name), QLatin1String(hovered), QLatin1String(pressed));
 }
 
 } // namespace
+
+QString TaskCardWidget::columnStyleSheet() {
+    // The frame's rules reach every widget of the card; a field's or a button's own rules name it
+    // and so outweigh them.
+    return QStringLiteral(
+               "#cardFrame, #cardFrame * { border-radius: 10px; border: 2px solid transparent; }"
+               "#cardFrame:hover, #cardFrame *:hover { border: 2px solid #1aa9ff; }"
+               "#cardFrame QLineEdit#titleEdit { font-weight: bold; font-size: 14px; color: #b6c2cf; border-radius: 8px;"
+               " background: transparent; border: none; }"
+               "#cardFrame QLineEdit#titleEdit:hover { border-radius: 8px; background: #121417; border: none; }"
+               "#cardFrame QTextEdit#descriptionEdit { font-size: 12px; color: #b6c2cf; background: transparent; border: none; }"
+               "#cardFrame QTextEdit#descriptionEdit:hover { border-radius: 8px; background: #121417; border: none; }"
+               "#cardFrame QPushButton#editButton { color: #aaa; border: none; padding: 4px; background: transparent; }"
+               "#cardFrame QPushButton#editButton:hover { color: #6495ed; }"
+               "#cardFrame QPushButton#editButton:pressed { color: #4169e1; }"
+               "#cardFrame QPushButton#editButton:checked { color: #1e90ff; font-weight: bold; }"
+               "#cardFrame QPushButton#editButton:!checked { color: #aaa; }") +
+           buttonStyle("dragHandle", "#1e90ff", "#1565c0") + buttonStyle("detailsButton", "#ffa500", "#cc8400") +
+           buttonStyle("chatButton", "#34c759", "#248f47") + buttonStyle("deleteButton", "#ff4d4d", "#cc0000") +
+           buttonStyle("archiveButton", "#6a5acd", "#483d8b");
+}
 
 AutoResizingTextEdit::AutoResizingTextEdit(QWidget* parent) : QTextEdit(parent) {
     connect(this, &QTextEdit::textChanged, this, &AutoResizingTextEdit::adjustHeightToContent);
@@ -69,12 +91,12 @@ void AutoResizingTextEdit::resizeEvent(QResizeEvent* event) {
 }
 
 TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, CustomTreeWidget* column)
-    : QWidget(column), item(item), record(task), column(column) {
+    : QWidget(column ? column->viewport() : nullptr), item(item), record(task), column(column) {
     setFocusPolicy(Qt::StrongFocus);
 
+    // The look comes from the column's style sheet (columnStyleSheet): one sheet for all its cards.
     frame = new QWidget(this);
-    frame->setStyleSheet(QStringLiteral("QWidget {   border-radius: 10px;   border: 2px solid transparent;}"
-                                        "QWidget:hover {   border: 2px solid #1aa9ff;}"));
+    frame->setObjectName(QStringLiteral("cardFrame"));
     frame->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QVBoxLayout(frame);
     inner->setContentsMargins(5, 10, 5, 0);
@@ -82,15 +104,8 @@ TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, Cu
 
     titleEdit = new QLineEdit(record.title, frame);
     titleEdit->setObjectName(QStringLiteral("titleEdit"));
-    titleEdit->setStyleSheet(QStringLiteral(
-        "QLineEdit { font-weight: bold; font-size: 14px; color: #b6c2cf; border-radius: 8px; background: transparent;"
-        " border: none; }"
-        "QLineEdit:hover { border-radius: 8px; background: #121417; border: none; }"));
     descriptionEdit = new AutoResizingTextEdit(frame);
     descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
-    descriptionEdit->setStyleSheet(QStringLiteral(
-        "QTextEdit { font-size: 12px; color: #b6c2cf; background: transparent; border: none; }"
-        "QTextEdit:hover { border-radius: 8px; background: #121417; border: none; }"));
     descriptionEdit->setText(record.description);
     connect(descriptionEdit, &AutoResizingTextEdit::heightChanged, this, &TaskCardWidget::adjustHeight);
 
@@ -99,35 +114,23 @@ TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, Cu
     buttonRow->setSpacing(5);
     QFont icons = loadFontAwesomeFont();
     icons.setPixelSize(10);
-    const auto button = [&](const char* name, char32_t glyph, const QString& tip, Qt::CursorShape cursor,
-                            const QString& style) {
+    const auto button = [&](const char* name, char32_t glyph, const QString& tip, Qt::CursorShape cursor) {
         auto* made = new QPushButton(QString::fromUcs4(&glyph, 1), frame);
         made->setObjectName(QLatin1String(name));
         made->setFont(icons);
         made->setToolTip(tip);
         made->setCursor(cursor);
-        if (!style.isEmpty())
-            made->setStyleSheet(style);
         buttonRow->addWidget(made);
         return made;
     };
-    QPushButton* dragHandle =
-        button("dragHandle", 0xF0B2, tr("Edit"), Qt::SizeAllCursor, buttonStyle("#1e90ff", "#1565c0"));
-    editButton = button("editButton", 0xF303, tr("Edit"), Qt::PointingHandCursor,
-                        QStringLiteral("QPushButton { color: #aaa; border: none; padding: 4px; background: transparent; }"
-                                       "QPushButton:hover { color: #6495ed; }"
-                                       "QPushButton:pressed { color: #4169e1; }"
-                                       "QPushButton:checked { color: #1e90ff; font-weight: bold; }"
-                                       "QPushButton:!checked { color: #aaa; }"));
+    QPushButton* dragHandle = button("dragHandle", 0xF0B2, tr("Edit"), Qt::SizeAllCursor);
+    editButton = button("editButton", 0xF303, tr("Edit"), Qt::PointingHandCursor);
     editButton->setCheckable(true);
-    QPushButton* details = button("detailsButton", 0xF044, tr("Edit Card Dialog"), Qt::PointingHandCursor,
-                                  buttonStyle("#ffa500", "#cc8400"));
-    QPushButton* chatButton = button("chatButton", 0xF075, tr("Chat"), Qt::ArrowCursor, buttonStyle("#34c759", "#248f47"));
-    QPushButton* deleteButton =
-        button("deleteButton", 0xF1F8, tr("Delete"), Qt::PointingHandCursor, buttonStyle("#ff4d4d", "#cc0000"));
-    QPushButton* archiveButton =
-        button("archiveButton", 0xF187, tr("Archive"), Qt::ArrowCursor, buttonStyle("#6a5acd", "#483d8b"));
-    QPushButton* reviewButton = button("aiReviewButton", 0xF544, tr("AI Review"), Qt::ArrowCursor, QString());
+    QPushButton* details = button("detailsButton", 0xF044, tr("Edit Card Dialog"), Qt::PointingHandCursor);
+    QPushButton* chatButton = button("chatButton", 0xF075, tr("Chat"), Qt::ArrowCursor);
+    QPushButton* deleteButton = button("deleteButton", 0xF1F8, tr("Delete"), Qt::PointingHandCursor);
+    QPushButton* archiveButton = button("archiveButton", 0xF187, tr("Archive"), Qt::ArrowCursor);
+    QPushButton* reviewButton = button("aiReviewButton", 0xF544, tr("AI Review"), Qt::ArrowCursor);
     buttonRow->addStretch(1);
 
     inner->addWidget(titleEdit);

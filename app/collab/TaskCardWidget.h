@@ -48,7 +48,10 @@ private:
 class TaskCardWidget : public QWidget {
     Q_OBJECT
 public:
+    // A card is made inside its column's viewport, its item widget's parent, so that it is styled once.
     TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, CustomTreeWidget* column);
+    // The rules of every card, set once on the column that holds them.
+    static QString columnStyleSheet();
 
     void setEditMode(bool on);
     bool isInEditMode() const { return editMode; }

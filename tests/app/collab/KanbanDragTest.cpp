@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QDir>
 #include <QDrag>
@@ -454,6 +455,43 @@ TEST_F(KanbanDragTest, ARebuildOvertakenWhileItsQueryWaitsAddsNoColumns) {
         names << widget->column().name;
     EXPECT_EQ(names, QStringList({"To Do", "Doing", "Done"}));
     EXPECT_EQ(titles(column(0)), QStringList({"a1", "a2", "a3"}));
+}
+
+// A column of many tasks: cards are made for the rows in view, in slices after the show, and for
+// more rows as the column scrolls; a card made after the show is as tall as one made before it.
+TEST_F(KanbanDragTest, ALongColumnMakesCardsForTheRowsInViewAtTheirHeight) {
+    const QString big = board.addProject("Big");
+    const QString many = board.addColumn(big, "Many");
+    for (int i = 0; i < 200; ++i)
+        board.addTask(many, QStringLiteral("t%1").arg(i), QStringLiteral("about t%1").arg(i));
+    delete view.release();
+    view = std::make_unique<KanbanView>();
+    view->resize(1200, 700);
+    view->show();
+    auto* selector = view->findChild<QComboBox*>("projectSelector");
+    selector->setCurrentIndex(selector->findText("Big"));
+    CustomTreeWidget* column = view->columnWidgets().value(0);
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->topLevelItemCount(), 200);
+    const auto settle = [&] {
+        for (int round = 0; round < 2000 && column->cardsPending(); ++round)
+            QTest::qWait(2);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    settle();
+    const int shown = column->builtCards();
+    EXPECT_GT(shown, 1);
+    EXPECT_LT(shown, 40) << "only the rows in view have cards";
+    // The first card was made before the show, the second after it: the same height.
+    EXPECT_EQ(column->topLevelItem(1)->sizeHint(0).height(), column->topLevelItem(0)->sizeHint(0).height());
+    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_GT(column->builtCards(), shown);
+    EXPECT_NE(qobject_cast<TaskCardWidget*>(column->itemWidget(column->topLevelItem(199), 0)), nullptr);
+    // A card asked for is made at once, and the export reads every task without its card.
+    EXPECT_EQ(column->taskAt(100)->title, "t100");
+    EXPECT_EQ(column->cardAt(100)->task().title, "t100");
 }
 
 // Requests held by the server while the board changes under them: a move held while the project
