@@ -86,10 +86,11 @@ protected:
         return result;
     }
 
-    // git through the custom-git setting: branch listings take two seconds each.
+    // git through the custom-git setting: branch listings (for-each-ref over refs/heads) take two
+    // seconds each.
     void useSlowBranchListingGit() {
         const QString fakeGit = home.folder("bin") + "/git";
-        write(fakeGit, "#!/bin/sh\ncase \"$*\" in *branch*) sleep 2 ;; esac\nexec /usr/bin/git \"$@\"\n");
+        write(fakeGit, "#!/bin/sh\ncase \"$*\" in *for-each-ref*refs/heads*) sleep 2 ;; esac\nexec /usr/bin/git \"$@\"\n");
         QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         write(home.appData("Brantel") + "/settings.json",
               QString(R"({"git_select": "Custom", "custom_git_path": "%1"})").arg(fakeGit).toUtf8());
@@ -155,13 +156,15 @@ TEST_F(HeadlessAutomationTest, ASecondProcessCancelsARunAndAKilledRunReadsInterr
         program.start(brantel::test::binaryDir() + "/app/Brantel",
                       {"-nosession", "-command", "automation run slow --repo " + repo + " --json", "-exitaftercommands"});
     };
-    // Waits until a listing shows the run active; no listing may call it incomplete meanwhile.
+    // Waits until a listing shows the run active with its manifest written (a run killed before
+    // that has no record to settle); no listing may call it incomplete meanwhile.
     auto waitForActive = [&]() -> QString {
         for (int attempt = 0; attempt < 60; ++attempt) {
             const QJsonArray runs = data("automation runs --json").value("runs").toArray();
             for (const QJsonValue& entry : runs) {
                 EXPECT_NE(entry.toObject().value("status").toString(), "incomplete");
-                if (entry.toObject().value("status").toString() == "running")
+                if (entry.toObject().value("status").toString() == "running" &&
+                    entry.toObject().value("started_at_utc").isString())
                     return entry.toObject().value("run_id").toString();
             }
         }
