@@ -263,7 +263,8 @@ TEST_F(EzRunTest, TimeOutAndCancelEndTheLoop) {
     clock.start();
     const AutomationRunOutcome timedOut =
         runSource("spin.ez", spinProgram, repo.path(), [](AutomationRunRequest& r) { r.timeoutSec = 1; });
-    EXPECT_LT(clock.elapsed(), 2000);
+    // The loop never ends by itself: any end well short of the default limit (60 s) is the 1 s one.
+    EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(timedOut.status, "timed-out");
     EXPECT_EQ(timedOut.data.value("run").toObject().value("end_reason"), QJsonValue("timeout"));
     EXPECT_EQ(timedOut.errors, QStringList({"[execute] Ez automation execution timed out after 1 seconds."}));

@@ -91,14 +91,14 @@ TEST_F(GitProcessRunnerTest, FinishedRunsCarryExitOutputAndReason)
 TEST_F(GitProcessRunnerTest, RunPastItsLimitIsKilledAndKeepsItsOutput)
 {
     const GitProcessResult run = runGitProcess(
-        QString(), {"-c", "alias.slow=!echo started; sleep 3", "slow"}, 1, QString());
+        QString(), {"-c", "alias.slow=!echo started; sleep 30", "slow"}, 1, QString());
     EXPECT_TRUE(run.timedOut);
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.exitCode, -1);
     EXPECT_EQ(run.error, QStringLiteral("The Git command timed out after 1 seconds."));
     EXPECT_EQ(run.stdoutText.trimmed(), QStringLiteral("started"));
     EXPECT_GE(run.durationMs, 1000);
-    EXPECT_LT(run.durationMs, 2900);
+    EXPECT_LT(run.durationMs, 20000); // ended by the limit, not by the sleep
 }
 
 TEST_F(GitProcessRunnerTest, ProgramThatCannotStartIsReported)

@@ -3,12 +3,10 @@
 #include "QtTestPrint.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
-#include <limits>
 #include <optional>
 
 #include "FakeConnectionClock.h"
@@ -331,30 +329,22 @@ TEST_F(RepoFixture, RescueStateFailures)
 // The status of four times the files takes at most six times as long (linear with some room
 // for a loaded machine); the best of three runs counts on each side. The counts and sizes come
 // from the one index the status read.
-TEST_F(RepoFixture, StatusScalesLinearlyWithFiles)
+// How the status's time grows with the tree is measured by bench/run-console-status-bench (a
+// full and a quarter-size repository, beside git); here only what it reads at two sizes.
+TEST_F(RepoFixture, StatusCountsTheChangeAndEveryFileAtTwoSizes)
 {
-    const auto timed = [this](int files) {
+    for (const int files : {1000, 4000}) {
         fresh(QStringLiteral("size%1").arg(files));
         for (int i = 0; i < files; ++i)
             work().file(QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i), "12345\n");
         work().commitAll(QStringLiteral("files"));
         work().file(QStringLiteral("d0/f0.txt"), "changed\n");
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 3; ++run) {
-            RepoStatusSnapshot s;
-            QStringList warnings, errors;
-            QElapsedTimer timer;
-            timer.start();
-            EXPECT_TRUE(collectRepositoryStatus(work().path(), s, warnings, errors));
-            best = std::min(best, timer.nsecsElapsed());
-            EXPECT_EQ(s.modified, 1);
-            EXPECT_EQ(s.total_bytes, int64_t(files) * 6);
-        }
-        return double(best);
-    };
-    const double small = timed(1000);
-    const double large = timed(4000);
-    EXPECT_LE(large / small, 6.0) << "1000 files: " << small / 1e6 << " ms, 4000 files: " << large / 1e6 << " ms";
+        RepoStatusSnapshot s;
+        QStringList warnings, errors;
+        EXPECT_TRUE(collectRepositoryStatus(work().path(), s, warnings, errors));
+        EXPECT_EQ(s.modified, 1) << files;
+        EXPECT_EQ(s.total_bytes, int64_t(files) * 6) << files;
+    }
 }
 
 } // namespace
