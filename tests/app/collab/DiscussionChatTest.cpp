@@ -161,6 +161,8 @@ TEST_F(DiscussionChatTest, PendingChangesNameTheRepositoryWhileTheInitCarriesThe
     open("00000000", "/work/projects/engine");
     ASSERT_TRUE(inSession());
     ASSERT_TRUE(waitForFetches(1));
+    // The channel list is asked for beside the first fetch and may reach the server after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestsTo("/api/chat/channels").isEmpty(); }, 20000));
     const HttpRequest init = server.requestsTo("/api/chat/init").first();
     EXPECT_EQ(CollabServer::bodyOf(init), (QJsonObject{{"commit_id", "00000000"},
                                                        {"email", "dev@example.com"},
