@@ -280,8 +280,15 @@ void shutDown(LIBSSH2_SESSION* session, int socket, const std::atomic<bool>* can
     report(E | I, "all done\n");
 }
 
-int reportCancelled() {
+// A cancelled call says so, then closes what it holds without waiting.
+int endCancelled(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel, int socket, const std::atomic<bool>* cancel) {
     report(E | W | I, "remote command cancelled\n");
+    if (channel)
+        libssh2_channel_free(channel);
+    if (session)
+        shutDown(session, socket, cancel);
+    else
+        close(socket);
     return SshExecCancelled;
 }
 
@@ -349,10 +356,10 @@ int runCommand(const SshCommand& run, const std::atomic<bool>* cancel) {
     address.sin_port = htons(uint16_t(port));
     const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0 || !connectWithinStallLimit(sock, reinterpret_cast<sockaddr*>(&address), sizeof address, cancel)) {
+        if (sock >= 0 && isCancelled(cancel))
+            return endCancelled(nullptr, nullptr, sock, cancel);
         if (sock >= 0)
             close(sock);
-        if (isCancelled(cancel))
-            return reportCancelled();
         report(E | W | I, "failed to connect!\n");
         return SshExecConnectFailed;
     }
@@ -374,8 +381,9 @@ int runCommand(const SshCommand& run, const std::atomic<bool>* cancel) {
             }
     }
     if (isCancelled(cancel)) {
-        shutDown(session, sock, cancel);
-        return reportCancelled();
+        // No keys were exchanged: there is nobody to say goodbye to.
+        libssh2_session_free(session);
+        return endCancelled(nullptr, nullptr, sock, cancel);
     }
     if (rc != 0) {
         // libssh2 verifies RSA host keys only as "ssh-rsa": an RSA-only host offers no method it knows.
@@ -390,10 +398,8 @@ int runCommand(const SshCommand& run, const std::atomic<bool>* cancel) {
     report(O | I, "Handshake establishing for SSH session: %d\n", rc);
 
     const int hostCheck = checkSshHostKey(session, hostName, port, true, cancel);
-    if (isCancelled(cancel)) {
-        shutDown(session, sock, cancel);
-        return reportCancelled();
-    }
+    if (isCancelled(cancel))
+        return endCancelled(session, nullptr, sock, cancel);
     if (hostCheck != SshExecDone) {
         shutDown(session, sock, cancel);
         return hostCheck;
@@ -412,10 +418,8 @@ int runCommand(const SshCommand& run, const std::atomic<bool>* cancel) {
                 break;
             }
     }
-    if (isCancelled(cancel)) {
-        shutDown(session, sock, cancel);
-        return reportCancelled();
-    }
+    if (isCancelled(cancel))
+        return endCancelled(session, nullptr, sock, cancel);
     if (rc != 0) {
         if (remote::isRsaKeyFile(run.keys.publicKey))
             report(E | W | I, "\tAuthentication by public key failed (%d) %s\n", rc, remote::rsaSha1Limit);
@@ -433,10 +437,8 @@ int runCommand(const SshCommand& run, const std::atomic<bool>* cancel) {
         }
     }
     if (!channel) {
-        if (isCancelled(cancel)) {
-            shutDown(session, sock, cancel);
-            return reportCancelled();
-        }
+        if (isCancelled(cancel))
+            return endCancelled(session, nullptr, sock, cancel);
         report(E | W | I, "libssh2_channel_open_session Error\n");
         shutDown(session, sock, cancel);
         return SshExecSetupFailed;
@@ -453,21 +455,18 @@ int runCommand(const SshCommand& run, const std::atomic<bool>* cancel) {
                 break;
             }
     }
-    if (isCancelled(cancel) || rc != 0) {
-        const bool cancelled = isCancelled(cancel);
-        if (!cancelled)
-            report(E | W | I, "libssh2_channel_exec Error\n");
+    if (isCancelled(cancel))
+        return endCancelled(session, channel, sock, cancel);
+    if (rc != 0) {
+        report(E | W | I, "libssh2_channel_exec Error\n");
         libssh2_channel_free(channel);
         shutDown(session, sock, cancel);
-        return cancelled ? reportCancelled() : SshExecSetupFailed;
+        return SshExecSetupFailed;
     }
 
     const int byteCount = readOutput(session, channel, sock, cancel);
-    if (isCancelled(cancel)) {
-        libssh2_channel_free(channel);
-        shutDown(session, sock, cancel);
-        return reportCancelled();
-    }
+    if (isCancelled(cancel))
+        return endCancelled(session, channel, sock, cancel);
 
     {
         StallWatch watch(sock, session, cancel);
