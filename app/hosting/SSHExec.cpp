@@ -3,6 +3,7 @@
 #include <libssh2.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,28 +75,64 @@ bool waitForSocket(int socket, LIBSSH2_SESSION* session, timeval timeout = {sock
     return select(socket + 1, readFds, writeFds, nullptr, &timeout) > 0;
 }
 
+bool isCancelled(const std::atomic<bool>* cancel) {
+    return cancel && cancel->load();
+}
+
 // A step that would block waits for the socket, but gives up once the stall limit has passed
 // without the socket becoming ready, so that a silent server cannot hang the caller.
+// A set cancel flag fails the step too, checked at least every sshCancelCheckInterval.
 class StallWatch {
 public:
-    StallWatch(int socket, LIBSSH2_SESSION* session) : socket(socket), session(session) {}
+    StallWatch(int socket, LIBSSH2_SESSION* session, const std::atomic<bool>* cancel)
+        : socket(socket), session(session), cancel(cancel) {}
     // False when the step has to fail.
     bool wait() {
         using namespace std::chrono;
+        if (isCancelled(cancel))
+            return false;
         const auto left = duration_cast<microseconds>(sshStallLimit() - (steady_clock::now() - lastProgress));
         if (left.count() <= 0)
             return false;
-        const long long wait = std::min<long long>(left.count(), socketWaitSeconds * 1000000LL);
-        if (waitForSocket(socket, session, timeval{time_t(wait / 1000000), suseconds_t(wait % 1000000)}))
+        if (waitBounded(socket, session, cancel, left))
             lastProgress = steady_clock::now();
-        return true;
+        return !isCancelled(cancel);
+    }
+
+    // Waits for the socket at most limit, and no longer than a cancel check allows.
+    static bool waitBounded(int socket, LIBSSH2_SESSION* session, const std::atomic<bool>* cancel,
+                            std::chrono::microseconds limit) {
+        using namespace std::chrono;
+        long long wait = std::min<long long>(limit.count(), socketWaitSeconds * 1000000LL);
+        if (cancel)
+            wait = std::min<long long>(wait, duration_cast<microseconds>(sshCancelCheckInterval).count());
+        return waitForSocket(socket, session, timeval{time_t(wait / 1000000), suseconds_t(wait % 1000000)});
     }
 
 private:
     int socket;
     LIBSSH2_SESSION* session;
+    const std::atomic<bool>* cancel;
     std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
 };
+
+// The console window belongs to the GUI thread: a worker's call is posted there, and dropped
+// when no console exists by then.
+void onConsole(std::function<void()> call) {
+    if (remote::isGuiThread()) {
+        if (console::currentConsoleDialog())
+            call();
+        return;
+    }
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application,
+            [call = std::move(call)] {
+                if (console::currentConsoleDialog())
+                    call();
+            },
+            Qt::QueuedConnection);
+}
 
 QString knownHostsPath() {
     return QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
@@ -127,7 +165,7 @@ std::string knownHostName(const char* host, int port) {
 // An unknown host is trusted only when the user accepts its fingerprint; the accepted key is
 // appended to known_hosts as one line, so entries libssh2 cannot parse are never rewritten.
 bool acceptUnknownHost(LIBSSH2_SESSION* session, LIBSSH2_KNOWNHOSTS* hosts, const char* host, int port,
-                       const char* key, size_t keyLength, int hostKeyType) {
+                       const char* key, size_t keyLength, int hostKeyType, const std::atomic<bool>* cancel) {
     const char* hash = libssh2_hostkey_hash(session, LIBSSH2_HOSTKEY_HASH_SHA256);
     const QByteArray fingerprint =
         hash ? QByteArray(hash, 32).toBase64(QByteArray::OmitTrailingEquals) : QByteArray("?");
@@ -142,7 +180,7 @@ bool acceptUnknownHost(LIBSSH2_SESSION* session, LIBSSH2_KNOWNHOSTS* hosts, cons
             *answer = prompts().question(nullptr, QStringLiteral("Unknown SSH Host"), text,
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         },
-        hostQuestionDeadline);
+        hostQuestionDeadline, cancel);
     if (*answer != QMessageBox::Yes)
         return false;
 
@@ -181,7 +219,8 @@ bool acceptUnknownHost(LIBSSH2_SESSION* session, LIBSSH2_KNOWNHOSTS* hosts, cons
 
 } // namespace
 
-int checkSshHostKey(LIBSSH2_SESSION* session, const char* host, int port, bool askForUnknown) {
+int checkSshHostKey(LIBSSH2_SESSION* session, const char* host, int port, bool askForUnknown,
+                    const std::atomic<bool>* cancel) {
     LIBSSH2_KNOWNHOSTS* hosts = libssh2_knownhost_init(session);
     if (!hosts) {
         report(O | W | I, "knownhost failed !\n");
@@ -218,7 +257,7 @@ int checkSshHostKey(LIBSSH2_SESSION* session, const char* host, int port, bool a
         report(E | W | I, "host key of %s could not be checked; connection refused\n", host);
         result = SshExecHostKeyRefused;
     } else if (check == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND &&
-               (!askForUnknown || !acceptUnknownHost(session, hosts, host, port, key, length, type))) {
+               (!askForUnknown || !acceptUnknownHost(session, hosts, host, port, key, length, type, cancel))) {
         report(E | W | I, "host %s is not known and was not accepted\n", host);
         result = SshExecHostKeyRefused;
     }
@@ -228,8 +267,9 @@ int checkSshHostKey(LIBSSH2_SESSION* session, const char* host, int port, bool a
 
 namespace {
 
-void shutDown(LIBSSH2_SESSION* session, int socket) {
-    StallWatch watch(socket, session);
+// After a cancel the server gets one try at the disconnect, without a wait.
+void shutDown(LIBSSH2_SESSION* session, int socket, const std::atomic<bool>* cancel) {
+    StallWatch watch(socket, session, cancel);
     while (libssh2_session_disconnect_ex(session, SSH_DISCONNECT_BY_APPLICATION,
                                          "Normal Shutdown, Thank you for playing",
                                          "") == LIBSSH2_ERROR_EAGAIN &&
@@ -240,20 +280,32 @@ void shutDown(LIBSSH2_SESSION* session, int socket) {
     report(E | I, "all done\n");
 }
 
+// A cancelled call says so, then closes what it holds without waiting.
+int endCancelled(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel, int socket, const std::atomic<bool>* cancel) {
+    report(E | W | I, "remote command cancelled\n");
+    if (channel)
+        libssh2_channel_free(channel);
+    if (session)
+        shutDown(session, socket, cancel);
+    else
+        close(socket);
+    return SshExecCancelled;
+}
+
 // Streams the channel's standard output into the info log, a line at a time. A command may
-// stay silent as long as it runs: reading waits without a limit.
-int readOutput(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel, int socket) {
-    console::setConsoleInfoTextColor(QColor(Qt::green));
+// stay silent as long as it runs: reading waits without a limit, until a cancel.
+int readOutput(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel, int socket, const std::atomic<bool>* cancel) {
+    onConsole([] { console::setConsoleInfoTextColor(QColor(Qt::green)); });
     // Remote output would flood the main window's status bar; the echo comes back afterwards.
     const bool mirrored = console::consoleStatusMirror();
     console::setConsoleStatusMirror(false);
     std::string block(readBlockSize, '\0');
     int byteCount = 0;
     int lineCount = 0;
-    for (;;) {
+    while (!isCancelled(cancel)) {
         const ssize_t n = libssh2_channel_read(channel, block.data(), block.size());
         if (n == LIBSSH2_ERROR_EAGAIN) {
-            waitForSocket(socket, session);
+            StallWatch::waitBounded(socket, session, cancel, std::chrono::seconds(socketWaitSeconds));
             continue;
         }
         if (n <= 0) {
@@ -274,8 +326,7 @@ int readOutput(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel, int socket) {
         if (!line.empty())
             Log::infof("%s", line.c_str());
         Log::infof("\n");
-        if (console::ConsoleDialog* dialog = console::currentConsoleDialog())
-            dialog->update();
+        onConsole([] { console::currentConsoleDialog()->update(); });
         processGuiEvents();
         byteCount += int(n);
     }
@@ -283,16 +334,9 @@ int readOutput(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel, int socket) {
     return byteCount;
 }
 
-} // namespace
-
-Str libssh2VersionText() {
-    Str text;
-    text.format("libssh2 version: %s", libssh2_version(0));
-    return text;
-}
-
-int SSHExec(Str host, int port, Str user, Str command) {
-    const char* hostName = host.c_str() ? host.c_str() : "";
+int runCommand(const SshCommand& run, const std::atomic<bool>* cancel) {
+    const char* hostName = run.host.c_str() ? run.host.c_str() : "";
+    const int port = run.port;
     const int initError = ensureLibssh2Initialized();
     if (initError != 0) {
         report(E | W | I, "libssh2 initialization failed (%d)\n", initError);
@@ -311,10 +355,12 @@ int SSHExec(Str host, int port, Str user, Str command) {
     freeaddrinfo(addresses);
     address.sin_port = htons(uint16_t(port));
     const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (sock < 0 || !connectWithinStallLimit(sock, reinterpret_cast<sockaddr*>(&address), sizeof address)) {
-        report(E | W | I, "failed to connect!\n");
+    if (sock < 0 || !connectWithinStallLimit(sock, reinterpret_cast<sockaddr*>(&address), sizeof address, cancel)) {
+        if (sock >= 0 && isCancelled(cancel))
+            return endCancelled(nullptr, nullptr, sock, cancel);
         if (sock >= 0)
             close(sock);
+        report(E | W | I, "failed to connect!\n");
         return SshExecConnectFailed;
     }
     report(O | I, "connection established to host %s\n", hostName);
@@ -327,12 +373,17 @@ int SSHExec(Str host, int port, Str user, Str command) {
     libssh2_session_set_blocking(session, 0);
     int rc;
     {
-        StallWatch watch(sock, session);
+        StallWatch watch(sock, session, cancel);
         while ((rc = libssh2_session_handshake(session, sock)) == LIBSSH2_ERROR_EAGAIN)
             if (!watch.wait()) {
                 rc = LIBSSH2_ERROR_TIMEOUT;
                 break;
             }
+    }
+    if (isCancelled(cancel)) {
+        // No keys were exchanged: there is nobody to say goodbye to.
+        libssh2_session_free(session);
+        return endCancelled(nullptr, nullptr, sock, cancel);
     }
     if (rc != 0) {
         // libssh2 verifies RSA host keys only as "ssh-rsa": an RSA-only host offers no method it knows.
@@ -346,19 +397,20 @@ int SSHExec(Str host, int port, Str user, Str command) {
     }
     report(O | I, "Handshake establishing for SSH session: %d\n", rc);
 
-    const int hostCheck = checkSshHostKey(session, hostName, port, true);
+    const int hostCheck = checkSshHostKey(session, hostName, port, true, cancel);
+    if (isCancelled(cancel))
+        return endCancelled(session, nullptr, sock, cancel);
     if (hostCheck != SshExecDone) {
-        shutDown(session, sock);
+        shutDown(session, sock, cancel);
         return hostCheck;
     }
 
     report(O | I, "Authenticating with public key\n");
-    const remote::SshLoginKeys keys = remote::sshLoginKeys();
-    const QByteArray publicKey = QFile::encodeName(keys.publicKey);
-    const QByteArray privateKey = QFile::encodeName(keys.privateKey);
-    const char* userName = user.c_str() ? user.c_str() : "";
+    const QByteArray publicKey = QFile::encodeName(run.keys.publicKey);
+    const QByteArray privateKey = QFile::encodeName(run.keys.privateKey);
+    const char* userName = run.user.c_str() ? run.user.c_str() : "";
     {
-        StallWatch watch(sock, session);
+        StallWatch watch(sock, session, cancel);
         while ((rc = libssh2_userauth_publickey_fromfile(session, userName, publicKey.constData(),
                                                          privateKey.constData(), "")) == LIBSSH2_ERROR_EAGAIN)
             if (!watch.wait()) {
@@ -366,50 +418,58 @@ int SSHExec(Str host, int port, Str user, Str command) {
                 break;
             }
     }
+    if (isCancelled(cancel))
+        return endCancelled(session, nullptr, sock, cancel);
     if (rc != 0) {
-        if (remote::isRsaKeyFile(keys.publicKey))
+        if (remote::isRsaKeyFile(run.keys.publicKey))
             report(E | W | I, "\tAuthentication by public key failed (%d) %s\n", rc, remote::rsaSha1Limit);
         else
             report(E | W | I, "\tAuthentication by public key failed (%d)\n", rc);
-        shutDown(session, sock);
+        shutDown(session, sock, cancel);
         return SshExecAuthFailed;
     }
 
     LIBSSH2_CHANNEL* channel;
     {
-        StallWatch watch(sock, session);
+        StallWatch watch(sock, session, cancel);
         while (!(channel = libssh2_channel_open_session(session)) &&
                libssh2_session_last_error(session, nullptr, nullptr, 0) == LIBSSH2_ERROR_EAGAIN && watch.wait()) {
         }
     }
     if (!channel) {
+        if (isCancelled(cancel))
+            return endCancelled(session, nullptr, sock, cancel);
         report(E | W | I, "libssh2_channel_open_session Error\n");
-        shutDown(session, sock);
+        shutDown(session, sock, cancel);
         return SshExecSetupFailed;
     }
     // Standard error is not read; ignoring it keeps its data from filling the channel window
     // and stalling the standard output behind it.
     libssh2_channel_handle_extended_data2(channel, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE);
-    const char* commandText = command.c_str() ? command.c_str() : "";
+    const char* commandText = run.command.c_str() ? run.command.c_str() : "";
     {
-        StallWatch watch(sock, session);
+        StallWatch watch(sock, session, cancel);
         while ((rc = libssh2_channel_exec(channel, commandText)) == LIBSSH2_ERROR_EAGAIN)
             if (!watch.wait()) {
                 rc = LIBSSH2_ERROR_TIMEOUT;
                 break;
             }
     }
+    if (isCancelled(cancel))
+        return endCancelled(session, channel, sock, cancel);
     if (rc != 0) {
         report(E | W | I, "libssh2_channel_exec Error\n");
         libssh2_channel_free(channel);
-        shutDown(session, sock);
+        shutDown(session, sock, cancel);
         return SshExecSetupFailed;
     }
 
-    const int byteCount = readOutput(session, channel, sock);
+    const int byteCount = readOutput(session, channel, sock, cancel);
+    if (isCancelled(cancel))
+        return endCancelled(session, channel, sock, cancel);
 
     {
-        StallWatch watch(sock, session);
+        StallWatch watch(sock, session, cancel);
         while ((rc = libssh2_channel_close(channel)) == LIBSSH2_ERROR_EAGAIN)
             if (!watch.wait()) {
                 rc = LIBSSH2_ERROR_TIMEOUT;
@@ -430,8 +490,24 @@ int SSHExec(Str host, int port, Str user, Str command) {
     if (exitSignal)
         libssh2_free(session, exitSignal);
     libssh2_channel_free(channel);
-    shutDown(session, sock);
+    shutDown(session, sock, cancel);
     return SshExecDone;
+}
+
+} // namespace
+
+Str libssh2VersionText() {
+    Str text;
+    text.format("libssh2 version: %s", libssh2_version(0));
+    return text;
+}
+
+int SSHExec(Str host, int port, Str user, Str command) {
+    return runCommand({host, port, user, command, remote::sshLoginKeys()}, nullptr);
+}
+
+int runSshCommand(const SshCommand& command, const std::atomic<bool>& cancel) {
+    return runCommand(command, &cancel);
 }
 
 } // namespace brantel::hosting

@@ -41,7 +41,7 @@ void setSshStallLimit(std::chrono::milliseconds limit)
     stallLimitMs.store(limit.count());
 }
 
-bool connectWithinStallLimit(int fd, const sockaddr* address, socklen_t length)
+bool connectWithinStallLimit(int fd, const sockaddr* address, socklen_t length, const std::atomic<bool>* cancel)
 {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
@@ -53,13 +53,27 @@ bool connectWithinStallLimit(int fd, const sockaddr* address, socklen_t length)
             pollfd wait{fd, POLLOUT, 0};
             const auto deadline = std::chrono::steady_clock::now() + sshStallLimit();
             int ready = 0;
-            do {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            bool cancelled = false;
+            for (;;) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());
+                const bool last = !cancel || left <= sshCancelCheckInterval;
+                if (!last)
+                    left = sshCancelCheckInterval;
                 ready = ::poll(&wait, 1, int(std::max<long long>(0, left.count())));
-            } while (ready < 0 && errno == EINTR);
+                if (ready < 0 && errno == EINTR)
+                    continue;
+                if (cancel && cancel->load()) {
+                    cancelled = true;
+                    break;
+                }
+                if (ready != 0 || last)
+                    break;
+            }
             socklen_t size = sizeof error;
-            if (ready == 0)
+            if (cancelled)
+                error = ECANCELED;
+            else if (ready == 0)
                 error = ETIMEDOUT;
             else if (ready < 0)
                 error = errno;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include <sys/socket.h>
@@ -17,7 +18,12 @@ void setSshStallLimit(std::chrono::milliseconds limit);
 
 // Connects the socket to address without blocking past the stall limit: a host that drops the
 // packets fails after it (errno ETIMEDOUT) instead of after the kernel's minutes. The socket is
-// left in the blocking mode it had. False with errno set on failure.
-bool connectWithinStallLimit(int fd, const sockaddr* address, socklen_t length);
+// left in the blocking mode it had. A set cancel flag ends the wait within
+// sshCancelCheckInterval (errno ECANCELED). False with errno set on failure.
+bool connectWithinStallLimit(int fd, const sockaddr* address, socklen_t length,
+                             const std::atomic<bool>* cancel = nullptr);
+
+// How often a wait of an SSH call that can be cancelled looks at its cancel flag.
+constexpr std::chrono::milliseconds sshCancelCheckInterval{100};
 
 } // namespace brantel::hosting

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,8 @@ bool isGuiThread()
     return !application || QThread::currentThread() == application->thread();
 }
 
-bool runOnGuiThread(const std::function<void()>& call, std::chrono::milliseconds deadline)
+bool runOnGuiThread(const std::function<void()>& call, std::chrono::milliseconds deadline,
+                    const std::atomic<bool>* cancel)
 {
     if (isGuiThread()) {
         call();
@@ -46,8 +48,16 @@ bool runOnGuiThread(const std::function<void()>& call, std::chrono::milliseconds
         },
         Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(pending->mutex);
-    if (pending->finished.wait_for(lock, deadline, [&] { return pending->done; }))
-        return true;
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto cancelCheck = std::chrono::milliseconds(cancel ? 100 : deadline.count());
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end || (cancel && cancel->load()))
+            break;
+        if (pending->finished.wait_for(lock, std::min<std::chrono::steady_clock::duration>(end - now, cancelCheck),
+                                       [&] { return pending->done; }))
+            return true;
+    }
     // A call that has begun (a prompt the user is answering) is waited for to its end: it
     // writes into what the caller handed it.
     if (pending->started) {

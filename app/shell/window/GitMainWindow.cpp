@@ -30,6 +30,7 @@
 #include "SchedulerDialog.h"
 #include "ProfilePopup.h"
 #include "Prompts.h"
+#include "RemoteCommandRunner.h"
 #include "RewriteJournal.h"
 #include "SettingsStores.h"
 #include "SlackIntegrationDialog.h"
@@ -115,7 +116,7 @@ void GitMainWindow::setIntervalsForTesting(const Intervals& intervals)
 
 GitMainWindow::GitMainWindow()
     : QMainWindow(nullptr), ui(new brantel::MainWindowForm), executor(std::make_unique<brantel::console::ConsoleExecutor>()),
-      intervals(configuredIntervals())
+      remoteBuild(std::make_unique<brantel::hosting::RemoteCommandRunner>()), intervals(configuredIntervals())
 {
     qRegisterMetaType<QScreen*>("QScreen*");
     progressFrames = buildProgressFrames();
@@ -190,6 +191,7 @@ GitMainWindow::~GitMainWindow()
 {
     setRunServiceInstalled(false);
     brantel::collab::setChatNotifier({});
+    remoteBuild.reset();
     // The threads read this window's snapshot and state: they end before anything else goes.
     updateThread->stop();
     watchdogThread->stop();
@@ -433,6 +435,8 @@ void GitMainWindow::settleBeforeProcessEnd()
     // background pull, an automation run) gets its history entry now, or it would be lost.
     if (schedulerDialog)
         schedulerDialog->recordInterruptedRuns();
+    // A compile on the server is cancelled: its worker must not run into the teardown.
+    remoteBuild->stop(brantel::hosting::RemoteCommandRunner::stopWait);
 }
 
 // Ending the process in the middle of a push leaves a half-sent pack in the origin, in a commit

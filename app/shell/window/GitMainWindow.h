@@ -45,6 +45,9 @@ struct AutomationRunContext;
 namespace brantel::console {
 class ConsoleExecutor;
 }
+namespace brantel::hosting {
+class RemoteCommandRunner;
+}
 namespace brantel::publish {
 class HistoryPublishingReviewDialog;
 }
@@ -85,6 +88,10 @@ public:
     static constexpr const char* buildServerUserKey = "build_server_user";
     static constexpr const char* buildServerFolderKey = "build_server_folder";
     static constexpr int buildServerPort = 2222;
+    // Test-only: the remote build reaches a test's server on this port; 0 restores the product's.
+    static void setBuildServerPortForTesting(int port);
+    // True while a compile on the server runs (from its start until its end has been logged).
+    bool remoteBuildRunning() const;
 
     GitMainWindow();
     ~GitMainWindow() override;
@@ -303,6 +310,8 @@ private:
     QSplitter* inspectorSplitter = nullptr;
     QTimer* snapshotTimer = nullptr;
     std::unique_ptr<brantel::console::ConsoleExecutor> executor;
+    // The compile on the server runs on its worker, one at a time.
+    std::unique_ptr<brantel::hosting::RemoteCommandRunner> remoteBuild;
     Intervals intervals;
     bool unattended = false;
 

@@ -24,7 +24,7 @@
 #include "MergeBranchDialog.h"
 #include "ProjectViewWindow.h"
 #include "Prompts.h"
-#include "SSHExec.h"
+#include "RemoteCommandRunner.h"
 #include "SchedulerDialog.h"
 #include "SessionFile.h"
 #include "SettingsStores.h"
@@ -478,8 +478,36 @@ Str GitMainWindow::remoteBuildCommand(const Str& buildFolder)
     return Str(command.c_str());
 }
 
+namespace {
+
+int& buildServerPortForTesting()
+{
+    static int port = 0;
+    return port;
+}
+
+} // namespace
+
+void GitMainWindow::setBuildServerPortForTesting(int port)
+{
+    buildServerPortForTesting() = port;
+}
+
+bool GitMainWindow::remoteBuildRunning() const
+{
+    return remoteBuild->isRunning();
+}
+
+// The build runs on the runner's worker: a silent server or a long make leaves the window
+// answering. Its output streams into the console; the time is logged when it has ended.
 void GitMainWindow::compileOnServer()
 {
+    if (remoteBuild->isRunning()) {
+        const QString running = tr("A compile on the server is already running.");
+        Log::infof("%s\n", running.toUtf8().constData());
+        statusBar()->showMessage(running, 5000);
+        return;
+    }
     Log::info("Compile on server\n");
     Vantorel::Stopwatch stopwatch;
     stopwatch.start();
@@ -492,10 +520,11 @@ void GitMainWindow::compileOnServer()
         Log::error("The build server folder holds a control character; nothing was run.\n");
         return;
     }
-    brantel::hosting::SSHExec(host, buildServerPort, user, command);
-
-    stopwatch.update();
-    Log::infof("Compile time: %.4fsec\n", stopwatch.getLastTick() * 0.001);
+    const int port = buildServerPortForTesting() ? buildServerPortForTesting() : buildServerPort;
+    remoteBuild->start(host, port, user, command, [stopwatch](int) mutable {
+        stopwatch.update();
+        Log::infof("Compile time: %.4fsec\n", stopwatch.getLastTick() * 0.001);
+    });
 }
 
 QString GitMainWindow::automationChoiceLabel(const brantel::automation::DiscoveredAutomationDefinition& discovered)

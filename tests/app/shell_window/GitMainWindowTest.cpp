@@ -25,13 +25,17 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QStatusBar>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -52,6 +56,11 @@
 #include "PdfViewer.h"
 #include "TaskCardWidget.h"
 #include "TempHome.h"
+#include "AppTestSupport.h"
+#include "DroppingPort.h"
+#include "SshLibrary.h"
+#include "SshServer.h"
+#include "TcpRelay.h"
 #include "ProfilePopup.h"
 #include "ProjectViewWindow.h"
 #include "PushProgressWindow.h"
@@ -1140,6 +1149,147 @@ TEST_F(AttachedWindowTest, FailedPushNamesTheChosenRemoteAndTheCause)
         EXPECT_TRUE(pushWindow->logText().contains(QString::fromUtf8(c.failure))) << pushWindow->logText().toStdString();
         EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8(c.failure));
     }
+}
+
+int linesStartingWith(const QStringList& lines, const QString& start)
+{
+    int count = 0;
+    for (const QString& line : lines)
+        count += line.startsWith(start) ? 1 : 0;
+    return count;
+}
+
+// The main window's Compile on Server, as a user starts it from the menu: against a server that
+// never answers, a host that drops the connection and a real sshd.
+class RemoteBuildWindow : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        setGate("preview_features", "Enable");
+        setGate(GitMainWindow::buildServerHostKey, "127.0.0.1");
+        setGate(GitMainWindow::buildServerUserKey, brantel::test::currentUserName().toUtf8().constData());
+        setGate(GitMainWindow::buildServerFolderKey, home.folder("build").toUtf8().constData());
+        brantel::credentialsDocument.getVar("Credentials")->get("ssh_key")->setString("");
+        brantel::hosting::setSshStallLimit(std::chrono::seconds(30));
+    }
+    void TearDown() override
+    {
+        GitMainWindow::setBuildServerPortForTesting(0);
+        MainWindowTest::TearDown();
+    }
+
+    QAction* compileAction(GitMainWindow& window) { return window.form()->actionCompile_on_Server; }
+
+    // sshd that takes the user's key, known to the user, and a build folder whose make runs
+    // makeCommand.
+    void startServer(const QByteArray& makeCommand)
+    {
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/.ssh"));
+        ASSERT_TRUE(brantel::test::sshKeygen(QStringLiteral("ed25519"), home.path() + "/.ssh/id_ed25519"));
+        ASSERT_TRUE(server.start(home.folder("server"), brantel::test::readWholeFile(home.path() + "/.ssh/id_ed25519.pub")))
+            << server.errors().constData();
+        ASSERT_TRUE(brantel::test::writeWholeFile(home.path() + "/.ssh/known_hosts", server.knownHostsLine() + '\n'));
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/build/LinuxGCC"));
+        ASSERT_TRUE(brantel::test::writeWholeFile(home.path() + "/build/LinuxGCC/Makefile", "all:\n\t" + makeCommand + "\n"));
+        GitMainWindow::setBuildServerPortForTesting(server.port());
+    }
+
+    brantel::test::TempHome home;
+    brantel::test::SshServer server;
+};
+
+enum class Host {
+    Silent,    // accepts the connection and never speaks
+    Dropping,  // never answers the connection
+    LongBuild, // sshd, whose make runs for half a minute
+};
+
+void PrintTo(Host host, std::ostream* out)
+{
+    *out << (host == Host::Silent ? "Silent" : host == Host::Dropping ? "Dropping" : "LongBuild");
+}
+
+class RemoteBuildStalls : public RemoteBuildWindow, public ::testing::WithParamInterface<Host> {};
+
+// While the server keeps the build waiting (before the login, or in a long make), the window goes
+// on serving its events, a second click starts no second build, and closing the window cancels
+// the build and waits for its worker.
+TEST_P(RemoteBuildStalls, TheWindowAnswersWhileTheBuildWaitsAndClosesWithTheWorkerEnded)
+{
+    brantel::test::TcpRelay silent;
+    brantel::test::DroppingPort dropping;
+    if (GetParam() == Host::Silent) {
+        ASSERT_TRUE(silent.start(0));
+        GitMainWindow::setBuildServerPortForTesting(silent.port());
+    } else if (GetParam() == Host::Dropping) {
+        ASSERT_TRUE(dropping.start());
+        GitMainWindow::setBuildServerPortForTesting(dropping.port());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(startServer("@echo make started; sleep 30"));
+    }
+    GitMainWindow window;
+    window.show();
+    ASSERT_TRUE(compileAction(window)->isEnabled());
+    brantel::test::InfoLogCapture log;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(5);
+
+    compileAction(window)->trigger();
+    EXPECT_EQ(log.count(QStringLiteral("Compile on server\n")), 1);
+    EXPECT_EQ(linesStartingWith(log.lines(), QStringLiteral("Compile time: ")), 0) << "the build is not pending";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, 20000));
+    if (GetParam() == Host::LongBuild) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("make started\n")) == 1; }, 20000))
+            << log.lines().join("|").toStdString();
+    }
+    EXPECT_EQ(linesStartingWith(log.lines(), QStringLiteral("Compile time: ")), 0)
+        << log.lines().join("|").toStdString();
+    EXPECT_TRUE(window.remoteBuildRunning());
+
+    compileAction(window)->trigger();
+    EXPECT_EQ(log.count(QStringLiteral("Compile on server\n")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("A compile on the server is already running.\n")), 1);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("A compile on the server is already running."));
+
+    window.close();
+    EXPECT_EQ(ended, std::vector<int>{0});
+    EXPECT_FALSE(window.remoteBuildRunning());
+    EXPECT_EQ(log.count(QStringLiteral("remote command cancelled\n")), 1) << log.lines().join("|").toStdString();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(linesStartingWith(log.lines(), QStringLiteral("Compile time: ")), 0) << "a cancelled build logs no time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, RemoteBuildStalls, ::testing::Values(Host::Silent, Host::Dropping, Host::LongBuild),
+                         [](const ::testing::TestParamInfo<Host>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
+
+// Against sshd the build command runs make in the build folder; its output streams into the
+// log, and the time is logged once it has ended.
+TEST_F(RemoteBuildWindow, ABuildOnSshdRunsMakeAndLogsItsTimeWhenItEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer("@echo built with $$BUILD_FLAGS for $$COMPILER"));
+
+    GitMainWindow window;
+    window.show();
+    brantel::test::InfoLogCapture log;
+    compileAction(window)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.remoteBuildRunning(); }, 30000))
+        << log.lines().join("|").toStdString();
+
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("built with -g for LinuxGCC\n"))) << lines.join("|").toStdString();
+    const int exit = int(lines.indexOf(QRegularExpression(QStringLiteral("^\nEXIT: 0 bytecount: \\d+\n$"))));
+    const int time = int(lines.indexOf(QRegularExpression(QStringLiteral("^Compile time: \\d+\\.\\d{4}sec\n$"))));
+    EXPECT_GE(exit, 0) << lines.join("|").toStdString();
+    EXPECT_GT(time, exit) << lines.join("|").toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("Compile on server\n"));
+    EXPECT_EQ(linesStartingWith(lines, QStringLiteral("Compile time: ")), 1);
+    window.close();
+    EXPECT_EQ(ended, std::vector<int>{0});
 }
 
 } // namespace
