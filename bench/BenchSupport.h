@@ -109,6 +109,33 @@ private:
     qint64 largest = 0;
 };
 
+// A warmed median with the largest GUI-thread gap of the timed runs and, apart, of the warming
+// run before them: in the first measurement of a process that run holds the window's first
+// frames and, under software OpenGL, Mesa compiling each shader on its first draw.
+struct Timed {
+    double ms = 0;
+    double gapMs = 0;
+    double firstGapMs = 0;
+};
+
+// work timed so, with the probe running through each call; the warming run also paints what it
+// showed before its gap is taken.
+inline Timed timedWithProbe(int runs, const std::function<void()>& work)
+{
+    Timed result;
+    GuiGapProbe probe;
+    const auto probed = [&](double& gap, bool paint) {
+        probe.start();
+        work();
+        if (paint)
+            QCoreApplication::processEvents();
+        gap = std::max(gap, probe.stop());
+    };
+    probed(result.firstGapMs, true);
+    result.ms = medianMs(runs, [&] { probed(result.gapMs, false); });
+    return result;
+}
+
 // The peak resident size of this process, in MiB.
 inline double peakResidentMiB()
 {

@@ -1,6 +1,7 @@
 // Times the explorer's status refresh (through the loading screen) on a work tree where every
 // tracked file is modified, with the console window alive as in the program, against
-// `git status --porcelain=v2` in the same run; prints the largest GUI-thread gap. Then times the
+// `git status --porcelain=v2` in the same run; prints the largest GUI-thread gap of the timed
+// runs and, apart, of the warming run (the process's first frames). Then times the
 // console's Info page taking N and 4N messages without line ends (the work tree diff logs one per
 // file) and prints the growth factor (about 4 is linear).
 // With BENCH_NO_CONSOLE set the console window stays hidden, to tell its share of the gap.
@@ -68,22 +69,19 @@ int main(int argc, char** argv)
     explorer.show();
     explorer.showRevisionGUI();
     explorer.setLocalPath(Vantorel::Str(repository.toUtf8().constData()));
-    GuiGapProbe probe;
-    double gap = 0;
-    const double status = warmedMedianMs(runs, [&] {
-        probe.start();
+    const Timed status = timedWithProbe(runs, [&] {
         brantel::graph::startLoading(repository);
         explorer.status(true);
         brantel::graph::doneLoading();
-        // What the refresh logged reaches the console within the measured time.
+        // What the refresh logged reaches the console, and the graph it built is painted, within
+        // the measured time.
         QCoreApplication::processEvents();
-        gap = std::max(gap, probe.stop());
     });
 
     std::printf("repository: %s (%d runs, medians)\n", argv[1], runs);
     std::printf("%-44s %9.1f ms\n", "git status --porcelain=v2", git);
-    printRatio("status refresh, console shown", git, status);
-    std::printf("    largest GUI-thread gap: %.1f ms\n", gap);
+    printRatio("status refresh, console shown", git, status.ms);
+    std::printf("    largest GUI-thread gap: %.1f ms (warming run: %.1f ms)\n", status.gapMs, status.firstGapMs);
 
     const double once = postMessages(console, messages);
     const double fourTimes = postMessages(console, 4 * messages);

@@ -33,38 +33,12 @@ constexpr std::array<ModeName, 4> modes{{{FileTreeState::DiffTree, "Diff Tree"},
                                          {FileTreeState::FileTree, "File Tree"},
                                          {FileTreeState::FileList, "File List"}}};
 
-struct Timed {
-    double ms = 0;
-    double gapMs = 0;      // the largest GUI-thread gap over the timed runs
-    double firstGapMs = 0; // the same in the warming run before them
-};
-
 struct Measured {
     double git = 0;
     Timed status;
     std::array<Timed, 4> index;
     std::array<int, 4> rows{};
 };
-
-// The warmed median of work, with the GUI-gap probe running through each call. The warming
-// run's gap is kept apart, with the paint of what it showed: in the first measurement of the
-// process it holds the window's first frame and, under software OpenGL, Mesa compiling each
-// shader on its first draw.
-Timed timedWithProbe(int runs, const std::function<void()>& work)
-{
-    Timed result;
-    GuiGapProbe probe;
-    const auto probed = [&](double& gap, bool paint) {
-        probe.start();
-        work();
-        if (paint)
-            QCoreApplication::processEvents();
-        gap = std::max(gap, probe.stop());
-    };
-    probed(result.firstGapMs, true);
-    result.ms = medianMs(runs, [&] { probed(result.gapMs, false); });
-    return result;
-}
 
 int fileRows(const QTreeWidgetItem* item)
 {
