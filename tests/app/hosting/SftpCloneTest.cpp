@@ -235,7 +235,8 @@ TEST_F(SftpFixture, StalledCloneEndsWithinTheLimitAndResumes)
     ASSERT_TRUE(relay.start(server.port()));
     trustPort(relay.port());
     relay.faultAfter(1024 * 1024, test::TcpRelay::Fault::Stall);
-    hosting::setSshStallLimit(std::chrono::milliseconds(500));
+    // Long enough for a loaded machine's sshd to send the bytes before the stall.
+    hosting::setSshStallLimit(std::chrono::seconds(2));
     const QString local = home.path() + "/stalled";
     EXPECT_FALSE(engine(local, {}, relay.port())->clone());
     hosting::setSshStallLimit(std::chrono::seconds(30));

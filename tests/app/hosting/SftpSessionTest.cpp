@@ -188,7 +188,8 @@ TEST_F(SftpSessionTest, StalledCopyFailsAfterTheLimitAndResumes)
     ASSERT_TRUE(relay.start(server.port()));
     trustPort(relay.port());
     ASSERT_TRUE(open(relay.port())) << session.error();
-    hosting::setSshStallLimit(std::chrono::milliseconds(500));
+    // Long enough for a loaded machine's sshd to send the bytes before the stall.
+    hosting::setSshStallLimit(std::chrono::seconds(2));
     relay.faultAfter(relay.bytesToClient() + 1024 * 1024, test::TcpRelay::Fault::Stall);
     const std::string target = (local + "/pack").toStdString();
     EXPECT_FALSE(session.download((remote + "/pack").toStdString(), target, std::uint64_t(bytes.size()),
