@@ -63,7 +63,9 @@ AutoResizingTextEdit::AutoResizingTextEdit(QWidget* parent) : QTextEdit(parent) 
 }
 
 void AutoResizingTextEdit::adjustHeightToContent() {
-    document()->setTextWidth(viewport()->width());
+    // Setting the width lays the whole text out again, even when it is the same.
+    if (document()->textWidth() != viewport()->width())
+        document()->setTextWidth(viewport()->width());
     const int content = static_cast<int>(document()->size().height());
     const int target = std::max(std::min(content, maxHeight), minHeight);
     logLine(QStringLiteral("Adjust Height to ") + QString::number(target));
