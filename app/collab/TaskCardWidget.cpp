@@ -108,7 +108,6 @@ TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, Cu
     titleEdit->setObjectName(QStringLiteral("titleEdit"));
     descriptionEdit = new AutoResizingTextEdit(frame);
     descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
-    descriptionEdit->setText(record.description);
     connect(descriptionEdit, &AutoResizingTextEdit::heightChanged, this, &TaskCardWidget::adjustHeight);
 
     buttonRow = new QHBoxLayout();
@@ -125,6 +124,13 @@ TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, Cu
     outer->setContentsMargins(2, 2, 2, 2);
     outer->addWidget(frame);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // The text comes once the field has the column's width: set before, it would be laid out at
+    // another width first.
+    if (column && column->isVisible()) {
+        resize(column->viewport()->width(), height());
+        outer->activate();
+    }
+    descriptionEdit->setText(record.description);
 
     connect(dragHandle, &QPushButton::pressed, this, &TaskCardWidget::startDrag);
     connect(titleEdit, &QLineEdit::textEdited, this, &TaskCardWidget::onTitleEdited);
