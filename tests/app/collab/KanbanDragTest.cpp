@@ -500,17 +500,16 @@ TEST_F(KanbanDragTest, ALongColumnMakesCardsForTheRowsInViewAtTheirHeight) {
         for (const QPushButton* button : pointed->findChildren<QPushButton*>())
             if (!button->isHidden())
                 names << button->objectName();
-        return QStringList{QString::number(pointed->findChildren<QPushButton*>().size())} + names;
+        return (QStringList{QString::number(pointed->findChildren<QPushButton*>().size())} + names).join(' ').toStdString();
     };
-    EXPECT_EQ(buttons(), QStringList({"1", "dragHandle"}));
+    EXPECT_EQ(buttons(), "1 dragHandle");
     const int rowHeight = column->visualItemRect(column->topLevelItem(2)).height();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(pointed, &enter);
-    EXPECT_EQ(buttons(), QStringList({"7", "dragHandle", "editButton", "detailsButton", "chatButton", "deleteButton",
-                                      "archiveButton", "aiReviewButton"}));
+    EXPECT_EQ(buttons(), "7 dragHandle editButton detailsButton chatButton deleteButton archiveButton aiReviewButton");
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(pointed, &leave);
-    EXPECT_EQ(buttons(), QStringList({"7", "dragHandle"}));
+    EXPECT_EQ(buttons(), "7 dragHandle");
     QApplication::processEvents();
     EXPECT_EQ(column->visualItemRect(column->topLevelItem(2)).height(), rowHeight);
     // The first card was made before the show, the second after it: the same height.
