@@ -1,7 +1,7 @@
 // Times the kanban board against the tests' loopback fake of the collaboration server: building a
-// board of 10 columns of 300 tasks (the project query, ten task queries, the rows and the cards in view, shown)
-// against the ten task queries alone through KanbanManager, and 600 against 300 tasks per column
-// (about 2 is linear); then the board's CSV and PDF exports against writing the same texts with
+// board of 10 columns of 300 tasks (the project query, ten task queries, the rows and the cards in view, shown;
+// its teardown untimed) against the ten task queries alone through KanbanManager, and 600 against 300 tasks per
+// column (about 2 is linear); then the board's CSV and PDF exports against writing the same texts with
 // QFile alone and drawing them with a QPainter on a QPdfWriter alone.
 // Usage: brantel_kanban_bench [RUNS]
 
@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace brantel;
 
@@ -52,12 +53,16 @@ struct Board {
     QStringList columns;
 };
 
-// The board's build, and the longest time the GUI thread handled no event meanwhile (a timer
-// that asks for a tick every 5 ms tells), over all runs.
+// The board's build until it is shown, and the longest time the GUI thread handled no event
+// meanwhile (a timer that asks for a tick every 5 ms tells), over all runs. The board's teardown
+// after each run is not timed: it is no part of showing it.
 double buildMs(int runs, const Board& board, double* longestGapMs) {
     board.use();
     *longestGapMs = 0;
-    return bench::warmedMedianMs(runs, [longestGapMs] {
+    std::vector<double> times;
+    for (int run = 0; run <= runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
         QElapsedTimer sinceTick;
         QTimer ticks;
         ticks.setInterval(5);
@@ -80,10 +85,17 @@ double buildMs(int runs, const Board& board, double* longestGapMs) {
         };
         while (filling())
             QCoreApplication::processEvents();
+        const double shown = double(clock.nsecsElapsed()) / 1e6;
         *longestGapMs = std::max(*longestGapMs, double(sinceTick.nsecsElapsed()) / 1e6);
+        ticks.stop();
         if (view.columnWidgets().size() != 10)
             std::abort();
-    });
+        // The first run warms up (page cache, first allocations).
+        if (run > 0)
+            times.push_back(shown);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 double queriesMs(int runs, const Board& board) {

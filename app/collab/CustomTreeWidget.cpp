@@ -171,7 +171,10 @@ void CustomTreeWidget::showEvent(QShowEvent* event) {
 TaskCardWidget* CustomTreeWidget::cardAt(int row) const {
     QTreeWidgetItem* item = topLevelItem(row);
     // Making a card changes no task: the column stays what a reader saw.
-    return item ? const_cast<CustomTreeWidget*>(this)->ensureCard(item) : nullptr;
+    TaskCardWidget* card = item ? const_cast<CustomTreeWidget*>(this)->ensureCard(item) : nullptr;
+    if (card)
+        card->ensureButtons();
+    return card;
 }
 
 std::optional<KanbanTask> CustomTreeWidget::taskAt(int row) const {
@@ -240,22 +243,24 @@ void CustomTreeWidget::buildVisibleCards() {
 
 bool CustomTreeWidget::buildCardSlice(const QElapsedTimer& slice) {
     const int count = topLevelItemCount();
-    if (count == 0)
+    // A hidden column has no rows in view; its show asks again.
+    if (count == 0 || !isVisible())
         return true;
-    const QRect view = viewport()->rect();
-
-    QModelIndex index = indexAt(QPoint(1, 1));
-    int row = index.isValid() ? indexOfTopLevelItem(itemFromIndex(index)) : 0;
-    for (; row >= 0 && row < count; ++row) {
+    // The view is asked for the first row's place once: asked again after a card, it would lay
+    // out every row of the column again. The rows below it follow by their own heights.
+    const int bottom = viewport()->rect().bottom();
+    const QModelIndex first = indexAt(QPoint(1, 1));
+    int row = first.isValid() ? std::max(0, indexOfTopLevelItem(itemFromIndex(first))) : 0;
+    int top = visualItemRect(topLevelItem(row)).top();
+    for (; row < count && top <= bottom; ++row) {
         QTreeWidgetItem* item = topLevelItem(row);
-        const QRect rect = visualItemRect(item);
-        if (rect.isValid() && rect.top() > view.bottom())
-            return true;
-        if (itemWidget(item, 0))
-            continue;
-        if (slice.elapsed() >= cardSliceMs)
-            return false;
-        ensureCard(item);
+        if (!itemWidget(item, 0)) {
+            if (slice.elapsed() >= cardSliceMs)
+                return false;
+            ensureCard(item);
+        }
+        const QSize own = item->sizeHint(0);
+        top += own.isValid() ? own.height() : rowHeightGuess;
     }
     return true;
 }

@@ -68,7 +68,8 @@ public:
     const KanbanColumn& column() const { return record; }
     // Queries the column's tasks and appends one row per task, in reply order.
     void loadTasks();
-    // The row's card, made now when it was not yet; null for a row without a task.
+    // The row's card, made now (whole, with its buttons) when it was not yet; null for a row
+    // without a task.
     TaskCardWidget* cardAt(int row) const;
     // The row's task, without making its card.
     std::optional<KanbanTask> taskAt(int row) const;

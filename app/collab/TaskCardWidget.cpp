@@ -63,7 +63,9 @@ AutoResizingTextEdit::AutoResizingTextEdit(QWidget* parent) : QTextEdit(parent) 
 }
 
 void AutoResizingTextEdit::adjustHeightToContent() {
-    document()->setTextWidth(viewport()->width());
+    // Setting the width lays the whole text out again, even when it is the same.
+    if (document()->textWidth() != viewport()->width())
+        document()->setTextWidth(viewport()->width());
     const int content = static_cast<int>(document()->size().height());
     const int target = std::max(std::min(content, maxHeight), minHeight);
     logLine(QStringLiteral("Adjust Height to ") + QString::number(target));
@@ -106,32 +108,13 @@ TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, Cu
     titleEdit->setObjectName(QStringLiteral("titleEdit"));
     descriptionEdit = new AutoResizingTextEdit(frame);
     descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
-    descriptionEdit->setText(record.description);
     connect(descriptionEdit, &AutoResizingTextEdit::heightChanged, this, &TaskCardWidget::adjustHeight);
 
     buttonRow = new QHBoxLayout();
     buttonRow->setContentsMargins(2, 2, 4, 2);
     buttonRow->setSpacing(5);
-    QFont icons = loadFontAwesomeFont();
-    icons.setPixelSize(10);
-    const auto button = [&](const char* name, char32_t glyph, const QString& tip, Qt::CursorShape cursor) {
-        auto* made = new QPushButton(QString::fromUcs4(&glyph, 1), frame);
-        made->setObjectName(QLatin1String(name));
-        made->setFont(icons);
-        made->setToolTip(tip);
-        made->setCursor(cursor);
-        buttonRow->addWidget(made);
-        return made;
-    };
-    QPushButton* dragHandle = button("dragHandle", 0xF0B2, tr("Edit"), Qt::SizeAllCursor);
-    editButton = button("editButton", 0xF303, tr("Edit"), Qt::PointingHandCursor);
-    editButton->setCheckable(true);
-    QPushButton* details = button("detailsButton", 0xF044, tr("Edit Card Dialog"), Qt::PointingHandCursor);
-    QPushButton* chatButton = button("chatButton", 0xF075, tr("Chat"), Qt::ArrowCursor);
-    QPushButton* deleteButton = button("deleteButton", 0xF1F8, tr("Delete"), Qt::PointingHandCursor);
-    QPushButton* archiveButton = button("archiveButton", 0xF187, tr("Archive"), Qt::ArrowCursor);
-    QPushButton* reviewButton = button("aiReviewButton", 0xF544, tr("AI Review"), Qt::ArrowCursor);
     buttonRow->addStretch(1);
+    QPushButton* dragHandle = addButton("dragHandle", 0xF0B2, tr("Edit"), Qt::SizeAllCursor);
 
     inner->addWidget(titleEdit);
     inner->addWidget(descriptionEdit);
@@ -141,24 +124,59 @@ TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, Cu
     outer->setContentsMargins(2, 2, 2, 2);
     outer->addWidget(frame);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // The text comes once the field has the column's width: set before, it would be laid out at
+    // another width first.
+    if (column && column->isVisible()) {
+        resize(column->viewport()->width(), height());
+        outer->activate();
+    }
+    descriptionEdit->setText(record.description);
 
     connect(dragHandle, &QPushButton::pressed, this, &TaskCardWidget::startDrag);
+    connect(titleEdit, &QLineEdit::textEdited, this, &TaskCardWidget::onTitleEdited);
+    connect(descriptionEdit, &QTextEdit::textChanged, this, &TaskCardWidget::onDescriptionChanged);
+
+    setEditMode(false);
+}
+
+QPushButton* TaskCardWidget::addButton(const char* name, char32_t glyph, const QString& tip, Qt::CursorShape cursor) {
+    QFont icons = loadFontAwesomeFont();
+    icons.setPixelSize(10);
+    auto* made = new QPushButton(QString::fromUcs4(&glyph, 1), frame);
+    made->setObjectName(QLatin1String(name));
+    made->setFont(icons);
+    made->setToolTip(tip);
+    made->setCursor(cursor);
+    // Before the row's closing stretch.
+    buttonRow->insertWidget(buttonRow->count() - 1, made);
+    return made;
+}
+
+void TaskCardWidget::ensureButtons() {
+    if (editButton)
+        return;
+    editButton = addButton("editButton", 0xF303, tr("Edit"), Qt::PointingHandCursor);
+    editButton->setCheckable(true);
+    editButton->setChecked(editMode);
+    QPushButton* details = addButton("detailsButton", 0xF044, tr("Edit Card Dialog"), Qt::PointingHandCursor);
+    QPushButton* chatButton = addButton("chatButton", 0xF075, tr("Chat"), Qt::ArrowCursor);
+    QPushButton* deleteButton = addButton("deleteButton", 0xF1F8, tr("Delete"), Qt::PointingHandCursor);
+    QPushButton* archiveButton = addButton("archiveButton", 0xF187, tr("Archive"), Qt::ArrowCursor);
+    QPushButton* reviewButton = addButton("aiReviewButton", 0xF544, tr("AI Review"), Qt::ArrowCursor);
+    for (QPushButton* hidden : {editButton, details, chatButton, deleteButton, archiveButton, reviewButton})
+        hidden->setVisible(false);
     connect(editButton, &QPushButton::clicked, this, &TaskCardWidget::toggleEditMode);
     connect(details, &QPushButton::clicked, this, &TaskCardWidget::showDetailsDialog);
     connect(chatButton, &QPushButton::clicked, this, &TaskCardWidget::chat);
     connect(deleteButton, &QPushButton::clicked, this, &TaskCardWidget::remove);
     connect(archiveButton, &QPushButton::clicked, this, &TaskCardWidget::archive);
     connect(reviewButton, &QPushButton::clicked, this, &TaskCardWidget::review);
-    connect(titleEdit, &QLineEdit::textEdited, this, &TaskCardWidget::onTitleEdited);
-    connect(descriptionEdit, &QTextEdit::textChanged, this, &TaskCardWidget::onDescriptionChanged);
-
-    setEditMode(false);
-    setButtonsVisible(false);
 }
 
 void TaskCardWidget::setEditMode(bool on) {
     editMode = on;
-    editButton->setChecked(on);
+    if (editButton)
+        editButton->setChecked(on);
     for (QWidget* field : {static_cast<QWidget*>(titleEdit), static_cast<QWidget*>(descriptionEdit)}) {
         field->setAttribute(Qt::WA_TransparentForMouseEvents, !on);
         field->setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
@@ -168,8 +186,8 @@ void TaskCardWidget::setEditMode(bool on) {
 }
 
 void TaskCardWidget::setButtonsVisible(bool visible) {
-    if (buttonRow->count() < 2)
-        return;
+    if (visible)
+        ensureButtons();
     for (int i = 1; i < buttonRow->count(); ++i)
         if (QWidget* widget = buttonRow->itemAt(i)->widget())
             widget->setVisible(visible);

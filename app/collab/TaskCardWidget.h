@@ -55,7 +55,11 @@ public:
 
     void setEditMode(bool on);
     bool isInEditMode() const { return editMode; }
+    // The drag handle shows at all times; the other buttons while the pointer is over the card.
     void setButtonsVisible(bool visible);
+    // Makes the buttons that show under the pointer: a card is made without them, since most
+    // cards of a board are never pointed at.
+    void ensureButtons();
     void showDetailsDialog();
     KanbanTask task() const { return record; }
     QTreeWidgetItem* rowItem() const { return item; }
@@ -79,6 +83,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QPushButton* addButton(const char* name, char32_t glyph, const QString& tip, Qt::CursorShape cursor);
     void onTitleEdited(const QString& text);
     void onDescriptionChanged();
     void sendTextUpdate(const QString& what);
@@ -98,7 +103,8 @@ private:
     QTreeWidgetItem* item = nullptr;
     QLineEdit* titleEdit = nullptr;
     AutoResizingTextEdit* descriptionEdit = nullptr;
-    QPushButton* editButton = nullptr;
+    QPushButton* editButton = nullptr; // null until ensureButtons
+
     QHBoxLayout* buttonRow = nullptr;
     QWidget* frame = nullptr;
     KanbanTask record;

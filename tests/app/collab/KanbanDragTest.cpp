@@ -457,8 +457,10 @@ TEST_F(KanbanDragTest, ARebuildOvertakenWhileItsQueryWaitsAddsNoColumns) {
     EXPECT_EQ(titles(column(0)), QStringList({"a1", "a2", "a3"}));
 }
 
-// A column of many tasks: cards are made for the rows in view, in slices after the show, and for
-// more rows as the column scrolls; a card made after the show is as tall as one made before it.
+// A column of many tasks: cards are made for the rows in view, and only for them, in slices after
+// the show, and for more rows as the column scrolls; a card made after the show is as tall as one
+// made before it. A card is made with its drag handle only; its other buttons come when the pointer
+// is over it, or when it is asked for.
 TEST_F(KanbanDragTest, ALongColumnMakesCardsForTheRowsInViewAtTheirHeight) {
     const QString big = board.addProject("Big");
     const QString many = board.addColumn(big, "Many");
@@ -483,15 +485,43 @@ TEST_F(KanbanDragTest, ALongColumnMakesCardsForTheRowsInViewAtTheirHeight) {
     const int shown = column->builtCards();
     EXPECT_GT(shown, 1);
     EXPECT_LT(shown, 40) << "only the rows in view have cards";
+    const auto cardsMatchTheView = [column] {
+        for (int row = 0; row < column->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = column->topLevelItem(row);
+            const bool inView = column->visualItemRect(item).intersects(column->viewport()->rect());
+            EXPECT_EQ(column->itemWidget(item, 0) != nullptr, inView) << "row " << row;
+        }
+    };
+    cardsMatchTheView();
+    auto* pointed = qobject_cast<TaskCardWidget*>(column->itemWidget(column->topLevelItem(2), 0));
+    ASSERT_NE(pointed, nullptr);
+    const auto buttons = [pointed] {
+        QStringList names;
+        for (const QPushButton* button : pointed->findChildren<QPushButton*>())
+            if (!button->isHidden())
+                names << button->objectName();
+        return (QStringList{QString::number(pointed->findChildren<QPushButton*>().size())} + names).join(' ').toStdString();
+    };
+    EXPECT_EQ(buttons(), "1 dragHandle");
+    const int rowHeight = column->visualItemRect(column->topLevelItem(2)).height();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(pointed, &enter);
+    EXPECT_EQ(buttons(), "7 dragHandle editButton detailsButton chatButton deleteButton archiveButton aiReviewButton");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(pointed, &leave);
+    EXPECT_EQ(buttons(), "7 dragHandle");
+    QApplication::processEvents();
+    EXPECT_EQ(column->visualItemRect(column->topLevelItem(2)).height(), rowHeight);
     // The first card was made before the show, the second after it: the same height.
     EXPECT_EQ(column->topLevelItem(1)->sizeHint(0).height(), column->topLevelItem(0)->sizeHint(0).height());
     column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
     settle();
     EXPECT_GT(column->builtCards(), shown);
     EXPECT_NE(qobject_cast<TaskCardWidget*>(column->itemWidget(column->topLevelItem(199), 0)), nullptr);
-    // A card asked for is made at once, and the export reads every task without its card.
+    // A card asked for is made at once, whole, and the export reads every task without its card.
     EXPECT_EQ(column->taskAt(100)->title, "t100");
     EXPECT_EQ(column->cardAt(100)->task().title, "t100");
+    EXPECT_EQ(column->cardAt(100)->findChildren<QPushButton*>().size(), 7);
 }
 
 // Requests held by the server while the board changes under them: a move held while the project
