@@ -1,8 +1,11 @@
 // Times the explorer's status refresh (through the loading screen) on a work tree where every
 // tracked file is modified, with the console window alive as in the program, against
 // `git status --porcelain=v2` in the same run; prints the largest GUI-thread gap of the timed
-// runs and, apart, of the warming run (the process's first frames). Then times the
-// console's Info page taking N and 4N messages without line ends (the work tree diff logs one per
+// runs and, apart, of the warming run (the process's first frames). Then times the window's full
+// refresh (Corvane::update, as the Refresh button runs it: the file tree rebuilt with the work
+// tree diff's line counts, then the status refresh) in the view the window starts in and in the
+// list of every file, against `git status --porcelain=v2` and `git diff --numstat` (the line
+// counts), with its largest GUI-thread gap. Then times the console's Info page taking N and 4N messages without line ends (the work tree diff logs one per
 // file) and prints the growth factor (about 4 is linear).
 // With BENCH_NO_CONSOLE set the console window stays hidden, to tell its share of the gap.
 // Usage: brantel_modified_status_bench REPOSITORY [RUNS] [MESSAGES]
@@ -10,6 +13,7 @@
 #include "BenchSupport.h"
 #include "ConsoleDialog.h"
 #include "Corvane.h"
+#include "FileTreeState.h"
 #include "GitSolution.h"
 #include "RevisionGraph.h"
 
@@ -18,8 +22,10 @@
 #include <QPlainTextEdit>
 
 #include <cstdio>
+#include <vector>
 
 using namespace brantel::bench;
+using brantel::explorer::FileTreeState;
 
 namespace {
 
@@ -82,6 +88,24 @@ int main(int argc, char** argv)
     std::printf("%-44s %9.1f ms\n", "git status --porcelain=v2", git);
     printRatio("status refresh, console shown", git, status.ms);
     std::printf("    largest GUI-thread gap: %.1f ms (warming run: %.1f ms)\n", status.gapMs, status.firstGapMs);
+
+    const double diff = warmedMedianMs(runs, [&] { runProgram("git", {"diff", "--numstat"}, repository); });
+    std::printf("%-44s %9.1f ms\n", "git diff --numstat", diff);
+    const char* const viewNames[] = {"Diff Tree", "Diff List", "File Tree", "File List"};
+    std::vector<int> views{explorer.fileTreeState.viewMode};
+    if (views.front() != FileTreeState::FileList)
+        views.push_back(FileTreeState::FileList);
+    for (const int view : views) {
+        explorer.fileTreeState.viewMode = view;
+        const Timed refresh = timedWithProbe(runs, [&] {
+            explorer.update();
+            QCoreApplication::processEvents();
+        });
+        const QByteArray what = QByteArray("full refresh, ") + viewNames[view];
+        printRatio(what.constData(), git, refresh.ms);
+        std::printf("    against git diff --numstat: ratio %.2f; largest GUI-thread gap: %.1f ms (warming run: %.1f ms)\n",
+                    diff > 0 ? refresh.ms / diff : 0.0, refresh.gapMs, refresh.firstGapMs);
+    }
 
     const double once = postMessages(console, messages);
     const double fourTimes = postMessages(console, 4 * messages);

@@ -15,7 +15,7 @@
 #include "CorvaneForm.h"
 #include "FileTreeItems.h"
 
-using brantel::explorer::conflictStageName;
+using brantel::explorer::fileStatusFlagsWord;
 
 unsigned int Corvane::updateFileStatus(QTreeWidgetItem* item, Vantorel::Str path, Vantorel::Str id,
                                        git_repository* repo) {
@@ -25,29 +25,8 @@ unsigned int Corvane::updateFileStatus(QTreeWidgetItem* item, Vantorel::Str path
     if (!repo || !path.c_str() || git_status_file(&flags, repo, path.c_str()) != 0)
         flags = 0;
 
-    QString word;
-    if (flags == 0)
-        word += QStringLiteral("current");
-    if (flags & GIT_STATUS_WT_MODIFIED)
-        word += QStringLiteral("modified");
-    if (flags & GIT_STATUS_INDEX_DELETED)
-        word += (flags & GIT_STATUS_WT_DELETED) ? QStringLiteral("deleted:")
-                                                : QStringLiteral("tracking removed:");
-    if (flags & GIT_STATUS_WT_DELETED)
-        word += QStringLiteral("deleted:  ");
-    if (flags & GIT_STATUS_WT_RENAMED)
-        word += QStringLiteral("renamed:  ");
-    if (flags & GIT_STATUS_WT_TYPECHANGE)
-        word += QStringLiteral("typechange:");
-    if (flags & GIT_STATUS_CONFLICTED)
-        word += QStringLiteral("conflicted: ") +
-                QString::fromUtf8(conflictStageName(fileTreeState, QByteArray(id.c_str(), id.length())));
-    if (flags & GIT_STATUS_INDEX_NEW)
-        word += QStringLiteral("new:");
-    if (flags & GIT_STATUS_IGNORED)
-        word += QStringLiteral("ignored:");
     if (item)
-        item->setText(6, word);
+        item->setText(6, fileStatusFlagsWord(flags, fileTreeState, QByteArray(id.c_str(), id.length())));
     return flags;
 }
 

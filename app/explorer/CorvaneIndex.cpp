@@ -358,6 +358,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     struct Row {
         QTreeWidgetItem* item = nullptr; // null: no row
         FileStatusWord status;
+        unsigned int flags = 0; // the entry's; a tracked path without one is current
     };
     // What the rows are made from: a few small allocations per entry, whose freeing is work of
     // its own that the caller may leave for later (workingData).
@@ -373,6 +374,11 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
         data->entries = brantel::git::StatusEntries::read(repo, options, how);
     const brantel::git::StatusEntries& entries = data->entries;
     FileInfoReader& fileInfo = data->fileInfo;
+    bool ignoresCase = false;
+    if (git_index* index = nullptr; repo && git_repository_index(&index, repo) == 0) {
+        ignoresCase = (git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) != 0;
+        git_index_free(index);
+    }
     QHash<QString, QTreeWidgetItem*>& folders = data->folders;
     std::vector<Row>& rows = data->rows;
 
@@ -405,6 +411,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
             Row& row = rows[i];
             if (entry) {
                 row.status = fileStatusWord(*entry);
+                row.flags = entry->status;
             } else {
                 row.status.word = currentWord;
                 row.status.path = QByteArrayView(sources[i].current->c_str(), qsizetype(sources[i].current->size()));
@@ -496,7 +503,15 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
         item->setFont(4, fixedFont);
         item->setFont(5, fixedFont);
         item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-        updateFileStatus(item, Vantorel::Str(status.path.data()), Vantorel::Str(status.blobId.constData()), repo);
+        // Only an entry modified in the work tree alone has a blob id, and its flags are what
+        // git_status_file gives for its path: rename detection pairs added and deleted files
+        // only, and an unreadable file has a flag of its own. On an index that ignores case,
+        // git_status_file also matches the paths that differ in case only and calls such a path
+        // ambiguous, which the row has always shown as current; there each row still asks it.
+        if (ignoresCase)
+            updateFileStatus(item, Vantorel::Str(status.path.data()), Vantorel::Str(status.blobId.constData()), repo);
+        else
+            item->setText(6, fileStatusFlagsWord(row.flags, fileTreeState, status.blobId));
         topLevel.append(item);
     }
     if (workingData)

@@ -332,6 +332,29 @@ bool isArtifactPath(const QSet<QString>& artifacts, const QString& path) {
     return brantel::views::artifactEntriesMatch(artifacts, normalizeRelativePath(path));
 }
 
+QString fileStatusFlagsWord(unsigned int flags, const FileTreeState& state, const QByteArray& id) {
+    QString word;
+    if (flags == 0)
+        word += QStringLiteral("current");
+    if (flags & GIT_STATUS_WT_MODIFIED)
+        word += QStringLiteral("modified");
+    if (flags & GIT_STATUS_INDEX_DELETED)
+        word += (flags & GIT_STATUS_WT_DELETED) ? QStringLiteral("deleted:") : QStringLiteral("tracking removed:");
+    if (flags & GIT_STATUS_WT_DELETED)
+        word += QStringLiteral("deleted:  ");
+    if (flags & GIT_STATUS_WT_RENAMED)
+        word += QStringLiteral("renamed:  ");
+    if (flags & GIT_STATUS_WT_TYPECHANGE)
+        word += QStringLiteral("typechange:");
+    if (flags & GIT_STATUS_CONFLICTED)
+        word += QStringLiteral("conflicted: ") + QString::fromUtf8(conflictStageName(state, id));
+    if (flags & GIT_STATUS_INDEX_NEW)
+        word += QStringLiteral("new:");
+    if (flags & GIT_STATUS_IGNORED)
+        word += QStringLiteral("ignored:");
+    return word;
+}
+
 QByteArray conflictStageName(const FileTreeState& state, const QByteArray& id) {
     Log::infof("Contents of stageConflicts, searching for: %s", id.constData());
     for (const auto& [sha, stage] : state.stageConflicts)

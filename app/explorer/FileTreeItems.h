@@ -42,6 +42,10 @@ struct FileStatusWord {
 };
 FileStatusWord fileStatusWord(const git_status_entry& entry);
 
+// The word a file row shows for a file's status flags as git_status_file gives them (0 is
+// "current"); `id` names the blob whose conflict stage a conflicted file shows.
+QString fileStatusFlagsWord(unsigned int flags, const FileTreeState& state, const QByteArray& id);
+
 // Columns 7 and 8: the line counts of the last working-tree diff for the path.
 void applyLineStatsToItem(QTreeWidgetItem* item, const FileTreeState& state, const QString& path);
 // Columns 1 to 3 from the file on disk, when it exists and is no folder.

@@ -84,11 +84,22 @@ DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index
         return {};
     }
 
+    // The text is printed from the same patches as the line counts: making each patch again
+    // reads, filters and diffs every file a second time. As the whole diff's text, it is given
+    // only when every patch could be made and printed.
+    std::string text;
+    bool textMade = true;
     const size_t deltas = git_diff_num_deltas(diff);
     for (size_t i = 0; i < deltas; ++i) {
         git_patch* patch = nullptr;
-        if (git::workdirPatchFromDiff(&patch, diff, i, repository, &options) != 0 || !patch)
+        if (git::workdirPatchFromDiff(&patch, diff, i, repository, &options) != 0) {
+            textMade = false;
             continue;
+        }
+        if (!patch)
+            continue;
+        if (textMade && !git::appendPatchText(text, patch))
+            textMade = false;
         size_t added = 0, removed = 0;
         git_patch_line_stats(nullptr, &added, &removed, patch);
         const git_diff_delta* delta = git_patch_get_delta(patch);
@@ -102,8 +113,7 @@ DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index
         git_patch_free(patch);
     }
 
-    std::string text;
-    if (!git::workdirPatchText(text, diff, repository, &options)) {
+    if (!textMade) {
         std::fprintf(stderr, "Error generating diff buffer: %s\n", git::lastGitErrorMessage());
         git_diff_free(diff);
         return result;

@@ -52,6 +52,14 @@ std::map<QString, QTreeWidgetItem*> filesOf(QTreeWidget* tree) {
     return files;
 }
 
+// Each file row's status word, by path.
+std::map<std::string, std::string> wordsOf(QTreeWidget* tree) {
+    std::map<std::string, std::string> words;
+    for (const auto& [path, item] : filesOf(tree))
+        words[path.toStdString()] = item->text(6).toStdString();
+    return words;
+}
+
 // The tree's word for each tracked change that `git status --porcelain=v2` reports.
 std::map<QString, QString> wordsFromGitStatus(const RepoBuilder& repo) {
     std::map<QString, QString> words;
@@ -399,6 +407,89 @@ TEST_F(CorvaneIndexTest, TheFourViewModes) {
     chooseMode(explorer, FileTreeState::DiffList);
     EXPECT_EQ(explorer.collectFilesByStatus("staged for addition"),
               (QStringList{"a/new.txt", "B.txt", "c.txt"}));
+}
+
+// The flat views' status words for each kind of change, with every tracked file listed and
+// with only the changed ones; the top-level rows of a tree view hold the same.
+TEST_F(CorvaneIndexTest, FlatRowsShowTheWordOfEachKindOfChange) {
+    RepoBuilder repo(folder("flat words"));
+    repo.file("current.txt", "c\n")
+        .file("modified.txt", "m\n")
+        .file("dir/modified.txt", "m\n")
+        .file("mode.txt", "x\n")
+        .file("gone.txt", "the same content\nas a modified file gets\n")
+        .file("removed.txt", "r\n")
+        .file("staged-old.txt", "staged rename\nof this file\n")
+        .file("moved-old.txt", "renamed in the work tree\nwithout git\n")
+        .file("both.txt", "b\n")
+        .file("link.txt", "l\n")
+        .file("conflict.txt", "base\n")
+        .commitAll("first");
+    repo.branch("other").checkout("other").file("conflict.txt", "theirs\n").commitAll("theirs");
+    repo.checkout("main").file("conflict.txt", "ours\n").commitAll("ours");
+    ASSERT_NE(runGit(repo.path(), {"merge", "other"}).exitCode, 0);
+
+    repo.file("modified.txt", "m\nmore\n").file("dir/modified.txt", "m\nmore\n").setExecutable("mode.txt");
+    // A modified file with a deleted file's content stays modified: only added and deleted files
+    // pair into renames.
+    repo.remove("gone.txt").file("modified.txt", "the same content\nas a modified file gets\n");
+    repo.git({"rm", "-q", "removed.txt"});
+    repo.git({"mv", "staged-old.txt", "staged-new.txt"});
+    ASSERT_TRUE(QFile::rename(repo.path() + "/moved-old.txt", repo.path() + "/moved-new.txt"));
+    repo.file("both.txt", "b\nstaged\n").stage({"both.txt"}).file("both.txt", "b\nstaged\nand not\n");
+    repo.file("added.txt", "added\n").stage({"added.txt"}).file("untracked.txt", "u\n");
+    ASSERT_TRUE(QFile::remove(repo.path() + "/link.txt"));
+    ASSERT_TRUE(QFile::link("current.txt", repo.path() + "/link.txt"));
+
+    const std::map<std::string, std::string> changed = {
+        {"modified.txt", "modified"},
+        {"dir/modified.txt", "modified"},
+        {"mode.txt", "modified"},
+        {"gone.txt", "deleted"},
+        {"removed.txt", "tracking removed"},
+        {"staged-new.txt", "staged for rename"},
+        // Untracked files are not listed, so a move without git shows as its deletion.
+        {"moved-old.txt", "deleted"},
+        {"both.txt", "staged for modification"},
+        {"added.txt", "staged for addition"},
+        {"link.txt", "type change"},
+        {"conflict.txt", "conflicted"},
+    };
+    std::map<std::string, std::string> everyFile = changed;
+    everyFile["current.txt"] = "current";
+
+    Corvane explorer(nullptr, false);
+    explorer.setLocalPath(str(repo.path()));
+    for (const auto& [mode, expected] : {std::pair{int(FileTreeState::FileList), everyFile},
+                                         std::pair{int(FileTreeState::DiffList), changed}}) {
+        SCOPED_TRACE(mode);
+        chooseMode(explorer, mode);
+        ASSERT_TRUE(explorer.updateIndex());
+        EXPECT_EQ(wordsOf(explorer.ui->treeWidget), expected);
+    }
+    chooseMode(explorer, FileTreeState::FileTree);
+    ASSERT_TRUE(explorer.updateIndex());
+    const auto items = itemsByPath(explorer.ui->treeWidget);
+    for (const char* path : {"modified.txt", "dir/modified.txt", "current.txt"}) {
+        ASSERT_TRUE(items.count(path)) << path;
+        EXPECT_EQ(items.at(path)->text(6).toStdString(), everyFile.at(path)) << path;
+    }
+}
+
+// On an index that ignores case, a path also names the files that differ from it in case only;
+// git_status_file calls that ambiguous, and the row shows the word it has always shown then.
+TEST_F(CorvaneIndexTest, FlatRowsOfAnIndexThatIgnoresCase) {
+    RepoBuilder repo(folder("ignoring case"));
+    repo.git({"config", "core.ignorecase", "true"});
+    repo.file("Case.txt", "c\n").file("plain.txt", "p\n").commitAll("first");
+    repo.file("Case.txt", "c\nmore\n").file("plain.txt", "p\nmore\n").file("CASE.txt", "another file\n");
+
+    Corvane explorer(nullptr, false);
+    explorer.setLocalPath(str(repo.path()));
+    chooseMode(explorer, FileTreeState::FileList);
+    ASSERT_TRUE(explorer.updateIndex());
+    EXPECT_EQ(wordsOf(explorer.ui->treeWidget),
+              (std::map<std::string, std::string>{{"Case.txt", "current"}, {"plain.txt", "modified"}}));
 }
 
 // Every role of every column of each row, with the file times and the blob id as placeholders:
