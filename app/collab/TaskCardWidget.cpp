@@ -114,7 +114,7 @@ TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, Cu
     buttonRow->setContentsMargins(2, 2, 4, 2);
     buttonRow->setSpacing(5);
     buttonRow->addStretch(1);
-    QPushButton* dragHandle = addButton("dragHandle", 0xF0B2, tr("Edit"), Qt::SizeAllCursor);
+    QPushButton* dragHandle = addButton(buttonFont(), "dragHandle", 0xF0B2, tr("Edit"), Qt::SizeAllCursor);
 
     inner->addWidget(titleEdit);
     inner->addWidget(descriptionEdit);
@@ -139,9 +139,14 @@ TaskCardWidget::TaskCardWidget(const KanbanTask& task, QTreeWidgetItem* item, Cu
     setEditMode(false);
 }
 
-QPushButton* TaskCardWidget::addButton(const char* name, char32_t glyph, const QString& tip, Qt::CursorShape cursor) {
+QFont TaskCardWidget::buttonFont() {
     QFont icons = loadFontAwesomeFont();
     icons.setPixelSize(10);
+    return icons;
+}
+
+QPushButton* TaskCardWidget::addButton(const QFont& icons, const char* name, char32_t glyph, const QString& tip,
+                                       Qt::CursorShape cursor) {
     auto* made = new QPushButton(QString::fromUcs4(&glyph, 1), frame);
     made->setObjectName(QLatin1String(name));
     made->setFont(icons);
@@ -155,14 +160,15 @@ QPushButton* TaskCardWidget::addButton(const char* name, char32_t glyph, const Q
 void TaskCardWidget::ensureButtons() {
     if (editButton)
         return;
-    editButton = addButton("editButton", 0xF303, tr("Edit"), Qt::PointingHandCursor);
+    const QFont icons = buttonFont();
+    editButton = addButton(icons, "editButton", 0xF303, tr("Edit"), Qt::PointingHandCursor);
     editButton->setCheckable(true);
     editButton->setChecked(editMode);
-    QPushButton* details = addButton("detailsButton", 0xF044, tr("Edit Card Dialog"), Qt::PointingHandCursor);
-    QPushButton* chatButton = addButton("chatButton", 0xF075, tr("Chat"), Qt::ArrowCursor);
-    QPushButton* deleteButton = addButton("deleteButton", 0xF1F8, tr("Delete"), Qt::PointingHandCursor);
-    QPushButton* archiveButton = addButton("archiveButton", 0xF187, tr("Archive"), Qt::ArrowCursor);
-    QPushButton* reviewButton = addButton("aiReviewButton", 0xF544, tr("AI Review"), Qt::ArrowCursor);
+    QPushButton* details = addButton(icons, "detailsButton", 0xF044, tr("Edit Card Dialog"), Qt::PointingHandCursor);
+    QPushButton* chatButton = addButton(icons, "chatButton", 0xF075, tr("Chat"), Qt::ArrowCursor);
+    QPushButton* deleteButton = addButton(icons, "deleteButton", 0xF1F8, tr("Delete"), Qt::PointingHandCursor);
+    QPushButton* archiveButton = addButton(icons, "archiveButton", 0xF187, tr("Archive"), Qt::ArrowCursor);
+    QPushButton* reviewButton = addButton(icons, "aiReviewButton", 0xF544, tr("AI Review"), Qt::ArrowCursor);
     for (QPushButton* hidden : {editButton, details, chatButton, deleteButton, archiveButton, reviewButton})
         hidden->setVisible(false);
     connect(editButton, &QPushButton::clicked, this, &TaskCardWidget::toggleEditMode);

@@ -83,7 +83,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QPushButton* addButton(const char* name, char32_t glyph, const QString& tip, Qt::CursorShape cursor);
+    static QFont buttonFont();
+    QPushButton* addButton(const QFont& icons, const char* name, char32_t glyph, const QString& tip,
+                           Qt::CursorShape cursor);
     void onTitleEdited(const QString& text);
     void onDescriptionChanged();
     void sendTextUpdate(const QString& what);
