@@ -53,6 +53,8 @@ struct ApprovalTexts {
     const char* panelRejected;
     const char* approvedEvent;
     const char* rejectedEvent;
+    // The name its git work goes by while Quit waits for it.
+    const char* gitWork;
 };
 
 const ApprovalTexts commitTexts{
@@ -69,7 +71,8 @@ const ApprovalTexts commitTexts{
     "Commit rejected. No files were changed.",
     "Commit approval rejected.",
     "Commit approved by Desktop user and created locally.",
-    "Commit rejected by Desktop user. No files were changed."};
+    "Commit rejected by Desktop user. No files were changed.",
+    "agent's approved commit"};
 const ApprovalTexts pushTexts{
     "Push Approval Required",
     "Open the push plan artifact. No remote changes will be made.",
@@ -84,7 +87,8 @@ const ApprovalTexts pushTexts{
     "Push rejected. No commits were published.",
     "Push approval rejected.",
     "Push approved by Desktop user and completed.",
-    "Push rejected by Desktop user. No commits were published."};
+    "Push rejected by Desktop user. No commits were published.",
+    "agent's approved push"};
 const ApprovalTexts stageTexts{
     "Stage Approval Required",
     "Open the stage plan artifact. No index changes will be made.",
@@ -99,7 +103,8 @@ const ApprovalTexts stageTexts{
     "Stage rejected. The Git index was not changed.",
     "Stage approval rejected.",
     "Stage approved by Desktop user and completed.",
-    "Stage rejected by Desktop user. The Git index was not changed."};
+    "Stage rejected by Desktop user. The Git index was not changed.",
+    "agent's approved stage"};
 const ApprovalTexts unstageTexts{
     "Unstage Approval Required",
     "Open the unstage plan artifact. No index changes will be made.",
@@ -114,7 +119,8 @@ const ApprovalTexts unstageTexts{
     "Unstage rejected. The Git index was not changed.",
     "Unstage approval rejected.",
     "Unstage approved by Desktop user and completed.",
-    "Unstage rejected by Desktop user. The Git index was not changed."};
+    "Unstage rejected by Desktop user. The Git index was not changed.",
+    "agent's approved unstage"};
 const ApprovalTexts patchTexts{
     "Patch Approval Required",
     "Open the proposed.patch artifact. No files will be changed.",
@@ -123,7 +129,8 @@ const ApprovalTexts patchTexts{
     "Approval requested. Review-only controls are available.",
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     "Patch approval recorded by Desktop user. No live patch was applied.",
-    "Patch rejected by Desktop user. No files were changed."};
+    "Patch rejected by Desktop user. No files were changed.",
+    nullptr};
 
 const ApprovalTexts& textsOf(const QString& action) {
     if (action == QLatin1String(commitCurrentChangesAction))
@@ -196,17 +203,6 @@ bool applyLiveAction(const QString& repo, const PendingApproval& pending, const 
     if (action == QLatin1String(unstageAddedFilesAction))
         return applyApprovedUnstage(repo, state, stringListToJsonArray(pending.paths), result, error);
     return applyApprovedStage(repo, state, stringListToJsonArray(pending.paths), result, error);
-}
-
-// The name the approved action's git work goes by while Quit waits for it.
-QString gitWorkNameOf(const QString& action) {
-    if (action == QLatin1String(commitCurrentChangesAction))
-        return QStringLiteral("agent's approved commit");
-    if (action == QLatin1String(pushCurrentBranchAction))
-        return QStringLiteral("agent's approved push");
-    if (action == QLatin1String(unstageAddedFilesAction))
-        return QStringLiteral("agent's approved unstage");
-    return QStringLiteral("agent's approved stage");
 }
 
 // A decision is sent to the agent server only for a request of a server run with its run id: a
@@ -616,7 +612,7 @@ void AgentChatWidget::recordApprovalDecision(bool approved, QFrame* card)
     if (rerunButton)
         rerunButton->setEnabled(false);
     const bool started = runAgentGitWork(
-        this, gitWorkNameOf(pending.action),
+        this, text(texts.gitWork),
         [repo, pending, message, running, keptWithServerRun, applyFlag, resultField, submitted] {
             Outcome outcome;
             outcome.ok = applyLiveAction(repo, pending, message, outcome.result, outcome.error);

@@ -364,6 +364,26 @@ protected:
         return child<QWidget>(panel, "ConversationContainer")->findChildren<QFrame*>(QStringLiteral("ApprovalCard"));
     }
 
+    // A pre-commit hook that runs `before`, waits for the gate file (at most a minute), then runs
+    // `after`.
+    static void holdCommits(const QString& repo, const QString& gate, const QByteArray& before = {},
+                            const QByteArray& after = {})
+    {
+        writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
+                        before + "i=0\nwhile [ ! -e " + shellQuoted(gate) +
+                            " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n" + after);
+    }
+
+    // The panel's card for "please commit my changes" in the repository, or null.
+    static QFrame* askForACommit(AgentChatWidget& panel, const QString& repo)
+    {
+        panel.setRepositoryPath(repo);
+        waitForHistory(panel);
+        ask(panel, QStringLiteral("please commit my changes"));
+        EXPECT_TRUE(waitIdle(panel));
+        return approvalCards(panel).value(0);
+    }
+
     static QJsonArray savedEvents(const QString& repo)
     {
         const QList<Agentic::AgentRunResult> runs = Agentic::AgentRuntimeService::listSavedRuns(repo, 12);
@@ -585,16 +605,10 @@ TEST_F(AgentCommitApprovalTest, AnUndecidedRequestIsApprovedOnANewPanelAndComesB
 TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelLeavesTheCommitAlone)
 {
     const QString repo = commitFixture(QStringLiteral("slow"));
-    // A pre-commit hook that waits for its gate file (at most a minute).
     const QString gate = repo + QStringLiteral(".gate");
-    writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
-                    "i=0\nwhile [ ! -e " + shellQuoted(gate) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    holdCommits(repo, gate);
     auto* panel = new AgentChatWidget();
-    panel->setRepositoryPath(repo);
-    waitForHistory(*panel);
-    ask(*panel, QStringLiteral("please commit my changes"));
-    ASSERT_TRUE(waitIdle(*panel));
-    QFrame* card = approvalCards(*panel).value(0);
+    QFrame* card = askForACommit(*panel, repo);
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
     EXPECT_EQ(card->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).value(0)->text(),
@@ -644,16 +658,10 @@ TEST_F(AgentCommitApprovalTest, TheEndOfTheProgramWaitsForAnApprovedCommitAndKee
     const QString repo = commitFixture(QStringLiteral("ending"));
     const QString gate = repo + QStringLiteral(".gate");
     const QString started = repo + QStringLiteral(".started");
-    writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
-                    ": > " + shellQuoted(started) + "\ni=0\nwhile [ ! -e " + shellQuoted(gate) +
-                        " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    holdCommits(repo, gate, ": > " + shellQuoted(started) + "\n");
     const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     AgentChatWidget panel;
-    panel.setRepositoryPath(repo);
-    waitForHistory(panel);
-    ask(panel, QStringLiteral("please commit my changes"));
-    ASSERT_TRUE(waitIdle(panel));
-    QFrame* card = approvalCards(panel).value(0);
+    QFrame* card = askForACommit(panel, repo);
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
     // The hook is let go well after the 100 ms the end gives the other jobs.
@@ -686,16 +694,10 @@ TEST_F(AgentCommitApprovalTest, OnlyTheLiveCardDecidesAndOneApprovedActionRunsAt
     ScriptedPrompts prompts;
     const QString repo = commitFixture(QStringLiteral("two-cards"));
     const QString gate = repo + QStringLiteral(".gate");
-    writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
-                    "i=0\nwhile [ ! -e " + shellQuoted(gate) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
-                    "echo 'hook says no' >&2\nexit 1\n");
+    holdCommits(repo, gate, {}, "echo 'hook says no' >&2\nexit 1\n");
     const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     AgentChatWidget panel;
-    panel.setRepositoryPath(repo);
-    waitForHistory(panel);
-    ask(panel, QStringLiteral("please commit my changes"));
-    ASSERT_TRUE(waitIdle(panel));
-    QFrame* first = approvalCards(panel).value(0);
+    QFrame* first = askForACommit(panel, repo);
     ASSERT_NE(first, nullptr);
     QTest::mouseClick(cardButton(first, QStringLiteral("Approve")), Qt::LeftButton);
     ASSERT_FALSE(cardButton(first, QStringLiteral("Approve"))->isEnabled());
