@@ -9,13 +9,10 @@
 
 #include <optional>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "AgentIdentifiers.h"
 #include "AgentJsonFile.h"
 #include "AgentStore.h"
+#include "FileOverrides.h"
 #include "TestPaths.h"
 
 using namespace Agentic;
@@ -55,32 +52,7 @@ QJsonObject event(const QString& id, const QString& type, const QString& timesta
     return object;
 }
 
-// Root may write anything: for the length of a test it gives up the capabilities that pass over
-// file modes, so that a read-only folder is read-only for it too. Capabilities belong to the
-// thread, and the store writes on the calling thread.
-class WithoutFileOverrides {
-public:
-    WithoutFileOverrides() {
-        if (::geteuid() != 0)
-            return;
-        if (::syscall(SYS_capget, &header, saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
-        const unsigned mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
-        reduced[0].effective &= ~mask;
-        active = ::syscall(SYS_capset, &header, reduced) == 0;
-    }
-    ~WithoutFileOverrides() {
-        if (active)
-            ::syscall(SYS_capset, &header, saved);
-    }
-    bool effective() const { return ::geteuid() != 0 || active; }
-
-private:
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved[2] = {};
-    bool active = false;
-};
+using brantel::test::WithoutFileOverrides;
 
 TEST_F(AgentStoreTest, ABundleHoldsItsTenFilesAndTheStoreIsOwnerOnly) {
     const AgentDefinition definition = AgentStore::defaultDefinition();
