@@ -116,13 +116,15 @@ protected:
     }
 
     // git's own answer, under the same capabilities as the program.
-    static brantel::test::GitOutput gitStatus(const QString& repo) {
+    static brantel::test::GitOutput gitAsTheProgram(const QString& repo, const QStringList& arguments) {
         QProcess git;
-        git.start("setpriv", withoutReadOverride + QStringList{"git", "-C", repo, "--no-optional-locks", "status",
-                                                               "--porcelain=v2", "--untracked-files=all"});
+        git.start("setpriv", withoutReadOverride + QStringList{"git", "-C", repo} + arguments);
         EXPECT_TRUE(git.waitForFinished(30000));
         return {git.exitCode(), QString::fromUtf8(git.readAllStandardOutput()),
                 QString::fromUtf8(git.readAllStandardError())};
+    }
+    static brantel::test::GitOutput gitStatus(const QString& repo) {
+        return gitAsTheProgram(repo, {"--no-optional-locks", "status", "--porcelain=v2", "--untracked-files=all"});
     }
 
     brantel::test::TempHome home;
@@ -431,6 +433,75 @@ TEST_F(ConsoleRepoHeadlessTest, RelativeRemoteUrlIsTheRepositorys) {
     EXPECT_EQ(data.value("remote_url").toString(), "../origin.git");
     EXPECT_TRUE(data.value("live_remote_accessible").toBool()) << program.answers.at(0).text.toStdString();
     EXPECT_EQ(data.value("sync_state").toString(), "Already up-to-date");
+}
+
+} // namespace
+
+namespace {
+
+// A mistyped command, an option its command does not take and an unknown output format are
+// failed commands that name the mistake, and nothing of them runs: the local model gets no
+// prompt and the branch stays. Options a command does take, beyond its usage line, still pass.
+TEST_F(ConsoleRepoHeadlessTest, HeadlessMistakesAreFailedCommandsThatNameThem) {
+    const QString repo = fixture("typos");
+    shell(repo, "git branch other");
+    struct Row {
+        QString command;
+        const char* named;      // the envelope's "command"
+        QStringList unknown;    // data "unknown_options" ({} for an unknown command)
+        const char* error;      // contained in the one error
+    };
+    const std::vector<Row> rows = {
+        {"repo stats --repo " + repo + " --json", "repo stats", {}, "No registered command matched `repo stats`."},
+        {"repo status --repo " + repo + " --bogusflag --json", "repo status", {"--bogusflag"},
+         "`repo status` has no option `--bogusflag`. Usage: repo status [--repo <path>] [--format human|json]"},
+        {"branch switch other --repo " + repo + " --dryrun --json", "branch switch", {"--dryrun"},
+         "`branch switch` has no option `--dryrun`."},
+        {"help --repo " + repo + " --json", "help", {"--repo"}, "`help` has no option `--repo`."},
+    };
+    QStringList commands;
+    for (const Row& row : rows)
+        commands << row.command;
+    commands << "repo status --repo " + repo + " --format yaml";
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        SCOPED_TRACE(row.command.toStdString());
+        const QJsonObject& envelope = program.answers.at(i).envelope;
+        EXPECT_FALSE(envelope.value("ok").toBool(true)) << program.answers.at(i).text.toStdString();
+        EXPECT_EQ(envelope.value("command").toString(), row.named);
+        const QStringList errors = texts(envelope.value("errors"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains(row.error)) << errors.first().toStdString();
+        if (!row.unknown.isEmpty()) {
+            EXPECT_EQ(texts(envelope.value("data").toObject().value("unknown_options")), row.unknown);
+        }
+    }
+    const QString yaml = program.answers.back().text;
+    EXPECT_TRUE(yaml.contains("Errors:\n- `--format yaml` is no output format: use `--format human` or `--format json`."))
+        << yaml.toStdString();
+    EXPECT_FALSE(yaml.contains("Repo Status")) << yaml.toStdString();
+    EXPECT_FALSE(program.out.contains("Failed to load model")) << program.out.toStdString();
+    EXPECT_EQ(RepoBuilder(repo).git({"symbolic-ref", "--short", "HEAD"}), "main");
+    EXPECT_EQ(program.exitCode, 1);
+
+    // What the commands read beyond their usage lines, and the options of the output form.
+    const QStringList fine{
+        "repo status --repo " + repo + " --verbose --quiet --human",
+        "repo status --repo " + repo + " --format=JSON",
+        "fleet status --repo " + repo + " --clean --json",
+        "automation runs --repo " + repo + " --limit 3 --json",
+        "branch switch other --repo " + repo + " --dry-run --timeout 5 --json",
+        "help repo status --json",
+    };
+    const ProgramRun accepted = run(fine);
+    ASSERT_EQ(accepted.answers.size(), size_t(fine.size()));
+    for (size_t i = 0; i < accepted.answers.size(); ++i) {
+        SCOPED_TRACE(fine.at(i).toStdString());
+        EXPECT_FALSE(accepted.answers.at(i).text.contains("has no option")) << accepted.answers.at(i).text.toStdString();
+    }
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.out.toStdString();
 }
 
 } // namespace
