@@ -504,4 +504,28 @@ TEST_F(ConsoleRepoHeadlessTest, HeadlessMistakesAreFailedCommandsThatNameThem) {
     EXPECT_EQ(accepted.exitCode, 0) << accepted.out.toStdString();
 }
 
+// From any folder of the work tree, as git does, `remote list` finds the repository and its URLs.
+TEST_F(ConsoleRepoHeadlessTest, RemoteListFromASubfolderGivesTheUrlsGitGives) {
+    const QString repo = fixture("remotes");
+    shell(repo, "git remote add origin ../origin.git && git remote add backup https://example.com/b.git && "
+                "mkdir -p d/e && echo x > d/e/f && git add d && git commit -qm d");
+    const QStringList targets{repo, repo + "/d", repo + "/d/e"};
+    QStringList commands;
+    for (const QString& target : targets)
+        commands << "remote list --repo " + target + " --json";
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(targets.size()));
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets.at(i).toStdString());
+        const QJsonArray remotes = program.answers.at(i).envelope.value("data").toObject().value("remotes").toArray();
+        ASSERT_EQ(remotes.size(), 2) << program.answers.at(i).text.toStdString();
+        for (const QJsonValue& remote : remotes) {
+            const QString name = remote.toObject().value("name").toString();
+            const brantel::test::GitOutput git = gitAsTheProgram(targets.at(i), {"remote", "get-url", name});
+            ASSERT_EQ(git.exitCode, 0) << git.err.toStdString();
+            EXPECT_EQ(remote.toObject().value("url"), QJsonValue(git.out.trimmed())) << name.toStdString();
+        }
+    }
+}
+
 } // namespace
