@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -524,6 +525,80 @@ TEST_F(ConsoleRepoHeadlessTest, RemoteListFromASubfolderGivesTheUrlsGitGives) {
             const brantel::test::GitOutput git = gitAsTheProgram(targets.at(i), {"remote", "get-url", name});
             ASSERT_EQ(git.exitCode, 0) << git.err.toStdString();
             EXPECT_EQ(remote.toObject().value("url"), QJsonValue(git.out.trimmed())) << name.toStdString();
+        }
+    }
+}
+
+// Every row: an operation stopped in the fixture, and what `git status` offers for it. A stopped
+// `git am` is no rebase: the console offers no rebase abort (which git refuses there) but names
+// git's own commands; a rebase of either backend is offered its abort.
+TEST_F(ConsoleRepoHeadlessTest, RescueStatusTellsAStoppedAmFromARebase) {
+    const char* diverge = "git checkout -q -b o && echo o > a && git commit -qam o && git checkout -q main && "
+                          "echo m > a && git commit -qam m && ";
+    struct Row {
+        const char* name;
+        QString setup;
+        bool am;
+    };
+    const std::vector<Row> rows = {
+        {"am-conflict", QString(diverge) + "git format-patch -q -1 o -o ../am-conflict.patches && "
+                                           "(git am -q ../am-conflict.patches/*.patch > /dev/null 2>&1 || true)",
+         true},
+        {"am-empty-patch", "git commit -q --allow-empty -m e && git format-patch -q --always -1 -o ../am-empty.patches && "
+                           "git reset -q --hard HEAD~1 && (git am -q ../am-empty.patches/*.patch > /dev/null 2>&1 || true)",
+         true},
+        {"rebase-apply", QString(diverge) + "git checkout -q o && (git rebase -q --apply main > /dev/null 2>&1 || true)",
+         false},
+        {"rebase-merge", QString(diverge) + "git checkout -q o && (git rebase -q --merge main > /dev/null 2>&1 || true)",
+         false},
+    };
+    const QRegularExpression offered("\"(git (?:am|rebase) --[a-z-]+)\"");
+    QStringList commands;
+    QList<QStringList> gitOffers;
+    QStringList repos;
+    for (const Row& row : rows) {
+        const QString repo = fixture(row.name);
+        shell(repo, row.setup);
+        const brantel::test::GitOutput git = gitAsTheProgram(repo, {"status"});
+        QStringList offers;
+        for (auto match = offered.globalMatch(git.out); match.hasNext();)
+            offers << match.next().captured(1);
+        EXPECT_TRUE(git.out.contains(row.am ? "You are in the middle of an am session." : "rebas"))
+            << row.name << ": " << git.out.toStdString();
+        EXPECT_FALSE(offers.isEmpty()) << row.name << ": " << git.out.toStdString();
+        gitOffers << offers;
+        repos << repo;
+        commands << "rescue status --repo " + repo + " --json" << "rescue abort-rebase --repo " + repo + " --dry-run --json";
+    }
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        SCOPED_TRACE(row.name);
+        const QJsonObject status = program.answers.at(2 * i).envelope;
+        const QJsonObject data = status.value("data").toObject();
+        ASSERT_TRUE(status.value("ok").toBool()) << program.answers.at(2 * i).text.toStdString();
+        const QStringList actions = texts(data.value("available_actions"));
+        const QString warnings = texts(status.value("warnings")).join("\n");
+        EXPECT_EQ(data.value("rebase_in_progress").toBool(), !row.am);
+        EXPECT_EQ(data.value("am_in_progress").toBool(), row.am);
+        EXPECT_EQ(actions.contains("rescue abort-rebase"), gitOffers.at(i).contains("git rebase --abort")) << actions.join(", ").toStdString();
+        for (const QString& offer : gitOffers.at(i)) {
+            if (offer.startsWith("git am")) {
+                EXPECT_TRUE(warnings.contains("`" + offer + "`")) << offer.toStdString() << " in " << warnings.toStdString();
+            }
+        }
+        if (row.am) {
+            EXPECT_TRUE(actions.isEmpty()) << actions.join(", ").toStdString();
+            EXPECT_TRUE(program.answers.at(2 * i).text.contains("\"am_in_progress\": true"));
+        }
+        // The abort of a rebase is refused where none is; a stopped am is named with its way out.
+        const QJsonObject abort = program.answers.at(2 * i + 1).envelope;
+        EXPECT_EQ(abort.value("ok").toBool(), !row.am) << program.answers.at(2 * i + 1).text.toStdString();
+        if (row.am) {
+            EXPECT_TRUE(texts(abort.value("errors")).join("\n").contains("git am --abort"))
+                << program.answers.at(2 * i + 1).text.toStdString();
+            EXPECT_TRUE(QFile::exists(repos.at(i) + "/.git/rebase-apply/applying"));
         }
     }
 }
