@@ -24,6 +24,8 @@ using Vantorel::Log;
 using Vantorel::Str;
 
 using ConfigHandle = git::GitHandle<git_config, git_config_free>;
+
+const int gitRefusalTimeoutSec = 10;
 using OdbHandle = git::GitHandle<git_odb, git_odb_free>;
 
 bool isNamedBranch(const QString& branch)
@@ -280,9 +282,11 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
         out.status_error = QStringLiteral("no work tree");
     } else {
         const WorkingTreeStatus status = readWorkingTreeStatus(out.repo_path, workingTreeStatusTimeoutSec);
-        if (!status.read && status.error.contains(QStringLiteral("not a git repository"))) {
-            // libgit2 opened what git cannot (its object folder unreadable, say): git is right.
-            errors.append(QStringLiteral("Could not open repository `%1`. %2").arg(out.repo_path, status.error));
+        // libgit2 opened what git refuses every command in (its object folder or its
+        // configuration unreadable, say): git is right, and no answer of this repository holds.
+        const QString refusal = status.read ? QString() : gitRefusalReason(out.repo_path, gitRefusalTimeoutSec);
+        if (!refusal.isEmpty()) {
+            errors.append(QStringLiteral("Could not open repository `%1`. %2").arg(out.repo_path, refusal));
             const QString path = out.repo_path;
             out = RepoStatusSnapshot();
             out.repo_path = path;

@@ -86,4 +86,10 @@ WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec)
     return status;
 }
 
+QString gitRefusalReason(const QString& repoPath, int timeoutSec) {
+    const GitProcessResult run =
+        runGitProcess(repoPath, {QStringLiteral("rev-parse"), QStringLiteral("--git-dir")}, timeoutSec, QString());
+    return run.ok ? QString() : failureReason(gitMessageLines(run.stderrText), run.error);
+}
+
 } // namespace brantel::console

@@ -440,6 +440,54 @@ TEST_F(ConsoleRepoHeadlessTest, RelativeRemoteUrlIsTheRepositorys) {
 
 namespace {
 
+// Where git refuses every command (its configuration unreadable or unparsable), no command
+// answers for the repository: each fails with git's reason, as `repo status` does.
+TEST_F(ConsoleRepoHeadlessTest, EveryCommandFailsWithGitsReasonWhereGitRefusesTheRepository) {
+    struct Row {
+        const char* name;
+        const char* setup;
+        const char* gitSays; // git's verdict
+        const char* error;   // in every command's error
+    };
+    const std::vector<Row> rows = {
+        {"unreadable-config", "chmod 000 .git/config", "fatal: unable to access '.git/config': Permission denied",
+         "fatal: unable to access '.git/config': Permission denied"},
+        // libgit2 refuses it too, in its own words for git's "bad config line".
+        {"unparsable-config", "printf '[core\\n' >> .git/config", "fatal: bad config line",
+         "failed to parse config file: missing ']' in section header (in "},
+    };
+    const QStringList asked{"repo status", "sync status", "remote list", "stash list", "branch list"};
+    QStringList commands;
+    QStringList repos;
+    for (const Row& row : rows) {
+        const QString repo = fixture(row.name);
+        shell(repo, "git remote add origin https://example.com/o.git && git stash list && " + QString(row.setup));
+        const brantel::test::GitOutput git = gitAsTheProgram(repo, {"remote"});
+        EXPECT_EQ(git.exitCode, 128) << row.name;
+        EXPECT_TRUE(git.err.contains(row.gitSays)) << row.name << ": " << git.err.toStdString();
+        repos << repo;
+        for (const QString& command : asked)
+            commands << command + " --repo " + repo + " --json";
+    }
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < asked.size(); ++c) {
+            SCOPED_TRACE(std::string(rows.at(r).name) + ": " + asked.at(c).toStdString());
+            const QJsonObject& envelope = program.answers.at(r * asked.size() + c).envelope;
+            EXPECT_FALSE(envelope.value("ok").toBool(true)) << program.answers.at(r * asked.size() + c).text.toStdString();
+            const QStringList errors = texts(envelope.value("errors"));
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.first().startsWith("Could not open repository `" + repos.at(r) + "`. "))
+                << errors.first().toStdString();
+            EXPECT_TRUE(errors.first().contains(rows.at(r).error)) << errors.first().toStdString();
+            EXPECT_TRUE(errors.first().contains(".git/config")) << errors.first().toStdString();
+            EXPECT_FALSE(envelope.value("data").toObject().contains("remotes"));
+        }
+    }
+    EXPECT_EQ(program.exitCode, 1);
+}
+
 // A mistyped command, an option its command does not take and an unknown output format are
 // failed commands that name the mistake, and nothing of them runs: the local model gets no
 // prompt and the branch stays. Options a command does take, beyond its usage line, still pass.
