@@ -71,10 +71,12 @@ void parsePorcelainV2Status(const QByteArray& output, WorkingTreeStatus& status)
 WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec) {
     WorkingTreeStatus status;
     // --no-optional-locks: reading the status must not rewrite the index of the repository.
+    // Renames are detected as the repository's status.renames and diff.renames say (git's
+    // default: on), so that the counts are those `git status` shows there.
     const GitProcessResult run = runGitProcess(
         repoPath,
         {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
-         QStringLiteral("-z"), QStringLiteral("--untracked-files=all"), QStringLiteral("--renames")},
+         QStringLiteral("-z"), QStringLiteral("--untracked-files=all")},
         timeoutSec, QString());
     const QStringList messages = gitMessageLines(run.stderrText);
     if (!run.ok) {

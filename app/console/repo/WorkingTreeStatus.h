@@ -33,7 +33,8 @@ struct WorkingTreeStatus {
 void parsePorcelainV2Status(const QByteArray& output, WorkingTreeStatus& status);
 
 // Runs git's status on the repository (untracked files listed one by one, renames between HEAD
-// and the index detected, no optional index write) and counts its entries. A failed run leaves
+// and the index detected unless the repository's status.renames or diff.renames turns them
+// off, no optional index write) and counts its entries. A failed run leaves
 // read false with git's message; git's warnings of a run that carried on go to notes.
 // Blocks for the run (at most timeoutSec); any thread.
 WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec);

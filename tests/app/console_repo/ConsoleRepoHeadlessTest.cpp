@@ -175,6 +175,14 @@ TEST_F(ConsoleRepoHeadlessTest, RepoStatusAgreesWithGitOnUnreadableAndDamagedRep
          "git checkout -q -b o && echo o > a && git commit -qam o && git checkout -q main && echo m > a && "
          "git commit -qam m && (git merge -q o > /dev/null 2>&1 || true)",
          0, "u UU", true, false, "1 conflicts", ""},
+        // Renames are found as the repository says: status.renames, else diff.renames.
+        {"status-renames-off", "git config status.renames false && git mv a z", 0, "1 A.", true, false,
+         "1 added, 1 staged deleted", ""},
+        {"diff-renames-off", "git config diff.renames false && git mv a z", 0, "1 D.", true, false,
+         "1 added, 1 staged deleted", ""},
+        {"status-renames-over-diff-renames",
+         "git config diff.renames false && git config status.renames true && git mv a z", 0, "2 R.", true, false,
+         "1 renamed", ""},
     };
     QStringList commands;
     std::vector<QString> paths;
