@@ -660,3 +660,117 @@ TEST_F(ConsoleRepoHeadlessTest, RescueStatusTellsAStoppedAmFromARebase) {
 }
 
 } // namespace
+
+namespace {
+
+// Every row: a clone of origin in some upstream state, git's own verdict on its upstream
+// (`for-each-ref` %(upstream) and %(upstream:track)), and `sync status`: ahead and behind are
+// git's counts where git has an upstream to count against, and null where nothing can be
+// counted. The tracking ref is the one the remote's fetch refspec maps the upstream to.
+TEST_F(ConsoleRepoHeadlessTest, SyncStatusCountsAgainstTheUpstreamGitResolves) {
+    const QString root = home.folder("upstreams");
+    RepoBuilder origin(root + "/origin.git", true);
+    {
+        RepoBuilder seed(root + "/seed");
+        seed.file("a", "a\n").commitAll("first");
+        seed.remote("origin", origin.path());
+        seed.git({"push", "-q", "origin", "main", "main:feature", "main:other"});
+        seed.file("o", "o\n").commitAll("other's own");
+        seed.git({"push", "-q", "origin", "main:other"});
+    }
+    const char* ahead = "echo x > x && git add x && git commit -qm ahead";
+    struct Row {
+        const char* name;
+        QString setup; // in a fresh clone of origin on main, tracking origin/main
+        QJsonValue ahead;
+        QJsonValue behind;
+        const char* state;
+    };
+    const QJsonValue null(QJsonValue::Null);
+    const std::vector<Row> rows = {
+        {"in-sync", "true", 0, 0, "Already up-to-date"},
+        {"ahead-of-reachable", ahead, 1, 0, "Ahead by 1"},
+        // Fetched into refs/remotes/mirror/ only; refs/remotes/origin/main, left at HEAD, is no
+        // tracking ref of git's here.
+        {"mirror-refspec-unreachable",
+         QString("git config remote.origin.fetch '+refs/heads/*:refs/remotes/mirror/*' && git fetch -q && ") + ahead +
+             " && git update-ref refs/remotes/origin/main HEAD && git remote set-url origin ../no-such.git",
+         1, 0, "Remote unavailable"},
+        // The remote is reached and has no such branch any more.
+        {"gone-upstream", "git checkout -q -b feature origin/feature && git push -q origin :feature", null, null,
+         "Remote branch not found"},
+        {"unreachable-without-tracking-ref",
+         "git remote set-url origin ../no-such.git && git update-ref -d refs/remotes/origin/main", null, null,
+         "Remote unavailable"},
+        {"no-remote", "git remote remove origin", null, null, "No upstream remote"},
+    };
+    QStringList commands;
+    std::vector<QJsonValue> gitAhead;
+    std::vector<QJsonValue> gitBehind;
+    for (const Row& row : rows) {
+        const QString clone = root + "/" + row.name;
+        ASSERT_EQ(brantel::test::runGit(root, {"clone", "-q", origin.path(), clone}).exitCode, 0);
+        shell(clone, row.setup);
+        const QString branch = RepoBuilder(clone).git({"symbolic-ref", "--short", "HEAD"});
+        const QString verdict =
+            RepoBuilder(clone).git({"for-each-ref", "--format=%(upstream)|%(upstream:track)", "refs/heads/" + branch});
+        const QString track = verdict.section('|', 1);
+        // git counts where it has an upstream that is not gone; the console's null is git's nothing.
+        if (verdict.section('|', 0, 0).isEmpty() || track == "[gone]") {
+            gitAhead.push_back(null);
+            gitBehind.push_back(null);
+        } else {
+            const QRegularExpressionMatch a = QRegularExpression("ahead (\\d+)").match(track);
+            const QRegularExpressionMatch b = QRegularExpression("behind (\\d+)").match(track);
+            gitAhead.push_back(a.hasMatch() ? a.captured(1).toInt() : 0);
+            gitBehind.push_back(b.hasMatch() ? b.captured(1).toInt() : 0);
+        }
+        EXPECT_EQ(gitAhead.back(), row.ahead) << row.name << ": git says " << verdict.toStdString();
+        EXPECT_EQ(gitBehind.back(), row.behind) << row.name << ": git says " << verdict.toStdString();
+        commands << "sync status --repo " + clone + " --json";
+    }
+    // branch.main.merge without "refs/heads/" is no upstream to git: the console answers as for
+    // the same clone with its upstream unset.
+    const QString noRefsHeads = root + "/merge-without-refs-heads";
+    const QString unset = root + "/upstream-unset";
+    for (const QString& clone : {noRefsHeads, unset})
+        ASSERT_EQ(brantel::test::runGit(root, {"clone", "-q", origin.path(), clone}).exitCode, 0);
+    shell(noRefsHeads, "git config branch.main.merge other");
+    shell(unset, "git branch -q --unset-upstream");
+    for (const QString& clone : {noRefsHeads, unset}) {
+        EXPECT_NE(brantel::test::runGit(clone, {"rev-parse", "--verify", "-q", "@{u}"}).exitCode, 0);
+        commands << "sync status --repo " + clone + " --json";
+    }
+    // A status that could not be read counts nothing.
+    const QString damaged = root + "/damaged-index";
+    ASSERT_EQ(brantel::test::runGit(root, {"clone", "-q", origin.path(), damaged}).exitCode, 0);
+    shell(damaged, "truncate -s 20 .git/index");
+    commands << "sync status --repo " + damaged + " --json";
+
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows.at(i).name);
+        const QJsonObject data = program.answers.at(i).envelope.value("data").toObject();
+        EXPECT_EQ(data.value("ahead"), gitAhead.at(i)) << program.answers.at(i).text.toStdString();
+        EXPECT_EQ(data.value("behind"), gitBehind.at(i));
+        EXPECT_EQ(data.value("sync_state").toString(), rows.at(i).state);
+    }
+    const QJsonObject mirror = program.answers.at(2).envelope.value("data").toObject();
+    EXPECT_EQ(mirror.value("sync_detail").toString(), "Using local tracking ref mirror/main.");
+
+    const QJsonObject withoutRefsHeads = program.answers.at(rows.size()).envelope.value("data").toObject();
+    const QJsonObject withoutUpstream = program.answers.at(rows.size() + 1).envelope.value("data").toObject();
+    for (const char* key : {"remote_name", "remote_head", "ahead", "behind", "sync_state", "sync_detail"})
+        EXPECT_EQ(withoutRefsHeads.value(key), withoutUpstream.value(key)) << key;
+    EXPECT_EQ(withoutRefsHeads.value("remote_head").toString(), origin.git({"rev-parse", "main"}));
+
+    const QJsonObject unreadable = program.answers.back().envelope.value("data").toObject();
+    const QJsonObject counts = unreadable.value("status_counts").toObject();
+    EXPECT_EQ(counts.size(), 7);
+    for (const QString& key : counts.keys())
+        EXPECT_TRUE(counts.value(key).isNull()) << key.toStdString();
+    EXPECT_EQ(unreadable.value("ahead"), QJsonValue(0));
+}
+
+} // namespace
