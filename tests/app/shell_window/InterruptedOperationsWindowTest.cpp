@@ -395,4 +395,54 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
     brantel::setProcessEndHook([](int) {});
 }
 
+// Quit during a push, and nobody presses OK: when the push ends, its box goes and the program
+// quits. A box with an event loop of its own would hold the push's end under it.
+TEST_F(InterruptedOperationsWindow, QuitDuringAPushEndsWithThePushWithoutWaitingForOk)
+{
+    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
+    brantel::test::BlockingStep receive(dir.filePath("steps"), "pre-receive", "true");
+    ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
+    QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    brantel::test::GitDaemon daemon;
+    serveOverGitProtocol(daemon);
+    open();
+    int endedWith = -1;
+    brantel::setProcessEndHook([&](int code) { endedWith = code; });
+    // A modal box is left open, as by a user who does not press OK, until the process has ended or
+    // a generous deadline has passed.
+    bool heldByAModalBox = false;
+    prompts.onMessage = [&](const brantel::test::ScriptedPrompts::Shown& shown) {
+        if (shown.title == "Git work in progress")
+            heldByAModalBox = !QTest::qWaitFor([&] { return endedWith == 0; }, 5000);
+    };
+
+    QPointer<QMessageBox> box;
+    bool boxShown = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!receive.started())
+            return;
+        poll.stop();
+        entry.window->form()->actionQuit->trigger();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->windowTitle() == "Git work in progress")
+                box = shown;
+        boxShown = box && box->isVisible();
+        receive.release();
+    });
+    poll.start();
+    entry.window->form()->toolButtonPush->click();
+
+    EXPECT_FALSE(heldByAModalBox);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().title, "Git work in progress");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 10000)) << "the box stays up";
+    EXPECT_EQ(endedWith, 0);
+    EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
+    brantel::setProcessEndHook([](int) {});
+}
+
 } // namespace
