@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -94,10 +96,32 @@ protected:
     }
 
     // Points the work tree's origin at the git daemon, which serves the bare origin.
-    void serveOverGitProtocol(brantel::test::GitDaemon& daemon)
+    void serveOverGitProtocol()
     {
         ASSERT_TRUE(daemon.start(dir.path()));
         runGit(work, {"remote", "set-url", "origin", daemon.url("origin.git")});
+    }
+
+    // A commit to push, and a pre-receive hook in the origin that holds the push until the test
+    // releases it, then runs thenRun.
+    std::unique_ptr<brantel::test::BlockingStep> commitAndHoldThePush(const QByteArray& thenRun)
+    {
+        RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
+        auto receive = std::make_unique<brantel::test::BlockingStep>(dir.filePath("steps"), "pre-receive", thenRun);
+        EXPECT_TRUE(QFile::copy(receive->path(), bare + "/hooks/pre-receive"));
+        QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return receive;
+    }
+
+    // Opens the work tree in the window (its origin served by the daemon when asked), clicks
+    // Push and gives the push's window once the push has ended.
+    brantel::hosting::PushProgressWindow* openAndPush(bool overGitProtocol)
+    {
+        if (overGitProtocol)
+            serveOverGitProtocol();
+        open();
+        entry.window->form()->toolButtonPush->click();
+        return shownPushWindow();
     }
 
     brantel::test::ScriptedPrompts prompts;
@@ -105,6 +129,7 @@ protected:
     QString bare = dir.filePath("origin.git");
     QString work = dir.filePath("work");
     brantel::test::EntryWindow entry;
+    brantel::test::GitDaemon daemon; // started by serveOverGitProtocol
 };
 
 // A push the origin refuses, from the Push button, by each road: the window and the status bar
@@ -138,14 +163,7 @@ TEST_P(RefusedPushWindow, HeadlinesTheRemotesReasonOnceAndTheOriginStays)
                     "#!/bin/sh\necho run >> '" + runs.toUtf8() + "'\necho 'no pushes today' >&2\nexit 1\n");
     const QString originBefore = trimmedGit(bare, {"rev-parse", "main"});
     const QString trackingBefore = trimmedGit(work, {"rev-parse", "refs/remotes/origin/main"});
-    brantel::test::GitDaemon daemon;
-    if (row.overGitDaemon)
-        serveOverGitProtocol(daemon);
-    open();
-
-    entry.window->form()->toolButtonPush->click();
-
-    brantel::hosting::PushProgressWindow* window = shownPushWindow();
+    brantel::hosting::PushProgressWindow* window = openAndPush(row.overGitDaemon);
     ASSERT_NE(window, nullptr);
     const QString headline = QStringLiteral("Push to 'origin' failed: The remote refused refs/heads/main: ") + row.reason;
     EXPECT_EQ(window->statusText(), "Status: Push operation incomplete") << window->logText().toStdString();
@@ -195,14 +213,7 @@ TEST_P(OriginLockWindow, RefusalNamesTheLockAndWhatToDo)
         working.start("git", {"cat-file", "--batch"});
         ASSERT_TRUE(working.waitForStarted(10000));
     }
-    brantel::test::GitDaemon daemon;
-    if (row.overGitDaemon)
-        serveOverGitProtocol(daemon);
-    open();
-
-    entry.window->form()->toolButtonPush->click();
-
-    brantel::hosting::PushProgressWindow* window = shownPushWindow();
+    brantel::hosting::PushProgressWindow* window = openAndPush(row.overGitDaemon);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->statusText(), "Status: Push operation incomplete");
     EXPECT_TRUE(window->transferDetails().startsWith(
@@ -244,13 +255,10 @@ class CancelledPushWindow : public InterruptedOperationsWindow,
 
 TEST_P(CancelledPushWindow, TheOriginsVerdictStands)
 {
-    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
-    brantel::test::BlockingStep receive(dir.filePath("steps"), "pre-receive", GetParam().hookEndsWith);
-    ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
-    QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::unique_ptr<brantel::test::BlockingStep> hook = commitAndHoldThePush(GetParam().hookEndsWith);
+    const brantel::test::BlockingStep& receive = *hook;
     const QString originBefore = trimmedGit(bare, {"rev-parse", "main"});
-    brantel::test::GitDaemon daemon;
-    serveOverGitProtocol(daemon);
+    serveOverGitProtocol();
     open();
 
     QTimer poll;
@@ -352,13 +360,9 @@ TEST_F(InterruptedOperationsWindow, LeftLockIsNamedAtOpeningAndBeforeTheCommit)
 // push has finished, and the origin holds the whole push.
 TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
 {
-    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
-    brantel::test::BlockingStep receive(dir.filePath("steps"), "pre-receive", "true");
-    ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
-    QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    brantel::test::GitDaemon daemon;
-    ASSERT_TRUE(daemon.start(dir.path()));
-    runGit(work, {"remote", "set-url", "origin", daemon.url("origin.git")});
+    const std::unique_ptr<brantel::test::BlockingStep> hook = commitAndHoldThePush("true");
+    const brantel::test::BlockingStep& receive = *hook;
+    serveOverGitProtocol();
     open();
     int endedWith = -1;
     bool endedDuringPush = false;
@@ -399,12 +403,9 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
 // quits. A box with an event loop of its own would hold the push's end under it.
 TEST_F(InterruptedOperationsWindow, QuitDuringAPushEndsWithThePushWithoutWaitingForOk)
 {
-    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
-    brantel::test::BlockingStep receive(dir.filePath("steps"), "pre-receive", "true");
-    ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
-    QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    brantel::test::GitDaemon daemon;
-    serveOverGitProtocol(daemon);
+    const std::unique_ptr<brantel::test::BlockingStep> hook = commitAndHoldThePush("true");
+    const brantel::test::BlockingStep& receive = *hook;
+    serveOverGitProtocol();
     open();
     int endedWith = -1;
     brantel::setProcessEndHook([&](int code) { endedWith = code; });
