@@ -120,6 +120,7 @@ struct SafetyRow {
     QString readinessBlocker; // readiness refuses with a blocker that contains this text
     std::function<void(RepoBuilder&, const RewriteResult&)> check;
     QList<GitWrapperRule> rules = {};
+    bool keepsRewrittenTip = false; // failed after git had finished the replay: its tip is kept on a branch
 };
 
 // The outcome, refs, reflogs, work tree, index and object store of every case; success only
@@ -164,7 +165,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              EXPECT_TRUE(result.restoreVerified);
              EXPECT_EQ(historySubjects(repo), QStringList({"c2", "c1", "root"}));
          },
-         {{"*\"commit --amend\"*", "exit 0"}}},
+         {{"*\"commit --amend\"*", "exit 0"}}, true},
         {"an ignored .env tracked earlier in the range, the rewrite succeeding",
          buildEnvLayout,
          planOf({{"c1", messageEntry("c1 reworded")}}),
@@ -222,17 +223,17 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.file("b.txt", "b\n").commitAll("c1");
          },
          planOf({{"c1", messageEntry("c1 reworded")}}),
-         false, "Git could not complete the rewrite: error: could not apply c1\nCould not apply c1", {},
+         false, "Git could not complete the rewrite: could not apply c1", {},
          [](RepoBuilder&, const RewriteResult& result) {
              EXPECT_TRUE(result.restoreVerified);
-             EXPECT_FALSE(result.error.contains("hint:"));
-             EXPECT_FALSE(result.error.contains("--continue"));
-             EXPECT_FALSE(result.error.contains("--edit-todo"));
+             for (const char* git : {"hint:", "--continue", "--edit-todo", "Rebasing (", "git add", "error:"})
+                 EXPECT_FALSE(result.error.contains(git)) << git << ": " << result.error.toStdString();
          },
          {{"*\"rebase --continue\"*",
-           "printf 'error: could not apply c1\\nhint: Resolve all conflicts manually, then run\\nhint:   git rebase "
+           "printf 'Rebasing (1/2)\\rerror: could not apply c1\\nhint: Resolve all conflicts manually, then run\\nhint:   git rebase "
            "--continue\\nhint:   git rebase --edit-todo\\nYou can amend the commit now, with\\n\\n  git commit --amend\\n\\n"
-           "Could not apply c1\\n' >&2; \"$real\" \"$@\" >/dev/null 2>&1; exit 1"}}},
+           "Could not apply c1\\n' >&2; \"$real\" \"$@\" >/dev/null 2>&1; exit 1"}},
+         true},
         {"an assume-unchanged edit",
          [](RepoBuilder& repo) {
              repo.file("a.txt", "a\n").commitAll("root");
@@ -364,6 +365,17 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
             expectedRefs.insert("refs/heads/" + kTestBackup, original);
         if (result.ok)
             expectedRefs.insert("refs/heads/main", result.newHead);
+        const QMap<QString, QString> refsAfter = refs(*repo);
+        for (auto ref = refsAfter.cbegin(); ref != refsAfter.cend(); ++ref) {
+            if (!ref.key().startsWith("refs/heads/brantel/history-restore-"))
+                continue;
+            EXPECT_TRUE(row.keepsRewrittenTip) << ref.key().toStdString();
+            EXPECT_EQ(runGit(repo->path(), {"merge-base", "--is-ancestor", original, ref.value()}).exitCode, 1)
+                << "the kept tip is the rewritten history";
+            EXPECT_EQ(result.notes.filter("on branch " + ref.key().mid(11) + ".").size(), 1) << result.notes.join('\n').toStdString();
+            expectedRefs.insert(ref.key(), ref.value());
+        }
+        EXPECT_EQ(expectedRefs.size(), refsBefore.size() + (result.repositoryChanged ? 1 : 0) + (row.keepsRewrittenTip ? 1 : 0));
         EXPECT_EQ(refs(*repo), expectedRefs);
         const QStringList reflogAfter = reflog(*repo, "refs/heads/main");
         EXPECT_EQ(reflogAfter.mid(reflogAfter.size() - reflogBefore.size()), reflogBefore) << "no reflog entry is lost";

@@ -164,6 +164,7 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         bool asks;
         QStringList lostFiles;
         bool keepsCommits;
+        QString untrackedStays = {}; // a file the user made that no commit tracks: it stays
     };
     const Row rows[] = {
         {"killed while git writes the first replayed commit", "*\"rebase --interactive\"*", "secret.txt", false, nullptr,
@@ -184,6 +185,22 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
          [](RepoBuilder& repo) { repo.checkout("keep").file("b.txt", "edited on keep\n"); }, true, {"b.txt"}, false},
         {"a new file staged on the stopped rebase", "*\"commit --amend\"*", QString(), true,
          [](RepoBuilder& repo) { repo.file("n.txt", "new\n").stage({"n.txt"}); }, true, {"n.txt"}, false},
+        {"the user amended the rewritten tip with a file change", "*\"merge-base --is-ancestor\"*", QString(), false,
+         [](RepoBuilder& repo) {
+             repo.file("a.txt", "amended by the user\n");
+             // As a user does it: now, after the rewrite started (the fixture's commits are dated 2023).
+             QProcess amend;
+             amend.setWorkingDirectory(repo.path());
+             amend.start("git", {"commit", "-q", "-a", "--amend", "-m", "c3 amended by the user"});
+             amend.closeWriteChannel();
+             ASSERT_TRUE(amend.waitForFinished(60000));
+             ASSERT_EQ(amend.exitCode(), 0) << amend.readAllStandardError().toStdString();
+         },
+         true, {}, true},
+        {"an untracked file that no commit tracks, made on the stopped rebase", "*\"commit --amend\"*", QString(), true,
+         [](RepoBuilder& repo) { repo.file("notes.txt", "the user's notes\n"); }, false, {}, false, "notes.txt"},
+        {"an untracked file where the original branch tracks one", "*\"commit --amend\"*", QString(), true,
+         [](RepoBuilder& repo) { repo.file("c.txt", "the user's own c\n"); }, true, {"c.txt"}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -226,6 +243,9 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         auto* dialog = new HistoryPublishingReviewDialog(repo->path());
         dialog->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
+        // The stored findings' load starts after the history's.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
         QPushButton* stopAndRestore = buttonWithText(*dialog, "Stop and Restore");
         ASSERT_NE(stopAndRestore, nullptr);
         ASSERT_TRUE(stopAndRestore->isEnabled());
@@ -253,7 +273,8 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
             for (const QString& path : row.lostFiles)
                 EXPECT_TRUE(question.contains("\n  " + path + "\n")) << question.toStdString();
             if (row.keepsCommits) {
-                EXPECT_TRUE(question.contains(" later work\n")) << question.toStdString();
+                const QString later = repo->git({"log", "-1", "--format=%s", worked.refs.value("refs/heads/main")});
+                EXPECT_TRUE(question.contains(" " + later + "\n")) << question.toStdString();
             }
             for (const char* own : {" c3\n", " c2 reworded\n", " add secret\n"})
                 EXPECT_FALSE(question.contains(own)) << "the rewrite's own commit is not later work: " << question.toStdString();
@@ -287,19 +308,27 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         QMap<QString, QString> expectedRefs = before.refs;
         expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
         const QStringList kept = restoreRefs(after.refs);
+        // A branch tip that moved, to the rewrite's commits or to the user's, is kept.
+        const QString tipBeforeRestore = worked.refs.value("refs/heads/main");
         if (row.keepsCommits) {
+            EXPECT_NE(tipBeforeRestore, before.head);
+        }
+        if (tipBeforeRestore != before.head) {
             ASSERT_EQ(kept.size(), 1);
             EXPECT_TRUE(prompts.shown.last().text.contains("on branch " + kept.first().mid(11) + "."))
                 << prompts.shown.last().text.toStdString();
-            EXPECT_EQ(after.refs.value(kept.first()), worked.refs.value("refs/heads/main"));
-            expectedRefs.insert(kept.first(), worked.refs.value("refs/heads/main"));
+            EXPECT_EQ(after.refs.value(kept.first()), tipBeforeRestore);
+            expectedRefs.insert(kept.first(), tipBeforeRestore);
         } else {
             EXPECT_TRUE(kept.isEmpty());
         }
         EXPECT_EQ(lines(after.refs), lines(expectedRefs));
         EXPECT_EQ(after.headRef, "refs/heads/main");
         EXPECT_EQ(after.head, before.head);
-        EXPECT_EQ(lines(after.files), lines(before.files)) << "tracked, untracked and ignored files as before the rewrite";
+        QMap<QString, QByteArray> expectedFiles = before.files;
+        if (!row.untrackedStays.isEmpty())
+            expectedFiles.insert(row.untrackedStays, worked.files.value(row.untrackedStays));
+        EXPECT_EQ(lines(after.files), lines(expectedFiles)) << "tracked, untracked and ignored files as before the rewrite";
         EXPECT_EQ(after.index, before.index);
         EXPECT_EQ(after.mainReflog.mid(after.mainReflog.size() - before.mainReflog.size()), before.mainReflog);
         EXPECT_FALSE(QFileInfo::exists(gitDir + "/rebase-merge"));
@@ -507,6 +536,9 @@ protected:
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
+        // The stored findings' load starts after the history's.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
         QCoreApplication::processEvents();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
         table = dialog->findChild<QTableWidget*>("CommitTable");
