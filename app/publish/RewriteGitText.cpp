@@ -99,15 +99,15 @@ QString rewriteFailureText(const PublishingGitResult& result, const QStringList&
 
     QStringList said;
     if (!untracked.isEmpty())
-        said << gitText("files that Git does not track are where the replay writes files: %1").arg(named(untracked));
+        said << gitText("files that Git does not track are in the way: %1").arg(named(untracked));
     if (!removed.isEmpty())
-        said << gitText("files that Git does not track would be removed by the replay: %1").arg(named(removed));
+        said << gitText("files that Git does not track would be removed: %1").arg(named(removed));
     if (!changed.isEmpty())
-        said << gitText("files changed in the work tree are in the way of the replay: %1").arg(named(changed));
+        said << gitText("files changed in the work tree are in the way: %1").arg(named(changed));
     if (workTreeChanges && changed.isEmpty() && conflicted.isEmpty())
         said << (changedPaths.isEmpty()
-                     ? gitText("Git would not go on over changes in the work tree or the index that the rewrite did not make")
-                     : gitText("Git would not go on over changes that the rewrite did not make: %1").arg(named(changedPaths)));
+                     ? gitText("the work tree or the index holds changes that the rewrite did not make")
+                     : gitText("the work tree holds changes that the rewrite did not make: %1").arg(named(changedPaths)));
     if (!conflicted.isEmpty())
         said << gitText("the changes conflict in %1").arg(named(conflicted));
     said << otherConflicts;

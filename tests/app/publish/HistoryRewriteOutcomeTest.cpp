@@ -28,15 +28,20 @@ using namespace brantel::test;
 namespace {
 
 // Every file of the work tree outside .git, tracked, untracked and ignored alike, with its bytes
-// and permissions.
+// and permissions, and every folder with its permissions.
 QMap<QString, QByteArray> workTreeFiles(const RepoBuilder& repo) {
     QMap<QString, QByteArray> files;
-    QDirIterator it(repo.path(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(repo.path(), QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(repo.path()).relativeFilePath(path);
-        if (relative.startsWith(".git/"))
+        if (relative == ".git" || relative.startsWith(".git/"))
             continue;
+        if (QFileInfo(path).isDir()) {
+            files.insert(relative + "/", "[folder mode " + QByteArray::number(int(QFileInfo(path).permissions()), 16) + "]");
+            continue;
+        }
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
         files.insert(relative, file.readAll() + "\n[mode " + QByteArray::number(int(QFileInfo(path).permissions()), 16) + "]");
@@ -69,6 +74,24 @@ void buildEnvLayout(RepoBuilder& repo) {
     repo.file(".env", "TOKEN=current-and-only-copy\n");
     repo.file("build/out.o", "an ignored file no commit tracks\n");
     QFile::setPermissions(repo.path() + "/.env", QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The same secret with an ignored build folder (0700) whose object file the range tracked, and
+// an empty ignored cache folder (0700) the range put a file in: the replay removes both folders
+// and makes them again with its own mode.
+void buildFolderLayout(RepoBuilder& repo) {
+    repo.file("a.txt", "1\n").commitAll("root");
+    repo.file(".env", "TOKEN=leaked-in-history\n").file("build/out.o", "old build\n").file("cache/keep.txt", "k\n").commitAll("add env");
+    repo.file("a.txt", "2\n").commitAll("c1");
+    repo.file("a.txt", "3\n").commitAll("c2");
+    repo.remove(".env").remove("build/out.o").remove("cache/keep.txt").file(".gitignore", ".env\nbuild/\ncache/\n").commitAll("remove env");
+    repo.file("b.txt", "b\n").commitAll("last");
+    repo.file(".env", "TOKEN=current-and-only-copy\n").file("build/out.o", "current build\n");
+    QFile::setPermissions(repo.path() + "/.env", QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(repo.path() + "/build/out.o", QFile::ReadOwner | QFile::WriteOwner);
+    QDir(repo.path()).mkdir("cache");
+    for (const char* folder : {"/build", "/cache"})
+        QFile::setPermissions(repo.path() + folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // Each plan entry, read back from the new history: a dropped commit and its message gone, every
@@ -190,6 +213,18 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              EXPECT_EQ(repo.git({"log", "--format=%H", "-S", "leaked-in-history", "main"}), "") << "the branch holds the token nowhere";
              ASSERT_EQ(result.resolvedDeletions.size(), 1);
              EXPECT_EQ(result.resolvedDeletions[0].path, ".env");
+         }},
+        {"ignored files and folders of modes 0600 and 0700, an empty one among them, the rewrite succeeding",
+         buildFolderLayout, planOf({{"c1", messageEntry("c1 reworded")}}), true, {}, {},
+         [](RepoBuilder& repo, const RewriteResult& result) {
+             EXPECT_EQ(result.keptIgnoredFiles, QStringList({".env", "build/out.o"}));
+             EXPECT_TRUE(QDir(repo.path() + "/cache").isEmpty());
+         }},
+        {"ignored files and folders of modes 0600 and 0700, the rewrite failing on a conflict",
+         buildFolderLayout, planOf({{"c1", dropEntry()}}), false, "Git encountered replay conflicts in: a.txt.", {},
+         [](RepoBuilder&, const RewriteResult& result) {
+             EXPECT_TRUE(result.restoreVerified);
+             EXPECT_EQ(result.keptIgnoredFiles, QStringList({".env", "build/out.o"}));
          }},
         {"an ignored .env kept in a git directory on another file system, the rewrite failing on a conflict",
          [&](RepoBuilder& repo) {
@@ -438,6 +473,142 @@ TEST(HistoryRewriteOutcome, KilledRewriteGetsTheIgnoredFileBackFromStopAndRestor
     EXPECT_EQ(workTreeFiles(*repo), filesBefore);
     EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(gitDir)));
     EXPECT_TRUE(fsckClean(*repo));
+}
+
+// A killed run's records as an earlier version wrote them: a journal without the log of the
+// rewrite's own commits and the kept files as a bare list. Both are read; with no commit known
+// as the rewrite's, the commits on the detached HEAD are asked about and kept, and the kept
+// .env comes back.
+TEST(HistoryRewriteOutcome, RecordsOfAnEarlierVersionAreStillRead) {
+    PublishFixture fixture;
+    auto repo = fixture.repository();
+    buildEnvLayout(*repo);
+    const QString original = repo->head();
+    const QMap<QString, QString> refsBefore = refs(*repo);
+    const QMap<QString, QByteArray> filesBefore = workTreeFiles(*repo);
+    const QString gitDir = repo->git({"rev-parse", "--absolute-git-dir"});
+    QFile planFile(fixture.path("plan.json"));
+    ASSERT_TRUE(planFile.open(QIODevice::WriteOnly));
+    planFile.write(QJsonDocument(QJsonArray{QJsonObject{{"commit", commitWithSubject(*repo, "c1")}, {"message", "c1 reworded"}}}).toJson());
+    planFile.close();
+    writeGitWrapper(fixture.path("wrapper"), {{"*\"commit --amend\"*", blockAfterSnippet()}});
+    QString failure;
+    ASSERT_TRUE(killDriverWhenBlocked(*repo, fixture.path("wrapper"), planFile.fileName(), &failure)) << failure.toStdString();
+    auto rewrite = [](const QString& path, const std::function<QByteArray(const QByteArray&)>& change) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray changed = change(file.readAll());
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(changed);
+    };
+    rewrite(rewriteJournalPath(gitDir), [](const QByteArray& data) {
+        QJsonObject journal = QJsonDocument::fromJson(data).object();
+        EXPECT_TRUE(journal.contains("own_commits_log"));
+        journal.remove("own_commits_log");
+        return QJsonDocument(journal).toJson();
+    });
+    rewrite(keptIgnoredFilesFolder(gitDir) + "/kept-files.json", [](const QByteArray& data) {
+        return QJsonDocument(QJsonDocument::fromJson(data).object().value("files").toArray()).toJson();
+    });
+    const QString detached = repo->head();
+    ASSERT_NE(detached, original);
+
+    QString problem;
+    const std::optional<RewriteJournal> journal = readRewriteJournal(gitDir, &problem);
+    ASSERT_TRUE(journal) << problem.toStdString();
+    EXPECT_FALSE(journal->recordsOwnCommits);
+    EXPECT_TRUE(journal->ownCommits.isEmpty());
+    const RewriteResult asked = restoreInterruptedRewrite("git", repo->path(), *journal, nullptr);
+    ASSERT_TRUE(asked.needsConfirmation) << asked.error.toStdString();
+    EXPECT_TRUE(asked.confirmationText.contains("Commits on the detached HEAD that are not part of the rewrite"))
+        << asked.confirmationText.toStdString();
+    const RewriteResult restored =
+        restoreInterruptedRewrite("git", repo->path(), *journal, nullptr, RestoreConfirmation{asked.inspectedState, asked.restoreRef});
+    EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
+    EXPECT_TRUE(restored.error.contains("back in the work tree: .env")) << restored.error.toStdString();
+    QMap<QString, QString> expected = refsBefore;
+    expected.insert("refs/heads/" + kTestBackup, original);
+    expected.insert("refs/heads/" + asked.restoreRef + "-detached", detached);
+    EXPECT_EQ(refs(*repo), expected);
+    EXPECT_EQ(workTreeFiles(*repo), filesBefore);
+    EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(gitDir)));
+    EXPECT_TRUE(fsckClean(*repo));
+}
+
+// Killed while git writes the replay's first tree, the kept .env (mode 0600) already written by
+// git with its own mode, then Stop and Restore: git's write gives way to the kept file, which
+// comes back with its bytes and mode; a file someone else put there stays, and the message says
+// where the kept one waits.
+TEST(HistoryRewriteOutcome, AKillWhileGitWritesTheKeptFileGivesItBackWithItsMode) {
+    const struct {
+        const char* name;
+        QByteArray env;      // the user's .env
+        QByteArray madeLater; // written in git's place after the kill; empty: git's write stays
+    } rows[] = {
+        {"the same bytes as the committed .env", "TOKEN=leaked-in-history\n", {}},
+        {"other bytes than the committed .env", "TOKEN=current-and-only-copy\n", {}},
+        {"a new .env made after the kill", "TOKEN=current-and-only-copy\n", "TOKEN=made-after-the-kill\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PublishFixture fixture;
+        auto repo = fixture.repository();
+        buildEnvLayout(*repo);
+        repo->file(".env", row.env);
+        QFile::setPermissions(repo->path() + "/.env", QFile::ReadOwner | QFile::WriteOwner);
+        const QString original = repo->head();
+        const QMap<QString, QString> refsBefore = refs(*repo);
+        const QMap<QString, QByteArray> filesBefore = workTreeFiles(*repo);
+        const QString gitDir = repo->git({"rev-parse", "--absolute-git-dir"});
+        QFile planFile(fixture.path("plan.json"));
+        ASSERT_TRUE(planFile.open(QIODevice::WriteOnly));
+        planFile.write(QJsonDocument(QJsonArray{QJsonObject{{"commit", commitWithSubject(*repo, "c1")}, {"message", "c1 reworded"}}}).toJson());
+        planFile.close();
+        // The replay's first tree holds .env and a.txt; git stops in a.txt, after .env.
+        const QString wrapper = fixture.path("wrapper");
+        writeGitWrapper(wrapper, {{"*\"rebase --interactive\"*", stopWhileWritingSnippet(wrapper, "a.txt")}});
+        QString failure;
+        ASSERT_TRUE(killDriverWhenBlocked(*repo, wrapper, planFile.fileName(), &failure)) << failure.toStdString();
+        const QString env = repo->path() + "/.env";
+        ASSERT_TRUE(QFileInfo::exists(env)) << "git wrote .env before it stopped";
+        EXPECT_EQ(QFileInfo(env).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup | QFile::ReadOther)
+            << "with its own mode";
+        ASSERT_TRUE(QFileInfo::exists(gitDir + "/index.lock")) << "git was stopped while it held the index";
+        // What Stop and Restore does once the user has confirmed that no git runs.
+        for (const QString& lock : leftoverGitLockFiles(gitDir))
+            QFile::remove(lock);
+        if (!row.madeLater.isEmpty())
+            repo->file(".env", row.madeLater);
+
+        QString problem;
+        const std::optional<RewriteJournal> journal = readRewriteJournal(gitDir, &problem);
+        ASSERT_TRUE(journal) << problem.toStdString();
+        const RewriteResult restored = restoreInterruptedRewrite("git", repo->path(), *journal, nullptr);
+        QMap<QString, QString> expected = refsBefore;
+        expected.insert("refs/heads/" + kTestBackup, original);
+        EXPECT_EQ(refs(*repo), expected);
+        EXPECT_EQ(repo->head(), original);
+        EXPECT_TRUE(fsckClean(*repo));
+        const QString kept = keptIgnoredFilesFolder(gitDir) + "/files/.env";
+        if (row.madeLater.isEmpty()) {
+            EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
+            EXPECT_EQ(workTreeFiles(*repo), filesBefore);
+            EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(gitDir)));
+            continue;
+        }
+        EXPECT_FALSE(restored.restoreVerified);
+        EXPECT_TRUE(restored.error.contains("the ignored file .env could not be put back: the work tree holds other content "
+                                            "there; the kept file waits in " + QDir::toNativeSeparators(kept)))
+            << restored.error.toStdString();
+        QFile madeLater(env);
+        ASSERT_TRUE(madeLater.open(QIODevice::ReadOnly));
+        EXPECT_EQ(madeLater.readAll(), row.madeLater);
+        QFile keptFile(kept);
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keptFile.readAll(), row.env);
+        EXPECT_EQ(QFileInfo(kept).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner) << "the user's mode";
+    }
 }
 
 // Which ignored files a replay would write over or remove: the path itself, a tracked folder

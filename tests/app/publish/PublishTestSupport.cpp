@@ -150,6 +150,16 @@ QString blockAfterSnippet() {
     return QStringLiteral("\"$real\" \"$@\"; touch \"$ctl/blocked\"; exec sleep 600");
 }
 
+QString stopWhileWritingSnippet(const QString& wrapperFolder, const QString& path) {
+    QDir().mkpath(wrapperFolder);
+    QFile attributes(QDir(wrapperFolder).filePath("attributes"));
+    EXPECT_TRUE(attributes.open(QIODevice::WriteOnly));
+    attributes.write(path.toUtf8() + " filter=stop\n");
+    attributes.close();
+    writeExecutable(QDir(wrapperFolder).filePath("smudge"), "touch \"$(dirname \"$0\")/blocked\"\nexec sleep 600\n");
+    return "exec \"$real\" -c core.attributesFile=\"$ctl/attributes\" -c filter.stop.smudge=\"$ctl/smudge\" \"$@\"";
+}
+
 bool waitForBlocked(const QString& folder, int deadlineMs) {
     const QDeadlineTimer deadline(deadlineMs);
     while (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("blocked")))) {

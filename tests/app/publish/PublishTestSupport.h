@@ -75,6 +75,9 @@ QString writeGitWrapper(const QString& folder, const QList<GitWrapperRule>& rule
 QString failSnippet(int exitCode, const QString& error);
 QString blockBeforeSnippet();
 QString blockAfterSnippet();
+// A snippet that runs git with a smudge filter on `path` that stops (touching "blocked"), so
+// that git is stopped while it writes the work tree and holds the index lock.
+QString stopWhileWritingSnippet(const QString& wrapperFolder, const QString& path);
 // Waits for the wrapper's "blocked" marker, up to the deadline.
 bool waitForBlocked(const QString& folder, int deadlineMs = 120000);
 
