@@ -10,6 +10,7 @@
 #include "RewriteGitText.h"
 #include "RewritePlanText.h"
 #include "RewriteReadinessCheck.h"
+#include "SafetySnapshot.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -166,6 +167,7 @@ private:
     RewriteResult abortAndRestoreRewrite(const QString& reason, const RestoreInspection* inspected = nullptr,
                                          const QString& restoreRef = QString());
     QString keepCurrentTips(const RestoreInspection& inspection, const QString& restoreRef);
+    QString keepChangedFiles(const RestoreInspection& inspection);
     void recordRestoreFailure(const QString& problems);
     RestoreGit inspectionGit() const {
         return [this](const QStringList& arguments, int timeoutSeconds, const QByteArray& input) {
@@ -981,6 +983,32 @@ QString RewriteRun::keepCurrentTips(const RestoreInspection& inspection, const Q
     return QString();
 }
 
+// The changed files the restore will replace (those the confirmed question named, or all of
+// them when the repository could not be compared) go into a safety snapshot before the first
+// reset; the finish text names it.
+QString RewriteRun::keepChangedFiles(const RestoreInspection& inspection) {
+    if (inspection.ok && inspection.changedFiles.isEmpty())
+        return QString();
+    git::SafetySnapshotRequest request;
+    request.step = engineText("Restore of the history rewrite of %1").arg(job.branch).toStdString();
+    for (const QString& path : inspection.changedFiles)
+        request.untrackedPaths.push_back(path.toStdString());
+    const git::SafetySnapshot taken = git::takeSafetySnapshot(QFile::encodeName(job.repositoryPath).toStdString(), request);
+    if (!taken.ok)
+        return engineText("no safety snapshot of the changed files could be kept (%1)").arg(QString::fromStdString(taken.error));
+    result.safetySnapshot = QString::fromStdString(taken.refName);
+    const QString line = inspection.changedFiles.isEmpty()
+                             ? engineText("Kept the work tree and the index as they were in the safety snapshot %1; \"git stash "
+                                          "apply --index %1\" brings them back.")
+                                   .arg(result.safetySnapshot)
+                             : engineText("Kept the changed files (%1) in the safety snapshot %2; \"git stash apply --index %2\" "
+                                          "brings them back.")
+                                   .arg(inspection.changedFiles.join(QStringLiteral(", ")), result.safetySnapshot);
+    result.notes << line;
+    reportProgress(line);
+    return QString();
+}
+
 RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const RestoreInspection* inspected,
                                                  const QString& restoreRef) {
     reportProgress(engineText("Stopping rewrite: %1").arg(reason));
@@ -1019,6 +1047,8 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const Re
     if (!keepFailure.isEmpty() && !inspected->ok)
         keepFailure = engineText("could not compare the repository with the start of the rewrite (%1), and %2")
                           .arg(inspected->error, keepFailure);
+    if (keepFailure.isEmpty())
+        keepFailure = keepChangedFiles(*inspected);
     if (!keepFailure.isEmpty()) {
         result.ok = false;
         result.error = reason + engineText("\n\nAutomatic restoration was not carried out: %1. Nothing was reset. The "

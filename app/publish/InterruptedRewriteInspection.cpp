@@ -241,9 +241,11 @@ QString restoreLossText(const RestoreInspection& inspection, const RewriteJourna
                     .arg(listed(inspection.changedFiles));
     for (const QString& failure : journal.restoreFailures)
         text += inspectionText("An earlier Stop and Restore could not be verified: %1\n\n").arg(failure);
-    text += inspectionText("Put %1 back at %2 anyway? To keep the changes, cancel, commit or copy them elsewhere, and use "
-                           "Stop and Restore again.")
-                .arg(journal.branch, shortCommitId(journal.originalHead));
+    text += inspectionText("Put %1 back at %2 anyway? ").arg(journal.branch, shortCommitId(journal.originalHead));
+    if (!inspection.changedFiles.isEmpty())
+        text += inspectionText("The changed files are kept in a safety snapshot first. ");
+    text += inspectionText("To keep the changes in place, cancel, commit or copy them elsewhere, and use Stop and Restore "
+                           "again.");
     return text;
 }
 

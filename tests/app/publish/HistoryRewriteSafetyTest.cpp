@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -106,6 +107,12 @@ void writePlanFile(const QString& path, const RepoBuilder& repo) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(plan).toJson());
+}
+
+// The safety snapshot a text names ("refs/brantel/safety/<date>-<time>"); empty when none.
+QString snapshotNamedIn(const QString& text) {
+    static const QRegularExpression ref(QStringLiteral("refs/brantel/safety/[0-9]{8}-[0-9]{6}(-[0-9]+)?"));
+    return ref.match(text).captured(0);
 }
 
 // Readable in a failure message.
@@ -297,6 +304,13 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         const RepoState after = stateOf(*repo);
         QMap<QString, QString> expectedRefs = before.refs;
         expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+        // The files the confirmed restore replaced wait in the safety snapshot the box names.
+        const QString snapshot = snapshotNamedIn(prompts.shown.last().text);
+        EXPECT_EQ(snapshot.isEmpty(), row.lostFiles.isEmpty()) << prompts.shown.last().text.toStdString();
+        for (const QString& path : row.lostFiles)
+            EXPECT_EQ(gitBytes(repo->path(), {"show", snapshot + ":" + path}), worked.files.value(path)) << path.toStdString();
+        if (!snapshot.isEmpty())
+            expectedRefs.insert(snapshot, after.refs.value(snapshot));
         const QStringList kept = restoreRefs(after.refs);
         // A branch tip that moved, to the rewrite's commits or to the user's, is kept.
         const QString tipBeforeRestore = worked.refs.value("refs/heads/main");
@@ -385,9 +399,17 @@ TEST(RewriteSafety, WorkDoneWhileTheRewriteRunsIsLeftAloneAndAskedAbout) {
         const RewriteResult restored = restoreInterruptedRewrite(
             "git", repo->path(), *journal, {}, RestoreConfirmation{failed.inspectedState, failed.restoreRef});
         EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
+        ASSERT_TRUE(restored.safetySnapshot.startsWith("refs/brantel/safety/")) << restored.notes.join('\n').toStdString();
+        EXPECT_EQ(restored.notes.filter("Kept the changed files (" + row.path + ") in the safety snapshot " +
+                                        restored.safetySnapshot + "; \"git stash apply --index " + restored.safetySnapshot +
+                                        "\" brings them back.")
+                      .size(),
+                  1)
+            << restored.notes.join('\n').toStdString();
         const RepoState after = stateOf(*repo);
         QMap<QString, QString> expectedRefs = before.refs;
         expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+        expectedRefs.insert(restored.safetySnapshot, after.refs.value(restored.safetySnapshot));
         EXPECT_EQ(lines(after.refs), lines(expectedRefs));
         EXPECT_EQ(after.headRef, "refs/heads/main");
         EXPECT_EQ(after.head, before.head);
@@ -395,6 +417,14 @@ TEST(RewriteSafety, WorkDoneWhileTheRewriteRunsIsLeftAloneAndAskedAbout) {
         EXPECT_FALSE(QFileInfo::exists(rewriteJournalPath(job.gitDir)));
         QString fsck;
         EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
+        // What the user made during the run comes back from the snapshot.
+        EXPECT_TRUE(gitBytes(repo->path(), {"show", restored.safetySnapshot + ":" + row.path}).endsWith(row.bytes));
+        if (row.path == "a.txt") {
+            gitBytes(repo->path(), {"stash", "apply", "--index", restored.safetySnapshot});
+            QFile back(file);
+            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+            EXPECT_EQ(back.readAll(), before.files.value("a.txt") + row.bytes);
+        }
     }
 }
 
@@ -785,6 +815,11 @@ TEST_F(ReviewWindow, WorkDoneWhileTheRewriteRunsIsAskedAboutBeforeAnythingIsRese
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isRewriteRunning() && shownTitles(prompts).size() == 2; }, 120000))
         << shownTitles(prompts).join(", ").toStdString();
     EXPECT_EQ(shownTitles(prompts), QStringList({"Later work would be lost", "History restored"}));
+    EXPECT_TRUE(prompts.shown.first().text.contains("The changed files are kept in a safety snapshot first."));
+    const QString snapshot = snapshotNamedIn(prompts.shown.last().text);
+    ASSERT_FALSE(snapshot.isEmpty()) << prompts.shown.last().text.toStdString();
+    EXPECT_TRUE(gitBytes(repo->path(), {"show", snapshot + ":a.txt"}).endsWith("added by the user\n"));
+    EXPECT_TRUE(dialog->activityLines().filter(snapshot).size() >= 1);
     const RepoState after = stateOf(*repo);
     EXPECT_EQ(after.head, before.head);
     EXPECT_EQ(after.headRef, "refs/heads/main");

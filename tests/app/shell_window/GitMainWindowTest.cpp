@@ -934,7 +934,7 @@ TEST_F(AttachedWindowTest, ARewriteThatMeetsTheUsersEditAsksBeforeAnythingIsRese
     auto* editor = review->findChild<QPlainTextEdit*>(QStringLiteral("MessageEditor"));
     QPushButton* queue = brantel::test::buttonWithText(*review, QStringLiteral("Queue Message Edit"));
     ASSERT_TRUE(table && editor && queue);
-    for (const QString subject : {QStringLiteral("second"), QStringLiteral("third")}) {
+    for (const QString& subject : {QStringLiteral("second"), QStringLiteral("third")}) {
         for (int row = 0; row < table->rowCount(); ++row)
             if (table->item(row, 6)->text() == subject)
                 table->selectRow(row);
