@@ -438,40 +438,54 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
     }
 }
 
+struct EnvLayoutBeforeTheKill {
+    QString original;
+    QMap<QString, QString> refs;
+    QMap<QString, QByteArray> files;
+    QString gitDir;
+};
+
+// Builds the .env layout, notes it in start, rewords c1 and kills the program once the replay
+// has amended it, so that the replay stands on the commit that tracks .env.
+bool killWhileTheReplayTracksEnv(PublishFixture& fixture, RepoBuilder& repo, EnvLayoutBeforeTheKill* start, QString* failure) {
+    buildEnvLayout(repo);
+    *start = {repo.head(), refs(repo), workTreeFiles(repo), repo.git({"rev-parse", "--absolute-git-dir"})};
+    QFile planFile(fixture.path("plan.json"));
+    if (!planFile.open(QIODevice::WriteOnly)) {
+        *failure = "cannot write " + planFile.fileName();
+        return false;
+    }
+    planFile.write(QJsonDocument(QJsonArray{QJsonObject{{"commit", commitWithSubject(repo, "c1")}, {"message", "c1 reworded"}}}).toJson());
+    planFile.close();
+    writeGitWrapper(fixture.path("wrapper"), {{"*\"commit --amend\"*", blockAfterSnippet()}});
+    return killDriverWhenBlocked(repo, fixture.path("wrapper"), planFile.fileName(), failure);
+}
+
 // The .env layout with the program killed while the replay stands on the commit that tracks
 // .env: the file waits outside the work tree, and Stop and Restore from the journal puts it back.
 TEST(HistoryRewriteOutcome, KilledRewriteGetsTheIgnoredFileBackFromStopAndRestore) {
     PublishFixture fixture;
     auto repo = fixture.repository();
-    buildEnvLayout(*repo);
-    const QString original = repo->head();
-    const QMap<QString, QString> refsBefore = refs(*repo);
-    const QMap<QString, QByteArray> filesBefore = workTreeFiles(*repo);
-    const QString gitDir = repo->git({"rev-parse", "--absolute-git-dir"});
-    QFile planFile(fixture.path("plan.json"));
-    ASSERT_TRUE(planFile.open(QIODevice::WriteOnly));
-    planFile.write(QJsonDocument(QJsonArray{QJsonObject{{"commit", commitWithSubject(*repo, "c1")}, {"message", "c1 reworded"}}}).toJson());
-    planFile.close();
-    writeGitWrapper(fixture.path("wrapper"), {{"*\"commit --amend\"*", blockAfterSnippet()}});
+    EnvLayoutBeforeTheKill start;
     QString failure;
-    ASSERT_TRUE(killDriverWhenBlocked(*repo, fixture.path("wrapper"), planFile.fileName(), &failure)) << failure.toStdString();
+    ASSERT_TRUE(killWhileTheReplayTracksEnv(fixture, *repo, &start, &failure)) << failure.toStdString();
     EXPECT_EQ(repo->git({"show", "HEAD:.env"}), "TOKEN=leaked-in-history") << "the replay stands where .env is tracked";
-    QFile kept(keptIgnoredFilesFolder(gitDir) + "/files/.env");
+    QFile kept(keptIgnoredFilesFolder(start.gitDir) + "/files/.env");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "TOKEN=current-and-only-copy\n");
     kept.close();
 
     QString problem;
-    const std::optional<RewriteJournal> journal = readRewriteJournal(gitDir, &problem);
+    const std::optional<RewriteJournal> journal = readRewriteJournal(start.gitDir, &problem);
     ASSERT_TRUE(journal) << problem.toStdString();
     const RewriteResult restored = restoreInterruptedRewrite("git", repo->path(), *journal, nullptr);
     EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
     EXPECT_TRUE(restored.error.contains("back in the work tree: .env")) << restored.error.toStdString();
-    QMap<QString, QString> expected = refsBefore;
-    expected.insert("refs/heads/" + kTestBackup, original);
+    QMap<QString, QString> expected = start.refs;
+    expected.insert("refs/heads/" + kTestBackup, start.original);
     EXPECT_EQ(refs(*repo), expected);
-    EXPECT_EQ(workTreeFiles(*repo), filesBefore);
-    EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(gitDir)));
+    EXPECT_EQ(workTreeFiles(*repo), start.files);
+    EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(start.gitDir)));
     EXPECT_TRUE(fsckClean(*repo));
 }
 
@@ -482,18 +496,9 @@ TEST(HistoryRewriteOutcome, KilledRewriteGetsTheIgnoredFileBackFromStopAndRestor
 TEST(HistoryRewriteOutcome, RecordsOfAnEarlierVersionAreStillRead) {
     PublishFixture fixture;
     auto repo = fixture.repository();
-    buildEnvLayout(*repo);
-    const QString original = repo->head();
-    const QMap<QString, QString> refsBefore = refs(*repo);
-    const QMap<QString, QByteArray> filesBefore = workTreeFiles(*repo);
-    const QString gitDir = repo->git({"rev-parse", "--absolute-git-dir"});
-    QFile planFile(fixture.path("plan.json"));
-    ASSERT_TRUE(planFile.open(QIODevice::WriteOnly));
-    planFile.write(QJsonDocument(QJsonArray{QJsonObject{{"commit", commitWithSubject(*repo, "c1")}, {"message", "c1 reworded"}}}).toJson());
-    planFile.close();
-    writeGitWrapper(fixture.path("wrapper"), {{"*\"commit --amend\"*", blockAfterSnippet()}});
+    EnvLayoutBeforeTheKill start;
     QString failure;
-    ASSERT_TRUE(killDriverWhenBlocked(*repo, fixture.path("wrapper"), planFile.fileName(), &failure)) << failure.toStdString();
+    ASSERT_TRUE(killWhileTheReplayTracksEnv(fixture, *repo, &start, &failure)) << failure.toStdString();
     auto rewrite = [](const QString& path, const std::function<QByteArray(const QByteArray&)>& change) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -502,20 +507,20 @@ TEST(HistoryRewriteOutcome, RecordsOfAnEarlierVersionAreStillRead) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(changed);
     };
-    rewrite(rewriteJournalPath(gitDir), [](const QByteArray& data) {
+    rewrite(rewriteJournalPath(start.gitDir), [](const QByteArray& data) {
         QJsonObject journal = QJsonDocument::fromJson(data).object();
         EXPECT_TRUE(journal.contains("own_commits_log"));
         journal.remove("own_commits_log");
         return QJsonDocument(journal).toJson();
     });
-    rewrite(keptIgnoredFilesFolder(gitDir) + "/kept-files.json", [](const QByteArray& data) {
+    rewrite(keptIgnoredFilesFolder(start.gitDir) + "/kept-files.json", [](const QByteArray& data) {
         return QJsonDocument(QJsonDocument::fromJson(data).object().value("files").toArray()).toJson();
     });
     const QString detached = repo->head();
-    ASSERT_NE(detached, original);
+    ASSERT_NE(detached, start.original);
 
     QString problem;
-    const std::optional<RewriteJournal> journal = readRewriteJournal(gitDir, &problem);
+    const std::optional<RewriteJournal> journal = readRewriteJournal(start.gitDir, &problem);
     ASSERT_TRUE(journal) << problem.toStdString();
     EXPECT_FALSE(journal->recordsOwnCommits);
     EXPECT_TRUE(journal->ownCommits.isEmpty());
@@ -527,12 +532,12 @@ TEST(HistoryRewriteOutcome, RecordsOfAnEarlierVersionAreStillRead) {
         restoreInterruptedRewrite("git", repo->path(), *journal, nullptr, RestoreConfirmation{asked.inspectedState, asked.restoreRef});
     EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
     EXPECT_TRUE(restored.error.contains("back in the work tree: .env")) << restored.error.toStdString();
-    QMap<QString, QString> expected = refsBefore;
-    expected.insert("refs/heads/" + kTestBackup, original);
+    QMap<QString, QString> expected = start.refs;
+    expected.insert("refs/heads/" + kTestBackup, start.original);
     expected.insert("refs/heads/" + asked.restoreRef + "-detached", detached);
     EXPECT_EQ(refs(*repo), expected);
-    EXPECT_EQ(workTreeFiles(*repo), filesBefore);
-    EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(gitDir)));
+    EXPECT_EQ(workTreeFiles(*repo), start.files);
+    EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(start.gitDir)));
     EXPECT_TRUE(fsckClean(*repo));
 }
 

@@ -237,12 +237,8 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
 
         ScriptedPrompts prompts;
-        auto* dialog = new HistoryPublishingReviewDialog(repo->path());
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
-        // The stored findings' load starts after the history's.
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
+        auto* dialog = openReadyReview(repo->path());
+        ASSERT_NE(dialog, nullptr);
         QPushButton* stopAndRestore = buttonWithText(*dialog, "Stop and Restore");
         ASSERT_NE(stopAndRestore, nullptr);
         ASSERT_TRUE(stopAndRestore->isEnabled());
@@ -468,11 +464,8 @@ TEST(RewriteSafety, ALockThatARunningProgramHoldsIsNeverTakenForALeftover) {
     std::optional<OpenFileHolder> holder;
     holder.emplace(lock);
     ScriptedPrompts prompts;
-    auto* dialog = new HistoryPublishingReviewDialog(repo->path());
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
+    auto* dialog = openReadyReview(repo->path());
+    ASSERT_NE(dialog, nullptr);
     const QString held = QString("a program (sleep, process %1) holds index.lock open").arg(holder->pid());
     EXPECT_TRUE(dialog->rewriteReadiness().blockers.contains("The lock files index.lock are in use: " + held.left(1).toUpper() +
                                                              held.mid(1) + ". Stop and Restore can run once it has finished."))

@@ -2,16 +2,19 @@
 
 #include "AppTestSupport.h"
 #include "HistoryLog.h"
+#include "HistoryPublishingReviewDialog.h"
 #include "RewriteReadinessCheck.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -183,6 +186,17 @@ bool killDriverWhenBlocked(const RepoBuilder& repo, const QString& wrapperFolder
     if (!blocked && failure)
         *failure = QString::fromUtf8(driver.readAllStandardError());
     return blocked;
+}
+
+publish::HistoryPublishingReviewDialog* openReadyReview(const QString& repository) {
+    auto* dialog = new publish::HistoryPublishingReviewDialog(repository);
+    dialog->show();
+    bool ready = QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000);
+    QCoreApplication::processEvents();
+    ready = ready && QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000);
+    if (!ready)
+        delete dialog;
+    return ready ? dialog : nullptr;
 }
 
 } // namespace brantel::test

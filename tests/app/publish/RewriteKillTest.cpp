@@ -99,12 +99,8 @@ TEST(RewriteKill, StopAndRestoreRecoversFromEveryPoint) {
         const QString tipAtKill = repo->git({"rev-parse", "refs/heads/main"});
 
         ScriptedPrompts prompts;
-        auto* dialog = new HistoryPublishingReviewDialog(repo->path());
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
-        // The stored findings' load starts after the history's.
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
+        auto* dialog = openReadyReview(repo->path());
+        ASSERT_NE(dialog, nullptr);
         const QString blocker = "An interrupted history rewrite was found (backup " + kTestBackup +
                                 "). Use Stop and Restore before anything else.";
         EXPECT_TRUE(dialog->rewriteReadiness().blockers.contains(blocker))
