@@ -229,6 +229,7 @@ int main(int argc, char** argv)
     window->attachTree(tree);
     window->hideGitUrls();
     installWindowConsoleCommands(window);
+    window->consoleExecutor().setHeadless(options.exitAfterCommands);
 
     console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(window, window->consoleExecutor());
     runtime->setConsole(consoleWindow);
