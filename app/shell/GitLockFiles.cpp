@@ -77,7 +77,8 @@ void findLockUser(GitLockCheck& check, const QStringList& folders)
             continue;
         const QString name = QString::fromUtf8(comm.readAll()).trimmed();
         const QDir fds(proc.filePath(entry + QStringLiteral("/fd")));
-        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QStringList openFiles = locks.isEmpty() ? QStringList() : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& fd : openFiles) {
             if (locks.contains(QFileInfo(fds.filePath(fd)).symLinkTarget())) {
                 check.gitProcess = pid;
                 check.processName = name;
@@ -141,6 +142,16 @@ GitLockCheck checkGitLocks(const QString& workTree)
         findLockUser(check, {QFileInfo(workTree).canonicalFilePath(), QFileInfo(gitDir).canonicalFilePath(),
                              QFileInfo(commonDir).canonicalFilePath()});
     return check;
+}
+
+qint64 gitProcessWorkingIn(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty())
+        return 0;
+    GitLockCheck check;
+    findLockUser(check, {canonical});
+    return check.gitProcess;
 }
 
 bool settleGitLocks(QWidget* parent, const QString& workTree, const QString& operation)

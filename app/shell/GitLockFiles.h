@@ -18,6 +18,8 @@ struct GitLockCheck {
     bool holdsLock = false; // it holds one of the locks open (else: a git program in the repository)
 };
 GitLockCheck checkGitLocks(const QString& workTree);
+// A git program working in the folder (a bare origin's, say) now; 0 when none.
+qint64 gitProcessWorkingIn(const QString& folder);
 
 // The same look at a given list of lock files: `folders` are the repository's work tree and git
 // folders, where a git program counts as at work. Fills `check.gitProcess` and what goes with it.
