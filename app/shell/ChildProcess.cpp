@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace brantel {
@@ -55,8 +56,20 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
         process.setProcessEnvironment(*request.environment);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);
-    if (request.ownSession)
-        process.setChildProcessModifier([] { ::setsid(); });
+    const pid_t caller = ::getpid();
+    const bool ownSession = request.ownSession;
+    const bool endsWithCaller = request.endsWithCaller;
+    if (ownSession || endsWithCaller)
+        process.setChildProcessModifier([caller, ownSession, endsWithCaller] {
+            if (ownSession)
+                ::setsid();
+            if (endsWithCaller) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                // A caller gone before the signal was set would never send it.
+                if (::getppid() != caller)
+                    ::_exit(127);
+            }
+        });
     QElapsedTimer timer;
     timer.start();
     process.start(request.program, request.arguments, QIODevice::ReadWrite);
