@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "Libgit2Support.h"
+#include "ParallelStatus.h"
+#include "PersistentThreads.h"
 
 namespace brantel::git {
 
@@ -58,7 +60,7 @@ public:
         workdir = git_repository_workdir(repo);
         readConfig();
         if (!readIndex() || !readHead() || !collectWorkTree() || !collectAtRisk() || !collectRequested() ||
-            !writeCommits() || !writeRef(result)) {
+            !writeBlobs() || !writeCommits() || !writeRef(result)) {
             result.error = error;
             return result;
         }
@@ -307,14 +309,48 @@ private:
         return keepFile(path, modeOf(status));
     }
 
-    // The work-tree file's bytes, as git add would store them (filters, a link's target).
+    // The work-tree file is kept with writeBlobs.
     bool keepFile(const std::string& path, git_filemode_t mode)
     {
-        TreeChange change;
-        change.mode = mode;
-        if (git_blob_create_from_workdir(&change.id, repo, path.c_str()) != 0)
-            return fail(withGitError("cannot read " + path));
-        changes[path] = change;
+        changes[path] = TreeChange{false, {}, mode};
+        pending.push_back(path);
+        return true;
+    }
+
+    // The kept files' bytes, as git add would store them (filters, a link's target). Thousands
+    // of them are written on several threads, each with a repository handle of its own.
+    bool writeBlobs()
+    {
+        const std::size_t perThread = 256;
+        const std::size_t threads =
+            std::min<std::size_t>(usableCores(), (pending.size() + perThread - 1) / perThread);
+        if (threads <= 1) {
+            for (const std::string& path : pending)
+                if (git_blob_create_from_workdir(&changes[path].id, repo, path.c_str()) != 0)
+                    return fail(withGitError("cannot read " + path));
+            return true;
+        }
+        std::vector<git_oid> ids(pending.size());
+        std::vector<std::string> errors(threads);
+        const std::string root = workdir.string();
+        PersistentThreads::run(threads, [&](std::size_t thread) {
+            git_repository* raw = nullptr;
+            if (git_repository_open_ext(&raw, root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+                errors[thread] = withGitError("the repository cannot be opened");
+                return;
+            }
+            RepositoryHandle own(raw);
+            for (std::size_t i = thread; i < pending.size(); i += threads)
+                if (git_blob_create_from_workdir(&ids[i], own.get(), pending[i].c_str()) != 0) {
+                    errors[thread] = withGitError("cannot read " + pending[i]);
+                    return;
+                }
+        });
+        for (const std::string& failed : errors)
+            if (!failed.empty())
+                return fail(failed);
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            changes[pending[i]].id = ids[i];
         return true;
     }
 
@@ -500,6 +536,7 @@ private:
     bool unborn = false;
     std::vector<std::string> conflicted;
     std::map<std::string, TreeChange> changes;
+    std::vector<std::string> pending; // kept files whose blobs are still to be written
     git_oid workCommit{};
     std::string error;
 };

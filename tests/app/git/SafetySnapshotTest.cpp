@@ -129,6 +129,25 @@ TEST(SafetySnapshot, EveryKindOfUncommittedWorkComesBackFromStashApply)
     expectRoundTrip(repo, [&] { hardReset(repo); });
 }
 
+// Hundreds of changed files are kept on several threads: every one with its own bytes.
+TEST(SafetySnapshot, ManyChangedFilesAreAllKept)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    const int files = 900;
+    for (int i = 0; i < files; ++i)
+        repo.file(QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i), QByteArray::number(i) + "\n");
+    repo.commitAll("base");
+    for (int i = 0; i < files; ++i)
+        repo.file(QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i), "changed " + QByteArray::number(i) + "\n");
+
+    const SafetySnapshot taken = snapshot(repo, "Reset");
+    ASSERT_TRUE(taken.ok) << taken.error;
+    const QString ref = QString::fromStdString(taken.refName);
+    EXPECT_EQ(repo.git({"diff", "--name-only", "HEAD", ref}).split('\n').size(), files);
+    EXPECT_EQ(repo.git({"diff", ref}), QString()) << "the snapshot differs from the work tree";
+}
+
 // A repository whose first commit is not made yet: the snapshot stands on an empty root commit
 // and applies there.
 TEST(SafetySnapshot, ARepositoryWithoutCommitsComesBack)
