@@ -67,6 +67,7 @@ class FileInfoReader;
 }
 namespace brantel::git {
 class StatusEntries;
+struct UncommittedWork;
 }
 namespace brantel::graph {
 struct Stash;
@@ -225,6 +226,16 @@ public:
     void setTargetBranch(Vantorel::Str branch);
     void guessTargetBranch(char* path);
     void printInfo();
+
+    // safety: before a step that replaces uncommitted work (work: what it would replace), with
+    // nothing to lose it goes on at once; else it asks (default Cancel) and on Yes keeps a safety
+    // snapshot first, on the open repository handle. False: the step must not run (the user said
+    // no, or no snapshot could be kept; each is said). After the step reportKeptWork names the
+    // snapshot in the status bar and the log.
+    // onlyPaths: the paths the step replaces, when it replaces only these.
+    bool keepWorkBefore(const QString& step, const brantel::git::UncommittedWork& work, const QString& replacedBy,
+                        QString& snapshotRef, const std::vector<std::string>& onlyPaths = {});
+    void reportKeptWork(const QString& step, const QString& snapshotRef);
 
     // commit: the inspector's and the side panel's commits, the HEAD summary and the inspector's
     // staged list. The Str path lists are ';'-separated (their outside form); inside the program

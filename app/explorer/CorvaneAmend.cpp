@@ -12,6 +12,7 @@
 #include "Log.h"
 #include "Prompts.h"
 #include "RepoHandles.h"
+#include "SafetySnapshot.h"
 
 using brantel::explorer::checkGitError;
 using brantel::git::ObjectHandle;
@@ -102,6 +103,14 @@ void Corvane::resetHard()
         return;
     }
     ObjectHandle commit(rawCommit);
+    QString snapshot;
+    if (!keepWorkBefore(QStringLiteral("Reset"), brantel::git::uncommittedWork(repository),
+                        QStringLiteral("the last commit"), snapshot)) {
+        commit.reset();
+        head.reset();
+        closeRepo();
+        return;
+    }
     // Index and working tree are overwritten; untracked files stay.
     const git_checkout_options options = brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force);
     checkGitError(git_reset(repository, commit.get(), GIT_RESET_HARD, &options), "reset");
@@ -109,6 +118,7 @@ void Corvane::resetHard()
     head.reset();
     closeRepo();
     update();
+    reportKeptWork(QStringLiteral("Reset"), snapshot);
 }
 
 void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bool folder)

@@ -230,7 +230,7 @@ void Corvane::showItemContextMenu(QTreeWidgetItem* item, const QPoint& position)
         return;
     const QString treePath = describeItem(*this, item).treePath;
     std::unique_ptr<QMenu> menu(createItemContextMenu(item));
-    QAction* chosen = menu->exec(position);
+    QAction* chosen = brantel::prompts().menu(menu.get(), position);
     if (!chosen)
         return;
     std::printf("triggered action %s\n", chosen->text().toUtf8().constData());

@@ -192,6 +192,7 @@ private:
         options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNREADABLE;
         // A submodule's commit is kept; its own work tree is no part of this repository.
         options.ignore_submodules = GIT_SUBMODULE_IGNORE_DIRTY;
+        limitToRequestedPaths(options);
         git_diff* raw = nullptr;
         if (git_diff_index_to_workdir(&raw, repo, index.get(), &options) != 0)
             return fail(withGitError("the work tree cannot be compared with the index"));
@@ -222,9 +223,26 @@ private:
         // A conflicted path that lost its entry in the copy (deleted on our side) is not in
         // the diff: its work-tree file is kept as well.
         for (const std::string& path : conflicted)
-            if (!changes.count(path) && !keepIfPresent(path))
+            if (!changes.count(path) && requested(path) && !keepIfPresent(path))
                 return false;
         return true;
+    }
+
+    void limitToRequestedPaths(git_diff_options& options)
+    {
+        if (request.onlyPaths.empty())
+            return;
+        pathspec.clear();
+        for (const std::string& path : request.onlyPaths)
+            pathspec.push_back(const_cast<char*>(path.c_str()));
+        options.pathspec = {pathspec.data(), pathspec.size()};
+        options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    }
+
+    bool requested(const std::string& path) const
+    {
+        return request.onlyPaths.empty() ||
+               std::find(request.onlyPaths.begin(), request.onlyPaths.end(), path) != request.onlyPaths.end();
     }
 
     // Files a path of HEAD would take that the index does not track: a step that makes the
@@ -235,6 +253,7 @@ private:
             return true;
         git_diff_options options = GIT_DIFF_OPTIONS_INIT;
         options.ignore_submodules = GIT_SUBMODULE_IGNORE_ALL;
+        limitToRequestedPaths(options);
         git_diff* raw = nullptr;
         if (git_diff_tree_to_index(&raw, repo, headTree.get(), index.get(), &options) != 0)
             return fail(withGitError("HEAD cannot be compared with the index"));
@@ -537,6 +556,7 @@ private:
     std::vector<std::string> conflicted;
     std::map<std::string, TreeChange> changes;
     std::vector<std::string> pending; // kept files whose blobs are still to be written
+    std::vector<char*> pathspec;
     git_oid workCommit{};
     std::string error;
 };

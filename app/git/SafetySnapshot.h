@@ -24,6 +24,9 @@ struct SafetySnapshotRequest {
     // Untracked files the step may overwrite besides those found here (files a path of HEAD
     // would take); a folder stands for every file below it. Paths relative to the work tree.
     std::vector<std::string> untrackedPaths;
+    // When not empty, only these paths' work-tree bytes are kept (the index is kept whole): for a
+    // step that replaces one file, so that the snapshot applies beside the other changes.
+    std::vector<std::string> onlyPaths;
     // Who the commits are by: the identity the user gave in the program. Empty: the repository's
     // configured one, else a placeholder, so that a missing identity never stops the safety step.
     SnapshotIdentity identity;

@@ -148,6 +148,33 @@ TEST(SafetySnapshot, ManyChangedFilesAreAllKept)
     EXPECT_EQ(repo.git({"diff", ref}), QString()) << "the snapshot differs from the work tree";
 }
 
+// A step that replaces one file keeps that file's work-tree bytes and the whole index, so that
+// the snapshot applies beside the changes the step left.
+TEST(SafetySnapshot, OnlyTheReplacedPathsWorkTreeIsKeptWhenAsked)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("a.txt", "1\n").file("b.txt", "1\n").file("c.txt", "1\n").commitAll("base");
+    repo.file("a.txt", "staged\n").stage({"a.txt"}).file("b.txt", "restored away\n").file("c.txt", "stays\n");
+    const UserState before = UserState::of(repo);
+
+    SafetySnapshotRequest request;
+    request.step = "Restore";
+    request.onlyPaths = {"b.txt"};
+    const SafetySnapshot taken = takeSafetySnapshot(repo.path().toStdString(), request);
+    ASSERT_TRUE(taken.ok) << taken.error;
+    const QString ref = QString::fromStdString(taken.refName);
+    EXPECT_EQ(repo.git({"diff", "--name-only", ref + "^1", ref}), "a.txt\nb.txt");
+    EXPECT_EQ(repo.git({"diff", "--name-only", ref + "^1", ref + "^2"}), "a.txt");
+
+    repo.git({"checkout", "--", "b.txt"});
+    const test::GitOutput applied = runGit(repo.path(), {"stash", "apply", "--index", ref});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    const UserState after = UserState::of(repo);
+    EXPECT_EQ(after.files, before.files) << test::pictureDifference(before.files, after.files).toStdString();
+    EXPECT_EQ(after.status, before.status);
+}
+
 // A repository whose first commit is not made yet: the snapshot stands on an empty root commit
 // and applies there.
 TEST(SafetySnapshot, ARepositoryWithoutCommitsComesBack)
