@@ -137,6 +137,12 @@ public:
     // clone: a transferred SFTP clone at localPath made a work tree: core.bare off, the index
     // rewritten, the chosen branch set as HEAD and checked out in a progress window.
     bool finishResumedClone(const std::string& localPath);
+    // clone: a plain libgit2 clone with its progress window; on success the path and URL fields
+    // show the new repository.
+    bool runPlainClone(const QString& remote, const QString& destination);
+    // clone: before a clone into destination, an interrupted clone there that holds nothing of
+    // the user's is removed on the user's Yes; false when the clone must not start.
+    bool makeRoomForClone(const QString& destination);
     // import: copies the regular files of an SFTP folder into <local>/<remote folder name>;
     // that folder after a complete copy, else "".
     QString runSftpImport(const QString& host, const QString& user, const QString& password,
