@@ -242,6 +242,16 @@ public:
     bool keepWorkBefore(const QString& step, const brantel::git::UncommittedWork& work, const QString& replacedBy,
                         QString& snapshotRef, const std::vector<std::string>& onlyPaths = {});
     void reportKeptWork(const QString& step, const QString& snapshotRef);
+    // For a step the user has already asked for: keeps what it loses in a safety snapshot, with
+    // no question of its own. Delete loses the changes and untracked files at or below
+    // relativePath; Unstage and Ignore the staged versions only the index holds there. With
+    // nothing to lose none is taken. False (said): the step must not run. After the step,
+    // reportKept names the snapshot (its text from keptLossText).
+    enum class AnsweredLoss { Deleted, StagedOnly };
+    bool keepAnsweredLoss(const QString& step, const QString& relativePath, AnsweredLoss loss, QString& snapshotRef);
+    static QString keptLossText(const QString& step, const QString& relativePath, AnsweredLoss loss,
+                                const QString& snapshotRef);
+    void reportKept(const QString& text);
 
     // commit: the inspector's and the side panel's commits, the HEAD summary and the inspector's
     // staged list. The Str path lists are ';'-separated (their outside form); inside the program

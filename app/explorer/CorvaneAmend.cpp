@@ -11,6 +11,7 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RepoPaths.h"
 #include "RepoHandles.h"
 #include "SafetySnapshot.h"
 
@@ -136,6 +137,12 @@ void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bo
     if (answer != QMessageBox::Yes)
         return;
 
+    // A staged version the work tree no longer has goes into a safety snapshot first.
+    const QString relative = brantel::explorer::normalizeRelativePath(QDir::fromNativeSeparators(treePath).trimmed());
+    QString snapshot;
+    if (!relative.isEmpty() &&
+        !keepAnsweredLoss(QStringLiteral("Unstage"), relative, AnsweredLoss::StagedOnly, snapshot))
+        return;
     QString error;
     if (!brantel::explorer::unstageNewFile(ui->lineEditPath->text(), treePath, error)) {
         brantel::prompts().message(this, QMessageBox::Critical, QStringLiteral("Unstage failed"), error,
@@ -144,5 +151,7 @@ void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bo
     }
     Log::infof("Unstaged newly added file: %s\n", QDir::fromNativeSeparators(treePath).toUtf8().constData());
     updateIndex();
+    if (!snapshot.isEmpty())
+        reportKept(keptLossText(QStringLiteral("Unstage"), relative, AnsweredLoss::StagedOnly, snapshot));
     // The revision graph's status refresh and repaint belong here once the graph widget exists.
 }

@@ -1,14 +1,18 @@
-// Every road of the main window that replaces uncommitted work, driven as a user drives it, on a
-// repository holding a staged edit, an unstaged edit, an untracked file and ignored files: the
-// question comes first; Cancel leaves every byte and mode in place; Yes runs the step and keeps
-// what it replaced in the snapshot the status bar names, which `git stash apply --index` brings
-// back whole.
+// Every road of the main window that replaces or removes uncommitted work, driven as a user
+// drives it, on a repository holding a staged edit, an unstaged edit, a staged new file edited
+// since, untracked files and ignored files: the question comes first; Cancel (or No) leaves every
+// byte and mode in place; Yes runs the step and keeps what it replaced in the snapshot the status
+// bar names, and the command the status bar gives brings it back whole.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCommandLinkButton>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -18,6 +22,7 @@
 #include <functional>
 
 #include "Corvane.h"
+#include "AppTestSupport.h"
 #include "CorvaneForm.h"
 #include "EntryWindow.h"
 #include "MainWindowForm.h"
@@ -34,8 +39,9 @@ using ::testing::StartsWith;
 
 using Picture = QMap<QString, QByteArray>;
 
-// The user's work: a staged edit, an unstaged edit, an executable edited, untracked files of
-// modes 0600 and 0755, ignored files in a folder of mode 0700.
+// The user's work: a staged edit, an unstaged edit, an executable edited, a staged new file
+// edited since, a folder with an edit and an untracked file, untracked files of modes 0600 and
+// 0755, ignored files in a folder of mode 0700.
 void makeUserWork(RepoBuilder& repo)
 {
     repo.file(".gitignore", "private/\n*.log\n")
@@ -43,12 +49,15 @@ void makeUserWork(RepoBuilder& repo)
         .file("unstaged.txt", "one\n")
         .file("tool.sh", "echo one\n")
         .setExecutable("tool.sh")
+        .file("docs/guide.txt", "one\n")
         .commitAll("base");
     for (const char* key : {"user.name", "user.email"})
         repo.git({"config", key, "someone@example.com"});
     repo.file("staged.txt", "staged edit\n").stage({"staged.txt"});
     repo.file("unstaged.txt", "unstaged edit\n");
     repo.file("tool.sh", "echo two\n");
+    repo.file("added.txt", "staged new\n").stage({"added.txt"}).file("added.txt", "edited since\n");
+    repo.file("docs/guide.txt", "edited guide\n").file("docs/draft.txt", "a draft\n");
     repo.file("notes.txt", "mine\n");
     QFile::setPermissions(repo.path() + "/notes.txt", QFile::ReadOwner | QFile::WriteOwner);
     repo.file("run.sh", "echo run\n").setExecutable("run.sh");
@@ -79,7 +88,10 @@ void chooseFromFileMenu(Corvane* explorer, brantel::test::ScriptedPrompts& promp
     for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
         if ((*it)->text(0) == file)
             row = *it;
-    ASSERT_NE(row, nullptr) << "no row for " << file.toStdString();
+    QStringList names;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        names << (*it)->text(0);
+    ASSERT_NE(row, nullptr) << "no row for " << file.toStdString() << " in " << names.join(',').toStdString();
     tree->scrollToItem(row);
     const QPoint at = tree->visualItemRect(row).center();
     prompts.answer(entry);
@@ -90,14 +102,27 @@ void chooseFromFileMenu(Corvane* explorer, brantel::test::ScriptedPrompts& promp
 
 struct Road {
     const char* name;
-    // The box's title and the line it starts with.
+    // The box's title, the line it starts with and its buttons; the answer that stops the step.
     const char* title;
     const char* loss;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton no;
     // Takes the road, answering the question with the button.
     std::function<void(brantel::test::EntryWindow&, brantel::test::ScriptedPrompts&, QMessageBox::StandardButton)> run;
     // What the step left, checked after Yes: the Part's effect.
     std::function<void(const QString& root)> expectStepRan;
+    // What the status bar says before the snapshot's name, and the command it gives to bring
+    // the work back ("%1" the snapshot).
+    const char* kept;
+    const char* bringBack;
+    // What the step changes on purpose, left out of the comparison once the work is back.
+    const char* changedOnPurpose;
 };
+
+const auto yesNo = QMessageBox::Yes | QMessageBox::No;
+const auto yesCancel = QMessageBox::Yes | QMessageBox::Cancel;
+const char* const replacedKept = "the replaced changes are kept in ";
+const char* const stashApply = "git stash apply --index %1";
 
 void PrintTo(const Road& road, std::ostream* out)
 {
@@ -110,42 +135,103 @@ void expectMatchesHead(const QString& root)
 }
 
 const Road roads[] = {
-    {"ToolbarCheckout", "Checkout", "3 changed files (1 staged) will be replaced by the last commit:\n\n",
+    {"ToolbarCheckout", "Checkout", "5 changed files (2 staged) will be replaced by the last commit:\n\n", yesCancel,
+     QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.window->form()->toolButtonCheckout->click();
      },
-     expectMatchesHead},
-    {"ToolbarReset", "Reset", "3 changed files (1 staged) will be replaced by the last commit:\n\n",
+     expectMatchesHead, replacedKept, stashApply, nullptr},
+    {"ToolbarReset", "Reset", "5 changed files (2 staged) will be replaced by the last commit:\n\n", yesCancel,
+     QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.window->form()->toolButtonResetHard->click();
      },
-     expectMatchesHead},
-    {"ExplorerCheckoutButton", "Checkout", "3 changed files (1 staged) will be replaced by the last commit:\n\n",
+     expectMatchesHead, replacedKept, stashApply, nullptr},
+    {"ExplorerCheckoutButton", "Checkout", "5 changed files (2 staged) will be replaced by the last commit:\n\n",
+     yesCancel, QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.runtime->explorer()->ui->toolButtonCheckout->click();
      },
-     expectMatchesHead},
-    {"ExplorerResetButton", "Reset", "3 changed files (1 staged) will be replaced by the last commit:\n\n",
+     expectMatchesHead, replacedKept, stashApply, nullptr},
+    {"ExplorerResetButton", "Reset", "5 changed files (2 staged) will be replaced by the last commit:\n\n", yesCancel,
+     QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.runtime->explorer()->ui->toolButtonResetHard->click();
      },
-     expectMatchesHead},
+     expectMatchesHead, replacedKept, stashApply, nullptr},
     {"FileMenuCheckout", "Restore", "1 changed file will be replaced by the last commit:\n\n    unstaged.txt\n",
+     yesCancel, QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          chooseFromFileMenu(entry.runtime->explorer(), prompts, QStringLiteral("unstaged.txt"),
                             QStringLiteral("Checkout"), answer);
      },
      [](const QString& root) {
          EXPECT_EQ(runGit(root, {"status", "--porcelain", "--untracked-files=no"}).out,
-                   "M  staged.txt\n M tool.sh\n");
-     }},
+                   "AM added.txt\n M docs/guide.txt\nM  staged.txt\n M tool.sh\n");
+     },
+     replacedKept, stashApply, nullptr},
+    {"FileMenuDeleteFile", "Delete", "Delete this file from disk and stage the removal?\n\nunstaged.txt", yesNo,
+     QMessageBox::No,
+     [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
+         chooseFromFileMenu(entry.runtime->explorer(), prompts, QStringLiteral("unstaged.txt"),
+                            QStringLiteral("Delete"), answer);
+     },
+     [](const QString& root) {
+         EXPECT_FALSE(QFile::exists(root + "/unstaged.txt"));
+         EXPECT_THAT(runGit(root, {"status", "--porcelain"}).out.toStdString(), HasSubstr("D  unstaged.txt\n"));
+     },
+     "the deleted changes and untracked files are kept in ", "git reset -q -- unstaged.txt && git stash apply --index %1",
+     nullptr},
+    {"FileMenuDeleteFolder", "Delete", "Delete this folder from disk and stage the removal?\n\ndocs", yesNo,
+     QMessageBox::No,
+     [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
+         // The folder is a row of the tree views: the view box's "Diff Tree".
+         QComboBox* views = entry.runtime->explorer()->ui->comboBoxFileViewMode;
+         views->setCurrentIndex(views->findText(QStringLiteral("Diff Tree")));
+         brantel::test::settleRefresh();
+         chooseFromFileMenu(entry.runtime->explorer(), prompts, QStringLiteral("docs"), QStringLiteral("Delete"),
+                            answer);
+     },
+     [](const QString& root) {
+         EXPECT_FALSE(QFile::exists(root + "/docs"));
+         EXPECT_THAT(runGit(root, {"status", "--porcelain"}).out.toStdString(), HasSubstr("D  docs/guide.txt\n"));
+     },
+     "the deleted changes and untracked files are kept in ", "git reset -q -- docs && git stash apply --index %1",
+     nullptr},
+    {"FileMenuUnstage", "Unstage File",
+     "Remove this newly added file from staging?\n\nadded.txt\n\nThe file will remain on disk.", yesNo,
+     QMessageBox::No,
+     [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
+         chooseFromFileMenu(entry.runtime->explorer(), prompts, QStringLiteral("added.txt"),
+                            QStringLiteral("Unstage"), answer);
+     },
+     [](const QString& root) {
+         EXPECT_THAT(runGit(root, {"status", "--porcelain"}).out.toStdString(), HasSubstr("?? added.txt\n"));
+     },
+     "the staged versions only the index held are kept in ",
+     "git restore --staged --source=%1^2 -- added.txt", nullptr},
 };
 
-class DestructiveRoadsWindow : public ::testing::TestWithParam<std::tuple<Road, bool>> {
+// Roads without a question of their own: Ignore only takes the path out of the index.
+const Road silentRoads[] = {
+    {"FileMenuIgnore", nullptr, nullptr, {}, QMessageBox::NoButton,
+     [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton) {
+         chooseFromFileMenu(entry.runtime->explorer(), prompts, QStringLiteral("added.txt"),
+                            QStringLiteral("Ignore (rm --cached)"), QMessageBox::NoButton);
+     },
+     [](const QString& root) {
+         EXPECT_THAT(runGit(root, {"status", "--porcelain", "--ignored"}).out.toStdString(), HasSubstr("!! added.txt\n"));
+     },
+     "the staged versions only the index held are kept in ",
+     "git restore --staged --source=%1^2 -- added.txt", ".gitignore"},
+};
+
+// The main window open on a repository holding the user's work.
+class WindowWithUserWork : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -170,6 +256,33 @@ protected:
     brantel::test::EntryWindow entry;
 };
 
+class DestructiveRoadsWindow : public WindowWithUserWork,
+                               public ::testing::WithParamInterface<std::tuple<Road, bool>> {};
+
+// Runs the shell command in the folder; its exit code and what it wrote.
+std::pair<int, QString> runShell(const QString& folder, const QString& command)
+{
+    QProcess shell;
+    shell.setWorkingDirectory(folder);
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    if (!shell.waitForFinished(60000)) {
+        shell.kill();
+        shell.waitForFinished(5000);
+        return {-1, QStringLiteral("timed out")};
+    }
+    return {shell.exitCode(), QString::fromUtf8(shell.readAll())};
+}
+
+// Status lines, without those of the path the step changes on purpose.
+QString statusWithout(const QString& root, const char* path)
+{
+    QStringList lines = statusOf(root).split('\n');
+    if (path)
+        lines.removeIf([path](const QString& line) { return line.mid(3) == QLatin1String(path); });
+    return lines.join('\n');
+}
+
 TEST_P(DestructiveRoadsWindow, AsksThenKeepsWhatItReplacesInTheNamedSnapshot)
 {
     const auto& [road, yes] = GetParam();
@@ -178,17 +291,21 @@ TEST_P(DestructiveRoadsWindow, AsksThenKeepsWhatItReplacesInTheNamedSnapshot)
     const QString statusBefore = statusOf(root);
     ASSERT_TRUE(before.contains("private/.env"));
 
-    road.run(entry, prompts, yes ? QMessageBox::Yes : QMessageBox::Cancel);
+    road.run(entry, prompts, yes ? QMessageBox::Yes : road.no);
 
-    const auto question = std::find_if(prompts.shown.cbegin(), prompts.shown.cend(),
-                                       [](const auto& shown) { return shown.kind == "message"; });
-    ASSERT_NE(question, prompts.shown.cend());
-    EXPECT_EQ(question->title, road.title);
-    EXPECT_THAT(question->text.toStdString(), StartsWith(road.loss));
-    EXPECT_EQ(question->buttons, QMessageBox::Yes | QMessageBox::Cancel);
-    EXPECT_EQ(std::count_if(prompts.shown.cbegin(), prompts.shown.cend(),
-                            [](const auto& shown) { return shown.kind == "message"; }),
-              1);
+    const qsizetype messages = std::count_if(prompts.shown.cbegin(), prompts.shown.cend(),
+                                             [](const auto& shown) { return shown.kind == "message"; });
+    if (road.title) {
+        const auto question = std::find_if(prompts.shown.cbegin(), prompts.shown.cend(),
+                                           [](const auto& shown) { return shown.kind == "message"; });
+        ASSERT_NE(question, prompts.shown.cend());
+        EXPECT_EQ(question->title, road.title);
+        EXPECT_THAT(question->text.toStdString(), StartsWith(road.loss));
+        EXPECT_EQ(question->buttons, road.buttons);
+        EXPECT_EQ(messages, 1);
+    } else {
+        EXPECT_EQ(messages, 0);
+    }
     const QString snapshots = runGit(root, {"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"}).out.trimmed();
 
     if (!yes) {
@@ -205,20 +322,80 @@ TEST_P(DestructiveRoadsWindow, AsksThenKeepsWhatItReplacesInTheNamedSnapshot)
         EXPECT_EQ(after.value(kept), before.value(kept)) << kept;
     ASSERT_FALSE(snapshots.isEmpty());
     ASSERT_FALSE(snapshots.contains('\n')) << snapshots.toStdString();
+    const QString bringBack = QString::fromLatin1(road.bringBack).arg(snapshots);
     EXPECT_THAT(entry.window->statusBar()->currentMessage().toStdString(),
-                HasSubstr("the replaced changes are kept in " + snapshots.toStdString()));
+                HasSubstr(road.kept + snapshots.toStdString() + " (" + bringBack.toStdString() + " "));
 
-    const brantel::test::GitOutput applied = runGit(root, {"stash", "apply", "--index", snapshots});
+    const auto [exitCode, output] = runShell(root, bringBack);
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    Picture restored = pictureOf(root);
+    Picture expected = before;
+    if (road.changedOnPurpose) {
+        restored.remove(road.changedOnPurpose);
+        expected.remove(road.changedOnPurpose);
+    }
+    EXPECT_EQ(restored, expected) << brantel::test::pictureDifference(expected, restored).toStdString();
+    QStringList beforeLines = statusBefore.split('\n');
+    if (road.changedOnPurpose)
+        beforeLines.removeIf([&road](const QString& line) { return line.mid(3) == QLatin1String(road.changedOnPurpose); });
+    EXPECT_EQ(statusWithout(root, road.changedOnPurpose), beforeLines.join('\n'));
+}
+
+std::string roadName(const ::testing::TestParamInfo<std::tuple<Road, bool>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_Yes" : "_No");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DestructiveRoadsWindow, ::testing::Combine(::testing::ValuesIn(roads), ::testing::Bool()),
+                         roadName);
+INSTANTIATE_TEST_SUITE_P(SilentRoads, DestructiveRoadsWindow,
+                         ::testing::Combine(::testing::ValuesIn(silentRoads), ::testing::Values(true)), roadName);
+
+// The side panel's Delete Stash asks nothing: the stash is kept under a snapshot ref before it
+// is dropped, the status bar names it, and `git stash apply --index` of it gives the work back.
+using DeleteStashWindow = WindowWithUserWork;
+
+TEST_F(DeleteStashWindow, TheDroppedStashIsKeptInTheNamedSnapshot)
+{
+    const QString root = repo->path();
+    const Picture before = pictureOf(root);
+    const QString statusBefore = statusOf(root);
+    repo->git({"stash", "push", "-q", "-m", "kept work"});
+    entry.runtime->explorer()->update();
+    brantel::test::settleRefresh();
+    auto* stashes = entry.window->findChild<QTreeWidget*>(QStringLiteral("treeWidget_stashes"));
+    auto* section = entry.window->findChild<QCommandLinkButton*>(QStringLiteral("commandLinkButton_stashes"));
+    ASSERT_TRUE(stashes && section);
+    if (stashes->isHidden())
+        section->click();
+    ASSERT_EQ(stashes->topLevelItemCount(), 1);
+    stashes->scrollToItem(stashes->topLevelItem(0));
+    {
+        bool chosen = false;
+        brantel::test::PopupMenuWatch watch([&chosen](QMenu* menu) {
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (action->text() == QLatin1String("Delete Stash")) {
+                    chosen = true;
+                    action->trigger();
+                }
+            menu->close();
+        });
+        emit stashes->customContextMenuRequested(stashes->visualItemRect(stashes->topLevelItem(0)).center());
+        ASSERT_TRUE(chosen);
+    }
+    EXPECT_EQ(runGit(root, {"stash", "list"}).out, QString());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    const QString ref = runGit(root, {"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"}).out.trimmed();
+    ASSERT_FALSE(ref.isEmpty());
+    EXPECT_EQ(entry.window->statusBar()->currentMessage(),
+              "Delete Stash: the stash is kept in " + ref + " (git stash apply --index " + ref + " brings it back)");
+
+    const brantel::test::GitOutput applied = runGit(root, {"stash", "apply", "--index", ref});
     ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
     const Picture restored = pictureOf(root);
     EXPECT_EQ(restored, before) << brantel::test::pictureDifference(before, restored).toStdString();
     EXPECT_EQ(statusOf(root), statusBefore);
 }
-
-INSTANTIATE_TEST_SUITE_P(Roads, DestructiveRoadsWindow, ::testing::Combine(::testing::ValuesIn(roads), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Road, bool>>& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_Yes" : "_Cancel");
-                         });
 
 } // namespace
