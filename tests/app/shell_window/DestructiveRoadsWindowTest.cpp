@@ -351,6 +351,33 @@ INSTANTIATE_TEST_SUITE_P(Roads, DestructiveRoadsWindow, ::testing::Combine(::tes
 INSTANTIATE_TEST_SUITE_P(SilentRoads, DestructiveRoadsWindow,
                          ::testing::Combine(::testing::ValuesIn(silentRoads), ::testing::Values(true)), roadName);
 
+// The toolbar's Stash asks nothing and resets the work tree: every change it takes is in the
+// stash, the untracked and ignored files stay where they were, and `git stash apply --index`
+// gives back every byte, mode and staged version.
+using ToolbarStashWindow = WindowWithUserWork;
+
+TEST_F(ToolbarStashWindow, EveryChangeItTakesIsInTheStash)
+{
+    const QString root = repo->path();
+    const Picture before = pictureOf(root);
+    const QString statusBefore = statusOf(root);
+    entry.window->form()->toolButtonStash->click();
+    brantel::test::settleRefresh();
+
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(runGit(root, {"status", "--porcelain", "--untracked-files=no"}).out, QString());
+    ASSERT_EQ(runGit(root, {"stash", "list"}).out.count('\n'), 1);
+    const Picture left = pictureOf(root);
+    for (const char* untouched : {"notes.txt", "run.sh", "docs/draft.txt", "private", "private/.env", "build.log"})
+        EXPECT_EQ(left.value(untouched), before.value(untouched)) << untouched;
+
+    const brantel::test::GitOutput applied = runGit(root, {"stash", "apply", "--index"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    const Picture restored = pictureOf(root);
+    EXPECT_EQ(restored, before) << brantel::test::pictureDifference(before, restored).toStdString();
+    EXPECT_EQ(statusOf(root), statusBefore);
+}
+
 // The side panel's Delete Stash asks nothing: the stash is kept under a snapshot ref before it
 // is dropped, the status bar names it, and `git stash apply --index` of it gives the work back.
 using DeleteStashWindow = WindowWithUserWork;
