@@ -1,6 +1,7 @@
 #include "CommitWorker.h"
 
 #include <QSet>
+#include <QStringDecoder>
 
 #include <git2.h>
 
@@ -159,6 +160,56 @@ QStringList splitPathList(const Vantorel::Str& list)
     return paths;
 }
 
+namespace {
+
+// The path as git prints it with core.quotePath: bytes beyond ASCII and control bytes in octal,
+// quotes and backslashes escaped, the whole in double quotes.
+QString gitQuotedName(const QByteArray& path)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const char byte : path) {
+        const unsigned char value = static_cast<unsigned char>(byte);
+        if (value == '"' || value == '\\')
+            quoted += QStringLiteral("\\") + QLatin1Char(byte);
+        else if (value < 0x20 || value >= 0x7f)
+            quoted += QStringLiteral("\\%1").arg(value, 3, 8, QLatin1Char('0'));
+        else
+            quoted += QLatin1Char(byte);
+    }
+    return quoted + QLatin1Char('"');
+}
+
+// The path as the lists hold it; one that is not UTF-8 is also noted with its quoted name.
+QString listedPath(const char* path, CommitCandidates& candidates)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QByteArray bytes(path);
+    const QString listed = decoder.decode(bytes);
+    if (decoder.hasError())
+        candidates.notUtf8.insert(listed, gitQuotedName(bytes));
+    return listed;
+}
+
+} // namespace
+
+QString notUtf8Refusal(const CommitCandidates& candidates, const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& path : paths)
+        if (const auto found = candidates.notUtf8.constFind(path); found != candidates.notUtf8.cend() &&
+                                                                    !names.contains(found.value()))
+            names << found.value();
+    if (names.isEmpty())
+        return QString();
+    return names.size() == 1
+               ? QStringLiteral("The file name %1 is not UTF-8, so Brantel cannot stage it. Rename it, or commit it "
+                                "with git.")
+                     .arg(names.first())
+               : QStringLiteral("These file names are not UTF-8, so Brantel cannot stage them: %1. Rename them, or "
+                                "commit them with git.")
+                     .arg(names.join(QStringLiteral(", ")));
+}
+
 bool listCommitCandidates(git_repository* repo, CommitCandidates& candidates)
 {
     candidates = {};
@@ -192,9 +243,9 @@ bool listCommitCandidates(git_repository* repo, CommitCandidates& candidates)
             continue;
         if (entry->status == GIT_STATUS_WT_DELETED) {
             if (oldPath)
-                candidates.deleted.append(QString::fromUtf8(oldPath));
+                candidates.deleted.append(listedPath(oldPath, candidates));
         } else if (oldPath) {
-            candidates.changed.append(QString::fromUtf8(oldPath));
+            candidates.changed.append(listedPath(oldPath, candidates));
         }
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -47,12 +48,19 @@ QStringList splitPathList(const Vantorel::Str& list);
 // deleted in the working tree. Besides, the paths HEAD holds and the index no longer does (a
 // staged deletion, the old side of a staged rename): a commit keeps them deleted, as git's does,
 // even where a file of that name is on disk.
+// A name that is not UTF-8 is listed with replacement characters, which name no file: notUtf8
+// maps each such name of changed and deleted to the name as git quotes it ("caf\351.txt").
 struct CommitCandidates {
     QStringList changed;
     QStringList deleted;
     QStringList deletedInIndex;
+    QHash<QString, QString> notUtf8;
 };
 // False (and empty lists) when the status cannot be read.
 bool listCommitCandidates(git_repository* repo, CommitCandidates& candidates);
+
+// Empty when every path can be staged; else why the commit cannot take the named ones, naming
+// them as git does.
+QString notUtf8Refusal(const CommitCandidates& candidates, const QStringList& paths);
 
 } // namespace brantel::explorer

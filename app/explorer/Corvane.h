@@ -67,6 +67,7 @@ class FileInfoReader;
 }
 namespace brantel::git {
 class StatusEntries;
+struct UncommittedWork;
 }
 namespace brantel::graph {
 struct Stash;
@@ -136,6 +137,12 @@ public:
     // clone: a transferred SFTP clone at localPath made a work tree: core.bare off, the index
     // rewritten, the chosen branch set as HEAD and checked out in a progress window.
     bool finishResumedClone(const std::string& localPath);
+    // clone: a plain libgit2 clone with its progress window; on success the path and URL fields
+    // show the new repository.
+    bool runPlainClone(const QString& remote, const QString& destination);
+    // clone: before a clone into destination, an interrupted clone there that holds nothing of
+    // the user's is removed on the user's Yes; false when the clone must not start.
+    bool makeRoomForClone(const QString& destination);
     // import: copies the regular files of an SFTP folder into <local>/<remote folder name>;
     // that folder after a complete copy, else "".
     QString runSftpImport(const QString& host, const QString& user, const QString& password,
@@ -225,6 +232,26 @@ public:
     void setTargetBranch(Vantorel::Str branch);
     void guessTargetBranch(char* path);
     void printInfo();
+
+    // safety: before a step that replaces uncommitted work (work: what it would replace), with
+    // nothing to lose it goes on at once; else it asks (default Cancel) and on Yes keeps a safety
+    // snapshot first, on the open repository handle. False: the step must not run (the user said
+    // no, or no snapshot could be kept; each is said). After the step reportKeptWork names the
+    // snapshot in the status bar and the log.
+    // onlyPaths: the paths the step replaces, when it replaces only these.
+    bool keepWorkBefore(const QString& step, const brantel::git::UncommittedWork& work, const QString& replacedBy,
+                        QString& snapshotRef, const std::vector<std::string>& onlyPaths = {});
+    void reportKeptWork(const QString& step, const QString& snapshotRef);
+    // For a step the user has already asked for: keeps what it loses in a safety snapshot, with
+    // no question of its own. Delete loses the changes and untracked files at or below
+    // relativePath; Unstage and Ignore the staged versions only the index holds there. With
+    // nothing to lose none is taken. False (said): the step must not run. After the step,
+    // reportKept names the snapshot (its text from keptLossText).
+    enum class AnsweredLoss { Deleted, StagedOnly };
+    bool keepAnsweredLoss(const QString& step, const QString& relativePath, AnsweredLoss loss, QString& snapshotRef);
+    static QString keptLossText(const QString& step, const QString& relativePath, AnsweredLoss loss,
+                                const QString& snapshotRef);
+    void reportKept(const QString& text);
 
     // commit: the inspector's and the side panel's commits, the HEAD summary and the inspector's
     // staged list. The Str path lists are ';'-separated (their outside form); inside the program

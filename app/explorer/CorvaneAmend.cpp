@@ -11,7 +11,9 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RepoPaths.h"
 #include "RepoHandles.h"
+#include "SafetySnapshot.h"
 
 using brantel::explorer::checkGitError;
 using brantel::git::ObjectHandle;
@@ -102,6 +104,14 @@ void Corvane::resetHard()
         return;
     }
     ObjectHandle commit(rawCommit);
+    QString snapshot;
+    if (!keepWorkBefore(QStringLiteral("Reset"), brantel::git::uncommittedWork(repository),
+                        QStringLiteral("the last commit"), snapshot)) {
+        commit.reset();
+        head.reset();
+        closeRepo();
+        return;
+    }
     // Index and working tree are overwritten; untracked files stay.
     const git_checkout_options options = brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force);
     checkGitError(git_reset(repository, commit.get(), GIT_RESET_HARD, &options), "reset");
@@ -109,6 +119,7 @@ void Corvane::resetHard()
     head.reset();
     closeRepo();
     update();
+    reportKeptWork(QStringLiteral("Reset"), snapshot);
 }
 
 void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bool folder)
@@ -126,6 +137,12 @@ void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bo
     if (answer != QMessageBox::Yes)
         return;
 
+    // A staged version the work tree no longer has goes into a safety snapshot first.
+    const QString relative = brantel::explorer::normalizeRelativePath(QDir::fromNativeSeparators(treePath).trimmed());
+    QString snapshot;
+    if (!relative.isEmpty() &&
+        !keepAnsweredLoss(QStringLiteral("Unstage"), relative, AnsweredLoss::StagedOnly, snapshot))
+        return;
     QString error;
     if (!brantel::explorer::unstageNewFile(ui->lineEditPath->text(), treePath, error)) {
         brantel::prompts().message(this, QMessageBox::Critical, QStringLiteral("Unstage failed"), error,
@@ -134,5 +151,7 @@ void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bo
     }
     Log::infof("Unstaged newly added file: %s\n", QDir::fromNativeSeparators(treePath).toUtf8().constData());
     updateIndex();
+    if (!snapshot.isEmpty())
+        reportKept(keptLossText(QStringLiteral("Unstage"), relative, AnsweredLoss::StagedOnly, snapshot));
     // The revision graph's status refresh and repaint belong here once the graph widget exists.
 }

@@ -15,6 +15,7 @@
 #include "NewBranchDialog.h"
 #include "Prompts.h"
 #include "RefNode.h"
+#include "SafetySnapshot.h"
 
 using brantel::git::CheckoutMode;
 using brantel::explorer::RefNode;
@@ -109,6 +110,14 @@ void Corvane::checkout()
     std::printf("checkout\n");
     if (!openRepo())
         return;
+    // Without a commit the checkout fails and replaces nothing: no question then.
+    QString snapshot;
+    if (git_repository_head_unborn(repository) != 1 &&
+        !keepWorkBefore(QStringLiteral("Checkout"), brantel::git::uncommittedWork(repository),
+                        QStringLiteral("the last commit"), snapshot)) {
+        closeRepo();
+        return;
+    }
     git_checkout_options options = brantel::git::makeCheckoutOptions(CheckoutMode::Force);
     options.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT | GIT_CHECKOUT_NOTIFY_DIRTY | GIT_CHECKOUT_NOTIFY_UPDATED |
                            GIT_CHECKOUT_NOTIFY_UNTRACKED | GIT_CHECKOUT_NOTIFY_IGNORED;
@@ -117,12 +126,24 @@ void Corvane::checkout()
     git_checkout_head(repository, &options);
     closeRepo();
     update();
+    reportKeptWork(QStringLiteral("Checkout"), snapshot);
 }
 
 void Corvane::checkoutFile(Str path)
 {
     if (!openRepo())
         return;
+    // Only the file's work-tree changes (and a conflict) are replaced: what is staged stays.
+    brantel::git::UncommittedWork work = brantel::git::uncommittedWork(repository, path.c_str() ? path.c_str() : "");
+    if (work.ok && work.unstaged == 0 && work.conflicted == 0)
+        work.paths.clear();
+    const QString replacedBy = work.staged > 0 ? QStringLiteral("its staged version") : QStringLiteral("the last commit");
+    work.staged = 0;
+    QString snapshot;
+    if (!keepWorkBefore(QStringLiteral("Restore"), work, replacedBy, snapshot, work.paths)) {
+        closeRepo();
+        return;
+    }
     // The path is taken literally: a file name with '*' or '?' must not match other files.
     git_checkout_options options = brantel::git::makeCheckoutOptions(
         CheckoutMode::Force, GIT_CHECKOUT_ALLOW_CONFLICTS | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH);
@@ -131,6 +152,7 @@ void Corvane::checkoutFile(Str path)
     options.progress_cb = checkoutProgress;
     git_checkout_index(repository, nullptr, &options);
     closeRepo();
+    reportKeptWork(QStringLiteral("Restore"), snapshot);
 }
 
 QString Corvane::switchBranch()

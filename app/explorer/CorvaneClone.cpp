@@ -23,9 +23,74 @@ using brantel::toQString;
 using Vantorel::Log;
 using Vantorel::Str;
 
-namespace {
+bool Corvane::runPlainClone(const QString& remote, const QString& destination)
+{
+    auto* progress = new brantel::remote::CloneProgressDialog(this);
+    progress->setWindowTitle(QStringLiteral("Cloning Repository"));
+    brantel::remote::setOpenCloneProgressDialog(progress);
+    brantel::remote::requestCloneAbort(false);
+    bool aborted = false;
+    connect(progress, &brantel::remote::CloneProgressDialog::cloneAborted, this, [this, progress, &aborted] {
+        aborted = true;
+        brantel::remote::requestCloneAbort(true);
+        brantel::prompts().message(this, QMessageBox::Information, QStringLiteral("Clone Aborted"),
+                                   QStringLiteral("The clone process has been aborted."), QMessageBox::Ok,
+                                   QMessageBox::Ok);
+        progress->close();
+    });
+    progress->show();
+    const bool cloned =
+        brantel::remote::do_clone(remote.toUtf8().constData(), destination.toUtf8().constData()) && !aborted;
+    if (cloned) {
+        ui->lineEditPath->setText(destination);
+        ui->lineEditUrl->setText(remote);
+    }
+    brantel::remote::setOpenCloneProgressDialog(nullptr);
+    brantel::remote::requestCloneAbort(false);
+    delete progress;
+    return cloned;
+}
 
-} // namespace
+bool Corvane::makeRoomForClone(const QString& destination)
+{
+    using brantel::remote::InterruptedCloneState;
+    const brantel::remote::InterruptedClone left = brantel::remote::inspectInterruptedClone(destination);
+    if (left.state == InterruptedCloneState::None)
+        return true;
+    // Only a clone that holds nothing of the user's goes: no file that differs from its commit,
+    // nothing beside its ".git", a checkout that never finished.
+    QString kept;
+    if (left.state == InterruptedCloneState::Finished)
+        kept = QStringLiteral("its checkout was finished since, so it is a repository of its own");
+    else if (!left.differing.isEmpty())
+        kept = QStringLiteral("these files in it differ from its commit:\n    %1")
+                   .arg(left.differing.mid(0, 10).join(QStringLiteral("\n    ")));
+    else if (!left.ownEntries.isEmpty())
+        kept = QStringLiteral("it holds files of its own:\n    %1")
+                   .arg(left.ownEntries.mid(0, 10).join(QStringLiteral("\n    ")));
+    else if (!left.error.isEmpty())
+        kept = left.error;
+    if (!kept.isEmpty()) {
+        brantel::prompts().warning(this, QStringLiteral("Interrupted clone"),
+                                   QStringLiteral("A clone of %1 into %2 was interrupted before it finished, and %3"
+                                                  "\n\nIt is not removed: open it to finish it, or clone into "
+                                                  "another folder.")
+                                       .arg(left.url, destination, kept));
+        return false;
+    }
+    if (brantel::prompts().question(this, QStringLiteral("Interrupted clone"),
+                                    QStringLiteral("A clone of %1 into %2 was interrupted before it finished.\n\n"
+                                                   "Remove it and clone again?")
+                                        .arg(left.url, destination),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    if (!QDir(destination).removeRecursively()) {
+        brantel::prompts().warning(this, QStringLiteral("Interrupted clone"),
+                                   QStringLiteral("Could not remove %1.").arg(destination));
+        return false;
+    }
+    return true;
+}
 
 void Corvane::clone()
 {
@@ -49,19 +114,8 @@ void Corvane::clone()
     cloneUrl = Str(remote.toUtf8().constData());
     clonePath = Str(destination.toUtf8().constData());
     // A clone into the place of one a kill interrupted would meet a folder that is not empty.
-    if (const QString interrupted = brantel::remote::interruptedCloneUrl(destination); !interrupted.isEmpty()) {
-        if (brantel::prompts().question(this, QStringLiteral("Interrupted clone"),
-                                        QStringLiteral("A clone of %1 into %2 was interrupted before it finished.\n\n"
-                                                       "Remove it and clone again?")
-                                            .arg(interrupted, destination),
-                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-            return;
-        if (!QDir(destination).removeRecursively()) {
-            brantel::prompts().warning(this, QStringLiteral("Interrupted clone"),
-                                       QStringLiteral("Could not remove %1.").arg(destination));
-            return;
-        }
-    }
+    if (!makeRoomForClone(destination))
+        return;
 
     bool cloned = false;
     {
@@ -80,28 +134,7 @@ void Corvane::clone()
             info.bareRepo = false;
             cloned = cloneResume(info);
         } else {
-            auto* progress = new brantel::remote::CloneProgressDialog(this);
-            progress->setWindowTitle(QStringLiteral("Cloning Repository"));
-            brantel::remote::setOpenCloneProgressDialog(progress);
-            brantel::remote::requestCloneAbort(false);
-            bool aborted = false;
-            connect(progress, &brantel::remote::CloneProgressDialog::cloneAborted, this, [this, progress, &aborted] {
-                aborted = true;
-                brantel::remote::requestCloneAbort(true);
-                brantel::prompts().message(this, QMessageBox::Information, QStringLiteral("Clone Aborted"),
-                                           QStringLiteral("The clone process has been aborted."), QMessageBox::Ok,
-                                           QMessageBox::Ok);
-                progress->close();
-            });
-            progress->show();
-            cloned = brantel::remote::do_clone(remote.toUtf8().constData(), destination.toUtf8().constData()) && !aborted;
-            if (cloned) {
-                ui->lineEditPath->setText(destination);
-                ui->lineEditUrl->setText(remote);
-            }
-            brantel::remote::setOpenCloneProgressDialog(nullptr);
-            brantel::remote::requestCloneAbort(false);
-            delete progress;
+            cloned = runPlainClone(remote, destination);
         }
     }
     if (!cloned)

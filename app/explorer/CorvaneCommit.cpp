@@ -176,6 +176,9 @@ void Corvane::commitMessage(const QString& message, const QString& author, const
         bool ok = brantel::explorer::listCommitCandidates(repository, candidates);
         if (!ok)
             error = QStringLiteral("Could not get status");
+        else if (error = brantel::explorer::notUtf8Refusal(candidates, candidates.changed + candidates.deleted);
+                 !error.isEmpty())
+            ok = false;
         else
             ok = commit(repository, candidates.changed, candidates.deleted, author, email, message, &error);
         closeRepo();
@@ -290,6 +293,11 @@ void Corvane::commit()
             if (selected.contains(file) && !removal.contains(file))
                 removal.append(file);
 
+    if (const QString refusal = brantel::explorer::notUtf8Refusal(candidates, selection); !refusal.isEmpty()) {
+        closeRepo();
+        brantel::prompts().warning(this, QStringLiteral("Commit Changes"), refusal);
+        return;
+    }
     // The worker opens a handle of its own.
     closeRepo();
 

@@ -133,11 +133,22 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
             if (brantel::prompts().question(this, QStringLiteral("Delete"), text,
                                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
                 return;
+            // Changes and untracked files go into a safety snapshot first; a path outside the
+            // repository is refused by the delete itself.
             QString error;
-            if (brantel::explorer::deletePathAndStageRemoval(repositoryPath, facts.treePath, facts.folder,
-                                                             error))
+            const QString relative =
+                brantel::explorer::repositoryRelativePath(repositoryPath, facts.treePath, "delete", error);
+            QString snapshot;
+            if (!relative.isEmpty() &&
+                !keepAnsweredLoss(QStringLiteral("Delete"), relative, AnsweredLoss::Deleted, snapshot))
+                return;
+            const bool deleted =
+                brantel::explorer::deletePathAndStageRemoval(repositoryPath, facts.treePath, facts.folder, error);
+            if (deleted)
                 updateIndex();
-            else
+            if (!snapshot.isEmpty())
+                reportKept(keptLossText(QStringLiteral("Delete"), relative, AnsweredLoss::Deleted, snapshot));
+            if (!deleted)
                 brantel::prompts().message(this, QMessageBox::Critical, QStringLiteral("Delete failed"),
                                            error, QMessageBox::Ok);
         });
@@ -195,10 +206,20 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
         connect(menu->addAction(QStringLiteral("Ignore (rm --cached)")), &QAction::triggered, this,
                 [this, facts, repositoryPath] {
                     const QString path = QDir::fromNativeSeparators(facts.treePath);
+                    // A staged version only the index holds goes into a safety snapshot first.
                     QString error;
+                    const QString relative =
+                        brantel::explorer::repositoryRelativePath(repositoryPath, path, "ignore", error);
+                    QString snapshot;
+                    if (!relative.isEmpty() &&
+                        !keepAnsweredLoss(QStringLiteral("Ignore"), relative, AnsweredLoss::StagedOnly, snapshot))
+                        return;
                     if (brantel::explorer::ignorePath(repositoryPath, path, facts.folder, error)) {
                         Log::infof("Ignored path and removed from index: %s", path.toUtf8().constData());
                         updateIndex();
+                        if (!snapshot.isEmpty())
+                            reportKept(keptLossText(QStringLiteral("Ignore"), relative, AnsweredLoss::StagedOnly,
+                                                    snapshot));
                     } else {
                         brantel::prompts().message(this, QMessageBox::Critical,
                                                    QStringLiteral("Ignore failed"), error, QMessageBox::Ok);
@@ -230,7 +251,7 @@ void Corvane::showItemContextMenu(QTreeWidgetItem* item, const QPoint& position)
         return;
     const QString treePath = describeItem(*this, item).treePath;
     std::unique_ptr<QMenu> menu(createItemContextMenu(item));
-    QAction* chosen = menu->exec(position);
+    QAction* chosen = brantel::prompts().menu(menu.get(), position);
     if (!chosen)
         return;
     std::printf("triggered action %s\n", chosen->text().toUtf8().constData());

@@ -19,6 +19,7 @@
 #include "CorvaneForm.h"
 #include "GitCommands.h"
 #include "GitLockFiles.h"
+#include "GitWorkInProgress.h"
 #include "InterruptedClone.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -28,6 +29,7 @@
 #include "RevisionGraph.h"
 #include "SettingsStores.h"
 #include "TerminalLauncher.h"
+#include "StrText.h"
 #include "RefreshTiming.h"
 #include "RemoteUrls.h"
 
@@ -162,20 +164,72 @@ using Clock = std::chrono::steady_clock;
 
 void Corvane::offerToFinishInterruptedClone(const QString& path)
 {
-    const QString url = brantel::remote::interruptedCloneUrl(path);
-    if (url.isEmpty())
+    using brantel::remote::InterruptedCloneState;
+    const brantel::remote::InterruptedClone left = brantel::remote::inspectInterruptedClone(path);
+    const QString title = QStringLiteral("Interrupted clone");
+    switch (left.state) {
+    case InterruptedCloneState::None:
         return;
-    if (brantel::prompts().question(this, QStringLiteral("Interrupted clone"),
-                                    QStringLiteral("This repository is a clone of %1 that was interrupted before it "
-                                                   "finished: its files are not all checked out, and git status lists "
-                                                   "them as deleted.\n\nFinish its checkout now?")
-                                        .arg(url),
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+    case InterruptedCloneState::Finished:
+        // Its index was written since (the checkout ended, or the clone was mended by hand).
+        brantel::remote::clearCloneMark(path);
+        Log::info(brantel::toStr(QStringLiteral("The interrupted clone of %1 at %2 was finished since; its mark is "
+                                                "removed\n")
+                                     .arg(left.url, path)));
+        return;
+    case InterruptedCloneState::Transfer: {
+        const bool known = left.url != QLatin1String("(unknown)");
+        if (!left.ownEntries.isEmpty() || !known) {
+            const QString why = known ? QStringLiteral("It also holds files of its own (%1), so it is not removed: move "
+                                                       "them away, remove the folder and clone %2 again.")
+                                            .arg(left.ownEntries.mid(0, 10).join(QStringLiteral(", ")), left.url)
+                                      : QStringLiteral("Its address is not known: remove the folder and clone it "
+                                                       "again.");
+            brantel::prompts().information(this, title,
+                                           QStringLiteral("This folder holds a clone that was interrupted during its "
+                                                          "transfer: it has no commit to check out.\n\n%1")
+                                               .arg(why));
+            return;
+        }
+        if (brantel::prompts().question(this, title,
+                                        QStringLiteral("This folder holds a clone of %1 that was interrupted during "
+                                                       "its transfer: it has no commit to check out.\n\nRemove it "
+                                                       "and clone %1 again into its place?")
+                                            .arg(left.url),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+            return;
+        // Only its ".git" is there: the folder stays, for the clone to fill again.
+        if (!QDir(path + QStringLiteral("/.git")).removeRecursively()) {
+            brantel::prompts().warning(this, title, QStringLiteral("Could not remove %1.").arg(path + "/.git"));
+            return;
+        }
+        brantel::GitWorkGuard work(QStringLiteral("clone"));
+        runPlainClone(left.url, path);
+        return;
+    }
+    case InterruptedCloneState::Checkout:
+        break;
+    }
+    QString text = QStringLiteral("This repository is a clone of %1 that was interrupted before it finished: its "
+                                  "files are not all checked out, and git status lists them as deleted.")
+                       .arg(left.url);
+    if (!left.differing.isEmpty()) {
+        QStringList shown = left.differing.mid(0, 10);
+        if (left.differing.size() > 10)
+            shown << QStringLiteral("... and %1 more").arg(left.differing.size() - 10);
+        text += QStringLiteral("\n\nThese files differ from the clone's commit and are kept as they are:\n    %1")
+                    .arg(shown.join(QStringLiteral("\n    ")));
+    }
+    text += QStringLiteral("\n\nFinish its checkout now?");
+    if (brantel::prompts().question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+        QMessageBox::Yes)
         return;
     QString error;
     if (!brantel::remote::finishInterruptedClone(path, &error))
-        brantel::prompts().warning(this, QStringLiteral("Interrupted clone"),
-                                   QStringLiteral("The checkout could not be finished: %1").arg(error));
+        brantel::prompts().warning(this, title, QStringLiteral("The checkout could not be finished: %1").arg(error));
+    else if (!left.differing.isEmpty())
+        Log::info(brantel::toStr(QStringLiteral("Interrupted clone: the checkout is finished; kept as they are: %1\n")
+                                     .arg(left.differing.join(QStringLiteral(", ")))));
 }
 
 bool Corvane::update()

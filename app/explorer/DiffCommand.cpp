@@ -6,6 +6,7 @@
 #include "GitCommands.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "WorkdirPatches.h"
 
 namespace brantel::explorer {
 
@@ -228,6 +229,23 @@ int printLine(const git_diff_delta* delta, const git_diff_hunk*, const git_diff_
     return 0;
 }
 
+// The patch text one delta at a time, each patch made by workdirPatchFromDiff: libgit2's own
+// printing makes them in a way that aborts on a working-tree file a kill left empty.
+int printPatches(git_diff* diff, git_repository* repo, const git_diff_options* options)
+{
+    const std::size_t deltas = git_diff_num_deltas(diff);
+    for (std::size_t i = 0; i < deltas; ++i) {
+        git_patch* patch = nullptr;
+        if (const int made = workdirPatchFromDiff(&patch, diff, i, repo, options); made != 0)
+            return made;
+        const int printed = patch ? git_patch_print(patch, printLine, nullptr) : 0;
+        git_patch_free(patch);
+        if (printed != 0)
+            return printed;
+    }
+    return 0;
+}
+
 void printStats(git_diff* diff, const DiffOptions& o)
 {
     git_diff_stats* rawStats = nullptr;
@@ -317,7 +335,10 @@ int runDiffCommand(git_repository* repo, int argc, const char* const argv[])
         printState.lastColour = o.colour;
         if (o.colour >= 0)
             fputs(colours[0], stdout);
-        reportGitError(git_diff_print(diff.get(), o.format, printLine, nullptr), "displaying diff", nullptr);
+        if (o.format == GIT_DIFF_FORMAT_PATCH)
+            reportGitError(printPatches(diff.get(), repo, &o.diff), "displaying diff", nullptr);
+        else
+            reportGitError(git_diff_print(diff.get(), o.format, printLine, nullptr), "displaying diff", nullptr);
         if (o.colour >= 0)
             fputs(colours[0], stdout);
     }

@@ -4,6 +4,7 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,7 @@
 
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "SafetySnapshot.h"
 
 using Vantorel::Log;
 using Vantorel::Str;
@@ -187,14 +189,33 @@ bool applyStash(const Str& path, int index)
     return applied;
 }
 
-bool dropStash(const Str& path, int index)
+bool dropStash(const Str& path, int index, std::string* keptIn, std::string* error)
 {
     RepositoryHandle repo = openAt(path);
     if (!repo) {
         std::cerr << "Failed to open repository at path: " << text(path) << '\n';
         return false;
     }
-    const bool dropped = index >= 0 && git_stash_drop(repo.get(), static_cast<size_t>(index)) == 0;
+    // `git stash apply --index` of the kept commit gives the dropped stash back.
+    std::vector<Stash> stashes;
+    try {
+        stashes = listStashes(repo.get());
+    } catch (const std::exception&) {
+    }
+    const auto chosen = std::find_if(stashes.begin(), stashes.end(), [index](const Stash& s) { return s.index == index; });
+    if (index >= 0 && chosen != stashes.end()) {
+        const SafetySnapshot kept = keepSafetySnapshot(repo.get(), chosen->stashId, "Delete Stash");
+        if (!kept.ok) {
+            const std::string why = "the stash cannot be kept first (" + kept.error + ")";
+            Log::warningf("The stash at index %d is not dropped: %s\n", index, why.c_str());
+            if (error)
+                *error = why;
+            return false;
+        }
+        if (keptIn)
+            *keptIn = kept.refName;
+    }
+    const bool dropped = chosen != stashes.end() && git_stash_drop(repo.get(), static_cast<size_t>(index)) == 0;
     if (dropped)
         std::cout << "Successfully deleted stash at index: " << index << '\n';
     else

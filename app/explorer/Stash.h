@@ -22,7 +22,9 @@ std::vector<Stash> readStashList(const Vantorel::Str& path);
 // Stashes staged and unstaged changes of tracked files with the configured identity.
 bool createStash(const Vantorel::Str& path, const Vantorel::Str& message);
 bool applyStash(const Vantorel::Str& path, int index);
-bool dropStash(const Vantorel::Str& path, int index);
+// Keeps the stash's commit under a safety snapshot ref first (its name into keptIn, when given),
+// then drops it; a stash that cannot be kept is not dropped (why into error, when given).
+bool dropStash(const Vantorel::Str& path, int index, std::string* keptIn = nullptr, std::string* error = nullptr);
 // Applies, then drops; a stash that does not apply stays in the list.
 void popStashAt(const Vantorel::Str& path, int index);
 

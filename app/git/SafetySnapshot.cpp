@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "Libgit2Support.h"
+#include "ParallelStatus.h"
+#include "PersistentThreads.h"
 
 namespace brantel::git {
 
@@ -37,6 +40,97 @@ std::string hexOf(const git_oid& id)
     return text;
 }
 
+// refs/brantel/safety/yyyyMMdd-HHmmss of the time (0: now), local time.
+std::string refStem(std::time_t when)
+{
+    if (!when)
+        when = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stem[32] = {};
+    std::strftime(stem, sizeof(stem), "%Y%m%d-%H%M%S", &local);
+    return std::string(safetySnapshotPrefix) + stem;
+}
+
+// Sorts the snapshot names by their time, then by their suffix; names not made here are not
+// snapshots and stay.
+std::optional<std::pair<std::string, int>> sortKey(const std::string& name)
+{
+    const std::string tail = name.substr(std::string(safetySnapshotPrefix).size());
+    if (tail.size() < 15 || tail[8] != '-')
+        return std::nullopt;
+    for (std::size_t i = 0; i < 15; ++i)
+        if (i != 8 && (tail[i] < '0' || tail[i] > '9'))
+            return std::nullopt;
+    if (tail.size() == 15)
+        return std::make_pair(tail, 1);
+    if (tail[15] != '-' || tail.size() == 16 || tail.size() > 20)
+        return std::nullopt;
+    for (std::size_t i = 16; i < tail.size(); ++i)
+        if (tail[i] < '0' || tail[i] > '9')
+            return std::nullopt;
+    return std::make_pair(tail.substr(0, 15), std::stoi(tail.substr(16)));
+}
+
+// Only the newest safetySnapshotsKept stay; kept, just written, is never the one dropped.
+void prune(git_repository* repo, const std::string& kept)
+{
+    git_reference_iterator* raw = nullptr;
+    const std::string glob = std::string(safetySnapshotPrefix) + "*";
+    if (git_reference_iterator_glob_new(&raw, repo, glob.c_str()) != 0)
+        return;
+    ReferenceIteratorHandle iterator(raw);
+    std::vector<std::pair<std::pair<std::string, int>, std::string>> snapshots;
+    const char* name = nullptr;
+    while (git_reference_next_name(&name, iterator.get()) == 0)
+        if (const auto key = sortKey(name))
+            snapshots.emplace_back(*key, name);
+    iterator.reset();
+    if (snapshots.size() <= safetySnapshotsKept)
+        return;
+    std::sort(snapshots.begin(), snapshots.end());
+    const std::size_t excess = snapshots.size() - safetySnapshotsKept;
+    for (std::size_t i = 0; i < excess; ++i) {
+        if (snapshots[i].second == kept)
+            continue;
+        git_reference* reference = nullptr;
+        if (git_reference_lookup(&reference, repo, snapshots[i].second.c_str()) == 0)
+            git_reference_delete(reference);
+        git_reference_free(reference);
+    }
+}
+
+// A new ref at the commit, "-2", "-3"... after the time when the name is taken; its reflog
+// names the step.
+bool writeSnapshotRef(git_repository* repo, std::time_t when, const std::string& step, const git_oid& commit,
+                      SafetySnapshot& result, std::string& error)
+{
+    const std::string stem = refStem(when);
+    const std::string log = "safety snapshot before " + step;
+    for (int suffix = 1; suffix < 1000; ++suffix) {
+        const std::string name = suffix == 1 ? stem : stem + "-" + std::to_string(suffix);
+        // Refs outside refs/heads get a reflog only when one exists already.
+        if (git_reference_ensure_log(repo, name.c_str()) != 0) {
+            error = withGitError("the snapshot's reflog cannot be made");
+            return false;
+        }
+        git_reference* made = nullptr;
+        const int created = git_reference_create(&made, repo, name.c_str(), &commit, 0, log.c_str());
+        git_reference_free(made);
+        if (created == 0) {
+            result.refName = name;
+            result.commitId = hexOf(commit);
+            return true;
+        }
+        if (created != GIT_EEXISTS && created != GIT_ELOCKED) {
+            error = withGitError("the snapshot's ref cannot be written");
+            return false;
+        }
+    }
+    error = "the snapshot's ref cannot be written: too many snapshots in one second";
+    return false;
+}
+
 // One change to the index's tree that makes the work-tree tree.
 struct TreeChange {
     bool remove = false;
@@ -58,12 +152,12 @@ public:
         workdir = git_repository_workdir(repo);
         readConfig();
         if (!readIndex() || !readHead() || !collectWorkTree() || !collectAtRisk() || !collectRequested() ||
-            !writeCommits() || !writeRef(result)) {
+            !writeBlobs() || !writeCommits() || !writeRef(result)) {
             result.error = error;
             return result;
         }
         result.ok = true;
-        prune(result.refName);
+        prune(repo, result.refName);
         return result;
     }
 
@@ -160,18 +254,9 @@ private:
             if (const char* target = git_reference_symbolic_target(symbolic.get()))
                 branch = std::string(target).rfind("refs/heads/", 0) == 0 ? target + 11 : target;
         }
-        git_treebuilder* builder = nullptr;
-        git_oid emptyTree;
-        if (git_treebuilder_new(&builder, repo, nullptr) != 0)
-            return fail(withGitError("an empty tree cannot be written"));
-        const int written = git_treebuilder_write(&emptyTree, builder);
-        git_treebuilder_free(builder);
-        if (written != 0)
-            return fail(withGitError("an empty tree cannot be written"));
-        git_tree* tree = nullptr;
-        if (git_tree_lookup(&tree, repo, &emptyTree) != 0)
-            return fail(withGitError("an empty tree cannot be written"));
-        TreeHandle empty(tree);
+        TreeHandle empty;
+        if (!emptyTree(empty))
+            return false;
         git_oid id;
         if (!commit(id, empty.get(), {}, "root of a repository without commits\n"))
             return false;
@@ -183,6 +268,21 @@ private:
         return true;
     }
 
+    bool emptyTree(TreeHandle& out)
+    {
+        git_treebuilder* builder = nullptr;
+        git_oid id;
+        if (git_treebuilder_new(&builder, repo, nullptr) != 0)
+            return fail(withGitError("an empty tree cannot be written"));
+        const int written = git_treebuilder_write(&id, builder);
+        git_treebuilder_free(builder);
+        git_tree* tree = nullptr;
+        if (written != 0 || git_tree_lookup(&tree, repo, &id) != 0)
+            return fail(withGitError("an empty tree cannot be written"));
+        out.reset(tree);
+        return true;
+    }
+
     // Tracked files whose work tree differs from the (copied) index.
     bool collectWorkTree()
     {
@@ -190,6 +290,7 @@ private:
         options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNREADABLE;
         // A submodule's commit is kept; its own work tree is no part of this repository.
         options.ignore_submodules = GIT_SUBMODULE_IGNORE_DIRTY;
+        limitToRequestedPaths(options);
         git_diff* raw = nullptr;
         if (git_diff_index_to_workdir(&raw, repo, index.get(), &options) != 0)
             return fail(withGitError("the work tree cannot be compared with the index"));
@@ -220,9 +321,30 @@ private:
         // A conflicted path that lost its entry in the copy (deleted on our side) is not in
         // the diff: its work-tree file is kept as well.
         for (const std::string& path : conflicted)
-            if (!changes.count(path) && !keepIfPresent(path))
+            if (!changes.count(path) && requested(path) && !keepIfPresent(path))
                 return false;
         return true;
+    }
+
+    void limitToRequestedPaths(git_diff_options& options)
+    {
+        if (request.onlyPaths.empty())
+            return;
+        pathspec.clear();
+        for (const std::string& path : request.onlyPaths)
+            pathspec.push_back(const_cast<char*>(path.c_str()));
+        options.pathspec = {pathspec.data(), pathspec.size()};
+        options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    }
+
+    bool requested(const std::string& path) const
+    {
+        if (request.onlyPaths.empty())
+            return true;
+        return std::any_of(request.onlyPaths.begin(), request.onlyPaths.end(), [&path](const std::string& only) {
+            return path == only || (path.size() > only.size() && path.compare(0, only.size(), only) == 0 &&
+                                    path[only.size()] == '/');
+        });
     }
 
     // Files a path of HEAD would take that the index does not track: a step that makes the
@@ -233,6 +355,7 @@ private:
             return true;
         git_diff_options options = GIT_DIFF_OPTIONS_INIT;
         options.ignore_submodules = GIT_SUBMODULE_IGNORE_ALL;
+        limitToRequestedPaths(options);
         git_diff* raw = nullptr;
         if (git_diff_tree_to_index(&raw, repo, headTree.get(), index.get(), &options) != 0)
             return fail(withGitError("HEAD cannot be compared with the index"));
@@ -269,7 +392,7 @@ private:
             if (failed || !fs::exists(status))
                 continue;
             if (!fs::is_directory(status)) {
-                if (!changes.count(path) && !keepFile(path, modeOf(status)))
+                if (!changes.count(path) && !keepRequested(path, modeOf(status)))
                     return false;
                 continue;
             }
@@ -283,11 +406,20 @@ private:
                 if (failed || fs::is_directory(entry))
                     continue;
                 const std::string relative = fs::path(walk->path()).lexically_relative(workdir).generic_string();
-                if (!changes.count(relative) && !keepFile(relative, modeOf(entry)))
+                if (!changes.count(relative) && !keepRequested(relative, modeOf(entry)))
                     return false;
             }
         }
         return true;
+    }
+
+    // A requested file the index does not track goes into the untracked files' commit, as
+    // `git stash -u` keeps it, so that applying the snapshot leaves it untracked.
+    bool keepRequested(const std::string& path, git_filemode_t mode)
+    {
+        if (!git_index_get_bypath(index.get(), path.c_str(), 0))
+            untracked.insert(path);
+        return keepFile(path, mode);
     }
 
     git_filemode_t modeOf(const fs::file_status& status) const
@@ -307,14 +439,48 @@ private:
         return keepFile(path, modeOf(status));
     }
 
-    // The work-tree file's bytes, as git add would store them (filters, a link's target).
+    // The work-tree file is kept with writeBlobs.
     bool keepFile(const std::string& path, git_filemode_t mode)
     {
-        TreeChange change;
-        change.mode = mode;
-        if (git_blob_create_from_workdir(&change.id, repo, path.c_str()) != 0)
-            return fail(withGitError("cannot read " + path));
-        changes[path] = change;
+        changes[path] = TreeChange{false, {}, mode};
+        pending.push_back(path);
+        return true;
+    }
+
+    // The kept files' bytes, as git add would store them (filters, a link's target). Thousands
+    // of them are written on several threads, each with a repository handle of its own.
+    bool writeBlobs()
+    {
+        const std::size_t perThread = 256;
+        const std::size_t threads =
+            std::min<std::size_t>(usableCores(), (pending.size() + perThread - 1) / perThread);
+        if (threads <= 1) {
+            for (const std::string& path : pending)
+                if (git_blob_create_from_workdir(&changes[path].id, repo, path.c_str()) != 0)
+                    return fail(withGitError("cannot read " + path));
+            return true;
+        }
+        std::vector<git_oid> ids(pending.size());
+        std::vector<std::string> errors(threads);
+        const std::string root = workdir.string();
+        PersistentThreads::run(threads, [&](std::size_t thread) {
+            git_repository* raw = nullptr;
+            if (git_repository_open_ext(&raw, root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+                errors[thread] = withGitError("the repository cannot be opened");
+                return;
+            }
+            RepositoryHandle own(raw);
+            for (std::size_t i = thread; i < pending.size(); i += threads)
+                if (git_blob_create_from_workdir(&ids[i], own.get(), pending[i].c_str()) != 0) {
+                    errors[thread] = withGitError("cannot read " + pending[i]);
+                    return;
+                }
+        });
+        for (const std::string& failed : errors)
+            if (!failed.empty())
+                return fail(failed);
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            changes[pending[i]].id = ids[i];
         return true;
     }
 
@@ -373,6 +539,7 @@ private:
         TreeHandle indexTree(rawIndexTree);
 
         std::vector<git_tree_update> updates;
+        std::vector<git_tree_update> untrackedUpdates;
         updates.reserve(changes.size());
         for (const auto& [path, change] : changes) {
             git_tree_update update{};
@@ -380,7 +547,25 @@ private:
             update.id = change.id;
             update.filemode = change.mode;
             update.path = path.c_str();
-            updates.push_back(update);
+            (untracked.count(path) ? untrackedUpdates : updates).push_back(update);
+        }
+        CommitHandle untrackedCommit;
+        if (!untrackedUpdates.empty()) {
+            TreeHandle empty;
+            git_oid untrackedTreeId;
+            git_tree* rawUntrackedTree = nullptr;
+            if (!emptyTree(empty) || git_tree_create_updated(&untrackedTreeId, repo, empty.get(), untrackedUpdates.size(),
+                                                             untrackedUpdates.data()) != 0 ||
+                git_tree_lookup(&rawUntrackedTree, repo, &untrackedTreeId) != 0)
+                return fail(withGitError("the untracked files' tree cannot be written"));
+            TreeHandle untrackedTree(rawUntrackedTree);
+            git_oid untrackedId;
+            if (!commit(untrackedId, untrackedTree.get(), {}, "untracked files on " + headLine() + "\n"))
+                return false;
+            git_commit* raw = nullptr;
+            if (git_commit_lookup(&raw, repo, &untrackedId) != 0)
+                return fail(withGitError("the untracked files' commit cannot be read"));
+            untrackedCommit.reset(raw);
         }
         git_oid workTreeId = indexTreeId;
         if (!updates.empty() &&
@@ -404,87 +589,18 @@ private:
             for (const std::string& path : conflicted)
                 message += "  " + path + "\n";
         }
-        return commit(workCommit, workTree.get(), {base.get(), indexCommit.get()}, message);
-    }
-
-    std::string refStem() const
-    {
-        const std::time_t when = request.when ? request.when : std::time(nullptr);
-        std::tm local{};
-        localtime_r(&when, &local);
-        char stem[32] = {};
-        std::strftime(stem, sizeof(stem), "%Y%m%d-%H%M%S", &local);
-        return std::string(safetySnapshotPrefix) + stem;
+        std::vector<const git_commit*> parents{base.get(), indexCommit.get()};
+        if (untrackedCommit)
+            parents.push_back(untrackedCommit.get());
+        return commit(workCommit, workTree.get(), parents, message);
     }
 
     bool writeRef(SafetySnapshot& result)
     {
-        const std::string stem = refStem();
-        const std::string log = "safety snapshot before " + request.step;
-        for (int suffix = 1; suffix < 1000; ++suffix) {
-            const std::string name = suffix == 1 ? stem : stem + "-" + std::to_string(suffix);
-            // Refs outside refs/heads get a reflog only when one exists already.
-            if (git_reference_ensure_log(repo, name.c_str()) != 0)
-                return fail(withGitError("the snapshot's reflog cannot be made"));
-            git_reference* made = nullptr;
-            const int created = git_reference_create(&made, repo, name.c_str(), &workCommit, 0, log.c_str());
-            git_reference_free(made);
-            if (created == 0) {
-                result.refName = name;
-                result.commitId = hexOf(workCommit);
-                return true;
-            }
-            if (created != GIT_EEXISTS && created != GIT_ELOCKED)
-                return fail(withGitError("the snapshot's ref cannot be written"));
-        }
-        return fail("the snapshot's ref cannot be written: too many snapshots in one second");
-    }
-
-    // Sorts the snapshot names by their time, then by their suffix; names not made here are
-    // not snapshots and stay.
-    static std::optional<std::pair<std::string, int>> sortKey(const std::string& name)
-    {
-        const std::string tail = name.substr(std::string(safetySnapshotPrefix).size());
-        if (tail.size() < 15 || tail[8] != '-')
-            return std::nullopt;
-        for (std::size_t i = 0; i < 15; ++i)
-            if (i != 8 && (tail[i] < '0' || tail[i] > '9'))
-                return std::nullopt;
-        if (tail.size() == 15)
-            return std::make_pair(tail, 1);
-        if (tail[15] != '-' || tail.size() == 16 || tail.size() > 20)
-            return std::nullopt;
-        for (std::size_t i = 16; i < tail.size(); ++i)
-            if (tail[i] < '0' || tail[i] > '9')
-                return std::nullopt;
-        return std::make_pair(tail.substr(0, 15), std::stoi(tail.substr(16)));
-    }
-
-    void prune(const std::string& kept)
-    {
-        git_reference_iterator* raw = nullptr;
-        const std::string glob = std::string(safetySnapshotPrefix) + "*";
-        if (git_reference_iterator_glob_new(&raw, repo, glob.c_str()) != 0)
-            return;
-        ReferenceIteratorHandle iterator(raw);
-        std::vector<std::pair<std::pair<std::string, int>, std::string>> snapshots;
-        const char* name = nullptr;
-        while (git_reference_next_name(&name, iterator.get()) == 0)
-            if (const auto key = sortKey(name))
-                snapshots.emplace_back(*key, name);
-        iterator.reset();
-        if (snapshots.size() <= safetySnapshotsKept)
-            return;
-        std::sort(snapshots.begin(), snapshots.end());
-        const std::size_t excess = snapshots.size() - safetySnapshotsKept;
-        for (std::size_t i = 0; i < excess; ++i) {
-            if (snapshots[i].second == kept)
-                continue;
-            git_reference* reference = nullptr;
-            if (git_reference_lookup(&reference, repo, snapshots[i].second.c_str()) == 0)
-                git_reference_delete(reference);
-            git_reference_free(reference);
-        }
+        std::string failed;
+        if (!writeSnapshotRef(repo, request.when, request.step, workCommit, result, failed))
+            return fail(failed);
+        return true;
     }
 
     git_repository* repo;
@@ -500,6 +616,9 @@ private:
     bool unborn = false;
     std::vector<std::string> conflicted;
     std::map<std::string, TreeChange> changes;
+    std::set<std::string> untracked; // of the changes, those kept in the untracked files' commit
+    std::vector<std::string> pending; // kept files whose blobs are still to be written
+    std::vector<char*> pathspec;
     git_oid workCommit{};
     std::string error;
 };
@@ -524,7 +643,32 @@ SafetySnapshot takeSafetySnapshot(const std::string& workTree, const SafetySnaps
     return SnapshotBuilder(repo.get(), request).run();
 }
 
-UncommittedWork uncommittedWork(git_repository* repo, const std::string& onlyPath)
+SafetySnapshot keepSafetySnapshot(git_repository* repo, const std::string& commitId, const std::string& step,
+                                  std::time_t when)
+{
+    ensureLibgit2Initialized();
+    SafetySnapshot result;
+    git_oid id;
+    git_commit* raw = nullptr;
+    if (!repo) {
+        result.error = "no repository";
+        return result;
+    }
+    if (git_oid_fromstr(&id, commitId.c_str()) != 0 || git_commit_lookup(&raw, repo, &id) != 0) {
+        result.error = withGitError("the commit " + commitId + " cannot be read");
+        return result;
+    }
+    git_commit_free(raw);
+    if (!writeSnapshotRef(repo, when, step, id, result, result.error))
+        return result;
+    result.ok = true;
+    prune(repo, result.refName);
+    return result;
+}
+
+namespace {
+
+UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool withUntracked)
 {
     UncommittedWork work;
     ensureLibgit2Initialized();
@@ -535,6 +679,8 @@ UncommittedWork uncommittedWork(git_repository* repo, const std::string& onlyPat
     git_status_options options = GIT_STATUS_OPTIONS_INIT;
     options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
     options.flags = GIT_STATUS_OPT_INCLUDE_UNREADABLE;
+    if (withUntracked)
+        options.flags |= GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
     char* paths[] = {const_cast<char*>(onlyPath.c_str())};
     if (!onlyPath.empty()) {
         options.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
@@ -559,6 +705,15 @@ UncommittedWork uncommittedWork(git_repository* repo, const std::string& onlyPat
         if (!delta)
             continue;
         const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+        // Untracked, readable or not (the index has no entry for it).
+        if (!(flags & ~(GIT_STATUS_WT_NEW | GIT_STATUS_WT_UNREADABLE)) && !entry->head_to_index &&
+            delta->old_file.mode == 0) {
+            // A folder named so is a repository of its own: none of its files are this one's.
+            const std::string name = path;
+            if (!name.empty() && name.back() != '/')
+                work.untracked.push_back(name);
+            continue;
+        }
         bool changed = false;
         if (flags & GIT_STATUS_CONFLICTED) {
             ++work.conflicted;
@@ -579,11 +734,30 @@ UncommittedWork uncommittedWork(git_repository* repo, const std::string& onlyPat
             ++work.unstaged;
             changed = true;
         }
+        if ((flags & staged) && (flags & unstaged) && !(flags & GIT_STATUS_CONFLICTED))
+            work.stagedOnly.emplace_back(path);
         if (changed)
             work.paths.emplace_back(path);
     }
     work.ok = true;
     return work;
+}
+
+} // namespace
+
+UncommittedWork uncommittedWork(git_repository* repo, const std::string& onlyPath)
+{
+    return readWork(repo, onlyPath, false);
+}
+
+UncommittedWork uncommittedWorkBelow(git_repository* repo, const std::string& path)
+{
+    if (path.empty()) {
+        UncommittedWork work;
+        work.error = "no path";
+        return work;
+    }
+    return readWork(repo, path, true);
 }
 
 } // namespace brantel::git

@@ -29,10 +29,16 @@ std::int64_t indexedSize(git_repository* repository, const char* path)
     return size;
 }
 
-int notifyProgress(git_checkout_notify_t, const char* path, const git_diff_file*, const git_diff_file*,
-                   const git_diff_file*, void* payload)
+int notifyProgress(git_checkout_notify_t why, const char* path, const git_diff_file*, const git_diff_file*,
+                   const git_diff_file* workdir, void* payload)
 {
     auto* record = static_cast<CheckoutProgressRecord*>(payload);
+    if (why == GIT_CHECKOUT_NOTIFY_DIRTY) {
+        // A missing file is dirty too: it is written, not kept.
+        if (path && workdir && workdir->mode != 0)
+            record->kept << QString::fromUtf8(path);
+        return 0;
+    }
     record->preparedBytes += indexedSize(record->repository, path);
     ++record->filesToUpdate;
     record->window->totalFiles->setText(QString::number(record->filesToUpdate));
@@ -99,14 +105,33 @@ CheckoutWindow::CheckoutWindow() : QWidget(nullptr)
 int checkout_head_with_progress(git_repository* repository, CheckoutProgressRecord& record)
 {
     record.repository = repository;
+    // With the index at the commit, a safe checkout writes the missing files and leaves every
+    // file that differs from the commit as it is (the folder may hold the user's files).
+    int result = 0;
+    {
+        git_object* commit = nullptr;
+        git_tree* tree = nullptr;
+        git_index* index = nullptr;
+        result = git_revparse_single(&commit, repository, "HEAD^{tree}");
+        tree = reinterpret_cast<git_tree*>(commit);
+        if (result == 0)
+            result = git_repository_index(&index, repository);
+        if (result == 0)
+            result = git_index_read_tree(index, tree);
+        if (result == 0)
+            result = git_index_write(index);
+        git_index_free(index);
+        git_tree_free(tree);
+    }
     git_checkout_options options =
-        git::makeCheckoutOptions(git::CheckoutMode::Force, GIT_CHECKOUT_RECREATE_MISSING);
-    options.notify_flags = GIT_CHECKOUT_NOTIFY_UPDATED;
+        git::makeCheckoutOptions(git::CheckoutMode::Safe, GIT_CHECKOUT_RECREATE_MISSING);
+    options.notify_flags = GIT_CHECKOUT_NOTIFY_UPDATED | GIT_CHECKOUT_NOTIFY_DIRTY;
     options.notify_cb = notifyProgress;
     options.notify_payload = &record;
     options.progress_cb = fileProgress;
     options.progress_payload = &record;
-    const int result = git_checkout_head(repository, &options);
+    if (result == 0)
+        result = git_checkout_head(repository, &options);
     if (result != 0) {
         const char* message = git::hasLastGitError() ? git::lastGitErrorMessage() : "unknown";
         qWarning("Error checking out HEAD: %s\n", message);
@@ -116,6 +141,12 @@ int checkout_head_with_progress(git_repository* repository, CheckoutProgressReco
         qInfo("Checked out HEAD successfully.");
         Log::info("Checked out HEAD successfully.\n");
         record.window->logView->append(QStringLiteral("Checked out HEAD successfully."));
+        if (!record.kept.isEmpty()) {
+            const QString kept = QStringLiteral("These files differ from the commit and are kept as they are:\n    %1")
+                                     .arg(record.kept.join(QStringLiteral("\n    ")));
+            Log::info(Vantorel::Str((kept + QLatin1Char('\n')).toUtf8().constData()));
+            record.window->logView->append(kept);
+        }
     }
     QCoreApplication::processEvents();
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <git2.h>
@@ -35,10 +36,12 @@ struct CheckoutProgressRecord {
     std::int64_t preparedBytes = 0;
     std::int64_t checkedOutBytes = 0;
     int filesToUpdate = 0;
+    QStringList kept; // files that differ from the commit, left as they are
 };
 
-// Forced checkout of HEAD (recreating missing files) with progress into the record's window.
-// 0, or libgit2's error code (reported in the window and the error log).
+// Checkout of HEAD with progress into the record's window: the index is set to HEAD's tree, the
+// missing files are written, and every file that differs from the commit is kept (named in the
+// window and the log). 0, or libgit2's error code (reported in the window and the error log).
 int checkout_head_with_progress(git_repository* repository, CheckoutProgressRecord& record);
 
 } // namespace brantel::remote

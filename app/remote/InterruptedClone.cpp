@@ -1,11 +1,45 @@
 #include "InterruptedClone.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include "AtomicFile.h"
 #include "Libgit2Support.h"
 #include "UrlText.h"
 
 namespace brantel::remote {
+
+namespace {
+
+QString gitError(const char* what)
+{
+    const char* message = git::lastGitErrorMessage();
+    return *message ? QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(message))
+                    : QString::fromUtf8(what);
+}
+
+git::RepositoryHandle openWorkTree(const QString& workTree)
+{
+    git::ensureLibgit2Initialized();
+    git_repository* raw = nullptr;
+    if (git_repository_open_ext(&raw, QFile::encodeName(workTree).constData(), GIT_REPOSITORY_OPEN_NO_SEARCH,
+                                nullptr) != 0)
+        return nullptr;
+    return git::RepositoryHandle(raw);
+}
+
+git::TreeHandle headTree(git_repository* repo)
+{
+    git_object* raw = nullptr;
+    if (git_revparse_single(&raw, repo, "HEAD^{tree}") != 0)
+        return nullptr;
+    return git::TreeHandle(reinterpret_cast<git_tree*>(raw));
+}
+
+} // namespace
 
 QString cloneMarkPath(const QString& workTree)
 {
@@ -26,9 +60,19 @@ int createMarkedCloneRepository(git_repository** out, const char* path, int bare
     if (const int made = git_repository_init(out, path, bare); made != 0)
         return made;
     if (!bare) {
-        QFile mark(cloneMarkPath(QString::fromUtf8(path)));
-        if (mark.open(QIODevice::WriteOnly))
-            mark.write(withoutUrlUserInfo(QString::fromUtf8(static_cast<const char*>(url))).toUtf8() + '\n');
+        const QByteArray text =
+            withoutUrlUserInfo(QString::fromUtf8(static_cast<const char*>(url))).toUtf8() + '\n';
+        const QByteArray mark = QFile::encodeName(cloneMarkPath(QString::fromUtf8(path)));
+        if (!Vantorel::AtomicFile::write(Vantorel::Str(mark.constData()), text.constData(), size_t(text.size()))) {
+            const int reason = errno;
+            git_repository_free(*out);
+            *out = nullptr;
+            git_error_set_str(GIT_ERROR_OS, QStringLiteral("cannot write the clone's mark %1: %2")
+                                                .arg(QString::fromUtf8(mark), QString::fromUtf8(std::strerror(reason)))
+                                                .toUtf8()
+                                                .constData());
+            return -1;
+        }
     }
     return 0;
 }
@@ -38,23 +82,75 @@ void clearCloneMark(const QString& workTree)
     QFile::remove(cloneMarkPath(workTree));
 }
 
+InterruptedClone inspectInterruptedClone(const QString& workTree)
+{
+    InterruptedClone clone;
+    clone.url = interruptedCloneUrl(workTree);
+    if (clone.url.isEmpty())
+        return clone;
+    const git::RepositoryHandle repo = openWorkTree(workTree);
+    const git::TreeHandle tree = repo ? headTree(repo.get()) : nullptr;
+    if (!tree) {
+        clone.state = InterruptedCloneState::Transfer;
+        for (const QString& entry : QDir(workTree).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                             QDir::NoDotAndDotDot))
+            if (entry != QLatin1String(".git"))
+                clone.ownEntries << entry;
+        return clone;
+    }
+    git_index* rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, repo.get()) != 0) {
+        clone.state = InterruptedCloneState::Checkout;
+        clone.error = gitError("the index cannot be read");
+        return clone;
+    }
+    git::IndexHandle index(rawIndex);
+    if (git_index_entrycount(index.get()) > 0 || git_tree_entrycount(tree.get()) == 0) {
+        clone.state = InterruptedCloneState::Finished;
+        return clone;
+    }
+    clone.state = InterruptedCloneState::Checkout;
+    // The commit against the files themselves: the index holds nothing to compare with.
+    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+    options.flags = GIT_DIFF_INCLUDE_TYPECHANGE;
+    git_diff* rawDiff = nullptr;
+    if (git_diff_tree_to_workdir(&rawDiff, repo.get(), tree.get(), &options) != 0) {
+        clone.error = gitError("the work tree cannot be compared with the clone's commit");
+        return clone;
+    }
+    git::DiffHandle diff(rawDiff);
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        if (delta->status == GIT_DELTA_MODIFIED || delta->status == GIT_DELTA_TYPECHANGE)
+            clone.differing << QString::fromUtf8(delta->new_file.path);
+    }
+    return clone;
+}
+
 bool finishInterruptedClone(const QString& workTree, QString* error)
 {
-    git::ensureLibgit2Initialized();
-    git_repository* raw = nullptr;
-    if (git_repository_open_ext(&raw, workTree.toUtf8().constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+    const auto failed = [error](const QString& text) {
         if (error)
-            *error = QString::fromUtf8(git::lastGitErrorMessage());
+            *error = text;
         return false;
-    }
-    git::RepositoryHandle repository(raw);
-    // The clone's own checkout, begun again: its index is empty, so every file is written anew.
-    git_checkout_options options = git::makeCheckoutOptions(git::CheckoutMode::Force);
-    if (git_checkout_head(repository.get(), &options) != 0) {
-        if (error)
-            *error = QString::fromUtf8(git::lastGitErrorMessage());
-        return false;
-    }
+    };
+    const git::RepositoryHandle repo = openWorkTree(workTree);
+    if (!repo)
+        return failed(gitError("the repository cannot be opened"));
+    const git::TreeHandle tree = headTree(repo.get());
+    if (!tree)
+        return failed(gitError("the clone has no commit to check out"));
+    git_index* rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, repo.get()) != 0)
+        return failed(gitError("the index cannot be read"));
+    git::IndexHandle index(rawIndex);
+    // With the index at the commit, a safe checkout writes the missing files and leaves every
+    // file that differs as it is: git status then lists those as modified.
+    if (git_index_read_tree(index.get(), tree.get()) != 0 || git_index_write(index.get()) != 0)
+        return failed(gitError("the index cannot be written"));
+    git_checkout_options options = git::makeCheckoutOptions(git::CheckoutMode::Safe, GIT_CHECKOUT_RECREATE_MISSING);
+    if (git_checkout_head(repo.get(), &options) != 0)
+        return failed(gitError("the checkout failed"));
     clearCloneMark(workTree);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "Corvane.h"
 #include "List.h"
 #include "Log.h"
+#include "Prompts.h"
 #include "RefNode.h"
 #include "SidePanel.h"
 
@@ -223,6 +224,8 @@ void GitSolution::onStashMenu(const QPoint& position) {
     const QByteArray text = item->text(0).toUtf8();
     QMenu menu(this);
     bool acted = false;
+    std::string kept;
+    std::string notDropped;
     connect(menu.addAction(QStringLiteral("Apply Stash")), &QAction::triggered, this, [&] {
         Log::infof("Applying stash:%s\n", text.constData());
         brantel::explorer::applyStash(path, index);
@@ -235,12 +238,18 @@ void GitSolution::onStashMenu(const QPoint& position) {
     });
     connect(menu.addAction(QStringLiteral("Delete Stash")), &QAction::triggered, this, [&] {
         Log::infof("Deleting stash:%s\n", text.constData());
-        brantel::explorer::dropStash(path, index);
+        if (brantel::explorer::dropStash(path, index, &kept, &notDropped) && !kept.empty())
+            explorer->reportKept(QStringLiteral("Delete Stash: the stash is kept in %1 (git stash apply --index %1 "
+                                                "brings it back)")
+                                     .arg(QString::fromStdString(kept)));
         acted = true;
     });
     menu.exec(stashes.tree->viewport()->mapToGlobal(position));
     if (!acted)
         return;
+    if (!notDropped.empty())
+        brantel::prompts().warning(this, QStringLiteral("Delete Stash"),
+                                   QStringLiteral("The stash was not dropped: %1.").arg(QString::fromStdString(notDropped)));
     explorer->update();
 }
 

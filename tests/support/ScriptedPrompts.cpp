@@ -143,8 +143,13 @@ QAction* ScriptedPrompts::menu(QMenu* menu, const QPoint&) {
     if (!next(value))
         return nullptr;
     for (QAction* action : menu->actions()) {
-        if (action->text() == value.toString())
-            return action->isEnabled() ? action : nullptr;
+        if (action->text() != value.toString())
+            continue;
+        if (!action->isEnabled())
+            return nullptr;
+        // As QMenu::exec does: the chosen action is triggered, then returned.
+        action->trigger();
+        return action;
     }
     return nullptr;
 }

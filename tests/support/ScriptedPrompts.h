@@ -59,7 +59,7 @@ public:
     QMessageBox* notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override;
     int exec(QDialog* dialog) override;
     // Records the menu's title and its action texts, one a line, each "[x] " when checked and
-    // "(disabled)" after it when disabled.
+    // "(disabled)" after it when disabled; triggers the chosen action, as QMenu::exec does.
     QAction* menu(QMenu* menu, const QPoint& globalPos) override;
 
 private:

@@ -7,6 +7,8 @@
 #include "AgentLiveCommit.h"
 #include "AgentPathInspection.h"
 #include "AgentPathRules.h"
+#include "Libgit2Support.h"
+#include "SafetySnapshot.h"
 
 namespace Agentic {
 
@@ -35,6 +37,44 @@ QStringList nulListedPaths(const QString& listing) {
             paths.append(path);
     }
     return paths;
+}
+
+// Of the paths, those whose staged version the work tree no longer has: taking them out of the
+// index would lose it, so it goes into a safety snapshot first. The snapshot's ref (empty when
+// none was needed), or an error.
+QString keepStagedOnlyVersions(const QString& repo, const QStringList& paths, QStringList& kept, QString& error) {
+    kept.clear();
+    brantel::git::ensureLibgit2Initialized();
+    git_repository* raw = nullptr;
+    const QByteArray root = repo.toUtf8();
+    if (git_repository_open_ext(&raw, root.constData(), 0, nullptr) != 0) {
+        error = QStringLiteral("Unstage did not run: the repository cannot be opened (%1).")
+                    .arg(QString::fromUtf8(brantel::git::lastGitErrorMessage()));
+        return QString();
+    }
+    const brantel::git::RepositoryHandle handle(raw);
+    const brantel::git::UncommittedWork work = brantel::git::uncommittedWork(handle.get());
+    if (!work.ok) {
+        error = QStringLiteral("Unstage did not run: the repository's status cannot be read (%1).")
+                    .arg(QString::fromStdString(work.error));
+        return QString();
+    }
+    brantel::git::SafetySnapshotRequest request;
+    request.step = "Unstage";
+    for (const std::string& path : work.stagedOnly)
+        if (paths.contains(QString::fromStdString(path))) {
+            kept.append(QString::fromStdString(path));
+            request.onlyPaths.push_back(path);
+        }
+    if (kept.isEmpty())
+        return QString();
+    const brantel::git::SafetySnapshot taken = brantel::git::takeSafetySnapshot(handle.get(), request);
+    if (!taken.ok) {
+        error = QStringLiteral("Unstage did not run: no safety snapshot of the staged versions could be kept (%1).")
+                    .arg(QString::fromStdString(taken.error));
+        return QString();
+    }
+    return QString::fromStdString(taken.refName);
 }
 
 bool stateStillMatches(const QString& repo, const char* action, const QJsonArray& paths,
@@ -229,6 +269,10 @@ bool applyApprovedUnstage(const QString& repoPath, const QString& expectedState,
         error = gitErrorOr(head, QStringLiteral("Could not resolve HEAD."));
         return false;
     }
+    QStringList kept;
+    const QString snapshot = keepStagedOnlyVersions(repo, toUnstage, kept, error);
+    if (!error.isEmpty())
+        return false;
     error = head.ok ? runInBatches(repo, {QStringLiteral("restore"), QStringLiteral("--staged")}, toUnstage,
                                    QStringLiteral("git restore --staged failed."))
                     : runInBatches(repo, {QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("-f"),
@@ -250,6 +294,10 @@ bool applyApprovedUnstage(const QString& repoPath, const QString& expectedState,
         QStringLiteral("%1 newly added file(s) removed from staging; files remain in the working tree").arg(toUnstage.size());
     if (skipped > 0)
         unstageResult += QStringLiteral(" (%1 approved path(s) were no longer staged additions)").arg(skipped);
+    if (!snapshot.isEmpty())
+        unstageResult += QStringLiteral("; the staged versions the working tree no longer had (%1) are kept in %2 (git "
+                                        "restore --staged --source=%2^2 -- <path> stages one again)")
+                             .arg(kept.join(QStringLiteral(", ")), snapshot);
     return true;
 }
 

@@ -4,9 +4,11 @@
 
 #include "ConsoleResult.h"
 #include "GitExecutable.h"
+#include "Libgit2Support.h"
 #include "RepoStatusReports.h"
 #include "RescueReport.h"
 #include "RescueState.h"
+#include "SafetySnapshot.h"
 
 namespace brantel::console {
 
@@ -57,6 +59,38 @@ RescuePlan planFor(RescueAction action, const RescueState& state) {
             {QStringLiteral("reset"), QStringLiteral("--merge"), QStringLiteral("ORIG_HEAD")},
             QStringLiteral("Undo Last Merge"),
             QStringLiteral("reset to ORIG_HEAD")};
+}
+
+// git resets the index and the work tree: what differs from HEAD goes into a safety snapshot
+// first. The snapshot's ref, or empty when nothing differs; an error when none could be kept.
+QString keepBeforeRescue(const QString& repoPath, const QString& title, QStringList& errors)
+{
+    git::ensureLibgit2Initialized();
+    git_repository* raw = nullptr;
+    const QByteArray path = repoPath.toUtf8();
+    if (git_repository_open_ext(&raw, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+        errors.append(QStringLiteral("%1 did not run: the repository cannot be opened (%2).")
+                          .arg(title, QString::fromUtf8(git::lastGitErrorMessage())));
+        return QString();
+    }
+    const git::RepositoryHandle repo(raw);
+    const git::UncommittedWork work = git::uncommittedWork(repo.get());
+    if (!work.ok) {
+        errors.append(QStringLiteral("%1 did not run: the repository's status cannot be read (%2).")
+                          .arg(title, QString::fromStdString(work.error)));
+        return QString();
+    }
+    if (work.empty())
+        return QString();
+    git::SafetySnapshotRequest request;
+    request.step = title.toStdString();
+    const git::SafetySnapshot taken = git::takeSafetySnapshot(repo.get(), request);
+    if (!taken.ok) {
+        errors.append(QStringLiteral("%1 did not run: no safety snapshot of the changed files could be kept (%2).")
+                          .arg(title, QString::fromStdString(taken.error)));
+        return QString();
+    }
+    return QString::fromStdString(taken.refName);
 }
 
 // Resolve and detect; emits the failure itself and returns false when the command cannot go on.
@@ -123,6 +157,12 @@ bool runRescueAction(const ConsoleCommandCall& call, const ConsoleRepositoryCont
         return true;
     }
 
+    const QString kept = keepBeforeRescue(state.repo_path, plan.title, errors);
+    data.insert(QStringLiteral("safety_snapshot"), jsonStringOrNull(kept));
+    if (!errors.isEmpty()) {
+        emitCommandResult(call, state.repo_path, data, QString(), warnings, errors, false);
+        return true;
+    }
     const GitProcessResult result = runGitProcess(state.repo_path, plan.gitArguments, timeout, QString());
     data.insert(QStringLiteral("git"), gitProcessResultToJson(result));
     if (result.ok) {
@@ -139,9 +179,12 @@ bool runRescueAction(const ConsoleCommandCall& call, const ConsoleRepositoryCont
         if (!result.error.trimmed().isEmpty())
             errors.append(result.error.trimmed());
     }
-    const QString page = header + QStringLiteral("Result : %1\nCommand: %2")
-                                      .arg(result.ok ? plan.successWord : QStringLiteral("failed"),
-                                           gitCommandLineText(result.gitExecutable, result.arguments));
+    QString page = header + QStringLiteral("Result : %1\nCommand: %2")
+                                .arg(result.ok ? plan.successWord : QStringLiteral("failed"),
+                                     gitCommandLineText(result.gitExecutable, result.arguments));
+    if (!kept.isEmpty())
+        page += QStringLiteral("\nKept   : the changed files, in %1 (git stash apply --index %1 brings them back)")
+                    .arg(kept);
     emitCommandResult(call, state.repo_path, data,
                       withGitOutputBlock(page, result, call.invocation.hasFlag(QStringLiteral("verbose"))),
                       warnings, errors, result.ok);

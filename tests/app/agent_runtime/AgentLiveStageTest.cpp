@@ -225,6 +225,37 @@ TEST_F(AgentLiveUnstageTest, AnUnbornBranchIsUnstagedWithoutAHead) {
     EXPECT_TRUE(QFileInfo::exists(repo.path() + "/b.txt"));
 }
 
+// A staged version the working tree no longer has (the file edited or removed since it was
+// staged) is kept in a safety snapshot before it leaves the index, and the result names it; with
+// HEAD and without.
+TEST_F(AgentLiveUnstageTest, AStagedVersionTheFileNoLongerHasIsKeptAndNamed) {
+    for (const bool born : {true, false}) {
+        SCOPED_TRACE(born ? "with HEAD" : "unborn");
+        RepoBuilder repo(home.folder(born ? "kept" : "kept-unborn"));
+        if (born)
+            repo.file("tracked.txt", "t\n").commitAll("first");
+        repo.file("edited.txt", "staged bytes\n").file("gone.txt", "staged too\n").file("same.txt", "s\n");
+        repo.stage({"edited.txt", "gone.txt", "same.txt"});
+        repo.file("edited.txt", "edited since\n");
+        QFile::remove(repo.path() + "/gone.txt");
+        QString result, error;
+        ASSERT_TRUE(unstage(repo.path(), {"edited.txt", "gone.txt", "same.txt"}, result, error)) << error.toStdString();
+        EXPECT_TRUE(cached(repo.path()).isEmpty() || cached(repo.path()) == QStringList({"tracked.txt"}));
+        const QString ref = git(repo.path(), {"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"});
+        ASSERT_FALSE(ref.isEmpty()) << result.toStdString();
+        EXPECT_EQ(result, "3 newly added file(s) removed from staging; files remain in the working tree; the staged "
+                          "versions the working tree no longer had (edited.txt, gone.txt) are kept in " +
+                              ref + " (git restore --staged --source=" + ref + "^2 -- <path> stages one again)");
+        EXPECT_EQ(readBytes(repo.path() + "/edited.txt"), "edited since\n");
+        ASSERT_EQ(runGit(repo.path(), {"restore", "--staged", "--source=" + ref + "^2", "--", "edited.txt", "gone.txt"})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(git(repo.path(), {"show", ":edited.txt"}), "staged bytes");
+        EXPECT_EQ(git(repo.path(), {"show", ":gone.txt"}), "staged too");
+        EXPECT_EQ(readBytes(repo.path() + "/edited.txt"), "edited since\n");
+    }
+}
+
 TEST_F(AgentLiveUnstageTest, StopsBeforeAnythingIsUnstaged) {
     RepoBuilder repo = staged("stops");
     repo.file("dir/inner.txt", "i\n").stage({"dir/inner.txt"});

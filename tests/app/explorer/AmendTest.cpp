@@ -190,7 +190,10 @@ TEST_F(AmendTest, ResetHardRestoresHeadButKeepsUntrackedFiles)
     repo->file("a.txt", "changed\n").file("b.txt", "staged\n").stage({"b.txt"}).file("new.txt", "untracked\n");
 
     LogCapture capture;
+    prompts.answer(QMessageBox::Yes);
     explorer->resetHard();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Reset");
     EXPECT_EQ(repo->head(), head);
     EXPECT_EQ(porcelain(), "?? new.txt");
     EXPECT_EQ(brantel::explorer::test::readFile(repo->path() + "/a.txt"), "one\n");
@@ -216,6 +219,7 @@ TEST_F(AmendTest, ResetHardWithoutCommitsOrInRemoteModeChangesNothing)
     explorer->isRemoteMode = true;
     LogCapture capture;
     explorer->resetHard();
+    EXPECT_THAT(prompts.shown, IsEmpty());
     EXPECT_EQ(capture.info, (std::vector<std::string>{"reset --hard\n", "TODO implement skellan reset --hard\n"}));
     EXPECT_EQ(porcelain(), "M a.txt");
 }

@@ -184,6 +184,10 @@ TEST_F(BranchesTest, CheckoutsDiscardChangesOfTrackedFiles)
     work->git({"commit", "-q", "-m", "star"});
     work->file("a.txt", "changed a\n").file("*.txt", "star changed\n");
 
+    // Each replaces changes: each asks first.
+    ScriptedPrompts prompts;
+    prompts.answer(QMessageBox::Yes);
+    prompts.answer(QMessageBox::Yes);
     explorer->checkoutFile(Vantorel::Str("*.txt"));
     // Only the file literally named "*.txt" is restored.
     EXPECT_EQ(readFile(work->path() + "/*.txt"), "literal\n");
@@ -194,6 +198,9 @@ TEST_F(BranchesTest, CheckoutsDiscardChangesOfTrackedFiles)
     EXPECT_EQ(readFile(work->path() + "/a.txt"), "main\n");
     EXPECT_EQ(work->git({"status", "--porcelain"}), "?? new.txt");
     EXPECT_EQ(explorer->repoDepth, 0);
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[0].title, "Restore");
+    EXPECT_EQ(prompts.shown[1].title, "Checkout");
 }
 
 TEST_F(BranchesTest, NewBranchDialogCreatesBranches)

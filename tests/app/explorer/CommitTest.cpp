@@ -15,6 +15,9 @@
 
 #include <git2.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -369,6 +372,70 @@ TEST_F(CommitTest, CommitButtonCommitsTheCheckedFilesOnItsWorker)
     expectFsckClean();
     EXPECT_EQ(explorer->repoDepth, 0);
     EXPECT_EQ(explorer->repository, nullptr);
+}
+
+// A file whose name is not UTF-8 cannot be named to libgit2 through the lists (the name holds a
+// replacement character): both roads refuse before anything is staged, naming the file as git
+// does; left unchecked in the dialog, it stays out of the commit and the rest is committed.
+TEST_F(CommitTest, AFileNameThatIsNotUtf8IsRefusedNamingIt)
+{
+    repo->file("a.txt", "one\n").commitAll("first");
+    const QByteArray latin1 = QFile::encodeName(repo->path()) + "/caf\xe9.txt";
+    // Nor can QTemporaryDir remove it.
+    const std::unique_ptr<const char, void (*)(const char*)> removeLatin1(latin1.constData(),
+                                                                           [](const char* name) { ::unlink(name); });
+    // Qt cannot name the file (its names are UTF-16): the bytes go to the system as they are.
+    const auto writeLatin1 = [&](const QByteArray& bytes) {
+        const int file = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(file, 0);
+        EXPECT_EQ(::write(file, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(file);
+    };
+    writeLatin1("x\n");
+    git({"add", "-A"});
+    git({"commit", "-q", "-m", "latin1 name"});
+    writeLatin1("changed\n");
+    repo->file("a.txt", "two\n");
+    const QString head = repo->head();
+    const QString refusal = "The file name \"caf\\351.txt\" is not UTF-8, so Brantel cannot stage it. Rename it, "
+                            "or commit it with git.";
+
+    commitFromInspector("msg", "Ada", "ada@example.com");
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Commit Changes");
+    EXPECT_EQ(prompts.shown[0].text, refusal);
+    EXPECT_EQ(repo->head(), head);
+    EXPECT_EQ(git({"diff", "--cached", "--name-only"}), QString());
+
+    for (const bool uncheck : {false, true}) {
+        SCOPED_TRACE(uncheck ? "unchecked" : "checked");
+        prompts.shown.clear();
+        DialogPrompts dialogPrompts(prompts);
+        dialogPrompts.onExec = [&](QDialog* shown) {
+            auto* dialog = qobject_cast<brantel::views::CommitDialog*>(shown);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            QTreeWidget* files = dialog->fileTree();
+            for (int i = 0; i < files->topLevelItemCount(); ++i)
+                if (uncheck && files->topLevelItem(i)->text(0) != "a.txt")
+                    files->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+            dialog->setMessage("From the dialog");
+            dialog->setName("Ada");
+            dialog->setEmail("ada@example.com");
+            return int(QDialog::Accepted);
+        };
+        explorer->commit();
+        if (!uncheck) {
+            ASSERT_EQ(prompts.shown.size(), 2);
+            EXPECT_EQ(prompts.shown[1].title, "Commit Changes");
+            EXPECT_EQ(prompts.shown[1].text, refusal);
+            EXPECT_EQ(repo->head(), head);
+            EXPECT_EQ(git({"diff", "--cached", "--name-only"}), QString());
+        } else {
+            EXPECT_EQ(git({"show", "--format=", "--name-only", "HEAD"}), "a.txt");
+            EXPECT_EQ(git({"status", "--porcelain"}), "M \"caf\\351.txt\"");
+        }
+    }
 }
 
 // Staged deletions and renames, committed from the dialog with every row checked and from the

@@ -11,6 +11,7 @@
 #include "Corvane.h"
 #include "GitTestSupport.h"
 #include "InterruptedClone.h"
+#include "Libgit2Support.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -39,6 +40,24 @@ protected:
         QFile mark(brantel::remote::cloneMarkPath(destination));
         ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
         mark.write(origin.toUtf8() + "\n");
+    }
+
+    // What a kill in the clone's transfer leaves: a repository with its remote, no commit yet.
+    void cloneKilledInItsTransfer(const QString& destination) const
+    {
+        RepoBuilder made(destination);
+        made.git({"remote", "add", "origin", origin});
+        QFile mark(brantel::remote::cloneMarkPath(destination));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write(origin.toUtf8() + "\n");
+    }
+
+    QStringList titles() const
+    {
+        QStringList shown;
+        for (const auto& entry : prompts.shown)
+            shown << entry.title;
+        return shown;
     }
 
     QString status(const QString& folder) const
@@ -108,6 +127,128 @@ TEST_F(InterruptedCloneTest, CloningAgainIntoItsPlaceOffersToRemoveIt)
     EXPECT_EQ(status(destination), QString());
     EXPECT_TRUE(QFile::exists(destination + "/dir/b.txt"));
     EXPECT_FALSE(QFile::exists(brantel::remote::cloneMarkPath(destination)));
+}
+
+// The kill wrote a.txt, which the user then edited, and b.txt as committed: finishing writes the
+// missing files and keeps the edit, naming it first.
+TEST_F(InterruptedCloneTest, FinishingTheCheckoutKeepsAFileTheUserEdited)
+{
+    const QString destination = home.path() + "/clone";
+    interruptedClone(destination);
+    RepoBuilder(destination).file("a.txt", "edited by the user\n").file("dir/b.txt", "b\n");
+
+    Corvane explorer(nullptr, false);
+    explorer.automaticRemoteAccess = false;
+    explorer.setLocalPath(str(destination));
+    prompts.answer(QMessageBox::Yes);
+    explorer.update();
+
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.first().title, "Interrupted clone");
+    EXPECT_THAT(prompts.shown.first().text.toStdString(),
+                ::testing::HasSubstr("These files differ from the clone's commit and are kept as they are:\n    "
+                                     "a.txt\n\nFinish its checkout now?"));
+    EXPECT_EQ(brantel::explorer::test::readFile(destination + "/a.txt"), "edited by the user\n");
+    EXPECT_EQ(status(destination), "M a.txt");
+    EXPECT_FALSE(QFile::exists(brantel::remote::cloneMarkPath(destination)));
+}
+
+// Mended by hand (git reset --hard, then edits): the checkout is done, nothing is offered, and
+// the stale mark goes.
+TEST_F(InterruptedCloneTest, ACloneMendedByHandIsNotOfferedAgain)
+{
+    const QString destination = home.path() + "/clone";
+    interruptedClone(destination);
+    runGit(destination, {"reset", "-q", "--hard"});
+    RepoBuilder(destination).file("a.txt", "edited after the mend\n");
+
+    Corvane explorer(nullptr, false);
+    explorer.automaticRemoteAccess = false;
+    explorer.setLocalPath(str(destination));
+    explorer.update();
+
+    EXPECT_FALSE(titles().contains("Interrupted clone")) << titles().join(", ").toStdString();
+    EXPECT_EQ(brantel::explorer::test::readFile(destination + "/a.txt"), "edited after the mend\n");
+    EXPECT_FALSE(QFile::exists(brantel::remote::cloneMarkPath(destination)));
+}
+
+// Killed in its transfer there is no commit to check out: the box offers to clone it again into
+// its place, which makes the clone whole.
+TEST_F(InterruptedCloneTest, ACloneKilledInItsTransferIsClonedAgainIntoItsPlace)
+{
+    const QString destination = home.path() + "/clone";
+    cloneKilledInItsTransfer(destination);
+
+    Corvane explorer(nullptr, false);
+    explorer.automaticRemoteAccess = false;
+    explorer.setLocalPath(str(destination));
+    prompts.answer(QMessageBox::Yes);
+    explorer.update();
+
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.first().title, "Interrupted clone");
+    EXPECT_THAT(prompts.shown.first().text.toStdString(),
+                ::testing::HasSubstr("interrupted during its transfer: it has no commit to check out.\n\nRemove it "
+                                     "and clone " + origin.toStdString() + " again into its place?"));
+    EXPECT_EQ(status(destination), QString());
+    EXPECT_EQ(runGit(destination, {"rev-parse", "HEAD"}).out, runGit(origin, {"rev-parse", "HEAD"}).out);
+    EXPECT_TRUE(QFile::exists(destination + "/dir/b.txt"));
+    EXPECT_FALSE(QFile::exists(brantel::remote::cloneMarkPath(destination)));
+}
+
+// Files of the user's beside it, or files that differ from its commit: the unfinished clone is
+// not removed, by the box at its opening nor by a clone into its place.
+TEST_F(InterruptedCloneTest, AnInterruptedCloneHoldingTheUsersFilesIsNotRemoved)
+{
+    const QString transfer = home.path() + "/transfer";
+    cloneKilledInItsTransfer(transfer);
+    RepoBuilder(transfer).file("notes.txt", "mine\n");
+    Corvane explorer(nullptr, false);
+    explorer.automaticRemoteAccess = false;
+    explorer.setLocalPath(str(transfer));
+    explorer.update();
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.first().icon, QMessageBox::Information);
+    EXPECT_THAT(prompts.shown.first().text.toStdString(), ::testing::HasSubstr("files of its own (notes.txt)"));
+    EXPECT_EQ(brantel::explorer::test::readFile(transfer + "/notes.txt"), "mine\n");
+    EXPECT_TRUE(QFile::exists(transfer + "/.git"));
+
+    const QString root = home.folder("clones");
+    const QString destination = root + "/project";
+    interruptedClone(destination);
+    RepoBuilder(destination).file("a.txt", "edited by the user\n");
+    prompts.shown.clear();
+    prompts.onExec = [&](QDialog* dialog) {
+        auto* clone = qobject_cast<brantel::remote::CloneDialog*>(dialog);
+        ASSERT_NE(clone, nullptr);
+        clone->setRemote(origin);
+        clone->setLocalRoot(root);
+    };
+    prompts.answer(int(QDialog::Accepted));
+    prompts.answer(QMessageBox::Yes);
+    explorer.clone();
+    ASSERT_EQ(prompts.shown.size(), 2) << titles().join(", ").toStdString();
+    EXPECT_EQ(prompts.shown[1].icon, QMessageBox::Warning);
+    EXPECT_THAT(prompts.shown[1].text.toStdString(),
+                ::testing::HasSubstr("these files in it differ from its commit:\n    a.txt"));
+    EXPECT_EQ(brantel::explorer::test::readFile(destination + "/a.txt"), "edited by the user\n");
+}
+
+// A mark that cannot be written fails the clone's start with its reason.
+TEST_F(InterruptedCloneTest, AMarkThatCannotBeWrittenFailsTheClone)
+{
+    const QString destination = home.path() + "/clone";
+    RepoBuilder made(destination);
+    ASSERT_TRUE(QDir().mkpath(brantel::remote::cloneMarkPath(destination)));
+    git_repository* repo = nullptr;
+    const QByteArray path = destination.toUtf8();
+    char url[] = "https://user:secret@example.com/project.git";
+    EXPECT_NE(brantel::remote::createMarkedCloneRepository(&repo, path.constData(), 0, url), 0);
+    EXPECT_EQ(repo, nullptr);
+    const std::string reason = brantel::git::lastGitErrorMessage();
+    EXPECT_THAT(reason, ::testing::HasSubstr("cannot write the clone's mark " +
+                                             brantel::remote::cloneMarkPath(destination).toStdString()));
+    EXPECT_THAT(reason, ::testing::HasSubstr("Is a directory"));
 }
 
 } // namespace

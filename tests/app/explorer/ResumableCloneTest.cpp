@@ -34,6 +34,17 @@ using brantel::explorer::test::str;
 using brantel::test::RepoBuilder;
 using ::testing::Contains;
 
+// Runs the download dialog until the transfer ends, as its modal loop would.
+int runDownload(QDialog* dialog)
+{
+    bool ended = false;
+    QObject::connect(dialog, &QDialog::finished, dialog, [&ended] { ended = true; });
+    QDeadlineTimer deadline(120000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return dialog->result();
+}
+
 // sshd on loopback with its internal SFTP server, trusted through known_hosts in the home, and
 // a repository on that "server" with the branches main and dev.
 class ResumableCloneTest : public ::testing::Test {
@@ -54,33 +65,8 @@ protected:
         source->branch("dev").checkout("dev").file("dev.txt", "dev\n").commitAll("on dev").checkout("main");
     }
 
-    brantel::test::TempHome home;
-    brantel::test::FakeConnectionClock clock;
-    brantel::test::SshServer server;
-    QString ssh;
-    std::unique_ptr<RepoBuilder> source;
-    Corvane explorer{nullptr, false};
-};
-
-// Runs the download dialog until the transfer ends, as its modal loop would.
-int runDownload(QDialog* dialog)
-{
-    bool ended = false;
-    QObject::connect(dialog, &QDialog::finished, dialog, [&ended] { ended = true; });
-    QDeadlineTimer deadline(120000);
-    while (!ended && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return dialog->result();
-}
-
-TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
-{
-    // A key locked by a pass phrase: asked again on resume, and never written down.
-    const QString phrase = QStringLiteral("phrase-R3sume");
-    QProcess reencrypt;
-    reencrypt.start(QStringLiteral("ssh-keygen"), {"-q", "-p", "-P", "", "-N", phrase, "-f", ssh + "/id_ed25519"});
-    ASSERT_TRUE(reencrypt.waitForFinished(30000) && reencrypt.exitCode() == 0);
-    const QString local = home.path() + "/clone";
+    // A clone into local that stops after four files, with the key locked by phrase (or none).
+    void partialClone(const QString& local, const QString& phrase)
     {
         brantel::hosting::SftpCloneEngine partial("127.0.0.1", server.port(), source->path().toStdString(),
                                                   local.toStdString(), false);
@@ -91,28 +77,55 @@ TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
                 partial.cancel();
         });
         ASSERT_FALSE(partial.clone());
+        ASSERT_TRUE(QFileInfo::exists(local + "/.clone_progress.json"));
     }
-    ASSERT_TRUE(QFileInfo::exists(local + "/.clone_progress.json"));
 
-    DrivingPrompts driving;
-    driving.drive = [](QDialog* dialog) {
-        if (qobject_cast<QMessageBox*>(dialog))
-            return int(QDialog::Accepted);
-        if (qobject_cast<brantel::remote::CloneDownloadDialog*>(dialog))
-            return runDownload(dialog);
-        return int(QDialog::Rejected);
-    };
-    driving.scripted.answer(phrase);                      // the key's pass phrase
-    driving.scripted.answer(int(QMessageBox::Ok));        // "Clone Complete"
-    driving.scripted.answer(QStringLiteral("dev"));       // "Switch Branch"
-    explorer.askToResumeClone(nullptr, local);
+    // Resumes the clone in local as the user does: Ok, the key's pass phrase, "Clone Complete",
+    // then the branch. What the boxes showed, "kind:title:text|...".
+    QString resume(const QString& local, const QString& phrase, const QString& branch)
+    {
+        DrivingPrompts driving;
+        driving.drive = [](QDialog* dialog) {
+            if (qobject_cast<QMessageBox*>(dialog))
+                return int(QDialog::Accepted);
+            if (qobject_cast<brantel::remote::CloneDownloadDialog*>(dialog))
+                return runDownload(dialog);
+            return int(QDialog::Rejected);
+        };
+        driving.scripted.answer(phrase);               // the key's pass phrase
+        driving.scripted.answer(int(QMessageBox::Ok)); // "Clone Complete"
+        driving.scripted.answer(branch);               // "Switch Branch"
+        explorer.askToResumeClone(nullptr, local);
+        QStringList titles;
+        for (const auto& shown : driving.scripted.shown)
+            titles << shown.kind + ":" + shown.title + ":" + shown.text;
+        return titles.join('|');
+    }
 
-    QStringList titles;
-    for (const auto& shown : driving.scripted.shown)
-        titles << shown.kind + ":" + shown.title + ":" + shown.text;
-    EXPECT_THAT(titles.join('|').toStdString(), ::testing::HasSubstr("Clone Complete"));
+    brantel::test::TempHome home;
+    brantel::test::FakeConnectionClock clock;
+    brantel::test::SshServer server;
+    QString ssh;
+    std::unique_ptr<RepoBuilder> source;
+    Corvane explorer{nullptr, false};
+};
+
+TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
+{
+    // A key locked by a pass phrase: asked again on resume, and never written down.
+    const QString phrase = QStringLiteral("phrase-R3sume");
+    QProcess reencrypt;
+    reencrypt.start(QStringLiteral("ssh-keygen"), {"-q", "-p", "-P", "", "-N", phrase, "-f", ssh + "/id_ed25519"});
+    ASSERT_TRUE(reencrypt.waitForFinished(30000) && reencrypt.exitCode() == 0);
+    const QString local = home.path() + "/clone";
+    partialClone(local, phrase);
+    if (HasFatalFailure())
+        return;
+
+    const QString titles = resume(local, phrase, QStringLiteral("dev"));
+    EXPECT_THAT(titles.toStdString(), ::testing::HasSubstr("Clone Complete"));
     EXPECT_EQ(brantel::test::runGit(local, {"symbolic-ref", "HEAD"}).out.trimmed(), QStringLiteral("refs/heads/dev"))
-        << titles.join('|').toStdString();
+        << titles.toStdString();
     EXPECT_EQ(brantel::test::runGit(local, {"rev-parse", "HEAD"}).out.trimmed(), source->git({"rev-parse", "dev"}));
     EXPECT_EQ(brantel::test::runGit(local, {"status", "--porcelain"}).out, QString());
     EXPECT_EQ(brantel::test::runGit(local, {"config", "core.bare"}).out.trimmed(), QStringLiteral("false"));
@@ -124,6 +137,30 @@ TEST_F(ResumableCloneTest, CancelledCloneResumesWithTheChosenBranchCheckedOut)
     EXPECT_FALSE(progress.contains(phrase.toUtf8()));
     const Vantorel::Str recorded = brantel::sessionDocument.getVar("current_clone")->getValue();
     EXPECT_EQ(QString::fromUtf8(recorded.c_str()), local);
+}
+
+// Files the user put into the folder while the clone waited stay as they are: the checkout
+// writes only the missing files, and its window and the log name the ones kept.
+TEST_F(ResumableCloneTest, AResumedCloneKeepsTheFilesTheFolderAlreadyHolds)
+{
+    const QString local = home.path() + "/kept";
+    partialClone(local, QString());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(brantel::test::writeWholeFile(local + "/f0.txt", "mine\n"));
+    ASSERT_TRUE(brantel::test::writeWholeFile(local + "/f7.txt", "mine too\n"));
+
+    brantel::test::InfoLogCapture log;
+    const QString titles = resume(local, QString(), QStringLiteral("main"));
+    EXPECT_THAT(titles.toStdString(), ::testing::HasSubstr("Clone Complete"));
+    EXPECT_EQ(brantel::test::runGit(local, {"rev-parse", "HEAD"}).out.trimmed(), source->git({"rev-parse", "main"}));
+    EXPECT_EQ(brantel::test::readWholeFile(local + "/f0.txt"), "mine\n");
+    EXPECT_EQ(brantel::test::readWholeFile(local + "/f7.txt"), "mine too\n");
+    EXPECT_EQ(brantel::test::readWholeFile(local + "/f3.txt"), source->git({"show", "main:f3.txt"}).toUtf8());
+    EXPECT_EQ(brantel::test::runGit(local, {"status", "--porcelain"}).out, QStringLiteral(" M f0.txt\n M f7.txt\n"));
+    const QString kept = QStringLiteral("These files differ from the commit and are kept as they are:\n    f0.txt\n    f7.txt");
+    EXPECT_TRUE(log.lines().contains(kept + '\n')) << log.lines().join('|').toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ResumableCloneTest, LaterOrFailedTransferChangesNothing)

@@ -131,6 +131,28 @@ TEST_F(StashTest, ApplyKeepsDropDeletesAndPopDoesBoth)
     EXPECT_EQ(readFile(repo->path() + "/a.txt"), "local edit\n");
 }
 
+// The toolbar's Stash resets the work tree, so nothing may be missing from what it keeps: a file
+// the index no longer tracks (taken out with rm --cached, then edited) that HEAD writes back is
+// in the stash, and `git stash apply --index` gives it back with the other changes.
+TEST_F(StashTest, AStashKeepsTheFileAResetWritesOver)
+{
+    repo->file("b.txt", "base\n").file("c.txt", "base\n").commitAll("second");
+    repo->file("a.txt", "staged\n").stage({"a.txt"}).file("b.txt", "unstaged\n");
+    git({"rm", "-q", "--cached", "c.txt"});
+    repo->file("c.txt", "mine, untracked now\n");
+    const QString before = git({"status", "--porcelain"});
+
+    ASSERT_TRUE(brantel::explorer::createStash(path, Str("kept")));
+    EXPECT_EQ(git({"status", "--porcelain"}), QString());
+    EXPECT_EQ(readFile(repo->path() + "/c.txt"), "base\n");
+    EXPECT_EQ(git({"show", "stash@{0}:c.txt"}), "mine, untracked now");
+
+    const brantel::test::GitOutput applied = brantel::test::runGit(repo->path(), {"stash", "apply", "--index"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    EXPECT_EQ(readFile(repo->path() + "/c.txt"), "mine, untracked now\n");
+    EXPECT_EQ(git({"status", "--porcelain"}), before);
+}
+
 TEST_F(StashTest, RewriteChangesOnlyTheChosenReflogLine)
 {
     makeThreeStashes();

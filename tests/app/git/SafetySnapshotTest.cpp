@@ -129,6 +129,52 @@ TEST(SafetySnapshot, EveryKindOfUncommittedWorkComesBackFromStashApply)
     expectRoundTrip(repo, [&] { hardReset(repo); });
 }
 
+// Hundreds of changed files are kept on several threads: every one with its own bytes.
+TEST(SafetySnapshot, ManyChangedFilesAreAllKept)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    const int files = 900;
+    for (int i = 0; i < files; ++i)
+        repo.file(QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i), QByteArray::number(i) + "\n");
+    repo.commitAll("base");
+    for (int i = 0; i < files; ++i)
+        repo.file(QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i), "changed " + QByteArray::number(i) + "\n");
+
+    const SafetySnapshot taken = snapshot(repo, "Reset");
+    ASSERT_TRUE(taken.ok) << taken.error;
+    const QString ref = QString::fromStdString(taken.refName);
+    EXPECT_EQ(repo.git({"diff", "--name-only", "HEAD", ref}).split('\n').size(), files);
+    EXPECT_EQ(repo.git({"diff", ref}), QString()) << "the snapshot differs from the work tree";
+}
+
+// A step that replaces one file keeps that file's work-tree bytes and the whole index, so that
+// the snapshot applies beside the changes the step left.
+TEST(SafetySnapshot, OnlyTheReplacedPathsWorkTreeIsKeptWhenAsked)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("a.txt", "1\n").file("b.txt", "1\n").file("c.txt", "1\n").commitAll("base");
+    repo.file("a.txt", "staged\n").stage({"a.txt"}).file("b.txt", "restored away\n").file("c.txt", "stays\n");
+    const UserState before = UserState::of(repo);
+
+    SafetySnapshotRequest request;
+    request.step = "Restore";
+    request.onlyPaths = {"b.txt"};
+    const SafetySnapshot taken = takeSafetySnapshot(repo.path().toStdString(), request);
+    ASSERT_TRUE(taken.ok) << taken.error;
+    const QString ref = QString::fromStdString(taken.refName);
+    EXPECT_EQ(repo.git({"diff", "--name-only", ref + "^1", ref}), "a.txt\nb.txt");
+    EXPECT_EQ(repo.git({"diff", "--name-only", ref + "^1", ref + "^2"}), "a.txt");
+
+    repo.git({"checkout", "--", "b.txt"});
+    const test::GitOutput applied = runGit(repo.path(), {"stash", "apply", "--index", ref});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    const UserState after = UserState::of(repo);
+    EXPECT_EQ(after.files, before.files) << test::pictureDifference(before.files, after.files).toStdString();
+    EXPECT_EQ(after.status, before.status);
+}
+
 // A repository whose first commit is not made yet: the snapshot stands on an empty root commit
 // and applies there.
 TEST(SafetySnapshot, ARepositoryWithoutCommitsComesBack)
@@ -329,6 +375,123 @@ TEST(SafetySnapshot, UncommittedWorkCountsWhatAResetWouldLose)
     const UncommittedWork one = uncommittedWork(handle.get(), "b.txt");
     EXPECT_EQ(one.paths, (std::vector<std::string>{"b.txt"}));
     EXPECT_TRUE(uncommittedWork(handle.get(), "untracked.txt").empty());
+}
+
+// What deleting a folder loses: its changed files, its untracked ones (never ignored ones, nor
+// those of a repository of its own), and staged versions no other place holds; a sibling whose
+// name only begins alike is not below it.
+TEST(SafetySnapshot, UncommittedWorkBelowListsWhatADeleteWouldLose)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file(".gitignore", "*.log\n").file("docs/a.txt", "1\n").file("docs/b.txt", "1\n");
+    repo.file("docs/same.txt", "1\n").file("docsx/c.txt", "1\n").commitAll("base");
+    repo.file("docs/a.txt", "edited\n").file("docs/b.txt", "staged\n").stage({"docs/b.txt"});
+    repo.file("docs/added.txt", "staged new\n").stage({"docs/added.txt"}).file("docs/added.txt", "edited after\n");
+    repo.file("docs/deep/new.txt", "untracked\n").file("docs/x.log", "ignored\n").file("docsx/c.txt", "2\n");
+    RepoBuilder inner(repo.path() + "/docs/inner");
+    inner.file("own.txt", "its own\n").commitAll("inner");
+    git_repository* raw = nullptr;
+    ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0) << lastGitErrorMessage();
+    RepositoryHandle handle(raw);
+
+    struct Row {
+        const char* path;
+        std::vector<std::string> paths;
+        std::vector<std::string> untracked;
+        std::vector<std::string> stagedOnly;
+    };
+    const Row rows[] = {
+        {"docs", {"docs/a.txt", "docs/added.txt", "docs/b.txt"}, {"docs/deep/new.txt"}, {"docs/added.txt"}},
+        {"docs/deep", {}, {"docs/deep/new.txt"}, {}},
+        {"docs/added.txt", {"docs/added.txt"}, {}, {"docs/added.txt"}},
+        {"docs/same.txt", {}, {}, {}},
+        {"docs/x.log", {}, {}, {}},
+        {"docsx", {"docsx/c.txt"}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        const UncommittedWork work = uncommittedWorkBelow(handle.get(), row.path);
+        ASSERT_TRUE(work.ok) << work.error;
+        EXPECT_EQ(work.paths, row.paths);
+        EXPECT_EQ(work.untracked, row.untracked);
+        EXPECT_EQ(work.stagedOnly, row.stagedOnly);
+        EXPECT_EQ(work.empty(), row.paths.empty() && row.untracked.empty());
+    }
+    EXPECT_EQ(uncommittedWork(handle.get()).stagedOnly, (std::vector<std::string>{"docs/added.txt"}));
+    EXPECT_FALSE(uncommittedWorkBelow(handle.get(), "").ok);
+}
+
+// A folder asked for keeps everything below it and nothing beside it: deleting the folder and
+// its index entries, then `git stash apply --index`, gives back what was there, the untracked
+// file untracked.
+TEST(SafetySnapshot, AFolderAskedForKeepsEverythingBelowIt)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("docs/a.txt", "1\n").file("docs/b.sh", "1\n").setExecutable("docs/b.sh");
+    repo.file("docsx/c.txt", "1\n").commitAll("base");
+    repo.file("docs/a.txt", "edited\n").file("docs/b.sh", "staged\n").stage({"docs/b.sh"});
+    repo.file("docs/new.txt", "untracked\n").file("docsx/c.txt", "stays\n");
+    const UserState before = UserState::of(repo);
+
+    SafetySnapshotRequest request;
+    request.step = "Delete";
+    request.onlyPaths = {"docs"};
+    request.untrackedPaths = {"docs/new.txt"};
+    const SafetySnapshot taken = takeSafetySnapshot(repo.path().toStdString(), request);
+    ASSERT_TRUE(taken.ok) << taken.error;
+    const QString ref = QString::fromStdString(taken.refName);
+    EXPECT_EQ(repo.git({"diff", "--name-only", ref + "^1", ref}), "docs/a.txt\ndocs/b.sh");
+    // The untracked file in a third parent, as `git stash -u` keeps it.
+    EXPECT_EQ(repo.git({"ls-tree", "-r", "--name-only", ref + "^3"}), "docs/new.txt");
+
+    // As Delete does: the folder goes, then its index entries; the removal is unstaged first.
+    ASSERT_TRUE(QDir(repo.path() + "/docs").removeRecursively());
+    repo.git({"rm", "-q", "-r", "--cached", "docs"});
+    repo.git({"reset", "-q", "--", "docs"});
+    const test::GitOutput applied = runGit(repo.path(), {"stash", "apply", "--index", ref});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    const UserState after = UserState::of(repo);
+    EXPECT_EQ(after.files, before.files) << test::pictureDifference(before.files, after.files).toStdString();
+    EXPECT_EQ(after.status, before.status);
+}
+
+// A stash about to be dropped is kept under a snapshot ref of its own, whose reflog names the
+// step; `git stash apply --index` of it gives the stash back once it is dropped.
+TEST(SafetySnapshot, AStashKeptBeforeItIsDroppedComesBack)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("a.txt", "1\n").file("b.txt", "1\n").commitAll("base");
+    repo.file("a.txt", "staged\n").stage({"a.txt"}).file("b.txt", "unstaged\n");
+    const UserState before = UserState::of(repo);
+    repo.git({"stash", "push", "-q", "-m", "mine"});
+    const std::string stash = repo.git({"rev-parse", "stash@{0}"}).toStdString();
+    git_repository* raw = nullptr;
+    ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0) << lastGitErrorMessage();
+    RepositoryHandle handle(raw);
+
+    const std::time_t when = 1767225600;
+    const SafetySnapshot kept = keepSafetySnapshot(handle.get(), stash, "Delete Stash", when);
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_EQ(kept.commitId, stash);
+    const SafetySnapshot again = keepSafetySnapshot(handle.get(), stash, "Delete Stash", when);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.refName, kept.refName + "-2");
+    const QString ref = QString::fromStdString(kept.refName);
+    EXPECT_EQ(repo.git({"reflog", "show", "--format=%gs", ref}), "safety snapshot before Delete Stash");
+
+    repo.git({"stash", "drop", "-q"});
+    const test::GitOutput applied = runGit(repo.path(), {"stash", "apply", "--index", ref});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    const UserState after = UserState::of(repo);
+    EXPECT_EQ(after.files, before.files) << test::pictureDifference(before.files, after.files).toStdString();
+    EXPECT_EQ(after.status, before.status);
+
+    const SafetySnapshot missing = keepSafetySnapshot(handle.get(), std::string(40, '1'), "Delete Stash");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_THAT(missing.error, HasSubstr(std::string(40, '1')));
 }
 
 } // namespace
