@@ -8,7 +8,7 @@ class QWidget;
 namespace brantel {
 
 // The lock files that a killed git leaves and at which the next commit, stash, pull or push
-// stops (index, HEAD, the current branch, packed-refs), and whether a git program is at work in
+// stops (index, HEAD, every reference, packed-refs), and whether a git program is at work in
 // the repository now (then its locks are its own, not left behind).
 struct GitLockCheck {
     QStringList locks; // absolute paths, those that exist
