@@ -30,6 +30,7 @@
 #include "RepoBuilder.h"
 #include "RevisionGraph.h"
 #include "ScriptedPrompts.h"
+#include "TempHome.h"
 #include "TestPaths.h"
 
 namespace {
@@ -89,6 +90,8 @@ protected:
         ASSERT_EQ(git({"diff", "--name-only", "--diff-filter=U"}).split('\n').size(), files.size());
     }
 
+    // Its own HOME, XDG folders and git configuration: the settings files and ~/.gitconfig are this test's.
+    brantel::test::TempHome home;
     ScriptedPrompts prompts;
     QTemporaryDir dir;
     std::unique_ptr<RepoBuilder> repo;

@@ -28,6 +28,7 @@
 #include "ScriptedPrompts.h"
 #include "SecretFields.h"
 #include "SettingsStores.h"
+#include "TempHome.h"
 #include "TestPaths.h"
 
 namespace {
@@ -124,6 +125,8 @@ protected:
         return lines;
     }
 
+    // Its own HOME, XDG folders and git configuration: the settings files and ~/.gitconfig are this test's.
+    brantel::test::TempHome home;
     QString credentialsPath;
     QByteArray before;
     brantel::test::ScriptedPrompts prompts;
