@@ -11,6 +11,9 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace brantel::ai {
 
 DownloadManager::DownloadManager(QObject* parent) : QObject(parent) {}
@@ -130,9 +133,10 @@ QString completeModelFile(const QString& partPath, const QString& finalPath, con
     }
     if (const QString refused = checkGgufHeader(partPath); !refused.isEmpty())
         return refused + QStringLiteral("; the partial file is kept");
-    QFile::remove(finalPath);
-    if (!QFile::rename(partPath, finalPath))
-        return QStringLiteral("the downloaded file cannot be renamed");
+    // Renamed over an installed model in one step: a rename that fails leaves that model as it was.
+    if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(finalPath).constData()) != 0)
+        return QStringLiteral("the downloaded file cannot be renamed to %1 (%2); the partial file is kept")
+            .arg(finalPath, qt_error_string(errno));
     return QString();
 }
 

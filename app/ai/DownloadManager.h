@@ -44,8 +44,9 @@ QString checkModelFileName(const QString& name);
 QString checkGgufHeader(const QString& path);
 // Moves a finished "<file>.part" to its final name when it holds the catalogue's byte_length
 // (when one is given), matches its sha256 (when one is given, as hex; on a mismatch the partial
-// file is deleted) and opens as GGUF. Empty when done, else why not; the partial file stays for
-// a resume unless its checksum was wrong.
+// file is deleted) and opens as GGUF; a model installed under that name is replaced in the same
+// rename. Empty when done, else why not; the partial file stays for a resume unless its checksum
+// was wrong.
 QString completeModelFile(const QString& partPath, const QString& finalPath, const QString& sha256,
                           qint64 byteLength = 0);
 // The model hub's address for a catalogue link: the link's path on the host of the setting

@@ -14,6 +14,7 @@
 
 #include "AiProviderRequest.h"
 #include "AtomicFile.h"
+#include "GitExclude.h"
 #include "Log.h"
 #include "RequestGuard.h"
 #include "ReviewRequest.h"
@@ -74,6 +75,15 @@ bool saveReviewFile(const QString& repositoryPath, const QString& commitId, cons
     const QString path = reviewFilePath(repositoryPath, commitId);
     if (!isStorableCommitId(commitId) || repositoryPath.isEmpty()) {
         qWarning().noquote() << "Failed to save analysis to file:" << path << "(not a commit id)";
+        return false;
+    }
+    // Kept out of git's view first, as the tree's file is: the Add dialog and a clean-tree check
+    // must not meet the program's own file.
+    QString why;
+    if (!excludeFromGit(path, &why)) {
+        qWarning().noquote() << "Failed to save analysis to file:" << path << "(" + why + ")";
+        Vantorel::Log::warningf("Failed to save analysis to file: %s (%s)\n", QFile::encodeName(path).constData(),
+                                why.toUtf8().constData());
         return false;
     }
     // The checked writer: a write the disk cuts short fails, and the last review stays whole.

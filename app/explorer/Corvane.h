@@ -474,6 +474,10 @@ private:
     // cycle: the status refresh that update, the Status button and the graph run.
     void status(bool quiet, Vantorel::Str branch);
 
+    // stash: a failed stash save or pop, named in a box and the log.
+    void stashFailed(const QString& reason);
+    void unstashFailed(const QString& reason);
+
     // veritome: builds the contract of the commit and sends it to the signing client.
     void veritome(const QString& id, const QString& message, const QString& author, const QString& email,
                   const QString& branch, const QString& remote, const QString& url);

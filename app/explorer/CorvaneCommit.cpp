@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -15,14 +16,17 @@
 #include <git2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "ArtifactRules.h"
+#include "AtomicFile.h"
 #include "CommitDialog.h"
 #include "CommitInspectorWidget.h"
 #include "CommitWorker.h"
+#include "ConflictResolution.h"
 #include "DiffHeaders.h"
 #include "GitCommands.h"
 #include "GitLockFiles.h"
@@ -64,8 +68,50 @@ QString credential(const char* key)
     return value ? toQString(value->getValue()) : QString();
 }
 
-const QString conflictText = QStringLiteral(
-    "Merge commit with conflict is WIP!\nOnly one conflict can be resolved in UI\nUse the command line.");
+// What to do about the conflicts that stop a commit, in the program's own words: one file is
+// resolved in the commit dialog (from the inspector's road, the dialog is named); more are
+// resolved elsewhere down to one, or the merge is undone.
+QString conflictRefusal(const QStringList& paths, bool oneIsResolvedHere)
+{
+    QString text = QStringLiteral("Merge commit with conflict is WIP!\nOnly one conflict can be resolved in UI\n\n");
+    if (paths.size() == 1 && oneIsResolvedHere)
+        return text + QStringLiteral("%1 is in conflict. Commit in the tool bar shows it under Diff Details: edit it "
+                                     "there, Save and mark as resolved, then Commit Changes.")
+                          .arg(paths.first());
+    constexpr int kNamed = 10;
+    QStringList named = paths.mid(0, kNamed);
+    if (paths.size() > kNamed)
+        named << QStringLiteral("and %1 more").arg(paths.size() - kNamed);
+    if (!paths.isEmpty())
+        text += QStringLiteral("%1 files are in conflict:\n%2\n\n").arg(paths.size()).arg(named.join(QLatin1Char('\n')));
+    return text + QStringLiteral("Resolve all but one of them with Git (Window > Git Bash ... opens a terminal in "
+                                 "this repository: edit each file, then git add it); Commit then shows the last one "
+                                 "to resolve here. Or undo the merge: Window > Console Log ..., then the command "
+                                 "rescue undo-last-merge --yes.");
+}
+
+// The conflicted file as the commit dialog edits it: its text with line ends as "\n" (the
+// file's "\r\n" put back when it is saved), or no text for bytes that are no UTF-8 text.
+brantel::views::CommitDialog::ConflictedFile conflictedFileOf(const QString& repositoryPath, const QString& path,
+                                                              bool* crlf)
+{
+    brantel::views::CommitDialog::ConflictedFile file{path, QString(), false};
+    QFile source(repositoryPath + QLatin1Char('/') + path);
+    *crlf = false;
+    if (!source.open(QIODevice::ReadOnly))
+        return file;
+    QByteArray bytes = source.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || bytes.contains('\0'))
+        return file;
+    *crlf = bytes.contains("\r\n");
+    if (*crlf)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    file.text = text;
+    file.isText = true;
+    return file;
+}
 
 // The working tree's diff when the diff command printed nothing: HEAD's tree against the
 // working tree through the index, else the index against the working tree, with ignored and
@@ -91,6 +137,26 @@ QString libgit2WorkdirDiff(git_repository* repo)
     if (!workdirPatchText(text, diff.get(), repo, &options))
         return QString();
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Saves the edited text over the conflicted file (with the line ends it had) and marks it
+// resolved; empty when done, else why not. A file shown without text is marked as it stands.
+QString resolveConflictedFile(const QString& repositoryPath, const QString& path, const QString& text, bool crlf)
+{
+    if (!text.isNull()) {
+        QByteArray bytes = text.toUtf8();
+        if (crlf)
+            bytes.replace("\n", "\r\n");
+        const QString target = repositoryPath + QLatin1Char('/') + path;
+        errno = 0;
+        if (!Vantorel::AtomicFile::write(Str(QFile::encodeName(target).constData()), bytes.constData(), size_t(bytes.size())))
+            return QStringLiteral("Could not save %1: %2").arg(target, qt_error_string(errno ? errno : EIO));
+    }
+    QString error;
+    if (!brantel::explorer::markConflictResolved(repositoryPath, path, &error))
+        return error;
+    Log::infof("Resolved conflict: %s\n", path.toUtf8().constData());
+    return QString();
 }
 
 } // namespace
@@ -152,7 +218,8 @@ void Corvane::commitMessage(const QString& message, const QString& author, const
         return;
     // Staging every change below would resolve each conflict with its markers in the file.
     if (brantel::explorer::indexHasConflicts(path) > 0) {
-        brantel::prompts().information(this, QStringLiteral("Merge commit"), conflictText);
+        brantel::prompts().information(this, QStringLiteral("Merge commit"),
+                                       conflictRefusal(brantel::explorer::conflictedPaths(toQString(path)), true));
         return;
     }
 
@@ -200,11 +267,16 @@ void Corvane::commit()
     }
     if (!brantel::settleGitLocks(this, toQString(path), QStringLiteral("Commit")))
         return;
-    if (brantel::explorer::indexHasConflicts(path) > 0) {
-        brantel::prompts().information(this, QStringLiteral("Merge commit"), conflictText);
-        return;
-    }
     const QString repositoryPath = toQString(path);
+    // One conflicted file is resolved in the dialog; more stop the commit here.
+    QStringList conflicts;
+    if (brantel::explorer::indexHasConflicts(path) > 0) {
+        conflicts = brantel::explorer::conflictedPaths(repositoryPath);
+        if (conflicts.size() != 1) {
+            brantel::prompts().information(this, QStringLiteral("Merge commit"), conflictRefusal(conflicts, false));
+            return;
+        }
+    }
 
     brantel::views::CommitDialog dialog(toQString(brantel::explorer::currentBranchName(path)),
                                         QFileInfo(repositoryPath).fileName());
@@ -246,16 +318,20 @@ void Corvane::commit()
     dialog.setName(credential("name"));
     dialog.setEmail(credential("email"));
 
-    const char* diffArgs[] = {"git_diff\n", "--ignore-space-change"};
-    brantel::explorer::runDiffCommand(repository, 2, diffArgs);
-    QString diffText = toQString(brantel::explorer::diffOutputText);
-    if (diffText.trimmed().isEmpty() && repository) {
-        const QString patch = libgit2WorkdirDiff(repository);
-        if (!patch.isEmpty()) {
-            diffText = patch;
-            brantel::explorer::diffOutputText = Str(patch.toUtf8().constData());
+    const auto workingDiff = [this] {
+        const char* diffArgs[] = {"git_diff\n", "--ignore-space-change"};
+        brantel::explorer::runDiffCommand(repository, 2, diffArgs);
+        QString text = toQString(brantel::explorer::diffOutputText);
+        if (text.trimmed().isEmpty() && repository) {
+            const QString patch = libgit2WorkdirDiff(repository);
+            if (!patch.isEmpty()) {
+                text = patch;
+                brantel::explorer::diffOutputText = Str(patch.toUtf8().constData());
+            }
         }
-    }
+        return text;
+    };
+    const QString diffText = workingDiff();
 
     const List<Str> diffFiles = brantel::explorer::diffFilePaths(diffText);
     if (diffFiles.getCount() > 0)
@@ -266,6 +342,18 @@ void Corvane::commit()
     dialog.diffView()->verticalScrollBar()->setValue(0);
     brantel::resizeForDpi(&dialog, 96.0f);
     dialog.generateRemoteCommitMessage(dialog.diffView()->toPlainText());
+    if (!conflicts.isEmpty()) {
+        bool crlf = false;
+        const brantel::views::CommitDialog::ConflictedFile file = conflictedFileOf(repositoryPath, conflicts.first(), &crlf);
+        // Once resolved, the diff shown is the one to commit, no longer the conflict's.
+        dialog.setConflictedFiles({file}, [&dialog, &workingDiff, repositoryPath, crlf](const QString& conflicted,
+                                                                                   const QString& text) {
+            const QString failure = resolveConflictedFile(repositoryPath, conflicted, text, crlf);
+            if (failure.isEmpty())
+                dialog.setDiff(workingDiff());
+            return failure;
+        });
+    }
 
     if (brantel::prompts().exec(&dialog) != QDialog::Accepted) {
         closeRepo();

@@ -31,7 +31,10 @@ void Corvane::stash()
     git_reference* rawHead = nullptr;
     if (git_repository_head(&rawHead, repository) != 0) {
         qDebug().noquote() << "Error: Unable to retrieve HEAD reference";
+        const QString reason = QString::fromUtf8(brantel::git::lastGitErrorMessage());
         closeRepo();
+        // An unborn branch has nothing a stash could return to.
+        stashFailed(QStringLiteral("Unable to retrieve HEAD reference: %1").arg(reason));
         return;
     }
     ReferenceHandle head(rawHead);
@@ -39,8 +42,10 @@ void Corvane::stash()
     const git_oid* target = git_reference_target(head.get());
     if (!target || git_commit_lookup(&rawCommit, repository, target) != 0) {
         qDebug().noquote() << "Error: Unable to lookup HEAD commit";
+        const QString reason = QString::fromUtf8(brantel::git::lastGitErrorMessage());
         head.reset();
         closeRepo();
+        stashFailed(QStringLiteral("Unable to lookup HEAD commit: %1").arg(reason));
         return;
     }
     CommitHandle commit(rawCommit);
@@ -53,27 +58,52 @@ void Corvane::stash()
     head.reset();
     closeRepo();
 
-    if (brantel::explorer::createStash(Str(path.constData()), Str(message.c_str()))) {
-        Log::infof("Created stash for repository: %s\n", path.constData());
-        update();
+    std::string error;
+    if (!brantel::explorer::createStash(Str(path.constData()), Str(message.c_str()), &error)) {
+        stashFailed(QString::fromStdString(error));
+        return;
     }
+    Log::infof("Created stash for repository: %s\n", path.constData());
+    update();
+}
+
+void Corvane::stashFailed(const QString& reason)
+{
+    Log::warningf("Stash failed: %s\n", reason.toUtf8().constData());
+    brantel::prompts().warning(this, QStringLiteral("Stash"), reason);
 }
 
 void Corvane::popStash()
 {
     const Str path(ui->lineEditPath->text().toUtf8().constData());
-    if (brantel::explorer::readStashList(path).empty()) {
+    std::string error;
+    const bool none = brantel::explorer::readStashList(path, &error).empty();
+    if (!error.empty()) {
+        unstashFailed(QStringLiteral("The stash list cannot be read: %1").arg(QString::fromStdString(error)));
+        return;
+    }
+    if (none) {
         brantel::prompts().information(this, QStringLiteral("Unstash"), QStringLiteral("No stash to apply"));
         return;
     }
     if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Unstash")))
         return;
+    bool popped = false;
     {
         brantel::GitWorkGuard work(QStringLiteral("unstash"));
-        brantel::explorer::popStashAt(path, 0);
+        popped = brantel::explorer::popStashAt(path, 0, &error);
     }
-    // The files, the graph's stash row and the pending commit changed with the pop.
+    // The files, the graph's stash row and the pending commit changed with the pop (or with an
+    // apply whose drop failed).
     update();
+    if (!popped)
+        unstashFailed(QString::fromStdString(error));
+}
+
+void Corvane::unstashFailed(const QString& reason)
+{
+    Log::warningf("Unstash failed: %s\n", reason.toUtf8().constData());
+    brantel::prompts().warning(this, QStringLiteral("Unstash"), reason);
 }
 
 void Corvane::updateStashMessage(int index, const QString& message)

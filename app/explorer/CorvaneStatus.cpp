@@ -176,16 +176,7 @@ void Corvane::status(bool quiet, Str branch)
     if (deleted != 0 || modified != 0 || added != 0) {
         if (conflicts)
             summary += ", ";
-        summary += "Uncommitted (";
-        if (modified != 0)
-            summary += std::to_string(modified) + " modified ";
-        if (deleted != 0)
-            summary += std::to_string(deleted) + " deleted ";
-        if (added != 0)
-            summary += std::to_string(added) + " added ";
-        if (renamed != 0)
-            summary += std::to_string(renamed) + " renamed ";
-        summary += "files)";
+        summary += brantel::explorer::uncommittedText(modified, deleted, added, renamed);
         std::printf("summary = %s\n", summary.c_str());
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "List.h"
 #include "Str.h"
@@ -87,6 +88,11 @@ struct StatusSummary {
 };
 StatusSummary summarizeStatus(git_repository* repo, bool countUntracked, StatusProgressFunction progress = nullptr,
                               void* progressContext = nullptr);
+
+// The pending changes as the graph's row and the tree's status name them: "Uncommitted (", each
+// count above 0 in the order "%d modified ", "%d deleted ", "%d added ", "%d renamed ", then
+// "file)" for one file in all and "files)" otherwise.
+std::string uncommittedText(int modified, int deleted, int added, int renamed);
 
 // The untracked files of runStatusCommand for the repository at path, one path per element
 // (a ';' in a file name stays part of it).

@@ -36,6 +36,16 @@ std::string oidText(const git_oid* oid)
     return hex;
 }
 
+// Writes what failed to standard error and leaves it, with libgit2's reason when it gave one, in
+// error. Always false.
+bool stashFailure(std::string* error, const std::string& what)
+{
+    std::cerr << what << '\n';
+    if (error)
+        *error = hasLastGitError() ? what + ": " + lastGitErrorMessage() : what;
+    return false;
+}
+
 RepositoryHandle openAt(const Str& path)
 {
     ensureLibgit2Initialized();
@@ -106,18 +116,20 @@ std::vector<Stash> listStashes(git_repository* repo)
     return list;
 }
 
-std::vector<Stash> readStashList(const Str& path)
+std::vector<Stash> readStashList(const Str& path, std::string* error)
 {
+    if (error)
+        error->clear();
     RepositoryHandle repo = openAt(path);
     if (!repo) {
-        std::cerr << "Failed to open repository." << '\n';
+        stashFailure(error, "Failed to open repository.");
         return {};
     }
     std::vector<Stash> list;
     try {
         list = listStashes(repo.get());
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
+    } catch (const std::exception& thrown) {
+        stashFailure(error, thrown.what());
         return {};
     }
     for (const Stash& entry : list) {
@@ -136,40 +148,43 @@ std::vector<Stash> readStashList(const Str& path)
     return list;
 }
 
-bool createStash(const Str& path, const Str& message)
+bool createStash(const Str& path, const Str& message, std::string* error)
 {
     RepositoryHandle repo = openAt(path);
-    if (!repo) {
-        std::cerr << "Failed to open the repository" << '\n';
-        return false;
-    }
+    if (!repo)
+        return stashFailure(error, "Failed to open the repository");
     git_signature* rawSignature = nullptr;
-    if (git_signature_default(&rawSignature, repo.get()) != 0) {
-        std::cerr << "Failed to get signature" << '\n';
-        return false;
-    }
+    if (git_signature_default(&rawSignature, repo.get()) != 0)
+        return stashFailure(error, "Failed to get signature");
     SignatureHandle signature(rawSignature);
     git_oid stashId;
-    if (git_stash_save(&stashId, repo.get(), signature.get(), message.c_str(), GIT_STASH_DEFAULT) != 0) {
-        std::cerr << "Failed to create stash" << '\n';
-        return false;
-    }
+    if (git_stash_save(&stashId, repo.get(), signature.get(), message.c_str(), GIT_STASH_DEFAULT) != 0)
+        return stashFailure(error, "Failed to create stash");
     std::cout << "Stash created with message: " << text(message) << '\n';
     return true;
 }
 
 namespace {
 
-bool applyAt(git_repository* repo, int index)
+bool applyAt(git_repository* repo, int index, std::string* error)
 {
     git_stash_apply_options options;
-    if (git_stash_apply_options_init(&options, GIT_STASH_APPLY_OPTIONS_VERSION) != 0) {
-        std::cerr << "Failed to initialize stash apply options" << '\n';
-        return false;
-    }
+    if (git_stash_apply_options_init(&options, GIT_STASH_APPLY_OPTIONS_VERSION) != 0)
+        return stashFailure(error, "Failed to initialize stash apply options");
     // libgit2 1.5 may leave the strategy 0, which is a dry run, not the safe checkout meant here.
     options.checkout_options = makeCheckoutOptions(CheckoutMode::Safe);
-    return git_stash_apply(repo, static_cast<size_t>(index), &options) == 0;
+    // Quiet here: each caller names the failure in its own words.
+    if (index < 0) {
+        if (error)
+            *error = "no stashed state at position " + std::to_string(index);
+        return false;
+    }
+    if (git_stash_apply(repo, static_cast<size_t>(index), &options) != 0) {
+        if (error)
+            *error = hasLastGitError() ? lastGitErrorMessage() : "unknown libgit2 error";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -181,7 +196,7 @@ bool applyStash(const Str& path, int index)
         std::cerr << "Failed to open repository at path: " << text(path) << '\n';
         return false;
     }
-    const bool applied = index >= 0 && applyAt(repo.get(), index);
+    const bool applied = applyAt(repo.get(), index, nullptr);
     if (applied)
         std::cout << "Successfully applied stash at index: " << index << '\n';
     else
@@ -223,23 +238,27 @@ bool dropStash(const Str& path, int index, std::string* keptIn, std::string* err
     return dropped;
 }
 
-void popStashAt(const Str& path, int index)
+bool popStashAt(const Str& path, int index, std::string* error)
 {
     RepositoryHandle repo = openAt(path);
-    if (!repo) {
-        std::cerr << "Failed to open the repository" << '\n';
-        return;
-    }
-    if (index < 0 || !applyAt(repo.get(), index)) {
+    if (!repo)
+        return stashFailure(error, "Failed to open the repository");
+    std::string reason;
+    if (!applyAt(repo.get(), index, &reason)) {
         std::cerr << "Failed to apply stash" << '\n';
-        return;
+        if (error)
+            *error = "Failed to apply stash: " + reason + "\nThe stash is kept.";
+        return false;
     }
     std::cout << "Stash at index " << index << " applied successfully." << '\n';
     if (git_stash_drop(repo.get(), static_cast<size_t>(index)) != 0) {
-        std::cerr << "Failed to drop stash" << '\n';
-        return;
+        stashFailure(error, "Failed to drop stash");
+        if (error)
+            *error += "\nThe stash was applied and stays in the list.";
+        return false;
     }
     std::cout << "Stash at index " << index << " dropped successfully." << '\n';
+    return true;
 }
 
 bool rewriteStashMessage(const Str& path, int index, const Str& message)

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GitCommandArgs.h"
@@ -705,6 +706,18 @@ StatusSummary summarizeStatus(git_repository* repo, bool countUntracked, StatusP
     StatusSummary summary;
     summarize(repo, options, countUntracked, true, summary, progress, progressContext);
     return summary;
+}
+
+std::string uncommittedText(int modified, int deleted, int added, int renamed)
+{
+    std::string text = "Uncommitted (";
+    const std::pair<int, const char*> parts[] = {
+        {modified, " modified "}, {deleted, " deleted "}, {added, " added "}, {renamed, " renamed "}};
+    for (const auto& [count, word] : parts)
+        if (count > 0)
+            text += std::to_string(count) + word;
+    text += modified + deleted + added + renamed == 1 ? "file)" : "files)";
+    return text;
 }
 
 } // namespace brantel::explorer

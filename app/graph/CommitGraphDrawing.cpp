@@ -1,5 +1,6 @@
 #include "CommitGraphDrawing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -416,6 +417,11 @@ void renderBranchHeader(GUIGraph& graph, GameFont* font)
 {
     if (!font)
         return;
+    // Laid out one after the other: the remote's label starts 250 after the branch's, or after the
+    // branch's end when a long name reaches further.
+    constexpr float kRemoteOffset = 250;
+    constexpr float kGap = 20;
+    const float start = graph.nodeWidth * 0.5f;
     auto header = [&](const Str& text, const Color& colour, float x) {
         auto* label = new GUILabel();
         label->setFont(font);
@@ -428,13 +434,14 @@ void renderBranchHeader(GUIGraph& graph, GameFont* font)
         label->setPosition(Vector3D(x, -75, 0));
         label->update();
         graph.addChild(label);
+        return x + label->width();
     };
-    header(toEngine("Branch " + graph.layout.branchName), Color(0, 0.7f, 1, 1), graph.nodeWidth * 0.5f);
+    const float branchEnd = header(toEngine("Branch " + graph.layout.branchName), Color(0, 0.7f, 1, 1), start);
+    const float remoteX = std::max(start + kRemoteOffset, branchEnd + kGap);
     if (graph.remoteUnavailable)
-        header(toEngine("Remote " + graph.remoteName + " (offline)"), Color(0.913f, 0.25f, 0.25f, 0.75f),
-               graph.nodeWidth * 0.5f + 250);
+        header(toEngine("Remote " + graph.remoteName + " (offline)"), Color(0.913f, 0.25f, 0.25f, 0.75f), remoteX);
     else
-        header(toEngine("Remote " + graph.remoteName), Color(0, 0.7f, 1, 1), graph.nodeWidth * 0.5f + 250);
+        header(toEngine("Remote " + graph.remoteName), Color(0, 0.7f, 1, 1), remoteX);
 }
 
 } // namespace brantel::graph

@@ -14,6 +14,7 @@
 
 #include "CloneProgressFile.h"
 #include "CloneRefFiles.h"
+#include "GitExclude.h"
 #include "ObjectFileVerifier.h"
 #include "Libgit2Support.h"
 #include "Log.h"

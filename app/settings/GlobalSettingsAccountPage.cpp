@@ -45,6 +45,15 @@ QWidget* GlobalSettingsDialog::buildAccountPage() {
             form->addRow(new QLabel(tr(label), page), field);
         fields.emplaceBack(key, field);
     }
+    // The identity every commit carries is the active profile's (the one typed at first start
+    // before any profile): shown here, edited on the Profile page.
+    commitIdentityLine = new QLineEdit(page);
+    commitIdentityLine->setObjectName(QStringLiteral("Account_identity"));
+    commitIdentityLine->setFont(arial);
+    commitIdentityLine->setReadOnly(true);
+    commitIdentityLine->setToolTip(tr("The author name and email of your commits; change them on the Profile page."));
+    form->addRow(new QLabel(tr("Commit Identity"), page), commitIdentityLine);
+    showCommitIdentity();
     applyFormStyleSheet(form);
     for (const auto& [key, field] : std::as_const(fields))
         connect(field, &QLineEdit::textChanged, this, [this, key = key](const QString& text) {
@@ -69,6 +78,21 @@ QWidget* GlobalSettingsDialog::buildAccountPage() {
     layout->addLayout(folderRow);
     connect(showFolder, &QPushButton::clicked, this, &GlobalSettingsDialog::openAppDataFolder);
     return page;
+}
+
+void GlobalSettingsDialog::showCommitIdentity() {
+    if (!commitIdentityLine)
+        return;
+    const auto value = [](const char* key) {
+        const QString text = credentialText(key).trimmed();
+        return text == QLatin1String("(null)") ? QString() : text;
+    };
+    const QString name = value("name");
+    const QString email = value("email");
+    commitIdentityLine->setText(name.isEmpty() && email.isEmpty()
+                                    ? tr("None yet: set Author Name and Email on the Profile page")
+                                    : QStringLiteral("%1 <%2>").arg(name, email));
+    commitIdentityLine->setCursorPosition(0);
 }
 
 void GlobalSettingsDialog::openAppDataFolder() {

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -146,8 +147,26 @@ void GlobalSettingsDialog::fitToScreen() {
     // The frame the window manager adds is not known before the window is shown; leave room for
     // a title bar.
     constexpr int kFrameAllowance = 40;
-    resize(std::min(width(), available.width()), std::min(height(), available.height() - kFrameAllowance));
+    // As large as the pages ask, from the first size up: the stack is as wide as its widest page,
+    // so a window narrower than that page scrolls every page sideways (Delete and Generate Keys
+    // behind the scroll bar). The screen bounds it; beyond that the pages scroll.
+    QSize content;
+    for (int i = 0; i < pages->count(); ++i)
+        content = content.expandedTo(pages->widget(i)->sizeHint());
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = margins.left() + pageListWidget->width() + layout()->spacing() + content.width() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent) + margins.right();
+    const int tall = margins.top() + content.height() + margins.bottom();
+    resize(std::min(std::max(width(), wanted), available.width()),
+           std::min(std::max(height(), tall), available.height() - kFrameAllowance));
     setMaximumSize(available.size());
+}
+
+void GlobalSettingsDialog::showEvent(QShowEvent* event) {
+    // The identity may have been set since the pages were built (the first-run setup, a profile
+    // switch from the pop-up).
+    showCommitIdentity();
+    QDialog::showEvent(event);
 }
 
 GlobalSettingsDialog::~GlobalSettingsDialog() = default;

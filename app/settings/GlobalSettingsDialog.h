@@ -39,6 +39,7 @@ public:
     ~GlobalSettingsDialog() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // The page names in list order.
     static QStringList pageNames();
@@ -203,6 +204,12 @@ private:
     QComboBox* profileCombo = nullptr;
     QList<QPair<const char*, QLineEdit*>> profileEdits;
     QLineEdit* profileEdit(const char* key) const;
+    QFormLayout* profileFieldsForm = nullptr;
+    QLabel* profileNameRefusal = nullptr; // why a typed profile name was not taken
+    void showProfileNameRefusal(const QString& text); // hidden when empty
+    // The account page's line with the commit identity that "Credentials" holds.
+    QLineEdit* commitIdentityLine = nullptr;
+    void showCommitIdentity();
     // Keeps the window within the available area of its screen.
     void fitToScreen();
     // The profile at the combo's current place, or null when that place holds no profile of the

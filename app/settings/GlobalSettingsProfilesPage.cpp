@@ -90,20 +90,49 @@ QString identityText(const char* key) {
     return service ? textOf(credentialsDocument.getVar("Credentials"), key) : credentialText(key);
 }
 
+// Whether the profile holds the values "Credentials" holds (its name aside).
+bool holdsCredentials(DicVar* profile) {
+    for (const ProfileKey& entry : kProfileKeys)
+        if (qstrcmp(entry.key, "profile") != 0 && textOf(profile, entry.key) != identityText(entry.key))
+            return false;
+    return true;
+}
+
 // Whether "Credentials" holds an identity that no profile holds (always so before the first
 // profile): the values typed at first start, which a new empty profile would overwrite.
 bool identityHeldByNoProfile() {
     DicVar* profiles = profileList();
+    for (int i = 0; i < profiles->getChildCount(); ++i)
+        if (holdsCredentials(profiles->getElement(i)))
+            return false;
+    return true;
+}
+
+// The place of the stored active profile, or -1. Of several profiles of its name (files of
+// earlier versions let a rename make two), the one whose values "Credentials" holds: the fields
+// show those values, so the edits must go to that profile. Else the first of the name.
+int activeProfilePlace(const QString& name) {
+    DicVar* profiles = profileList();
+    int first = -1;
     for (int i = 0; i < profiles->getChildCount(); ++i) {
         DicVar* profile = profiles->getElement(i);
-        bool same = true;
-        for (const ProfileKey& entry : kProfileKeys)
-            if (qstrcmp(entry.key, "profile") != 0 && textOf(profile, entry.key) != identityText(entry.key))
-                same = false;
-        if (same)
-            return false;
+        if (profileNameOf(profile) != name)
+            continue;
+        if (holdsCredentials(profile))
+            return i;
+        if (first < 0)
+            first = i;
     }
-    return true;
+    return first;
+}
+
+// Whether a profile other than the one at the place holds the name.
+bool nameTakenElsewhere(const QString& name, int place) {
+    DicVar* profiles = profileList();
+    for (int i = 0; i < profiles->getChildCount(); ++i)
+        if (i != place && profileNameOf(profiles->getElement(i)) == name)
+            return true;
+    return false;
 }
 
 QPushButton* profileButton(const QString& text, const QString& style, int minimumWidth, QWidget* parent) {
@@ -168,7 +197,7 @@ QWidget* GlobalSettingsDialog::buildProfilesPage() {
     for (int i = 0; i < profiles->getChildCount(); ++i)
         profileCombo->addItem(profileNameOf(profiles->getElement(i)));
     if (credentialsDocument.has("CurrentProfile")) {
-        const int current = profileCombo->findText(textOf(&credentialsDocument.getRoot(), "CurrentProfile"));
+        const int current = activeProfilePlace(textOf(&credentialsDocument.getRoot(), "CurrentProfile"));
         if (current >= 0)
             profileCombo->setCurrentIndex(current);
     }
@@ -191,6 +220,7 @@ QWidget* GlobalSettingsDialog::buildProfilesPage() {
     layout->addWidget(divider);
 
     QFormLayout* form = pageForm();
+    profileFieldsForm = form;
     profileEdits.clear();
     QToolButton* pick = nullptr;
     QPushButton* generate = nullptr;
@@ -226,6 +256,15 @@ QWidget* GlobalSettingsDialog::buildProfilesPage() {
         } else {
             form->addRow(label, field);
         }
+        if (profileEdits.isEmpty()) {
+            // Why a typed name was not taken; shown under the name while it stands.
+            profileNameRefusal = new QLabel(page);
+            profileNameRefusal->setObjectName(QStringLiteral("ProfileNameRefusal"));
+            profileNameRefusal->setTextFormat(Qt::PlainText);
+            profileNameRefusal->setStyleSheet(QStringLiteral("color: #FF7B72;"));
+            form->addRow(QString(), profileNameRefusal);
+            form->setRowVisible(profileNameRefusal, false);
+        }
         profileEdits.emplaceBack(entry.key, field);
     }
     applyFormStyleSheet(form);
@@ -240,9 +279,14 @@ QWidget* GlobalSettingsDialog::buildProfilesPage() {
     connect(add, &QPushButton::clicked, this, &GlobalSettingsDialog::addProfile);
     connect(remove, &QPushButton::clicked, this, &GlobalSettingsDialog::deleteProfile);
     for (const auto& [key, field] : std::as_const(profileEdits)) {
-        if (qstrcmp(key, "profile") == 0)
+        if (qstrcmp(key, "profile") == 0) {
             connect(field, &QLineEdit::textChanged, this, &GlobalSettingsDialog::renameCurrentProfile);
-        else
+            // A refused name does not stay in the field: it shows the profile's own name again.
+            connect(field, &QLineEdit::editingFinished, this, [this, field = field] {
+                if (DicVar* profile = currentProfile(); profile && field->text() != profileNameOf(profile))
+                    field->setText(profileNameOf(profile));
+            });
+        } else
             connect(field, &QLineEdit::textChanged, this,
                     [this, key = key](const QString& text) { storeProfileField(key, text); });
     }
@@ -272,12 +316,27 @@ void GlobalSettingsDialog::storeProfileField(const char* key, const QString& tex
         setText(profile, key, text);
     setText(credentialsDocument.getVar("Credentials"), key, text);
     save(credentialsDocument);
+    if (qstrcmp(key, "name") == 0 || qstrcmp(key, "email") == 0)
+        showCommitIdentity();
+}
+
+void GlobalSettingsDialog::showProfileNameRefusal(const QString& text) {
+    profileNameRefusal->setText(text);
+    profileFieldsForm->setRowVisible(profileNameRefusal, !text.isEmpty());
 }
 
 void GlobalSettingsDialog::renameCurrentProfile(const QString& name) {
     DicVar* profile = currentProfile();
     if (!profile)
         return;
+    // Two profiles of one name would be one in every lookup by name (and after a restart the
+    // wrong one would be chosen): refused, as Add refuses it. The profile keeps its name.
+    if (name != profileNameOf(profile) && nameTakenElsewhere(name, profileCombo->currentIndex())) {
+        showProfileNameRefusal(tr("A profile named '%1' already exists.").arg(name));
+        return;
+    }
+    if (name != profileNameOf(profile))
+        showProfileNameRefusal(QString());
     setText(profile, "profile", name);
     setText(credentialsDocument.getVar("Credentials"), "profile", name);
     {
@@ -297,6 +356,7 @@ void GlobalSettingsDialog::switchProfile(const QString& name) {
         profile = findProfile(name);
     if (!profile)
         return;
+    showProfileNameRefusal(QString());
     profile->get("name");
     // Copied first: each field's handler writes back into the profile as it changes.
     QStringList values;

@@ -1,6 +1,7 @@
 #include "GitLockFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,14 +30,17 @@ bool gitFolders(const QString& workTree, QString& gitDir, QString& commonDir)
     return true;
 }
 
-// The branch HEAD names, read from the file itself: a HEAD.lock beside it does not matter.
-QString currentBranchRef(const QString& gitDir)
+// Every reference's lock under the folder, in name order: a killed update of any reference (the
+// stash, a tag, a remote-tracking branch) leaves one there, and the next update of it stops.
+QStringList referenceLocks(const QString& refsFolder)
 {
-    QFile head(gitDir + QStringLiteral("/HEAD"));
-    if (!head.open(QIODevice::ReadOnly))
-        return QString();
-    const QString line = QString::fromUtf8(head.readLine()).trimmed();
-    return line.startsWith(QLatin1String("ref: refs/")) ? line.mid(5) : QString();
+    QStringList locks;
+    QDirIterator it(refsFolder, {QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        locks << it.next();
+    locks.sort();
+    return locks;
 }
 
 bool isInside(const QString& path, const QString& folder)
@@ -130,14 +134,16 @@ GitLockCheck checkGitLocks(const QString& workTree)
     QString gitDir, commonDir;
     if (workTree.isEmpty() || !gitFolders(workTree, gitDir, commonDir))
         return check;
-    QStringList candidates{gitDir + QStringLiteral("/index.lock"), gitDir + QStringLiteral("/HEAD.lock"),
-                           commonDir + QStringLiteral("/packed-refs.lock")};
-    const QString branch = currentBranchRef(gitDir);
-    if (!branch.isEmpty())
-        candidates.insert(2, commonDir + QLatin1Char('/') + branch + QStringLiteral(".lock"));
+    QStringList candidates{gitDir + QStringLiteral("/index.lock"), gitDir + QStringLiteral("/HEAD.lock")};
     for (const QString& lock : candidates)
         if (QFileInfo::exists(lock))
             check.locks << lock;
+    // A linked work tree keeps its own references (bisect, worktree refs) beside the shared ones.
+    check.locks << referenceLocks(commonDir + QStringLiteral("/refs"));
+    if (gitDir != commonDir)
+        check.locks << referenceLocks(gitDir + QStringLiteral("/refs"));
+    if (QFileInfo::exists(commonDir + QStringLiteral("/packed-refs.lock")))
+        check.locks << commonDir + QStringLiteral("/packed-refs.lock");
     if (!check.locks.isEmpty())
         findLockUser(check, {QFileInfo(workTree).canonicalFilePath(), QFileInfo(gitDir).canonicalFilePath(),
                              QFileInfo(commonDir).canonicalFilePath()});

@@ -13,7 +13,7 @@
 #include "ExplorerBinding.h"
 #include "Folder.h"
 #include "Log.h"
-#include "TreeCacheExclusion.h"
+#include "GitExclude.h"
 #include "TreeRows.h"
 #include "XmlTag.h"
 #include "UrlText.h"
@@ -97,7 +97,7 @@ void GitTree::saveCacheDocument() {
     const QString file = cacheFilePath();
     if (file != excludedCacheFile) {
         QString why;
-        if (excludeTreeCacheFile(file, &why))
+        if (excludeFromGit(file, &why))
             excludedCacheFile = file;
         else
             Log::warningf("%s\n", why.toUtf8().constData());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "GitCommands.h"
 #include "Libgit2Support.h"
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
@@ -55,16 +56,8 @@ StatusOutcome applyStatusRules(const Str& path, const QString& remote, const Sta
     if (uncommitted) {
         if (!outcome.status.isEmpty())
             outcome.status += QStringLiteral(", ");
-        outcome.status += QStringLiteral("Uncommitted (");
-        if (counts.modified > 0)
-            outcome.status += QStringLiteral("%1 modified ").arg(counts.modified);
-        if (counts.deleted > 0)
-            outcome.status += QStringLiteral("%1 deleted ").arg(counts.deleted);
-        if (counts.added > 0)
-            outcome.status += QStringLiteral("%1 added ").arg(counts.added);
-        if (counts.renamed > 0)
-            outcome.status += QStringLiteral("%1 renamed ").arg(counts.renamed);
-        outcome.status += QStringLiteral("files)");
+        outcome.status += QString::fromStdString(
+            explorer::uncommittedText(counts.modified, counts.deleted, counts.added, counts.renamed));
         outcome.actions << QStringLiteral("Commit");
         setColours(commitColour);
     } else if (outcome.headsEqual) {

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QSvgRenderer>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,6 +33,7 @@
 #include "DiffTextView.h"
 #include "DicVar.h"
 #include "Log.h"
+#include "Prompts.h"
 #include "SettingsStores.h"
 
 namespace brantel::views {
@@ -111,6 +113,7 @@ CommitDialog::CommitDialog(const QString& branch, const QString& repositoryName)
     layout->addWidget(line);
 
     auto* tabs = withFont(named(new QTabWidget(this), "tabWidget"), 18);
+    tabWidget = tabs;
     auto* cherryTab = named(new QWidget(tabs), "tab_3");
     auto* cherryLayout = named(new QVBoxLayout(cherryTab), "verticalLayout_6");
     cherryLayout->setContentsMargins(0, 20, 0, 20);
@@ -224,6 +227,7 @@ CommitDialog::CommitDialog(const QString& branch, const QString& repositoryName)
     auto* buttons = named(new QHBoxLayout, "horizontalLayout_3");
     auto* cancel = withFont(named(new QPushButton(QStringLiteral("Cancel"), this), "pushButton_Cancel"), 16);
     auto* ok = withFont(named(new QPushButton(QStringLiteral("Commit Changes"), this), "pushButton_Ok"), 16);
+    pushButton_Ok = ok;
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
@@ -269,6 +273,7 @@ CommitDialog::CommitDialog(const QString& branch, const QString& repositoryName)
     connect(treeWidget_Cherry, &QTreeWidget::itemChanged, this, &CommitDialog::onCherryItemChanged);
     connect(copy, &QPushButton::clicked, this, [this] { copyDiff(); });
     connect(pushButton_GenerateCommit, &QPushButton::clicked, this, [this] { onGenerateCommit(); });
+    connect(resolveButton, &QPushButton::clicked, this, [this] { resolveShownFile(); });
 }
 
 CommitDialog::~CommitDialog() = default;
@@ -278,6 +283,77 @@ void CommitDialog::setMergeConflictMode(bool on) {
     label_5->setVisible(on);
     listWidget_2->setVisible(on);
     resolveButton->setVisible(on);
+}
+
+void CommitDialog::setConflictedFiles(const QList<ConflictedFile>& files, ConflictResolver resolver) {
+    setMergeConflictMode(true);
+    conflicted = files;
+    resolveConflict = std::move(resolver);
+    listWidget->clear();
+    for (const ConflictedFile& file : conflicted)
+        listWidget->addItem(file.path);
+    pushButton_Ok->setEnabled(conflicted.isEmpty());
+    pushButton_Ok->setToolTip(conflicted.isEmpty() ? QString()
+                                                   : QStringLiteral("Resolve the conflicted file under Diff Details "
+                                                                    "first: edit it, then Save and mark as resolved."));
+    if (!conflicted.isEmpty()) {
+        tabWidget->setCurrentIndex(2);
+        showConflictedFile(0);
+    }
+}
+
+void CommitDialog::showConflictedFile(int row) {
+    if (row < 0 || row >= conflicted.size())
+        return;
+    // What was typed into the file shown so far stays with it.
+    if (shownConflict >= 0 && shownConflict < conflicted.size() && conflicted[shownConflict].isText)
+        conflicted[shownConflict].text = editedConflictText();
+    shownConflict = row;
+    listWidget->setCurrentRow(row);
+    const ConflictedFile& file = conflicted.at(row);
+    textEdit_diff->setStyleSheet(QStringLiteral("color: black; background-color: rgb(230, 230, 230)"));
+    textEdit_diff->setAcceptRichText(false);
+    textEdit_diff->setReadOnly(!file.isText);
+    if (file.isText)
+        textEdit_diff->setPlainText(file.text);
+    else
+        textEdit_diff->setPlainText(QStringLiteral("%1 holds no text to edit here. Resolve it with another program; "
+                                                   "Save and mark as resolved then marks it resolved as it stands.")
+                                        .arg(file.path));
+    textEdit_diff->setWindowTitle(file.path);
+}
+
+QString CommitDialog::editedConflictText() const {
+    // The document's own text: toPlainText would turn no-break spaces into plain ones.
+    return textEdit_diff->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+void CommitDialog::resolveShownFile() {
+    if (shownConflict < 0 || shownConflict >= conflicted.size() || !resolveConflict)
+        return;
+    const ConflictedFile file = conflicted.at(shownConflict);
+    const QString text = file.isText ? editedConflictText() : QString();
+    const QString failure = resolveConflict(file.path, text);
+    if (!failure.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Save and mark as resolved"), failure);
+        return;
+    }
+    Vantorel::Log::infof("Marked as resolved: %s\n", file.path.toUtf8().constData());
+    conflicted.removeAt(shownConflict);
+    delete listWidget->takeItem(shownConflict);
+    listWidget_2->addItem(file.path);
+    shownConflict = -1;
+    if (!conflicted.isEmpty()) {
+        showConflictedFile(0);
+        return;
+    }
+    // Nothing left in conflict: the dialog is the commit dialog again, its diff back in view.
+    pushButton_Ok->setEnabled(true);
+    pushButton_Ok->setToolTip(QString());
+    resolveButton->setEnabled(false);
+    textEdit_diff->setReadOnly(false);
+    label_2->setText(QStringLiteral("Files in Commit"));
+    refreshDiffView();
 }
 
 void CommitDialog::setArtifactPaths(const QStringList& paths) {
@@ -348,7 +424,8 @@ void CommitDialog::refreshDiffView() {
 }
 
 void CommitDialog::renderDiffView(const QString& text) {
-    if (!textEdit_diff || !listWidget)
+    // While a file waits to be resolved the view is its editor.
+    if (!textEdit_diff || !listWidget || !conflicted.isEmpty())
         return;
     textEdit_diff->clear();
     listWidget->clear();
@@ -390,7 +467,9 @@ void CommitDialog::onCherryItemChanged(QTreeWidgetItem*, int column) {
 }
 
 void CommitDialog::diffClicked(QListWidgetItem* item) {
-    if (item)
+    if (item && !conflicted.isEmpty())
+        showConflictedFile(listWidget->row(item));
+    else if (item)
         showDiffLine(textEdit_diff, item->data(Qt::UserRole).toInt(), false);
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "CommitDiffSelection.h"
 #include "List.h"
 #include "Str.h"
@@ -17,6 +19,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 class QSvgRenderer;
+class QTabWidget;
 class QTextEdit;
 class QTimer;
 class QTreeWidget;
@@ -35,6 +38,23 @@ public:
     ~CommitDialog() override;
 
     void setMergeConflictMode(bool on);
+    // A conflicted file to resolve in the dialog: its text as the editor shows it, or none when it
+    // holds no text (it is then marked resolved as the work tree holds it).
+    struct ConflictedFile {
+        QString path;
+        QString text;
+        bool isText = true;
+    };
+    // Saves the edited text of a conflicted file (when it is text) and marks it resolved; empty
+    // when done, else why not. The caller's: the dialog does no repository work.
+    using ConflictResolver = std::function<QString(const QString& path, const QString& text)>;
+    // Merge-conflict mode for these files: "Conflicted Files" lists them, the diff view edits the
+    // chosen one, "Save and mark as resolved" hands it to the resolver and moves it to "Resolved
+    // Files", and "Commit Changes" waits until none is left; then the diff is shown again.
+    void setConflictedFiles(const QList<ConflictedFile>& files, ConflictResolver resolver);
+    QListWidget* resolvedList() const { return listWidget_2; }
+    QPushButton* resolveFileButton() const { return resolveButton; }
+    QPushButton* commitButton() const { return pushButton_Ok; }
     void setArtifactPaths(const QStringList& paths);
     bool isArtifactPath(const QString& path) const { return artifacts.contains(path); }
     void setTrackedFiles(const Vantorel::List<Vantorel::Str>& files);
@@ -78,6 +98,9 @@ private:
     void setAllChecked(bool checked);
     void showStatusIcon(bool ok);
     void showFailure(const QString& text);
+    void showConflictedFile(int row);
+    void resolveShownFile();
+    QString editedConflictText() const;
 
     QLabel* label_branch = nullptr;
     QLabel* label_2 = nullptr;
@@ -102,6 +125,12 @@ private:
     QString fullDiff;
     bool itemChangeGuard = false;
     ArtifactPaths artifacts;
+    QTabWidget* tabWidget = nullptr;
+    QPushButton* pushButton_Ok = nullptr;
+    // Merge-conflict mode: the files still in conflict, the one the view shows, who resolves.
+    QList<ConflictedFile> conflicted;
+    int shownConflict = -1;
+    ConflictResolver resolveConflict;
 };
 
 } // namespace brantel::views

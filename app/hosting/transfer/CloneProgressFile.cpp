@@ -1,7 +1,6 @@
 #include "CloneProgressFile.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -243,31 +242,6 @@ bool saveCloneProgress(const QString& path, const CloneProgress& progress, QStri
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(cloneProgressText(progress, earlier, currentUtcTimestamp()));
     if (!file.commit())
-        return refuse(why, QStringLiteral("Unable to write ") + path);
-    return true;
-}
-
-bool excludeFromWorkTree(const QString& gitDir, const QString& name, QString* why)
-{
-    const QString path = gitDir + QStringLiteral("/info/exclude");
-    const QByteArray line = "/" + name.toUtf8();
-    QByteArray text;
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly)) {
-        text = current.readAll();
-        for (const QByteArray& existing : text.split('\n'))
-            if (existing.trimmed() == line || existing.trimmed() == name.toUtf8())
-                return true;
-    } else if (QFileInfo::exists(path)) {
-        return refuse(why, QStringLiteral("Unable to open ") + path);
-    }
-    if (!text.isEmpty() && !text.endsWith('\n'))
-        text += '\n';
-    text += line + '\n';
-    QSaveFile file(path);
-    if (!QFileInfo(gitDir + QStringLiteral("/info")).isDir() && !QDir().mkpath(gitDir + QStringLiteral("/info")))
-        return refuse(why, QStringLiteral("Unable to write ") + path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         return refuse(why, QStringLiteral("Unable to write ") + path);
     return true;
 }

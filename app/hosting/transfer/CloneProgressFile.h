@@ -45,8 +45,4 @@ QByteArray cloneProgressText(const CloneProgress& progress, const QJsonObject& e
 // it is: false with why "Unable to open <path>".
 bool saveCloneProgress(const QString& path, const CloneProgress& progress, QString* why = nullptr);
 
-// Adds "/<name>" to the git folder's info/exclude unless a line already names it, so that
-// "add all" in the work tree never commits the file.
-bool excludeFromWorkTree(const QString& gitDir, const QString& name, QString* why = nullptr);
-
 } // namespace brantel::hosting

@@ -28,6 +28,7 @@
 #include "HttpFake.h"
 #include "LocalModelFixture.h"
 #include "../../engine/LogCapture.h"
+#include "RepoBuilder.h"
 #include "ReviewRequest.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -498,6 +499,20 @@ TEST_F(ReviewPanelTest, AFetchAnsweredAfterTheUserMovedOnOrNotAnArrayShowsNothin
         },
         10000));
     EXPECT_TRUE(view->toPlainText().isEmpty());
+}
+
+// The review keeps its file's name at the top of the work tree, out of git's view as the tree's
+// file is (info/exclude): the Add dialog and a clean-tree check never meet it.
+TEST_F(ReviewPanelTest, TheSavedReviewStaysOutOfGitsView) {
+    brantel::test::RepoBuilder repo(repository.path());
+    repo.file("k.c", "a\n").commitAll("first");
+    fake.route("POST", "/v1/chat/completions", HttpResponse(200, "application/json", chatReply(criticalReview)));
+    ASSERT_TRUE(review());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(reviewFile(commitId)); }, 10000));
+    EXPECT_EQ(brantel::test::runGit(repository.path(), {"status", "--porcelain", "--untracked-files=all"}).out, "");
+    const QString why =
+        brantel::test::runGit(repository.path(), {"check-ignore", "-v", "." + commitId + "-analysis-ai.json"}).out;
+    EXPECT_TRUE(why.startsWith(".git/info/exclude:")) << why.toStdString();
 }
 
 TEST_F(ReviewPanelTest, StagedChangesAreSavedButNeitherUploadedNorFetchedAndABadIdWritesNothing) {

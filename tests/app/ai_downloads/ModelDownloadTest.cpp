@@ -8,11 +8,13 @@
 #include "TinyGguf.h"
 
 #include "DicVar.h"
+#include "FileOverrides.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -27,6 +29,9 @@
 #include <QTest>
 
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace brantel;
 using namespace brantel::ai;
@@ -423,4 +428,49 @@ TEST_F(ModelDownloadTest, AnIncompleteOrForeignFileIsNeverInstalled) {
         EXPECT_TRUE(finished.isEmpty());
         EXPECT_FALSE(button(window, QStringLiteral("Resume"))->isHidden());
     }
+}
+
+// A model downloaded again over an installed one replaces it in one rename: the new bytes stand
+// under the model's name at once, and a rename that fails (here a folder whose sticky bit keeps
+// the partial file, another user's, where it is) leaves the installed model as it was.
+TEST_F(ModelDownloadTest, ADownloadAgainReplacesTheInstalledModelInOneStep) {
+    QByteArray older = served;
+    older.append("older build");
+    const QString folder = models.filePath(QStringLiteral("installed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString model = folder + QStringLiteral("/m.gguf");
+    const QString part = model + QStringLiteral(".part");
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+
+    ASSERT_TRUE(put(model, older));
+    ASSERT_TRUE(put(part, served));
+    EXPECT_EQ(completeModelFile(part, model, QString(), served.size()), QString());
+    EXPECT_EQ(bytesOf(model), served);
+    EXPECT_FALSE(QFile::exists(part));
+
+    ASSERT_TRUE(put(model, older));
+    ASSERT_TRUE(put(part, served));
+    constexpr uid_t other = 65534;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the partial file to another user takes root";
+    ASSERT_EQ(::chown(QFile::encodeName(part).constData(), other, other), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), other, other), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    QString failed;
+    {
+        test::WithoutFileOverrides asAnyUser;
+        ASSERT_TRUE(asAnyUser.effective());
+        failed = completeModelFile(part, model, QString(), served.size());
+    }
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("the downloaded file cannot be renamed to ") + model)) << failed.toStdString();
+    EXPECT_TRUE(failed.endsWith(QStringLiteral("; the partial file is kept"))) << failed.toStdString();
+    EXPECT_EQ(bytesOf(model), older) << "the installed model was lost";
+    EXPECT_EQ(bytesOf(part), served);
 }

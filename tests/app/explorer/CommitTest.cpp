@@ -283,7 +283,7 @@ TEST_F(CommitTest, InspectorShowsACommitFailureToTheUser)
     QFile::remove(lock.fileName());
 }
 
-TEST_F(CommitTest, BothPathsRefuseAConflictedIndexWithAnInformationBox)
+TEST_F(CommitTest, OneConflictedFileIsRefusedByTheInspectorAndOpensTheCommitDialog)
 {
     makeConflict();
     const QString head = repo->head();
@@ -293,16 +293,16 @@ TEST_F(CommitTest, BothPathsRefuseAConflictedIndexWithAnInformationBox)
     explorer->commit();
 
     ASSERT_EQ(prompts.shown.size(), 2);
-    const QString text =
-        "Merge commit with conflict is WIP!\nOnly one conflict can be resolved in UI\nUse the command line.";
-    // One conflicted file: both refusals are the commit button's "Merge commit" box.
+    // The inspector refuses and names the road that resolves the file; the commit button takes it:
+    // its dialog opens (cancelled here) instead of a refusal.
+    EXPECT_EQ(prompts.shown[0].kind, "message");
     EXPECT_EQ(prompts.shown[0].title, "Merge commit");
-    EXPECT_EQ(prompts.shown[1].title, "Merge commit");
-    for (const auto& shown : prompts.shown) {
-        EXPECT_EQ(shown.kind, "message");
-        EXPECT_EQ(shown.icon, QMessageBox::Information);
-        EXPECT_EQ(shown.text, text);
-    }
+    EXPECT_EQ(prompts.shown[0].icon, QMessageBox::Information);
+    EXPECT_EQ(prompts.shown[0].text,
+              "Merge commit with conflict is WIP!\nOnly one conflict can be resolved in UI\n\na.txt is in conflict. "
+              "Commit in the tool bar shows it under Diff Details: edit it there, Save and mark as resolved, then "
+              "Commit Changes.");
+    EXPECT_EQ(prompts.shown[1].kind, "exec");
     EXPECT_EQ(repo->head(), head);
     EXPECT_EQ(git({"ls-files", "-u"}), conflicted);
 }

@@ -123,7 +123,7 @@ std::string summaryFromGit(const RepoBuilder& repo)
             summary += std::to_string(added) + " added ";
         if (renamed)
             summary += std::to_string(renamed) + " renamed ";
-        summary += "files)";
+        summary += modified + deleted + added + renamed == 1 ? "file)" : "files)";
     }
     return summary;
 }
@@ -292,7 +292,7 @@ const std::vector<SummaryCase> summaryCases = {
      },
      "Uncommitted (2 modified 2 deleted 1 added files)"},
     {"ConflictsAndOneModified", [](RepoBuilder& repo, const QString&) { conflict(repo); },
-     "Unmerged path, 2 confict(s), Uncommitted (1 modified files)"},
+     "Unmerged path, 2 confict(s), Uncommitted (1 modified file)"},
     {"OnlyRenamed",
      [](RepoBuilder& repo, const QString&) {
          commitBase(repo);
@@ -312,12 +312,12 @@ const std::vector<SummaryCase> summaryCases = {
          repo.git({"checkout", "--detach", "HEAD~1"});
          repo.file("edit.txt", "changed\n");
      },
-     "Uncommitted (1 modified files)"},
+     "Uncommitted (1 modified file)"},
     {"Unborn",
      [](RepoBuilder& repo, const QString&) {
          repo.file("first.txt", "f\n").stage({"first.txt"});
      },
-     "Uncommitted (1 added files)"},
+     "Uncommitted (1 added file)"},
     {"WithOrigin",
      [](RepoBuilder& repo, const QString& home) {
          commitBase(repo);
@@ -326,7 +326,7 @@ const std::vector<SummaryCase> summaryCases = {
          repo.git({"push", "origin", "main", "main:remote-only"});
          repo.remove("keep.txt");
      },
-     "Uncommitted (1 deleted files)"},
+     "Uncommitted (1 deleted file)"},
 };
 
 class StatusSummaryTest : public CorvaneCycleTest, public ::testing::WithParamInterface<SummaryCase> {};
@@ -490,7 +490,7 @@ TEST_F(CorvaneCycleTest, UpdateReportsOnTheGraphLoadingScreen)
     // Done: the built graph replaced the switcher, its pending row holds the summary.
     EXPECT_EQ(brantel::graph::screenSwitcher(), nullptr);
     ASSERT_NE(brantel::graph::shownGraph(), nullptr);
-    EXPECT_EQ(pendingRow(), "Uncommitted (1 modified files)");
+    EXPECT_EQ(pendingRow(), "Uncommitted (1 modified file)");
 }
 
 TEST_F(CorvaneCycleTest, ConsoleOpensInTheWorkTreeFromLibgit2)
@@ -571,7 +571,7 @@ TEST_F(CorvaneCycleTest, SelectPathClearsThenLoadsTheChosenFolder)
     EXPECT_TRUE(url.text().isEmpty());
     EXPECT_EQ(explorer.targetRemote, "");
     statusIntoGraph(explorer);
-    EXPECT_EQ(pendingRow(), "Uncommitted (1 deleted files)");
+    EXPECT_EQ(pendingRow(), "Uncommitted (1 deleted file)");
 
     // A cancelled dialog changes nothing.
     explorer.selectPath();

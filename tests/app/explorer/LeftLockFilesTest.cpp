@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -118,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         LockCase{"IndexLockBeforeStash", "index.lock", "Stash", [](RepoBuilder& r) { r.file("a.txt", "stashed\n"); },
                  [](Corvane& e) { e.stash(); },
                  [](LeftLockFilesTest& t) { return !git(t, {"stash", "list"}).isEmpty(); }},
+        LockCase{"StashLockBeforeStash", "refs/stash.lock", "Stash", [](RepoBuilder& r) { r.file("a.txt", "stashed\n"); },
+                 [](Corvane& e) { e.stash(); },
+                 [](LeftLockFilesTest& t) { return !git(t, {"stash", "list"}).isEmpty(); }},
         LockCase{"HeadLockBeforePull", "HEAD.lock", "Pull", [](RepoBuilder&) {},
                  [](Corvane& e) {
                      e.setTargetRemote(Vantorel::Str("origin"));
@@ -132,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         LockCase{"PackedRefsLockBeforePush", "packed-refs.lock", "Push",
                  [](RepoBuilder& r) { r.file("b.txt", "b\n").commitAll("to push"); },
+                 [](Corvane& e) { e.push(Vantorel::Str("origin")); },
+                 [](LeftLockFilesTest& t) {
+                     return static_cast<LockCaseTest&>(t).originHeadNow() == git(t, {"rev-parse", "HEAD"});
+                 }},
+        LockCase{"RemoteBranchLockBeforePush", "refs/remotes/origin/main.lock", "Push",
+                 [](RepoBuilder& r) {
+                     QDir().mkpath(r.path() + "/.git/refs/remotes/origin");
+                     r.file("b.txt", "b\n").commitAll("to push");
+                 },
                  [](Corvane& e) { e.push(Vantorel::Str("origin")); },
                  [](LeftLockFilesTest& t) {
                      return static_cast<LockCaseTest&>(t).originHeadNow() == git(t, {"rev-parse", "HEAD"});

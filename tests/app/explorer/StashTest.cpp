@@ -275,6 +275,7 @@ TEST_F(StashTest, ExplorerUnstashSaysWhenThereIsNoStashAndRefreshesAfterAPop)
 
 TEST_F(StashTest, ExplorerStashOnAnUnbornBranchStashesNothing)
 {
+    brantel::test::ScriptedPrompts prompts;
     RepoBuilder unborn(dir.path() + QStringLiteral("/unborn"));
     unborn.file("a.txt", "staged\n").stage({"a.txt"});
     Corvane explorer(nullptr, false);
@@ -288,6 +289,11 @@ TEST_F(StashTest, ExplorerStashOnAnUnbornBranchStashesNothing)
     qInstallMessageHandler(previous);
 
     EXPECT_THAT(debug, Contains("Error: Unable to retrieve HEAD reference"));
+    // The window says why nothing was stashed.
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Stash");
+    EXPECT_EQ(prompts.shown[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(prompts.shown[0].text.startsWith("Unable to retrieve HEAD reference: ")) << prompts.shown[0].text.toStdString();
     EXPECT_EQ(brantel::test::runGit(unborn.path(), {"stash", "list"}).out, "");
     EXPECT_EQ(unborn.git({"status", "--porcelain"}), "A  a.txt");
     EXPECT_EQ(explorer.repoDepth, 0);

@@ -161,18 +161,4 @@ TEST(CloneProgressFile, SavesOwnerOnlyAndLeavesAnUnreadableFileAlone)
     EXPECT_EQ(why, "Unable to open " + dir.path() + "/missing.json");
 }
 
-TEST(CloneProgressFile, ExcludedFromTheWorkTreeOnce)
-{
-    QTemporaryDir dir;
-    const QString git = dir.path() + "/.git";
-    ASSERT_TRUE(QDir().mkpath(git + "/info"));
-    putFileBytes(git + "/info/exclude", "# patterns\n*.o");
-    ASSERT_TRUE(excludeFromWorkTree(git, QStringLiteral(".clone_progress.json")));
-    ASSERT_TRUE(excludeFromWorkTree(git, QStringLiteral(".clone_progress.json")));
-    EXPECT_EQ(fileBytes(git + "/info/exclude"), QByteArray("# patterns\n*.o\n/.clone_progress.json\n"));
-    QDir(git + "/info").removeRecursively();
-    ASSERT_TRUE(excludeFromWorkTree(git, QStringLiteral(".clone_progress.json")));
-    EXPECT_EQ(fileBytes(git + "/info/exclude"), QByteArray("/.clone_progress.json\n"));
-}
-
 } // namespace

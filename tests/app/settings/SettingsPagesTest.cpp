@@ -490,12 +490,13 @@ TEST_F(ProfilesPageTest, ARenameKeepsEditingTheProfileItStartedOn) {
     struct Case {
         const char* what;
         QString typed; // typed over the selected name; empty: the name is erased
+        QString kept;  // the name the profile ends with: another profile's name is refused
     };
     const Case cases[] = {
-        {"to a new name", "garden"},
-        {"to another profile's name", "work"},
-        {"through another profile's name", "work2"},
-        {"to an empty name", ""},
+        {"to a new name", "garden", "garden"},
+        {"to another profile's name", "work", "wor"},
+        {"through another profile's name", "work2", "work2"},
+        {"to an empty name", "", ""},
     };
     const QStringList work = {"work", "alice-work", "", "", "alice-work", "WorkPass123", "", "", "", ""};
     for (const Case& c : cases) {
@@ -514,13 +515,13 @@ TEST_F(ProfilesPageTest, ARenameKeepsEditingTheProfileItStartedOn) {
         QTest::keyClicks(field(dialog, "http_user"), "!");
 
         EXPECT_EQ(profiles->itemText(0), "work");
-        EXPECT_EQ(profiles->itemText(1), c.typed);
+        EXPECT_EQ(profiles->itemText(1), c.kept);
         EXPECT_EQ(profiles->currentIndex(), 1);
         EXPECT_EQ(storedProfiles().value(0), "profile=work,name=alice-work,http_user=alice-work,http_pass=WorkPass123");
         EXPECT_EQ(storedProfiles().value(1),
-                  "profile=" + c.typed + ",name=alice-home,http_user=alice-home!,http_pass=HomePass456");
-        EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), c.typed);
-        EXPECT_EQ(credentials().mid(0, 6), QStringList({c.typed, "alice-home", "", "", "alice-home!", "HomePass456"}));
+                  "profile=" + c.kept + ",name=alice-home,http_user=alice-home!,http_pass=HomePass456");
+        EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), c.kept);
+        EXPECT_EQ(credentials().mid(0, 6), QStringList({c.kept, "alice-home", "", "", "alice-home!", "HomePass456"}));
 
         // Each item still loads its own profile.
         profiles->setCurrentIndex(0);
@@ -528,8 +529,8 @@ TEST_F(ProfilesPageTest, ARenameKeepsEditingTheProfileItStartedOn) {
         EXPECT_EQ(credentials().value(5), "WorkPass123");
         profiles->setCurrentIndex(1);
         EXPECT_EQ(fields(dialog).mid(0, 6),
-                  QStringList({c.typed, "alice-home", "", "", "alice-home!", "HomePass456"}));
-        EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), c.typed);
+                  QStringList({c.kept, "alice-home", "", "", "alice-home!", "HomePass456"}));
+        EXPECT_EQ(stored("credentials.json", {"CurrentProfile"}), c.kept);
     }
 }
 

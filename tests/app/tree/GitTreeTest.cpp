@@ -504,7 +504,7 @@ TEST_F(GitTreeTest, RefreshByPathShowsTheBranchAndStateOfTheRepository) {
         EXPECT_TRUE(row->text(2).startsWith(c.statusStart)) << row->text(2).toStdString();
     }
     QTreeWidgetItem* row = rowOf(tree, path);
-    EXPECT_TRUE(row->text(2).contains("Uncommitted (1 modified files)")) << row->text(2).toStdString();
+    EXPECT_TRUE(row->text(2).contains("Uncommitted (1 modified file)")) << row->text(2).toStdString();
 
     // Paths are compared exactly: another spelling finds no row and changes nothing.
     row->setText(1, "untouched");
