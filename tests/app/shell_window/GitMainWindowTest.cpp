@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDockWidget>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -33,7 +35,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <memory>
@@ -433,6 +437,30 @@ TEST_F(MainWindowTest, TheKanbanButtonOpensTheBoard)
     EXPECT_EQ(prompts.shown[2].title, "Create Column Failed");
     EXPECT_EQ(prompts.shown[2].text, "No collaboration server is configured.");
     delete board;
+}
+
+// Each Kanban click shows the one board, and a closed board is freed.
+TEST_F(MainWindowTest, TheKanbanButtonKeepsOneBoardAndFreesItWhenClosed)
+{
+    GitMainWindow window;
+    const auto boards = [] {
+        QList<brantel::collab::KanbanView*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* board = qobject_cast<brantel::collab::KanbanView*>(widget))
+                found << board;
+        return found;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window.findChild<QToolButton*>("toolButtonKanban")->click();
+        window.findChild<QToolButton*>("toolButtonKanban")->click();
+        const QList<brantel::collab::KanbanView*> shown = boards();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0]->isVisible());
+        shown[0]->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(boards().isEmpty());
+    }
 }
 
 // Through the Kanban button: a card dragged to another column moves on the server, its AI
