@@ -5,6 +5,7 @@
 #include "ConsoleStartupRunner.h"
 #include "ConsoleWindowSetup.h"
 #include "CredentialCallback.h"
+#include "DiscussionChatWidget.h"
 #include "GitCredentials.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
@@ -281,8 +282,15 @@ int main(int argc, char** argv)
         std::printf("Brantel quits when the %s has finished.\n", names.constData());
         std::fflush(stdout);
     }
-    if (!Agentic::finishAgentJobs(agentQuitWaitMs)) {
-        Log::warningf("An agent job was still running at quit; leaving without waiting for it.\n");
+    const bool agentJobsEnded = Agentic::finishAgentJobs(agentQuitWaitMs);
+    // A local-model turn of a closed chat runs to its end in the library and reads the model, so
+    // the process leaves without the teardown while one runs.
+    const bool chatTurnsEnded = !brantel::collab::DiscussionChatWidget::localAnswersRunning();
+    if (!chatTurnsEnded)
+        Log::warningf("A local model answer was still running at quit; leaving without waiting for it.\n");
+    if (!agentJobsEnded || !chatTurnsEnded) {
+        if (!agentJobsEnded)
+            Log::warningf("An agent job was still running at quit; leaving without waiting for it.\n");
         std::printf("thats all folks\n");
         brantel::endProcess(0);
         return 0;

@@ -209,23 +209,35 @@ TaskCardWidget* CustomTreeWidget::ensureCard(QTreeWidgetItem* row) {
 namespace {
 
 // The columns with cards in view still to make, served by one timer for all of them: each turn
-// of the event loop gets one slice, whatever the number of columns.
-QList<QPointer<CustomTreeWidget>>& columnsToFill() {
-    static QList<QPointer<CustomTreeWidget>> waiting;
-    return waiting;
-}
+// of the event loop gets one slice, whatever the number of columns. The list and its timer belong
+// to the application, so that neither outlives it (a list left over from an application that went
+// would never be served again).
+class ColumnFiller : public QObject {
+public:
+    explicit ColumnFiller(QObject* application) : QObject(application) {}
+    QList<QPointer<CustomTreeWidget>> waiting;
 
-void fillColumnsSlice() {
-    QList<QPointer<CustomTreeWidget>>& waiting = columnsToFill();
-    QElapsedTimer slice;
-    slice.start();
-    while (!waiting.isEmpty() && slice.elapsed() < cardSliceMs) {
-        const QPointer<CustomTreeWidget> column = waiting.first();
-        if (!column || column->buildCardSlice(slice))
-            waiting.removeFirst();
+    void schedule() { QTimer::singleShot(1, this, [this] { fillSlice(); }); }
+
+private:
+    void fillSlice() {
+        QElapsedTimer slice;
+        slice.start();
+        while (!waiting.isEmpty() && slice.elapsed() < cardSliceMs) {
+            const QPointer<CustomTreeWidget> column = waiting.first();
+            if (!column || column->buildCardSlice(slice))
+                waiting.removeFirst();
+        }
+        if (!waiting.isEmpty())
+            schedule();
     }
-    if (!waiting.isEmpty())
-        QTimer::singleShot(1, qApp, &fillColumnsSlice);
+};
+
+ColumnFiller& columnFiller() {
+    static QPointer<ColumnFiller> filler; // cleared when its application goes
+    if (!filler)
+        filler = new ColumnFiller(QCoreApplication::instance());
+    return *filler;
 }
 
 } // namespace
@@ -233,12 +245,12 @@ void fillColumnsSlice() {
 void CustomTreeWidget::buildVisibleCards() {
     // Always after the current event, so that a show, a resize or a load of every column at once
     // does not add up into one long wait.
-    QList<QPointer<CustomTreeWidget>>& waiting = columnsToFill();
-    if (waiting.contains(this))
+    ColumnFiller& filler = columnFiller();
+    if (filler.waiting.contains(this))
         return;
-    if (waiting.isEmpty())
-        QTimer::singleShot(1, qApp, &fillColumnsSlice);
-    waiting.append(this);
+    if (filler.waiting.isEmpty())
+        filler.schedule();
+    filler.waiting.append(this);
 }
 
 bool CustomTreeWidget::buildCardSlice(const QElapsedTimer& slice) {
@@ -266,7 +278,7 @@ bool CustomTreeWidget::buildCardSlice(const QElapsedTimer& slice) {
 }
 
 bool CustomTreeWidget::cardsPending() const {
-    return columnsToFill().contains(const_cast<CustomTreeWidget*>(this));
+    return columnFiller().waiting.contains(const_cast<CustomTreeWidget*>(this));
 }
 
 void CustomTreeWidget::loadTasks() {

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QDebug>
@@ -38,21 +37,31 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace brantel::collab {
 
 namespace {
 
-// The local-model turns running on their workers, process-wide (GUI thread): a closed chat or the
-// program's quit cancels them and waits, within a bound, so that none runs into the teardown of
-// what it uses.
-// How long a closing chat, and the quit, wait for a cancelled answer.
-constexpr int answerStopWaitMs = 5000;
+// The local-model turns running on their workers, process-wide (GUI thread). The library runs a
+// turn to its end whatever its cancel says, so nobody waits for one: a closed chat or the
+// program's quit cancels it, after which it hands nothing more back, and it ends on its own.
+struct TurnLink {
+    std::atomic<bool> cancel{false}; // read by the model between its pieces
+    std::mutex lock;                  // a post and a cancel never overlap
+    bool open = true;
+
+    void close() {
+        cancel.store(true);
+        std::lock_guard<std::mutex> guard(lock);
+        open = false;
+    }
+};
 
 struct ChatWorker {
     QPointer<QThread> thread;
-    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<TurnLink> link;
     const DiscussionChatWidget* owner;
 };
 
@@ -61,23 +70,13 @@ std::vector<ChatWorker>& chatWorkers() {
     return running;
 }
 
-// Cancels the owner's workers (every worker for null) and waits for them up to waitMs in all.
-void stopChatWorkers(const DiscussionChatWidget* owner, int waitMs) {
-    std::vector<ChatWorker>& running = chatWorkers();
-    QDeadlineTimer deadline(waitMs);
-    for (auto it = running.begin(); it != running.end();) {
-        if (owner && it->owner != owner) {
-            ++it;
-            continue;
+// Cancels the owner's turns (every turn for null) without waiting for them.
+void cancelChatWorkers(const DiscussionChatWidget* owner) {
+    for (ChatWorker& worker : chatWorkers())
+        if (!owner || worker.owner == owner) {
+            worker.link->close();
+            worker.owner = nullptr;
         }
-        it->cancel->store(true);
-        if (it->thread && !it->thread->wait(deadline)) {
-            Vantorel::Log::error("A local model answer was still running when the chat closed.\n");
-            ++it;
-            continue;
-        }
-        it = running.erase(it);
-    }
 }
 
 DiscussionChatWidget::Intervals& testIntervals() {
@@ -126,8 +125,8 @@ DiscussionChatWidget::DiscussionChatWidget(QWidget* parent, const QString& commi
 }
 
 DiscussionChatWidget::~DiscussionChatWidget() {
-    // Its answer is cancelled and waited for: nothing it started runs on after it.
-    stopChatWorkers(this, answerStopWaitMs);
+    // Its answer is cancelled; the turn ends on its own and hands nothing back.
+    cancelChatWorkers(this);
     // Replies still in flight go with their managers now, while the members their handlers
     // touch still exist.
     for (QNetworkAccessManager* manager : {network, static_cast<QNetworkAccessManager*>(traceManager)}) {
@@ -215,6 +214,13 @@ bool DiscussionChatWidget::showServerState() {
     channelCombo->setVisible(refusal.isEmpty());
     sendButton->setEnabled(refusal.isEmpty());
     return refusal.isEmpty();
+}
+
+bool DiscussionChatWidget::localAnswersRunning() {
+    for (const ChatWorker& worker : chatWorkers())
+        if (worker.thread && worker.thread->isRunning())
+            return true;
+    return false;
 }
 
 void DiscussionChatWidget::setIntervalsForTesting(Intervals intervals) {
@@ -360,15 +366,22 @@ void DiscussionChatWidget::startNextAnswer() {
     };
     LocalChatModel* model = &localChatModel();
     const QString prompt = current.message;
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    QThread* worker = QThread::create([model, prompt, post, turn, cancel] {
+    auto link = std::make_shared<TurnLink>();
+    // Once the turn is cancelled nothing more is posted: the application and this widget may
+    // go while the turn still runs.
+    const auto postOpen = [link, post](std::function<void(DiscussionChatWidget*)> apply) {
+        std::lock_guard<std::mutex> guard(link->lock);
+        if (link->open)
+            post(std::move(apply));
+    };
+    QThread* worker = QThread::create([model, prompt, postOpen, turn, link] {
         const QString status = model->answer(
             prompt,
-            [post, turn](const QString& piece) {
-                post([turn, piece](DiscussionChatWidget* chat) { chat->onAnswerPiece(turn, piece); });
+            [postOpen, turn](const QString& piece) {
+                postOpen([turn, piece](DiscussionChatWidget* chat) { chat->onAnswerPiece(turn, piece); });
             },
-            *cancel);
-        post([turn, status](DiscussionChatWidget* chat) { chat->onAnswerDone(turn, status); });
+            link->cancel);
+        postOpen([turn, status](DiscussionChatWidget* chat) { chat->onAnswerDone(turn, status); });
     });
     connect(worker, &QThread::finished, worker, [worker] {
         std::vector<ChatWorker>& running = chatWorkers();
@@ -377,13 +390,9 @@ void DiscussionChatWidget::startNextAnswer() {
                       running.end());
         worker->deleteLater();
     });
-    static const bool quitStops = [] {
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                         [] { stopChatWorkers(nullptr, answerStopWaitMs); });
-        return true;
-    }();
-    (void)quitStops;
-    chatWorkers().push_back({worker, cancel, this});
+    // The quit does not wait for the turn either (the program's end leaves without it).
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, worker, [link] { link->close(); });
+    chatWorkers().push_back({worker, link, this});
     worker->start();
 }
 

@@ -63,6 +63,9 @@ public:
     QString messageText(int row) const;
     // True while the local model answers or answers wait their turn.
     bool localAnswerPending() const { return answering || !answerQueue.isEmpty(); }
+    // True while a turn of the local model runs on its worker, for any chat, closed ones
+    // included: the library cannot stop a turn, so it ends on its own. GUI thread.
+    static bool localAnswersRunning();
 
     // The local AI participant's address (settings.json "chat_agent_address", by default
     // "local-ai@localhost").

@@ -2,11 +2,13 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "ChatReplies.h"
 #include "CollaborationRequests.h"
 #include "Prompts.h"
 #include "ServerClient.h"
+#include "UrlText.h"
 
 namespace brantel::collab {
 
@@ -64,10 +66,24 @@ const QList<KanbanProject>& ProjectClient::fetchProjects() {
 }
 
 const QList<KanbanMember>& ProjectClient::fetchProjectMembers() {
-    const QJsonObject reply = postWithIdentity("/api/kanban/members", {{QStringLiteral("project_uuid"), currentUuid}});
+    QString description;
+    const QJsonObject reply =
+        postWithIdentity("/api/kanban/members", {{QStringLiteral("project_uuid"), currentUuid}}, &description);
     members.clear();
+    membersFailure.clear();
     if (!replySucceeded(reply)) {
-        qDebug() << "Error fetching team members:" << reply.value(QLatin1String("message")).toString();
+        // The server's own message where it gave one (in a reply, or in the body of an error
+        // status), else what the transport said.
+        QString why = reply.value(QLatin1String("message")).toString();
+        if (why.isEmpty() && !reply.isEmpty())
+            why = QStringLiteral("the server did not answer with a success.");
+        if (why.isEmpty()) {
+            const QString message =
+                QJsonDocument::fromJson(description.toUtf8()).object().value(QLatin1String("message")).toString();
+            why = message.isEmpty() ? description : message;
+        }
+        membersFailure = collaborationFailureText(withoutUrlUserInfo(why));
+        qDebug() << "Error fetching team members:" << membersFailure;
         return members;
     }
     for (const QJsonValue& value : reply.value(QLatin1String("members")).toArray())

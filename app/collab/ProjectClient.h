@@ -19,9 +19,12 @@ public:
     bool deleteProject(const QString& projectName);
     // Replaced by the server's list; a reply without "projects" is a failure with a box.
     const QList<KanbanProject>& fetchProjects();
-    // The members of the current project (sent empty when none is set); a failure only logs and
-    // leaves the list empty. The failure flag is not touched.
+    // The members of the current project (sent empty when none is set); a failure leaves the list
+    // empty and says why in lastMembersFailure. The failure flag is not touched.
     const QList<KanbanMember>& fetchProjectMembers();
+    // Why the last member fetch failed (the server's message, or the transport's, without the
+    // address's user-info); empty after a fetch that succeeded.
+    QString lastMembersFailure() const { return membersFailure; }
 
     bool lastRequestFailed() const { return failed; }
     QString currentProjectUuid() const { return currentUuid; }
@@ -31,6 +34,7 @@ private:
     bool failed = false;
     QList<KanbanProject> projects;
     QList<KanbanMember> members;
+    QString membersFailure;
     QString currentUuid;
 };
 

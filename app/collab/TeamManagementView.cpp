@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -31,6 +32,12 @@ QString dateCell(const QDateTime& stamp) {
 TeamManagementView::TeamManagementView(ProjectClient* projects, QWidget* parent) : QWidget(parent), client(projects) {
     setObjectName(QStringLiteral("TeamManagementView"));
     auto* layout = new QVBoxLayout(this);
+    failureLabel = new QLabel(this);
+    failureLabel->setObjectName(QStringLiteral("memberFailureLabel"));
+    failureLabel->setWordWrap(true);
+    failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    failureLabel->hide();
+    layout->addWidget(failureLabel);
     tree = makeProjectTree(this, "memberTree",
                            {tr("User"), tr("Email"), tr("Access"), tr("Status"), tr("Is Active"), tr("Invitation Date"),
                             tr("Accepted Date"), tr("Actions")},
@@ -67,6 +74,9 @@ void TeamManagementView::refreshMembers() {
     const QList<KanbanMember> members = client->fetchProjectMembers();
     if (!self)
         return;
+    const QString failure = client->lastMembersFailure();
+    failureLabel->setText(failure.isEmpty() ? QString() : tr("The team members could not be loaded: ") + failure);
+    failureLabel->setVisible(!failure.isEmpty());
     tree->clear();
     for (const KanbanMember& member : members) {
         auto* item = new QTreeWidgetItem(tree);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -38,6 +39,7 @@ public slots:
 private:
     ProjectClient* client = nullptr;
     QTreeWidget* tree = nullptr;
+    QLabel* failureLabel = nullptr; // why the last member fetch failed
     QPushButton* refreshButton = nullptr;
     QPushButton* addButton = nullptr;
 };

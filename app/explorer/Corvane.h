@@ -143,10 +143,13 @@ public:
     // clone: before a clone into destination, an interrupted clone there that holds nothing of
     // the user's is removed on the user's Yes; false when the clone must not start.
     bool makeRoomForClone(const QString& destination);
-    // import: copies the regular files of an SFTP folder into <local>/<remote folder name>;
-    // that folder after a complete copy, else "".
-    QString runSftpImport(const QString& host, const QString& user, const QString& password,
-                          const QString& remotePath, const QString& localPath);
+    // import: copies the regular files of an SFTP folder into <local>/<remote folder name> on a
+    // worker, with a window whose Cancel returns at once; after a complete copy that folder
+    // becomes a repository and the explorer's path (finishSftpImport). Refused while an earlier
+    // import's worker into that folder has not ended.
+    void startSftpImport(const QString& host, const QString& user, const QString& password,
+                         const QString& remotePath, const QString& localPath);
+    void finishSftpImport(const QString& destination);
     // pull: the three roads of pull() and the connection reset after the pull dialog.
     void pullFromSkellan(const QString& localPath, const QString& branch);
     void pullThroughServer();

@@ -3,7 +3,6 @@
 #include "Corvane.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,7 +10,6 @@
 
 #include <git2.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -28,7 +26,7 @@
 #include "RepoHandles.h"
 #include "SettingsStores.h"
 #include "SftpCloneEngine.h"
-#include "SshLibrary.h"
+#include "DetachedSshWorker.h"
 
 using Vantorel::Log;
 using Vantorel::Str;
@@ -119,6 +117,14 @@ bool Corvane::cloneResume(const brantel::remote::CloneInfo& info)
     // A resumed clone always becomes a work tree, whatever the progress file says.
     auto engine = std::make_shared<brantel::hosting::SftpCloneEngine>(info.hostname, info.port, info.remoteRepoPath,
                                                                       info.localRepoPath, false);
+    // A cancelled clone's worker may still write into the folder until it has ended.
+    if (!engine->claimLocalFolder()) {
+        brantel::prompts().critical(
+            nullptr, QStringLiteral("Clone Failed"),
+            QStringLiteral("The earlier clone into \"%1\" has not stopped yet. Try again once it has ended.")
+                .arg(QString::fromStdString(info.localRepoPath)));
+        return false;
+    }
     if (!recordCurrentClone(info.localRepoPath))
         return false;
     engine->setPublicKeyAuth(info.remoteUser, info.publicKeyPath, info.privateKeyPath, info.passphrase);
@@ -136,16 +142,6 @@ bool Corvane::cloneResume(const brantel::remote::CloneInfo& info)
         // has ended; at quit it is cancelled and waited for, within the stall limit.
         auto* thread = new Thread(engine.get());
         const QString remote = QString::fromStdString(info.hostname + ":" + info.remoteRepoPath);
-        connect(thread, &QThread::finished, thread, [thread, engine, remote]() mutable {
-            Log::info(Str("SFTP clone of ") + Str(remote.toUtf8().constData()) + " ended\n");
-            engine.reset();
-            thread->deleteLater();
-        });
-        connect(qApp, &QCoreApplication::aboutToQuit, thread, [thread, raw = engine.get()] {
-            raw->cancel();
-            thread->wait(QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(
-                brantel::hosting::sshStallLimit() + std::chrono::seconds(5))));
-        });
         connect(thread, &Thread::progressUpdated, &dialog, &Dialog::updateProgress, Qt::QueuedConnection);
         connect(thread, &Thread::progressMessage, &dialog, &Dialog::appendMessage, Qt::QueuedConnection);
         connect(thread, &Thread::cloneFailed, &dialog, &QDialog::reject, Qt::QueuedConnection);
@@ -156,7 +152,12 @@ bool Corvane::cloneResume(const brantel::remote::CloneInfo& info)
                 dialog.accept();
             },
             Qt::QueuedConnection);
-        thread->start();
+        brantel::hosting::startDetachedSshWorker(
+            thread, [raw = engine.get()] { raw->cancel(); },
+            [engine, remote]() mutable {
+                Log::info(Str("SFTP clone of ") + Str(remote.toUtf8().constData()) + " ended\n");
+                engine.reset();
+            });
         const int result = brantel::prompts().exec(&dialog);
         finished = result == QDialog::Accepted && dialog.finished;
         // The transfer stops between two blocks, or at the stall limit; nobody waits for it here.

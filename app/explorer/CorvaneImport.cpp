@@ -5,17 +5,24 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <git2.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CorvaneForm.h"
+#include "DetachedSshWorker.h"
 #include "Libgit2Support.h"
+#include "LocalFolderClaim.h"
 #include "Log.h"
 #include "Prompts.h"
 #include "SettingsStores.h"
@@ -98,11 +105,96 @@ void Corvane::addFromFTP()
         if (i != 2)
             std::printf("result (%d) '%s'\n", i, values.last().toLatin1().constData());
     }
-    const QString destination = runSftpImport(values[0], values[1], values[2], values[3], values[4]);
-    if (destination.isEmpty()) {
-        Log::errorf("FTP error occured for remote host %s\n", values[0].toUtf8().constData());
+    startSftpImport(values[0], values[1], values[2], values[3], values[4]);
+}
+
+void Corvane::startSftpImport(const QString& host, const QString& user, const QString& password,
+                              const QString& remotePath, const QString& localPath)
+{
+    QString local = localPath;
+    if (local.isEmpty()) {
+        local = brantel::prompts().existingFolder(nullptr, QStringLiteral("Open Destination Directory"), QString());
+        if (local.isEmpty())
+            return;
+    }
+    const QString folderName = lastComponent(withoutOneTrailingSeparator(remotePath));
+    // The remote folder's name becomes a local folder: it may not climb out of local.
+    if (folderName.isEmpty() || folderName == QLatin1String(".") || folderName == QLatin1String("..")) {
+        Log::errorf("Refused remote folder name for the SFTP import\n");
+        Log::errorf("FTP error occured for remote host %s\n", host.toUtf8().constData());
         return;
     }
+    const QString destination = local + QLatin1Char('/') + folderName;
+    // A cancelled import's worker may still write into the folder until it has ended.
+    auto claim = std::make_shared<brantel::hosting::LocalFolderClaim>(destination);
+    if (!claim->held()) {
+        brantel::prompts().critical(
+            this, QStringLiteral("SFTP Import"),
+            QStringLiteral("The earlier import into \"%1\" has not stopped yet. Try again once it has ended.")
+                .arg(destination));
+        return;
+    }
+    const bool made = QDir().mkdir(destination);
+    if (!made && !QDir(destination).exists())
+        Log::errorf("Unable to create folder %s\n", destination.toUtf8().constData());
+    const std::vector<std::string> arguments{"sftp",
+                                             host.toStdString(),
+                                             user.toStdString(),
+                                             password.toStdString(),
+                                             remotePath.toStdString(),
+                                             destination.toStdString()};
+    bool portGiven = false;
+    const int setPort = importSetting("port").toInt(&portGiven);
+    const int port = portGiven && setPort > 0 ? setPort : 22;
+
+    // The connect, login and copy run on a worker; the window shows that it runs, and its Cancel
+    // returns at once: the worker ends on its own (at once while it waits for the connection,
+    // between two blocks of a file, else at the stall limit).
+    auto* progress = new QDialog(this);
+    progress->setObjectName(QStringLiteral("sftpImportProgress"));
+    progress->setWindowTitle(QStringLiteral("SFTP Import"));
+    auto* layout = new QVBoxLayout(progress);
+    layout->addWidget(new QLabel(QStringLiteral("Importing %1 from %2 into %3 ...").arg(remotePath, host, destination),
+                                 progress));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, progress);
+    layout->addWidget(buttons);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    const auto stop = [progress, cancel] {
+        cancel->store(true);
+        progress->hide();
+        progress->deleteLater();
+    };
+    connect(buttons, &QDialogButtonBox::rejected, progress, stop);
+    connect(progress, &QDialog::rejected, progress, stop);
+    auto result = std::make_shared<int>(-1);
+    QThread* worker = QThread::create([arguments, port, cancel, result] {
+        *result = brantel::hosting::importRepositoryOverSftp(int(arguments.size()), arguments, port, cancel.get());
+    });
+    const QPointer<Corvane> self(this);
+    const QPointer<QDialog> shown(progress);
+    brantel::hosting::startDetachedSshWorker(
+        worker, [cancel] { cancel->store(true); },
+        [self, shown, cancel, result, claim, made, destination, host]() mutable {
+            if (shown)
+                shown->deleteLater();
+            const bool imported = *result == 0 && !cancel->load();
+            // A refused login, an unreadable folder or a cancel leaves no empty repository behind.
+            if (!imported && made)
+                QDir(destination).removeRecursively();
+            claim.reset();
+            if (!imported) {
+                if (!cancel->load())
+                    Log::errorf("FTP error occured for remote host %s\n", host.toUtf8().constData());
+                return;
+            }
+            if (self)
+                self->finishSftpImport(destination);
+        });
+    progress->show();
+}
+
+void Corvane::finishSftpImport(const QString& destination)
+{
     setLocalPath(Str(destination.toUtf8().constData()));
     ui->lineEditUrl->clear();
     for (QLineEdit* field : lineEditUrls)
@@ -117,41 +209,4 @@ void Corvane::addFromFTP()
     if (created)
         git_repository_free(created);
     update();
-}
-
-QString Corvane::runSftpImport(const QString& host, const QString& user, const QString& password,
-                               const QString& remotePath, const QString& localPath)
-{
-    QString local = localPath;
-    if (local.isEmpty()) {
-        local = brantel::prompts().existingFolder(nullptr, QStringLiteral("Open Destination Directory"), QString());
-        if (local.isEmpty())
-            return QString();
-    }
-    const QString folderName = lastComponent(withoutOneTrailingSeparator(remotePath));
-    // The remote folder's name becomes a local folder: it may not climb out of local.
-    if (folderName.isEmpty() || folderName == QLatin1String(".") || folderName == QLatin1String("..")) {
-        Log::errorf("Refused remote folder name for the SFTP import\n");
-        return QString();
-    }
-    const QString destination = local + QLatin1Char('/') + folderName;
-    const bool made = QDir().mkdir(destination);
-    if (!made && !QDir(destination).exists())
-        Log::errorf("Unable to create folder %s\n", destination.toUtf8().constData());
-    const std::vector<std::string> arguments{"sftp",
-                                             host.toStdString(),
-                                             user.toStdString(),
-                                             password.toStdString(),
-                                             remotePath.toStdString(),
-                                             destination.toStdString()};
-    bool portGiven = false;
-    const int port = importSetting("port").toInt(&portGiven);
-    const int result = brantel::hosting::importRepositoryOverSftp(int(arguments.size()), arguments,
-                                                                  portGiven && port > 0 ? port : 22);
-    if (result == 0)
-        return destination;
-    // A refused login or an unreadable folder leaves no empty repository behind.
-    if (made)
-        QDir(destination).removeRecursively();
-    return QString();
 }

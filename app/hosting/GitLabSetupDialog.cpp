@@ -18,6 +18,7 @@
 #include "RequestGuard.h"
 #include "SettingsStores.h"
 #include "StrText.h"
+#include "UrlText.h"
 
 namespace brantel::hosting {
 
@@ -161,7 +162,8 @@ void GitLabSetupDialog::onInputChanged() {
 }
 
 void GitLabSetupDialog::append(const QString& line) {
-    log->appendPlainText(line);
+    // Lines name the typed server address, replies' error texts and bodies: none shows user-info.
+    log->appendPlainText(withoutUrlUserInfo(line));
 }
 
 QString GitLabSetupDialog::endpoint(const char* name) const {

@@ -11,6 +11,7 @@
 #include "HostingRequests.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "UrlText.h"
 #include "SettingsStores.h"
 
 namespace brantel::hosting {
@@ -53,7 +54,7 @@ void GitLabSetupDialog::createGroup() {
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError)
-            prompts().warning(this, tr("Error"), tr("Failed to create GitLab group: ") + reply->errorString());
+            prompts().warning(this, tr("Error"), tr("Failed to create GitLab group: ") + withoutUrlUserInfo(reply->errorString()));
         else
             prompts().information(this, tr("Group Created"), tr("GitLab group created successfully."));
     });
@@ -67,7 +68,7 @@ void GitLabSetupDialog::listGroups() {
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
-            qDebug() << "Group listing failed:" << reply->errorString();
+            qDebug() << "Group listing failed:" << withoutUrlUserInfo(reply->errorString());
             return;
         }
         const auto groups = readHostingList(reply->readAll());
@@ -176,7 +177,7 @@ void GitLabSetupDialog::listProjects() {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
             append(tr("Error:") + reply->errorString());
-            qDebug() << "Project listing failed:" << reply->errorString();
+            qDebug() << "Project listing failed:" << withoutUrlUserInfo(reply->errorString());
             return;
         }
         const QByteArray answer = reply->readAll();

@@ -15,6 +15,7 @@
 #include "CloneProgressFile.h"
 #include "CloneRefFiles.h"
 #include "GitExclude.h"
+#include "LocalFolderClaim.h"
 #include "ObjectFileVerifier.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -97,8 +98,29 @@ void SftpCloneEngine::say(const std::string& text)
         message(text);
 }
 
+bool SftpCloneEngine::claimLocalFolder()
+{
+    if (claim)
+        return true;
+    auto wanted = std::make_unique<LocalFolderClaim>(q(localRepoPath));
+    if (!wanted->held())
+        return false;
+    claim = std::move(wanted);
+    return true;
+}
+
 void SftpCloneEngine::saveProgress(bool inProgress)
 {
+    const QString path = q(localRepoPath) + QLatin1Char('/') + QLatin1String(progressFileName);
+    // A cancelled clone may have been overtaken by a newer run into the folder (another program's,
+    // which no claim of this one sees): a file that is no longer this engine's own is left to it.
+    if (cancelled.load()) {
+        QFile current(path);
+        if (!current.open(QIODevice::ReadOnly) || current.readAll() != lastSavedProgress) {
+            Log::infof("The cancelled clone into %s leaves its progress file to the newer run\n", localRepoPath.c_str());
+            return;
+        }
+    }
     CloneProgress record;
     record.hostname = q(host);
     record.port = port;
@@ -116,8 +138,12 @@ void SftpCloneEngine::saveProgress(bool inProgress)
     record.cloneInProgress = inProgress;
     QString why;
     // A file that cannot be read is left as it is; the clone goes on without it.
-    if (!saveCloneProgress(q(localRepoPath) + QLatin1Char('/') + QLatin1String(progressFileName), record, &why))
+    if (!saveCloneProgress(path, record, &why)) {
         Log::errorf("%s\n", why.toUtf8().constData());
+    } else {
+        QFile written(path);
+        lastSavedProgress = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    }
     if (!bare && !excluded) {
         excluded = excludeFromWorkTree(q(gitDir), QLatin1String(progressFileName), &why);
         if (!excluded)
@@ -437,6 +463,15 @@ bool SftpCloneEngine::installReferences()
 
 bool SftpCloneEngine::clone()
 {
+    if (!claimLocalFolder()) {
+        say("Another clone into " + localRepoPath + " has not ended yet.");
+        return false;
+    }
+    // Once clone() has returned, this engine writes nothing more into the folder.
+    struct ClaimRelease {
+        std::unique_ptr<LocalFolderClaim>& held;
+        ~ClaimRelease() { held.reset(); }
+    } release{claim};
     gitDir = bare ? localRepoPath : localRepoPath + "/.git";
     stagingDir = gitDir + "/" + stagingFolderName;
     filesTransferred = 0;
@@ -455,7 +490,7 @@ bool SftpCloneEngine::clone()
         git_repository_free(created);
     }
     say("Connecting to " + host + ":" + std::to_string(port));
-    if (!session.open(host, port, login))
+    if (!session.open(host, port, login, false, &cancelled))
         return false;
     saveProgress(true);
     // The server's repository: its ".git" folder when it has a work tree.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 struct git_repository;
 
 namespace brantel::hosting {
+
+class LocalFolderClaim;
 
 // Copies a repository's objects and references file by file over SFTP into a local
 // repository, recording its progress in ".clone_progress.json" of the local folder, so that
@@ -39,9 +44,13 @@ public:
     void setMessageCallback(Message callback) { message = std::move(callback); }
     // Called on the thread that runs clone().
     void setProgressCallback(Progress callback) { progress = std::move(callback); }
-    // Safe from any thread: the transfer stops between blocks and clone() returns false.
+    // Safe from any thread: the transfer stops between blocks and clone() returns false. A
+    // cancelled clone leaves a progress file that someone else wrote after it as it is.
     void cancel() { cancelled.store(true); }
 
+    // Claims the local folder for this engine until its clone() returns (clone() claims it when
+    // this was not called): false while another engine of this process holds it.
+    bool claimLocalFolder();
     bool clone();
 
     static constexpr const char* progressFileName = ".clone_progress.json";
@@ -85,6 +94,8 @@ private:
     int filesTransferred = 0;
     int lastPercent = 0;
     bool excluded = false;
+    std::unique_ptr<LocalFolderClaim> claim;
+    QByteArray lastSavedProgress; // the progress file as this engine last wrote it
 };
 
 // Walks up to 150 commits before HEAD in date order, reporting its percentage; false without

@@ -30,7 +30,8 @@ void printListingLine(const SftpEntry& entry)
 
 } // namespace
 
-int importRepositoryOverSftp(int argc, const std::vector<std::string>& arguments, int port)
+int importRepositoryOverSftp(int argc, const std::vector<std::string>& arguments, int port,
+                             const std::atomic<bool>* cancel)
 {
     if (argc < 6 || arguments.size() < 6) {
         std::printf("sftp import: six arguments expected\n");
@@ -48,7 +49,7 @@ int importRepositoryOverSftp(int argc, const std::vector<std::string>& arguments
     const std::string& localFolder = arguments[5];
 
     SftpSession session;
-    const bool opened = session.open(host, port, login, true);
+    const bool opened = session.open(host, port, login, true, cancel);
     if (!session.hostKeySha1().empty())
         std::printf("Fingerprint: %s\n", session.hostKeySha1().c_str());
     if (!session.offeredMethods().empty())
@@ -84,7 +85,7 @@ int importRepositoryOverSftp(int argc, const std::vector<std::string>& arguments
         // earlier local file of that name as it was.
         const std::string target = localFolder + "/" + entry.name;
         const std::string partial = localFolder + "/." + entry.name + ".sftp-part";
-        if (!session.download(remoteFolder + "/" + entry.name, partial, entry.size, SftpSession::Resume::No, nullptr) ||
+        if (!session.download(remoteFolder + "/" + entry.name, partial, entry.size, SftpSession::Resume::No, cancel) ||
             std::rename(partial.c_str(), target.c_str()) != 0) {
             std::remove(partial.c_str());
             std::printf("sftp import: %s\n", session.error().c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace brantel::hosting {
 // password as pass phrase, as the server offers. Each file is copied beside its name and
 // renamed in when whole. 0 after a complete copy; -1 when the connection, handshake or host key check
 // failed; 2 when the login was refused; 3 when the remote folder could not be read or a
-// server file name was refused; 4 when a file could not be copied. Blocks the caller.
-int importRepositoryOverSftp(int argc, const std::vector<std::string>& arguments, int port = 22);
+// server file name was refused; 4 when a file could not be copied. Blocks the caller; a set
+// cancel ends the wait for the connection and a file's copy between two blocks (-1 or 4).
+int importRepositoryOverSftp(int argc, const std::vector<std::string>& arguments, int port = 22,
+                             const std::atomic<bool>* cancel = nullptr);
 
 } // namespace brantel::hosting

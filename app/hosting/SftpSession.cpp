@@ -33,7 +33,7 @@ namespace {
 // One transfer buffer per session for large pack files.
 constexpr size_t bufferSize = 20 * 1024 * 1024;
 
-int connectTo(const std::string& host, int port, bool numericOnly)
+int connectTo(const std::string& host, int port, bool numericOnly, const std::atomic<bool>* cancel)
 {
     if (numericOnly) {
         sockaddr_in address{};
@@ -44,7 +44,7 @@ int connectTo(const std::string& host, int port, bool numericOnly)
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0)
             return -1;
-        if (!connectWithinStallLimit(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) {
+        if (!connectWithinStallLimit(fd, reinterpret_cast<sockaddr*>(&address), sizeof address, cancel)) {
             ::close(fd);
             return -1;
         }
@@ -59,7 +59,7 @@ int connectTo(const std::string& host, int port, bool numericOnly)
     int fd = -1;
     for (addrinfo* entry = found; entry && fd < 0; entry = entry->ai_next) {
         fd = ::socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
-        if (fd >= 0 && !connectWithinStallLimit(fd, entry->ai_addr, entry->ai_addrlen)) {
+        if (fd >= 0 && !connectWithinStallLimit(fd, entry->ai_addr, entry->ai_addrlen, cancel)) {
             ::close(fd);
             fd = -1;
         }
@@ -121,7 +121,8 @@ std::string SftpSession::formatSize(std::uint64_t bytes)
     return text;
 }
 
-bool SftpSession::open(const std::string& host, int port, const SshLogin& login, bool numericOnly)
+bool SftpSession::open(const std::string& host, int port, const SshLogin& login, bool numericOnly,
+                       const std::atomic<bool>* cancel)
 {
     close();
     beforeLogin = true;
@@ -131,7 +132,7 @@ bool SftpSession::open(const std::string& host, int port, const SshLogin& login,
     loginDone = false;
     if (ensureLibssh2Initialized() != 0)
         return fail("libssh2 initialization failed");
-    socket = connectTo(host, port, numericOnly);
+    socket = connectTo(host, port, numericOnly, cancel);
     if (socket == -2)
         return fail("Error, no such host: " + host);
     if (socket < 0)

@@ -54,8 +54,10 @@ public:
     SftpSession(const SftpSession&) = delete;
     SftpSession& operator=(const SftpSession&) = delete;
 
-    // numericOnly: host must be a dotted IPv4 address (no name lookup).
-    bool open(const std::string& host, int port, const SshLogin& login, bool numericOnly = false);
+    // numericOnly: host must be a dotted IPv4 address (no name lookup). A set cancel ends the
+    // wait for the connection (the handshake and login end at the stall limit).
+    bool open(const std::string& host, int port, const SshLogin& login, bool numericOnly = false,
+              const std::atomic<bool>* cancel = nullptr);
     void setMessageCallback(std::function<void(const std::string&)> callback) { message = std::move(callback); }
     void close();
     // Why the last call failed.

@@ -8,9 +8,15 @@
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <vector>
 
 namespace brantel::test {
+
+// How long a connect to a DroppingPort may take before it counts as waiting for the kernel: the
+// kernel gives up on unanswered SYNs only after about two minutes (tcp_syn_retries 6), so a connect
+// bounded by a stall limit of a second or less ends far inside this.
+constexpr std::chrono::seconds droppedConnectHangBound{30};
 
 // A loopback port whose connection attempts go unanswered, as a host that drops packets: a
 // listener that never accepts, its accept queue filled, so that the kernel drops further SYNs.

@@ -299,6 +299,12 @@ bool inspectAutomationRun(const QString& reference, AutomationRunInspection& ins
             inspection.stdout = value.toArray();
         }
     }
+    // trace.json and result.json refer to the output in stdout.json; without it the references
+    // stay, so that no missing output reads as an empty one.
+    if (!inspection.missingFiles.contains(QLatin1String("stdout.json"))) {
+        inspection.trace = automationDocumentWithStdout(inspection.trace, inspection.stdout);
+        inspection.result = automationDocumentWithStdout(inspection.result, inspection.stdout);
+    }
     return true;
 }
 

@@ -109,18 +109,18 @@ bool AutomationRunRecord::writeStartBundle(const AutomationDefinition& definitio
 }
 
 bool AutomationRunRecord::writeFinalBundle(QString* error) const {
-    return writeDocument(*this, "trace.json", traceJson(), error) &&
+    return writeDocument(*this, "trace.json", automationDocumentReferringToStdout(traceJson(), stdout), error) &&
            writeDocument(*this, "stdout.json", stdout, error) &&
-           writeDocument(*this, "result.json", resultJson(), error) &&
+           writeDocument(*this, "result.json", automationDocumentReferringToStdout(resultJson(), stdout), error) &&
            writeDocument(*this, "manifest.json", manifestJson(), error);
 }
 
 bool AutomationRunRecord::writeProgressBundle(QString* error, bool withOutput) const {
     if (!withOutput)
         return writeDocument(*this, "manifest.json", manifestJson(), error);
-    return writeDocument(*this, "trace.json", traceJson(), error, true) &&
+    return writeDocument(*this, "trace.json", automationDocumentReferringToStdout(traceJson(), stdout), error, true) &&
            writeDocument(*this, "stdout.json", stdout, error, true) &&
-           writeDocument(*this, "result.json", resultJson(), error, true) &&
+           writeDocument(*this, "result.json", automationDocumentReferringToStdout(resultJson(), stdout), error, true) &&
            writeDocument(*this, "manifest.json", manifestJson(), error);
 }
 

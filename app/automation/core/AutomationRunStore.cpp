@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <functional>
 
 #include "AtomicFile.h"
 #include "Str.h"
@@ -271,6 +272,84 @@ QString jsonValueText(const QJsonValue& value) {
     default:
         return QStringLiteral("null");
     }
+}
+
+namespace {
+
+const char* const stdoutFileName = "stdout.json";
+
+bool isStdoutReference(const QJsonValue& value) {
+    return value.isObject() && value.toObject().value(QLatin1String("file")).toString() == QLatin1String(stdoutFileName);
+}
+
+QString joinedStdout(const QJsonArray& stdout) {
+    QStringList lines;
+    for (const QJsonValue& text : stdout)
+        lines.append(text.toString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Applies change to the "output" of every step and to every value of "outputs".
+void changeStepOutputs(QJsonObject& document, const std::function<void(QJsonObject&)>& change) {
+    const auto changeObject = [&change](QJsonValueRef value) {
+        if (!value.isObject())
+            return;
+        QJsonObject output = value.toObject();
+        change(output);
+        value = output;
+    };
+    if (document.value(QLatin1String("steps")).isArray()) {
+        QJsonArray steps = document.value(QLatin1String("steps")).toArray();
+        for (QJsonValueRef step : steps) {
+            if (!step.isObject())
+                continue;
+            QJsonObject object = step.toObject();
+            if (object.contains(QLatin1String("output")))
+                changeObject(object[QLatin1String("output")]);
+            step = object;
+        }
+        document.insert(QLatin1String("steps"), steps);
+    }
+    if (document.value(QLatin1String("outputs")).isObject()) {
+        QJsonObject outputs = document.value(QLatin1String("outputs")).toObject();
+        for (auto it = outputs.begin(); it != outputs.end(); ++it)
+            changeObject(it.value());
+        document.insert(QLatin1String("outputs"), outputs);
+    }
+}
+
+} // namespace
+
+QJsonObject automationDocumentReferringToStdout(QJsonObject document, const QJsonArray& stdout) {
+    if (stdout.isEmpty() || !document.value(QLatin1String("stdout")).isArray())
+        return document;
+    qint64 bytes = 0;
+    for (const QJsonValue& text : stdout)
+        bytes += text.toString().toUtf8().size();
+    document.insert(QLatin1String("stdout"), QJsonObject{{QLatin1String("file"), QLatin1String(stdoutFileName)},
+                                                         {QLatin1String("texts"), stdout.size()},
+                                                         {QLatin1String("bytes"), bytes}});
+    const QString joined = joinedStdout(stdout);
+    const qint64 joinedBytes = joined.toUtf8().size();
+    changeStepOutputs(document, [&](QJsonObject& output) {
+        const QJsonValue text = output.value(QLatin1String("stdout_text"));
+        if (text.isString() && text.toString() == joined)
+            output.insert(QLatin1String("stdout_text"),
+                          QJsonObject{{QLatin1String("file"), QLatin1String(stdoutFileName)},
+                                      {QLatin1String("bytes"), joinedBytes}});
+    });
+    return document;
+}
+
+QJsonObject automationDocumentWithStdout(QJsonObject document, const QJsonArray& stdout) {
+    if (isStdoutReference(document.value(QLatin1String("stdout"))))
+        document.insert(QLatin1String("stdout"), stdout);
+    const QString joined = joinedStdout(stdout);
+    changeStepOutputs(document, [&](QJsonObject& output) {
+        if (isStdoutReference(output.value(QLatin1String("stdout_text"))))
+            output.insert(QLatin1String("stdout_text"), joined);
+    });
+    return document;
 }
 
 QString automationUtcNow() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -54,6 +55,15 @@ bool writeJsonFile(const QString& path, const QJsonValue& value, QString* error 
 bool writeTextFile(const QString& path, const QString& text, QString* error = nullptr);
 // An indented JSON object file, its folder created first; written like writeJsonFile.
 bool writeJsonObjectFile(const QString& path, const QJsonObject& object, QString* error = nullptr);
+
+// The kept output of a run is stored once, in stdout.json. trace.json and result.json name it
+// instead: their "stdout" becomes {"file": "stdout.json", "texts": n, "bytes": b} and a step
+// output's "stdout_text" that is the output joined by line ends {"file": "stdout.json", "bytes":
+// b} (in "steps" and "outputs"). A document without output is left as it is.
+QJsonObject automationDocumentReferringToStdout(QJsonObject document, const QJsonArray& stdout);
+// The opposite, for a document read back: each reference is replaced by the output it names. A
+// document of before (the output held in it) comes back as it is.
+QJsonObject automationDocumentWithStdout(QJsonObject document, const QJsonArray& stdout);
 
 // One-line display text of a JSON value.
 QString jsonValueText(const QJsonValue& value);

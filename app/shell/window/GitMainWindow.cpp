@@ -344,10 +344,17 @@ void GitMainWindow::applyFeatureGates()
 
 void GitMainWindow::showKanbanWindow()
 {
-    auto* kanban = new brantel::collab::KanbanView(nullptr);
-    kanban->setWindowTitle(tr("Kanban Task Manager"));
-    kanban->resize(1400, 800);
-    kanban->show();
+    if (kanbanWindow) {
+        kanbanWindow->show();
+        kanbanWindow->raise();
+        kanbanWindow->activateWindow();
+        return;
+    }
+    kanbanWindow = new brantel::collab::KanbanView(nullptr);
+    kanbanWindow->setAttribute(Qt::WA_DeleteOnClose);
+    kanbanWindow->setWindowTitle(tr("Kanban Task Manager"));
+    kanbanWindow->resize(1400, 800);
+    kanbanWindow->show();
 }
 
 void GitMainWindow::viewKaban()

@@ -42,6 +42,9 @@ struct AutomationRunRequest;
 struct AutomationRunOutcome;
 struct AutomationRunContext;
 }
+namespace brantel::collab {
+class KanbanView;
+}
 namespace brantel::console {
 class ConsoleExecutor;
 }
@@ -301,6 +304,7 @@ private:
     QDockWidget* agentChatDock = nullptr;
     Agentic::AgentChatWidget* agentChatWidget = nullptr;
     QPointer<brantel::publish::HistoryPublishingReviewDialog> reviewDialog;
+    QPointer<brantel::collab::KanbanView> kanbanWindow; // deletes itself when closed
     QTimer* animationTimer = nullptr;
     int animationFrameIndex = 0;
     QStringList progressFrames;

@@ -6,6 +6,7 @@
 
 #include "AutomationRunHistory.h"
 #include "AutomationRunLock.h"
+#include "AutomationRunRecord.h"
 #include "AutomationRunReports.h"
 #include "AutomationRunStore.h"
 
@@ -242,6 +243,68 @@ TEST_F(AutomationStoreTest, ANewRunFolderIsRunningBeforeItsManifestIsWritten) {
     EXPECT_FALSE(AutomationRunLock::isHeld(automationRunDirectory(id)));
     EXPECT_EQ(listAutomationRuns(-1).first().status, "incomplete");
     EXPECT_FALSE(lock.createLockedRunDirectory("../x", &error));
+}
+
+// The kept output is stored once, in stdout.json, and trace.json and result.json refer to it;
+// the inspection reads it back where it was, and reads a bundle written before the references
+// (the output held in all three documents) the same way.
+TEST_F(AutomationStoreTest, TheOutputIsStoredOnceAndReadBackWhereItWasFromNewAndOldBundles) {
+    const QStringList printed{"first-Qz7 text", "zweite Zeile ä", "[... 5 bytes of output in 1 texts left out ...]", "last"};
+    AutomationRunRecord record;
+    record.runId = newAutomationRunId();
+    record.runDir = automationRunDirectory(record.runId);
+    record.engine = "phase4b-ez-session-runner";
+    record.status = "succeeded";
+    record.stdout = QJsonArray::fromStringList(printed);
+    AutomationStepRecord execute;
+    execute.nodeId = "execute";
+    execute.nodeType = "ez.execute";
+    execute.output = QJsonObject{{"entry", "main"}, {"stdout_text", printed.join('\n')}, {"instruction_count", 9}};
+    record.addStep("execute", execute);
+    QString error;
+    ASSERT_TRUE(createAutomationRunDirectory(record.runId, &error)) << error.toStdString();
+    ASSERT_TRUE(record.writeFinalBundle(&error)) << error.toStdString();
+
+    const QString dir = record.runDir;
+    EXPECT_EQ(read(dir + "/stdout.json").count("first-Qz7"), 1);
+    for (const char* name : {"trace.json", "result.json"}) {
+        SCOPED_TRACE(name);
+        const QByteArray stored = read(dir + "/" + name);
+        EXPECT_FALSE(stored.contains("first-Qz7")) << stored.toStdString();
+        const QJsonObject document = QJsonDocument::fromJson(stored).object();
+        EXPECT_EQ(document.value("stdout").toObject(),
+                  QJsonObject({{"file", "stdout.json"}, {"texts", 4}, {"bytes", 80}}));
+        const QJsonObject output = document.value("steps").toArray().at(0).toObject().value("output").toObject();
+        EXPECT_EQ(output.value("stdout_text").toObject(), QJsonObject({{"file", "stdout.json"}, {"bytes", 83}}));
+        EXPECT_EQ(output.value("instruction_count"), QJsonValue(9));
+    }
+    EXPECT_EQ(readObject(dir + "/result.json").value("outputs").toObject().value("execute").toObject().value("stdout_text"),
+              QJsonValue(QJsonObject({{"file", "stdout.json"}, {"bytes", 83}})));
+
+    // The same run as a bundle of before: every document holds the output.
+    const QString old = bundle("20250101-000000-000-0123abcd", read(dir + "/manifest.json"));
+    write(old + "/stdout.json", QJsonDocument(record.stdout).toJson());
+    write(old + "/trace.json", QJsonDocument(record.traceJson()).toJson());
+    write(old + "/result.json", QJsonDocument(record.resultJson()).toJson());
+    for (const QString& folder : {dir, old}) {
+        SCOPED_TRACE(folder.toStdString());
+        AutomationRunInspection inspection;
+        ASSERT_TRUE(inspectAutomationRun(folder, inspection, &error)) << error.toStdString();
+        EXPECT_EQ(inspection.stdout, record.stdout);
+        EXPECT_EQ(inspection.trace.value("stdout").toArray(), record.stdout);
+        EXPECT_EQ(inspection.result.value("stdout").toArray(), record.stdout);
+        EXPECT_EQ(inspection.trace.value("steps"), record.traceJson().value("steps"));
+        EXPECT_EQ(inspection.result.value("steps"), record.resultJson().value("steps"));
+        EXPECT_EQ(inspection.result.value("outputs"), record.resultJson().value("outputs"));
+        EXPECT_TRUE(automationTraceText(inspection, true).contains("\nStdout:\n- first-Qz7 text\n"));
+    }
+
+    // Without stdout.json the references stay as they are: nothing reads as an empty output.
+    QFile::remove(dir + "/stdout.json");
+    AutomationRunInspection partial;
+    ASSERT_TRUE(inspectAutomationRun(dir, partial, &error));
+    EXPECT_TRUE(partial.missingFiles.contains("stdout.json"));
+    EXPECT_EQ(partial.trace.value("stdout").toObject().value("file"), QJsonValue("stdout.json"));
 }
 
 TEST_F(AutomationStoreTest, ReportsOfRunsAndTraces) {

@@ -26,6 +26,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iostream>
+#include <memory>
 
 namespace chat_window_test {
 
@@ -113,6 +115,10 @@ TEST(ChatWindowPicture, ShowsOwnOtherAiAndReviewRowsInTheirColours) {
     brantel::collab::setLocalChatModel(nullptr);
 }
 
+// Tokens of context for a turn of a model that never ends its replies: its turn fills them, which
+// takes seconds here, long after its first pieces have come.
+constexpr int longTurnContext = 2048;
+
 // The real inference library with a generated model answers on a worker.
 class ChatLocalModelTest : public brantel::test::LocalModelTest {
 protected:
@@ -125,7 +131,11 @@ protected:
         server.fake->route("POST", "/api/chat/message", CollabServer::json(R"({"status": "success"})"));
         server.fake->route("POST", "/api/chat/messages", CollabServer::json(R"({"messages": []})"));
     }
-    ~ChatLocalModelTest() override { DiscussionChatWidget::setIntervalsForTesting({}); }
+    ~ChatLocalModelTest() override {
+        // A turn of a closed chat ends on its own; it must not run into this fixture's teardown.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !DiscussionChatWidget::localAnswersRunning(); }, 180000));
+        DiscussionChatWidget::setIntervalsForTesting({});
+    }
 
     QList<QJsonObject> answers() const {
         QList<QJsonObject> found;
@@ -221,6 +231,61 @@ TEST_F(ChatLocalModelTest, TwoSendsWithinASecondGetTwoAnswersOneAfterTheOther) {
     for (qsizetype i = 0; i < spoken.size(); ++i)
         EXPECT_EQ("AI\n" + answers()[i].value("message").toString(), spoken[i]);
 }
+
+enum class ChatEnd { Close, Quit };
+
+void PrintTo(ChatEnd end, std::ostream* out) {
+    *out << (end == ChatEnd::Close ? "Close" : "Quit");
+}
+
+class ChatEndDuringAnAnswer : public ChatLocalModelTest, public ::testing::WithParamInterface<ChatEnd> {};
+
+// The library runs a turn to its end whatever the cancel says. Closing the chat during its answer,
+// or quitting, returns at once (the GUI thread is not held for the turn), and the turn ends on its
+// own without touching the chat: nothing of it is published or shown.
+TEST_P(ChatEndDuringAnAnswer, ReturnsAtOnceAndTheTurnEndsOnItsOwn) {
+    ASSERT_TRUE(server.valid());
+    setBackend("CPU");
+    // A model that never ends a reply, with room for a long one: the turn lasts seconds.
+    useModel(brantel::tools::TinyGgufEnding::Never, longTurnContext);
+    ASSERT_NE(brantel::loadSharedLlamaModel(), nullptr);
+    auto chat = std::make_unique<DiscussionChatWidget>(nullptr, "abc1234def", "/work/engine");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->sessionUuid() == "s-1"; }, 20000));
+    chat->findChild<QTextEdit*>("messageInput")->setPlainText("Tell me everything about the date reader.");
+    chat->findChild<QPushButton*>("sendButton")->click();
+    // The first pieces have streamed in: the library is inside the turn.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chat->messageCount() == 2 && chat->messageText(1).size() > QString("AI\n...").size() + 20; }, 60000))
+        << chat->messageText(chat->messageCount() - 1).toStdString();
+    ASSERT_TRUE(DiscussionChatWidget::localAnswersRunning());
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 quitMs = 0;
+    if (GetParam() == ChatEnd::Quit) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
+        quitMs = clock.elapsed();
+    }
+    chat.reset();
+    const qint64 endMs = clock.elapsed();
+    const bool stillAnswering = DiscussionChatWidget::localAnswersRunning();
+    std::cout << "[ figure ] " << ::testing::PrintToString(GetParam()) << ": the quit took " << quitMs
+              << " ms, the quit and the close " << endMs << " ms; the turn still ran: " << stillAnswering << std::endl;
+    // A hang check: each wait of a stopping chat was 5 s, and the turn lasts longer.
+    EXPECT_LT(endMs, 2500);
+    EXPECT_TRUE(stillAnswering) << "the turn should outlast the close";
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DiscussionChatWidget::localAnswersRunning(); }, 180000));
+    std::cout << "[ figure ] the turn ended " << clock.elapsed() - endMs << " ms after the close" << std::endl;
+    QTest::qWait(200);
+    EXPECT_TRUE(answers().isEmpty()) << "a cancelled turn is published";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chat, ChatEndDuringAnAnswer, ::testing::Values(ChatEnd::Close, ChatEnd::Quit),
+                         [](const ::testing::TestParamInfo<ChatEnd>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
 
 TEST_F(ChatLocalModelTest, WithoutAModelOnlyTheInfoLineAppears) {
     ASSERT_TRUE(server.valid());

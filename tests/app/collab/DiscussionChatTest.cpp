@@ -105,6 +105,8 @@ protected:
     }
     ~DiscussionChatTest() override {
         chat.reset();
+        // A closed chat's turn ends on its own; the model it runs on goes with this fixture.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !DiscussionChatWidget::localAnswersRunning(); }, 60000));
         brantel::collab::setLocalChatModel(nullptr);
         brantel::collab::setChatNotifier({});
         DiscussionChatWidget::setIntervalsForTesting({});
@@ -350,9 +352,10 @@ TEST_F(DiscussionChatTest, AnswersComeOneAfterAnotherInTheirRowsAndArePublishedO
     EXPECT_EQ(chat->messageText(4), "Ada@example.com\nthanks");
 }
 
-// Closing the chat while its answer runs cancels the turn and waits for the worker: nothing runs
-// on after the widget.
-TEST_F(DiscussionChatTest, ClosingTheChatCancelsItsAnswerAndWaitsForTheWorker) {
+// Closing the chat while its answer runs cancels the turn without waiting for it: a model that
+// can stop does, on its own, and nothing of the turn is published. (The inference library
+// cannot stop: ChatLocalModelTest closes a chat during its turn.)
+TEST_F(DiscussionChatTest, ClosingTheChatCancelsItsAnswerWhichEndsOnItsOwn) {
     ASSERT_TRUE(server.valid());
     model.stopsOnCancel = true;
     open();
@@ -361,7 +364,12 @@ TEST_F(DiscussionChatTest, ClosingTheChatCancelsItsAnswerAndWaitsForTheWorker) {
     chat->findChild<QPushButton*>("sendButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.turnLog().contains("start long"); }, 20000));
     chat.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.turnLog().contains("cancelled long"); }, 20000)) << model.turnLog().join('|').toStdString();
     EXPECT_EQ(model.turnLog(), (QStringList{"start long", "cancelled long"}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DiscussionChatWidget::localAnswersRunning(); }, 20000));
+    QTest::qWait(100);
+    for (const HttpRequest& request : server.requestsTo("/api/chat/message"))
+        EXPECT_FALSE(CollabServer::bodyOf(request).contains("agent"));
 }
 
 TEST_F(DiscussionChatTest, AnAnswerForASwitchedCommitKeepsItsTargetAndTouchesNoNewRow) {

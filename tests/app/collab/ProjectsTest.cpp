@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -23,6 +24,7 @@ using brantel::collab::ProjectClient;
 using brantel::collab::ProjectViewWindow;
 using brantel::collab::TeamManagementView;
 using brantel::test::CollabServer;
+using brantel::test::HttpResponse;
 
 const char* const twoProjects =
     R"({"projects": [{"name": "Board", "description": "Ours", "uuid": "p-1"},
@@ -197,6 +199,59 @@ TEST_F(ProjectsTest, TheProjectWindowListsAddsAndDeletes) {
     EXPECT_EQ(lastBody("/api/projects/delete").value("project_name"), "Theirs");
     EXPECT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_TRUE(tree->findItems("Theirs", Qt::MatchExactly).isEmpty());
+}
+
+// A member fetch that fails says why above the empty table, without the user-info of the
+// server's address; the next successful fetch takes the reason away.
+TEST_F(ProjectsTest, TheTeamViewSaysWhyItsMemberFetchFailed) {
+    ASSERT_TRUE(server.valid());
+    const QString withUserInfo = server.fake->baseUrl().replace("https://", "https://alice:pw-Sec4et@");
+    struct Row {
+        const char* name;
+        QString address;
+        HttpResponse reply;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"refused by the server", server.fake->baseUrl(),
+         CollabServer::json(R"({"status": "error", "message": "You are not a member of this project."})"),
+         "The team members could not be loaded: You are not a member of this project."},
+        {"a reply that is no success", server.fake->baseUrl(), CollabServer::json(R"({"status": "Success"})"),
+         "The team members could not be loaded: the server did not answer with a success."},
+        {"an error status with a message", server.fake->baseUrl(),
+         CollabServer::json(R"({"message": "database down"})", 500),
+         "The team members could not be loaded: database down"},
+        {"an error status without a body", withUserInfo, HttpResponse(503, "text/plain", ""), {}},
+        {"no server", QString(), CollabServer::json(members),
+         "The team members could not be loaded: No collaboration server is configured."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CollabServer::useAddress(row.address);
+        server.fake->route("POST", "/api/kanban/members", row.reply);
+        ProjectClient client;
+        client.setCurrentProjectUuid("p-1");
+        TeamManagementView view(&client);
+        EXPECT_EQ(view.memberTree()->topLevelItemCount(), 0);
+        auto* label = view.findChild<QLabel*>("memberFailureLabel");
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->isHidden());
+        if (!row.shown.isEmpty()) {
+            EXPECT_EQ(label->text(), row.shown);
+        } else {
+            EXPECT_TRUE(label->text().startsWith("The team members could not be loaded: ")) << label->text().toStdString();
+            EXPECT_GT(label->text().size(), QString("The team members could not be loaded: ").size() + 5);
+            EXPECT_FALSE(label->text().contains("pw-Sec4et")) << label->text().toStdString();
+            EXPECT_FALSE(label->text().contains("alice")) << label->text().toStdString();
+        }
+        EXPECT_TRUE(prompts.shown.isEmpty());
+
+        CollabServer::useAddress(server.fake->baseUrl());
+        server.fake->route("POST", "/api/kanban/members", CollabServer::json(members));
+        view.findChild<QPushButton*>("refreshMembersButton")->click();
+        EXPECT_EQ(view.memberTree()->topLevelItemCount(), 2);
+        EXPECT_TRUE(label->isHidden());
+    }
 }
 
 TEST_F(ProjectsTest, TheTeamViewShowsEachMembersCellsAndInvitesForTheCurrentProject) {

@@ -472,6 +472,16 @@ TEST_F(HeadlessAutomationTest, HostileProgramsKeepToTheirLimitsAndSayWhereTheOut
          "PROGRAM large:\nDECLARE (i, n) INTEGER;\nDECLARE s STRING;\nSET s := \"x\";\n"
          "FOR i := 1 TO 23 DO SET s := s + s; END FOR;\nFOR i := 1 BY 0 TO 2 DO OUTPUT s; END FOR;\nEND PROGRAM large;\n",
          1, "timed-out", nullptr},
+        // Kept output near its limit in texts of a size that its bundle documents held again and
+        // again: 1 KiB and 64-byte texts for five seconds.
+        {"1 KiB texts for five seconds", "kib.ez",
+         "PROGRAM kib:\nDECLARE (i, n) INTEGER;\nDECLARE s STRING;\nSET s := \"x\";\n"
+         "FOR i := 1 TO 10 DO SET s := s + s; END FOR;\nFOR i := 1 BY 0 TO 2 DO OUTPUT s; END FOR;\nEND PROGRAM kib;\n",
+         5, "timed-out", nullptr},
+        {"64-byte texts for five seconds", "bytes64.ez",
+         "PROGRAM bytes64:\nDECLARE (i, n) INTEGER;\nDECLARE s STRING;\nSET s := \"x\";\n"
+         "FOR i := 1 TO 6 DO SET s := s + s; END FOR;\nFOR i := 1 BY 0 TO 2 DO OUTPUT s; END FOR;\nEND PROGRAM bytes64;\n",
+         5, "timed-out", nullptr},
         {"a text doubled past 16 MiB", "grow.ez",
          "PROGRAM grow:\nDECLARE (i, n) INTEGER;\nDECLARE s STRING;\nSET s := \"x\";\n"
          "FOR i := 1 TO 26 DO SET s := s + s; END FOR;\nFOR i := 1 BY 0 TO 2 DO OUTPUT s; END FOR;\nEND PROGRAM grow;\n",
@@ -497,7 +507,7 @@ TEST_F(HeadlessAutomationTest, HostileProgramsKeepToTheirLimitsAndSayWhereTheOut
         }
         EXPECT_LT(childrenPeakResident(), 150 * 1024 * 1024);
         const QString id = runData.value("run_id").toString();
-        EXPECT_LT(folderBytes(runDir(id)), 4 * 1024 * 1024);
+        EXPECT_LT(folderBytes(runDir(id)), 4 * 1024 * 1024) << folderBytes(runDir(id)) << " bytes of run files";
         // The log holds the envelope without the output, and no record of it is large.
         const QByteArray log = read(home.appData("Brantel") + "/log-info.txt");
         EXPECT_LT(log.size(), 512 * 1024);

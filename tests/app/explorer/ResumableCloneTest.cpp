@@ -5,6 +5,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -246,6 +249,78 @@ TEST_F(ResumableCloneTest, CancelOfAStalledCloneReturnsAtOnceAndTheWorkerEndsOnI
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A clone cancelled while its worker still waits on a silent line holds its folder: a second clone
+// into it is refused until that worker has ended; then a clone finishes, and the ended worker has
+// written nothing over it.
+TEST_F(ResumableCloneTest, ASecondCloneIntoTheFolderWaitsUntilTheCancelledOneHasEnded)
+{
+    QByteArray noise(2 * 1024 * 1024, '\0');
+    QRandomGenerator(13).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    source->file("noise.bin", noise).commitAll("noise");
+    ASSERT_EQ(brantel::test::runGit(source->path(), {"gc", "-q"}).exitCode, 0);
+    brantel::test::TcpRelay relay;
+    ASSERT_TRUE(relay.start(server.port()));
+    const QList<QByteArray> key = server.hostPublicKey().split(' ');
+    ASSERT_TRUE(brantel::test::writeWholeFile(ssh + "/known_hosts",
+                                              server.knownHostsLine() + '\n' +
+                                                  QStringLiteral("[127.0.0.1]:%1 ").arg(relay.port()).toUtf8() +
+                                                  key[0] + ' ' + key[1] + '\n'));
+    constexpr std::uint64_t stallAt = 512 * 1024;
+    relay.faultAfter(stallAt, brantel::test::TcpRelay::Fault::Stall);
+
+    brantel::test::InfoLogCapture log;
+    const auto ended = [&log] {
+        const QStringList lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const QString& line) { return line.startsWith("SFTP clone of 127.0.0.1:"); });
+    };
+    int downloads = 0;
+    DrivingPrompts driving;
+    driving.drive = [&](QDialog* dialog) {
+        if (!qobject_cast<brantel::remote::CloneDownloadDialog*>(dialog))
+            return int(QDialog::Rejected);
+        if (++downloads > 1)
+            return runDownload(dialog);
+        // The first: Cancel once the line has gone silent.
+        QDeadlineTimer deadline(120000);
+        while (relay.bytesToClient() < stallAt && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return int(QDialog::Rejected);
+    };
+    const QString local = home.path() + "/twice";
+    brantel::remote::CloneInfo info;
+    info.hostname = "127.0.0.1";
+    info.port = relay.port();
+    info.remoteRepoPath = source->path().toStdString();
+    info.localRepoPath = local.toStdString();
+    info.remoteUser = brantel::test::currentUserName().toStdString();
+    info.publicKeyPath = (ssh + "/id_ed25519.pub").toStdString();
+    info.privateKeyPath = (ssh + "/id_ed25519").toStdString();
+    EXPECT_FALSE(explorer.cloneResume(info));
+    ASSERT_FALSE(ended()) << "the worker still waits on the silent line";
+
+    // Straight to the server this time: refused while the first worker may still write.
+    info.port = server.port();
+    driving.scripted.shown.clear();
+    EXPECT_FALSE(explorer.cloneResume(info));
+    EXPECT_EQ(downloads, 1) << "a second transfer started";
+    ASSERT_EQ(driving.scripted.shown.size(), 1);
+    EXPECT_EQ(driving.scripted.shown[0].title, QStringLiteral("Clone Failed"));
+    EXPECT_EQ(driving.scripted.shown[0].text,
+              QStringLiteral("The earlier clone into \"%1\" has not stopped yet. Try again once it has ended.").arg(local));
+
+    relay.faultNow(brantel::test::TcpRelay::Fault::Close);
+    ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    driving.scripted.shown.clear();
+    EXPECT_TRUE(explorer.cloneResume(info));
+    EXPECT_EQ(downloads, 2);
+    QTest::qWait(200);
+    const QJsonObject progress =
+        QJsonDocument::fromJson(brantel::test::readWholeFile(local + "/.clone_progress.json")).object();
+    EXPECT_EQ(progress.value("clone_in_progress"), QJsonValue(false)) << "a finished clone is offered for resume again";
+}
+
 TEST_F(ResumableCloneTest, ImportOverSftpMakesARepositoryOnlyAfterACompleteCopy)
 {
     const QString remote = home.folder("export");
@@ -272,11 +347,14 @@ TEST_F(ResumableCloneTest, ImportOverSftpMakesARepositoryOnlyAfterACompleteCopy)
     {
         LogCapture log;
         importAs(QStringLiteral("nobody-here"));
+        // The copy runs on a worker; its end says how it went.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !log.error.empty(); }, 60000));
         EXPECT_THAT(log.error, Contains("FTP error occured for remote host 127.0.0.1\n"));
     }
     EXPECT_FALSE(QFileInfo::exists(local + "/export")) << "a refused login leaves no repository";
 
     importAs(brantel::test::currentUserName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return explorer.ui->lineEditPath->text() == local + "/export"; }, 60000));
     EXPECT_EQ(explorer.ui->lineEditPath->text(), local + "/export");
     EXPECT_EQ(brantel::test::readWholeFile(local + "/export/a.txt"), QByteArray("alpha"));
     EXPECT_TRUE(QFileInfo(local + "/export/.git").isDir());

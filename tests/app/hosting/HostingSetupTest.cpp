@@ -541,6 +541,67 @@ TEST_F(HostingSetupTest, GroupAndProjectRequestsFollowTheServiceTable) {
     EXPECT_EQ(info.count("Group ID:7, Name:team\n"), 1);
 }
 
+// A server address typed or set with user-info, and failing replies that name addresses with
+// user-info: no pane line, box, debug line or log line of any request shows either.
+TEST_F(HostingSetupTest, NoShownOrLoggedTextOfAFailedRequestCarriesUserInfo) {
+    const remote::SshKeyPair pair = remote::generateSshKeyPair(remote::SshKeyType::Ed25519, "dev@example.test");
+    const QString publicPath = writeKey(pair.publicKeyLine);
+    const QString withUserInfo = fake.baseUrl().replace("http://", "http://alice:s3cr3t-Srv@");
+    for (const char* key : {"github_api_url", "bitbucket_api_url"})
+        settingsDocument.setString(key, toStr(withUserInfo));
+    integrationsDocument.getVar("bitbucket")->get("username")->setString("bb-user");
+    fake.routePrefix("/", [](const HttpRequest&) {
+        return HttpResponse(500, "application/json", R"({"message": "see http://bob:tok3n-Leak@h.example/x"})");
+    });
+    DebugCapture debug;
+    test::InfoLogCapture info;
+    const struct {
+        const char* service;
+        void (GitLabSetupDialog::*action)();
+        const char* ended; // a pane line, box text or debug line that the failure leaves
+    } rows[] = {
+        {"gitlab", &GitLabSetupDialog::authenticate, "Authentication failed. Please check your token"},
+        {"gitlab", &GitLabSetupDialog::uploadSSHKey, "Response: "},
+        {"gitlab", &GitLabSetupDialog::verifySSHKey, "Error verifying SSH key: "},
+        {"gitlab", &GitLabSetupDialog::createGroup, "Failed to create GitLab group: "},
+        {"gitlab", &GitLabSetupDialog::listGroups, "Group listing failed:"},
+        {"gitlab", &GitLabSetupDialog::createProject, "Response: "},
+        {"gitlab", &GitLabSetupDialog::listProjects, "Project listing failed:"},
+        {"github", &GitLabSetupDialog::verifySSHKey, "Error verifying SSH key: "},
+        {"github", &GitLabSetupDialog::createProject, "Response: "},
+        {"bitbucket", &GitLabSetupDialog::verifySSHKey, "Error verifying SSH key on Bitbucket: "},
+        {"bitbucket", &GitLabSetupDialog::listProjects, "Project listing failed:"},
+        {"skellan", &GitLabSetupDialog::createProject, "Response: "},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QString("%1 #%2").arg(row.service).arg(++number).toStdString());
+        auto dialog = dialogFor(row.service);
+        dialog->serverField()->setText(withUserInfo);
+        dialog->sshKeyField()->setText(publicPath);
+        if (dialog->groupField())
+            dialog->groupField()->setText("team");
+        dialog->projectField()->setText("Repo");
+        prompts.shown.clear();
+        const qsizetype debugSeen = DebugCapture::text().size();
+        const qsizetype infoSeen = info.lines().size();
+        const auto everything = [&] {
+            QString all = logOf(*dialog) + '\n' + DebugCapture::text().mid(debugSeen) + '\n' +
+                          info.lines().mid(infoSeen).join('\n');
+            for (const auto& shown : prompts.shown)
+                all += '\n' + shown.title + ": " + shown.text;
+            return all;
+        };
+        (dialog.get()->*row.action)();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return everything().contains(row.ended); }, 20000)) << everything().toStdString();
+        QTest::qWait(20);
+        const QString all = everything();
+        for (const char* secret : {"s3cr3t-Srv", "alice", "tok3n-Leak", "bob:"})
+            EXPECT_FALSE(all.contains(secret)) << secret << " in:\n" << all.toStdString();
+    }
+    EXPECT_FALSE(requestsTo("/").isEmpty());
+}
+
 TEST_F(HostingSetupTest, GenerateStoresTheNewPublicKeyPathAndUploadsIt) {
     fake.route("POST", "/api/v4/user/keys", HttpResponse(201, "application/json", "{}"));
     auto dialog = dialogFor("gitlab");

@@ -293,10 +293,15 @@ TEST(SSHExecStalls, HostThatDropsTheConnectionFailsAfterTheStallLimit) {
     ASSERT_TRUE(dropping.start());
     hosting::setSshStallLimit(std::chrono::milliseconds(300));
     test::InfoLogCapture log;
+    const auto start = std::chrono::steady_clock::now();
     const int result = SSHExec(Vantorel::Str("127.0.0.1"), dropping.port(), Vantorel::Str("nobody"), Vantorel::Str("true"));
+    const auto took = std::chrono::steady_clock::now() - start;
     hosting::setSshStallLimit(std::chrono::seconds(30));
     EXPECT_EQ(result, -1);
     EXPECT_EQ(log.count(QStringLiteral("failed to connect!\n")), 1) << log.lines().join("|").toStdString();
+    // A hang check, not a speed check: the kernel's own time-out is minutes away.
+    EXPECT_LT(took, test::droppedConnectHangBound)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST(SSHExecFailures, UnreachableServerAndUnknownNameFailToConnect) {

@@ -246,6 +246,37 @@ TEST_F(SftpFixture, StalledCloneEndsWithinTheLimitAndResumes)
     EXPECT_EQ(test::runGit(local, {"for-each-ref"}).out, test::runGit(source->path(), {"for-each-ref"}).out);
 }
 
+// A cancelled clone whose progress file a newer run rewrote meanwhile leaves that file as the
+// newer run wrote it; a second engine of this process cannot start into the folder before the
+// first one's clone has returned.
+TEST_F(SftpFixture, ACancelledCloneLeavesTheNewerRunsProgressFileAndHoldsItsFolderUntilItEnds)
+{
+    const QString local = home.path() + "/overtaken";
+    const QByteArray newer = "{\"clone_in_progress\": true, \"written_by\": \"the newer run\"}";
+    {
+        auto first = engine(local);
+        SftpCloneEngine* running = first.get();
+        bool rewritten = false;
+        first->setProgressCallback([&](double, const std::string&, size_t files, std::uint64_t, std::uint64_t) {
+            if (files < 3 || rewritten)
+                return;
+            rewritten = test::writeWholeFile(local + "/.clone_progress.json", newer);
+            running->cancel();
+        });
+        std::vector<std::string> refused;
+        auto second = engine(local);
+        second->setMessageCallback([&](const std::string& text) { refused.push_back(text); });
+        ASSERT_TRUE(first->claimLocalFolder());
+        EXPECT_FALSE(second->clone());
+        EXPECT_EQ(refused, std::vector<std::string>{"Another clone into " + local.toStdString() + " has not ended yet."});
+        EXPECT_FALSE(first->clone());
+        EXPECT_TRUE(rewritten);
+    }
+    EXPECT_EQ(test::readWholeFile(local + "/.clone_progress.json"), newer);
+    ASSERT_TRUE(engine(local)->clone()) << "the folder is free once the cancelled clone has returned";
+    EXPECT_EQ(test::runGit(local, {"fsck", "--full"}).exitCode, 0);
+}
+
 // A progress file that cannot be read is left as it is, and the clone goes on.
 TEST_F(SftpFixture, UnreadableProgressFileIsLeftAlone)
 {

@@ -213,9 +213,14 @@ TEST_F(SftpSessionTest, HostThatDropsTheConnectionFailsAfterTheStallLimit)
     test::DroppingPort dropping;
     ASSERT_TRUE(dropping.start());
     hosting::setSshStallLimit(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(open(dropping.port()));
+    const auto took = std::chrono::steady_clock::now() - start;
     hosting::setSshStallLimit(std::chrono::seconds(30));
     EXPECT_FALSE(session.error().empty());
+    // A hang check, not a speed check: the kernel's own time-out is minutes away.
+    EXPECT_LT(took, test::droppedConnectHangBound)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST_F(SftpSessionTest, PasswordLoginOfTheTestAccount)

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDockWidget>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -34,7 +36,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <memory>
@@ -437,6 +441,30 @@ TEST_F(MainWindowTest, TheKanbanButtonOpensTheBoard)
     delete board;
 }
 
+// Each Kanban click shows the one board, and a closed board is freed.
+TEST_F(MainWindowTest, TheKanbanButtonKeepsOneBoardAndFreesItWhenClosed)
+{
+    GitMainWindow window;
+    const auto boards = [] {
+        QList<brantel::collab::KanbanView*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* board = qobject_cast<brantel::collab::KanbanView*>(widget))
+                found << board;
+        return found;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window.findChild<QToolButton*>("toolButtonKanban")->click();
+        window.findChild<QToolButton*>("toolButtonKanban")->click();
+        const QList<brantel::collab::KanbanView*> shown = boards();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0]->isVisible());
+        shown[0]->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(boards().isEmpty());
+    }
+}
+
 // Through the Kanban button: a card dragged to another column moves on the server, its AI
 // Review button opens the review, and the settings menu's CSV export lands in the download folder.
 TEST_F(MainWindowTest, TheBoardsCardsMoveAreReviewedAndExportFromTheKanbanButton)
@@ -674,6 +702,118 @@ protected:
     Corvane* explorer = nullptr;
     brantel::tree::GitTree* tree = nullptr;
 };
+
+enum class ImportHost {
+    Dropping, // never answers the connection: Cancel ends the worker's wait at once
+    Silent,   // accepts and never speaks: the worker waits in the handshake until the stall limit
+};
+
+void PrintTo(ImportHost host, std::ostream* out)
+{
+    *out << (host == ImportHost::Dropping ? "Dropping" : "Silent");
+}
+
+class SftpImportStalls : public AttachedWindowTest, public ::testing::WithParamInterface<ImportHost> {
+protected:
+    void TearDown() override
+    {
+        brantel::hosting::setSshStallLimit(std::chrono::seconds(30));
+        AttachedWindowTest::TearDown();
+    }
+    // File -> SFTP of the window, the import dialog filled as a user would.
+    void startImport()
+    {
+        prompts.onExec = [this](QDialog* dialog) {
+            if (dialog->objectName() != QLatin1String("sftpImportDialog"))
+                return;
+            const auto set = [dialog](const char* name, const QString& value) {
+                dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(value);
+            };
+            set("lineEditHost", QStringLiteral("127.0.0.1"));
+            set("lineEditUser", brantel::test::currentUserName());
+            set("lineEditPassword", QStringLiteral("pw"));
+            set("lineEditRemotePath", QStringLiteral("/srv/export"));
+            set("lineEditLocalPath", imports);
+        };
+        prompts.answer(int(QDialog::Accepted));
+        window->addFromFTP();
+    }
+    QDialog* importWindow() const { return explorer->findChild<QDialog*>(QStringLiteral("sftpImportProgress")); }
+
+    QString imports = dir.filePath(QStringLiteral("imports"));
+};
+
+// The import's connect, login and copy run on a worker: the window goes on serving its events
+// while the host keeps the import waiting; Cancel closes the import window at once, and the
+// worker ends on its own, leaving nothing behind. Until it has ended, a second import into the
+// same folder is refused.
+TEST_P(SftpImportStalls, TheWindowAnswersWhileTheImportWaitsAndCancelLeavesNothing)
+{
+    brantel::test::DroppingPort dropping;
+    brantel::test::TcpRelay silent;
+    int port = 0;
+    if (GetParam() == ImportHost::Dropping) {
+        ASSERT_TRUE(dropping.start());
+        port = dropping.port();
+        brantel::hosting::setSshStallLimit(std::chrono::seconds(30));
+    } else {
+        ASSERT_TRUE(silent.start(0));
+        port = silent.port();
+        brantel::hosting::setSshStallLimit(std::chrono::seconds(4));
+    }
+    brantel::settingsDocument.getVar("sftp_import")->get("port")->setString(QByteArray::number(port).constData());
+    ASSERT_TRUE(QDir().mkpath(imports));
+    const QString destination = imports + QStringLiteral("/export");
+
+    QElapsedTimer clock;
+    QList<qint64> ticks;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks << clock.elapsed(); });
+    clock.start();
+    timer.start(10);
+    startImport();
+    const qint64 returnedAfter = clock.elapsed();
+    QDialog* progress = importWindow();
+    ASSERT_NE(progress, nullptr) << "the import ran on the GUI thread for " << returnedAfter << " ms";
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(QFileInfo(destination).isDir());
+    QTest::qWait(1500);
+    ASSERT_EQ(importWindow(), progress) << "the import ended by itself";
+
+    QPushButton* cancel = progress->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(progress->isHidden());
+    if (GetParam() == ImportHost::Silent) {
+        prompts.shown.clear();
+        startImport();
+        // The cancelled import's window is hidden and goes at the next turn of the event loop.
+        for (const QDialog* shown : explorer->findChildren<QDialog*>(QStringLiteral("sftpImportProgress")))
+            EXPECT_FALSE(shown->isVisible()) << "a second import started";
+        ASSERT_EQ(prompts.shown.size(), 2) << "the import dialog and the refusal";
+        EXPECT_EQ(prompts.shown[1].title, QStringLiteral("SFTP Import"));
+        EXPECT_EQ(prompts.shown[1].text,
+                  QStringLiteral("The earlier import into \"%1\" has not stopped yet. Try again once it has ended.")
+                      .arg(destination));
+    }
+    // The worker ends on its own and takes the empty folder it made with it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(destination); }, 60000));
+    timer.stop();
+    qint64 largest = 0;
+    for (qsizetype i = 1; i < ticks.size(); ++i)
+        largest = std::max(largest, ticks[i] - ticks[i - 1]);
+    std::cout << "[ figure ] " << ::testing::PrintToString(GetParam()) << ": File -> SFTP returned after "
+              << returnedAfter << " ms; largest GUI-thread gap " << largest << " ms over " << ticks.size() << " ticks"
+              << std::endl;
+    // A hang check with room: the connect's own wait is the stall limit (30 s), or the kernel's.
+    EXPECT_LT(largest, 5000);
+    EXPECT_EQ(QString::fromUtf8(explorer->repoPath().c_str()), repo->path()) << "the explorer moved to the cancelled import";
+}
+
+INSTANTIATE_TEST_SUITE_P(File, SftpImportStalls, ::testing::Values(ImportHost::Dropping, ImportHost::Silent),
+                         [](const ::testing::TestParamInfo<ImportHost>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
 
 // The remote choice changes its key in the session file as it is now: the root the tree wrote
 // after the process-wide copy was loaded survives, and so does every other writer's key.
