@@ -2,11 +2,15 @@
 // context hand it, and the graph and statistics entry points of its menus.
 #include "Corvane.h"
 
+#include <git2.h>
+
 #include "GLWidget.h"
 #include "GraphWindow3D.h"
 #include "Log.h"
 #include "RevisionGraph.h"
 #include "CommitStatsWidget.h"
+
+using Vantorel::Log;
 
 void Corvane::setSharedContextWidget(QWidget* widget)
 {

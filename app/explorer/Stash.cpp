@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "CommitSignature.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 
@@ -141,12 +142,12 @@ bool createStash(const Str& path, const Str& message)
         std::cerr << "Failed to open the repository" << '\n';
         return false;
     }
-    git_signature* rawSignature = nullptr;
-    if (git_signature_default(&rawSignature, repo.get()) != 0) {
+    // The stasher is the program's commit identity, else git's configured one.
+    const SignatureHandle signature = commitSignature(repo.get());
+    if (!signature) {
         std::cerr << "Failed to get signature" << '\n';
         return false;
     }
-    SignatureHandle signature(rawSignature);
     git_oid stashId;
     if (git_stash_save(&stashId, repo.get(), signature.get(), message.c_str(), GIT_STASH_DEFAULT) != 0) {
         std::cerr << "Failed to create stash" << '\n';

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "CommitIdentity.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -48,15 +50,24 @@ bool waitForEnd(QProcess& process, const ChildProcessRequest& request, const QEl
 
 } // namespace
 
-ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
-    ChildProcessOutcome outcome;
-    QProcess process;
-    if (request.environment)
-        process.setProcessEnvironment(*request.environment);
+void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) {
+    QProcessEnvironment environment =
+        request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
+    addCommitIdentity(environment, commitIdentity());
+    process.setProcessEnvironment(environment);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);
     if (request.ownSession)
         process.setChildProcessModifier([] { ::setsid(); });
+    // An empty name is a pipe (also for a process object run again).
+    process.setStandardOutputFile(request.standardOutputFile);
+    process.setStandardErrorFile(request.standardErrorFile);
+}
+
+ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
+    ChildProcessOutcome outcome;
+    QProcess process;
+    prepareChildProcess(process, request);
     QElapsedTimer timer;
     timer.start();
     process.start(request.program, request.arguments, QIODevice::ReadWrite);
