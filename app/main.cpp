@@ -8,6 +8,7 @@
 #include "GitCredentials.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
+#include "GitWorkInProgress.h"
 #include "LargeBlock.h"
 #include "Libgit2Support.h"
 #include "LicenseAgreementWindow.h"
@@ -228,6 +229,7 @@ int main(int argc, char** argv)
     window->attachTree(tree);
     window->hideGitUrls();
     installWindowConsoleCommands(window);
+    window->consoleExecutor().setHeadless(options.exitAfterCommands);
 
     console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(window, window->consoleExecutor());
     runtime->setConsole(consoleWindow);
@@ -270,8 +272,15 @@ int main(int argc, char** argv)
     // joins its threads) and the context go while it still exists.
     delete window;
     delete runtime;
-    // An agent question or approved action still under way is asked to stop and waited for; one
-    // that outlives the wait would read what the exit frees, so the process ends without it.
+    // An agent question still under way is asked to stop and waited for; one that outlives the
+    // wait would read what the exit frees, so the process ends without it. An approved action's
+    // git work is waited for to its end (it records its decision itself), and the wait is said.
+    if (Agentic::agentGitWorkRunning()) {
+        const QByteArray names = GitWorkInProgress::running().join(QStringLiteral(", ")).toUtf8();
+        Log::infof("Brantel quits when the %s has finished.\n", names.constData());
+        std::printf("Brantel quits when the %s has finished.\n", names.constData());
+        std::fflush(stdout);
+    }
     if (!Agentic::finishAgentJobs(agentQuitWaitMs)) {
         Log::warningf("An agent job was still running at quit; leaving without waiting for it.\n");
         std::printf("thats all folks\n");

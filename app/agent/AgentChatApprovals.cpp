@@ -8,7 +8,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 #include "AgentApprovalEvidence.h"
 #include "AgentChangeSummaries.h"
@@ -22,6 +26,7 @@
 #include "AgentLiveStage.h"
 #include "AgentPathRules.h"
 #include "AgentPushProposal.h"
+#include "AgentRecordedApprovals.h"
 #include "AgentRuntimeService.h"
 #include "AgentServerClient.h"
 #include "AgentSettings.h"
@@ -48,6 +53,8 @@ struct ApprovalTexts {
     const char* panelRejected;
     const char* approvedEvent;
     const char* rejectedEvent;
+    // The name its git work goes by while Quit waits for it.
+    const char* gitWork;
 };
 
 const ApprovalTexts commitTexts{
@@ -64,7 +71,8 @@ const ApprovalTexts commitTexts{
     "Commit rejected. No files were changed.",
     "Commit approval rejected.",
     "Commit approved by Desktop user and created locally.",
-    "Commit rejected by Desktop user. No files were changed."};
+    "Commit rejected by Desktop user. No files were changed.",
+    "agent's approved commit"};
 const ApprovalTexts pushTexts{
     "Push Approval Required",
     "Open the push plan artifact. No remote changes will be made.",
@@ -79,7 +87,8 @@ const ApprovalTexts pushTexts{
     "Push rejected. No commits were published.",
     "Push approval rejected.",
     "Push approved by Desktop user and completed.",
-    "Push rejected by Desktop user. No commits were published."};
+    "Push rejected by Desktop user. No commits were published.",
+    "agent's approved push"};
 const ApprovalTexts stageTexts{
     "Stage Approval Required",
     "Open the stage plan artifact. No index changes will be made.",
@@ -94,7 +103,8 @@ const ApprovalTexts stageTexts{
     "Stage rejected. The Git index was not changed.",
     "Stage approval rejected.",
     "Stage approved by Desktop user and completed.",
-    "Stage rejected by Desktop user. The Git index was not changed."};
+    "Stage rejected by Desktop user. The Git index was not changed.",
+    "agent's approved stage"};
 const ApprovalTexts unstageTexts{
     "Unstage Approval Required",
     "Open the unstage plan artifact. No index changes will be made.",
@@ -109,7 +119,8 @@ const ApprovalTexts unstageTexts{
     "Unstage rejected. The Git index was not changed.",
     "Unstage approval rejected.",
     "Unstage approved by Desktop user and completed.",
-    "Unstage rejected by Desktop user. The Git index was not changed."};
+    "Unstage rejected by Desktop user. The Git index was not changed.",
+    "agent's approved unstage"};
 const ApprovalTexts patchTexts{
     "Patch Approval Required",
     "Open the proposed.patch artifact. No files will be changed.",
@@ -118,7 +129,8 @@ const ApprovalTexts patchTexts{
     "Approval requested. Review-only controls are available.",
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     "Patch approval recorded by Desktop user. No live patch was applied.",
-    "Patch rejected by Desktop user. No files were changed."};
+    "Patch rejected by Desktop user. No files were changed.",
+    nullptr};
 
 const ApprovalTexts& textsOf(const QString& action) {
     if (action == QLatin1String(commitCurrentChangesAction))
@@ -193,7 +205,50 @@ bool applyLiveAction(const QString& repo, const PendingApproval& pending, const 
     return applyApprovedStage(repo, state, stringListToJsonArray(pending.paths), result, error);
 }
 
+// A decision is sent to the agent server only for a request of a server run with its run id: a
+// record-only decision too, since a blank run id would post to "/v1/agent-runs//approvals/".
+bool decisionIsSubmitted(const PendingApproval& pending) {
+    return pending.source == QLatin1String("agent_server") && !pending.run_id.trimmed().isEmpty();
+}
+
+// The decision events whose approved action runs now; each leaves the set on the GUI thread when
+// its action ends, also when no panel hears of it.
+QSet<QString>& runningDecisions() {
+    static QSet<QString> running;
+    return running;
+}
+
+struct RunningDecision {
+    explicit RunningDecision(QString eventId) : id(std::move(eventId)) { runningDecisions().insert(id); }
+    ~RunningDecision() { runningDecisions().remove(id); }
+    RunningDecision(const RunningDecision&) = delete;
+    RunningDecision& operator=(const RunningDecision&) = delete;
+    QString id;
+};
+
+// The stored decision of an approved action that has run: its result, the apply flag set, no
+// longer running, and waiting for the agent server when it goes there.
+QJsonObject appliedDecisionEvent(QJsonObject event, const char* applyFlag, const char* resultField,
+                                 const QString& result, bool submitted) {
+    QJsonObject data = serverEventData(event);
+    QJsonObject decision = data.value(QLatin1String("decision")).toObject();
+    decision.insert(QLatin1String(resultField), result);
+    decision.insert(QLatin1String(applyFlag), true);
+    data.insert(QStringLiteral("decision"), decision);
+    data.insert(QLatin1String(applyFlag), true);
+    data.remove(QLatin1String(liveActionStateKey));
+    if (submitted)
+        data.insert(QLatin1String(serverSubmissionKey), QStringLiteral("pending"));
+    event.insert(QStringLiteral("data"), data);
+    return event;
+}
+
 } // namespace
+
+bool AgentChatWidget::isApprovalDecisionRunning(const QString& eventId)
+{
+    return !eventId.isEmpty() && runningDecisions().contains(eventId);
+}
 
 void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
 {
@@ -201,8 +256,9 @@ void AgentChatWidget::presentApprovalRequest(const QJsonObject& event)
     const PendingApproval& pending = pendingApproval;
     const QJsonObject data = serverEventData(event);
     // Each request gets a card of its own: Approve on an older card would decide this one with
-    // that card's message, so the older card is retired, also one a run start forgot.
-    if (QFrame* older = newestApprovalCard) {
+    // that card's message, so the older card is retired, also one a run start forgot. A decided
+    // card keeps its outcome.
+    if (QFrame* older = newestApprovalCard; older && !older->property("decided").toBool()) {
         for (QPushButton* button : older->findChildren<QPushButton*>())
             if (button->text() == QLatin1String("Approve") || button->text() == QLatin1String("Reject"))
                 button->setEnabled(false);
@@ -306,14 +362,13 @@ void AgentChatWidget::refreshApprovalButtons()
         approvalCard.reject->setEnabled(!approvalCard.decided);
 }
 
-void AgentChatWidget::submitDecision(const PendingApproval& pending, const QJsonObject& decision, QFrame* card)
+void AgentChatWidget::submitDecision(const PendingApproval& pending, const QJsonObject& decisionEvent, QFrame* card)
 {
-    // Only a request of an agent-server run, with its run id, is answered to the server: a
-    // record-only decision too, since a blank run id would post to "/v1/agent-runs//approvals/".
-    if (pending.source != QLatin1String("agent_server") || pending.run_id.trimmed().isEmpty())
+    if (!decisionIsSubmitted(pending))
         return;
-    SubmittedDecision submitted{pending.run_id, pending.approval_id, pending.action, decision, QString(), card, nullptr,
-                                nullptr};
+    const QJsonObject decision = serverEventData(decisionEvent).value(QLatin1String("decision")).toObject();
+    SubmittedDecision submitted{pending.run_id, pending.approval_id, pending.action, decision, decisionEvent,
+                                true,           QString(),           card,           nullptr,  nullptr};
     if (card) {
         submitted.status = card->findChild<QLabel*>(QStringLiteral("ApprovalStatus"));
         if (submitted.status)
@@ -324,6 +379,31 @@ void AgentChatWidget::submitDecision(const PendingApproval& pending, const QJson
     }
     submittedDecisions.insert(pending.run_id.trimmed() + QLatin1Char('\n') + pending.approval_id.trimmed(), submitted);
     serverClient->submitApproval(pending.run_id, pending.approval_id, decision);
+}
+
+void AgentChatWidget::offerSavedDecisionResend(QFrame* card, QLabel* status, QPushButton* review,
+                                               const QJsonObject& decisionEvent)
+{
+    const QJsonObject data = serverEventData(decisionEvent);
+    const QString runId = decisionEvent.value(QLatin1String("run_id")).toString();
+    const QString approvalId = approvalIdOf(decisionEvent);
+    const QString key = runId.trimmed() + QLatin1Char('\n') + approvalId.trimmed();
+    auto found = submittedDecisions.find(key);
+    if (found == submittedDecisions.end()) {
+        found = submittedDecisions.insert(key, {runId, approvalId, data.value(QLatin1String("action")).toString(),
+                                                data.value(QLatin1String("decision")).toObject(), decisionEvent, false,
+                                                status->text(), card, status, review});
+    } else {
+        // Sent from this panel before the card was drawn again: the reply comes to this card.
+        found->outcome = status->text();
+        found->card = card;
+        found->status = status;
+        found->review = review;
+    }
+    if (found->inFlight)
+        return;
+    status->setText(status->text() + QStringLiteral(" AgentServer has not recorded this decision yet."));
+    offerDecisionResend(key);
 }
 
 void AgentChatWidget::offerDecisionResend(const QString& key)
@@ -348,9 +428,10 @@ void AgentChatWidget::offerDecisionResend(const QString& key)
     resend->setProperty("resend", true);
     row->insertWidget(row->count() - 1, resend);
     connect(resend, &QPushButton::clicked, this, [this, key, resend] {
-        const auto again = submittedDecisions.constFind(key);
-        if (again == submittedDecisions.constEnd())
+        const auto again = submittedDecisions.find(key);
+        if (again == submittedDecisions.end())
             return;
+        again->inFlight = true;
         resend->hide();
         if (again->status)
             again->status->setText(QStringLiteral("Sending the decision to AgentServer again..."));
@@ -369,6 +450,28 @@ void AgentChatWidget::storeApprovalEvent(const QJsonObject& event)
         serverDecisionEvents.append(event);
     else
         AgentRuntimeService::recordApprovalEvent(runId, event);
+}
+
+void AgentChatWidget::replaceStoredApprovalEvent(const QJsonObject& event, bool remove)
+{
+    const QString runId = event.value(QLatin1String("run_id")).toString();
+    if (serverRunId.isEmpty() || runId != serverRunId) {
+        if (remove)
+            AgentRuntimeService::removeApprovalEvent(runId, event);
+        else
+            AgentRuntimeService::replaceApprovalEvent(runId, event);
+        return;
+    }
+    const QString id = event.value(QLatin1String("id")).toString();
+    for (qsizetype i = 0; i < serverDecisionEvents.size(); ++i) {
+        if (serverDecisionEvents.at(i).toObject().value(QLatin1String("id")).toString() != id)
+            continue;
+        if (remove)
+            serverDecisionEvents.removeAt(i);
+        else
+            serverDecisionEvents.replace(i, event);
+        return;
+    }
 }
 
 void AgentChatWidget::recordApprovalDecision(bool approved, QFrame* card)
@@ -390,11 +493,13 @@ void AgentChatWidget::recordApprovalDecision(bool approved, QFrame* card)
         return;
     }
     approvalCard.decided = true;
+    card->setProperty("decided", true);
     refreshApprovalButtons();
     const PendingApproval pending = pendingApproval;
     const ApprovalTexts& texts = textsOf(pending.action);
     const bool commit = pending.action == QLatin1String(commitCurrentChangesAction);
     const bool live = isLiveApprovalAction(pending.action);
+    const bool submitted = decisionIsSubmitted(pending);
     const QString decidedAt = currentUtcTimestamp();
     QJsonObject decision{{"approved", approved},
                          {"action", pending.action},
@@ -420,37 +525,42 @@ void AgentChatWidget::recordApprovalDecision(bool approved, QFrame* card)
         decision.insert(QStringLiteral("include_untracked"), pending.include_untracked);
         decision.insert(QStringLiteral("commit_message"), message);
     }
-    const auto record = [this, pending, applyFlag](QJsonObject decision, bool applied, const QString& mode,
-                                                   const QString& eventMessage) {
+    // The approval.received event of the decision; one the agent server is to take waits for it
+    // in the store ("server_submission"), so that it can be sent again from wherever it is shown.
+    const auto decisionEvent = [pending, applyFlag, submitted](QJsonObject decision, bool applied, const QString& mode,
+                                                               const QString& eventMessage) {
         decision.insert(QLatin1String(applyFlag), applied);
         decision.insert(QStringLiteral("mode"), mode);
-        const QJsonObject data{{"approval_id", pending.approval_id},
-                               {"action", pending.action},
-                               {"decision", decision},
-                               {QLatin1String(applyFlag), applied},
-                               {"mode", mode}};
-        storeApprovalEvent(newApprovalEvent(pending.run_id, QLatin1String(approvalReceivedType), eventMessage, data,
-                                            decision.value(QLatin1String("decided_at")).toString()));
-        return decision;
+        QJsonObject data{{"approval_id", pending.approval_id},
+                         {"action", pending.action},
+                         {"decision", decision},
+                         {QLatin1String(applyFlag), applied},
+                         {"mode", mode}};
+        if (submitted)
+            data.insert(QLatin1String(serverSubmissionKey), QStringLiteral("pending"));
+        return newApprovalEvent(pending.run_id, QLatin1String(approvalReceivedType), eventMessage, data,
+                                decision.value(QLatin1String("decided_at")).toString());
     };
     QPointer<QFrame> frame = card;
-    const auto submit = [this, pending, frame](const QJsonObject& decision) { submitDecision(pending, decision, frame); };
 
     if (!live) {
         if (approvalCard.status)
             approvalCard.status->setText(approved ? QStringLiteral("Recording approval only. No live patch will be applied.")
                                                   : QStringLiteral("Recording rejection. No files will be changed."));
-        submit(record(decision, false, QStringLiteral("record_only"),
-                      text(approved ? texts.approvedEvent : texts.rejectedEvent)));
+        const QJsonObject event = decisionEvent(decision, false, QStringLiteral("record_only"),
+                                                text(approved ? texts.approvedEvent : texts.rejectedEvent));
+        storeApprovalEvent(event);
+        submitDecision(pending, event, frame);
         return;
     }
     if (!approved) {
-        const QJsonObject recorded =
-            record(decision, false, QStringLiteral("rejected_by_user"), text(texts.rejectedEvent));
+        const QJsonObject event =
+            decisionEvent(decision, false, QStringLiteral("rejected_by_user"), text(texts.rejectedEvent));
+        storeApprovalEvent(event);
         if (approvalCard.status)
             approvalCard.status->setText(text(texts.cardRejected));
         statusLabel->setText(text(texts.panelRejected));
-        submit(recorded);
+        submitDecision(pending, event, frame);
         return;
     }
     if (commit) {
@@ -461,8 +571,28 @@ void AgentChatWidget::recordApprovalDecision(bool approved, QFrame* card)
     if (approvalCard.status)
         approvalCard.status->setText(text(texts.progress));
 
+    // The approval is stored before its action runs, marked running: wherever the request is
+    // drawn again meanwhile it is approved, not open to a Reject. The action's thread puts the
+    // outcome in its place (or takes it out when the action fails, as nothing was decided), so
+    // the decision is kept when the panel closes or the program quits meanwhile. A decision kept
+    // with a server run still streaming has no bundle yet: the panel settles it.
+    const QString appliedMode = pending.source == QLatin1String("agent_server") ? QStringLiteral("desktop_applied")
+                                                                               : QStringLiteral("native_direct_applied");
+    QJsonObject running = decisionEvent(decision, false, appliedMode, text(texts.approvedEvent));
+    {
+        QJsonObject data = serverEventData(running);
+        data.remove(QLatin1String(serverSubmissionKey));
+        data.insert(QLatin1String(liveActionStateKey), QStringLiteral("running"));
+        running.insert(QStringLiteral("data"), data);
+    }
+    const bool keptWithServerRun = !serverRunId.isEmpty() && pending.run_id == serverRunId;
+    storeApprovalEvent(running);
+    auto runningToken = std::make_shared<RunningDecision>(running.value(QLatin1String("id")).toString());
+    const char* resultField = resultFieldOf(pending.action);
+
     // The git sequence runs off the GUI thread, on the repository and approval captured here; the
-    // panel's input waits for it, and the outcome reaches only card widgets that still exist.
+    // panel's input waits for it, Quit waits for it, and the outcome reaches only card widgets
+    // that still exist.
     liveActionInFlight = true;
     liveActionRepository = repositoryPath;
     setRunActive(true);
@@ -471,26 +601,37 @@ void AgentChatWidget::recordApprovalDecision(bool approved, QFrame* card)
         bool ok = false;
         QString result;
         QString error;
+        QJsonObject event; // the decision as it ran, when it did
     };
     QPointer<QLabel> status = approvalCard.status;
     // The card's Re-run would start a run beside the live action: it waits with the panel's input.
     QPointer<QPushButton> rerunButton;
-    if (card)
-        for (QPushButton* button : card->findChildren<QPushButton*>())
-            if (button->property("rerun").toBool())
-                rerunButton = button;
+    for (QPushButton* button : card->findChildren<QPushButton*>())
+        if (button->property("rerun").toBool())
+            rerunButton = button;
     if (rerunButton)
         rerunButton->setEnabled(false);
-    runAgentJob(
-        this,
-        [repo, pending, message] {
+    const bool started = runAgentGitWork(
+        this, text(texts.gitWork),
+        [repo, pending, message, running, keptWithServerRun, applyFlag, resultField, submitted] {
             Outcome outcome;
             outcome.ok = applyLiveAction(repo, pending, message, outcome.result, outcome.error);
+            if (outcome.ok)
+                outcome.event = appliedDecisionEvent(running, applyFlag, resultField, outcome.result, submitted);
+            if (!keptWithServerRun) {
+                if (outcome.ok)
+                    AgentRuntimeService::replaceApprovalEvent(pending.run_id, outcome.event);
+                else
+                    AgentRuntimeService::removeApprovalEvent(pending.run_id, running);
+            }
             return outcome;
         },
-        [this, repo, pending, commit, &texts, decision, record, submit, frame, status, rerunButton](const Outcome& outcome) {
+        [this, repo, pending, commit, &texts, frame, status, rerunButton, running, keptWithServerRun,
+         runningToken](const Outcome& outcome) {
             liveActionInFlight = false;
             liveActionRepository.clear();
+            if (keptWithServerRun)
+                replaceStoredApprovalEvent(outcome.ok ? outcome.event : running, !outcome.ok);
             setRunActive(false); // a server run may still stream
             if (rerunButton)
                 rerunButton->setEnabled(true);
@@ -498,27 +639,32 @@ void AgentChatWidget::recordApprovalDecision(bool approved, QFrame* card)
             // be approved.
             const bool stillLive = frame && frame == approvalCard.frame && pendingApproval.run_id == pending.run_id &&
                                    pendingApproval.approval_id == pending.approval_id;
-            if (!outcome.ok && stillLive)
+            if (!outcome.ok && stillLive) {
                 approvalCard.decided = false;
-            refreshApprovalButtons();
-            if (!outcome.ok) {
-                if (status)
-                    status->setText(text(texts.cardFailure).arg(outcome.error));
-                statusLabel->setText(text(texts.panelFailure).arg(outcome.error));
-                return;
+                frame->setProperty("decided", false);
             }
+            refreshApprovalButtons();
             const QString shown = commit ? outcome.result.left(12) : outcome.result;
             if (status)
-                status->setText(text(texts.cardSuccess).arg(shown));
-            statusLabel->setText(text(texts.panelSuccess).arg(shown));
-            emit repositoryMutationCompleted(repo, pending.action, outcome.result);
-            QJsonObject applied = decision;
-            applied.insert(QLatin1String(resultFieldOf(pending.action)), outcome.result);
-            submit(record(applied, true,
-                          pending.source == QLatin1String("agent_server") ? QStringLiteral("desktop_applied")
-                                                                           : QStringLiteral("native_direct_applied"),
-                          text(texts.approvedEvent)));
+                status->setText(outcome.ok ? text(texts.cardSuccess).arg(shown) : text(texts.cardFailure).arg(outcome.error));
+            statusLabel->setText(outcome.ok ? text(texts.panelSuccess).arg(shown)
+                                            : text(texts.panelFailure).arg(outcome.error));
+            if (outcome.ok) {
+                emit repositoryMutationCompleted(repo, pending.action, outcome.result);
+                submitDecision(pending, outcome.event, frame);
+            }
+            // Drawn again from the store while it ran, or being listed: drawn once more, with its
+            // outcome.
+            if ((redrawnRunningDecisions.contains(runningToken->id) || historyLoading) && repo == repositoryPath) {
+                historyStatus = statusLabel->text();
+                loadSavedRuns();
+            }
         });
+    if (!started) { // the program quits: nothing runs, nothing was decided
+        replaceStoredApprovalEvent(running, true);
+        liveActionInFlight = false;
+        liveActionRepository.clear();
+    }
 }
 
 void AgentChatWidget::proposeNativeCommit(const AgentRunResult& result, const QString& prompt)

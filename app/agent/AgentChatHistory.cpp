@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 #include "AgentJobRunner.h"
 #include "AgentPathRules.h"
@@ -66,6 +67,7 @@ void AgentChatWidget::setRepositoryPath(const QString& path)
     forgetPendingApproval();
     forgetArtifactReview();
     replayPendingEventId.clear();
+    historyStatus.clear();
     repositoryPath = cleaned;
     updateScope();
     loadSavedRuns();
@@ -77,6 +79,7 @@ void AgentChatWidget::loadSavedRuns()
     historyRepositoryPath = repositoryPath;
     replayPendingEventId.clear();
     shownRunIds.clear();
+    redrawnRunningDecisions.clear();
     const quint64 serial = ++historySerial;
     if (repositoryPath.trimmed().isEmpty()) {
         historyLoading = false;
@@ -141,9 +144,12 @@ void AgentChatWidget::showSavedRuns(const QList<AgentSavedRunCard>& cards)
     }
     replayPendingEventId.clear();
     showRunning();
-    statusLabel->setText(QStringLiteral("Loaded %1 saved repository run%2.")
-                             .arg(cards.size())
-                             .arg(cards.size() == 1 ? QString() : QStringLiteral("s")));
+    // Shown again for an approved action that ended: the status line keeps its outcome.
+    const QString outcome = std::exchange(historyStatus, QString());
+    statusLabel->setText(!outcome.isEmpty() ? outcome
+                                            : QStringLiteral("Loaded %1 saved repository run%2.")
+                                                  .arg(cards.size())
+                                                  .arg(cards.size() == 1 ? QString() : QStringLiteral("s")));
     scheduleScrollToBottom();
 }
 

@@ -40,8 +40,18 @@ void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject& event, const
         QLabel* label = plainLabel(text, QLatin1String(objectName), card);
         label->setWordWrap(true);
         layout->addWidget(label);
+        return label;
     };
-    wrapped(recordedApprovalStatusText(event, decision), "ApprovalStatus");
+    // An approval whose action still runs (or ran while the program ended) is shown as approved:
+    // nothing on the card decides it again.
+    const QJsonObject decisionData = serverEventData(decision);
+    const bool running = decisionData.value(QLatin1String(liveActionStateKey)).toString() == QLatin1String("running");
+    const bool stillRunning = running && isApprovalDecisionRunning(decision.value(QLatin1String("id")).toString());
+    if (stillRunning)
+        redrawnRunningDecisions.insert(decision.value(QLatin1String("id")).toString());
+    QLabel* status = wrapped(running ? recordedApprovalRunningText(event, stillRunning)
+                                     : recordedApprovalStatusText(event, decision),
+                             "ApprovalStatus");
     const QString time = (decision.isEmpty() ? event : decision).value(QLatin1String("timestamp")).toString();
     wrapped(QStringLiteral("%1  |  approval id: %2  |  risk: %3")
                 .arg(formatAgentTimestamp(time), approvalIdOf(event), recordedApprovalRisk(event)),
@@ -81,6 +91,7 @@ void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject& event, const
     const bool approved =
         serverEventData(decision).value(QLatin1String("decision")).toObject().value(QLatin1String("approved")).toBool(false);
     QPushButton* badge = button(decision.isEmpty() ? QStringLiteral("Pending")
+                                : stillRunning     ? QStringLiteral("Running")
                                 : approved         ? QStringLiteral("Approved")
                                                    : QStringLiteral("Rejected"),
                                 QString());
@@ -89,6 +100,8 @@ void AgentChatWidget::appendRecordedApprovalCard(const QJsonObject& event, const
     layout->addLayout(buttons);
 
     conversationLayout->addWidget(card);
+    if (decisionData.value(QLatin1String(serverSubmissionKey)).toString() == QLatin1String("pending"))
+        offerSavedDecisionResend(card, status, review, decision);
     scheduleScrollToBottom(card);
 }
 

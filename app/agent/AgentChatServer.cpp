@@ -319,6 +319,14 @@ void AgentChatWidget::handleServerApprovalSubmitted(QString runId, QString appro
         return;
     const SubmittedDecision submitted = *found;
     submittedDecisions.erase(found);
+    // The store keeps the decision as taken: no card offers to send it again.
+    QJsonObject taken = submitted.event;
+    QJsonObject takenData = serverEventData(taken);
+    if (takenData.contains(QLatin1String(serverSubmissionKey))) {
+        takenData.insert(QLatin1String(serverSubmissionKey), QStringLiteral("sent"));
+        taken.insert(QStringLiteral("data"), takenData);
+        replaceStoredApprovalEvent(taken, false);
+    }
     const QString& action = submitted.action;
     const auto applied = [&](const char* flag) { return response.value(QLatin1String(flag)).toBool(false); };
     if (submitted.status) {
@@ -380,9 +388,10 @@ void AgentChatWidget::handleServerRequestFailed(QString operation, QString runId
         // The decision is recorded here and, when applied, done: only its submission can be
         // repeated, never another decision on the same request.
         const QString key = runId + QLatin1Char('\n') + itemId;
-        const auto found = submittedDecisions.constFind(key);
-        if (found == submittedDecisions.constEnd())
+        const auto found = submittedDecisions.find(key);
+        if (found == submittedDecisions.end())
             return;
+        found->inFlight = false;
         if (found->status)
             found->status->setText(QStringLiteral("Could not record decision: %1").arg(failure));
         offerDecisionResend(key);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -110,10 +111,18 @@ private:
     void recordApprovalDecision(bool approved) { recordApprovalDecision(approved, approvalCard.frame); }
     // Approve is open on the live card only while no approved action runs and its state is in.
     void refreshApprovalButtons();
-    void submitDecision(const PendingApproval& pending, const QJsonObject& decision, QFrame* card);
+    // Sends the decision event's decision to the agent server when the request came from there.
+    void submitDecision(const PendingApproval& pending, const QJsonObject& decisionEvent, QFrame* card);
     // After a failed submission: a "Send Decision Again" button on the decided card.
     void offerDecisionResend(const QString& key);
+    // A saved decision the agent server has not taken yet, on the card that shows it again.
+    void offerSavedDecisionResend(QFrame* card, QLabel* status, QPushButton* review, const QJsonObject& decisionEvent);
     void storeApprovalEvent(const QJsonObject& event);
+    // Puts a changed decision event in place of the one stored with its id, or takes it out:
+    // where storeApprovalEvent put it (the server run's kept events, else the run's bundle).
+    void replaceStoredApprovalEvent(const QJsonObject& event, bool remove);
+    // The decision events whose approved action runs now, in this process (GUI thread).
+    static bool isApprovalDecisionRunning(const QString& eventId);
     void appendRecordedApprovalCard(const QJsonObject& event, const QJsonObject& decision, const QString& prompt);
     void proposeNativeUnstage(const AgentRunResult& result, const QString& prompt);
     void proposeNativeCommit(const AgentRunResult& result, const QString& prompt);
@@ -204,6 +213,10 @@ private:
         QString approvalId;
         QString action;
         QJsonObject decision;
+        // The stored decision event, marked sent when the server takes it.
+        QJsonObject event;
+        // Sent and not yet answered; false after a failure or for a decision saved unsent.
+        bool inFlight = true;
         // The card's line when the decision was sent (the action's outcome), which the reply extends.
         QString outcome;
         QPointer<QFrame> card;
@@ -211,8 +224,13 @@ private:
         QPointer<QPushButton> review;
     };
     QMap<QString, SubmittedDecision> submittedDecisions;
-    // The newest approval card, kept past a run start, so that the next request can retire it.
+    // The newest approval card, kept past a run start, so that the next request can retire it
+    // unless it is decided (its "decided" property).
     QPointer<QFrame> newestApprovalCard;
+    // Decisions shown again from the store while their approved action runs: when it ends, the
+    // saved runs are shown again with its outcome, and the status line says it (historyStatus).
+    QSet<QString> redrawnRunningDecisions;
+    QString historyStatus;
 
     // Each local run takes the next serial; only the newest run proposes a change, and a run
     // whose repository is no longer the panel's adds nothing to the conversation shown.

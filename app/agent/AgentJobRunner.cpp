@@ -14,25 +14,30 @@ namespace {
 std::mutex jobMutex;
 std::condition_variable jobsLeft;
 int running = 0;
+int gitWorkRunning = 0;
 bool quitting = false;
 
 } // namespace
 
 namespace agentjobs {
 
-bool enter()
+bool enter(bool gitWork)
 {
     std::lock_guard<std::mutex> lock(jobMutex);
     if (quitting)
         return false;
     ++running;
+    if (gitWork)
+        ++gitWorkRunning;
     return true;
 }
 
-void leave()
+void leave(bool gitWork)
 {
     std::lock_guard<std::mutex> lock(jobMutex);
     --running;
+    if (gitWork)
+        --gitWorkRunning;
     jobsLeft.notify_all();
 }
 
@@ -49,7 +54,16 @@ bool finishAgentJobs(int timeoutMs)
     std::unique_lock<std::mutex> lock(jobMutex);
     quitting = true;
     requestAgentWorkStop(true);
+    // An approved action's git work goes on to its end (the analyst's jobs stop meanwhile); then
+    // what is left gets its bound.
+    jobsLeft.wait_for(lock, std::chrono::milliseconds(approvedGitWorkWaitMs), [] { return gitWorkRunning == 0; });
     return jobsLeft.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [] { return running == 0; });
+}
+
+bool agentGitWorkRunning()
+{
+    std::lock_guard<std::mutex> lock(jobMutex);
+    return gitWorkRunning > 0;
 }
 
 void resumeAgentJobsForTesting()

@@ -1,6 +1,7 @@
 #include "ConsoleCommand.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include "ConsoleInput.h"
 
@@ -87,6 +88,19 @@ QStringList relevantGlobalOptions(const ConsoleCommandSpec& spec) {
     if (spec.scope == ConsoleCommandScope::MultiRepo)
         options << QStringLiteral("--all-repos");
     return options;
+}
+
+QStringList consoleCommandOptionNames(const ConsoleCommandSpec& spec) {
+    QStringList names{QStringLiteral("format"), QStringLiteral("json"), QStringLiteral("human"),
+                      QStringLiteral("verbose"), QStringLiteral("quiet")};
+    static const QRegularExpression option(QStringLiteral("--([a-z0-9][a-z0-9-]*)"));
+    const QString named = spec.usage + QLatin1Char(' ') + relevantGlobalOptions(spec).join(QLatin1Char(' '));
+    for (auto match = option.globalMatch(named); match.hasNext();) {
+        const QString name = match.next().captured(1);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
 }
 
 QJsonObject consoleCommandJson(const ConsoleCommandSpec& spec) {

@@ -75,6 +75,11 @@ QList<ConsoleCommandSpec> searchConsoleCommands(const QString& term);
 // The global options that apply to the record ("--format <human|json>", "--dry-run", ...).
 QStringList relevantGlobalOptions(const ConsoleCommandSpec& spec);
 
+// The option names (lower case, without dashes) that the record's usage line and its relevant
+// global options name, and those of the output form that every command takes: "format",
+// "json", "human", "verbose", "quiet".
+QStringList consoleCommandOptionNames(const ConsoleCommandSpec& spec);
+
 QJsonObject consoleCommandJson(const ConsoleCommandSpec& spec);
 
 // Out-of-range values give the last member's text ("global", "ai", "external").

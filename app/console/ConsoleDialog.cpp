@@ -414,8 +414,8 @@ void ConsoleDialog::queueMessageSlot(QString msg, QString tab) {
     auto* window = qobject_cast<QMainWindow*>(mainWindow.data());
     if (!window)
         return;
-    QString line = msg;
-    line.remove(QLatin1Char('\n'));
+    // One line: the message's own line breaks separate words ("remote:\norigin").
+    const QString line = msg.simplified();
     QStatusBar* bar = window->statusBar();
     bar->showMessage(line, 100000);
     QPalette palette = bar->palette();

@@ -1,6 +1,7 @@
 #include "ConsoleExecutor.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include "ConsoleDialog.h"
@@ -37,6 +38,10 @@ void ConsoleExecutor::setPromptHandler(PromptHandler handler) {
     promptHandler = std::move(handler);
 }
 
+void ConsoleExecutor::acceptOptions(const QString& commandName, const QStringList& names) {
+    handlerOptions[commandName].append(names);
+}
+
 void ConsoleExecutor::connectConsole(ConsoleDialog* dialog) {
     console = dialog;
     if (!dialog)
@@ -70,7 +75,8 @@ bool ConsoleExecutor::executeConsoleCommand(const Vantorel::Str& line) {
         invocation.matched ? findConsoleCommand(invocation.commandName) : nullptr;
 
     // A line that becomes a prompt of the local model is shown, never written to the log files.
-    const bool prompt = !spec || spec->name == QLatin1String("llama") || spec->name == QLatin1String("test");
+    const bool prompt = (!spec && !headless) || (spec && (spec->name == QLatin1String("llama") ||
+                                                          spec->name == QLatin1String("test")));
     const QByteArray echo = (withoutUrlUserInfo(received) + QLatin1Char('\n')).toUtf8();
     if (prompt)
         Vantorel::Log::printf("%s", echo.constData());
@@ -88,8 +94,17 @@ bool ConsoleExecutor::executeConsoleCommand(const Vantorel::Str& line) {
     }
     output.timer.start();
 
+    if (!spec && headless) {
+        reportUnknownCommand(readUnrecognisedInput(invocation));
+        lastFailed = true;
+        return true;
+    }
     if (!spec) {
         runPrompt(received);
+        return true;
+    }
+    if (headless && refuseUnknownOptions(invocation, *spec, output)) {
+        lastFailed = true;
         return true;
     }
     if (spec->name == QLatin1String("llama")) {
@@ -125,6 +140,44 @@ void ConsoleExecutor::reportNotAvailable(const ConsoleCommandCall& call) {
     emitConsoleResult(
         call.output, call.spec.name, consoleScopeText(call.spec.scope), QString(), data, QString(), {},
         {QStringLiteral("Command `%1` is not available in this build yet.").arg(call.spec.name)}, false);
+}
+
+void ConsoleExecutor::reportUnknownCommand(const ConsoleInvocation& invocation) {
+    ConsoleOutputContext output;
+    output.format = invocation.format;
+    output.timer.start();
+    const QString words = invocation.commandText.trimmed();
+    QJsonObject data;
+    data.insert(QStringLiteral("command"), words);
+    const QString firstWord = words.section(QLatin1Char(' '), 0, 0);
+    emitConsoleResult(output, words, consoleScopeText(ConsoleCommandScope::Global), QString(), data,
+                      QStringLiteral("Try `help` or `search %1`; `llama <prompt>` asks the local model.").arg(firstWord),
+                      {}, {helpTopicNotFoundError(words)}, false);
+}
+
+bool ConsoleExecutor::refuseUnknownOptions(const ConsoleInvocation& invocation, const ConsoleCommandSpec& spec,
+                                           const ConsoleOutputContext& output) const {
+    const QStringList known = consoleCommandOptionNames(spec) + handlerOptions.value(spec.name);
+    QStringList unknown;
+    for (const QString& name : invocation.options.keys() + invocation.flags) {
+        if (!known.contains(name) && !unknown.contains(QStringLiteral("--") + name))
+            unknown.append(QStringLiteral("--") + name);
+    }
+    unknown.sort();
+    QStringList errors;
+    for (const QString& name : unknown)
+        errors.append(QStringLiteral("`%1` has no option `%2`. Usage: %3").arg(spec.name, name, spec.displayUsage()));
+    const QString format = invocation.optionValue(QStringLiteral("format"), QString()).trimmed().toLower();
+    if (invocation.hasOption(QStringLiteral("format")) && format != QLatin1String("json") &&
+        format != QLatin1String("human"))
+        errors.append(QStringLiteral("`--format %1` is no output format: use `--format human` or `--format json`.")
+                          .arg(invocation.optionValue(QStringLiteral("format"), QString())));
+    if (errors.isEmpty())
+        return false;
+    QJsonObject data;
+    data.insert(QStringLiteral("unknown_options"), QJsonArray::fromStringList(unknown));
+    emitConsoleResult(output, spec.name, consoleScopeText(spec.scope), QString(), data, QString(), {}, errors, false);
+    return true;
 }
 
 void ConsoleExecutor::runPrompt(const QString& prompt) {

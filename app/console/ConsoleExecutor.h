@@ -55,6 +55,14 @@ public:
     void setHandler(const QString& commandName, Handler handler);
     bool hasHandler(const QString& commandName) const;
     void setPromptHandler(PromptHandler handler);
+    // Options the command's handler reads beyond those its record names
+    // (consoleCommandOptionNames): lower case, without dashes.
+    void acceptOptions(const QString& commandName, const QStringList& names);
+    // A start that runs its command line and ends: nobody reads a prompt's answer or sees an
+    // option go unused, so a line that names no command, an option its command does not take
+    // and an unknown `--format` are failed commands, and nothing goes to the local model
+    // but what `llama` and `test` send.
+    void setHeadless(bool value) { headless = value; }
 
     // Binds the window's input box activation and submitted commands to the slots below.
     void connectConsole(ConsoleDialog* console);
@@ -71,8 +79,14 @@ private:
     bool runCommands(const ConsoleCommandCall& call);
     bool runSearch(const ConsoleCommandCall& call);
     void runPrompt(const QString& prompt);
+    // The headless refusals; each prints one failed result.
+    void reportUnknownCommand(const ConsoleInvocation& invocation);
+    bool refuseUnknownOptions(const ConsoleInvocation& invocation, const ConsoleCommandSpec& spec,
+                              const ConsoleOutputContext& output) const;
 
     QHash<QString, Handler> handlers;
+    QHash<QString, QStringList> handlerOptions;
+    bool headless = false;
     PromptHandler promptHandler;
     QPointer<ConsoleDialog> console;
     bool lastFailed = false;

@@ -101,7 +101,8 @@ QString renderCommandGuide() {
                             "summaries, and `help <command>` for focused details.")
           << QStringLiteral("  Use `search <term>` to discover commands by capability.")
           << QStringLiteral("  Run with `-command <line>` and `-exitaftercommands`, Brantel exits with code 1 "
-                            "when any command failed (a result with `ok` false), else 0.");
+                            "when any command failed (a result with `ok` false), else 0; there a line that "
+                            "names no command, or an option its command does not take, is a failed command.");
     return lines.join(QLatin1Char('\n'));
 }
 

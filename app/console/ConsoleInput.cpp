@@ -177,6 +177,18 @@ ConsoleInvocation parseConsoleInput(const QString& line) {
     return invocation;
 }
 
+ConsoleInvocation readUnrecognisedInput(const ConsoleInvocation& unmatched) {
+    ConsoleInvocation invocation;
+    invocation.rawInput = unmatched.rawInput;
+    invocation.tokens = unmatched.tokens;
+    qsizetype words = 0;
+    while (words < invocation.tokens.size() && !invocation.tokens.at(words).startsWith(QLatin1String("--")))
+        ++words;
+    invocation.commandText = invocation.tokens.mid(0, words).join(QLatin1Char(' '));
+    readOptions(invocation, words);
+    return invocation;
+}
+
 int resolveLimitOption(const ConsoleInvocation& invocation, QStringList& warnings, int defaultLimit) {
     bool converted = false;
     const int limit =

@@ -45,6 +45,11 @@ bool containsNormalized(const QStringList& list, const QString& text);
 // Never fails; input that names no command comes back with `matched` false.
 ConsoleInvocation parseConsoleInput(const QString& line);
 
+// An unrecognised invocation read the way a command's line is: the tokens before the first
+// option are `commandText` (joined by single spaces), the rest its arguments, options and
+// format. `matched` stays false.
+ConsoleInvocation readUnrecognisedInput(const ConsoleInvocation& unmatched);
+
 // `--limit`: the default when absent; invalid or below 1 gives the default with a warning;
 // above 100 gives 100 with a warning.
 int resolveLimitOption(const ConsoleInvocation& invocation, QStringList& warnings, int defaultLimit);

@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <git2.h>
@@ -308,22 +309,33 @@ void Corvane::push(Str remote)
         return;
     }
     const QByteArray shownRemote = brantel::withoutUrlUserInfo(remoteName).toUtf8();
-    if (window->isCancelRequested()) {
+    // The push thread's last reports are still queued for the window.
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    // A refusal is the remote's verdict, whenever Cancel came.
+    const QString refusal = window->remoteRefusal();
+    if (window->isCancelRequested() && refusal.isEmpty()) {
         window->setStatus(QStringLiteral("Push canceled"));
         showStatus(mainWindow, QStringLiteral("Push canceled"));
         Log::warningf("Push canceled by user for remote %s branch %s\n", shownRemote.constData(),
                       branch.toUtf8().constData());
     } else {
-        // The push thread's last reports are still queued for the window.
-        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
         const QString message = brantel::withoutUrlUserInfo(window->transferDetails());
-        const QString failure =
-            QStringLiteral("Push to '%1' failed: %2").arg(QString::fromUtf8(shownRemote), pushFailureCause(message));
+        // The remote's reason heads the text, not the transport's last line (git's hints).
+        const QString failure = QStringLiteral("Push to '%1' failed: %2")
+                                    .arg(QString::fromUtf8(shownRemote), refusal.isEmpty() ? pushFailureCause(message) : refusal);
+        QStringList details{failure};
+        for (const QString& part : {window->refusalAdvice(), message})
+            if (!part.isEmpty())
+                details << part;
         window->setStatus(QStringLiteral("Push failed"));
-        window->setTransferDetails(message.isEmpty() ? failure : failure + QStringLiteral("\n\n") + message);
+        window->setTransferDetails(details.join(QStringLiteral("\n\n")));
         window->appendLog(failure);
-        showStatus(mainWindow, failure);
         Log::errorf("Unable to Push to remote:\n%s\n\nbranch:%s\n", shownRemote.constData(), branch.toUtf8().constData());
+        // The status bar also shows the error line above, queued: the cause is shown after it.
+        if (mainWindow) {
+            QMainWindow* shownIn = mainWindow;
+            QTimer::singleShot(0, shownIn, [shownIn, failure] { showStatus(shownIn, failure); });
+        }
         window->raise();
         window->activateWindow();
     }

@@ -47,29 +47,33 @@ using StatusProgressFunction = void (*)(int done, int total, void* context);
 // by the long format only. indexSize, when given, is increased by the sizes of all index
 // entries. Returns "Could not open repository" when the folder is not a repository.
 // A ';' inside a file name is not escaped: callers that split the lists cannot tell it from
-// a separator.
+// a separator. problem, when given, gets libgit2's reason when the status cannot be read (the
+// lists are then left as they were), and is emptied otherwise.
 Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str* changedFiles = nullptr,
                      Str* untrackedFiles = nullptr, Str* deletedFiles = nullptr, Str* modifiedFiles = nullptr,
-                     Str* newFiles = nullptr, Str* renamedFiles = nullptr, int64_t* indexSize = nullptr);
+                     Str* newFiles = nullptr, Str* renamedFiles = nullptr, int64_t* indexSize = nullptr,
+                     Str* problem = nullptr);
 
 // Counts instead of lists; every given out-parameter is set (0 first). Returns the
 // "Tracked %d changes:" summary (after the branch line in the long format), "Could not open
 // repository" or "Could not get status". The staged counts are entries modified or deleted in
 // the index and not also in the work tree, which none of the other groups names. conflictedPaths: the paths with conflict
-// entries in the index the status list loaded, -1 when it holds none.
+// entries in the index the status list loaded, -1 when it holds none. problem, when given, gets
+// libgit2's reason with "Could not get status", and is emptied otherwise.
 Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, int32_t* untrackedCount = nullptr,
                      int32_t* trackedChangedCount = nullptr, int32_t* deletedCount = nullptr,
                      int32_t* modifiedCount = nullptr, int32_t* newCount = nullptr, int32_t* renamedCount = nullptr,
                      int64_t* indexSize = nullptr, StatusProgressFunction progress = nullptr,
                      void* progressContext = nullptr, int32_t* stagedModifiedCount = nullptr,
                      int32_t* stagedDeletedCount = nullptr, int* conflictedPaths = nullptr,
-                     bool refreshRacilyCleanIndex = false);
+                     bool refreshRacilyCleanIndex = false, Str* problem = nullptr);
 
 // What runStatusSummary gives, taken on an open repository in one pass: the counts, and the
 // index sizes and conflict flag read from the index that the status list itself loaded (no
 // second load of a large index).
 struct StatusSummary {
     Str text; // "# On branch ...\n" and the "Tracked %d changes:" lines, or "Could not get status"
+    Str problem; // libgit2's reason with "Could not get status"; empty otherwise
     int32_t untracked = 0;
     int32_t tracked = 0;
     int32_t deleted = 0;

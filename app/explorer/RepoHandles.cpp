@@ -59,14 +59,20 @@ bool checkGitError(int code, const char* call)
     return true;
 }
 
-int indexHasConflicts(const Str& path)
+int indexHasConflicts(const Str& path, Str* problem)
 {
     RepositoryHandle repo(openRepository(path));
-    if (!repo)
+    if (!repo) {
+        if (problem)
+            *problem = Str(lastGitErrorMessage());
         return -1;
+    }
     git_index* rawIndex = nullptr;
-    if (checkGitError(git_repository_index(&rawIndex, repo.get()), "load index"))
-        return 0;
+    const int loaded = git_repository_index(&rawIndex, repo.get());
+    if (loaded != 0 && problem)
+        *problem = Str(lastGitErrorMessage());
+    if (checkGitError(loaded, "load index"))
+        return -1;
     IndexHandle index(rawIndex);
     return git_index_has_conflicts(index.get()) ? 1 : 0;
 }

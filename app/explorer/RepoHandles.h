@@ -19,9 +19,9 @@ Vantorel::Str libgit2_version(int& major, int& minor, int& revision);
 // Reports one libgit2 result; true when it is a failure.
 bool checkGitError(int code, const char* call);
 
-// 1 when the index at path has conflicts, 0 when it has none or cannot be loaded, -1 when the
-// repository cannot be opened.
-int indexHasConflicts(const Vantorel::Str& path);
+// 1 when the index at path has conflicts, 0 when it has none, -1 when the repository cannot be
+// opened or its index cannot be loaded (unknown: problem, when given, gets libgit2's reason).
+int indexHasConflicts(const Vantorel::Str& path, Vantorel::Str* problem = nullptr);
 
 // libgit2's enumerator name of the repository's state, or "UNDEFINED STATE".
 Vantorel::Str repositoryStateName(git_repository* repo);

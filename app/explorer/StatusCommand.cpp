@@ -442,7 +442,8 @@ bool indexEntrySizes(git_repository* repo, int64_t& total, StatusProgressFunctio
 }
 
 // The long or short report of runStatusCommand, with its lists as lists.
-Str statusReport(int argc, const char* const argv[], bool showUntracked, StatusLists& lists, int64_t* indexSize)
+Str statusReport(int argc, const char* const argv[], bool showUntracked, StatusLists& lists, int64_t* indexSize,
+                 Str* problem = nullptr)
 {
     ensureLibgit2Initialized();
     StatusOptions options;
@@ -458,6 +459,9 @@ Str statusReport(int argc, const char* const argv[], bool showUntracked, StatusL
     logTiming("status list took ", started);
     StatusListHandle status(rawStatus);
     if (error != 0 || !status) {
+        // A bare repository has no work tree to read: nothing in it is unknown.
+        if (problem && !git_repository_is_bare(repo.get()))
+            *problem = Str(lastGitErrorMessage());
         std::string line;
         appendFormat(line, "Unable to get git status for repository at %s\n", options.repositoryFolder);
         const Str text(line.c_str());
@@ -490,10 +494,13 @@ Str statusReport(int argc, const char* const argv[], bool showUntracked, StatusL
 } // namespace
 
 Str runStatusCommand(int argc, const char* const argv[], bool showUntracked, Str* changedFiles, Str* untrackedFiles,
-                     Str* deletedFiles, Str* modifiedFiles, Str* newFiles, Str* renamedFiles, int64_t* indexSize)
+                     Str* deletedFiles, Str* modifiedFiles, Str* newFiles, Str* renamedFiles, int64_t* indexSize,
+                     Str* problem)
 {
     StatusLists lists;
-    const Str report = statusReport(argc, argv, showUntracked, lists, indexSize);
+    if (problem)
+        *problem = Str("");
+    const Str report = statusReport(argc, argv, showUntracked, lists, indexSize, problem);
     const auto give = [&lists](Str* target, const PathList& list) {
         if (target && lists.filled)
             *target = list.result();
@@ -533,7 +540,11 @@ void summarize(git_repository* repo, StatusOptions& options, bool countUntracked
     how.refreshRacilyCleanIndex = refreshRacilyCleanIndex;
     const StatusEntries status = StatusEntries::read(repo, options.status, how);
     if (!status.ok()) {
-        Log::error(Str((std::string("Could not get status: ") + lastGitErrorMessage() + "\n").c_str()));
+        const std::string reason = lastGitErrorMessage();
+        // A bare repository has no work tree to read: nothing in it is unknown.
+        if (!git_repository_is_bare(repo))
+            summary.problem = Str(reason.c_str());
+        Log::error(Str((std::string("Could not get status: ") + reason + "\n").c_str()));
         summary.text = Str("Could not get status");
         // The conflict flag does not need the list: the index may still load.
         git_index* rawIndex = nullptr;
@@ -635,10 +646,12 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
                      int32_t* trackedChangedCount, int32_t* deletedCount, int32_t* modifiedCount, int32_t* newCount,
                      int32_t* renamedCount, int64_t* indexSize, StatusProgressFunction progress, void* progressContext,
                      int32_t* stagedModifiedCount, int32_t* stagedDeletedCount, int* conflictedPaths,
-                     bool refreshRacilyCleanIndex)
+                     bool refreshRacilyCleanIndex, Str* problem)
 {
     if (conflictedPaths)
         *conflictedPaths = -1;
+    if (problem)
+        *problem = Str("");
     for (int32_t* count : {untrackedCount, trackedChangedCount, deletedCount, modifiedCount, newCount, renamedCount,
                            stagedModifiedCount, stagedDeletedCount})
         if (count)
@@ -677,6 +690,8 @@ Str runStatusSummary(int argc, const char* const argv[], bool countUntracked, in
     store(stagedDeletedCount, summary.stagedDeleted);
     if (indexSize)
         *indexSize = summary.indexBytes;
+    if (problem)
+        *problem = summary.problem;
     return summary.text;
 }
 

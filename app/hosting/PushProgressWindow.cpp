@@ -162,7 +162,19 @@ void PushProgressWindow::setPushComplete()
 
 void PushProgressWindow::setPushIncomplete()
 {
-    apply([this] { finish(QStringLiteral("Push operation incomplete")); });
+    apply([this] {
+        bar->setValue(0);
+        percent->setText(QStringLiteral("0%"));
+        finish(QStringLiteral("Push operation incomplete"));
+    });
+}
+
+void PushProgressWindow::setRemoteRefusal(const QString& reasonText, const QString& adviceText)
+{
+    apply([this, reasonText, adviceText] {
+        refusal = reasonText;
+        advice = adviceText;
+    });
 }
 
 bool PushProgressWindow::isCancelRequested() const

@@ -34,16 +34,21 @@ public:
     // Fills the bar; only the push's outcome finishes the window.
     void updateProgress(int percent) override;
     void setPushComplete();
+    // Also empties the bar: whatever was sent, the push did not land.
     void setPushIncomplete();
     bool isCancelRequested() const override;
     void setActiveRemote(git_remote* remote) override;
     void clearActiveRemote() override;
+    void setRemoteRefusal(const QString& reason, const QString& advice) override;
 
     // For tests and the explorer.
     QString statusText() const;
     QString logText() const;
     QString transferDetails() const;
     int progress() const;
+    // The remote's refusal of the push, empty when it refused nothing, and what to do about it.
+    QString remoteRefusal() const { return refusal; }
+    QString refusalAdvice() const { return advice; }
     bool isFinished() const { return finished; }
     QPushButton* cancelButton() const { return cancel; }
     QPushButton* closeButton() const { return close; }
@@ -80,6 +85,8 @@ private:
     QPushButton* close = nullptr;
     std::atomic<bool> cancelRequested{false};
     bool finished = false;
+    QString refusal;
+    QString advice;
     bool closeWhenFinished = false;
     // Guards the active remote against Cancel stopping it while the push thread frees it.
     mutable std::mutex remoteLock;

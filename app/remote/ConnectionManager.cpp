@@ -123,6 +123,8 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
 {
     const TimePoint entry = now();
     const std::string shownName = withoutUrlUserInfo(std::string_view(name ? name : ""));
+    // A failure line names the repository: the tree lists the remotes of many.
+    const std::string repositoryFolder = remoteBaseFolder(repository).toStdString();
 
     std::string url;
     {
@@ -135,7 +137,7 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
         }
     }
     if (url.empty()) {
-        Log::errorf("Failed to get URL for remote '%s'\n", shownName.c_str());
+        Log::errorf("Failed to get URL for remote '%s' of %s\n", shownName.c_str(), repositoryFolder.c_str());
         return nullptr;
     }
     remoteName = QString::fromUtf8(name);
@@ -203,14 +205,15 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
             worker.join();
             code = attempt->result;
             if (code != 0) {
-                Log::errorf("Failed to connect to remote '%s' with error code %d\n", shownName.c_str(), code);
+                Log::errorf("Failed to connect to remote '%s' of %s with error code %d\n", shownName.c_str(),
+                            repositoryFolder.c_str(), code);
                 // Neither the URL nor the transport's text may carry a user name or token.
                 Log::warningf("Unable to connect to remote '%s' at %s: %s\n", shownName.c_str(),
                               withoutUrlUserInfo(std::string_view(url)).c_str(), attempt->error.c_str());
             }
         } else {
-            Log::errorf("!!! Connection to remote '%s' timed out after %d seconds\n", shownName.c_str(),
-                        int(connectTimeout.count()));
+            Log::errorf("!!! Connection to remote '%s' of %s timed out after %d seconds\n", shownName.c_str(),
+                        repositoryFolder.c_str(), int(connectTimeout.count()));
             worker.detach();
             code = -2;
         }

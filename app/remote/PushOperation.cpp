@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 
 #include "FetchCallbacks.h"
 #include "GitExecutable.h"
+#include "GitLockFiles.h"
 #include "GuiThreadCall.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -100,9 +103,80 @@ bool writeAskpassScript(const QString& path)
     return written && script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// The refusals of the push that runs on this thread: the callbacks' payload is the window, and
-// libgit2 reports each reference's verdict on the thread that pushes.
+// The refusals of the push that runs on this thread, and what the remote said meanwhile: the
+// callbacks' payload is the window, and libgit2 reports on the thread that pushes.
 thread_local QList<RefusedReference>* refusalsOfThisPush = nullptr;
+thread_local QString* remoteMessagesOfThisPush = nullptr;
+// Set once the whole pack is sent: from then on the remote decides, and its verdict reaches only
+// a push that goes on, so Cancel no longer stops it (it would read a refusal, or a push that
+// landed, as cancelled).
+thread_local bool* packSentOfThisPush = nullptr;
+
+bool packSent()
+{
+    return packSentOfThisPush && *packSentOfThisPush;
+}
+
+// The lock file that the remote could not create because it exists ("Unable to create
+// '<path>.lock': File exists."), as git's receive-pack names it; empty when it named none.
+QString lockNamedByRemote(const QString& messages)
+{
+    static const QRegularExpression pattern(QStringLiteral("Unable to create '([^']+\\.lock)': File exists"));
+    const QRegularExpressionMatch match = pattern.match(messages);
+    return match.hasMatch() ? QDir::cleanPath(match.captured(1)) : QString();
+}
+
+// What to do about a lock in the origin's way. Only a folder on this machine can be looked
+// into: whether a git program works there now decides between waiting and removing.
+QString originLockAdvice(const QString& lock, const QString& url)
+{
+    const QString folder = localFolderOfUrl(url);
+    if (folder.isEmpty())
+        return QStringLiteral("If no Git program is working in the origin, a stopped one left the lock file behind: "
+                              "whoever keeps the origin removes it (rm %1), then push again.")
+            .arg(shellQuoted(lock));
+    if (const qint64 git = gitProcessWorkingIn(folder))
+        return QStringLiteral("A Git program (process %1) is working in the origin now: push again when it has "
+                              "finished.")
+            .arg(git);
+    return QStringLiteral("No Git program is working in the origin now, so a stopped one left the lock file behind. "
+                          "Remove it and push again:\n  rm %1")
+        .arg(shellQuoted(lock));
+}
+
+// Hands the refusal to the window: the references and the remote's reasons as the headline,
+// with the lock the remote named, if any, and what to do about it.
+void reportRefusal(PushReporter* window, const QList<RefusedReference>& refused, const QString& remoteMessages,
+                   const QString& url)
+{
+    QString reason = refusedReferencesText(refused);
+    reason.replace(QLatin1Char('\n'), QStringLiteral("; "));
+    QString advice;
+    const QString lock = lockNamedByRemote(remoteMessages);
+    if (!lock.isEmpty()) {
+        reason += QStringLiteral(" (the lock file %1 is in the way)").arg(lock);
+        advice = originLockAdvice(lock, url);
+    }
+    Log::warningf("push refused by the remote : %s\n", reason.toUtf8().constData());
+    if (window)
+        window->setRemoteRefusal(withoutUrlUserInfo(reason), withoutUrlUserInfo(advice));
+}
+
+// libgit2 refuses a push that would lose the remote's commits before it sends anything; git
+// names these two cases "fetch first" and "non-fast-forward".
+RefusedReference nonFastForwardRefusal(const QString& branch, const QString& message)
+{
+    return {QStringLiteral("refs/heads/%1").arg(branch),
+            message.contains(QLatin1String("not present locally")) ? QStringLiteral("fetch first")
+                                                                     : QStringLiteral("non-fast-forward")};
+}
+
+// The URL the push goes to: the remote's push URL, else its URL, as git reaches it from the
+// repository (a relative path is the work tree's).
+QString pushTargetUrl(git_repository* repo, const QString& remote)
+{
+    return resolvedRemoteUrl(repo, targetUrl(repo, remote));
+}
 
 } // namespace
 
@@ -161,11 +235,20 @@ void logPushFallbackBanner(PushReporter* window, const QString& reason)
     logPushTransport(window, QStringLiteral("action: retry push with git binary"));
 }
 
-bool pushWithGitExecutable(const PushFallbackContext& context, const QString& reason)
+namespace {
+
+// How git comes to push: as the fallback of a failed libgit2 push, or as the one road to a
+// folder on this machine, whose hooks libgit2 would not run.
+enum class GitPushRoad { Fallback, LocalFolder };
+
+bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPushRoad road)
 {
     PushReporter* window = context.window;
+    const bool fallback = road == GitPushRoad::Fallback;
+    // "git.exe fallback ..." in the fallback's transport lines, "git.exe ..." on the local road.
+    const QString name = fallback ? QStringLiteral("git.exe fallback") : QStringLiteral("git.exe");
     if (cancelled(window)) {
-        logPushTransport(window, QStringLiteral("Push canceled before git.exe fallback."));
+        logPushTransport(window, QStringLiteral("Push canceled before %1.").arg(name));
         return false;
     }
     // A remote or branch that begins with "-" would reach git as an option.
@@ -180,24 +263,34 @@ bool pushWithGitExecutable(const PushFallbackContext& context, const QString& re
     const QString folder = workingFolder(context.repository);
     const QString url = targetUrl(context.repository, context.remote);
 
-    logPushTransport(window, QStringLiteral("libgit2 push failed: %1").arg(reason));
-    logPushFallbackBanner(window, reason);
-    logPushTransport(window, QStringLiteral("Falling back to git.exe push using: %1").arg(program));
+    if (fallback) {
+        logPushTransport(window, QStringLiteral("libgit2 push failed: %1").arg(reason));
+        logPushFallbackBanner(window, reason);
+        logPushTransport(window, QStringLiteral("Falling back to git.exe push using: %1").arg(program));
+    } else {
+        logPushTransport(window, QStringLiteral("Pushing with git.exe: %1").arg(program));
+    }
     logPushTransport(window, QStringLiteral("git.exe push target: remote=%1 url=%2 branch=%3 repo=%4")
                                  .arg(withoutUrlUserInfo(context.remote), withoutUrlUserInfo(url), context.branch,
                                       folder));
     if (window) {
-        window->setStatus(QStringLiteral("Push fallback: git.exe"));
-        window->setTransferDetails(
-            QStringLiteral("libgit2 push failed.\nReason: %1\n\nTrying git.exe fallback...").arg(reason));
+        if (fallback) {
+            window->setStatus(QStringLiteral("Push fallback: git.exe"));
+            window->setTransferDetails(
+                QStringLiteral("libgit2 push failed.\nReason: %1\n\nTrying git.exe fallback...").arg(reason));
+        } else {
+            window->setStatus(QStringLiteral("Pushing with git.exe"));
+        }
     }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Removed with the object when the call returns, the script inside included.
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/brantel-push-XXXXXX"));
-    const StoredPushCredentials stored = readStore();
+    const StoredPushCredentials stored = fallback ? readStore() : StoredPushCredentials{};
 
-    if (isSshUrl(url)) {
+    if (!fallback) {
+        // A folder on this machine: no transport and no credentials to set up.
+    } else if (isSshUrl(url)) {
         if (stored.sshKey.isEmpty()) {
             logPushTransport(window, QStringLiteral("No configured SSH key found for SSH git.exe fallback; using "
                                                     "default Git SSH resolution."));
@@ -247,11 +340,11 @@ bool pushWithGitExecutable(const PushFallbackContext& context, const QString& re
     QProcess git;
     git.setProcessEnvironment(environment);
     git.setWorkingDirectory(folder);
-    logPushTransport(window, QStringLiteral("Starting git.exe fallback command: %1 %2")
-                                 .arg(program, withoutUrlUserInfo(arguments.join(QLatin1Char(' ')))));
+    logPushTransport(window, QStringLiteral("Starting %1 command: %2 %3")
+                                 .arg(name, program, withoutUrlUserInfo(arguments.join(QLatin1Char(' ')))));
     git.start(program, arguments, QIODevice::ReadWrite);
     if (!git.waitForStarted(30000)) {
-        const QString text = QStringLiteral("git.exe fallback failed to start: %1").arg(git.errorString());
+        const QString text = QStringLiteral("%1 failed to start: %2").arg(name, git.errorString());
         Log::error(Vantorel::Str(text.toUtf8().constData()) + "\n");
         if (window) {
             window->setTransferDetails(text);
@@ -265,13 +358,13 @@ bool pushWithGitExecutable(const PushFallbackContext& context, const QString& re
         if (cancelled(window)) {
             git.kill();
             git.waitForFinished(2000);
-            logPushTransport(window, QStringLiteral("git.exe fallback canceled by user."));
+            logPushTransport(window, QStringLiteral("%1 canceled by user.").arg(name));
             return false;
         }
     }
     const QString standardOutput = QString::fromUtf8(git.readAllStandardOutput());
-    const QString output = withoutUrlUserInfo(
-        (standardOutput + QLatin1Char('\n') + QString::fromUtf8(git.readAllStandardError())).trimmed());
+    const QString standardError = QString::fromUtf8(git.readAllStandardError());
+    const QString output = withoutUrlUserInfo((standardOutput + QLatin1Char('\n') + standardError).trimmed());
     const QList<RefusedReference> refused = refusedInPorcelain(standardOutput);
     if (!output.isEmpty()) {
         Log::info(Vantorel::Str("git.exe push output:\n") + output.toUtf8().constData() + "\n");
@@ -279,21 +372,35 @@ bool pushWithGitExecutable(const PushFallbackContext& context, const QString& re
             window->setTransferDetails(refused.isEmpty() ? output : refusedReferencesText(refused) + QStringLiteral("\n\n") + output);
     }
     if (!refused.isEmpty()) {
-        logPushTransport(window, QStringLiteral("git.exe fallback push refused by the remote: %1").arg(refusedReferencesText(refused)));
+        logPushTransport(window, QStringLiteral("%1 push refused by the remote: %2").arg(name, refusedReferencesText(refused)));
+        // The remote's own words ("remote: error: cannot lock ref ...") come on standard error.
+        reportRefusal(window, refused, standardError, pushTargetUrl(context.repository, context.remote));
         if (window)
             window->setStatus(QStringLiteral("Push failed"));
         return false;
     }
     if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0) {
-        logPushTransport(window, QStringLiteral("git.exe fallback push failed with exit code %1").arg(git.exitCode()));
+        logPushTransport(window, QStringLiteral("%1 push failed with exit code %2").arg(name).arg(git.exitCode()));
         if (window)
             window->setStatus(QStringLiteral("Push failed"));
         return false;
     }
-    logPushTransport(window, QStringLiteral("git.exe fallback push completed successfully."));
+    logPushTransport(window, QStringLiteral("%1 push completed successfully.").arg(name));
     if (window)
-        window->setStatus(QStringLiteral("Push successful via git.exe fallback"));
+        window->setStatus(QStringLiteral("Push successful via %1").arg(name));
     return true;
+}
+
+} // namespace
+
+bool pushWithGitExecutable(const PushFallbackContext& context, const QString& reason)
+{
+    return runGitPush(context, reason, GitPushRoad::Fallback);
+}
+
+bool pushToLocalFolder(const PushFallbackContext& context)
+{
+    return runGitPush(context, QString(), GitPushRoad::LocalFolder);
 }
 
 int push_sideband_progress(const char* text, int length, void* payload)
@@ -303,9 +410,11 @@ int push_sideband_progress(const char* text, int length, void* payload)
         std::printf("push_sideband_progress: ERROR - PushProgressWindow pointer is null!\n");
         return -1;
     }
-    if (window->isCancelRequested())
+    if (window->isCancelRequested() && !packSent())
         return -1;
     if (length > 0 && text) {
+        if (remoteMessagesOfThisPush)
+            remoteMessagesOfThisPush->append(QString::fromUtf8(text, length));
         const QString message =
             QStringLiteral("sideband len %1").arg(length) + QString::fromUtf8(text, length - 1);
         const QByteArray bytes = shown(message);
@@ -318,7 +427,7 @@ int push_sideband_progress(const char* text, int length, void* payload)
             Log::info(Vantorel::Str("push_sideband_progress : error: ") + bytes.constData() + "\n");
         }
     }
-    return window->isCancelRequested() ? -1 : 0;
+    return window->isCancelRequested() && !packSent() ? -1 : 0;
 }
 
 int push_upload_progress(unsigned int current, unsigned int total, size_t bytes, void* payload)
@@ -326,7 +435,9 @@ int push_upload_progress(unsigned int current, unsigned int total, size_t bytes,
     auto* window = static_cast<PushReporter*>(payload);
     if (!window)
         return 0;
-    if (window->isCancelRequested()) {
+    if (total != 0 && current >= total && packSentOfThisPush)
+        *packSentOfThisPush = true;
+    if (window->isCancelRequested() && !packSent()) {
         window->setStatus(QStringLiteral("Canceling push..."));
         return -1;
     }
@@ -334,7 +445,7 @@ int push_upload_progress(unsigned int current, unsigned int total, size_t bytes,
         window->updateProgress(int(current * 100u / total));
         window->setStatus(QStringLiteral("Pushed %1 objects, %2 bytes").arg(current).arg(qulonglong(bytes)));
     }
-    return window->isCancelRequested() ? -1 : 0;
+    return window->isCancelRequested() && !packSent() ? -1 : 0;
 }
 
 int push_transfer_progress(const git_indexer_progress* stats, void* payload)
@@ -385,6 +496,14 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
     } else {
         Log::infof("success : remot lookup (%s, %s)\n", repoPath, shownRemote.constData());
         resolveRemoteUrls(remote, repo);
+    }
+    // A folder that is not there is left to libgit2 and the fallback, which say so.
+    const QString url = pushTargetUrl(repo, remoteText);
+    if (isLocalPathUrl(url) && QFileInfo(localFolderOfUrl(url)).isDir()) {
+        git_remote_free(remote);
+        logPushTransport(window, QStringLiteral("Push strategy: the remote is a folder on this machine; git.exe pushes "
+                                                "to it, so that its hooks run."));
+        return pushToLocalFolder(context);
     }
     logPushTransport(window, strategy);
     logPushTransport(window, QStringLiteral("Trying libgit2 push for remote=%1 branch=%2")
@@ -451,19 +570,32 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
     // git_remote_push succeeds when the remote refused every reference: the verdicts come
     // one by one, and only the accepted ones move their tracking references.
     QList<RefusedReference> refused;
+    QString remoteMessages;
+    bool sent = false;
     refusalsOfThisPush = &refused;
+    remoteMessagesOfThisPush = &remoteMessages;
+    packSentOfThisPush = &sent;
     const int pushed = git_remote_push(remote, &refspecs, &options);
     refusalsOfThisPush = nullptr;
-    if (pushed == 0 && !refused.isEmpty() && !cancelled(window)) {
+    remoteMessagesOfThisPush = nullptr;
+    packSentOfThisPush = nullptr;
+    if (pushed == GIT_ENONFASTFORWARD)
+        refused.append(nonFastForwardRefusal(branch, lastError("push aborted")));
+    // The remote's verdict stands whenever Cancel came, and git would only hear it again (and run
+    // the remote's hooks once more): the fallback is for what libgit2 cannot reach.
+    if (!refused.isEmpty()) {
         const QString message = refusedReferencesText(refused);
-        Log::warningf("push refused by the remote : %s\n", message.toUtf8().constData());
+        reportRefusal(window, refused, remoteMessages, url);
         if (window) {
-            window->setTransferDetails(QStringLiteral("Push error: ") + message);
+            window->setTransferDetails(QStringLiteral("Push error: ") + message +
+                                       (remoteMessages.trimmed().isEmpty()
+                                            ? QString()
+                                            : QStringLiteral("\n\n") + withoutUrlUserInfo(remoteMessages.trimmed())));
             window->setStatus(QStringLiteral("Push failed"));
             window->setLogText(QStringLiteral("Unable to push commits"));
         }
         release();
-        return pushWithGitExecutable(context, QStringLiteral("libgit2 push failed: %1").arg(message));
+        return false;
     }
     if (pushed != 0) {
         const QString message = lastError("push aborted");

@@ -18,15 +18,19 @@ struct PushFallbackContext {
 };
 
 // Pushes refs/heads/<branch> to the remote with libgit2 and, when the remote cannot be
-// resolved, the connection fails or the push is refused, with the git executable. Runs on the
-// push thread; true when either pushed. A cancel before or right after connecting ends it
-// without the fallback.
+// resolved or the connection or the transfer fails, with the git executable; a remote in a
+// folder on this machine is pushed by git alone. A reference the remote refused is a failure,
+// whenever Cancel came, and is not pushed again. Runs on the push thread; true when the push
+// landed. A cancel before or right after connecting ends it without the fallback.
 bool do_push(git_repository* repo, const char* remote, const char* branch, PushReporter* window);
 
 // Runs "git push <remote> <branch>" in the repository's folder with the stored SSH key (ssh
 // remotes) or the stored HTTPS user and password (https remotes only, through a one-call
 // askpass script that holds neither). True when git exited normally with 0.
 bool pushWithGitExecutable(const PushFallbackContext& context, const QString& reason);
+// Runs "git push <remote> <branch>" for a remote in a folder on this machine: git's own
+// receive-pack runs the folder's hooks, which libgit2's local transport skips.
+bool pushToLocalFolder(const PushFallbackContext& context);
 
 // "Push transport: <text>" on the info log, and the text in the window's log.
 void logPushTransport(PushReporter* window, const QString& text);

@@ -21,6 +21,9 @@ public:
     // The remote being pushed, which Cancel stops; cleared before the remote is freed.
     virtual void setActiveRemote(git_remote* remote) = 0;
     virtual void clearActiveRemote() = 0;
+    // The remote refused the push: its reason, one line, which the outcome headlines, and what
+    // the user can do about it (may be empty).
+    virtual void setRemoteRefusal(const QString& /*reason*/, const QString& /*advice*/) {}
 };
 
 } // namespace brantel::remote

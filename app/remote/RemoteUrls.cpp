@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 
 #include "ChildProcess.h"
 
@@ -29,6 +30,28 @@ bool isSshUrl(const QString& url)
         return true;
     static const QRegularExpression scpForm(QStringLiteral("^[^/@:]+@[^/:]+:"));
     return scpForm.match(trimmed).hasMatch();
+}
+
+bool isLocalPathUrl(const QString& url)
+{
+    const QString text = url.trimmed();
+    if (text.isEmpty())
+        return false;
+    if (text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        return true;
+    if (text.contains(QLatin1String("://")))
+        return false;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    return colon < 0 || (slash >= 0 && slash < colon);
+}
+
+QString localFolderOfUrl(const QString& url)
+{
+    if (!isLocalPathUrl(url))
+        return QString();
+    const QString text = url.trimmed();
+    return text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive) ? QUrl(text).toLocalFile() : text;
 }
 
 bool isUsableRemoteName(const QString& text)

@@ -13,6 +13,11 @@ bool isHttpUrl(const QString& url);
 bool isHttpsUrl(const QString& url);
 // "ssh://", "git@" or the scp form user@host:path.
 bool isSshUrl(const QString& url);
+// A folder on this machine as git takes it: "file://..." or a path (no "scheme://", and no ':'
+// before the first '/', which would make host:path).
+bool isLocalPathUrl(const QString& url);
+// The folder of a local path URL ("file://" taken off); empty for any other URL.
+QString localFolderOfUrl(const QString& url);
 
 // A remote combo box text that names a remote: not blank and not one of the box's command
 // entries ("Add Remote", "Create Remote").

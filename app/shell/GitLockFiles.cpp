@@ -94,6 +94,12 @@ GitLockCheck checkGitLocks(const QString& workTree)
     return check;
 }
 
+qint64 gitProcessWorkingIn(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? 0 : gitProcessIn({canonical});
+}
+
 bool settleGitLocks(QWidget* parent, const QString& workTree, const QString& operation)
 {
     const GitLockCheck check = checkGitLocks(workTree);

@@ -15,6 +15,8 @@ struct GitLockCheck {
     qint64 gitProcess = 0; // a git program working in the repository; 0 when none
 };
 GitLockCheck checkGitLocks(const QString& workTree);
+// A git program working in the folder (a bare origin's, say) now; 0 when none.
+qint64 gitProcessWorkingIn(const QString& folder);
 
 // Before an operation (operation: "Commit", "Stash", "Pull", ...; empty when the repository
 // opens): names the locks a stopped git left, says how to clear them and offers to remove them

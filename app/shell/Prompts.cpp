@@ -72,6 +72,14 @@ QAction* Prompts::menu(QMenu* menu, const QPoint& globalPos) {
     return menu->exec(globalPos);
 }
 
+QMessageBox* Prompts::notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    return box;
+}
+
 QString Prompts::messageBox(QWidget* parent, const MessageBoxSpec& spec) {
     QString body = spec.text;
     for (const QString& part : {spec.informativeText, spec.detailedText})

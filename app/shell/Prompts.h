@@ -53,6 +53,10 @@ public:
     // The text of the accept button that closed the box; empty when a standard button did. The
     // default shows the texts one after another in a plain message() (for layers without it).
     virtual QString messageBox(QWidget* parent, const MessageBoxSpec& spec);
+    // Shows a message without waiting for an answer: no event loop of its own, so the caller goes
+    // on at once. The box deletes itself when closed, by the user or by the caller (close() on
+    // the returned box). The default shows a real box.
+    virtual QMessageBox* notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
     // Runs a dialog modally and returns its result code.
     virtual int exec(QDialog* dialog) = 0;
     // Runs a pop-up menu modally at a global position; the chosen action, or null when it was

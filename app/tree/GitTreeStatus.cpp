@@ -58,8 +58,10 @@ void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QStrin
     int32_t untracked = 0, tracked = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
     int32_t stagedModified = 0, stagedDeleted = 0;
     int64_t indexSize = 0;
+    Str problem;
     brantel::explorer::runStatusSummary(3, argv, true, &untracked, &tracked, &deleted, &modified, &added,
-                                        &renamed, &indexSize, nullptr, nullptr, &stagedModified, &stagedDeleted);
+                                        &renamed, &indexSize, nullptr, nullptr, &stagedModified, &stagedDeleted,
+                                        nullptr, false, &problem);
     // Changes staged and not committed count as uncommitted, as in the explorer's summary.
     modified += stagedModified;
     deleted += stagedDeleted;
@@ -124,10 +126,14 @@ void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QStrin
     row->setFont(ColumnStatus, fixed);
     row->setTextAlignment(ColumnSize, Qt::AlignRight | Qt::AlignVCenter);
 
-    const StatusCounts counts{deleted, modified, added, renamed};
+    const StatusCounts counts{deleted, modified, added, renamed, fromStr(problem)};
     const StatusOutcome outcome =
         applyStatusRules(path, remote, counts, local, upstream, urlFound, QStringLiteral("**Ready to pull"));
     row->setText(ColumnStatus, outcome.status);
+    row->setToolTip(ColumnStatus, outcome.problem);
+    // An unknown status has no action: the last one would read as still true.
+    if (outcome.actions.isEmpty())
+        setActionCell(row, Str(""));
     for (int column = 0; column < 3; ++column)
         row->setForeground(column, outcome.colours[column]);
     for (const QString& action : outcome.actions) {

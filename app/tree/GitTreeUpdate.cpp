@@ -130,6 +130,7 @@ void GitTree::onItemProcessed(UpdateInfo info) {
     row->setText(19, info.reconnectionTime);
     row->setText(20, info.lastUpdatedHumanReadable);
     row->setText(ColumnRemote, info.remoteName);
+    row->setToolTip(ColumnStatus, info.statusProblem);
     normalizeWatchCell(row);
     if (!info.remoteName.isEmpty()) {
         row->setForeground(0, info.colour0);

@@ -74,7 +74,29 @@ StatusOutcome applyStatusRules(const Str& path, const QString& remote, const Sta
         outcome.actions << (outcome.ahead > 0 && outcome.behind == 0 ? QStringLiteral("Ready to push") : pullAction);
         setColours(syncColour);
     }
-    outcome.conflicts = std::max(0, brantel::explorer::indexHasConflicts(path));
+    Str indexProblem;
+    const int conflicts = brantel::explorer::indexHasConflicts(path, &indexProblem);
+    outcome.conflicts = std::max(0, conflicts);
+    // Nothing read means nothing known: neither clean nor free of conflicts.
+    QStringList problems;
+    if (!counts.problem.isEmpty())
+        problems << QStringLiteral("The status could not be read: ") + counts.problem;
+    if (conflicts < 0) {
+        const QString reason = fromStr(indexProblem);
+        if (reason.isEmpty() || reason != counts.problem)
+            problems << QStringLiteral("The index could not be read: ") + (reason.isEmpty() ? QStringLiteral("unknown error") : reason);
+    }
+    if (!problems.isEmpty()) {
+        outcome.problem = problems.join(QLatin1Char('\n'));
+        if (!outcome.status.isEmpty())
+            outcome.status += QStringLiteral(", ");
+        outcome.status += QStringLiteral("Status unknown");
+        outcome.actions.clear();
+        setColours(unknownColour);
+        if (!urlFound)
+            outcome.colours[2] = noUrlColour;
+        return outcome;
+    }
     if (outcome.conflicts > 0) {
         if (!outcome.status.isEmpty())
             outcome.status += QStringLiteral(", ");

@@ -21,6 +21,9 @@ struct StatusOutcome {
     int behind = -1;
     bool headsEqual = false;
     int conflicts = 0;
+    // Why the working tree's state is unknown ("Status unknown"), one reason a line; empty when
+    // it was read. The row's status tool tip.
+    QString problem;
 };
 
 struct StatusCounts {
@@ -28,6 +31,8 @@ struct StatusCounts {
     int modified = 0;
     int added = 0;
     int renamed = 0;
+    // libgit2's reason when the status could not be read (the counts are then not known).
+    QString problem;
 };
 
 StatusOutcome applyStatusRules(const Vantorel::Str& path, const QString& remote, const StatusCounts& counts,
@@ -35,6 +40,8 @@ StatusOutcome applyStatusRules(const Vantorel::Str& path, const QString& remote,
                                const QString& pullAction);
 // The foreground of a repository that is in step with its upstream.
 inline const QColor upToDateColour{55, 255, 55};
+// The foreground of a repository whose working tree could not be read.
+inline const QColor unknownColour{160, 160, 160};
 
 QString sizeText(int64_t bytes);
 // The age of a time as the tree shows it ("5 sec. ago", "2 hours 3 min. ago", ...).

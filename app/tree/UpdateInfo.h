@@ -34,6 +34,8 @@ struct UpdateInfo {
     QString lastUpdatedHumanReadable;
     QString remoteUrl;
     QString status;
+    // Why the status is unknown, for the status cell's tool tip; empty when it was read.
+    QString statusProblem;
     int ahead = 0;
     int behind = 0;
     bool headsEqual = false;

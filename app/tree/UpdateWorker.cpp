@@ -67,15 +67,16 @@ void UpdateWorker::computeStatus(UpdateInfo& info, const QString& preferred, boo
         return;
     }
     const char* const argv[] = {"Corvane", "--git-dir", path.c_str()};
-    Str deleted, modified, added, renamed;
+    Str deleted, modified, added, renamed, problem;
     int64_t indexSize = 0;
     brantel::explorer::runStatusCommand(3, argv, true, nullptr, nullptr, &deleted, &modified, &added, &renamed,
-                                        &indexSize);
+                                        &indexSize, &problem);
     StatusCounts counts;
     counts.deleted = fieldCount(deleted);
     counts.modified = fieldCount(modified);
     counts.added = fieldCount(added);
     counts.renamed = fieldCount(renamed);
+    counts.problem = fromStr(problem);
 
     QString remote = preferred;
     Str url = brantel::explorer::git_branch_url(path, toStr(remote));
@@ -92,7 +93,9 @@ void UpdateWorker::computeStatus(UpdateInfo& info, const QString& preferred, boo
     const Str branch = brantel::explorer::currentBranchName(path);
     info.branch = fromStr(branch);
 
-    const Str upstream = useRemoteReferences
+    // A repository with no URL for either remote has nothing to contact (a nested repository
+    // without a remote): only its tracking reference, if one is left, is read.
+    const Str upstream = useRemoteReferences && !url.isEmpty()
                              ? brantel::remote::ls_remote_head(path.c_str(), toStr(remote).c_str(), branch.c_str())
                              : localTrackingHead(path, toStr(remote), branch);
     const Str local = brantel::explorer::headShaAtPath(path);
@@ -101,6 +104,7 @@ void UpdateWorker::computeStatus(UpdateInfo& info, const QString& preferred, boo
     const StatusOutcome outcome =
         applyStatusRules(path, remote, counts, local, upstream, info.hasUrl, QStringLiteral("*Ready to pull"));
     info.status = outcome.status;
+    info.statusProblem = outcome.problem;
     info.action = outcome.actions.isEmpty() ? QString() : outcome.actions.last();
     info.ahead = outcome.ahead;
     info.behind = outcome.behind;

@@ -44,6 +44,12 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget*, QMessageBox::Icon
     return QMessageBox::NoButton;
 }
 
+QMessageBox* ScriptedPrompts::notice(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& text) {
+    record(QStringLiteral("notice"), title, text, icon, QMessageBox::Ok);
+    return Prompts::notice(parent, icon, title, text);
+}
+
 QString ScriptedPrompts::messageBox(QWidget*, const MessageBoxSpec& spec) {
     record(QStringLiteral("message"), spec.title, spec.text, spec.icon, spec.buttons);
     shown.last().informativeText = spec.informativeText;

@@ -15,7 +15,7 @@ namespace brantel::test {
 class ScriptedPrompts final : public Prompts {
 public:
     struct Shown {
-        QString kind; // "message" (also messageBox), "text", "item", "integer", "open", "save", "folder", "exec", "menu"
+        QString kind; // "message" (also messageBox), "notice", "text", "item", "integer", "open", "save", "folder", "exec", "menu"
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -55,6 +55,8 @@ public:
     QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString existingFolder(QWidget*, const QString& caption, const QString&) override;
     QString messageBox(QWidget*, const MessageBoxSpec& spec) override;
+    // Records the box and shows the real one, which does not wait: a test sees it and sees it go.
+    QMessageBox* notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override;
     int exec(QDialog* dialog) override;
     // Records the menu's title and its action texts, one a line, each "[x] " when checked and
     // "(disabled)" after it when disabled.

@@ -12,6 +12,13 @@ namespace Agentic {
 inline constexpr const char* approvalRequestedType = "approval.requested";
 inline constexpr const char* approvalReceivedType = "approval.received";
 
+// Keys the desktop adds to the data of its own approval.received events (older readers ignore
+// them): "live_action_state" is "running" while the approved action runs and gone once it ran
+// (a failed action takes its event out again); "server_submission" is "pending" until the agent
+// server took the decision, then "sent".
+inline constexpr const char* liveActionStateKey = "live_action_state";
+inline constexpr const char* serverSubmissionKey = "server_submission";
+
 inline constexpr const char* commitCurrentChangesAction = "commit_current_changes";
 inline constexpr const char* pushCurrentBranchAction = "push_current_branch";
 inline constexpr const char* stageMissingFilesAction = "stage_missing_files";

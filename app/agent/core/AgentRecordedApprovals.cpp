@@ -107,6 +107,22 @@ QString recordedApprovalStatusText(const QJsonObject& request, const QJsonObject
                                     "Approved by user as record-only. No live patch was applied."));
 }
 
+QString recordedApprovalRunningText(const QJsonObject& request, bool stillRunning) {
+    const Kind kind = kindOf(recordedApprovalTextAction(request));
+    if (stillRunning)
+        return QString::fromLatin1(pick(kind, "Approved by user. Creating approved local commit...",
+                                        "Approved by user. Publishing approved commits after safety checks...",
+                                        "Approved by user. Unstaging approved newly added files...",
+                                        "Approved by user. Staging approved paths...",
+                                        "Approved by user. Recording approval only."));
+    return QString::fromLatin1(
+        pick(kind, "Approved by user. Brantel ended before the commit's outcome was saved: check the repository.",
+             "Approved by user. Brantel ended before the push's outcome was saved: check the remote.",
+             "Approved by user. Brantel ended before the unstage's outcome was saved: check the index.",
+             "Approved by user. Brantel ended before the stage's outcome was saved: check the index.",
+             "Approved by user as record-only. No live patch was applied."));
+}
+
 QString approvalArtifactFileName(const QJsonObject& data) {
     const QString named = fieldText(data, "artifact_filename").trimmed();
     if (!named.isEmpty())

@@ -21,6 +21,9 @@ QString recordedApprovalTitle(const QJsonObject& request, const QJsonObject& dec
 // The pending or rejected sentence, or the result the approval carries ("... committed locally as
 // <12 characters>.").
 QString recordedApprovalStatusText(const QJsonObject& request, const QJsonObject& decision);
+// The sentence of an approval whose action was running when its decision was last saved: still
+// running in this process, or cut off by the end of the program before its outcome was saved.
+QString recordedApprovalRunningText(const QJsonObject& request, bool stillRunning);
 // data.artifact_filename trimmed, else the action's plan file ("proposed.patch" for a patch).
 QString approvalArtifactFileName(const QJsonObject& data);
 // The decision's commit message, trimmed, when not empty; else the request's, trimmed.

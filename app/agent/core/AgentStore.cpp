@@ -175,10 +175,10 @@ QString AgentStore::writeRunBundle(const AgentRunResult& result) {
         else if (isSymbolicLink(candidate))
             return QString();
         else {
-            // Only a readable run of its own moves the bundle on: an unreadable result.json is
-            // refused at the write as it always was.
+            // Only the same run saved again keeps its folder. A folder whose result.json is gone,
+            // damaged or unreadable holds another run's files all the same: never written over.
             const AgentFileRead stored = readAgentStoreFile(storePath(candidate, QStringLiteral("result.json")));
-            if (stored.object.isEmpty() || isSameRun(stored.object, result.run))
+            if (!stored.object.isEmpty() && isSameRun(stored.object, result.run))
                 folder = candidate;
         }
     }
@@ -310,12 +310,23 @@ bool AgentStore::readSavedRun(const QString& folder, AgentRunResult& run, QStrin
     return true;
 }
 
-bool AgentStore::recordApprovalEvent(const QString& runId, const QJsonObject& event) {
+namespace {
+
+// Approval events are read, changed and written back whole; decisions are written from the GUI
+// thread and from the thread of an approved action, so one change at a time.
+std::mutex approvalEventsMutex;
+
+// The saved run under the id that holds the event's approval (else the newest), its events
+// changed by `change`; true when result.json was rewritten. Nothing is written when `change`
+// says so (false) or no run reads.
+template <typename Change>
+bool changeApprovalEvents(const QString& runId, const QJsonObject& event, Change change) {
     const QString id = runId.trimmed();
     const QString runs = agentRunsRootPath();
     if (id.isEmpty() || event.isEmpty() || !isPlainRunFolderName(id) || runs.isEmpty())
         return false;
     const QString approvalId = textAt(event.value(QLatin1String("data")).toObject(), "approval_id");
+    std::lock_guard<std::mutex> lock(approvalEventsMutex);
     // Of the runs saved under this id, the one that asked for the approval, else the newest.
     QString folder;
     QJsonObject stored;
@@ -336,21 +347,62 @@ bool AgentStore::recordApprovalEvent(const QString& runId, const QJsonObject& ev
     if (stored.isEmpty())
         return false; // no such run, or a file that does not read: nothing is written
     QJsonArray events = stored.value(QLatin1String("approval_events")).toArray();
-    const QString eventId = textAt(event, "id");
-    const QString type = textAt(event, "type");
-    const QString timestamp = textAt(event, "timestamp");
-    const bool duplicate = std::any_of(events.cbegin(), events.cend(), [&](const QJsonValue& value) {
-        const QJsonObject element = value.toObject();
-        if (!eventId.isEmpty() && textAt(element, "id") == eventId)
-            return true;
-        return textAt(element, "type") == type && textAt(element, "timestamp") == timestamp &&
-               textAt(element.value(QLatin1String("data")).toObject(), "approval_id") == approvalId;
-    });
-    if (!duplicate)
-        events.append(event);
+    if (!change(events))
+        return false;
     stored.insert(QStringLiteral("approval_events"), events);
     writeAgentJsonFile(storePath(folder, QStringLiteral("approval_events.json")), events);
     return writeAgentJsonFile(storePath(folder, QStringLiteral("result.json")), stored);
+}
+
+// The place of the stored event with the event's id, or -1 (also for an event without id).
+qsizetype indexOfEvent(const QJsonArray& events, const QJsonObject& event) {
+    const QString eventId = textAt(event, "id");
+    if (eventId.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < events.size(); ++i)
+        if (textAt(events.at(i).toObject(), "id") == eventId)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+bool AgentStore::recordApprovalEvent(const QString& runId, const QJsonObject& event) {
+    return changeApprovalEvents(runId, event, [&event](QJsonArray& events) {
+        const QString type = textAt(event, "type");
+        const QString timestamp = textAt(event, "timestamp");
+        const QString approvalId = textAt(event.value(QLatin1String("data")).toObject(), "approval_id");
+        const bool duplicate = indexOfEvent(events, event) >= 0 ||
+                               std::any_of(events.cbegin(), events.cend(), [&](const QJsonValue& value) {
+                                   const QJsonObject element = value.toObject();
+                                   return textAt(element, "type") == type && textAt(element, "timestamp") == timestamp &&
+                                          textAt(element.value(QLatin1String("data")).toObject(), "approval_id") ==
+                                              approvalId;
+                               });
+        if (!duplicate)
+            events.append(event);
+        return true; // a duplicate still rewrites both files unchanged
+    });
+}
+
+bool AgentStore::replaceApprovalEvent(const QString& runId, const QJsonObject& event) {
+    return changeApprovalEvents(runId, event, [&event](QJsonArray& events) {
+        const qsizetype at = indexOfEvent(events, event);
+        if (at < 0)
+            return false;
+        events.replace(at, event);
+        return true;
+    });
+}
+
+bool AgentStore::removeApprovalEvent(const QString& runId, const QJsonObject& event) {
+    return changeApprovalEvents(runId, event, [&event](QJsonArray& events) {
+        const qsizetype at = indexOfEvent(events, event);
+        if (at < 0)
+            return false;
+        events.removeAt(at);
+        return true;
+    });
 }
 
 } // namespace Agentic

@@ -56,6 +56,12 @@ public:
     // or same type, timestamp and data.approval_id); true when result.json was rewritten. Of the
     // runs saved under the id, the one that requested the event's approval, else the newest.
     static bool recordApprovalEvent(const QString& runId, const QJsonObject& event);
+    // Puts the event in place of the saved event with its id (in the run recordApprovalEvent
+    // chooses); true when result.json was rewritten, false when no saved event has that id.
+    static bool replaceApprovalEvent(const QString& runId, const QJsonObject& event);
+    // Takes the saved event with the event's id out of the run's approval events; true when
+    // result.json was rewritten, false when no saved event has that id.
+    static bool removeApprovalEvent(const QString& runId, const QJsonObject& event);
 };
 
 // The program's application-data folder with "/" appended, created when missing: the shell's

@@ -203,8 +203,10 @@ bool runEzFlowImport(const ConsoleCommandCall& call, const ConsoleAutomationCont
 } // namespace
 
 void installDefinitionCommands(ConsoleExecutor& executor, const ConsoleAutomationContext& context) {
+    // Every one of them reads `--repo` (automationCommandState).
     const auto bind = [&](const char* name, AutomationHandler handler) {
         bindAutomationHandler(executor, context, name, handler);
+        executor.acceptOptions(QLatin1String(name), {QStringLiteral("repo")});
     };
     bind("automation list", runList);
     bind("automation nodes", runNodes);

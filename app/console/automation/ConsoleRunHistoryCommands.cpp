@@ -140,10 +140,15 @@ bool runCancel(const ConsoleCommandCall& call, const ConsoleAutomationContext& c
 } // namespace
 
 void installRunHistoryCommands(ConsoleExecutor& executor, const ConsoleAutomationContext& context) {
-    bindAutomationHandler(executor, context, "automation runs", runRuns);
-    bindAutomationHandler(executor, context, "automation active", runActive);
-    bindAutomationHandler(executor, context, "automation trace", runTrace);
-    bindAutomationHandler(executor, context, "automation cancel", runCancel);
+    const std::pair<const char*, AutomationHandler> commands[] = {{"automation runs", runRuns},
+                                                                  {"automation active", runActive},
+                                                                  {"automation trace", runTrace},
+                                                                  {"automation cancel", runCancel}};
+    for (const auto& [name, handler] : commands) {
+        bindAutomationHandler(executor, context, name, handler);
+        // Each reads `--repo` (automationCommandState).
+        executor.acceptOptions(QLatin1String(name), {QStringLiteral("repo")});
+    }
 }
 
 } // namespace brantel::console

@@ -265,6 +265,9 @@ void installConsoleFleetCommands(ConsoleExecutor& executor, const ConsoleReposit
     executor.setHandler(QStringLiteral("fleet find"), [context](const ConsoleCommandCall& call) {
         return runFleetReport(call, context, true);
     });
+    // The filter words of fleetFilterKeys, "clean" among them, which the usage lines leave out.
+    for (const char* name : {"fleet status", "fleet find"})
+        executor.acceptOptions(QLatin1String(name), filterOrder());
     executor.setHandler(QStringLiteral("fleet fetch"),
                         [context](const ConsoleCommandCall& call) { return runFleetFetch(call, context); });
 }

@@ -129,11 +129,14 @@ QList<ConsoleBranchEntry> listBranchesWithGit(const QString& repoPath, const QSt
 QList<ConsoleRemoteEntry> collectRemoteEntries(const RepoStatusSnapshot& snapshot) {
     QList<ConsoleRemoteEntry> remotes;
     remotes.reserve(snapshot.remotes.size());
-    const Vantorel::Str path = engineText(snapshot.repo_path);
+    // The repository around the path, as the snapshot found it: from a subfolder too.
+    QStringList openErrors;
+    const git::RepositoryHandle repo = openConsoleRepository(snapshot.repo_path, openErrors);
     for (const QString& name : snapshot.remotes) {
         ConsoleRemoteEntry entry;
         entry.name = name;
-        entry.url = QString::fromUtf8(explorer::git_branch_url(path, engineText(name)).c_str()).trimmed();
+        if (repo)
+            entry.url = QString::fromUtf8(explorer::remoteUrlOf(repo.get(), engineText(name)).c_str()).trimmed();
         entry.isDefault =
             !snapshot.remote_name.isEmpty() && snapshot.remote_name.compare(name, Qt::CaseInsensitive) == 0;
         remotes.append(entry);

@@ -26,7 +26,12 @@ struct RescuePlan {
 RescuePlan planFor(RescueAction action, const RescueState& state) {
     switch (action) {
     case RescueAction::AbortRebase:
-        return {state.rebase_in_progress ? QString() : QStringLiteral("No rebase is currently in progress."),
+        return {state.rebase_in_progress ? QString()
+                : state.am_in_progress
+                    ? QStringLiteral("No rebase is currently in progress: a `git am` session is stopped, and "
+                                     "git offers %1.")
+                          .arg(amCommandsGitOffers(state).join(QStringLiteral(", ")))
+                    : QStringLiteral("No rebase is currently in progress."),
                 {QStringLiteral("rebase"), QStringLiteral("--abort")},
                 QStringLiteral("Abort Rebase"),
                 QStringLiteral("rebase aborted")};

@@ -87,14 +87,16 @@ QString workingTreeSummary(const RepoStatusSnapshot& snapshot)
 
 QJsonObject repoStatusToJson(const RepoStatusSnapshot& snapshot)
 {
+    // A status that could not be read counted nothing: every count is null, never a 0.
+    const bool known = workingTreeKnown(snapshot);
+    const std::pair<const char*, int32_t> countFields[] = {
+        {"tracked", snapshot.tracked}, {"modified", snapshot.modified},   {"added", snapshot.added},
+        {"deleted", snapshot.deleted}, {"renamed", snapshot.renamed},     {"untracked", snapshot.untracked},
+        {"conflicts", snapshot.conflicts},
+    };
     QJsonObject counts;
-    counts.insert(QStringLiteral("tracked"), snapshot.tracked);
-    counts.insert(QStringLiteral("modified"), snapshot.modified);
-    counts.insert(QStringLiteral("added"), snapshot.added);
-    counts.insert(QStringLiteral("deleted"), snapshot.deleted);
-    counts.insert(QStringLiteral("renamed"), snapshot.renamed);
-    counts.insert(QStringLiteral("untracked"), snapshot.untracked);
-    counts.insert(QStringLiteral("conflicts"), snapshot.conflicts);
+    for (const auto& [key, count] : countFields)
+        counts.insert(QLatin1String(key), known ? QJsonValue(count) : QJsonValue(QJsonValue::Null));
 
     QJsonObject object;
     object.insert(QStringLiteral("repo_path"), snapshot.repo_path);

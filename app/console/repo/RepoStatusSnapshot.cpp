@@ -24,6 +24,8 @@ using Vantorel::Log;
 using Vantorel::Str;
 
 using ConfigHandle = git::GitHandle<git_config, git_config_free>;
+
+const int gitRefusalTimeoutSec = 10;
 using OdbHandle = git::GitHandle<git_odb, git_odb_free>;
 
 bool isNamedBranch(const QString& branch)
@@ -37,20 +39,13 @@ QStringList remoteNames(git_repository* repo)
     return remote::remoteNamesOf(repo);
 }
 
-// The branch's id on the remote: from the live listing when the remote answers and has it,
-// else from the local remote-tracking reference. live tells whether the listing succeeded.
-QString remoteBranchHead(const QString& path, const QString& remote, const QString& branch, bool& live)
-{
-    return toQString(remote::ls_remote_head(path.toUtf8().constData(), remote.toUtf8().constData(),
-                                          branch.toUtf8().constData(), &live));
-}
-
-// branch.<name>.remote and the branch of branch.<name>.merge, as git reads an upstream: a remote
-// name may hold "/", "." names this repository, and the upstream's branch need not be named like
-// the local one. Empty when the branch has no upstream.
+// branch.<name>.remote and branch.<name>.merge, as git reads an upstream: a remote name may
+// hold "/", "." names this repository, and the upstream's branch need not be named like the
+// local one. Empty when the branch has no upstream.
 struct BranchUpstream {
     QString remote;
-    QString branch;
+    QString branch;   // the upstream's branch name, without "refs/heads/"
+    QString mergeRef; // branch.<name>.merge as configured
 };
 
 BranchUpstream configuredUpstream(git_repository* repo, const QString& branch)
@@ -71,11 +66,44 @@ BranchUpstream configuredUpstream(git_repository* repo, const QString& branch)
     QString merge = value(QStringLiteral("branch.%1.merge").arg(branch));
     if (remote.isEmpty() || merge.isEmpty())
         return upstream;
-    if (merge.startsWith(QLatin1String("refs/heads/")))
-        merge = merge.mid(11);
     upstream.remote = remote;
-    upstream.branch = merge;
+    upstream.mergeRef = merge;
+    upstream.branch = merge.startsWith(QLatin1String("refs/heads/")) ? merge.mid(11) : merge;
     return upstream;
+}
+
+// The remote-tracking reference that the remote's first fetch refspec matching ref maps it to,
+// as git stores a fetched branch ("+refs/heads/*:refs/remotes/mirror/*" maps refs/heads/main to
+// refs/remotes/mirror/main); empty when none maps it: git then has no tracking ref for it.
+QString trackingRefName(git_repository* repo, const QString& remoteName, const QString& ref)
+{
+    git_remote* raw = nullptr;
+    if (git_remote_lookup(&raw, repo, remoteName.toUtf8().constData()) != 0)
+        return QString();
+    git::RemoteHandle remote(raw);
+    const QByteArray name = ref.toUtf8();
+    const size_t count = git_remote_refspec_count(remote.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_refspec* spec = git_remote_get_refspec(remote.get(), i);
+        // A negative refspec ("^refs/heads/x") maps nothing.
+        if (!spec || git_refspec_direction(spec) != GIT_DIRECTION_FETCH ||
+            QByteArray(git_refspec_string(spec)).startsWith('^') || !git_refspec_src_matches(spec, name.constData()))
+            continue;
+        git_buf mapped = GIT_BUF_INIT;
+        QString tracking;
+        if (git_refspec_transform(&mapped, spec, name.constData()) == 0)
+            tracking = QString::fromUtf8(mapped.ptr, static_cast<qsizetype>(mapped.size));
+        git_buf_dispose(&mapped);
+        return tracking;
+    }
+    return QString();
+}
+
+// The tracking ref as `git status` names it: "mirror/main" for refs/remotes/mirror/main.
+QString shortTrackingRef(const QString& ref)
+{
+    const QLatin1String remotes("refs/remotes/");
+    return ref.startsWith(remotes) ? ref.mid(remotes.size()) : ref;
 }
 
 bool hasObject(git_repository* repo, const QString& id)
@@ -107,10 +135,26 @@ QString localBranchId(git_repository* repo, const QString& branch)
     return referenceId(repo, QStringLiteral("refs/heads/") + branch);
 }
 
-QString trackingRefId(git_repository* repo, const QString& remote, const QString& branch)
+QString trackingRefId(git_repository* repo, const QString& trackingRef)
 {
-    const QString id = referenceId(repo, QStringLiteral("refs/remotes/%1/%2").arg(remote, branch));
+    const QString id = trackingRef.isEmpty() ? QString() : referenceId(repo, trackingRef);
     return id.isEmpty() || !hasObject(repo, id) ? QString() : id;
+}
+
+// The commit id of ref in the remote's live listing, else of the local tracking ref. live tells
+// whether the listing succeeded.
+QString remoteBranchHead(git_repository* repo, const QString& remote, const QString& ref,
+                         const QString& trackingRef, bool& live)
+{
+    remote::RefList heads;
+    live = remote::fetch_remote_refs(repo, remote.toUtf8().constData(), heads) == 0;
+    if (live) {
+        const QByteArray name = ref.toUtf8();
+        for (const Vantorel::StrPair& head : heads)
+            if (head.second == name.constData())
+                return toQString(head.first);
+    }
+    return trackingRef.isEmpty() ? QString() : referenceId(repo, trackingRef);
 }
 
 // Sum of the file sizes the index records; 0 when it does not load.
@@ -225,8 +269,10 @@ void RepoStatusSnapshot::computeSyncState()
                                             : QStringLiteral("Remote unavailable");
     } else if (!live_remote_accessible) {
         sync_state = QStringLiteral("Remote unavailable");
-        sync_detail = QStringLiteral("Using local tracking ref %1/%2.")
-                          .arg(remote_name, upstream_branch.isEmpty() ? branch : upstream_branch);
+        sync_detail = QStringLiteral("Using local tracking ref %1.")
+                          .arg(!tracking_ref.isEmpty() ? shortTrackingRef(tracking_ref)
+                                                       : remote_name + QLatin1Char('/') +
+                                                             (upstream_branch.isEmpty() ? branch : upstream_branch));
     } else if (remote_head_unfetched) {
         sync_state = QStringLiteral("Remote has commits not fetched yet");
         sync_detail = ahead < 0 || behind < 0
@@ -280,9 +326,11 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
         out.status_error = QStringLiteral("no work tree");
     } else {
         const WorkingTreeStatus status = readWorkingTreeStatus(out.repo_path, workingTreeStatusTimeoutSec);
-        if (!status.read && status.error.contains(QStringLiteral("not a git repository"))) {
-            // libgit2 opened what git cannot (its object folder unreadable, say): git is right.
-            errors.append(QStringLiteral("Could not open repository `%1`. %2").arg(out.repo_path, status.error));
+        // libgit2 opened what git refuses every command in (its object folder or its
+        // configuration unreadable, say): git is right, and no answer of this repository holds.
+        const QString refusal = status.read ? QString() : gitRefusalReason(out.repo_path, gitRefusalTimeoutSec);
+        if (!refusal.isEmpty()) {
+            errors.append(QStringLiteral("Could not open repository `%1`. %2").arg(out.repo_path, refusal));
             const QString path = out.repo_path;
             out = RepoStatusSnapshot();
             out.repo_path = path;
@@ -294,7 +342,15 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     out.total_bytes = indexBytes(repo.get());
 
     const bool namedBranch = isNamedBranch(out.branch);
-    const BranchUpstream upstream = namedBranch ? configuredUpstream(repo.get(), out.branch) : BranchUpstream();
+    BranchUpstream upstream = namedBranch ? configuredUpstream(repo.get(), out.branch) : BranchUpstream();
+    QString trackingRef;
+    if (!upstream.remote.isEmpty() && upstream.remote != QLatin1String(".")) {
+        // git's upstream is the merge ref mapped through the remote's fetch refspec; a merge ref
+        // that no refspec maps ("main" without "refs/heads/") is no upstream to git.
+        trackingRef = trackingRefName(repo.get(), upstream.remote, upstream.mergeRef);
+        if (trackingRef.isEmpty())
+            upstream = BranchUpstream();
+    }
     out.remote_name = upstream.remote;
     out.upstream_branch = upstream.branch;
     if (out.remote_name.isEmpty() && !out.remotes.isEmpty())
@@ -302,6 +358,13 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
 
     out.remote_configured = !out.remote_name.isEmpty();
     const QString remoteBranch = out.upstream_branch.isEmpty() ? out.branch : out.upstream_branch;
+    const QString remoteRef = QStringLiteral("refs/heads/") + remoteBranch;
+    if (upstream.remote.isEmpty() && out.remote_configured && namedBranch)
+        trackingRef = trackingRefName(repo.get(), out.remote_name, remoteRef);
+    out.tracking_ref = trackingRef;
+    // Nothing counted is no count: null, never 0/0 that reads as up to date.
+    out.ahead = -1;
+    out.behind = -1;
     if (out.remote_configured && out.remote_name == QLatin1String(".")) {
         // A local upstream: the branch it names is the whole answer, nothing to list.
         out.remote_head = localBranchId(repo.get(), remoteBranch);
@@ -311,7 +374,7 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
         out.remote_url = toQString(explorer::remoteUrlOf(repo.get(), toStr(out.remote_name))).trimmed();
         if (namedBranch) {
             out.remote_head =
-                remoteBranchHead(out.repo_path, out.remote_name, remoteBranch, out.live_remote_accessible).trimmed();
+                remoteBranchHead(repo.get(), out.remote_name, remoteRef, trackingRef, out.live_remote_accessible);
             out.remote_head_available = !out.remote_head.isEmpty();
             out.remote_answer_reused = !out.live_remote_accessible &&
                                        remote::lastRemoteAnswerReused(repo.get(), out.remote_name.toUtf8().constData());
@@ -323,10 +386,8 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
         QString counted = out.remote_head;
         if (!hasObject(repo.get(), out.remote_head)) {
             out.remote_head_unfetched = true;
-            counted = trackingRefId(repo.get(), out.remote_name, remoteBranch);
+            counted = trackingRefId(repo.get(), trackingRef);
         }
-        out.ahead = -1;
-        out.behind = -1;
         if (!counted.isEmpty()) {
             int ahead = 0;
             int behind = 0;

@@ -22,11 +22,14 @@ struct RepoStatusSnapshot {
     // The upstream's branch from branch.<name>.merge; empty without an upstream (then the
     // remote branch of the same name as `branch` is looked up). remote_name "." is local.
     QString upstream_branch;
+    // The local remote-tracking ref of the remote branch, mapped through the remote's fetch
+    // refspec as git maps it (refs/remotes/mirror/main); empty when no refspec maps it.
+    QString tracking_ref;
     // remote_head was listed live but its commit is not in this repository (pushed since the
     // last fetch): ahead and behind are then counted against the tracking ref, -1 without one.
     bool remote_head_unfetched = false;
     QStringList remotes; // every remote, in libgit2's order
-    int32_t ahead = 0;   // -1 when not countable
+    int32_t ahead = 0;   // -1 when not countable (collectRepositoryStatus counts or leaves -1)
     int32_t behind = 0;
     int32_t untracked = 0;
     int32_t tracked = 0;

@@ -23,7 +23,8 @@ QStringList rescueActions(const RescueState& state)
         actions.append(QStringLiteral("rescue abort-rebase"));
     if (state.cherry_pick_in_progress)
         actions.append(QStringLiteral("rescue abort-cherry-pick"));
-    if (state.orig_head_available)
+    // A stopped am is undone by `git am --abort`: a reset to ORIG_HEAD would leave it stopped.
+    if (state.orig_head_available && !state.am_in_progress)
         actions.append(QStringLiteral("rescue undo-last-merge --dry-run"));
     return actions;
 }
@@ -31,7 +32,7 @@ QStringList rescueActions(const RescueState& state)
 QString rescueStatusText(const RescueState& state)
 {
     const QStringList actions = rescueActions(state);
-    const QStringList lines{
+    QStringList lines{
         QStringLiteral("Rescue Status"),
         QStringLiteral("============="),
         QStringLiteral("Repo        : ") + textOrDash(state.repo_name),
@@ -44,6 +45,8 @@ QString rescueStatusText(const RescueState& state)
         QStringLiteral("ORIG_HEAD   : ") + shortCommitId(state.orig_head),
         QStringLiteral("Actions     : ") + (actions.isEmpty() ? QStringLiteral("none") : actions.join(QStringLiteral(", "))),
     };
+    if (state.am_in_progress)
+        lines.insert(9, QStringLiteral("Am          : in progress"));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -61,6 +64,9 @@ QJsonObject rescueStateToJson(const RescueState& state)
     object.insert(QStringLiteral("rebase_in_progress"), state.rebase_in_progress);
     object.insert(QStringLiteral("cherry_pick_in_progress"), state.cherry_pick_in_progress);
     object.insert(QStringLiteral("revert_in_progress"), state.revert_in_progress);
+    // Only while an am is stopped, as its line of the page: every other answer keeps its keys.
+    if (state.am_in_progress)
+        object.insert(QStringLiteral("am_in_progress"), true);
     object.insert(QStringLiteral("orig_head_available"), state.orig_head_available);
     object.insert(QStringLiteral("available_actions"), QJsonArray::fromStringList(rescueActions(state)));
     return object;

@@ -11,6 +11,29 @@
 
 namespace brantel::console {
 
+namespace {
+
+// The stopped am's note: no console command takes it on, so what git offers is said.
+QString amStoppedNote(const RescueState& state)
+{
+    QStringList commands;
+    for (const QString& command : amCommandsGitOffers(state))
+        commands.append(QLatin1Char('`') + command + QLatin1Char('`'));
+    return QStringLiteral("A `git am` session is stopped here, which is no rebase; git offers %1.")
+        .arg(commands.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QStringList amCommandsGitOffers(const RescueState& state)
+{
+    if (!state.am_in_progress)
+        return {};
+    if (state.am_patch_empty)
+        return {QStringLiteral("git am --skip"), QStringLiteral("git am --allow-empty"), QStringLiteral("git am --abort")};
+    return {QStringLiteral("git am --continue"), QStringLiteral("git am --skip"), QStringLiteral("git am --abort")};
+}
+
 QString resolveRevision(const QString& repoPath, const QString& revision, int timeoutSec)
 {
     if (revision.startsWith(QLatin1Char('-')))
@@ -42,8 +65,14 @@ bool collectRescueState(const QString& path, RescueState& out, QStringList& warn
         dir = QDir(out.repo_path).absoluteFilePath(dir);
     out.git_dir = cleanConsolePath(dir);
 
+    // As git tells them: "rebase-apply" holds either a stopped `git am` (with "applying") or a
+    // rebase of the apply backend.
     const QDir git(out.git_dir);
-    out.rebase_in_progress = git.exists(QStringLiteral("rebase-merge")) || git.exists(QStringLiteral("rebase-apply"));
+    const bool applyFolder = git.exists(QStringLiteral("rebase-apply"));
+    out.am_in_progress = applyFolder && git.exists(QStringLiteral("rebase-apply/applying"));
+    out.rebase_in_progress = git.exists(QStringLiteral("rebase-merge")) || (applyFolder && !out.am_in_progress);
+    const QFileInfo patch(git.filePath(QStringLiteral("rebase-apply/patch")));
+    out.am_patch_empty = out.am_in_progress && patch.exists() && patch.size() == 0;
     out.merge_head = resolveRevision(out.repo_path, QStringLiteral("MERGE_HEAD"), 10);
     out.cherry_pick_head = resolveRevision(out.repo_path, QStringLiteral("CHERRY_PICK_HEAD"), 10);
     out.revert_head = resolveRevision(out.repo_path, QStringLiteral("REVERT_HEAD"), 10);
@@ -54,8 +83,10 @@ bool collectRescueState(const QString& path, RescueState& out, QStringList& warn
     out.orig_head_available = !out.orig_head.isEmpty();
 
     if (!out.merge_in_progress && !out.rebase_in_progress && !out.cherry_pick_in_progress &&
-        !out.revert_in_progress && out.orig_head.isEmpty())
+        !out.revert_in_progress && !out.am_in_progress && out.orig_head.isEmpty())
         warnings.append(QStringLiteral("No active Git rescue state was detected."));
+    if (out.am_in_progress)
+        warnings.append(amStoppedNote(out));
     return true;
 }
 

@@ -71,10 +71,12 @@ void parsePorcelainV2Status(const QByteArray& output, WorkingTreeStatus& status)
 WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec) {
     WorkingTreeStatus status;
     // --no-optional-locks: reading the status must not rewrite the index of the repository.
+    // Renames are detected as the repository's status.renames and diff.renames say (git's
+    // default: on), so that the counts are those `git status` shows there.
     const GitProcessResult run = runGitProcess(
         repoPath,
         {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
-         QStringLiteral("-z"), QStringLiteral("--untracked-files=all"), QStringLiteral("--renames")},
+         QStringLiteral("-z"), QStringLiteral("--untracked-files=all")},
         timeoutSec, QString());
     const QStringList messages = gitMessageLines(run.stderrText);
     if (!run.ok) {
@@ -84,6 +86,12 @@ WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec)
     status.notes = messages;
     parsePorcelainV2Status(run.stdoutText.toUtf8(), status);
     return status;
+}
+
+QString gitRefusalReason(const QString& repoPath, int timeoutSec) {
+    const GitProcessResult run =
+        runGitProcess(repoPath, {QStringLiteral("rev-parse"), QStringLiteral("--git-dir")}, timeoutSec, QString());
+    return run.ok ? QString() : failureReason(gitMessageLines(run.stderrText), run.error);
 }
 
 } // namespace brantel::console

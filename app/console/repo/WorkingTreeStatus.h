@@ -33,9 +33,15 @@ struct WorkingTreeStatus {
 void parsePorcelainV2Status(const QByteArray& output, WorkingTreeStatus& status);
 
 // Runs git's status on the repository (untracked files listed one by one, renames between HEAD
-// and the index detected, no optional index write) and counts its entries. A failed run leaves
+// and the index detected unless the repository's status.renames or diff.renames turns them
+// off, no optional index write) and counts its entries. A failed run leaves
 // read false with git's message; git's warnings of a run that carried on go to notes.
 // Blocks for the run (at most timeoutSec); any thread.
 WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec);
+
+// Why git refuses to work in the repository at all (its configuration cannot be read or
+// parsed, it finds no repository there, ...), from a command that reads neither the index nor
+// the work tree; empty when git works there. Blocks for the run (at most timeoutSec).
+QString gitRefusalReason(const QString& repoPath, int timeoutSec);
 
 } // namespace brantel::console

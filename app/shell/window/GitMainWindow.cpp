@@ -452,18 +452,22 @@ bool GitMainWindow::waitForGitWorkBeforeQuit()
     const QString names = running.join(QStringLiteral(", "));
     if (statusBar())
         statusBar()->showMessage(tr("Brantel quits when the %1 has finished.").arg(names));
+    // The box does not wait for OK: a box's own event loop would hold up the work under it (the
+    // push waits for its thread in the events below this call). It goes when the work ends.
+    QPointer<QMessageBox> notice = brantel::prompts().notice(
+        this, QMessageBox::Information, tr("Git work in progress"),
+        tr("The %1 is still running. Brantel quits when it has finished, so that nothing is left half done.")
+            .arg(names));
     // Queued: the work's last step (its refresh, its window) runs before the process ends.
     QPointer<GitMainWindow> window(this);
-    brantel::GitWorkInProgress::whenIdle([window] {
+    brantel::GitWorkInProgress::whenIdle([window, notice] {
+        if (notice)
+            notice->close();
         QTimer::singleShot(0, qApp, [window] {
             if (window)
                 window->quit();
         });
     });
-    brantel::prompts().information(this, tr("Git work in progress"),
-                                   tr("The %1 is still running. Brantel quits when it has finished, so that nothing "
-                                      "is left half done.")
-                                       .arg(names));
     return true;
 }
 

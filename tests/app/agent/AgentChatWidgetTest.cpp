@@ -579,10 +579,13 @@ QJsonObject requestEvent(const QJsonObject& data)
                        {"timestamp", requestTime}, {"data", data}};
 }
 
-QJsonObject decisionEvent(const QJsonObject& decision)
+// A decision event; `marks` are further keys of its data (what the desktop adds to its own).
+QJsonObject decisionEvent(const QJsonObject& decision, const QJsonObject& marks = {})
 {
+    QJsonObject data = marks;
+    data.insert(QStringLiteral("decision"), decision);
     return QJsonObject{{"id", "evt-decision"}, {"run_id", "run-1"}, {"type", "approval.received"},
-                       {"timestamp", decisionTime}, {"data", QJsonObject{{"decision", decision}}}};
+                       {"timestamp", decisionTime}, {"data", data}};
 }
 
 // What a card shows, from its title down to its buttons: the rows between the meta line and the
@@ -643,6 +646,7 @@ TEST_F(AgentChatWidgetTest, RecordedApprovalCardsTellWhatWasProposedAndDecided)
         QJsonObject decision; // empty: undecided
         QString prompt;
         ShownCard want;
+        QJsonObject marks = {}; // further keys of the decision's data
     } cases[] = {
         {"pending push",
          {{"action", "push_current_branch"}, {"approval_id", "push_current_branch"}},
@@ -716,13 +720,37 @@ TEST_F(AgentChatWidgetTest, RecordedApprovalCardsTellWhatWasProposedAndDecided)
          QStringLiteral("commit"),
          {"Patch Approval Pending", "Approval is still pending. No patch has been applied.",
           asked + "  |  approval id: x  |  risk: live_repository_mutation", {}, rerun + QStringList{"Pending (off)"}}},
+        {"a commit still running when the program ended",
+         commitData,
+         QJsonObject{{"approved", true}, {"commit_message", " fix: as committed "}},
+         QStringLiteral("commit"),
+         {"Commit Approved", "Approved by user. Brantel ended before the commit's outcome was saved: check the repository.",
+          decided + "  |  approval id: commit_current_changes  |  risk: " + commitRisk,
+          {"ApprovalStatus", "ApprovalCommitMessage"}, rerun + QStringList{"Approved (off)"}},
+         {{"live_action_state", "running"}}},
+        {"a rejection the agent server did not take",
+         {{"action", "push_current_branch"}, {"approval_id", "push-8"}},
+         QJsonObject{{"approved", false}},
+         QStringLiteral("push"),
+         {"Push Rejected", "Rejected by user. No commits were pushed. AgentServer has not recorded this decision yet.",
+          decided + "  |  approval id: push-8  |  risk: live_repository_push", {},
+          rerun + QStringList{"Rejected (off)", "Send Decision Again"}},
+         {{"server_submission", "pending"}}},
+        {"a rejection the agent server took",
+         {{"action", "push_current_branch"}, {"approval_id", "push-9"}},
+         QJsonObject{{"approved", false}},
+         QStringLiteral("push"),
+         {"Push Rejected", "Rejected by user. No commits were pushed.",
+          decided + "  |  approval id: push-9  |  risk: live_repository_push", {}, rerun + QStringList{"Rejected (off)"}},
+         {{"server_submission", "sent"}}},
     };
     AgentChatWidget panel;
     panel.setRepositoryPath(home->folder(QStringLiteral("recorded")));
     waitForHistory(panel);
     AgentChatWidgetProbe::clearEmptyState(panel);
     for (const Case& c : cases) {
-        AgentChatWidgetProbe::appendRecorded(panel, requestEvent(c.data), c.decision.isEmpty() ? QJsonObject() : decisionEvent(c.decision),
+        AgentChatWidgetProbe::appendRecorded(panel, requestEvent(c.data),
+                                             c.decision.isEmpty() ? QJsonObject() : decisionEvent(c.decision, c.marks),
                                              c.prompt);
         QFrame* card = qobject_cast<QFrame*>(cardWidgets(panel).last());
         ASSERT_NE(card, nullptr) << c.name;

@@ -38,7 +38,9 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace brantel;
 using namespace brantel::test;
@@ -362,6 +364,26 @@ protected:
         return child<QWidget>(panel, "ConversationContainer")->findChildren<QFrame*>(QStringLiteral("ApprovalCard"));
     }
 
+    // A pre-commit hook that runs `before`, waits for the gate file (at most a minute), then runs
+    // `after`.
+    static void holdCommits(const QString& repo, const QString& gate, const QByteArray& before = {},
+                            const QByteArray& after = {})
+    {
+        writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
+                        before + "i=0\nwhile [ ! -e " + shellQuoted(gate) +
+                            " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n" + after);
+    }
+
+    // The panel's card for "please commit my changes" in the repository, or null.
+    static QFrame* askForACommit(AgentChatWidget& panel, const QString& repo)
+    {
+        panel.setRepositoryPath(repo);
+        waitForHistory(panel);
+        ask(panel, QStringLiteral("please commit my changes"));
+        EXPECT_TRUE(waitIdle(panel));
+        return approvalCards(panel).value(0);
+    }
+
     static QJsonArray savedEvents(const QString& repo)
     {
         const QList<Agentic::AgentRunResult> runs = Agentic::AgentRuntimeService::listSavedRuns(repo, 12);
@@ -583,16 +605,10 @@ TEST_F(AgentCommitApprovalTest, AnUndecidedRequestIsApprovedOnANewPanelAndComesB
 TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelLeavesTheCommitAlone)
 {
     const QString repo = commitFixture(QStringLiteral("slow"));
-    // A pre-commit hook that waits for its gate file (at most a minute).
     const QString gate = repo + QStringLiteral(".gate");
-    writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
-                    "i=0\nwhile [ ! -e " + shellQuoted(gate) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    holdCommits(repo, gate);
     auto* panel = new AgentChatWidget();
-    panel->setRepositoryPath(repo);
-    waitForHistory(*panel);
-    ask(*panel, QStringLiteral("please commit my changes"));
-    ASSERT_TRUE(waitIdle(*panel));
-    QFrame* card = approvalCards(*panel).value(0);
+    QFrame* card = askForACommit(*panel, repo);
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
     EXPECT_EQ(card->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).value(0)->text(),
@@ -607,28 +623,67 @@ TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelL
     EXPECT_FALSE(child<QPushButton>(*panel, "AskButton")->isEnabled());
     EXPECT_FALSE(child<QPlainTextEdit>(*panel, "PromptEdit")->isEnabled());
 
-    // The panel goes while the hook holds the commit; the commit is made all the same.
+    // The panel goes while the hook holds the commit; the commit is made all the same, and its
+    // decision is saved by the commit's own thread.
     const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     delete panel;
     open(gate);
     ASSERT_TRUE(QTest::qWaitFor([&] { return git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD~1")}) == oldHead; },
                                 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedEvents(repo).size() == 2; }, 20000)) << "the decision is saved";
     QTest::qWait(300); // the outcome arrives and finds no panel
-    EXPECT_EQ(savedEvents(repo).size(), 1) << "no panel recorded the decision";
+    const QString head = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    EXPECT_EQ(savedEvents(repo)[1].toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("decision"))
+                  .toObject().value(QStringLiteral("commit_sha")).toString(),
+              head);
 
-    // Revived on a new panel, the undecided request no longer matches the repository.
+    // On a new panel the request is approved: nothing to approve or reject again.
     AgentChatWidget revived;
     revived.setRepositoryPath(repo);
     waitForHistory(revived);
     QFrame* again = approvalCards(revived).value(0);
     ASSERT_NE(again, nullptr);
-    const QString head = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
-    QTest::mouseClick(cardButton(again, QStringLiteral("Approve")), Qt::LeftButton);
-    ASSERT_TRUE(waitIdle(revived));
-    EXPECT_TRUE(statusText(revived).startsWith(QStringLiteral("Approved commit failed: The repository changed")))
-        << statusText(revived).toStdString();
-    EXPECT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
+    EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("AssistantTitle"))->text(), QStringLiteral("Commit Approved"));
+    EXPECT_EQ(again->findChildren<QLabel*>(QStringLiteral("ApprovalStatus")).value(0)->text(),
+              QStringLiteral("Approved by user and committed locally as %1.").arg(head.left(12)));
+    EXPECT_EQ(cardButton(again, QStringLiteral("Approve")), nullptr);
+    EXPECT_EQ(cardButton(again, QStringLiteral("Reject")), nullptr);
     EXPECT_TRUE(cardButton(again, QStringLiteral("Re-run"))->isEnabled());
+}
+
+// The program's end after its event loop (the tray's Quit): the approved commit's git work is
+// waited for past the bound the analyst's jobs get, and its thread saves the decision.
+TEST_F(AgentCommitApprovalTest, TheEndOfTheProgramWaitsForAnApprovedCommitAndKeepsItsDecision)
+{
+    const QString repo = commitFixture(QStringLiteral("ending"));
+    const QString gate = repo + QStringLiteral(".gate");
+    const QString started = repo + QStringLiteral(".started");
+    holdCommits(repo, gate, ": > " + shellQuoted(started) + "\n");
+    const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    AgentChatWidget panel;
+    QFrame* card = askForACommit(panel, repo);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(cardButton(card, QStringLiteral("Approve")), Qt::LeftButton);
+    // The hook is let go well after the 100 ms the end gives the other jobs.
+    std::thread opener([started, gate] {
+        for (int i = 0; i < 1200 && !QFileInfo::exists(started); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        QFile file(gate);
+        (void)file.open(QIODevice::WriteOnly);
+    });
+    ASSERT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), oldHead);
+    const bool finished = Agentic::finishAgentJobs(100);
+    opener.join();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD~1")}), oldHead) << "the commit was made";
+    const QJsonArray events = savedEvents(repo);
+    ASSERT_EQ(events.size(), 2) << "its decision was saved";
+    EXPECT_EQ(events[1].toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("decision")).toObject()
+                  .value(QStringLiteral("commit_sha")).toString(),
+              git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}));
+    Agentic::resumeAgentJobsForTesting();
+    ASSERT_TRUE(waitIdle(panel)); // the outcome still posted reaches the panel
 }
 
 // While an approved commit runs, a second request arrives (as from the agent server): its
@@ -639,16 +694,10 @@ TEST_F(AgentCommitApprovalTest, OnlyTheLiveCardDecidesAndOneApprovedActionRunsAt
     ScriptedPrompts prompts;
     const QString repo = commitFixture(QStringLiteral("two-cards"));
     const QString gate = repo + QStringLiteral(".gate");
-    writeExecutable(repo + QStringLiteral("/.git/hooks/pre-commit"),
-                    "i=0\nwhile [ ! -e " + shellQuoted(gate) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
-                    "echo 'hook says no' >&2\nexit 1\n");
+    holdCommits(repo, gate, {}, "echo 'hook says no' >&2\nexit 1\n");
     const QString oldHead = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     AgentChatWidget panel;
-    panel.setRepositoryPath(repo);
-    waitForHistory(panel);
-    ask(panel, QStringLiteral("please commit my changes"));
-    ASSERT_TRUE(waitIdle(panel));
-    QFrame* first = approvalCards(panel).value(0);
+    QFrame* first = askForACommit(panel, repo);
     ASSERT_NE(first, nullptr);
     QTest::mouseClick(cardButton(first, QStringLiteral("Approve")), Qt::LeftButton);
     ASSERT_FALSE(cardButton(first, QStringLiteral("Approve"))->isEnabled());

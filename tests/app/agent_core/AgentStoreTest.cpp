@@ -7,13 +7,12 @@
 #include <QJsonArray>
 #include <QProcess>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <optional>
 
 #include "AgentIdentifiers.h"
 #include "AgentJsonFile.h"
 #include "AgentStore.h"
+#include "FileOverrides.h"
 #include "TestPaths.h"
 
 using namespace Agentic;
@@ -53,32 +52,7 @@ QJsonObject event(const QString& id, const QString& type, const QString& timesta
     return object;
 }
 
-// Root may write anything: for the length of a test it gives up the capabilities that pass over
-// file modes, so that a read-only folder is read-only for it too. Capabilities belong to the
-// thread, and the store writes on the calling thread.
-class WithoutFileOverrides {
-public:
-    WithoutFileOverrides() {
-        if (::geteuid() != 0)
-            return;
-        if (::syscall(SYS_capget, &header, saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
-        const unsigned mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
-        reduced[0].effective &= ~mask;
-        active = ::syscall(SYS_capset, &header, reduced) == 0;
-    }
-    ~WithoutFileOverrides() {
-        if (active)
-            ::syscall(SYS_capset, &header, saved);
-    }
-    bool effective() const { return ::geteuid() != 0 || active; }
-
-private:
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved[2] = {};
-    bool active = false;
-};
+using brantel::test::WithoutFileOverrides;
 
 TEST_F(AgentStoreTest, ABundleHoldsItsTenFilesAndTheStoreIsOwnerOnly) {
     const AgentDefinition definition = AgentStore::defaultDefinition();
@@ -291,6 +265,82 @@ TEST_F(AgentStoreTest, ARunIdHandedOutAgainGetsAFolderOfItsOwn) {
     EXPECT_TRUE(readDocument(runs + "/r1/result.json").object()["approval_events"].toArray().isEmpty());
 }
 
+// A folder of the run id that holds no readable run of its own (its result.json gone, damaged,
+// another JSON form, unreadable) is still another run's: a new run goes to a folder of its own
+// and leaves every file there as it was.
+TEST_F(AgentStoreTest, AnExistingRunFolderIsNeverWrittenOverWhateverItsResult) {
+    const QString runs = runsRoot();
+    struct Case {
+        const char* what;
+        const char* result; // nullptr: no result.json
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"no result.json", nullptr, false},
+        {"not JSON", "{\"run\": ", false},
+        {"a top-level array", "[1, 2]", false},
+        {"an empty object", "{}", false},
+        {"unreadable", "{\"run\": {\"id\": \"r\"}}", true},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QStringLiteral("kept-%1").arg(++serial);
+        const QString folder = runs + "/" + id;
+        ASSERT_TRUE(makeAgentStoreFolder(folder));
+        writeBytes(folder + "/answer.md", "the other run's answer");
+        writeBytes(folder + "/messages.json", "[\"the other run's messages\"]");
+        if (c.result)
+            writeBytes(folder + "/result.json", c.result);
+        if (c.unreadable) {
+            ASSERT_EQ(::chmod(QFile::encodeName(folder + "/result.json").constData(), 0), 0);
+        }
+        const QStringList before = treeOf(folder);
+        const QByteArray messages = readBytes(folder + "/messages.json");
+
+        std::optional<WithoutFileOverrides> readOnly;
+        if (c.unreadable && !readOnly.emplace().effective())
+            continue; // root reads a mode 0 file: the case is the damaged one above
+        EXPECT_EQ(AgentStore::writeRunBundle(sampleRun(id, "/work/repo", "2026-01-01T00:00:00.000Z")), folder + "-2");
+        EXPECT_EQ(treeOf(folder), before);
+        EXPECT_EQ(readBytes(folder + "/messages.json"), messages);
+        EXPECT_TRUE(QFileInfo::exists(folder + "-2/result.json"));
+    }
+}
+
+// A decision saved before its action ran is replaced by its outcome, or taken out, by its id in
+// the run that asked for it; an event the run does not hold changes nothing.
+TEST_F(AgentStoreTest, ASavedDecisionIsReplacedOrTakenOutByItsId) {
+    ASSERT_FALSE(AgentStore::writeRunBundle(sampleRun("r1", "/work/repo", "2026-01-01T00:00:00.000Z")).isEmpty());
+    const QString folder = runsRoot() + "/r1";
+    const QJsonObject request = event("evt-1", "approval.requested", "t1", "ap-1");
+    QJsonObject running = event("evt-2", "approval.received", "t2", "ap-1");
+    running.insert("data", QJsonObject{{"approval_id", "ap-1"}, {"live_action_state", "running"}});
+    ASSERT_TRUE(AgentStore::recordApprovalEvent("r1", request));
+    ASSERT_TRUE(AgentStore::recordApprovalEvent("r1", running));
+    const auto events = [&folder] {
+        const QJsonArray stored = readDocument(folder + "/result.json").object()["approval_events"].toArray();
+        EXPECT_EQ(readDocument(folder + "/approval_events.json").array(), stored);
+        return stored;
+    };
+
+    QJsonObject ran = running;
+    ran.insert("data", QJsonObject{{"approval_id", "ap-1"}, {"decision", QJsonObject{{"commit_sha", "abc"}}}});
+    EXPECT_TRUE(AgentStore::replaceApprovalEvent(" r1 ", ran));
+    EXPECT_EQ(events(), (QJsonArray{request, ran}));
+
+    const QByteArray kept = readBytes(folder + "/result.json");
+    EXPECT_FALSE(AgentStore::replaceApprovalEvent("r1", event("evt-9", "approval.received", "t9", "ap-1")));
+    EXPECT_FALSE(AgentStore::removeApprovalEvent("r1", event("", "approval.received", "t2", "ap-1")))
+        << "an event without id names none";
+    EXPECT_FALSE(AgentStore::removeApprovalEvent("unknown", ran));
+    EXPECT_EQ(readBytes(folder + "/result.json"), kept);
+    EXPECT_FALSE(QFileInfo::exists(runsRoot() + "/unknown"));
+
+    EXPECT_TRUE(AgentStore::removeApprovalEvent("r1", ran));
+    EXPECT_EQ(events(), QJsonArray{request});
+}
+
 TEST_F(AgentStoreTest, RunIdsThatAreNoPlainFolderNameAreRefused) {
     ASSERT_FALSE(runsRoot().isEmpty());
     const QStringList before = treeOf(home->path());
@@ -345,7 +395,8 @@ TEST_F(AgentStoreTest, LinksOutOfTheStoreAreNeitherReadNorRewritten) {
     EXPECT_EQ(WarningCapture::lines().size(), 2u);
     EXPECT_FALSE(AgentStore::recordApprovalEvent("r1", event("e", "approval.requested", "t", "a")));
     EXPECT_FALSE(AgentStore::recordApprovalEvent("r2", event("e", "approval.requested", "t", "a")));
-    EXPECT_EQ(AgentStore::writeRunBundle(sampleRun("r1", "/work/repo", "t1")), "");
+    // The folder whose result.json is a link is another run's: the new run gets a folder of its own.
+    EXPECT_EQ(AgentStore::writeRunBundle(sampleRun("r1", "/work/repo", "t1")), runs + "/r1-2");
     EXPECT_EQ(AgentStore::writeRunBundle(sampleRun("r2", "/work/repo", "t1")), "");
     EXPECT_EQ(readBytes(outside + "/result.json"), target);
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"result.json"});

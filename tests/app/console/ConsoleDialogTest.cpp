@@ -96,22 +96,26 @@ TEST_F(ConsoleDialogTest, ChannelsReachTheirPagesThroughTheEventLoop) {
 }
 
 TEST_F(ConsoleDialogTest, StatusBarMirrorsErrorsUtf8OnOneLineUntilSwitchedOff) {
+    // The line breaks of a message separate its words on the one line.
+    Vantorel::Log::error(Vantorel::Str("Unable to Push to remote:\norigin\n\nbranch:main\n"));
+    QApplication::processEvents();
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Unable to Push to remote: origin branch:main");
     Vantorel::Log::error(Vantorel::Str("Grüße\nmit ✓\n"));
     QApplication::processEvents();
-    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8("Grüßemit ✓"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8("Grüße mit ✓"));
 
     // Engine traces stay on their pages.
     Vantorel::Log::infof("GUIRevNode::drawIcon end type=%d\n", 1);
     Vantorel::Log::warning(Vantorel::Str("FontMap::glyph missing glyph 322 for font arial\n"));
     Vantorel::Log::debug(Vantorel::Str("debug trace\n"));
     QApplication::processEvents();
-    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8("Grüßemit ✓"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8("Grüße mit ✓"));
     EXPECT_TRUE(page("Info").contains("GUIRevNode::drawIcon end"));
 
     setConsoleStatusMirror(false);
     Vantorel::Log::error(Vantorel::Str("later\n"));
     QApplication::processEvents();
-    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8("Grüßemit ✓"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8("Grüße mit ✓"));
     EXPECT_TRUE(page("Error").endsWith("later\n"));
 }
 

@@ -203,6 +203,63 @@ TEST_F(ConsoleExecutorTest, PromptPathGetsUnknownInputLlamaArgumentsAndTheTestLi
     EXPECT_EQ(logged.count("Error loading AI Llama model\n"), 1);
 }
 
+// Headless, what names no command or carries an option its command does not take fails before
+// anything runs; what a handler declares it reads passes; only `llama` reaches the model.
+TEST_F(ConsoleExecutorTest, HeadlessRefusesUnknownCommandsAndOptionsBeforeAnyHandlerRuns) {
+    QStringList prompts;
+    executor.setPromptHandler([&](const QString& prompt) { prompts.append(prompt); });
+    int handled = 0;
+    executor.setHandler("repo status", [&](const ConsoleCommandCall& call) {
+        ++handled;
+        emitConsoleResult(call.output, call.spec.name, consoleScopeText(call.spec.scope), {}, {}, "done", {}, {},
+                          true);
+        return true;
+    });
+    executor.setHeadless(true);
+
+    const QJsonObject unknown = envelope("repo stats --repo /r --json");
+    EXPECT_FALSE(unknown.value("ok").toBool(true));
+    EXPECT_EQ(unknown.value("command").toString(), "repo stats");
+    EXPECT_EQ(texts(unknown.value("errors")), QStringList{"No registered command matched `repo stats`."});
+    EXPECT_TRUE(executor.lastCommandFailed());
+
+    struct Row {
+        const char* line;
+        QStringList unknownOptions;
+        int errors;
+    };
+    const std::vector<Row> refused = {
+        {"repo status --bogusflag --json", {"--bogusflag"}, 1},
+        {"repo status --zeta --alpha=1 --json", {"--alpha", "--zeta"}, 2},
+        {"repo status --format YAML", {}, 1},
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.line);
+        const QStringList logged = run(row.line);
+        ASSERT_EQ(logged.size(), 2);
+        EXPECT_TRUE(executor.lastCommandFailed());
+        const QJsonObject object = QJsonDocument::fromJson(logged.at(1).toUtf8()).object();
+        if (object.isEmpty()) {
+            EXPECT_TRUE(logged.at(1).contains("- `--format YAML` is no output format")) << logged.at(1).toStdString();
+            continue;
+        }
+        EXPECT_EQ(texts(object.value("data").toObject().value("unknown_options")), row.unknownOptions);
+        EXPECT_EQ(texts(object.value("errors")).size(), row.errors);
+    }
+    EXPECT_EQ(handled, 0);
+
+    // The last format given counts: "--format yaml --json" asks for JSON.
+    run("repo status --repo /r --verbose --quiet --format yaml --human --json");
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(executor.lastCommandFailed());
+    executor.acceptOptions("repo status", {"bogusflag"});
+    run("repo status --bogusflag");
+    EXPECT_EQ(handled, 2);
+
+    run("llama tell me");
+    EXPECT_EQ(prompts, QStringList{"tell me"});
+}
+
 TEST_F(ConsoleExecutorTest, UrlUserInfoNeverReachesTheLog) {
     const QStringList logged = run("repo status --repo https://alice:s3cr%40t@example.com/x.git");
     ASSERT_FALSE(logged.isEmpty());

@@ -121,7 +121,8 @@ TEST(ConsoleHelpPages, GuidePadsEachGroupToItsWidestUsageOverTheWholeTable) {
                            "`help <command>` for focused details.",
                            "  Use `search <term>` to discover commands by capability.",
                            "  Run with `-command <line>` and `-exitaftercommands`, Brantel exits with code 1 "
-                           "when any command failed (a result with `ok` false), else 0."}));
+                           "when any command failed (a result with `ok` false), else 0; there a line that names "
+                           "no command, or an option its command does not take, is a failed command."}));
 }
 
 TEST(ConsoleHelpPages, HelpPageOfOneCommand) {

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -116,13 +117,15 @@ protected:
     }
 
     // git's own answer, under the same capabilities as the program.
-    static brantel::test::GitOutput gitStatus(const QString& repo) {
+    static brantel::test::GitOutput gitAsTheProgram(const QString& repo, const QStringList& arguments) {
         QProcess git;
-        git.start("setpriv", withoutReadOverride + QStringList{"git", "-C", repo, "--no-optional-locks", "status",
-                                                               "--porcelain=v2", "--untracked-files=all"});
+        git.start("setpriv", withoutReadOverride + QStringList{"git", "-C", repo} + arguments);
         EXPECT_TRUE(git.waitForFinished(30000));
         return {git.exitCode(), QString::fromUtf8(git.readAllStandardOutput()),
                 QString::fromUtf8(git.readAllStandardError())};
+    }
+    static brantel::test::GitOutput gitStatus(const QString& repo) {
+        return gitAsTheProgram(repo, {"--no-optional-locks", "status", "--porcelain=v2", "--untracked-files=all"});
     }
 
     brantel::test::TempHome home;
@@ -172,6 +175,14 @@ TEST_F(ConsoleRepoHeadlessTest, RepoStatusAgreesWithGitOnUnreadableAndDamagedRep
          "git checkout -q -b o && echo o > a && git commit -qam o && git checkout -q main && echo m > a && "
          "git commit -qam m && (git merge -q o > /dev/null 2>&1 || true)",
          0, "u UU", true, false, "1 conflicts", ""},
+        // Renames are found as the repository says: status.renames, else diff.renames.
+        {"status-renames-off", "git config status.renames false && git mv a z", 0, "1 A.", true, false,
+         "1 added, 1 staged deleted", ""},
+        {"diff-renames-off", "git config diff.renames false && git mv a z", 0, "1 D.", true, false,
+         "1 added, 1 staged deleted", ""},
+        {"status-renames-over-diff-renames",
+         "git config diff.renames false && git config status.renames true && git mv a z", 0, "2 R.", true, false,
+         "1 renamed", ""},
     };
     QStringList commands;
     std::vector<QString> paths;
@@ -431,6 +442,335 @@ TEST_F(ConsoleRepoHeadlessTest, RelativeRemoteUrlIsTheRepositorys) {
     EXPECT_EQ(data.value("remote_url").toString(), "../origin.git");
     EXPECT_TRUE(data.value("live_remote_accessible").toBool()) << program.answers.at(0).text.toStdString();
     EXPECT_EQ(data.value("sync_state").toString(), "Already up-to-date");
+}
+
+} // namespace
+
+namespace {
+
+// Where git refuses every command (its configuration unreadable or unparsable), no command
+// answers for the repository: each fails with git's reason, as `repo status` does.
+TEST_F(ConsoleRepoHeadlessTest, EveryCommandFailsWithGitsReasonWhereGitRefusesTheRepository) {
+    struct Row {
+        const char* name;
+        const char* setup;
+        const char* gitSays; // git's verdict
+        const char* error;   // in every command's error
+    };
+    const std::vector<Row> rows = {
+        {"unreadable-config", "chmod 000 .git/config", "fatal: unable to access '.git/config': Permission denied",
+         "fatal: unable to access '.git/config': Permission denied"},
+        // libgit2 refuses it too, in its own words for git's "bad config line".
+        {"unparsable-config", "printf '[core\\n' >> .git/config", "fatal: bad config line",
+         "failed to parse config file: missing ']' in section header (in "},
+    };
+    const QStringList asked{"repo status", "sync status", "remote list", "stash list", "branch list"};
+    QStringList commands;
+    QStringList repos;
+    for (const Row& row : rows) {
+        const QString repo = fixture(row.name);
+        shell(repo, "git remote add origin https://example.com/o.git && git stash list && " + QString(row.setup));
+        const brantel::test::GitOutput git = gitAsTheProgram(repo, {"remote"});
+        EXPECT_EQ(git.exitCode, 128) << row.name;
+        EXPECT_TRUE(git.err.contains(row.gitSays)) << row.name << ": " << git.err.toStdString();
+        repos << repo;
+        for (const QString& command : asked)
+            commands << command + " --repo " + repo + " --json";
+    }
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < asked.size(); ++c) {
+            SCOPED_TRACE(std::string(rows.at(r).name) + ": " + asked.at(c).toStdString());
+            const QJsonObject& envelope = program.answers.at(r * asked.size() + c).envelope;
+            EXPECT_FALSE(envelope.value("ok").toBool(true)) << program.answers.at(r * asked.size() + c).text.toStdString();
+            const QStringList errors = texts(envelope.value("errors"));
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.first().startsWith("Could not open repository `" + repos.at(r) + "`. "))
+                << errors.first().toStdString();
+            EXPECT_TRUE(errors.first().contains(rows.at(r).error)) << errors.first().toStdString();
+            EXPECT_TRUE(errors.first().contains(".git/config")) << errors.first().toStdString();
+            EXPECT_FALSE(envelope.value("data").toObject().contains("remotes"));
+        }
+    }
+    EXPECT_EQ(program.exitCode, 1);
+}
+
+// A mistyped command, an option its command does not take and an unknown output format are
+// failed commands that name the mistake, and nothing of them runs: the local model gets no
+// prompt and the branch stays. Options a command does take, beyond its usage line, still pass.
+TEST_F(ConsoleRepoHeadlessTest, HeadlessMistakesAreFailedCommandsThatNameThem) {
+    const QString repo = fixture("typos");
+    shell(repo, "git branch other");
+    struct Row {
+        QString command;
+        const char* named;      // the envelope's "command"
+        QStringList unknown;    // data "unknown_options" ({} for an unknown command)
+        const char* error;      // contained in the one error
+    };
+    const std::vector<Row> rows = {
+        {"repo stats --repo " + repo + " --json", "repo stats", {}, "No registered command matched `repo stats`."},
+        {"repo status --repo " + repo + " --bogusflag --json", "repo status", {"--bogusflag"},
+         "`repo status` has no option `--bogusflag`. Usage: repo status [--repo <path>] [--format human|json]"},
+        {"branch switch other --repo " + repo + " --dryrun --json", "branch switch", {"--dryrun"},
+         "`branch switch` has no option `--dryrun`."},
+        {"help --repo " + repo + " --json", "help", {"--repo"}, "`help` has no option `--repo`."},
+    };
+    QStringList commands;
+    for (const Row& row : rows)
+        commands << row.command;
+    commands << "repo status --repo " + repo + " --format yaml";
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        SCOPED_TRACE(row.command.toStdString());
+        const QJsonObject& envelope = program.answers.at(i).envelope;
+        EXPECT_FALSE(envelope.value("ok").toBool(true)) << program.answers.at(i).text.toStdString();
+        EXPECT_EQ(envelope.value("command").toString(), row.named);
+        const QStringList errors = texts(envelope.value("errors"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains(row.error)) << errors.first().toStdString();
+        if (!row.unknown.isEmpty()) {
+            EXPECT_EQ(texts(envelope.value("data").toObject().value("unknown_options")), row.unknown);
+        }
+    }
+    const QString yaml = program.answers.back().text;
+    EXPECT_TRUE(yaml.contains("Errors:\n- `--format yaml` is no output format: use `--format human` or `--format json`."))
+        << yaml.toStdString();
+    EXPECT_FALSE(yaml.contains("Repo Status")) << yaml.toStdString();
+    EXPECT_FALSE(program.out.contains("Failed to load model")) << program.out.toStdString();
+    EXPECT_EQ(RepoBuilder(repo).git({"symbolic-ref", "--short", "HEAD"}), "main");
+    EXPECT_EQ(program.exitCode, 1);
+
+    // What the commands read beyond their usage lines, and the options of the output form.
+    const QStringList fine{
+        "repo status --repo " + repo + " --verbose --quiet --human",
+        "repo status --repo " + repo + " --format=JSON",
+        "fleet status --repo " + repo + " --clean --json",
+        "automation runs --repo " + repo + " --limit 3 --json",
+        "branch switch other --repo " + repo + " --dry-run --timeout 5 --json",
+        "help repo status --json",
+    };
+    const ProgramRun accepted = run(fine);
+    ASSERT_EQ(accepted.answers.size(), size_t(fine.size()));
+    for (size_t i = 0; i < accepted.answers.size(); ++i) {
+        SCOPED_TRACE(fine.at(i).toStdString());
+        EXPECT_FALSE(accepted.answers.at(i).text.contains("has no option")) << accepted.answers.at(i).text.toStdString();
+    }
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.out.toStdString();
+}
+
+// From any folder of the work tree, as git does, `remote list` finds the repository and its URLs.
+TEST_F(ConsoleRepoHeadlessTest, RemoteListFromASubfolderGivesTheUrlsGitGives) {
+    const QString repo = fixture("remotes");
+    shell(repo, "git remote add origin ../origin.git && git remote add backup https://example.com/b.git && "
+                "mkdir -p d/e && echo x > d/e/f && git add d && git commit -qm d");
+    const QStringList targets{repo, repo + "/d", repo + "/d/e"};
+    QStringList commands;
+    for (const QString& target : targets)
+        commands << "remote list --repo " + target + " --json";
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(targets.size()));
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets.at(i).toStdString());
+        const QJsonArray remotes = program.answers.at(i).envelope.value("data").toObject().value("remotes").toArray();
+        ASSERT_EQ(remotes.size(), 2) << program.answers.at(i).text.toStdString();
+        for (const QJsonValue& remote : remotes) {
+            const QString name = remote.toObject().value("name").toString();
+            const brantel::test::GitOutput git = gitAsTheProgram(targets.at(i), {"remote", "get-url", name});
+            ASSERT_EQ(git.exitCode, 0) << git.err.toStdString();
+            EXPECT_EQ(remote.toObject().value("url"), QJsonValue(git.out.trimmed())) << name.toStdString();
+        }
+    }
+}
+
+// Every row: an operation stopped in the fixture, and what `git status` offers for it. A stopped
+// `git am` is no rebase: the console offers no rebase abort (which git refuses there) but names
+// git's own commands; a rebase of either backend is offered its abort.
+TEST_F(ConsoleRepoHeadlessTest, RescueStatusTellsAStoppedAmFromARebase) {
+    const char* diverge = "git checkout -q -b o && echo o > a && git commit -qam o && git checkout -q main && "
+                          "echo m > a && git commit -qam m && ";
+    struct Row {
+        const char* name;
+        QString setup;
+        bool am;
+    };
+    const std::vector<Row> rows = {
+        {"am-conflict", QString(diverge) + "git format-patch -q -1 o -o ../am-conflict.patches && "
+                                           "(git am -q ../am-conflict.patches/*.patch > /dev/null 2>&1 || true)",
+         true},
+        {"am-empty-patch", "git commit -q --allow-empty -m e && git format-patch -q --always -1 -o ../am-empty.patches && "
+                           "git reset -q --hard HEAD~1 && (git am -q ../am-empty.patches/*.patch > /dev/null 2>&1 || true)",
+         true},
+        {"rebase-apply", QString(diverge) + "git checkout -q o && (git rebase -q --apply main > /dev/null 2>&1 || true)",
+         false},
+        {"rebase-merge", QString(diverge) + "git checkout -q o && (git rebase -q --merge main > /dev/null 2>&1 || true)",
+         false},
+    };
+    const QRegularExpression offered("\"(git (?:am|rebase) --[a-z-]+)\"");
+    QStringList commands;
+    QList<QStringList> gitOffers;
+    QStringList repos;
+    for (const Row& row : rows) {
+        const QString repo = fixture(row.name);
+        shell(repo, row.setup);
+        const brantel::test::GitOutput git = gitAsTheProgram(repo, {"status"});
+        QStringList offers;
+        for (auto match = offered.globalMatch(git.out); match.hasNext();)
+            offers << match.next().captured(1);
+        EXPECT_TRUE(git.out.contains(row.am ? "You are in the middle of an am session." : "rebas"))
+            << row.name << ": " << git.out.toStdString();
+        EXPECT_FALSE(offers.isEmpty()) << row.name << ": " << git.out.toStdString();
+        gitOffers << offers;
+        repos << repo;
+        commands << "rescue status --repo " + repo + " --json" << "rescue abort-rebase --repo " + repo + " --dry-run --json";
+    }
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        SCOPED_TRACE(row.name);
+        const QJsonObject status = program.answers.at(2 * i).envelope;
+        const QJsonObject data = status.value("data").toObject();
+        ASSERT_TRUE(status.value("ok").toBool()) << program.answers.at(2 * i).text.toStdString();
+        const QStringList actions = texts(data.value("available_actions"));
+        const QString warnings = texts(status.value("warnings")).join("\n");
+        EXPECT_EQ(data.value("rebase_in_progress").toBool(), !row.am);
+        EXPECT_EQ(data.value("am_in_progress").toBool(), row.am);
+        EXPECT_EQ(actions.contains("rescue abort-rebase"), gitOffers.at(i).contains("git rebase --abort")) << actions.join(", ").toStdString();
+        for (const QString& offer : gitOffers.at(i)) {
+            if (offer.startsWith("git am")) {
+                EXPECT_TRUE(warnings.contains("`" + offer + "`")) << offer.toStdString() << " in " << warnings.toStdString();
+            }
+        }
+        if (row.am) {
+            EXPECT_TRUE(actions.isEmpty()) << actions.join(", ").toStdString();
+            EXPECT_TRUE(program.answers.at(2 * i).text.contains("\"am_in_progress\": true"));
+        }
+        // The abort of a rebase is refused where none is; a stopped am is named with its way out.
+        const QJsonObject abort = program.answers.at(2 * i + 1).envelope;
+        EXPECT_EQ(abort.value("ok").toBool(), !row.am) << program.answers.at(2 * i + 1).text.toStdString();
+        if (row.am) {
+            EXPECT_TRUE(texts(abort.value("errors")).join("\n").contains("git am --abort"))
+                << program.answers.at(2 * i + 1).text.toStdString();
+            EXPECT_TRUE(QFile::exists(repos.at(i) + "/.git/rebase-apply/applying"));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every row: a clone of origin in some upstream state, git's own verdict on its upstream
+// (`for-each-ref` %(upstream) and %(upstream:track)), and `sync status`: ahead and behind are
+// git's counts where git has an upstream to count against, and null where nothing can be
+// counted. The tracking ref is the one the remote's fetch refspec maps the upstream to.
+TEST_F(ConsoleRepoHeadlessTest, SyncStatusCountsAgainstTheUpstreamGitResolves) {
+    const QString root = home.folder("upstreams");
+    RepoBuilder origin(root + "/origin.git", true);
+    {
+        RepoBuilder seed(root + "/seed");
+        seed.file("a", "a\n").commitAll("first");
+        seed.remote("origin", origin.path());
+        seed.git({"push", "-q", "origin", "main", "main:feature", "main:other"});
+        seed.file("o", "o\n").commitAll("other's own");
+        seed.git({"push", "-q", "origin", "main:other"});
+    }
+    const char* ahead = "echo x > x && git add x && git commit -qm ahead";
+    struct Row {
+        const char* name;
+        QString setup; // in a fresh clone of origin on main, tracking origin/main
+        QJsonValue ahead;
+        QJsonValue behind;
+        const char* state;
+    };
+    const QJsonValue null(QJsonValue::Null);
+    const std::vector<Row> rows = {
+        {"in-sync", "true", 0, 0, "Already up-to-date"},
+        {"ahead-of-reachable", ahead, 1, 0, "Ahead by 1"},
+        // Fetched into refs/remotes/mirror/ only; refs/remotes/origin/main, left at HEAD, is no
+        // tracking ref of git's here.
+        {"mirror-refspec-unreachable",
+         QString("git config remote.origin.fetch '+refs/heads/*:refs/remotes/mirror/*' && git fetch -q && ") + ahead +
+             " && git update-ref refs/remotes/origin/main HEAD && git remote set-url origin ../no-such.git",
+         1, 0, "Remote unavailable"},
+        // The remote is reached and has no such branch any more.
+        {"gone-upstream", "git checkout -q -b feature origin/feature && git push -q origin :feature", null, null,
+         "Remote branch not found"},
+        {"unreachable-without-tracking-ref",
+         "git remote set-url origin ../no-such.git && git update-ref -d refs/remotes/origin/main", null, null,
+         "Remote unavailable"},
+        {"no-remote", "git remote remove origin", null, null, "No upstream remote"},
+    };
+    QStringList commands;
+    std::vector<QJsonValue> gitAhead;
+    std::vector<QJsonValue> gitBehind;
+    for (const Row& row : rows) {
+        const QString clone = root + "/" + row.name;
+        ASSERT_EQ(brantel::test::runGit(root, {"clone", "-q", origin.path(), clone}).exitCode, 0);
+        shell(clone, row.setup);
+        const QString branch = RepoBuilder(clone).git({"symbolic-ref", "--short", "HEAD"});
+        const QString verdict =
+            RepoBuilder(clone).git({"for-each-ref", "--format=%(upstream)|%(upstream:track)", "refs/heads/" + branch});
+        const QString track = verdict.section('|', 1);
+        // git counts where it has an upstream that is not gone; the console's null is git's nothing.
+        if (verdict.section('|', 0, 0).isEmpty() || track == "[gone]") {
+            gitAhead.push_back(null);
+            gitBehind.push_back(null);
+        } else {
+            const QRegularExpressionMatch a = QRegularExpression("ahead (\\d+)").match(track);
+            const QRegularExpressionMatch b = QRegularExpression("behind (\\d+)").match(track);
+            gitAhead.push_back(a.hasMatch() ? a.captured(1).toInt() : 0);
+            gitBehind.push_back(b.hasMatch() ? b.captured(1).toInt() : 0);
+        }
+        EXPECT_EQ(gitAhead.back(), row.ahead) << row.name << ": git says " << verdict.toStdString();
+        EXPECT_EQ(gitBehind.back(), row.behind) << row.name << ": git says " << verdict.toStdString();
+        commands << "sync status --repo " + clone + " --json";
+    }
+    // branch.main.merge without "refs/heads/" is no upstream to git: the console answers as for
+    // the same clone with its upstream unset.
+    const QString noRefsHeads = root + "/merge-without-refs-heads";
+    const QString unset = root + "/upstream-unset";
+    for (const QString& clone : {noRefsHeads, unset})
+        ASSERT_EQ(brantel::test::runGit(root, {"clone", "-q", origin.path(), clone}).exitCode, 0);
+    shell(noRefsHeads, "git config branch.main.merge other");
+    shell(unset, "git branch -q --unset-upstream");
+    for (const QString& clone : {noRefsHeads, unset}) {
+        EXPECT_NE(brantel::test::runGit(clone, {"rev-parse", "--verify", "-q", "@{u}"}).exitCode, 0);
+        commands << "sync status --repo " + clone + " --json";
+    }
+    // A status that could not be read counts nothing.
+    const QString damaged = root + "/damaged-index";
+    ASSERT_EQ(brantel::test::runGit(root, {"clone", "-q", origin.path(), damaged}).exitCode, 0);
+    shell(damaged, "truncate -s 20 .git/index");
+    commands << "sync status --repo " + damaged + " --json";
+
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows.at(i).name);
+        const QJsonObject data = program.answers.at(i).envelope.value("data").toObject();
+        EXPECT_EQ(data.value("ahead"), gitAhead.at(i)) << program.answers.at(i).text.toStdString();
+        EXPECT_EQ(data.value("behind"), gitBehind.at(i));
+        EXPECT_EQ(data.value("sync_state").toString(), rows.at(i).state);
+    }
+    const QJsonObject mirror = program.answers.at(2).envelope.value("data").toObject();
+    EXPECT_EQ(mirror.value("sync_detail").toString(), "Using local tracking ref mirror/main.");
+
+    const QJsonObject withoutRefsHeads = program.answers.at(rows.size()).envelope.value("data").toObject();
+    const QJsonObject withoutUpstream = program.answers.at(rows.size() + 1).envelope.value("data").toObject();
+    for (const char* key : {"remote_name", "remote_head", "ahead", "behind", "sync_state", "sync_detail"})
+        EXPECT_EQ(withoutRefsHeads.value(key), withoutUpstream.value(key)) << key;
+    EXPECT_EQ(withoutRefsHeads.value("remote_head").toString(), origin.git({"rev-parse", "main"}));
+
+    const QJsonObject unreadable = program.answers.back().envelope.value("data").toObject();
+    const QJsonObject counts = unreadable.value("status_counts").toObject();
+    EXPECT_EQ(counts.size(), 7);
+    for (const QString& key : counts.keys())
+        EXPECT_TRUE(counts.value(key).isNull()) << key.toStdString();
+    EXPECT_EQ(unreadable.value("ahead"), QJsonValue(0));
 }
 
 } // namespace

@@ -263,6 +263,29 @@ TEST(RescueReports, ActionsTextAndJson)
     }
 }
 
+// A stopped am with ORIG_HEAD: no console action fits it (a reset to ORIG_HEAD would leave it
+// stopped), its own line says so, and its JSON key appears only then.
+TEST(RescueReports, StoppedAmOffersNoRescueCommand)
+{
+    RescueState r;
+    r.repo_name = QStringLiteral("app");
+    r.am_in_progress = r.orig_head_available = true;
+    r.orig_head = fullId;
+    EXPECT_TRUE(rescueActions(r).isEmpty());
+    const QStringList lines = rescueStatusText(r).split('\n');
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[8], QStringLiteral("Revert      : idle"));
+    EXPECT_EQ(lines[9], QStringLiteral("Am          : in progress"));
+    EXPECT_EQ(lines[11], QStringLiteral("Actions     : none"));
+    EXPECT_EQ(rescueStateToJson(r)["am_in_progress"], QJsonValue(true));
+    EXPECT_EQ(amCommandsGitOffers(r), (QStringList{"git am --continue", "git am --skip", "git am --abort"}));
+    r.am_patch_empty = true;
+    EXPECT_EQ(amCommandsGitOffers(r), (QStringList{"git am --skip", "git am --allow-empty", "git am --abort"}));
+    r.am_in_progress = false;
+    EXPECT_FALSE(rescueStateToJson(r).contains("am_in_progress"));
+    EXPECT_TRUE(amCommandsGitOffers(r).isEmpty());
+}
+
 FleetRepoEntry fleetEntry(const QString& name, std::function<void(RepoStatusSnapshot&)> change)
 {
     FleetRepoEntry e;

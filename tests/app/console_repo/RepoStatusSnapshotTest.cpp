@@ -90,7 +90,7 @@ struct StatusCase {
     QString remoteName;
     bool remoteHead; // remote_head filled
     bool live;
-    int ahead;
+    int ahead; // -1: nothing to count against
     int behind;
     int modified;
     int untracked;
@@ -144,7 +144,7 @@ TEST_F(StatusScenarios, FillsTheSnapshotFromRealRepositories)
              f.work().file("a.txt", "a\n").commitAll("first");
              f.work().file("a.txt", "changed\n").file("new.txt", "n\n");
          },
-         "main", "No upstream remote", "", "", false, false, 0, 0, 1, 1, 0, false},
+         "main", "No upstream remote", "", "", false, false, -1, -1, 1, 1, 0, false},
         {"in sync with origin", [](RepoFixture& f) { f.published(); }, "main", "Already up-to-date", "", "origin", true,
          true, 0, 0, 0, 0, 0, false},
         {"one local commit ahead",
@@ -164,18 +164,18 @@ TEST_F(StatusScenarios, FillsTheSnapshotFromRealRepositories)
              RepoBuilder empty(f.at("empty.git"), true);
              f.work().file("a.txt", "a\n").commitAll("first").remote("upstream", empty.path());
          },
-         "main", "Remote branch not found", "", "upstream", false, true, 0, 0, 0, 0, 0, false},
+         "main", "Remote branch not found", "", "upstream", false, true, -1, -1, 0, 0, 0, false},
         {"detached HEAD takes the first remote without lookup",
          [](RepoFixture& f) { f.published().git({"checkout", "-q", "--detach"}); },
-         "", "Detached HEAD", "", "origin", false, false, 0, 0, 0, 0, 0, true},
-        {"no commits yet", [](RepoFixture& f) { f.work(); }, "No commits yet", "No commits yet", "", "", false, false, 0,
-         0, 0, 0, 0, false},
+         "", "Detached HEAD", "", "origin", false, false, -1, -1, 0, 0, 0, true},
+        {"no commits yet", [](RepoFixture& f) { f.work(); }, "No commits yet", "No commits yet", "", "", false, false, -1,
+         -1, 0, 0, 0, false},
         {"conflicted merge is one conflict",
          [](RepoFixture& f) {
              f.diverging();
              f.conflicting({"merge", "-q", "topic"});
          },
-         "main", "No upstream remote", "", "", false, false, 0, 0, 0, 0, 1, false},
+         "main", "No upstream remote", "", "", false, false, -1, -1, 0, 0, 1, false},
     };
     for (int i = 0; i < cases.size(); ++i) {
         fresh(QString::number(i));

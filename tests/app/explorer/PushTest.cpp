@@ -104,13 +104,14 @@ TEST_F(PushTest, UnresolvableRemoteFallsBackToGitAndFailsAsIncomplete)
 }
 
 // An origin that refuses the push, by a kill's leftover lock, by history, by a hook or by
-// protecting its branch: the push fails with the origin's reason, through libgit2 and through the
-// git fallback, and neither the origin's branch nor the tracking branch moves.
+// protecting its branch: the push fails with the origin's reason, through libgit2 and through git
+// (a local path), is not pushed again through the fallback, and neither the origin's branch nor
+// the tracking branch moves.
 struct RefusalCase {
     const char* name;
     std::function<void(const QString& origin, const QString& home)> refuse;
     const char* reason; // as the origin gives it
-    // Over git's own protocol: libgit2 pushes to a local path in process, and runs no hook.
+    // Over git's own protocol, pushed by libgit2; a local path is pushed by git.
     bool overGitDaemon = false;
 };
 
@@ -146,6 +147,9 @@ TEST_P(PushRefusalTest, RefusedPushIsAFailureWithTheOriginsReason)
     EXPECT_THAT(window->transferDetails().toStdString(),
                 HasSubstr(std::string("The remote refused refs/heads/main: ") + GetParam().reason));
     EXPECT_THAT(window->logText().toStdString(), ::testing::Not(HasSubstr("libgit2 push completed successfully.")));
+    EXPECT_THAT(window->logText().toStdString(), ::testing::Not(HasSubstr("PUSH FALLBACK")));
+    EXPECT_THAT(window->remoteRefusal().toStdString(),
+                ::testing::StartsWith(std::string("The remote refused refs/heads/main: ") + GetParam().reason));
     EXPECT_EQ(servedHead(), originRefused);
     EXPECT_EQ(clone->git({"rev-parse", "refs/remotes/origin/main"}), trackingBefore);
     EXPECT_NE(originBefore, clone->head());
@@ -174,6 +178,18 @@ INSTANTIATE_TEST_SUITE_P(
                         brantel::test::runGit(home + "/other", {"push", "-q", "origin", "main"});
                     },
                     "fetch first"},
+        RefusalCase{"NonFastForwardOverGitProtocol",
+                    [](const QString& origin, const QString& home) {
+                        brantel::test::runGit(home, {"clone", "-q", origin, home + "/other"});
+                        RepoBuilder(home + "/other").file("o.txt", "o\n").commitAll("elsewhere");
+                        brantel::test::runGit(home + "/other", {"push", "-q", "origin", "main"});
+                    },
+                    "fetch first", true},
+        RefusalCase{"HookRejectsOnALocalPath",
+                    [](const QString& origin, const QString&) {
+                        writeHook(origin, "pre-receive", "#!/bin/sh\necho 'no pushes today' >&2\nexit 1\n");
+                    },
+                    "pre-receive hook declined"},
         RefusalCase{"HookRejects",
                     [](const QString& origin, const QString&) {
                         writeHook(origin, "pre-receive", "#!/bin/sh\necho 'no pushes today' >&2\nexit 1\n");

@@ -130,7 +130,8 @@ TEST_F(ConnectionManagerTest, UnknownRemoteFailsAtOnceAndCountsNothing)
 {
     ConnectionManager manager(6, 30);
     EXPECT_EQ(manager.connect_to_remote(repos[0], "nowhere", &callbacks), nullptr);
-    EXPECT_THAT(errors(), ::testing::Contains("Failed to get URL for remote 'nowhere'\n"));
+    EXPECT_THAT(errors(), ::testing::Contains("Failed to get URL for remote 'nowhere' of " +
+                                              clones[0]->path().toStdString() + "\n"));
     EXPECT_EQ(manager.connectionCount + manager.failedConnectionCount + manager.disconnectCount, 0);
     EXPECT_FALSE(manager.lastConnectDateTime.isValid());
     EXPECT_TRUE(manager.lastConnectText().isEmpty());
@@ -197,7 +198,8 @@ TEST_F(ConnectionManagerTest, SilentServerTimesOutAfterSixSeconds)
     EXPECT_LT(took, 7s);
     EXPECT_EQ(manager.failedConnectionCount, 1);
     EXPECT_EQ(manager.connectionCount, 0);
-    EXPECT_THAT(errors(), ::testing::Contains("!!! Connection to remote 'silent' timed out after 6 seconds\n"));
+    EXPECT_THAT(errors(), ::testing::Contains("!!! Connection to remote 'silent' of " + clones[0]->path().toStdString() +
+                                              " timed out after 6 seconds\n"));
 
     EXPECT_NE(manager.connect_to_remote(repos[0], "origin", &callbacks), nullptr);
     EXPECT_EQ(clock.spacingWaits(), 0s);

@@ -191,7 +191,8 @@ TEST_F(RemoteRefsTest, RemoteListingRefusesWithoutRemoteNameOrConnection)
                          .c_str(),
                      "");
         const std::vector<std::string> lines = log.all();
-        EXPECT_THAT(lines, Contains("Failed to get URL for remote 'https://127.0.0.1:1/r.git'\n"));
+        EXPECT_THAT(lines, Contains("Failed to get URL for remote 'https://127.0.0.1:1/r.git' of " +
+                                    lonely.path().toStdString() + "\n"));
         EXPECT_THAT(lines, Contains("Unable to use remote references (https://127.0.0.1:1/r.git), falling back to "
                                     "local\n"));
         for (const std::string& line : lines)

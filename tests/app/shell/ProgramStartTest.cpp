@@ -124,9 +124,12 @@ TEST(ProgramStart, OpensTheProjectRootBeforeTheFirstCommand) {
 
     const ProgramRun run = startProgram(
         {"--project-root", repo, "-command", "x", "-command", "repo status --json", "-exitaftercommands"});
-    EXPECT_EQ(run.exitCode, 0);
+    // "x" names no command: a start that ends by itself fails it, and says so in its exit code;
+    // the next command still runs.
+    EXPECT_EQ(run.exitCode, 1);
     const QStringList lines = run.out.split('\n');
     EXPECT_TRUE(lines.contains(">>> x")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("- No registered command matched `x`.")) << run.out.toStdString();
     // The root was open by the time the commands ran: without --repo the status command reads
     // the explorer's repository.
     EXPECT_TRUE(run.out.contains("\"repo_path\": \"" + QFileInfo(repo).canonicalFilePath() + "\""))

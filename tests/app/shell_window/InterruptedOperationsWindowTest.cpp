@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +39,31 @@ using ::testing::HasSubstr;
 QString trimmedGit(const QString& folder, const QStringList& arguments)
 {
     return runGit(folder, arguments).out.trimmed();
+}
+
+// The window the last push opened.
+brantel::hosting::PushProgressWindow* shownPushWindow()
+{
+    brantel::hosting::PushProgressWindow* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<brantel::hosting::PushProgressWindow*>(widget))
+            window = found;
+    return window;
+}
+
+void installHook(const QString& origin, const QString& name, const QByteArray& script)
+{
+    QFile hook(origin + "/hooks/" + name);
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write(script);
+    hook.close();
+    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+int linesIn(const QString& file)
+{
+    QFile read(file);
+    return read.open(QIODevice::ReadOnly) ? int(read.readAll().count('\n')) : 0;
 }
 
 class InterruptedOperationsWindow : public ::testing::Test {
@@ -65,37 +95,207 @@ protected:
         brantel::test::settleRefresh();
     }
 
+    // Points the work tree's origin at the git daemon, which serves the bare origin.
+    void serveOverGitProtocol()
+    {
+        ASSERT_TRUE(daemon.start(dir.path()));
+        runGit(work, {"remote", "set-url", "origin", daemon.url("origin.git")});
+    }
+
+    // A commit to push, and a pre-receive hook in the origin that holds the push until the test
+    // releases it, then runs thenRun.
+    std::unique_ptr<brantel::test::BlockingStep> commitAndHoldThePush(const QByteArray& thenRun)
+    {
+        RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
+        auto receive = std::make_unique<brantel::test::BlockingStep>(dir.filePath("steps"), "pre-receive", thenRun);
+        EXPECT_TRUE(QFile::copy(receive->path(), bare + "/hooks/pre-receive"));
+        QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return receive;
+    }
+
+    // Opens the work tree in the window (its origin served by the daemon when asked), clicks
+    // Push and gives the push's window once the push has ended.
+    brantel::hosting::PushProgressWindow* openAndPush(bool overGitProtocol)
+    {
+        if (overGitProtocol)
+            serveOverGitProtocol();
+        open();
+        entry.window->form()->toolButtonPush->click();
+        return shownPushWindow();
+    }
+
     brantel::test::ScriptedPrompts prompts;
     QTemporaryDir dir;
     QString bare = dir.filePath("origin.git");
     QString work = dir.filePath("work");
     brantel::test::EntryWindow entry;
+    brantel::test::GitDaemon daemon; // started by serveOverGitProtocol
 };
 
-TEST_F(InterruptedOperationsWindow, PushRefusedByTheOriginIsAFailureWithItsReason)
+// A push the origin refuses, from the Push button, by each road: the window and the status bar
+// headline the remote's reason for the refused reference (not git's last hint line), the bar
+// does not stand full, the reference is not pushed again through git (the origin's hook runs
+// once), and the origin's branch stays. A local path is pushed by git's receive-pack, so that
+// the origin's own hooks run.
+struct WindowRefusal {
+    const char* name;
+    bool overGitDaemon;
+    bool someoneElsePushedFirst;
+    bool hookDeclines; // a pre-receive hook that counts its runs and exits 1
+    const char* reason;
+};
+
+class RefusedPushWindow : public InterruptedOperationsWindow, public ::testing::WithParamInterface<WindowRefusal> {};
+
+TEST_P(RefusedPushWindow, HeadlinesTheRemotesReasonOnceAndTheOriginStays)
 {
+    const WindowRefusal& row = GetParam();
     RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
+    if (row.someoneElsePushedFirst) {
+        const QString other = dir.filePath("other");
+        ASSERT_EQ(runGit(dir.path(), {"clone", "-q", bare, other}).exitCode, 0);
+        RepoBuilder(other).file("o.txt", "o\n").commitAll("elsewhere");
+        ASSERT_EQ(runGit(other, {"push", "-q", "origin", "main"}).exitCode, 0);
+    }
+    const QString runs = dir.filePath("hook-runs");
+    if (row.hookDeclines)
+        installHook(bare, "pre-receive",
+                    "#!/bin/sh\necho run >> '" + runs.toUtf8() + "'\necho 'no pushes today' >&2\nexit 1\n");
     const QString originBefore = trimmedGit(bare, {"rev-parse", "main"});
     const QString trackingBefore = trimmedGit(work, {"rev-parse", "refs/remotes/origin/main"});
-    // What a kill at the origin's reference update leaves.
-    QFile lock(bare + "/refs/heads/main.lock");
-    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.close();
-    open();
-
-    entry.window->form()->toolButtonPush->click();
-
-    brantel::hosting::PushProgressWindow* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<brantel::hosting::PushProgressWindow*>(widget))
-            window = found;
+    brantel::hosting::PushProgressWindow* window = openAndPush(row.overGitDaemon);
     ASSERT_NE(window, nullptr);
+    const QString headline = QStringLiteral("Push to 'origin' failed: The remote refused refs/heads/main: ") + row.reason;
     EXPECT_EQ(window->statusText(), "Status: Push operation incomplete") << window->logText().toStdString();
-    EXPECT_THAT(window->transferDetails().toStdString(),
-                HasSubstr("The remote refused refs/heads/main: failed to update ref"));
+    EXPECT_TRUE(window->transferDetails().startsWith(headline + "\n")) << window->transferDetails().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry.window->statusBar()->currentMessage() == headline; }, 5000))
+        << entry.window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(window->progress(), 0);
+    EXPECT_THAT(window->logText().toStdString(), ::testing::Not(HasSubstr("PUSH FALLBACK")));
+    if (row.hookDeclines) {
+        EXPECT_EQ(linesIn(runs), 1);
+    }
     EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), originBefore);
     EXPECT_EQ(trimmedGit(work, {"rev-parse", "refs/remotes/origin/main"}), trackingBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, RefusedPushWindow,
+    ::testing::Values(WindowRefusal{"HookOfALocalOrigin", false, false, true, "pre-receive hook declined"},
+                      WindowRefusal{"HookOverGitProtocol", true, false, true, "pre-receive hook declined"},
+                      WindowRefusal{"OriginAheadOnALocalPath", false, true, false, "fetch first"},
+                      WindowRefusal{"OriginAheadOverGitProtocol", true, true, false, "fetch first"}),
+    [](const ::testing::TestParamInfo<WindowRefusal>& info) { return std::string(info.param.name); });
+
+// A push refused for a lock in the origin (what a kill at its reference update leaves) names the
+// lock and what to do: for a local origin whether a git program works there now, for one
+// reached over the network who can remove it.
+struct OriginLock {
+    const char* name;
+    bool overGitDaemon;
+    bool gitWorksInTheOrigin;
+    const char* advice; // %1: the lock, quoted for a shell; %2: the working git's process id
+};
+
+class OriginLockWindow : public InterruptedOperationsWindow, public ::testing::WithParamInterface<OriginLock> {};
+
+TEST_P(OriginLockWindow, RefusalNamesTheLockAndWhatToDo)
+{
+    const OriginLock& row = GetParam();
+    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
+    const QString lock = QDir(bare).canonicalPath() + "/refs/heads/main.lock";
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QProcess working;
+    if (row.gitWorksInTheOrigin) {
+        working.setWorkingDirectory(bare);
+        working.start("git", {"cat-file", "--batch"});
+        ASSERT_TRUE(working.waitForStarted(10000));
+    }
+    brantel::hosting::PushProgressWindow* window = openAndPush(row.overGitDaemon);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->statusText(), "Status: Push operation incomplete");
+    EXPECT_TRUE(window->transferDetails().startsWith(
+        "Push to 'origin' failed: The remote refused refs/heads/main: failed to update ref (the lock file " + lock +
+        " is in the way)\n\n" +
+        QString::fromUtf8(row.advice).replace("%1", "'" + lock + "'").replace("%2", QString::number(working.processId()))))
+        << window->transferDetails().toStdString();
+    EXPECT_TRUE(QFile::exists(lock));
+    if (row.gitWorksInTheOrigin) {
+        working.closeWriteChannel();
+        EXPECT_TRUE(working.waitForFinished(10000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, OriginLockWindow,
+    ::testing::Values(OriginLock{"LeftInALocalOrigin", false, false,
+                                 "No Git program is working in the origin now, so a stopped one left the lock file "
+                                 "behind. Remove it and push again:\n  rm %1"},
+                      OriginLock{"HeldByAGitInALocalOrigin", false, true,
+                                 "A Git program (process %2) is working in the origin now: push again when it has "
+                                 "finished."},
+                      OriginLock{"LeftInAnOriginOverGitProtocol", true, false,
+                                 "If no Git program is working in the origin, a stopped one left the lock file behind: "
+                                 "whoever keeps the origin removes it (rm %1), then push again."}),
+    [](const ::testing::TestParamInfo<OriginLock>& info) { return std::string(info.param.name); });
+
+// Cancel pressed once the pack is sent, while the origin's hook decides: the origin's verdict
+// stands. A refusal is a failure with its reason, never "Push Complete"; a push the hook lets
+// through has landed and says so.
+struct CancelWhileDeciding {
+    const char* name;
+    const char* hookEndsWith; // what the pre-receive hook runs once released
+    bool lands;
+};
+
+class CancelledPushWindow : public InterruptedOperationsWindow,
+                            public ::testing::WithParamInterface<CancelWhileDeciding> {};
+
+TEST_P(CancelledPushWindow, TheOriginsVerdictStands)
+{
+    const std::unique_ptr<brantel::test::BlockingStep> hook = commitAndHoldThePush(GetParam().hookEndsWith);
+    const brantel::test::BlockingStep& receive = *hook;
+    const QString originBefore = trimmedGit(bare, {"rev-parse", "main"});
+    serveOverGitProtocol();
+    open();
+
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        brantel::hosting::PushProgressWindow* window = shownPushWindow();
+        if (!receive.started() || !window)
+            return;
+        poll.stop();
+        prompts.answer(QMessageBox::Yes); // "Are you sure you want to cancel the push?"
+        window->cancelButton()->click();
+        receive.release();
+    });
+    poll.start();
+    entry.window->form()->toolButtonPush->click();
+
+    brantel::hosting::PushProgressWindow* window = shownPushWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isCancelRequested());
+    if (GetParam().lands) {
+        EXPECT_EQ(window->statusText(), "Status: Push Complete") << window->logText().toStdString();
+        EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
+    } else {
+        EXPECT_EQ(window->statusText(), "Status: Push operation incomplete") << window->logText().toStdString();
+        EXPECT_TRUE(window->transferDetails().startsWith(
+            "Push to 'origin' failed: The remote refused refs/heads/main: pre-receive hook declined"))
+            << window->transferDetails().toStdString();
+        EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), originBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, CancelledPushWindow,
+                         ::testing::Values(CancelWhileDeciding{"Refuses", "false", false},
+                                           CancelWhileDeciding{"Accepts", "true", true}),
+                         [](const ::testing::TestParamInfo<CancelWhileDeciding>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(InterruptedOperationsWindow, PullCancelledInItsCheckoutFinishesFirst)
 {
@@ -160,13 +360,9 @@ TEST_F(InterruptedOperationsWindow, LeftLockIsNamedAtOpeningAndBeforeTheCommit)
 // push has finished, and the origin holds the whole push.
 TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
 {
-    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
-    brantel::test::BlockingStep receive(dir.filePath("steps"), "pre-receive", "true");
-    ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
-    QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    brantel::test::GitDaemon daemon;
-    ASSERT_TRUE(daemon.start(dir.path()));
-    runGit(work, {"remote", "set-url", "origin", daemon.url("origin.git")});
+    const std::unique_ptr<brantel::test::BlockingStep> hook = commitAndHoldThePush("true");
+    const brantel::test::BlockingStep& receive = *hook;
+    serveOverGitProtocol();
     open();
     int endedWith = -1;
     bool endedDuringPush = false;
@@ -199,6 +395,53 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
     EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
     EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
     EXPECT_FALSE(endedDuringPush);
+    EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
+    brantel::setProcessEndHook([](int) {});
+}
+
+// Quit during a push, and nobody presses OK: when the push ends, its box goes and the program
+// quits. A box with an event loop of its own would hold the push's end under it.
+TEST_F(InterruptedOperationsWindow, QuitDuringAPushEndsWithThePushWithoutWaitingForOk)
+{
+    const std::unique_ptr<brantel::test::BlockingStep> hook = commitAndHoldThePush("true");
+    const brantel::test::BlockingStep& receive = *hook;
+    serveOverGitProtocol();
+    open();
+    int endedWith = -1;
+    brantel::setProcessEndHook([&](int code) { endedWith = code; });
+    // A modal box is left open, as by a user who does not press OK, until the process has ended or
+    // a generous deadline has passed.
+    bool heldByAModalBox = false;
+    prompts.onMessage = [&](const brantel::test::ScriptedPrompts::Shown& shown) {
+        if (shown.title == "Git work in progress")
+            heldByAModalBox = !QTest::qWaitFor([&] { return endedWith == 0; }, 5000);
+    };
+
+    QPointer<QMessageBox> box;
+    bool boxShown = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!receive.started())
+            return;
+        poll.stop();
+        entry.window->form()->actionQuit->trigger();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->windowTitle() == "Git work in progress")
+                box = shown;
+        boxShown = box && box->isVisible();
+        receive.release();
+    });
+    poll.start();
+    entry.window->form()->toolButtonPush->click();
+
+    EXPECT_FALSE(heldByAModalBox);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().title, "Git work in progress");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 10000)) << "the box stays up";
+    EXPECT_EQ(endedWith, 0);
     EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
     brantel::setProcessEndHook([](int) {});
 }

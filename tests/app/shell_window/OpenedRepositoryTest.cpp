@@ -1,26 +1,33 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "ConnectionManager.h"
 #include "EntryWindow.h"
 #include "GitMainWindow.h"
 #include "GitPullDialog.h"
 #include "MainWindowForm.h"
 #include "PushProgressWindow.h"
 #include "GitRuntimeContext.h"
+#include "GitTree.h"
 #include "GraphLabels.h"
 #include "Log.h"
 #include "ProcessEnd.h"
 #include "RepoBuilder.h"
+#include "RepoHandles.h"
 #include "ScriptedPrompts.h"
+#include "StatusRules.h"
+#include "TreeRows.h"
 
 namespace {
 
@@ -281,5 +288,123 @@ TEST(OpenedRepository, PushFromTheWindowInACyrillicFolder)
     brantel::setProcessEndHook(nullptr);
 }
 
-} // namespace
+// The tree's row of a repository, searched by its path.
+QTreeWidgetItem* treeRowOf(brantel::tree::GitTree* tree, const QString& path)
+{
+    QTreeWidget* widget = tree->treeWidget();
+    for (int i = 0; i < widget->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* row = tree->rowForPath(path, widget->topLevelItem(i)))
+            return row;
+    return nullptr;
+}
 
+// Opens root, waits until the tree's refresh has given each of the rows its first status.
+void openAndRefresh(const brantel::test::EntryWindow& entry, const QString& root, const QStringList& rows)
+{
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(root, &error)) << error.toStdString();
+    brantel::tree::GitTree* tree = entry.runtime->tree();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (tree->isDeepScanRunning() || tree->isUpdateRunning())
+                return false;
+            for (const QString& path : rows) {
+                QTreeWidgetItem* row = treeRowOf(tree, path);
+                if (!row || row->text(10).toInt() < 1)
+                    return false;
+            }
+            return true;
+        },
+        60000));
+    brantel::test::settleRefresh();
+}
+
+// The connection registry's record of a repository's remote, by the git folder libgit2 names.
+bool remoteContacted(const QString& repository, const char* remote)
+{
+    const std::string key = QDir(repository).filePath(".git/").toStdString();
+    auto& registry = brantel::remote::RemoteManager::instance();
+    std::lock_guard guard(registry.mutex());
+    return registry.findConnectionManager(key, remote) != nullptr;
+}
+
+// Nested repositories the tree finds under the opened one: one without a remote and one with a
+// remote of another name have no origin to contact and are not contacted, and the line of a
+// failed connection names the repository whose origin it is.
+TEST(OpenedRepository, NestedRepositoriesWithoutTheRemoteAreNotContactedAndAFailureNamesItsRepository)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath() + "/project";
+    RepoBuilder(root).file("a.txt", "1\n").commitAll("First commit");
+    const QString plain = root + "/vendor/plain";
+    RepoBuilder(plain).file("p.txt", "p\n").commitAll("plain");
+    const QString other = root + "/vendor/other";
+    RepoBuilder(dir.filePath("upstream.git"), true);
+    RepoBuilder(other).file("o.txt", "o\n").commitAll("other").remote("upstream", dir.filePath("upstream.git"));
+    const QString lost = root + "/vendor/lost";
+    RepoBuilder(lost).file("l.txt", "l\n").commitAll("lost").remote("origin", dir.filePath("gone.git"));
+
+    LoggedProblems problems;
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1200, 800), true, true);
+    openAndRefresh(entry, root, {plain, other, lost});
+
+    EXPECT_FALSE(remoteContacted(plain, "origin"));
+    EXPECT_FALSE(remoteContacted(other, "origin"));
+    EXPECT_TRUE(remoteContacted(lost, "origin"));
+    EXPECT_EQ(problems.joined().find("Failed to get URL for remote 'origin'"), std::string::npos) << problems.joined();
+    const std::string failed = "Failed to connect to remote 'origin' of " + lost.toStdString() + " with error code";
+    EXPECT_NE(problems.joined().find(failed), std::string::npos) << problems.joined();
+    EXPECT_EQ(problems.joined().find("Failed to connect to remote 'origin' with"), std::string::npos)
+        << problems.joined();
+    delete entry.window;
+    delete entry.runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
+// A repository whose status cannot be read (its index does not load) reads "Status unknown",
+// with libgit2's reason in its status cell's tool tip, both from the background refresh and from
+// the refresh of its row: not up to date, and not free of conflicts.
+TEST(OpenedRepository, ARepositoryWhoseStatusCannotBeReadIsShownUnknownWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath() + "/project";
+    RepoBuilder(root).file("a.txt", "1\n").commitAll("First commit");
+    RepoBuilder(dir.filePath("origin.git"), true);
+    const QString damaged = root + "/damaged";
+    RepoBuilder repo(damaged);
+    repo.file("d.txt", "d\n").commitAll("damaged").remote("origin", dir.filePath("origin.git"));
+    repo.git({"push", "-q", "-u", "origin", "main"});
+    {
+        QFile index(damaged + "/.git/index");
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        index.write("not an index, what a full disk can leave\n");
+    }
+    EXPECT_EQ(brantel::explorer::indexHasConflicts(Vantorel::Str(damaged.toUtf8().constData())), -1);
+
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1200, 800), true, true);
+    openAndRefresh(entry, root, {damaged});
+    brantel::tree::GitTree* tree = entry.runtime->tree();
+    const auto expectUnknown = [&](const char* road) {
+        SCOPED_TRACE(road);
+        QTreeWidgetItem* row = treeRowOf(tree, damaged);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->text(brantel::tree::ColumnStatus).endsWith("Status unknown"))
+            << row->text(brantel::tree::ColumnStatus).toStdString();
+        EXPECT_EQ(row->text(brantel::tree::ColumnAction), QString());
+        EXPECT_EQ(row->foreground(brantel::tree::ColumnName).color(), brantel::tree::unknownColour);
+        EXPECT_TRUE(row->toolTip(brantel::tree::ColumnStatus).startsWith("The status could not be read: "))
+            << row->toolTip(brantel::tree::ColumnStatus).toStdString();
+    };
+    expectUnknown("background refresh");
+    tree->refreshRepoStatusByPath(damaged);
+    expectUnknown("the row's refresh");
+    delete entry.window;
+    delete entry.runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
+} // namespace

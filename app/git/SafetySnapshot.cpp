@@ -1,0 +1,589 @@
+#include "SafetySnapshot.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <system_error>
+
+#include "Libgit2Support.h"
+
+namespace brantel::git {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using ConfigHandle = GitHandle<git_config, git_config_free>;
+using ReferenceIteratorHandle = GitHandle<git_reference_iterator, git_reference_iterator_free>;
+
+constexpr const char* placeholderName = "Brantel";
+constexpr const char* placeholderEmail = "safety-snapshot@brantel.invalid";
+
+std::string withGitError(std::string text)
+{
+    if (hasLastGitError()) {
+        text += ": ";
+        text += lastGitErrorMessage();
+    }
+    return text;
+}
+
+std::string hexOf(const git_oid& id)
+{
+    char text[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(text, sizeof(text), &id);
+    return text;
+}
+
+// One change to the index's tree that makes the work-tree tree.
+struct TreeChange {
+    bool remove = false;
+    git_oid id{};
+    git_filemode_t mode = GIT_FILEMODE_BLOB;
+};
+
+class SnapshotBuilder {
+public:
+    SnapshotBuilder(git_repository* repo, const SafetySnapshotRequest& request) : repo(repo), request(request) {}
+
+    SafetySnapshot run()
+    {
+        SafetySnapshot result;
+        if (git_repository_is_bare(repo)) {
+            result.error = "a bare repository has no work tree to keep";
+            return result;
+        }
+        workdir = git_repository_workdir(repo);
+        readConfig();
+        if (!readIndex() || !readHead() || !collectWorkTree() || !collectAtRisk() || !collectRequested() ||
+            !writeCommits() || !writeRef(result)) {
+            result.error = error;
+            return result;
+        }
+        result.ok = true;
+        prune(result.refName);
+        return result;
+    }
+
+private:
+    bool fail(std::string text)
+    {
+        error = std::move(text);
+        return false;
+    }
+
+    void readConfig()
+    {
+        git_config* raw = nullptr;
+        if (git_repository_config_snapshot(&raw, repo) != 0)
+            return;
+        ConfigHandle config(raw);
+        int value = 1;
+        if (git_config_get_bool(&value, config.get(), "core.filemode") == 0)
+            fileModes = value != 0;
+        const char* text = nullptr;
+        if (git_config_get_string(&text, config.get(), "user.name") == 0 && text)
+            configuredName = text;
+        if (git_config_get_string(&text, config.get(), "user.email") == 0 && text)
+            configuredEmail = text;
+    }
+
+    // A copy of the index of its own: what is changed here to make the trees never reaches the
+    // repository's index nor its file.
+    bool readIndex()
+    {
+        git_index* raw = nullptr;
+        const std::string path = std::string(git_repository_path(repo)) + "index";
+        if (git_index_open(&raw, path.c_str()) != 0)
+            return fail(withGitError("the index cannot be read"));
+        index.reset(raw);
+        if (!git_index_has_conflicts(index.get()))
+            return true;
+        // A conflicted path keeps, as its staged content, the side the work tree was checked
+        // out from; the work-tree file (markers, or a resolution under way) goes into W.
+        git_index_conflict_iterator* rawIterator = nullptr;
+        if (git_index_conflict_iterator_new(&rawIterator, index.get()) != 0)
+            return fail(withGitError("the conflicts of the index cannot be read"));
+        ConflictIteratorHandle iterator(rawIterator);
+        std::vector<git_index_entry> ours;
+        std::vector<std::string> ourPaths;
+        const git_index_entry* ancestor = nullptr;
+        const git_index_entry* mine = nullptr;
+        const git_index_entry* theirs = nullptr;
+        while (git_index_conflict_next(&ancestor, &mine, &theirs, iterator.get()) == 0) {
+            const char* path = mine ? mine->path : theirs ? theirs->path : ancestor->path;
+            conflicted.emplace_back(path);
+            if (mine) {
+                ours.push_back(*mine);
+                ourPaths.emplace_back(mine->path);
+            }
+        }
+        iterator.reset();
+        git_index_conflict_cleanup(index.get());
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            git_index_entry entry = ours[i];
+            entry.path = ourPaths[i].c_str();
+            entry.flags &= ~GIT_INDEX_ENTRY_STAGEMASK;
+            if (git_index_add(index.get(), &entry) != 0)
+                return fail(withGitError("the conflicts of the index cannot be read"));
+        }
+        return true;
+    }
+
+    bool readHead()
+    {
+        git_reference* rawHead = nullptr;
+        const int found = git_repository_head(&rawHead, repo);
+        ReferenceHandle head(rawHead);
+        if (found == 0) {
+            git_object* peeled = nullptr;
+            if (git_reference_peel(&peeled, head.get(), GIT_OBJECT_COMMIT) != 0)
+                return fail(withGitError("HEAD cannot be read"));
+            base.reset(reinterpret_cast<git_commit*>(peeled));
+            branch = git_reference_is_branch(head.get()) ? git_reference_shorthand(head.get()) : "(no branch)";
+            git_tree* tree = nullptr;
+            if (git_commit_tree(&tree, base.get()) != 0)
+                return fail(withGitError("HEAD's tree cannot be read"));
+            headTree.reset(tree);
+            return true;
+        }
+        if (found != GIT_EUNBORNBRANCH && found != GIT_ENOTFOUND)
+            return fail(withGitError("HEAD cannot be read"));
+        // No commit yet: an empty root commit stands for HEAD, so that the snapshot applies
+        // as any stash does.
+        git_reference* rawTarget = nullptr;
+        branch = "(no commits)";
+        if (git_reference_lookup(&rawTarget, repo, "HEAD") == 0) {
+            ReferenceHandle symbolic(rawTarget);
+            if (const char* target = git_reference_symbolic_target(symbolic.get()))
+                branch = std::string(target).rfind("refs/heads/", 0) == 0 ? target + 11 : target;
+        }
+        git_treebuilder* builder = nullptr;
+        git_oid emptyTree;
+        if (git_treebuilder_new(&builder, repo, nullptr) != 0)
+            return fail(withGitError("an empty tree cannot be written"));
+        const int written = git_treebuilder_write(&emptyTree, builder);
+        git_treebuilder_free(builder);
+        if (written != 0)
+            return fail(withGitError("an empty tree cannot be written"));
+        git_tree* tree = nullptr;
+        if (git_tree_lookup(&tree, repo, &emptyTree) != 0)
+            return fail(withGitError("an empty tree cannot be written"));
+        TreeHandle empty(tree);
+        git_oid id;
+        if (!commit(id, empty.get(), {}, "root of a repository without commits\n"))
+            return false;
+        git_commit* root = nullptr;
+        if (git_commit_lookup(&root, repo, &id) != 0)
+            return fail(withGitError("the snapshot's root commit cannot be read"));
+        base.reset(root);
+        unborn = true;
+        return true;
+    }
+
+    // Tracked files whose work tree differs from the (copied) index.
+    bool collectWorkTree()
+    {
+        git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+        options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNREADABLE;
+        // A submodule's commit is kept; its own work tree is no part of this repository.
+        options.ignore_submodules = GIT_SUBMODULE_IGNORE_DIRTY;
+        git_diff* raw = nullptr;
+        if (git_diff_index_to_workdir(&raw, repo, index.get(), &options) != 0)
+            return fail(withGitError("the work tree cannot be compared with the index"));
+        DiffHandle diff(raw);
+        const std::size_t count = git_diff_num_deltas(diff.get());
+        for (std::size_t i = 0; i < count; ++i) {
+            const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+            const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+            switch (delta->status) {
+            case GIT_DELTA_DELETED:
+                changes[path].remove = true;
+                break;
+            case GIT_DELTA_MODIFIED:
+            case GIT_DELTA_TYPECHANGE:
+                if (delta->new_file.mode == GIT_FILEMODE_COMMIT) {
+                    changes[path] = TreeChange{false, delta->new_file.id, GIT_FILEMODE_COMMIT};
+                    break;
+                }
+                if (!keepFile(path, static_cast<git_filemode_t>(delta->new_file.mode)))
+                    return false;
+                break;
+            case GIT_DELTA_UNREADABLE:
+                return fail("cannot read " + std::string(path));
+            default:
+                break;
+            }
+        }
+        // A conflicted path that lost its entry in the copy (deleted on our side) is not in
+        // the diff: its work-tree file is kept as well.
+        for (const std::string& path : conflicted)
+            if (!changes.count(path) && !keepIfPresent(path))
+                return false;
+        return true;
+    }
+
+    // Files a path of HEAD would take that the index does not track: a step that makes the
+    // work tree match HEAD writes over them.
+    bool collectAtRisk()
+    {
+        if (!headTree)
+            return true;
+        git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+        options.ignore_submodules = GIT_SUBMODULE_IGNORE_ALL;
+        git_diff* raw = nullptr;
+        if (git_diff_tree_to_index(&raw, repo, headTree.get(), index.get(), &options) != 0)
+            return fail(withGitError("HEAD cannot be compared with the index"));
+        DiffHandle diff(raw);
+        const std::size_t count = git_diff_num_deltas(diff.get());
+        for (std::size_t i = 0; i < count; ++i) {
+            const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+            if (delta->status != GIT_DELTA_DELETED || delta->old_file.mode == GIT_FILEMODE_COMMIT)
+                continue;
+            // The path itself, or a file where HEAD has a folder on the way to it.
+            const std::string path = delta->old_file.path;
+            for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+                const std::string folder = path.substr(0, slash);
+                std::error_code failed;
+                const fs::file_status status = fs::symlink_status(workdir / folder, failed);
+                if (!failed && fs::exists(status) && !fs::is_directory(status)) {
+                    if (!changes.count(folder) && !keepIfPresent(folder))
+                        return false;
+                    break;
+                }
+            }
+            if (!changes.count(path) && !keepIfPresent(path))
+                return false;
+        }
+        return true;
+    }
+
+    bool collectRequested()
+    {
+        for (const std::string& path : request.untrackedPaths) {
+            std::error_code failed;
+            const fs::path full = workdir / path;
+            const fs::file_status status = fs::symlink_status(full, failed);
+            if (failed || !fs::exists(status))
+                continue;
+            if (!fs::is_directory(status)) {
+                if (!changes.count(path) && !keepFile(path, modeOf(status)))
+                    return false;
+                continue;
+            }
+            fs::recursive_directory_iterator walk(full, fs::directory_options::none, failed);
+            if (failed)
+                return fail("cannot read the folder " + path + ": " + failed.message());
+            for (const fs::recursive_directory_iterator end; walk != end; walk.increment(failed)) {
+                if (failed)
+                    return fail("cannot read the folder " + path + ": " + failed.message());
+                const fs::file_status entry = walk->symlink_status(failed);
+                if (failed || fs::is_directory(entry))
+                    continue;
+                const std::string relative = fs::path(walk->path()).lexically_relative(workdir).generic_string();
+                if (!changes.count(relative) && !keepFile(relative, modeOf(entry)))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    git_filemode_t modeOf(const fs::file_status& status) const
+    {
+        if (fs::is_symlink(status))
+            return GIT_FILEMODE_LINK;
+        const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+        return fileModes && executable ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
+    }
+
+    bool keepIfPresent(const std::string& path)
+    {
+        std::error_code failed;
+        const fs::file_status status = fs::symlink_status(workdir / path, failed);
+        if (failed || !fs::exists(status) || fs::is_directory(status))
+            return true;
+        return keepFile(path, modeOf(status));
+    }
+
+    // The work-tree file's bytes, as git add would store them (filters, a link's target).
+    bool keepFile(const std::string& path, git_filemode_t mode)
+    {
+        TreeChange change;
+        change.mode = mode;
+        if (git_blob_create_from_workdir(&change.id, repo, path.c_str()) != 0)
+            return fail(withGitError("cannot read " + path));
+        changes[path] = change;
+        return true;
+    }
+
+    bool signature(SignatureHandle& out)
+    {
+        std::string name = request.identity.name;
+        std::string email = request.identity.email;
+        if (name.empty() || email.empty()) {
+            name = configuredName;
+            email = configuredEmail;
+        }
+        if (name.empty() || email.empty()) {
+            name = placeholderName;
+            email = placeholderEmail;
+        }
+        const std::time_t when = request.when ? request.when : std::time(nullptr);
+        std::tm local{};
+        localtime_r(&when, &local);
+        git_signature* raw = nullptr;
+        if (git_signature_new(&raw, name.c_str(), email.c_str(), when, static_cast<int>(local.tm_gmtoff / 60)) != 0 &&
+            git_signature_new(&raw, placeholderName, placeholderEmail, when, 0) != 0)
+            return fail(withGitError("the snapshot's identity cannot be made"));
+        out.reset(raw);
+        return true;
+    }
+
+    bool commit(git_oid& id, git_tree* tree, std::vector<const git_commit*> parents, const std::string& message)
+    {
+        SignatureHandle who;
+        if (!signature(who))
+            return false;
+        if (git_commit_create(&id, repo, nullptr, who.get(), who.get(), "UTF-8", message.c_str(), tree, parents.size(),
+                              parents.data()) != 0)
+            return fail(withGitError("the snapshot's commit cannot be written"));
+        return true;
+    }
+
+    std::string headLine() const
+    {
+        char shortId[8] = {};
+        git_oid_tostr(shortId, sizeof(shortId), git_commit_id(base.get()));
+        const char* summary = git_commit_summary(base.get());
+        if (unborn)
+            return branch + ": (no commits)";
+        return branch + ": " + shortId + " " + (summary ? summary : "");
+    }
+
+    bool writeCommits()
+    {
+        git_oid indexTreeId;
+        if (git_index_write_tree_to(&indexTreeId, index.get(), repo) != 0)
+            return fail(withGitError("the index's tree cannot be written"));
+        git_tree* rawIndexTree = nullptr;
+        if (git_tree_lookup(&rawIndexTree, repo, &indexTreeId) != 0)
+            return fail(withGitError("the index's tree cannot be read"));
+        TreeHandle indexTree(rawIndexTree);
+
+        std::vector<git_tree_update> updates;
+        updates.reserve(changes.size());
+        for (const auto& [path, change] : changes) {
+            git_tree_update update{};
+            update.action = change.remove ? GIT_TREE_UPDATE_REMOVE : GIT_TREE_UPDATE_UPSERT;
+            update.id = change.id;
+            update.filemode = change.mode;
+            update.path = path.c_str();
+            updates.push_back(update);
+        }
+        git_oid workTreeId = indexTreeId;
+        if (!updates.empty() &&
+            git_tree_create_updated(&workTreeId, repo, indexTree.get(), updates.size(), updates.data()) != 0)
+            return fail(withGitError("the work tree's tree cannot be written"));
+        git_tree* rawWorkTree = nullptr;
+        if (git_tree_lookup(&rawWorkTree, repo, &workTreeId) != 0)
+            return fail(withGitError("the work tree's tree cannot be read"));
+        TreeHandle workTree(rawWorkTree);
+
+        git_oid indexCommitId;
+        if (!commit(indexCommitId, indexTree.get(), {base.get()}, "index on " + headLine() + "\n"))
+            return false;
+        git_commit* rawIndexCommit = nullptr;
+        if (git_commit_lookup(&rawIndexCommit, repo, &indexCommitId) != 0)
+            return fail(withGitError("the index's commit cannot be read"));
+        CommitHandle indexCommit(rawIndexCommit);
+        std::string message = "On " + branch + ": safety snapshot before " + request.step + "\n";
+        if (!conflicted.empty()) {
+            message += "\nConflicted (the work-tree files are kept):\n";
+            for (const std::string& path : conflicted)
+                message += "  " + path + "\n";
+        }
+        return commit(workCommit, workTree.get(), {base.get(), indexCommit.get()}, message);
+    }
+
+    std::string refStem() const
+    {
+        const std::time_t when = request.when ? request.when : std::time(nullptr);
+        std::tm local{};
+        localtime_r(&when, &local);
+        char stem[32] = {};
+        std::strftime(stem, sizeof(stem), "%Y%m%d-%H%M%S", &local);
+        return std::string(safetySnapshotPrefix) + stem;
+    }
+
+    bool writeRef(SafetySnapshot& result)
+    {
+        const std::string stem = refStem();
+        const std::string log = "safety snapshot before " + request.step;
+        for (int suffix = 1; suffix < 1000; ++suffix) {
+            const std::string name = suffix == 1 ? stem : stem + "-" + std::to_string(suffix);
+            // Refs outside refs/heads get a reflog only when one exists already.
+            if (git_reference_ensure_log(repo, name.c_str()) != 0)
+                return fail(withGitError("the snapshot's reflog cannot be made"));
+            git_reference* made = nullptr;
+            const int created = git_reference_create(&made, repo, name.c_str(), &workCommit, 0, log.c_str());
+            git_reference_free(made);
+            if (created == 0) {
+                result.refName = name;
+                result.commitId = hexOf(workCommit);
+                return true;
+            }
+            if (created != GIT_EEXISTS && created != GIT_ELOCKED)
+                return fail(withGitError("the snapshot's ref cannot be written"));
+        }
+        return fail("the snapshot's ref cannot be written: too many snapshots in one second");
+    }
+
+    // Sorts the snapshot names by their time, then by their suffix; names not made here are
+    // not snapshots and stay.
+    static std::optional<std::pair<std::string, int>> sortKey(const std::string& name)
+    {
+        const std::string tail = name.substr(std::string(safetySnapshotPrefix).size());
+        if (tail.size() < 15 || tail[8] != '-')
+            return std::nullopt;
+        for (std::size_t i = 0; i < 15; ++i)
+            if (i != 8 && (tail[i] < '0' || tail[i] > '9'))
+                return std::nullopt;
+        if (tail.size() == 15)
+            return std::make_pair(tail, 1);
+        if (tail[15] != '-' || tail.size() == 16 || tail.size() > 20)
+            return std::nullopt;
+        for (std::size_t i = 16; i < tail.size(); ++i)
+            if (tail[i] < '0' || tail[i] > '9')
+                return std::nullopt;
+        return std::make_pair(tail.substr(0, 15), std::stoi(tail.substr(16)));
+    }
+
+    void prune(const std::string& kept)
+    {
+        git_reference_iterator* raw = nullptr;
+        const std::string glob = std::string(safetySnapshotPrefix) + "*";
+        if (git_reference_iterator_glob_new(&raw, repo, glob.c_str()) != 0)
+            return;
+        ReferenceIteratorHandle iterator(raw);
+        std::vector<std::pair<std::pair<std::string, int>, std::string>> snapshots;
+        const char* name = nullptr;
+        while (git_reference_next_name(&name, iterator.get()) == 0)
+            if (const auto key = sortKey(name))
+                snapshots.emplace_back(*key, name);
+        iterator.reset();
+        if (snapshots.size() <= safetySnapshotsKept)
+            return;
+        std::sort(snapshots.begin(), snapshots.end());
+        const std::size_t excess = snapshots.size() - safetySnapshotsKept;
+        for (std::size_t i = 0; i < excess; ++i) {
+            if (snapshots[i].second == kept)
+                continue;
+            git_reference* reference = nullptr;
+            if (git_reference_lookup(&reference, repo, snapshots[i].second.c_str()) == 0)
+                git_reference_delete(reference);
+            git_reference_free(reference);
+        }
+    }
+
+    git_repository* repo;
+    const SafetySnapshotRequest& request;
+    fs::path workdir;
+    bool fileModes = true;
+    std::string configuredName;
+    std::string configuredEmail;
+    IndexHandle index;
+    CommitHandle base;
+    TreeHandle headTree;
+    std::string branch;
+    bool unborn = false;
+    std::vector<std::string> conflicted;
+    std::map<std::string, TreeChange> changes;
+    git_oid workCommit{};
+    std::string error;
+};
+
+} // namespace
+
+SafetySnapshot takeSafetySnapshot(git_repository* repo, const SafetySnapshotRequest& request)
+{
+    ensureLibgit2Initialized();
+    if (!repo)
+        return {false, {}, {}, "no repository"};
+    return SnapshotBuilder(repo, request).run();
+}
+
+SafetySnapshot takeSafetySnapshot(const std::string& workTree, const SafetySnapshotRequest& request)
+{
+    ensureLibgit2Initialized();
+    git_repository* raw = nullptr;
+    if (git_repository_open_ext(&raw, workTree.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+        return {false, {}, {}, withGitError("the repository cannot be opened")};
+    RepositoryHandle repo(raw);
+    return SnapshotBuilder(repo.get(), request).run();
+}
+
+UncommittedWork uncommittedWork(git_repository* repo, const std::string& onlyPath)
+{
+    UncommittedWork work;
+    ensureLibgit2Initialized();
+    if (!repo || git_repository_is_bare(repo)) {
+        work.error = "no work tree";
+        return work;
+    }
+    git_status_options options = GIT_STATUS_OPTIONS_INIT;
+    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    options.flags = GIT_STATUS_OPT_INCLUDE_UNREADABLE;
+    char* paths[] = {const_cast<char*>(onlyPath.c_str())};
+    if (!onlyPath.empty()) {
+        options.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+        options.pathspec = {paths, 1};
+    }
+    git_status_list* raw = nullptr;
+    if (git_status_list_new(&raw, repo, &options) != 0) {
+        work.error = withGitError("the status cannot be read");
+        return work;
+    }
+    StatusListHandle list(raw);
+    const fs::path workdir = git_repository_workdir(repo);
+    constexpr unsigned staged = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIED | GIT_STATUS_INDEX_DELETED |
+                                GIT_STATUS_INDEX_RENAMED | GIT_STATUS_INDEX_TYPECHANGE;
+    constexpr unsigned unstaged = GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED | GIT_STATUS_WT_TYPECHANGE |
+                                  GIT_STATUS_WT_RENAMED | GIT_STATUS_WT_UNREADABLE;
+    const std::size_t count = git_status_list_entrycount(list.get());
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_status_entry* entry = git_status_byindex(list.get(), i);
+        const unsigned flags = entry->status;
+        const git_diff_delta* delta = entry->head_to_index ? entry->head_to_index : entry->index_to_workdir;
+        if (!delta)
+            continue;
+        const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+        bool changed = false;
+        if (flags & GIT_STATUS_CONFLICTED) {
+            ++work.conflicted;
+            changed = true;
+        }
+        if (flags & staged) {
+            ++work.staged;
+            changed = true;
+        }
+        bool workTreeChanged = flags & unstaged;
+        // A file HEAD tracks that the index no longer does: the step would write over it.
+        if (!workTreeChanged && (flags & GIT_STATUS_INDEX_DELETED)) {
+            std::error_code failed;
+            const fs::file_status status = fs::symlink_status(workdir / path, failed);
+            workTreeChanged = !failed && fs::exists(status) && !fs::is_directory(status);
+        }
+        if (workTreeChanged) {
+            ++work.unstaged;
+            changed = true;
+        }
+        if (changed)
+            work.paths.emplace_back(path);
+    }
+    work.ok = true;
+    return work;
+}
+
+} // namespace brantel::git

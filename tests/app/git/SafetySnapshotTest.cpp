@@ -1,0 +1,335 @@
+// The safety snapshot against real git: what it records comes back whole through
+// `git stash apply --index`, and taking it changes nothing a user has.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+
+#include "FileOverrides.h"
+#include "Libgit2Support.h"
+#include "RepoBuilder.h"
+#include "SafetySnapshot.h"
+#include "WorkTreePicture.h"
+
+namespace brantel::git {
+namespace {
+
+// The program's git home is the one ParallelStatusTest.cpp registers.
+
+using test::RepoBuilder;
+using test::runGit;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Everything a user could lose: the files and their modes, the status (staged and not), and
+// the index file itself.
+struct UserState {
+    QMap<QString, QByteArray> files;
+    QString status;
+
+    static UserState of(const RepoBuilder& repo)
+    {
+        return {test::workTreePicture(repo.path()),
+                runGit(repo.path(), {"status", "--porcelain=v1", "-uall", "--ignored"}).out};
+    }
+};
+
+// The index file as a reader finds it (git status may write it back, so it is read first).
+std::pair<QByteArray, qint64> indexFile(const RepoBuilder& repo)
+{
+    const QString index = repo.path() + "/.git/index";
+    return {fileBytes(index), QFileInfo(index).lastModified().toMSecsSinceEpoch()};
+}
+
+SafetySnapshot snapshot(const RepoBuilder& repo, const std::string& step, std::time_t when = 0,
+                        const SnapshotIdentity& identity = {})
+{
+    SafetySnapshotRequest request;
+    request.step = step;
+    request.when = when;
+    request.identity = identity;
+    return takeSafetySnapshot(repo.path().toStdString(), request);
+}
+
+// The snapshot is taken, the work is destroyed as a hard reset destroys it, and
+// `git stash apply --index` of the snapshot gives back every byte, mode and staged change.
+void expectRoundTrip(const RepoBuilder& repo, const std::function<void()>& destroy)
+{
+    const UserState before = UserState::of(repo);
+    const std::pair<QByteArray, qint64> index = indexFile(repo);
+    const SafetySnapshot taken = snapshot(repo, "Reset");
+    EXPECT_EQ(indexFile(repo), index);
+    ASSERT_TRUE(taken.ok) << taken.error;
+    EXPECT_THAT(taken.refName, StartsWith("refs/brantel/safety/"));
+    EXPECT_EQ(repo.git({"rev-parse", QString::fromStdString(taken.refName)}).toStdString(), taken.commitId);
+
+    const UserState untouched = UserState::of(repo);
+    EXPECT_EQ(untouched.files, before.files) << test::pictureDifference(before.files, untouched.files).toStdString();
+    EXPECT_EQ(untouched.status, before.status);
+
+    destroy();
+    ASSERT_NE(test::workTreePicture(repo.path()), before.files) << "the destructive step destroyed nothing";
+    const test::GitOutput applied =
+        runGit(repo.path(), {"stash", "apply", "--index", QString::fromStdString(taken.refName)});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString() << applied.out.toStdString();
+    const UserState after = UserState::of(repo);
+    EXPECT_EQ(after.files, before.files) << test::pictureDifference(before.files, after.files).toStdString();
+    EXPECT_EQ(after.status, before.status);
+}
+
+void hardReset(const RepoBuilder& repo)
+{
+    repo.git({"reset", "-q", "--hard"});
+}
+
+TEST(SafetySnapshot, EveryKindOfUncommittedWorkComesBackFromStashApply)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file(".gitignore", "*.log\n")
+        .file("staged.txt", "one\n")
+        .file("unstaged.txt", "one\n")
+        .file("both.txt", "one\n")
+        .file("gone.txt", "one\n")
+        .file("unstaged-gone.txt", "one\n")
+        .file("tool.sh", "echo one\n")
+        .file("link-me.txt", "target\n")
+        .file("kept-out.txt", "committed\n")
+        .file("sub/deep/file.txt", "deep\n")
+        .commitAll("base");
+    repo.file("staged.txt", "staged\n").stage({"staged.txt"});
+    repo.file("unstaged.txt", "unstaged\n");
+    repo.file("both.txt", "staged\n").stage({"both.txt"}).file("both.txt", "staged then edited\n");
+    repo.file("added.txt", "new and staged\n").stage({"added.txt"});
+    repo.git({"rm", "-q", "gone.txt"});
+    QFile::remove(repo.path() + "/unstaged-gone.txt");
+    repo.setExecutable("tool.sh");
+    QFile::remove(repo.path() + "/link-me.txt");
+    ASSERT_TRUE(QFile::link("sub/deep/file.txt", repo.path() + "/link-me.txt"));
+    // Untracked at a path HEAD tracks: the reset writes the committed bytes over it.
+    repo.git({"rm", "-q", "--cached", "kept-out.txt"});
+    repo.file("kept-out.txt", "mine, not committed\n");
+    repo.file("sub/deep/file.txt", "deep edit\n");
+    // Untracked and ignored files a reset leaves alone stay where they are.
+    repo.file("notes.txt", "untracked\n").file("build.log", "ignored\n");
+    QFile::setPermissions(repo.path() + "/notes.txt", QFile::ReadOwner | QFile::WriteOwner);
+
+    expectRoundTrip(repo, [&] { hardReset(repo); });
+}
+
+// A repository whose first commit is not made yet: the snapshot stands on an empty root commit
+// and applies there.
+TEST(SafetySnapshot, ARepositoryWithoutCommitsComesBack)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("a.txt", "staged\n").file("b.txt", "staged\n").stage();
+    repo.file("a.txt", "staged, then edited\n");
+
+    expectRoundTrip(repo, [&] {
+        repo.git({"rm", "-q", "-r", "-f", "--cached", "."});
+        QFile::remove(repo.path() + "/a.txt");
+        QFile::remove(repo.path() + "/b.txt");
+    });
+    EXPECT_EQ(runGit(repo.path(), {"rev-parse", "--verify", "-q", "HEAD"}).exitCode, 1) << "HEAD was made";
+}
+
+// A merge left conflicted, with the user half-way through resolving one file: git stash create
+// refuses; the snapshot keeps the work-tree files.
+TEST(SafetySnapshot, AConflictedIndexKeepsTheResolutionUnderWay)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("c.txt", "base\n").file("d.txt", "base\n").commitAll("base");
+    repo.branch("other").checkout("other");
+    repo.file("c.txt", "theirs\n").file("d.txt", "theirs\n").commitAll("theirs");
+    repo.checkout("main");
+    repo.file("c.txt", "ours\n").remove("d.txt").commitAll("ours");
+    EXPECT_NE(runGit(repo.path(), {"merge", "-q", "other"}).exitCode, 0);
+    repo.file("c.txt", "resolved by hand, half-way\n");
+    const QMap<QString, QByteArray> before = test::workTreePicture(repo.path());
+
+    const SafetySnapshot taken = snapshot(repo, "Checkout");
+    ASSERT_TRUE(taken.ok) << taken.error;
+    EXPECT_EQ(test::workTreePicture(repo.path()), before);
+    EXPECT_EQ(repo.git({"ls-files", "-u"}).split('\n').size(), 5) << "the conflict stages were touched";
+    EXPECT_THAT(repo.git({"log", "-1", "--format=%B", QString::fromStdString(taken.refName)}).toStdString(),
+                HasSubstr("Conflicted (the work-tree files are kept):\n  c.txt\n  d.txt"));
+
+    repo.git({"reset", "-q", "--hard"});
+    repo.git({"stash", "apply", QString::fromStdString(taken.refName)});
+    EXPECT_EQ(fileBytes(repo.path() + "/c.txt"), "resolved by hand, half-way\n");
+    EXPECT_EQ(test::workTreePicture(repo.path()).value("d.txt"), before.value("d.txt"));
+}
+
+// A submodule is kept as the commit its work tree is at; its own files are its repository's.
+TEST(SafetySnapshot, ASubmoduleIsKeptAtTheCommitItsWorkTreeIsAt)
+{
+    QTemporaryDir dir;
+    RepoBuilder library(dir.filePath("library"));
+    library.file("lib.txt", "1\n").commitAll("one");
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("a.txt", "a\n").commitAll("base");
+    repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", library.path(), "lib"});
+    repo.commit("with the library");
+    RepoBuilder moved(repo.path() + "/lib");
+    moved.file("lib.txt", "2\n").commitAll("two");
+    moved.file("lib.txt", "2 and dirty\n");
+
+    const SafetySnapshot taken = snapshot(repo, "Reset");
+    ASSERT_TRUE(taken.ok) << taken.error;
+    const QString kept = repo.git({"rev-parse", QString::fromStdString(taken.refName) + ":lib"});
+    EXPECT_EQ(kept, moved.head());
+    EXPECT_EQ(fileBytes(moved.path() + "/lib.txt"), "2 and dirty\n");
+}
+
+// A changed file that cannot be read cannot be kept: the snapshot fails and names it, and the
+// step it guards does not run.
+TEST(SafetySnapshot, AFileThatCannotBeReadFailsTheSnapshotNamingIt)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("secret.txt", "one\n").file("other.txt", "one\n").commitAll("base");
+    repo.file("secret.txt", "changed, longer than before\n").file("other.txt", "changed\n");
+    QFile::setPermissions(repo.path() + "/secret.txt", QFileDevice::Permissions());
+    const QString before = repo.git({"for-each-ref"});
+
+    SafetySnapshot taken;
+    {
+        test::WithoutFileOverrides noOverrides;
+        ASSERT_TRUE(noOverrides.effective());
+        taken = snapshot(repo, "Reset");
+    }
+    QFile::setPermissions(repo.path() + "/secret.txt", QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(taken.ok);
+    EXPECT_THAT(taken.error, HasSubstr("secret.txt"));
+    EXPECT_EQ(repo.git({"for-each-ref"}), before);
+}
+
+// Two snapshots in one second get two names; the reflog names the step.
+TEST(SafetySnapshot, TwoSnapshotsInOneSecondDoNotCollide)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("a.txt", "1\n").commitAll("base").file("a.txt", "2\n");
+    const std::time_t when = 1767225600; // a fixed second
+
+    const SafetySnapshot first = snapshot(repo, "Checkout", when);
+    repo.file("a.txt", "3\n");
+    const SafetySnapshot second = snapshot(repo, "Reset", when);
+    ASSERT_TRUE(first.ok) << first.error;
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(second.refName, first.refName + "-2");
+    EXPECT_NE(second.commitId, first.commitId);
+    EXPECT_EQ(repo.git({"show", QString::fromStdString(second.refName) + ":a.txt"}), "3");
+    EXPECT_EQ(repo.git({"reflog", "show", "--format=%gs", QString::fromStdString(first.refName)}),
+              "safety snapshot before Checkout");
+    EXPECT_EQ(repo.git({"reflog", "show", "--format=%gs", QString::fromStdString(second.refName)}),
+              "safety snapshot before Reset");
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s", QString::fromStdString(second.refName)}),
+              "On main: safety snapshot before Reset");
+}
+
+// The identity the user gave, else the repository's, else a placeholder: a missing identity
+// never stops the safety step.
+TEST(SafetySnapshot, TheCommitsCarryTheIdentityTheUserGave)
+{
+    struct Row {
+        const char* name;
+        SnapshotIdentity given;
+        bool configured;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"given", {"Given Person", "given@example.com"}, true, "Given Person <given@example.com>"},
+        {"configured", {}, true, "Configured Person <configured@example.com>"},
+        {"half given", {"Only A Name", ""}, true, "Configured Person <configured@example.com>"},
+        {"none", {}, false, "Brantel <safety-snapshot@brantel.invalid>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        RepoBuilder repo(dir.filePath("repo"));
+        repo.file("a.txt", "1\n").commitAll("base").file("a.txt", "2\n");
+        if (row.configured) {
+            repo.git({"config", "user.name", "Configured Person"});
+            repo.git({"config", "user.email", "configured@example.com"});
+        }
+        const SafetySnapshot taken = snapshot(repo, "Reset", 0, row.given);
+        ASSERT_TRUE(taken.ok) << taken.error;
+        const QString ref = QString::fromStdString(taken.refName);
+        for (const QString& commit : {ref, ref + "^2"}) {
+            EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae>", commit}), row.expected);
+            EXPECT_EQ(repo.git({"log", "-1", "--format=%cn <%ce>", commit}), row.expected);
+        }
+    }
+}
+
+// The newest fifty stay; older ones go once a newer one is written. Refs under the folder that
+// are no snapshots are left alone.
+TEST(SafetySnapshot, TheNewestFiftyAreKept)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("a.txt", "1\n").commitAll("base").file("a.txt", "2\n");
+    repo.git({"update-ref", "refs/brantel/safety/mine", "HEAD"});
+    const std::time_t start = 1767225600;
+    std::vector<std::string> names;
+    for (int i = 0; i < 52; ++i) {
+        // Two in the last second: the suffix sorts after its stem.
+        const SafetySnapshot taken = snapshot(repo, "Reset", start + std::min(i, 50) * 61);
+        ASSERT_TRUE(taken.ok) << taken.error;
+        names.push_back(taken.refName);
+    }
+    QStringList expected;
+    for (std::size_t i = 2; i < names.size(); ++i)
+        expected << QString::fromStdString(names[i]);
+    expected << "refs/brantel/safety/mine";
+    expected.sort();
+    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"}).split('\n'), expected);
+    EXPECT_EQ(names.back(), names[50] + "-2");
+    EXPECT_FALSE(QFile::exists(repo.path() + "/.git/logs/" + QString::fromStdString(names[0])));
+}
+
+TEST(SafetySnapshot, UncommittedWorkCountsWhatAResetWouldLose)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file(".gitignore", "*.log\n").file("a.txt", "1\n").file("b.txt", "1\n").file("c.txt", "1\n");
+    repo.commitAll("base");
+    git_repository* raw = nullptr;
+    ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0) << lastGitErrorMessage();
+    RepositoryHandle handle(raw);
+
+    repo.file("untracked.txt", "u\n").file("x.log", "ignored\n");
+    UncommittedWork clean = uncommittedWork(handle.get());
+    ASSERT_TRUE(clean.ok) << clean.error;
+    EXPECT_TRUE(clean.empty());
+
+    repo.file("a.txt", "staged\n").stage({"a.txt"}).file("b.txt", "unstaged\n");
+    repo.git({"rm", "-q", "--cached", "c.txt"});
+    const UncommittedWork work = uncommittedWork(handle.get());
+    ASSERT_TRUE(work.ok) << work.error;
+    EXPECT_EQ(work.paths, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(work.staged, 2u);
+    EXPECT_EQ(work.unstaged, 2u);
+
+    const UncommittedWork one = uncommittedWork(handle.get(), "b.txt");
+    EXPECT_EQ(one.paths, (std::vector<std::string>{"b.txt"}));
+    EXPECT_TRUE(uncommittedWork(handle.get(), "untracked.txt").empty());
+}
+
+} // namespace
+} // namespace brantel::git
