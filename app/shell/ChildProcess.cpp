@@ -27,14 +27,15 @@ void killProcess(QProcess& process, bool ownSession) {
 // for (stopped).
 bool waitForEnd(QProcess& process, const ChildProcessRequest& request, const QElapsedTimer& timer,
                 ChildProcessOutcome& outcome) {
+    const bool limited = request.finishTimeoutMs > 0;
     if (!request.stopRequested) {
-        if (process.waitForFinished(request.finishTimeoutMs))
+        if (process.waitForFinished(limited ? request.finishTimeoutMs : -1))
             return true;
-        outcome.timedOut = true;
-        return false;
+        outcome.timedOut = limited;
+        return !limited && process.state() == QProcess::NotRunning;
     }
     for (;;) {
-        const qint64 left = request.finishTimeoutMs - timer.elapsed();
+        const qint64 left = limited ? request.finishTimeoutMs - timer.elapsed() : stopPollMs;
         if (left <= 0) {
             outcome.timedOut = process.state() != QProcess::NotRunning;
             return !outcome.timedOut;

@@ -24,7 +24,7 @@ struct ChildProcessRequest {
     QString standardOutputFile;
     QString standardErrorFile;
     int startTimeoutMs = 3000;
-    int finishTimeoutMs = 30000;
+    int finishTimeoutMs = 30000; // 0 or less: no limit (a stopRequested then ends it)
     int killWaitMs = 1000;
     // A process session of its own (setsid): no controlling terminal, so neither the program nor
     // anything it starts (ssh, a credential helper) can prompt on the terminal Brantel runs in.
@@ -47,9 +47,10 @@ struct ChildProcessOutcome {
     QString errorString; // QProcess's own text when it did not start or did not end normally
 };
 
-// Blocking the calling thread without processing events: starts the program (up to startTimeoutMs), writes the input and closes the write channel (a
-// program that waits for input sees its end at once), waits up to finishTimeoutMs for the end,
-// and kills it at that limit, waiting killWaitMs more for it to go. Safe on any thread.
+// Blocking the calling thread without processing events: starts the program (up to
+// startTimeoutMs), writes the input and closes the write channel (a program that waits for input
+// sees its end at once), waits up to finishTimeoutMs for the end (when it has a limit) and kills
+// it at that limit, waiting killWaitMs more for it to go. Safe on any thread.
 ChildProcessOutcome runChildProcess(const ChildProcessRequest& request);
 
 // What both runners give a QProcess before its start: the environment with the commit identity,

@@ -171,6 +171,38 @@ TEST_F(ChildProcessTest, RunStreamsOutputAndReportsHowItEnded) {
     }
 }
 
+// A blocking run without a time limit (a push lasts as long as its pack needs) waits for the end,
+// and a stop asked for ends it.
+TEST_F(ChildProcessTest, BlockingRunWithoutATimeLimitEndsOnlyByItselfOrByAStop) {
+    const struct {
+        const char* name;
+        QString script;
+        int stopAtAsk; // 0: never asks; otherwise the ask that says stop (-1: none says so)
+        QByteArray output;
+        bool normalExit;
+        bool stopped;
+    } rows[] = {
+        {"no stop to ask", "sleep 0.2; echo end", 0, "end\n", true, false},
+        {"a stop never asked for", "sleep 0.2; echo end", -1, "end\n", true, false},
+        {"a stop", "exec sleep 100", 3, "", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChildProcessRequest request = shell(row.script);
+        request.finishTimeoutMs = 0;
+        int asks = 0;
+        if (row.stopAtAsk != 0)
+            request.stopRequested = [&] { return ++asks == row.stopAtAsk; };
+        const ChildProcessOutcome outcome = runChildProcess(request);
+        EXPECT_TRUE(outcome.started);
+        EXPECT_EQ(outcome.standardOutput, row.output);
+        EXPECT_EQ(outcome.normalExit, row.normalExit);
+        EXPECT_EQ(outcome.exitCode, row.normalExit ? 0 : -1);
+        EXPECT_FALSE(outcome.timedOut);
+        EXPECT_EQ(outcome.stopped, row.stopped);
+    }
+}
+
 TEST_F(ChildProcessTest, RunThatCannotStartSaysSoAndSendsNoEnd) {
     ChildProcessRun run;
     QSignalSpy finished(&run, &ChildProcessRun::finished);
