@@ -140,6 +140,7 @@ private:
     void handleRewriteFinished(const RewriteResult& result);
     QString oldHistoryText(const RewriteResult& result) const;
     void handleRestoreFinished(const RewriteResult& result);
+    void runStopAndRestore();
     void startInterruptedRestore(const RewriteJournal& journal, const RestoreConfirmation& confirmation);
     void askToRestoreOverLaterWork(const RewriteResult& inspected);
     void notifyRepositoryChanged();
@@ -195,6 +196,7 @@ private:
 
     QThread* rewriteThread = nullptr;
     bool rewriteRunning = false; // a rewrite or restore thread exists
+    bool stopRestorePending = false; // Stop and Restore's checks and questions wait or run
     QThread* auditThread = nullptr;
     ai::PrivacyAuditJob* auditWorker = nullptr;
     std::unique_ptr<ai::ModelUse> modelUse;

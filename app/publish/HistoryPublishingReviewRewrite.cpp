@@ -166,6 +166,17 @@ void HistoryPublishingReviewDialog::handleRewriteFinished(const RewriteResult& r
         reloadHistory();
         return;
     }
+    if (result.needsConfirmation) {
+        // The rewrite stopped without a reset, so that work done while it ran stays; the restore
+        // asks first. The question waits for the event loop, outside this handler.
+        setBusy(false, tr("Rewrite stopped; nothing was reset. Waiting for your answer."));
+        appendActivity(tr("Rewrite failed: %1").arg(result.error));
+        readiness = checkRewriteReadiness(gitExecutable, repository);
+        updateReadinessCards();
+        updateActionState();
+        QTimer::singleShot(0, this, [this, result] { askToRestoreOverLaterWork(result); });
+        return;
+    }
     if (!result.repositoryChanged) {
         setBusy(false, tr("Rewrite not started. Nothing in the repository was changed."));
         appendActivity(tr("Rewrite failed safely: %1").arg(result.error));
@@ -190,9 +201,27 @@ void HistoryPublishingReviewDialog::handleRewriteFinished(const RewriteResult& r
 }
 
 void HistoryPublishingReviewDialog::stopAndRestoreInterruptedRewrite() {
-    if (busy || auditRunning)
+    if (busy || auditRunning || stopRestorePending)
+        return;
+    // Its boxes wait for the event loop, outside the button's click.
+    stopRestorePending = true;
+    QTimer::singleShot(0, this, [this] {
+        runStopAndRestore();
+        stopRestorePending = false;
+    });
+}
+
+void HistoryPublishingReviewDialog::runStopAndRestore() {
+    if (busy || rewriteRunning)
         return;
     const QString title = tr("Stop and Restore");
+    // The stored findings' load may have started since the click.
+    if (auditRunning) {
+        prompts().information(this, tr("Security preflight is running"),
+                              tr("The security findings are loading. Use Stop and Restore again once they have loaded; "
+                                 "nothing was changed."));
+        return;
+    }
     QString damage;
     const std::optional<RewriteJournal> journal = readRewriteJournal(readiness.gitDir, &damage);
     if (!journal) {
@@ -206,10 +235,20 @@ void HistoryPublishingReviewDialog::stopAndRestoreInterruptedRewrite() {
                               tr("A history rewrite is running in this repository (process %1).").arg(journal->pid));
         return;
     }
-    const QStringList locks = leftoverGitLockFiles(readiness.gitDir);
-    if (!locks.isEmpty()) {
+    // A lock that a running program holds, or one in a repository where git works, is that
+    // program's: never removed. The look is repeated once the user has answered.
+    auto lockInUse = [this, &title](const GitLockCheck& check) {
+        if (!check.gitProcess)
+            return false;
+        prompts().information(this, tr("Git is working in this repository"), lockUserText(check, title));
+        return true;
+    };
+    const GitLockCheck locks = rewriteLockCheck(repository, readiness.gitDir);
+    if (lockInUse(locks))
+        return;
+    if (!locks.locks.isEmpty()) {
         QStringList names;
-        for (const QString& lock : locks)
+        for (const QString& lock : locks.locks)
             names << QDir::toNativeSeparators(lock);
         if (prompts().question(this, tr("Git lock files left behind"),
                                tr("A stopped Git program left these lock files:\n%1\n\nRemove them only when no other Git "
@@ -218,7 +257,9 @@ void HistoryPublishingReviewDialog::stopAndRestoreInterruptedRewrite() {
                                    .arg(names.join(QLatin1Char('\n'))),
                                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Yes)
             return;
-        for (const QString& lock : locks) {
+        if (busy || rewriteRunning || lockInUse(rewriteLockCheck(repository, readiness.gitDir)))
+            return;
+        for (const QString& lock : locks.locks) {
             QFile file(lock);
             if (file.exists() && !file.remove()) {
                 prompts().critical(this, title, tr("Could not remove %1: %2").arg(QDir::toNativeSeparators(lock), file.errorString()));

@@ -7,8 +7,10 @@
 #include "InterruptedRewriteInspection.h"
 #include "KeptIgnoredFiles.h"
 #include "PublishingGit.h"
+#include "RewriteGitText.h"
 #include "RewritePlanText.h"
 #include "RewriteReadinessCheck.h"
+#include "SafetySnapshot.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -53,24 +55,22 @@ QMap<QString, QString> refMap(const QStringList& lines) {
     return refs;
 }
 
-// Git's own text without the advice meant for someone driving the rebase by hand: the engine
-// has already stopped and restored, so "git rebase --continue" and the like do not apply.
-QString withoutRebaseAdvice(const QString& text) {
-    static const QRegularExpression advice(QStringLiteral(
-        "^(hint:|You can amend the commit now|Once you are satisfied with your changes|Resolve all conflicts manually|"
-        "You can instead skip this commit|To abort and get back to the state|Or you can abort the rebase|"
-        "\\s*git (rebase|commit) --|Aborting$)"));
-    QStringList kept;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (!advice.match(line).hasMatch() && !line.trimmed().isEmpty())
-            kept << line.trimmed();
+// The paths of "status --porcelain=v1 -z" output, at most 20 and a count of the rest.
+QStringList porcelainPaths(const QString& output) {
+    QStringList paths;
+    const QStringList fields = output.split(QChar(0), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        paths << fields[i].mid(3);
+        // A rename or copy names its source in the next field.
+        if (fields[i].startsWith(QLatin1Char('R')) || fields[i].startsWith(QLatin1Char('C')))
+            ++i;
     }
-    return kept.isEmpty() ? text.trimmed() : kept.join(QLatin1Char('\n'));
+    constexpr qsizetype kNamed = 20;
+    if (paths.size() > kNamed)
+        return paths.mid(0, kNamed) << engineText("%1 more").arg(paths.size() - kNamed);
+    return paths;
 }
 
-QString rebaseFailureText(const PublishingGitResult& result) {
-    return withoutRebaseAdvice(gitFailureText(result));
-}
 
 // Writes the replacement into a tracked file that the checks found regular. The final
 // component is opened without following a link, so one swapped in after the checks is refused.
@@ -129,13 +129,22 @@ private:
         result.error = message;
         return result;
     }
-    bool prepareTemporaryFolder();
+    // The run's temporary folder and its hooks folder; for a rewrite, with the hook that records
+    // every commit the run's git writes to a reference in the journal's log.
+    bool prepareTemporaryFolder(bool recordOwnCommits);
     PublishingGitResult git(const QStringList& arguments, int timeoutSeconds, bool rebaseEnvironment = false) const {
         return runPublishingGit(job.gitExecutable, job.repositoryPath, rewriteGitOptions(hooksFolder) + arguments,
                                 timeoutSeconds, QByteArray(), rebaseEnvironment ? rebaseEnv : QProcessEnvironment());
     }
     QStringList currentRefs(QString* failure) const;
     QString validatePlan() const;
+    // The tracked files that differ from HEAD, as git's refusal to go on over them does not name them.
+    QStringList trackedChanges() const {
+        const PublishingGitResult status = git({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+                                                QStringLiteral("--untracked-files=no")},
+                                               60);
+        return status.ok ? porcelainPaths(status.standardOutput) : QStringList();
+    }
     QString writePlanFile();
     QString runStops(PublishingGitResult& lastRebase);
     // Why the stopped commit cannot go on: unmerged paths, or a failed inspection. The one
@@ -147,6 +156,8 @@ private:
     QString amendStoppedCommit(const QString& stopped, const CommitPlanEntry& entry);
     QString keepIgnoredFilesOfRange();
     void putBackKeptFiles(QStringList& problems);
+    // Whether the file at a kept file's path is a blob of the original history or of the rewrite.
+    WrittenByRewrite replayWrites() const;
     QString recordRewrittenCommit(const QString& stopped);
     QString validateRewrite();
     QString validatePlanEntries();
@@ -155,7 +166,8 @@ private:
     QString writeAuditRecord();
     RewriteResult abortAndRestoreRewrite(const QString& reason, const RestoreInspection* inspected = nullptr,
                                          const QString& restoreRef = QString());
-    QString keepLaterCommits(const RestoreInspection& inspection, const QString& restoreRef);
+    QString keepCurrentTips(const RestoreInspection& inspection, const QString& restoreRef);
+    QString keepChangedFiles(const RestoreInspection& inspection);
     void recordRestoreFailure(const QString& problems);
     RestoreGit inspectionGit() const {
         return [this](const QStringList& arguments, int timeoutSeconds, const QByteArray& input) {
@@ -181,12 +193,28 @@ private:
     QHash<QString, QString> newMessages; // planned commit -> the message its new commit carries
 };
 
-bool RewriteRun::prepareTemporaryFolder() {
+bool RewriteRun::prepareTemporaryFolder(bool recordOwnCommits) {
     temporary = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brantel-rewrite-XXXXXX"));
     if (!temporary->isValid())
         return false;
     hooksFolder = temporary->filePath(QStringLiteral("hooks"));
-    return QDir().mkpath(hooksFolder);
+    if (!QDir().mkpath(hooksFolder))
+        return false;
+    if (!recordOwnCommits)
+        return true;
+    // Git runs it after each reference update it made, with "<old> <new> <ref>" lines; one
+    // write a line, so a kill leaves whole lines and at most a cut-off last one. The exit code
+    // of the "prepared" call would refuse the update: it is always 0.
+    const QByteArray hook = "#!/bin/sh\n"
+                            "if [ \"$1\" = committed ]; then\n"
+                            "    while read -r old new ref; do printf '%s\\n' \"$new\"; done >> " +
+                            QFile::encodeName(shellSingleQuoted(ownCommitsLogPath(job.gitDir))) +
+                            "\n"
+                            "else\n"
+                            "    cat > /dev/null\n"
+                            "fi\n"
+                            "exit 0\n";
+    return writeFileAtomically(QDir(hooksFolder).filePath(QStringLiteral("reference-transaction")), hook, 0700, nullptr);
 }
 
 QStringList RewriteRun::currentRefs(QString* failure) const {
@@ -251,7 +279,7 @@ RewriteResult RewriteRun::rewrite() {
     const QString helper = job.sequenceEditor.isEmpty() ? rebaseTodoHelperPath() : job.sequenceEditor;
     if (!isExecutableFile(helper))
         return fail(engineText("The history rewrite helper %1 is missing or cannot be run.").arg(QDir::toNativeSeparators(helper)));
-    if (!prepareTemporaryFolder())
+    if (!prepareTemporaryFolder(true))
         return fail(engineText("Could not create a temporary sequence-editor directory."));
     const PublishingGitResult branch =
         git({QStringLiteral("symbolic-ref"), QStringLiteral("--quiet"), QStringLiteral("--short"), QStringLiteral("HEAD")}, 30);
@@ -307,6 +335,7 @@ RewriteResult RewriteRun::rewrite() {
     journal.pid = currentProcessId();
     journal.processStart = processStartTime(journal.pid);
     journal.startedAtUtc = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    journal.recordsOwnCommits = true;
     for (auto entry = job.plan.cbegin(); entry != job.plan.cend(); ++entry) {
         for (auto edit = entry->fileEdits.cbegin(); edit != entry->fileEdits.cend(); ++edit) {
             const QString path = QDir::cleanPath(QDir::fromNativeSeparators(edit.key()));
@@ -319,7 +348,11 @@ RewriteResult RewriteRun::rewrite() {
     }
     journalRecord = journal;
     QString journalError;
-    if (!writeRewriteJournal(journal, &journalError))
+    // A log left by an earlier run whose journal is gone must not speak for this run.
+    const QString ownLog = ownCommitsLogPath(job.gitDir);
+    if (QFile::exists(ownLog) && !QFile::remove(ownLog))
+        journalError = engineText("the earlier log %1 cannot be removed").arg(QDir::toNativeSeparators(ownLog));
+    if (!journalError.isEmpty() || !writeRewriteJournal(journal, &journalError))
         return fail(engineText("Could not save the rewrite journal %1: %2")
                         .arg(QDir::toNativeSeparators(rewriteJournalPath(job.gitDir)), journalError));
 
@@ -374,7 +407,7 @@ RewriteResult RewriteRun::rewrite() {
     if (!stopError.isEmpty())
         return abortAndRestoreRewrite(stopError);
     if (!lastRebase.ok)
-        return abortAndRestoreRewrite(engineText("Git could not complete the rewrite: %1").arg(rebaseFailureText(lastRebase)));
+        return abortAndRestoreRewrite(engineText("Git could not complete the rewrite: %1").arg(rewriteFailureText(lastRebase)));
     const QString invalidResult = validateRewrite();
     if (!invalidResult.isEmpty())
         return abortAndRestoreRewrite(invalidResult);
@@ -408,7 +441,7 @@ QString RewriteRun::runStops(PublishingGitResult& lastRebase) {
         if (!conflicts.isEmpty())
             return conflicts;
         if (!resolved && !lastRebase.ok)
-            return engineText("Git stopped the rewrite unexpectedly: %1").arg(rebaseFailureText(lastRebase));
+            return engineText("Git stopped the rewrite unexpectedly: %1").arg(rewriteFailureText(lastRebase, trackedChanges()));
         const PublishingGitResult stoppedAt =
             git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("REBASE_HEAD")}, 30);
         if (!stoppedAt.ok)
@@ -425,7 +458,7 @@ QString RewriteRun::runStops(PublishingGitResult& lastRebase) {
                      QStringLiteral("--allow-empty-message"), QStringLiteral("-C"), stopped},
                     300, true);
             if (!committed.ok)
-                return engineText("Could not amend commit %1: %2").arg(shortCommitId(stopped), rebaseFailureText(committed));
+                return engineText("Could not amend commit %1: %2").arg(shortCommitId(stopped), rewriteFailureText(committed));
             if (entry == job.plan.constEnd() || entry->drop) {
                 lastRebase = git({QStringLiteral("rebase"), QStringLiteral("--continue")}, 3600, true);
                 continue;
@@ -592,12 +625,13 @@ QString RewriteRun::amendStoppedCommit(const QString& stopped, const CommitPlanE
     }
     const PublishingGitResult amended = git(arguments, 300, true);
     if (!amended.ok)
-        return engineText("Could not amend commit %1: %2").arg(shortCommitId(stopped), rebaseFailureText(amended));
+        return engineText("Could not amend commit %1: %2").arg(shortCommitId(stopped), rewriteFailureText(amended));
     return QString();
 }
 
 // The ignored work-tree files that a tree of the replay holds: the base's tree and every path a
-// commit of the range touches, merges against each parent.
+// commit of the range touches, merges against each parent; and the folders those paths pass
+// through, whose modes the replay may lose.
 QString RewriteRun::keepIgnoredFilesOfRange() {
     const PublishingGitResult ignored = git({QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"),
                                              QStringLiteral("--ignored"), QStringLiteral("--exclude-standard")},
@@ -605,8 +639,6 @@ QString RewriteRun::keepIgnoredFilesOfRange() {
     if (!ignored.ok)
         return engineText("Could not list the ignored files of the work tree: %1").arg(gitFailureText(ignored));
     const QStringList ignoredFiles = ignored.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
-    if (ignoredFiles.isEmpty())
-        return QString();
     QStringList range{QStringLiteral("log"), QStringLiteral("--no-show-signature"), QStringLiteral("-z"), QStringLiteral("--format="), QStringLiteral("--name-only"),
                       QStringLiteral("--no-renames"), QStringLiteral("--diff-merges=separate"), QStringLiteral("--root"),
                       job.originalHead};
@@ -624,17 +656,46 @@ QString RewriteRun::keepIgnoredFilesOfRange() {
         tracked += baseTree.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
     }
     result.keptIgnoredFiles = ignoredFilesAtRisk(ignoredFiles, tracked);
-    if (result.keptIgnoredFiles.isEmpty())
-        return QString();
-    reportProgress(engineText("Keeping ignored files that rewritten commits track outside the work tree until the rewrite "
-                              "ends: %1")
-                       .arg(result.keptIgnoredFiles.join(QStringLiteral(", "))));
-    return keepIgnoredFiles(job.repositoryPath, job.gitDir, result.keptIgnoredFiles);
+    if (!result.keptIgnoredFiles.isEmpty())
+        reportProgress(engineText("Keeping ignored files that rewritten commits track outside the work tree until the rewrite "
+                                  "ends: %1")
+                           .arg(result.keptIgnoredFiles.join(QStringLiteral(", "))));
+    return keepIgnoredFiles(job.repositoryPath, job.gitDir, result.keptIgnoredFiles,
+                            foldersAtRisk(job.repositoryPath, tracked, result.keptIgnoredFiles));
+}
+
+WrittenByRewrite RewriteRun::replayWrites() const {
+    return [this](const QString& path) {
+        const QFileInfo file(QDir(job.repositoryPath).filePath(path));
+        if (file.isSymLink() || !file.isFile())
+            return false;
+        const PublishingGitResult hashed = inspectionGit()({QStringLiteral("hash-object"), QStringLiteral("--stdin-paths")}, 120,
+                                                           file.absoluteFilePath().toUtf8() + '\n');
+        const QString blob = hashed.standardOutput.trimmed();
+        if (!hashed.ok || blob.isEmpty())
+            return false;
+        for (const QString& line : journalRecord.replacementBlobs)
+            if (line.section(QLatin1Char(' '), -1) == blob)
+                return true;
+        // Every version of the path in the original history and in what the rewrite wrote.
+        const QStringList revisions = QStringList{job.originalHead} + readOwnCommitsLog(job.gitDir);
+        const PublishingGitResult history = inspectionGit()(
+            {QStringLiteral("--literal-pathspecs"), QStringLiteral("log"), QStringLiteral("-m"), QStringLiteral("--no-renames"),
+             QStringLiteral("--format="), QStringLiteral("--raw"), QStringLiteral("--no-abbrev"), QStringLiteral("-z"),
+             QStringLiteral("--stdin"), QStringLiteral("--"), path},
+            600, revisions.join(QLatin1Char('\n')).toLatin1() + '\n');
+        for (const QString& field : history.standardOutput.split(QChar(0), Qt::SkipEmptyParts)) {
+            const QStringList meta = field.trimmed().split(QLatin1Char(' '));
+            if (meta.size() >= 4 && meta[0].startsWith(QLatin1Char(':')) && (meta[2] == blob || meta[3] == blob))
+                return true;
+        }
+        return false;
+    };
 }
 
 void RewriteRun::putBackKeptFiles(QStringList& problems) {
     QStringList putBack;
-    problems << putBackKeptIgnoredFiles(job.repositoryPath, job.gitDir, &putBack);
+    problems << putBackKeptIgnoredFiles(job.repositoryPath, job.gitDir, &putBack, replayWrites());
     if (!putBack.isEmpty())
         reportProgress(engineText("Put the ignored files back in the work tree: %1").arg(putBack.join(QStringLiteral(", "))));
 }
@@ -892,16 +953,22 @@ void RewriteRun::noteForeignRefMoves(const QMap<QString, QString>& after, const 
     }
 }
 
-// Commits that only the branch or a detached HEAD hold, made after the rewrite started and not
-// by it, go onto branches of their own before anything is reset.
-QString RewriteRun::keepLaterCommits(const RestoreInspection& inspection, const QString& restoreRef) {
+// Before anything is reset: a branch tip that moved goes onto a branch of its own, whether or
+// not its commits are the rewrite's; commits only a detached HEAD holds that are not the
+// rewrite's go onto another.
+QString RewriteRun::keepCurrentTips(const RestoreInspection& inspection, const QString& restoreRef) {
     const QString name = restoreRef.isEmpty() ? makeRestoreRefName(QDateTime::currentDateTime()) : restoreRef;
+    const QString later = engineText("Kept the commits made after the rewrite started (%1) on branch %2.");
+    const QString own = engineText("Kept the branch's tip %1, which the rewrite wrote, on branch %2.");
+    const QString unknown = engineText("Kept the branch's tip %1 on branch %2.");
     const struct {
         bool needed;
         QString ref;
         QString tip;
-    } keeps[] = {{!inspection.branchCommits.isEmpty(), name, inspection.branchTip},
-                 {!inspection.detachedCommits.isEmpty(), name + QStringLiteral("-detached"), inspection.head}};
+        QString line;
+    } keeps[] = {{!inspection.branchTip.isEmpty() && inspection.branchTip != job.originalHead, name, inspection.branchTip,
+                  !inspection.ok ? unknown : inspection.branchCommits.isEmpty() ? own : later},
+                 {!inspection.detachedCommits.isEmpty(), name + QStringLiteral("-detached"), inspection.head, later}};
     for (const auto& keep : keeps) {
         if (!keep.needed)
             continue;
@@ -909,11 +976,36 @@ QString RewriteRun::keepLaterCommits(const RestoreInspection& inspection, const 
         if (!kept.ok)
             return engineText("could not keep the later commits at %1 on branch %2: %3")
                 .arg(shortCommitId(keep.tip), keep.ref, gitFailureText(kept));
-        const QString line = engineText("Kept the commits made after the rewrite started (%1) on branch %2.")
-                                 .arg(shortCommitId(keep.tip), keep.ref);
+        const QString line = keep.line.arg(shortCommitId(keep.tip), keep.ref);
         result.notes << line;
         reportProgress(line);
     }
+    return QString();
+}
+
+// The changed files the restore will replace (those the confirmed question named, or all of
+// them when the repository could not be compared) go into a safety snapshot before the first
+// reset; the finish text names it.
+QString RewriteRun::keepChangedFiles(const RestoreInspection& inspection) {
+    if (inspection.ok && inspection.changedFiles.isEmpty())
+        return QString();
+    git::SafetySnapshotRequest request;
+    request.step = engineText("Restore of the history rewrite of %1").arg(job.branch).toStdString();
+    for (const QString& path : inspection.changedFiles)
+        request.untrackedPaths.push_back(path.toStdString());
+    const git::SafetySnapshot taken = git::takeSafetySnapshot(QFile::encodeName(job.repositoryPath).toStdString(), request);
+    if (!taken.ok)
+        return engineText("no safety snapshot of the changed files could be kept (%1)").arg(QString::fromStdString(taken.error));
+    result.safetySnapshot = QString::fromStdString(taken.refName);
+    const QString line = inspection.changedFiles.isEmpty()
+                             ? engineText("Kept the work tree and the index as they were in the safety snapshot %1; \"git stash "
+                                          "apply --index %1\" brings them back.")
+                                   .arg(result.safetySnapshot)
+                             : engineText("Kept the changed files (%1) in the safety snapshot %2; \"git stash apply --index %2\" "
+                                          "brings them back.")
+                                   .arg(inspection.changedFiles.join(QStringLiteral(", ")), result.safetySnapshot);
+    result.notes << line;
+    reportProgress(line);
     return QString();
 }
 
@@ -922,34 +1014,41 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const Re
     reportProgress(engineText("Stopping rewrite: %1").arg(reason));
     QStringList problems;
     const QString journalFile = QDir::toNativeSeparators(rewriteJournalPath(job.gitDir));
-    // Nothing is reset while commits made since the start would fall off the branch unkept.
-    RestoreInspection commitsOnly;
+    RestoreInspection now;
     if (!inspected) {
+        // The run's own failure, with no one to ask yet: work done in the repository while it ran
+        // (a tracked file edited, a file made where a commit puts one) is left as it is, and the
+        // question comes with the outcome.
         RewriteJournal record = journalRecord;
         record.branch = job.branch;
         record.originalHead = job.originalHead;
         record.gitDir = job.gitDir;
         record.repository = job.repositoryPath;
-        commitsOnly = inspectInterruptedRewrite(inspectionGit(), record, false);
-        inspected = &commitsOnly;
+        record.recordsOwnCommits = true;
+        record.ownCommits = readOwnCommitsLog(job.gitDir);
+        now = inspectInterruptedRewrite(inspectionGit(), record, true);
+        inspected = &now;
+        if (now.ok && !now.changedFiles.isEmpty()) {
+            result.ok = false;
+            result.needsConfirmation = true;
+            result.inspectedState = now.fingerprint;
+            result.restoreRef = makeRestoreRefName(QDateTime::currentDateTime());
+            result.confirmationText = restoreLossText(now, record, result.restoreRef, reason);
+            result.error = reason + engineText("\n\nNothing was reset: putting %1 back would take away changes made while "
+                                               "the rewrite ran (%2). The record of the rewrite stays at %3 and keeps the "
+                                               "review blocked until Stop and Restore runs.")
+                                        .arg(job.branch, now.changedFiles.join(QStringLiteral(", ")), journalFile);
+            reportProgress(engineText("Nothing was reset: files changed while the rewrite ran would be lost: %1.")
+                               .arg(now.changedFiles.join(QStringLiteral(", "))));
+            return result;
+        }
     }
-    QString keepFailure;
-    if (inspected->ok) {
-        keepFailure = keepLaterCommits(*inspected, restoreRef);
-    } else {
-        // Unable to tell later commits from the rewrite's own: a branch tip that moved is kept as it is.
-        RestoreInspection keepTip;
-        const PublishingGitResult tip = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
-                                             QStringLiteral("refs/heads/") + job.branch},
-                                            30);
-        keepTip.branchTip = tip.standardOutput.trimmed();
-        if (tip.ok && keepTip.branchTip != job.originalHead)
-            keepTip.branchCommits << shortCommitId(keepTip.branchTip);
-        keepFailure = keepLaterCommits(keepTip, restoreRef);
-        if (!keepFailure.isEmpty())
-            keepFailure = engineText("could not compare the repository with the start of the rewrite (%1), and %2")
-                              .arg(inspected->error, keepFailure);
-    }
+    QString keepFailure = keepCurrentTips(*inspected, restoreRef);
+    if (!keepFailure.isEmpty() && !inspected->ok)
+        keepFailure = engineText("could not compare the repository with the start of the rewrite (%1), and %2")
+                          .arg(inspected->error, keepFailure);
+    if (keepFailure.isEmpty())
+        keepFailure = keepChangedFiles(*inspected);
     if (!keepFailure.isEmpty()) {
         result.ok = false;
         result.error = reason + engineText("\n\nAutomatic restoration was not carried out: %1. Nothing was reset. The "
@@ -963,10 +1062,10 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const Re
     if (isRebaseInProgress(job.gitDir)) {
         const PublishingGitResult abort = git({QStringLiteral("rebase"), QStringLiteral("--abort")}, 120);
         if (!abort.ok) {
-            result.log << engineText("git rebase --abort reported: %1").arg(gitFailureText(abort));
+            result.log << engineText("git rebase --abort reported: %1").arg(rewriteFailureText(abort));
             const PublishingGitResult quit = git({QStringLiteral("rebase"), QStringLiteral("--quit")}, 120);
             if (!quit.ok)
-                problems << engineText("could not clear the rebase state: %1").arg(gitFailureText(quit));
+                problems << engineText("could not clear the rebase state: %1").arg(rewriteFailureText(quit));
         }
     }
     const QStringList onBranch{QStringLiteral("symbolic-ref"), QStringLiteral("--quiet"), QStringLiteral("--short"),
@@ -976,26 +1075,31 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const Re
         const PublishingGitResult checkout =
             git({QStringLiteral("checkout"), QStringLiteral("--force"), job.branch, QStringLiteral("--")}, 120);
         if (!checkout.ok)
-            problems << engineText("could not restore branch %1: %2").arg(job.branch, gitFailureText(checkout));
+            problems << engineText("could not restore branch %1: %2").arg(job.branch, rewriteFailureText(checkout));
     }
     const PublishingGitResult reset =
         git({QStringLiteral("reset"), QStringLiteral("--hard"), job.originalHead, QStringLiteral("--")}, 120);
     if (!reset.ok)
-        problems << engineText("could not reset to original HEAD %1: %2").arg(shortCommitId(job.originalHead), gitFailureText(reset));
+        problems << engineText("could not reset to original HEAD %1: %2").arg(shortCommitId(job.originalHead), rewriteFailureText(reset));
     // Ignored files kept aside for the replay go back once the original tree is in place.
     QStringList putBack;
-    problems << putBackKeptIgnoredFiles(job.repositoryPath, job.gitDir, &putBack);
+    problems << putBackKeptIgnoredFiles(job.repositoryPath, job.gitDir, &putBack, replayWrites());
 
     const PublishingGitResult branch = git(onBranch, 30);
     const PublishingGitResult head = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("HEAD")}, 30);
-    const PublishingGitResult status =
-        git({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("--untracked-files=all")}, 60);
+    // Tracked state only: an untracked file the user made meanwhile is theirs, stays, and is no
+    // reason to keep the review blocked (one in the restore's way was asked about before).
+    const PublishingGitResult status = git({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+                                            QStringLiteral("--untracked-files=no")},
+                                           60);
     if (!branch.ok || branch.standardOutput.trimmed() != job.branch)
         problems << engineText("the checked-out branch could not be verified");
     if (!head.ok || head.standardOutput.trimmed() != job.originalHead)
         problems << engineText("the original HEAD could not be verified");
-    if (!status.ok || !status.standardOutput.trimmed().isEmpty())
+    if (!status.ok)
         problems << engineText("the restored worktree is not clean");
+    else if (!status.standardOutput.isEmpty())
+        problems << engineText("the restored worktree is not clean: %1").arg(porcelainPaths(status.standardOutput).join(QStringLiteral(", ")));
     if (isRebaseInProgress(job.gitDir))
         problems << engineText("Git still reports an active rebase");
     // The refs the run itself touches are verified; any other that moved was moved by another
@@ -1055,7 +1159,7 @@ void RewriteRun::recordRestoreFailure(const QString& problems) {
 }
 
 RewriteResult RewriteRun::restoreFromJournal(const RewriteJournal& journal, const RestoreConfirmation& confirmation) {
-    if (!prepareTemporaryFolder())
+    if (!prepareTemporaryFolder(false))
         return fail(engineText("Could not create a temporary sequence-editor directory."));
     refsBefore = journal.refs;
     journalRecord = journal;

@@ -23,36 +23,6 @@ QStringList nulFields(const QString& output) {
     return output.split(QChar(0), Qt::SkipEmptyParts);
 }
 
-// The reflog entries of a ref written since the rewrite started: the rewrite's own entries are
-// git's rebase steps and the amend at a stop; anything else (a commit, a reset, a merge) is the
-// user's.
-void collectOwnStates(const RestoreGit& git, const QString& ref, qint64 sinceSecs, QSet<QString>& own, QString* error) {
-    const PublishingGitResult log = git({QStringLiteral("log"), QStringLiteral("-g"), QStringLiteral("--date=unix"),
-                                         QStringLiteral("--max-count=5000"), QStringLiteral("--format=%H%x09%gd%x09%gs"), ref,
-                                         QStringLiteral("--")},
-                                        60, QByteArray());
-    if (!log.ok) {
-        // A ref without a reflog has no states of the rewrite either.
-        if (!log.standardError.contains(QLatin1String("unknown revision")) && !log.standardError.contains(QLatin1String("bad revision")))
-            *error = gitFailureText(log);
-        return;
-    }
-    for (const QString& line : log.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() < 3)
-            continue;
-        const qsizetype open = fields[1].lastIndexOf(QLatin1String("@{"));
-        const qint64 when = open < 0 ? 0 : fields[1].mid(open + 2).chopped(1).toLongLong();
-        // Not a stop at the first older entry: an entry's time is its committer date, which a
-        // user's environment can set to anything.
-        if (when < sinceSecs)
-            continue;
-        const QString subject = fields[2];
-        if (subject.startsWith(QLatin1String("rebase")) || subject.startsWith(QLatin1String("commit (amend)")))
-            own.insert(fields[0]);
-    }
-}
-
 QString resolve(const RestoreGit& git, const QString& name) {
     const PublishingGitResult id =
         git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"), name + QStringLiteral("^{commit}")},
@@ -93,14 +63,11 @@ RestoreInspection inspectInterruptedRewrite(const RestoreGit& git, const Rewrite
     const PublishingGitResult headRef = git({QStringLiteral("symbolic-ref"), QStringLiteral("--quiet"), QStringLiteral("HEAD")}, 30, QByteArray());
     inspection.headOnBranch = headRef.ok && headRef.standardOutput.trimmed() == branchRef;
 
-    const QDateTime started = QDateTime::fromString(journal.startedAtUtc, Qt::ISODateWithMs);
-    const qint64 since = started.isValid() ? started.toSecsSinceEpoch() : 0;
+    // The rewrite's own states by their ids, as its hook recorded them: a commit the user made
+    // afterwards, an amend or a rebase of their own included, is never taken for one.
     inspection.ownCommits.insert(journal.originalHead);
-    collectOwnStates(git, QStringLiteral("HEAD"), since, inspection.ownCommits, &error);
-    if (error.isEmpty())
-        collectOwnStates(git, branchRef, since, inspection.ownCommits, &error);
-    if (!error.isEmpty())
-        return failed(inspectionText("the reflogs could not be read: %1").arg(error));
+    for (const QString& id : journal.ownCommits)
+        inspection.ownCommits.insert(id);
 
     // What keeps a commit after the restore: every other ref, the original tip, the rewrite's own.
     const PublishingGitResult refs =
@@ -244,7 +211,8 @@ RestoreInspection inspectInterruptedRewrite(const RestoreGit& git, const Rewrite
     return inspection;
 }
 
-QString restoreLossText(const RestoreInspection& inspection, const RewriteJournal& journal, const QString& restoreRef) {
+QString restoreLossText(const RestoreInspection& inspection, const RewriteJournal& journal, const QString& restoreRef,
+                        const QString& failure) {
     auto listed = [](const QStringList& lines) {
         const qsizetype shown = std::min<qsizetype>(lines.size(), 20);
         QString text;
@@ -254,8 +222,12 @@ QString restoreLossText(const RestoreInspection& inspection, const RewriteJourna
             text += inspectionText("  ... and more\n");
         return text;
     };
-    QString text = inspectionText("Stop and Restore would take away work done since the rewrite of %1 was interrupted.\n\n")
-                       .arg(journal.branch);
+    QString text = failure.isEmpty()
+                       ? inspectionText("Stop and Restore would take away work done since the rewrite of %1 was interrupted.\n\n")
+                             .arg(journal.branch)
+                       : inspectionText("The history rewrite of %1 stopped: %2\n\nNothing was reset yet: putting %1 back would "
+                                        "take away work done while the rewrite ran.\n\n")
+                             .arg(journal.branch, failure);
     if (!inspection.branchCommits.isEmpty())
         text += inspectionText("Commits on %1 that are not part of the rewrite; the restore takes them off the branch and "
                                "keeps them on branch %2:\n%3\n")
@@ -269,9 +241,11 @@ QString restoreLossText(const RestoreInspection& inspection, const RewriteJourna
                     .arg(listed(inspection.changedFiles));
     for (const QString& failure : journal.restoreFailures)
         text += inspectionText("An earlier Stop and Restore could not be verified: %1\n\n").arg(failure);
-    text += inspectionText("Put %1 back at %2 anyway? To keep the changes, cancel, commit or copy them elsewhere, and use "
-                           "Stop and Restore again.")
-                .arg(journal.branch, shortCommitId(journal.originalHead));
+    text += inspectionText("Put %1 back at %2 anyway? ").arg(journal.branch, shortCommitId(journal.originalHead));
+    if (!inspection.changedFiles.isEmpty())
+        text += inspectionText("The changed files are kept in a safety snapshot first. ");
+    text += inspectionText("To keep the changes in place, cancel, commit or copy them elsewhere, and use Stop and Restore "
+                           "again.");
     return text;
 }
 

@@ -38,8 +38,10 @@ struct RestoreInspection {
 // `checkFiles` false looks at commits only (a failing rewrite that cannot ask the user).
 RestoreInspection inspectInterruptedRewrite(const RestoreGit& git, const RewriteJournal& journal, bool checkFiles);
 
-// The text of the question: what would be lost and where the commits are kept.
-QString restoreLossText(const RestoreInspection& inspection, const RewriteJournal& journal, const QString& restoreRef);
+// The text of the question: what would be lost and where the commits are kept. With `failure`,
+// the question follows a rewrite that has just failed for that reason.
+QString restoreLossText(const RestoreInspection& inspection, const RewriteJournal& journal, const QString& restoreRef,
+                        const QString& failure = QString());
 
 // "brantel/history-restore-<local time>" for a branch that holds the commits of a kept tip.
 QString makeRestoreRefName(const QDateTime& now);

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -85,6 +87,14 @@ QString moveEntry(const QString& from, const QString& to) {
     return QString();
 }
 
+// The permission bits of a file that is not a link; -1 for a link or a missing entry.
+int permissionBits(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || S_ISLNK(status.st_mode))
+        return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
 // The same bytes, or the same link target.
 bool sameEntry(const QString& a, const QString& b) {
     const QFileInfo first(a);
@@ -101,6 +111,33 @@ bool sameEntry(const QString& a, const QString& b) {
         const QByteArray chunk = left.read(65536);
         if (chunk != right.read(chunk.size()))
             return false;
+    }
+    return true;
+}
+
+QByteArray manifestData(const QStringList& paths, const QList<KeptFolder>& folders) {
+    QJsonArray folderList;
+    for (const KeptFolder& folder : folders)
+        folderList.append(QJsonObject{{QStringLiteral("path"), folder.path},
+                                      {QStringLiteral("mode"), folder.mode},
+                                      {QStringLiteral("empty"), folder.empty}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("files"), QJsonArray::fromStringList(paths)},
+                                     {QStringLiteral("folders"), folderList}})
+        .toJson();
+}
+
+// Earlier runs wrote the files alone, as an array.
+bool parseManifest(const QByteArray& data, QStringList* paths, QList<KeptFolder>* folders) {
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    const QJsonArray files = document.isArray() ? document.array() : document.object().value(QStringLiteral("files")).toArray();
+    if (!document.isArray() && !document.isObject())
+        return false;
+    for (const QJsonValue& value : files)
+        paths->append(value.toString());
+    for (const QJsonValue& value : document.object().value(QStringLiteral("folders")).toArray()) {
+        const QJsonObject folder = value.toObject();
+        folders->append(KeptFolder{folder.value(QStringLiteral("path")).toString(), folder.value(QStringLiteral("mode")).toInt(),
+                                   folder.value(QStringLiteral("empty")).toBool()});
     }
     return true;
 }
@@ -134,8 +171,34 @@ QStringList ignoredFilesAtRisk(const QStringList& ignoredFiles, const QStringLis
     return atRisk;
 }
 
-QString keepIgnoredFiles(const QString& repositoryPath, const QString& gitDir, const QStringList& paths) {
-    if (paths.isEmpty())
+QList<KeptFolder> foldersAtRisk(const QString& repositoryPath, const QStringList& trackedPaths, const QStringList& keptFiles) {
+    QSet<QString> candidates;
+    auto addWithFolders = [&](const QString& path, bool itself) {
+        if (itself)
+            candidates.insert(path);
+        for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1))
+            candidates.insert(path.left(slash));
+    };
+    for (const QString& path : trackedPaths)
+        addWithFolders(path, true);
+    for (const QString& path : keptFiles)
+        addWithFolders(path, false);
+    QList<KeptFolder> folders;
+    const QDir root(repositoryPath);
+    for (const QString& path : std::as_const(candidates)) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(root.filePath(path)).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        const bool empty = QDir(root.filePath(path)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        folders.append(KeptFolder{path, static_cast<int>(status.st_mode & 07777), empty});
+    }
+    std::sort(folders.begin(), folders.end(), [](const KeptFolder& a, const KeptFolder& b) { return a.path < b.path; });
+    return folders;
+}
+
+QString keepIgnoredFiles(const QString& repositoryPath, const QString& gitDir, const QStringList& paths,
+                         const QList<KeptFolder>& folders) {
+    if (paths.isEmpty() && folders.isEmpty())
         return QString();
     const QString folder = keptIgnoredFilesFolder(gitDir);
     if (entryExists(manifestPath(gitDir)) || entryExists(folder + QStringLiteral("/files")))
@@ -148,7 +211,7 @@ QString keepIgnoredFiles(const QString& repositoryPath, const QString& gitDir, c
     if (!QDir().mkpath(folder + QStringLiteral("/files")) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
         return keptText("Could not create the folder %1 for the ignored files.").arg(QDir::toNativeSeparators(folder));
     QString error;
-    if (!writeFileAtomically(manifestPath(gitDir), QJsonDocument(QJsonArray::fromStringList(paths)).toJson(), 0600, &error))
+    if (!writeFileAtomically(manifestPath(gitDir), manifestData(paths, folders), 0600, &error))
         return keptText("Could not record the ignored files to keep: %1").arg(error);
     for (const QString& path : paths) {
         const QString moved = moveEntry(QDir(repositoryPath).filePath(path), keptCopyPath(gitDir, path));
@@ -160,7 +223,8 @@ QString keepIgnoredFiles(const QString& repositoryPath, const QString& gitDir, c
     return QString();
 }
 
-QStringList putBackKeptIgnoredFiles(const QString& repositoryPath, const QString& gitDir, QStringList* putBack) {
+QStringList putBackKeptIgnoredFiles(const QString& repositoryPath, const QString& gitDir, QStringList* putBack,
+                                    const WrittenByRewrite& writtenByRewrite) {
     const QString folder = keptIgnoredFilesFolder(gitDir);
     QFile manifest(manifestPath(gitDir));
     if (!manifest.exists()) {
@@ -172,13 +236,14 @@ QStringList putBackKeptIgnoredFiles(const QString& repositoryPath, const QString
     if (!manifest.open(QIODevice::ReadOnly))
         return {keptText("the list of kept ignored files %1 cannot be read: %2")
                     .arg(QDir::toNativeSeparators(manifest.fileName()), manifest.errorString())};
-    const QJsonDocument document = QJsonDocument::fromJson(manifest.readAll());
+    QStringList paths;
+    QList<KeptFolder> folders;
+    const bool parsed = parseManifest(manifest.readAll(), &paths, &folders);
     manifest.close();
-    if (!document.isArray())
+    if (!parsed)
         return {keptText("the list of kept ignored files %1 is damaged").arg(QDir::toNativeSeparators(manifest.fileName()))};
     QStringList problems;
-    for (const QJsonValue& value : document.array()) {
-        const QString path = value.toString();
+    for (const QString& path : std::as_const(paths)) {
         const QString kept = keptCopyPath(gitDir, path);
         const QString target = QDir(repositoryPath).filePath(path);
         if (!entryExists(kept)) {
@@ -192,21 +257,49 @@ QStringList putBackKeptIgnoredFiles(const QString& repositoryPath, const QString
             continue;
         }
         if (entryExists(target)) {
-            if (!sameEntry(kept, target)) {
-                problems << keptText("%1 holds other content than the ignored file kept in %2")
+            const bool sameBytes = sameEntry(kept, target);
+            if (sameBytes && permissionBits(kept) == permissionBits(target)) {
+                QFile::remove(kept);
+                if (putBack)
+                    *putBack << path;
+                continue;
+            }
+            // The same bytes with git's mode, or a blob the replay wrote, gives way to the kept
+            // file; anything else at the path is someone's and stays.
+            if (!sameBytes && !(writtenByRewrite && writtenByRewrite(path))) {
+                problems << keptText("the ignored file %1 could not be put back: the work tree holds other content there; "
+                                     "the kept file waits in %2")
                                 .arg(path, QDir::toNativeSeparators(kept));
                 continue;
             }
-            QFile::remove(kept);
-        } else {
-            const QString moved = moveEntry(kept, target);
-            if (!moved.isEmpty()) {
-                problems << keptText("could not put the ignored file %1 back: %2").arg(path, moved);
-                continue;
-            }
+        }
+        const QString moved = moveEntry(kept, target);
+        if (!moved.isEmpty()) {
+            problems << keptText("could not put the ignored file %1 back: %2; the kept file waits in %3")
+                            .arg(path, moved, QDir::toNativeSeparators(kept));
+            continue;
         }
         if (putBack)
             *putBack << path;
+    }
+    // Parents first: the list is sorted, and a folder's path is a prefix of its children's.
+    for (const KeptFolder& kept : std::as_const(folders)) {
+        const QString path = QDir(repositoryPath).filePath(kept.path);
+        const QByteArray name = QFile::encodeName(path);
+        struct stat status {};
+        if (::lstat(name.constData(), &status) != 0) {
+            if (kept.empty && ::mkdir(name.constData(), static_cast<mode_t>(kept.mode)) != 0)
+                problems << keptText("could not make the empty folder %1 again: %2").arg(kept.path, errnoText(errno));
+            if (!kept.empty)
+                continue;
+            if (::lstat(name.constData(), &status) != 0)
+                continue;
+        }
+        if (!S_ISDIR(status.st_mode) || static_cast<int>(status.st_mode & 07777) == kept.mode)
+            continue;
+        if (::chmod(name.constData(), static_cast<mode_t>(kept.mode)) != 0)
+            problems << keptText("could not give the folder %1 its mode %2 back: %3")
+                            .arg(kept.path, QString::number(kept.mode, 8), errnoText(errno));
     }
     if (problems.isEmpty())
         QDir(folder).removeRecursively();

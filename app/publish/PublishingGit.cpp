@@ -39,6 +39,9 @@ PublishingGitResult runPublishingGit(const QString& gitExecutable, const QString
     request.startTimeoutMs = 5000;
     request.finishTimeoutMs = qMax(1, timeoutSeconds) * 1000;
     request.killWaitMs = 1500;
+    // A git killed with the program leaves a lock file that is plainly left behind; one that
+    // outlived it would go on writing while the next Stop and Restore runs.
+    request.endsWithCaller = true;
     const ChildProcessOutcome outcome = runChildProcess(request);
     if (!outcome.started) {
         result.errorText = QCoreApplication::translate("HistoryPublishingReviewDialog", "Could not start Git: %1")

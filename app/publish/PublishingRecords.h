@@ -101,6 +101,9 @@ struct RewriteResult {
     QString restoreRef;
     // Ignored work-tree files moved aside for the replay and put back when it ended.
     QStringList keptIgnoredFiles;
+    // The safety snapshot that keeps the changed files a confirmed restore replaced
+    // ("refs/brantel/safety/..."); empty when it replaced nothing of the user's.
+    QString safetySnapshot;
     // After success: the other local refs that still reach a rewritten or dropped commit, full
     // names ("stash@{n}" for stash entries), the backup branches among them.
     QStringList oldHistoryRefs;

@@ -36,6 +36,28 @@ QString rewriteJournalPath(const QString& gitDir) {
     return QDir::cleanPath(gitDir) + QStringLiteral("/brantel/rewrite-in-progress.json");
 }
 
+QString ownCommitsLogPath(const QString& gitDir) {
+    return QDir::cleanPath(gitDir) + QStringLiteral("/brantel/rewrite-own-commits.log");
+}
+
+QStringList readOwnCommitsLog(const QString& gitDir) {
+    QFile log(ownCommitsLogPath(gitDir));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression fullId(QStringLiteral("^[0-9a-f]{40}([0-9a-f]{24})?$"));
+    const QString zero(40, QLatin1Char('0'));
+    QStringList ids;
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    // The last piece has no line feed: an empty text, or a line the kill cut short.
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QString id = QString::fromLatin1(lines.at(i));
+        if (fullId.match(id).hasMatch() && !id.startsWith(zero))
+            ids << id;
+    }
+    ids.removeDuplicates();
+    return ids;
+}
+
 bool writeFileAtomically(const QString& path, const QByteArray& data, int mode, QString* error) {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary = target + ".tmp-XXXXXX";
@@ -101,6 +123,8 @@ bool writeRewriteJournal(const RewriteJournal& journal, QString* error) {
     object.insert(QStringLiteral("started_at_utc"), journal.startedAtUtc);
     object.insert(QStringLiteral("replacement_blobs"), QJsonArray::fromStringList(journal.replacementBlobs));
     object.insert(QStringLiteral("restore_failures"), QJsonArray::fromStringList(journal.restoreFailures));
+    if (journal.recordsOwnCommits)
+        object.insert(QStringLiteral("own_commits_log"), QFileInfo(ownCommitsLogPath(journal.gitDir)).fileName());
     return writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), 0600, error);
 }
 
@@ -134,6 +158,9 @@ std::optional<RewriteJournal> readRewriteJournal(const QString& gitDir, QString*
         journal.replacementBlobs << blob.toString();
     for (const QJsonValue& failure : object.value(QStringLiteral("restore_failures")).toArray())
         journal.restoreFailures << failure.toString();
+    journal.recordsOwnCommits = !object.value(QStringLiteral("own_commits_log")).toString().isEmpty();
+    if (journal.recordsOwnCommits)
+        journal.ownCommits = readOwnCommitsLog(gitDir);
     static const QRegularExpression fullId(QStringLiteral("^[0-9a-f]{40}$"));
     if (parse.error != QJsonParseError::NoError || !document.isObject() ||
         object.value(QStringLiteral("schema")).toString() != QLatin1String("brantel.history-rewrite-journal.v1") ||
@@ -147,8 +174,11 @@ std::optional<RewriteJournal> readRewriteJournal(const QString& gitDir, QString*
 
 bool removeRewriteJournal(const QString& gitDir, QString* error) {
     QFile file(rewriteJournalPath(gitDir));
-    if (!file.exists() || file.remove())
+    if (!file.exists() || file.remove()) {
+        // Without its journal the log means nothing; one left over is removed by the next run.
+        QFile::remove(ownCommitsLogPath(gitDir));
         return true;
+    }
     if (error)
         *error = file.errorString();
     return false;

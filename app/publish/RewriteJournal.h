@@ -25,14 +25,25 @@ struct RewriteJournal {
     QStringList replacementBlobs;
     // Why earlier restores from this journal could not be verified: the next one asks first.
     QStringList restoreFailures;
+    // Every commit the rewrite's git wrote to a reference, recorded by a hook of the run as git
+    // wrote it (the log beside the journal). Journals of earlier versions record none: then only
+    // the original tip counts as the rewrite's own.
+    bool recordsOwnCommits = false;
+    QStringList ownCommits;
 };
 
 QString rewriteJournalPath(const QString& gitDir);
+// "<gitDir>/brantel/rewrite-own-commits.log": one full id a line, appended by git's
+// reference-transaction hook during the run.
+QString ownCommitsLogPath(const QString& gitDir);
+// The ids of the log; a line that is not a whole id (a write cut short) is left out.
+QStringList readOwnCommitsLog(const QString& gitDir);
 
 // Written atomically with owner-only permissions; false with the reason otherwise.
 bool writeRewriteJournal(const RewriteJournal& journal, QString* error);
 // No value and an empty error when there is none; no value and the reason when it is damaged.
 std::optional<RewriteJournal> readRewriteJournal(const QString& gitDir, QString* error);
+// Removes the journal and its log of the rewrite's own commits.
 bool removeRewriteJournal(const QString& gitDir, QString* error);
 
 // This process's pid and start time.

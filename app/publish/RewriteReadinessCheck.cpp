@@ -17,7 +17,7 @@ QString readinessText(const char* text) {
 
 // The journal of a rewrite: one that runs now (in this process or another) or one whose
 // program is gone, with the lock files a killed git left behind.
-void checkRewriteJournal(RewriteReadiness& readiness) {
+void checkRewriteJournal(RewriteReadiness& readiness, const QString& repositoryPath) {
     QString damage;
     const std::optional<RewriteJournal> journal = readRewriteJournal(readiness.gitDir, &damage);
     if (!journal) {
@@ -43,12 +43,18 @@ void checkRewriteJournal(RewriteReadiness& readiness) {
                                             "repository is as it should be.")
                                   .arg(journal->restoreFailures.last(),
                                        QDir::toNativeSeparators(rewriteJournalPath(readiness.gitDir)));
-    readiness.lockFiles = leftoverGitLockFiles(readiness.gitDir);
+    const GitLockCheck locks = rewriteLockCheck(repositoryPath, readiness.gitDir);
+    readiness.lockFiles = locks.locks;
     if (!readiness.lockFiles.isEmpty()) {
         QStringList names;
         for (const QString& lock : readiness.lockFiles)
             names << QDir(readiness.gitDir).relativeFilePath(lock);
-        readiness.blockers << readinessText("A stopped Git program left lock files behind: %1.").arg(names.join(QStringLiteral(", ")));
+        if (locks.gitProcess)
+            readiness.blockers << readinessText("The lock files %1 are in use: %2 Stop and Restore can run once it has "
+                                                "finished.")
+                                      .arg(names.join(QStringLiteral(", ")), lockUserText(locks));
+        else
+            readiness.blockers << readinessText("A stopped Git program left lock files behind: %1.").arg(names.join(QStringLiteral(", ")));
     }
 }
 
@@ -100,6 +106,14 @@ QString hiddenLocalEditsBlocker(const QString& gitExecutable, const QString& rep
                                         "update-index --no-assume-unchanged <file>\" or \"git update-index --no-skip-worktree "
                                         "<file>\", then commit or stash the edits.")
         .arg(names);
+}
+
+GitLockCheck rewriteLockCheck(const QString& repositoryPath, const QString& gitDir) {
+    GitLockCheck check;
+    check.locks = leftoverGitLockFiles(gitDir);
+    if (!check.locks.isEmpty())
+        findLockUser(check, {QFileInfo(repositoryPath).canonicalFilePath(), QFileInfo(gitDir).canonicalFilePath()});
+    return check;
 }
 
 RewriteReadiness checkRewriteReadiness(const QString& gitExecutable, const QString& repositoryPath) {
@@ -172,7 +186,7 @@ RewriteReadiness checkRewriteReadiness(const QString& gitExecutable, const QStri
                 break;
             }
         }
-        checkRewriteJournal(readiness);
+        checkRewriteJournal(readiness, toplevel.standardOutput.trimmed());
     }
     readiness.notes << readinessText("Rewritten commits receive new commit IDs. Cryptographic commit signatures on "
                                      "rewritten commits cannot be preserved.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitLockFiles.h"
 #include "PublishingRecords.h"
 
 namespace brantel::publish {
@@ -12,5 +13,10 @@ RewriteReadiness checkRewriteReadiness(const QString& gitExecutable, const QStri
 // The blocker for local edits that git status hides (assume-unchanged or skip-worktree entries
 // whose file differs from the index), naming them; empty when there are none.
 QString hiddenLocalEditsBlocker(const QString& gitExecutable, const QString& repositoryPath);
+
+// The lock files left in the git directory (`leftoverGitLockFiles`) and the program at work on
+// them, if one is: a process holding one open, or a git program in the repository. Only locks
+// without one are left behind.
+GitLockCheck rewriteLockCheck(const QString& repositoryPath, const QString& gitDir);
 
 } // namespace brantel::publish

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace brantel {
@@ -58,8 +59,22 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) 
     process.setProcessEnvironment(environment);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);
-    if (request.ownSession)
-        process.setChildProcessModifier([] { ::setsid(); });
+    const pid_t caller = ::getpid();
+    const bool ownSession = request.ownSession;
+    const bool endsWithCaller = request.endsWithCaller;
+    if (ownSession || endsWithCaller)
+        process.setChildProcessModifier([caller, ownSession, endsWithCaller] {
+            if (ownSession)
+                ::setsid();
+            if (endsWithCaller) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                // A caller gone before the signal was set would never send it.
+                if (::getppid() != caller)
+                    ::_exit(127);
+            }
+        });
+    else
+        process.setChildProcessModifier({}); // a process object run again
     // An empty name is a pipe (also for a process object run again).
     process.setStandardOutputFile(request.standardOutputFile);
     process.setStandardErrorFile(request.standardErrorFile);

@@ -30,6 +30,10 @@ struct ChildProcessRequest {
     // anything it starts (ssh, a credential helper) can prompt on the terminal Brantel runs in.
     // A kill then ends the whole session's process group, what the program started included.
     bool ownSession = false;
+    // The program ends when the thread that started it does, the whole process killed included
+    // (PR_SET_PDEATHSIG), so that nothing it holds, a repository's lock files among them, outlives
+    // Brantel.
+    bool endsWithCaller = false;
     // Asked about every 20 ms while the program runs, on the calling thread, which it may use
     // to serve events; true ends the program as its time limit would (stopped in the outcome).
     std::function<bool()> stopRequested;

@@ -44,18 +44,49 @@ bool isInside(const QString& path, const QString& folder)
     return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
 }
 
-// A git program whose working folder or arguments lie in the repository (git -C, a fetch's
-// upload-pack, a terminal's git in the work tree).
-qint64 gitProcessIn(const QStringList& folders)
+bool isGitProgram(const QString& name)
 {
+    return name.startsWith(QLatin1String("git"));
+}
+
+} // namespace
+
+// Each process this user may look into: one that holds a lock open (its /proc fd links), or a
+// git program whose working folder or arguments lie in the repository (git -C, a fetch's
+// upload-pack, a terminal's git in the work tree). One holding a lock is named first.
+void findLockUser(GitLockCheck& check, const QStringList& folders)
+{
+    check.gitProcess = 0;
+    check.processName.clear();
+    check.holdsLock = false;
+    QStringList locks;
+    for (const QString& lock : check.locks) {
+        const QString canonical = QFileInfo(lock).canonicalFilePath();
+        locks << (canonical.isEmpty() ? QDir::cleanPath(lock) : canonical);
+    }
     const QDir proc(QStringLiteral("/proc"));
+    qint64 gitInRepository = 0;
+    QString gitName;
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
         if (!number)
             continue;
         QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("git"))
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        const QDir fds(proc.filePath(entry + QStringLiteral("/fd")));
+        const QStringList openFiles = locks.isEmpty() ? QStringList() : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& fd : openFiles) {
+            if (locks.contains(QFileInfo(fds.filePath(fd)).symLinkTarget())) {
+                check.gitProcess = pid;
+                check.processName = name;
+                check.holdsLock = true;
+                return;
+            }
+        }
+        if (gitInRepository || !isGitProgram(name))
             continue;
         QStringList places{QFileInfo(proc.filePath(entry + QStringLiteral("/cwd"))).canonicalFilePath()};
         QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
@@ -65,13 +96,33 @@ qint64 gitProcessIn(const QStringList& folders)
                     places << QDir::cleanPath(QString::fromUtf8(argument));
         for (const QString& place : places)
             for (const QString& folder : folders)
-                if (isInside(place, folder))
-                    return pid;
+                if (!gitInRepository && isInside(place, folder)) {
+                    gitInRepository = pid;
+                    gitName = name;
+                }
     }
-    return 0;
+    check.gitProcess = gitInRepository;
+    check.processName = gitName;
 }
 
-} // namespace
+QString lockUserText(const GitLockCheck& check, const QString& operation)
+{
+    QString who;
+    if (!check.holdsLock || isGitProgram(check.processName)) {
+        who = QStringLiteral("a Git program (process %1) is working in this repository").arg(check.gitProcess);
+    } else {
+        QStringList names;
+        for (const QString& lock : check.locks)
+            names << QFileInfo(lock).fileName();
+        who = QStringLiteral("a program (%1, process %2) holds %3 open")
+                  .arg(check.processName)
+                  .arg(check.gitProcess)
+                  .arg(names.join(QStringLiteral(", ")));
+    }
+    if (!operation.isEmpty())
+        return QStringLiteral("%1 cannot start while %2. Try again when it has finished.").arg(operation, who);
+    return who.left(1).toUpper() + who.mid(1) + QLatin1Char('.');
+}
 
 GitLockCheck checkGitLocks(const QString& workTree)
 {
@@ -87,17 +138,20 @@ GitLockCheck checkGitLocks(const QString& workTree)
     for (const QString& lock : candidates)
         if (QFileInfo::exists(lock))
             check.locks << lock;
-    if (!check.locks.isEmpty()) {
-        const QString tree = QFileInfo(workTree).canonicalFilePath();
-        check.gitProcess = gitProcessIn({tree, QFileInfo(gitDir).canonicalFilePath(), QFileInfo(commonDir).canonicalFilePath()});
-    }
+    if (!check.locks.isEmpty())
+        findLockUser(check, {QFileInfo(workTree).canonicalFilePath(), QFileInfo(gitDir).canonicalFilePath(),
+                             QFileInfo(commonDir).canonicalFilePath()});
     return check;
 }
 
 qint64 gitProcessWorkingIn(const QString& folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? 0 : gitProcessIn({canonical});
+    if (canonical.isEmpty())
+        return 0;
+    GitLockCheck check;
+    findLockUser(check, {canonical});
+    return check.gitProcess;
 }
 
 bool settleGitLocks(QWidget* parent, const QString& workTree, const QString& operation)
@@ -106,16 +160,12 @@ bool settleGitLocks(QWidget* parent, const QString& workTree, const QString& ope
     if (check.locks.isEmpty())
         return true;
     const QString title = QStringLiteral("Git lock files left behind");
-    if (check.gitProcess) {
-        prompts().information(parent, QStringLiteral("Git is working in this repository"),
-                              (operation.isEmpty() ? QStringLiteral("A Git program (process %1) is working in this repository.")
-                                                   : QStringLiteral("%2 cannot start while a Git program (process %1) is "
-                                                                    "working in this repository. Try again when it has "
-                                                                    "finished."))
-                                  .arg(check.gitProcess)
-                                  .arg(operation));
+    auto atWork = [&](const GitLockCheck& found) {
+        prompts().information(parent, QStringLiteral("Git is working in this repository"), lockUserText(found, operation));
         return false;
-    }
+    };
+    if (check.gitProcess)
+        return atWork(check);
     QStringList shown;
     for (const QString& lock : check.locks)
         shown << QDir::toNativeSeparators(lock);
@@ -131,6 +181,10 @@ bool settleGitLocks(QWidget* parent, const QString& workTree, const QString& ope
     if (prompts().question(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) !=
         QMessageBox::Yes)
         return false;
+    // A program may have started on them while the question was open.
+    const GitLockCheck again = checkGitLocks(workTree);
+    if (again.gitProcess)
+        return atWork(again);
     for (const QString& lock : check.locks) {
         QFile file(lock);
         if (file.exists() && !file.remove()) {

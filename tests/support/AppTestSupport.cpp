@@ -5,9 +5,11 @@
 
 #include "Log.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace brantel::test {
 
@@ -121,6 +123,21 @@ PopupMenuWatch::PopupMenuWatch(std::function<void(QMenu*)> act)
         act(menu);
     });
     poll.start(10);
+}
+
+OpenFileHolder::OpenFileHolder(const QString& file) {
+    const QString ready = file + ".held";
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; : > \"$1\"; exec sleep 600"), file, ready});
+    EXPECT_TRUE(process.waitForStarted(10000));
+    const QDeadlineTimer deadline(30000);
+    while (!QFileInfo::exists(ready) && !deadline.hasExpired())
+        QThread::msleep(10);
+    EXPECT_TRUE(QFile::remove(ready)) << "the holder never opened " << file.toStdString();
+}
+
+OpenFileHolder::~OpenFileHolder() {
+    process.kill();
+    process.waitForFinished(10000);
 }
 
 } // namespace brantel::test

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -94,5 +95,17 @@ QPushButton* buttonWithText(const QWidget& widget, const QString& text);
 
 // Writes an executable shell script that prints its own name, or runs the body given.
 QString writeExecutable(const QString& path, const QByteArray& body = "echo \"$0\"\n");
+
+// A running program that is not git holding a file open until it goes: sleep, with the file on
+// a descriptor of its own ("sleep" is its name in /proc).
+class OpenFileHolder {
+public:
+    explicit OpenFileHolder(const QString& file);
+    ~OpenFileHolder();
+    qint64 pid() const { return process.processId(); }
+
+private:
+    QProcess process;
+};
 
 } // namespace brantel::test

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "AppTestSupport.h"
 #include "Corvane.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
@@ -157,6 +159,48 @@ TEST_F(LeftLockFilesTest, LockOfARunningGitIsNotOfferedForRemoval)
     EXPECT_EQ(repo->git({"log", "-1", "--format=%s"}), "first");
     git.closeWriteChannel();
     git.waitForFinished(10000);
+}
+
+// A lock that a running program other than git holds open is that program's: the explorer names
+// it and removes nothing, also when the program starts holding it while the question is open
+// (the look is repeated after the user's Yes).
+TEST_F(LeftLockFilesTest, LockThatARunningProgramHoldsIsNotRemoved)
+{
+    repo->file("a.txt", "changed\n");
+    lock("index.lock");
+    const QString lockPath = repo->path() + "/.git/index.lock";
+    for (const bool duringTheQuestion : {false, true}) {
+        SCOPED_TRACE(duringTheQuestion ? "starts while the question is open" : "holds it before");
+        prompts.shown.clear();
+        std::optional<brantel::test::OpenFileHolder> holder;
+        if (duringTheQuestion) {
+            prompts.onMessage = [&](const brantel::test::ScriptedPrompts::Shown& shown) {
+                if (shown.title == "Git lock files left behind")
+                    holder.emplace(lockPath);
+            };
+            prompts.answer(QMessageBox::Yes);
+        } else {
+            holder.emplace(lockPath);
+        }
+
+        explorer.commitMessage("while it holds the lock", "A U Thor", "author@example.com");
+
+        QStringList titles;
+        for (const auto& asked : prompts.shown)
+            titles << asked.title;
+        QStringList expected;
+        if (duringTheQuestion)
+            expected << "Git lock files left behind";
+        expected << "Git is working in this repository";
+        EXPECT_EQ(titles, expected);
+        ASSERT_TRUE(holder.has_value());
+        EXPECT_EQ(prompts.shown.last().text.toStdString(),
+                  "Commit cannot start while a program (sleep, process " + std::to_string(holder->pid()) +
+                      ") holds index.lock open. Try again when it has finished.");
+        EXPECT_TRUE(QFile::exists(lockPath));
+        EXPECT_EQ(repo->git({"log", "-1", "--format=%s"}), "first");
+        prompts.onMessage = nullptr;
+    }
 }
 
 } // namespace

@@ -28,15 +28,20 @@ using namespace brantel::test;
 namespace {
 
 // Every file of the work tree outside .git, tracked, untracked and ignored alike, with its bytes
-// and permissions.
+// and permissions, and every folder with its permissions.
 QMap<QString, QByteArray> workTreeFiles(const RepoBuilder& repo) {
     QMap<QString, QByteArray> files;
-    QDirIterator it(repo.path(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(repo.path(), QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(repo.path()).relativeFilePath(path);
-        if (relative.startsWith(".git/"))
+        if (relative == ".git" || relative.startsWith(".git/"))
             continue;
+        if (QFileInfo(path).isDir()) {
+            files.insert(relative + "/", "[folder mode " + QByteArray::number(int(QFileInfo(path).permissions()), 16) + "]");
+            continue;
+        }
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
         files.insert(relative, file.readAll() + "\n[mode " + QByteArray::number(int(QFileInfo(path).permissions()), 16) + "]");
@@ -69,6 +74,24 @@ void buildEnvLayout(RepoBuilder& repo) {
     repo.file(".env", "TOKEN=current-and-only-copy\n");
     repo.file("build/out.o", "an ignored file no commit tracks\n");
     QFile::setPermissions(repo.path() + "/.env", QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The same secret with an ignored build folder (0700) whose object file the range tracked, and
+// an empty ignored cache folder (0700) the range put a file in: the replay removes both folders
+// and makes them again with its own mode.
+void buildFolderLayout(RepoBuilder& repo) {
+    repo.file("a.txt", "1\n").commitAll("root");
+    repo.file(".env", "TOKEN=leaked-in-history\n").file("build/out.o", "old build\n").file("cache/keep.txt", "k\n").commitAll("add env");
+    repo.file("a.txt", "2\n").commitAll("c1");
+    repo.file("a.txt", "3\n").commitAll("c2");
+    repo.remove(".env").remove("build/out.o").remove("cache/keep.txt").file(".gitignore", ".env\nbuild/\ncache/\n").commitAll("remove env");
+    repo.file("b.txt", "b\n").commitAll("last");
+    repo.file(".env", "TOKEN=current-and-only-copy\n").file("build/out.o", "current build\n");
+    QFile::setPermissions(repo.path() + "/.env", QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(repo.path() + "/build/out.o", QFile::ReadOwner | QFile::WriteOwner);
+    QDir(repo.path()).mkdir("cache");
+    for (const char* folder : {"/build", "/cache"})
+        QFile::setPermissions(repo.path() + folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // Each plan entry, read back from the new history: a dropped commit and its message gone, every
@@ -120,6 +143,7 @@ struct SafetyRow {
     QString readinessBlocker; // readiness refuses with a blocker that contains this text
     std::function<void(RepoBuilder&, const RewriteResult&)> check;
     QList<GitWrapperRule> rules = {};
+    bool keepsRewrittenTip = false; // failed after git had finished the replay: its tip is kept on a branch
 };
 
 // The outcome, refs, reflogs, work tree, index and object store of every case; success only
@@ -164,7 +188,7 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              EXPECT_TRUE(result.restoreVerified);
              EXPECT_EQ(historySubjects(repo), QStringList({"c2", "c1", "root"}));
          },
-         {{"*\"commit --amend\"*", "exit 0"}}},
+         {{"*\"commit --amend\"*", "exit 0"}}, true},
         {"an ignored .env tracked earlier in the range, the rewrite succeeding",
          buildEnvLayout,
          planOf({{"c1", messageEntry("c1 reworded")}}),
@@ -189,6 +213,18 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              EXPECT_EQ(repo.git({"log", "--format=%H", "-S", "leaked-in-history", "main"}), "") << "the branch holds the token nowhere";
              ASSERT_EQ(result.resolvedDeletions.size(), 1);
              EXPECT_EQ(result.resolvedDeletions[0].path, ".env");
+         }},
+        {"ignored files and folders of modes 0600 and 0700, an empty one among them, the rewrite succeeding",
+         buildFolderLayout, planOf({{"c1", messageEntry("c1 reworded")}}), true, {}, {},
+         [](RepoBuilder& repo, const RewriteResult& result) {
+             EXPECT_EQ(result.keptIgnoredFiles, QStringList({".env", "build/out.o"}));
+             EXPECT_TRUE(QDir(repo.path() + "/cache").isEmpty());
+         }},
+        {"ignored files and folders of modes 0600 and 0700, the rewrite failing on a conflict",
+         buildFolderLayout, planOf({{"c1", dropEntry()}}), false, "Git encountered replay conflicts in: a.txt.", {},
+         [](RepoBuilder&, const RewriteResult& result) {
+             EXPECT_TRUE(result.restoreVerified);
+             EXPECT_EQ(result.keptIgnoredFiles, QStringList({".env", "build/out.o"}));
          }},
         {"an ignored .env kept in a git directory on another file system, the rewrite failing on a conflict",
          [&](RepoBuilder& repo) {
@@ -222,17 +258,17 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
              repo.file("b.txt", "b\n").commitAll("c1");
          },
          planOf({{"c1", messageEntry("c1 reworded")}}),
-         false, "Git could not complete the rewrite: error: could not apply c1\nCould not apply c1", {},
+         false, "Git could not complete the rewrite: could not apply c1", {},
          [](RepoBuilder&, const RewriteResult& result) {
              EXPECT_TRUE(result.restoreVerified);
-             EXPECT_FALSE(result.error.contains("hint:"));
-             EXPECT_FALSE(result.error.contains("--continue"));
-             EXPECT_FALSE(result.error.contains("--edit-todo"));
+             for (const char* git : {"hint:", "--continue", "--edit-todo", "Rebasing (", "git add", "error:"})
+                 EXPECT_FALSE(result.error.contains(git)) << git << ": " << result.error.toStdString();
          },
          {{"*\"rebase --continue\"*",
-           "printf 'error: could not apply c1\\nhint: Resolve all conflicts manually, then run\\nhint:   git rebase "
+           "printf 'Rebasing (1/2)\\rerror: could not apply c1\\nhint: Resolve all conflicts manually, then run\\nhint:   git rebase "
            "--continue\\nhint:   git rebase --edit-todo\\nYou can amend the commit now, with\\n\\n  git commit --amend\\n\\n"
-           "Could not apply c1\\n' >&2; \"$real\" \"$@\" >/dev/null 2>&1; exit 1"}}},
+           "Could not apply c1\\n' >&2; \"$real\" \"$@\" >/dev/null 2>&1; exit 1"}},
+         true},
         {"an assume-unchanged edit",
          [](RepoBuilder& repo) {
              repo.file("a.txt", "a\n").commitAll("root");
@@ -364,6 +400,17 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
             expectedRefs.insert("refs/heads/" + kTestBackup, original);
         if (result.ok)
             expectedRefs.insert("refs/heads/main", result.newHead);
+        const QMap<QString, QString> refsAfter = refs(*repo);
+        for (auto ref = refsAfter.cbegin(); ref != refsAfter.cend(); ++ref) {
+            if (!ref.key().startsWith("refs/heads/brantel/history-restore-"))
+                continue;
+            EXPECT_TRUE(row.keepsRewrittenTip) << ref.key().toStdString();
+            EXPECT_EQ(runGit(repo->path(), {"merge-base", "--is-ancestor", original, ref.value()}).exitCode, 1)
+                << "the kept tip is the rewritten history";
+            EXPECT_EQ(result.notes.filter("on branch " + ref.key().mid(11) + ".").size(), 1) << result.notes.join('\n').toStdString();
+            expectedRefs.insert(ref.key(), ref.value());
+        }
+        EXPECT_EQ(expectedRefs.size(), refsBefore.size() + (result.repositoryChanged ? 1 : 0) + (row.keepsRewrittenTip ? 1 : 0));
         EXPECT_EQ(refs(*repo), expectedRefs);
         const QStringList reflogAfter = reflog(*repo, "refs/heads/main");
         EXPECT_EQ(reflogAfter.mid(reflogAfter.size() - reflogBefore.size()), reflogBefore) << "no reflog entry is lost";
@@ -391,41 +438,182 @@ TEST(HistoryRewriteOutcome, EveryOutcomeKeepsTheWorkAndSaysWhatHappened) {
     }
 }
 
+struct EnvLayoutBeforeTheKill {
+    QString original;
+    QMap<QString, QString> refs;
+    QMap<QString, QByteArray> files;
+    QString gitDir;
+};
+
+// Builds the .env layout, notes it in start, rewords c1 and kills the program once the replay
+// has amended it, so that the replay stands on the commit that tracks .env.
+bool killWhileTheReplayTracksEnv(PublishFixture& fixture, RepoBuilder& repo, EnvLayoutBeforeTheKill* start, QString* failure) {
+    buildEnvLayout(repo);
+    *start = {repo.head(), refs(repo), workTreeFiles(repo), repo.git({"rev-parse", "--absolute-git-dir"})};
+    QFile planFile(fixture.path("plan.json"));
+    if (!planFile.open(QIODevice::WriteOnly)) {
+        *failure = "cannot write " + planFile.fileName();
+        return false;
+    }
+    planFile.write(QJsonDocument(QJsonArray{QJsonObject{{"commit", commitWithSubject(repo, "c1")}, {"message", "c1 reworded"}}}).toJson());
+    planFile.close();
+    writeGitWrapper(fixture.path("wrapper"), {{"*\"commit --amend\"*", blockAfterSnippet()}});
+    return killDriverWhenBlocked(repo, fixture.path("wrapper"), planFile.fileName(), failure);
+}
+
 // The .env layout with the program killed while the replay stands on the commit that tracks
 // .env: the file waits outside the work tree, and Stop and Restore from the journal puts it back.
 TEST(HistoryRewriteOutcome, KilledRewriteGetsTheIgnoredFileBackFromStopAndRestore) {
     PublishFixture fixture;
     auto repo = fixture.repository();
-    buildEnvLayout(*repo);
-    const QString original = repo->head();
-    const QMap<QString, QString> refsBefore = refs(*repo);
-    const QMap<QString, QByteArray> filesBefore = workTreeFiles(*repo);
-    const QString gitDir = repo->git({"rev-parse", "--absolute-git-dir"});
-    QFile planFile(fixture.path("plan.json"));
-    ASSERT_TRUE(planFile.open(QIODevice::WriteOnly));
-    planFile.write(QJsonDocument(QJsonArray{QJsonObject{{"commit", commitWithSubject(*repo, "c1")}, {"message", "c1 reworded"}}}).toJson());
-    planFile.close();
-    writeGitWrapper(fixture.path("wrapper"), {{"*\"commit --amend\"*", blockAfterSnippet()}});
+    EnvLayoutBeforeTheKill start;
     QString failure;
-    ASSERT_TRUE(killDriverWhenBlocked(*repo, fixture.path("wrapper"), planFile.fileName(), &failure)) << failure.toStdString();
+    ASSERT_TRUE(killWhileTheReplayTracksEnv(fixture, *repo, &start, &failure)) << failure.toStdString();
     EXPECT_EQ(repo->git({"show", "HEAD:.env"}), "TOKEN=leaked-in-history") << "the replay stands where .env is tracked";
-    QFile kept(keptIgnoredFilesFolder(gitDir) + "/files/.env");
+    QFile kept(keptIgnoredFilesFolder(start.gitDir) + "/files/.env");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "TOKEN=current-and-only-copy\n");
     kept.close();
 
     QString problem;
-    const std::optional<RewriteJournal> journal = readRewriteJournal(gitDir, &problem);
+    const std::optional<RewriteJournal> journal = readRewriteJournal(start.gitDir, &problem);
     ASSERT_TRUE(journal) << problem.toStdString();
     const RewriteResult restored = restoreInterruptedRewrite("git", repo->path(), *journal, nullptr);
     EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
     EXPECT_TRUE(restored.error.contains("back in the work tree: .env")) << restored.error.toStdString();
-    QMap<QString, QString> expected = refsBefore;
-    expected.insert("refs/heads/" + kTestBackup, original);
+    QMap<QString, QString> expected = start.refs;
+    expected.insert("refs/heads/" + kTestBackup, start.original);
     EXPECT_EQ(refs(*repo), expected);
-    EXPECT_EQ(workTreeFiles(*repo), filesBefore);
-    EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(gitDir)));
+    EXPECT_EQ(workTreeFiles(*repo), start.files);
+    EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(start.gitDir)));
     EXPECT_TRUE(fsckClean(*repo));
+}
+
+// A killed run's records as an earlier version wrote them: a journal without the log of the
+// rewrite's own commits and the kept files as a bare list. Both are read; with no commit known
+// as the rewrite's, the commits on the detached HEAD are asked about and kept, and the kept
+// .env comes back.
+TEST(HistoryRewriteOutcome, RecordsOfAnEarlierVersionAreStillRead) {
+    PublishFixture fixture;
+    auto repo = fixture.repository();
+    EnvLayoutBeforeTheKill start;
+    QString failure;
+    ASSERT_TRUE(killWhileTheReplayTracksEnv(fixture, *repo, &start, &failure)) << failure.toStdString();
+    auto rewrite = [](const QString& path, const std::function<QByteArray(const QByteArray&)>& change) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray changed = change(file.readAll());
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(changed);
+    };
+    rewrite(rewriteJournalPath(start.gitDir), [](const QByteArray& data) {
+        QJsonObject journal = QJsonDocument::fromJson(data).object();
+        EXPECT_TRUE(journal.contains("own_commits_log"));
+        journal.remove("own_commits_log");
+        return QJsonDocument(journal).toJson();
+    });
+    rewrite(keptIgnoredFilesFolder(start.gitDir) + "/kept-files.json", [](const QByteArray& data) {
+        return QJsonDocument(QJsonDocument::fromJson(data).object().value("files").toArray()).toJson();
+    });
+    const QString detached = repo->head();
+    ASSERT_NE(detached, start.original);
+
+    QString problem;
+    const std::optional<RewriteJournal> journal = readRewriteJournal(start.gitDir, &problem);
+    ASSERT_TRUE(journal) << problem.toStdString();
+    EXPECT_FALSE(journal->recordsOwnCommits);
+    EXPECT_TRUE(journal->ownCommits.isEmpty());
+    const RewriteResult asked = restoreInterruptedRewrite("git", repo->path(), *journal, nullptr);
+    ASSERT_TRUE(asked.needsConfirmation) << asked.error.toStdString();
+    EXPECT_TRUE(asked.confirmationText.contains("Commits on the detached HEAD that are not part of the rewrite"))
+        << asked.confirmationText.toStdString();
+    const RewriteResult restored =
+        restoreInterruptedRewrite("git", repo->path(), *journal, nullptr, RestoreConfirmation{asked.inspectedState, asked.restoreRef});
+    EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
+    EXPECT_TRUE(restored.error.contains("back in the work tree: .env")) << restored.error.toStdString();
+    QMap<QString, QString> expected = start.refs;
+    expected.insert("refs/heads/" + kTestBackup, start.original);
+    expected.insert("refs/heads/" + asked.restoreRef + "-detached", detached);
+    EXPECT_EQ(refs(*repo), expected);
+    EXPECT_EQ(workTreeFiles(*repo), start.files);
+    EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(start.gitDir)));
+    EXPECT_TRUE(fsckClean(*repo));
+}
+
+// Killed while git writes the replay's first tree, the kept .env (mode 0600) already written by
+// git with its own mode, then Stop and Restore: git's write gives way to the kept file, which
+// comes back with its bytes and mode; a file someone else put there stays, and the message says
+// where the kept one waits.
+TEST(HistoryRewriteOutcome, AKillWhileGitWritesTheKeptFileGivesItBackWithItsMode) {
+    const struct {
+        const char* name;
+        QByteArray env;      // the user's .env
+        QByteArray madeLater; // written in git's place after the kill; empty: git's write stays
+    } rows[] = {
+        {"the same bytes as the committed .env", "TOKEN=leaked-in-history\n", {}},
+        {"other bytes than the committed .env", "TOKEN=current-and-only-copy\n", {}},
+        {"a new .env made after the kill", "TOKEN=current-and-only-copy\n", "TOKEN=made-after-the-kill\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PublishFixture fixture;
+        auto repo = fixture.repository();
+        buildEnvLayout(*repo);
+        repo->file(".env", row.env);
+        QFile::setPermissions(repo->path() + "/.env", QFile::ReadOwner | QFile::WriteOwner);
+        const QString original = repo->head();
+        const QMap<QString, QString> refsBefore = refs(*repo);
+        const QMap<QString, QByteArray> filesBefore = workTreeFiles(*repo);
+        const QString gitDir = repo->git({"rev-parse", "--absolute-git-dir"});
+        QFile planFile(fixture.path("plan.json"));
+        ASSERT_TRUE(planFile.open(QIODevice::WriteOnly));
+        planFile.write(QJsonDocument(QJsonArray{QJsonObject{{"commit", commitWithSubject(*repo, "c1")}, {"message", "c1 reworded"}}}).toJson());
+        planFile.close();
+        // The replay's first tree holds .env and a.txt; git stops in a.txt, after .env.
+        const QString wrapper = fixture.path("wrapper");
+        writeGitWrapper(wrapper, {{"*\"rebase --interactive\"*", stopWhileWritingSnippet(wrapper, "a.txt")}});
+        QString failure;
+        ASSERT_TRUE(killDriverWhenBlocked(*repo, wrapper, planFile.fileName(), &failure)) << failure.toStdString();
+        const QString env = repo->path() + "/.env";
+        ASSERT_TRUE(QFileInfo::exists(env)) << "git wrote .env before it stopped";
+        EXPECT_EQ(QFileInfo(env).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup | QFile::ReadOther)
+            << "with its own mode";
+        ASSERT_TRUE(QFileInfo::exists(gitDir + "/index.lock")) << "git was stopped while it held the index";
+        // What Stop and Restore does once the user has confirmed that no git runs.
+        for (const QString& lock : leftoverGitLockFiles(gitDir))
+            QFile::remove(lock);
+        if (!row.madeLater.isEmpty())
+            repo->file(".env", row.madeLater);
+
+        QString problem;
+        const std::optional<RewriteJournal> journal = readRewriteJournal(gitDir, &problem);
+        ASSERT_TRUE(journal) << problem.toStdString();
+        const RewriteResult restored = restoreInterruptedRewrite("git", repo->path(), *journal, nullptr);
+        QMap<QString, QString> expected = refsBefore;
+        expected.insert("refs/heads/" + kTestBackup, original);
+        EXPECT_EQ(refs(*repo), expected);
+        EXPECT_EQ(repo->head(), original);
+        EXPECT_TRUE(fsckClean(*repo));
+        const QString kept = keptIgnoredFilesFolder(gitDir) + "/files/.env";
+        if (row.madeLater.isEmpty()) {
+            EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
+            EXPECT_EQ(workTreeFiles(*repo), filesBefore);
+            EXPECT_FALSE(QFileInfo::exists(keptIgnoredFilesFolder(gitDir)));
+            continue;
+        }
+        EXPECT_FALSE(restored.restoreVerified);
+        EXPECT_TRUE(restored.error.contains("the ignored file .env could not be put back: the work tree holds other content "
+                                            "there; the kept file waits in " + QDir::toNativeSeparators(kept)))
+            << restored.error.toStdString();
+        QFile madeLater(env);
+        ASSERT_TRUE(madeLater.open(QIODevice::ReadOnly));
+        EXPECT_EQ(madeLater.readAll(), row.madeLater);
+        QFile keptFile(kept);
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keptFile.readAll(), row.env);
+        EXPECT_EQ(QFileInfo(kept).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner) << "the user's mode";
+    }
 }
 
 // Which ignored files a replay would write over or remove: the path itself, a tracked folder

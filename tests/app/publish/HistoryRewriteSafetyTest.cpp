@@ -28,11 +28,13 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -107,6 +109,12 @@ void writePlanFile(const QString& path, const RepoBuilder& repo) {
     file.write(QJsonDocument(plan).toJson());
 }
 
+// The safety snapshot a text names ("refs/brantel/safety/<date>-<time>"); empty when none.
+QString snapshotNamedIn(const QString& text) {
+    static const QRegularExpression ref(QStringLiteral("refs/brantel/safety/[0-9]{8}-[0-9]{6}(-[0-9]+)?"));
+    return ref.match(text).captured(0);
+}
+
 // Readable in a failure message.
 std::string lines(const QMap<QString, QString>& refs) {
     QStringList text;
@@ -137,17 +145,6 @@ QStringList shownTitles(const ScriptedPrompts& prompts) {
     return titles;
 }
 
-// A wrapper snippet that runs git with a smudge filter on `path` that stops, so that git is
-// killed while it writes the work tree and holds the index lock.
-QString stopWhileWritingSnippet(const QString& wrapperFolder, const QString& path) {
-    QFile attributes(QDir(wrapperFolder).filePath("attributes"));
-    EXPECT_TRUE(attributes.open(QIODevice::WriteOnly));
-    attributes.write(path.toUtf8() + " filter=stop\n");
-    attributes.close();
-    writeExecutable(QDir(wrapperFolder).filePath("smudge"), "touch \"$(dirname \"$0\")/blocked\"\nexec sleep 600\n");
-    return "exec \"$real\" -c core.attributesFile=\"$ctl/attributes\" -c filter.stop.smudge=\"$ctl/smudge\" \"$@\"";
-}
-
 // Killed at a point of a rewrite (the driver's whole process group, git and all), maybe after
 // the user went on working; then Stop and Restore from the review window. Where the restore
 // would take away work it asks first: cancelled it changes nothing; confirmed it keeps later
@@ -164,6 +161,7 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         bool asks;
         QStringList lostFiles;
         bool keepsCommits;
+        QString untrackedStays = {}; // a file the user made that no commit tracks: it stays
     };
     const Row rows[] = {
         {"killed while git writes the first replayed commit", "*\"rebase --interactive\"*", "secret.txt", false, nullptr,
@@ -184,6 +182,22 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
          [](RepoBuilder& repo) { repo.checkout("keep").file("b.txt", "edited on keep\n"); }, true, {"b.txt"}, false},
         {"a new file staged on the stopped rebase", "*\"commit --amend\"*", QString(), true,
          [](RepoBuilder& repo) { repo.file("n.txt", "new\n").stage({"n.txt"}); }, true, {"n.txt"}, false},
+        {"the user amended the rewritten tip with a file change", "*\"merge-base --is-ancestor\"*", QString(), false,
+         [](RepoBuilder& repo) {
+             repo.file("a.txt", "amended by the user\n");
+             // As a user does it: now, after the rewrite started (the fixture's commits are dated 2023).
+             QProcess amend;
+             amend.setWorkingDirectory(repo.path());
+             amend.start("git", {"commit", "-q", "-a", "--amend", "-m", "c3 amended by the user"});
+             amend.closeWriteChannel();
+             ASSERT_TRUE(amend.waitForFinished(60000));
+             ASSERT_EQ(amend.exitCode(), 0) << amend.readAllStandardError().toStdString();
+         },
+         true, {}, true},
+        {"an untracked file that no commit tracks, made on the stopped rebase", "*\"commit --amend\"*", QString(), true,
+         [](RepoBuilder& repo) { repo.file("notes.txt", "the user's notes\n"); }, false, {}, false, "notes.txt"},
+        {"an untracked file where the original branch tracks one", "*\"commit --amend\"*", QString(), true,
+         [](RepoBuilder& repo) { repo.file("c.txt", "the user's own c\n"); }, true, {"c.txt"}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -223,9 +237,8 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
 
         ScriptedPrompts prompts;
-        auto* dialog = new HistoryPublishingReviewDialog(repo->path());
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
+        auto* dialog = openReadyReview(repo->path());
+        ASSERT_NE(dialog, nullptr);
         QPushButton* stopAndRestore = buttonWithText(*dialog, "Stop and Restore");
         ASSERT_NE(stopAndRestore, nullptr);
         ASSERT_TRUE(stopAndRestore->isEnabled());
@@ -253,7 +266,8 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
             for (const QString& path : row.lostFiles)
                 EXPECT_TRUE(question.contains("\n  " + path + "\n")) << question.toStdString();
             if (row.keepsCommits) {
-                EXPECT_TRUE(question.contains(" later work\n")) << question.toStdString();
+                const QString later = repo->git({"log", "-1", "--format=%s", worked.refs.value("refs/heads/main")});
+                EXPECT_TRUE(question.contains(" " + later + "\n")) << question.toStdString();
             }
             for (const char* own : {" c3\n", " c2 reworded\n", " add secret\n"})
                 EXPECT_FALSE(question.contains(own)) << "the rewrite's own commit is not later work: " << question.toStdString();
@@ -286,20 +300,35 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         const RepoState after = stateOf(*repo);
         QMap<QString, QString> expectedRefs = before.refs;
         expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+        // The files the confirmed restore replaced wait in the safety snapshot the box names.
+        const QString snapshot = snapshotNamedIn(prompts.shown.last().text);
+        EXPECT_EQ(snapshot.isEmpty(), row.lostFiles.isEmpty()) << prompts.shown.last().text.toStdString();
+        for (const QString& path : row.lostFiles)
+            EXPECT_EQ(gitBytes(repo->path(), {"show", snapshot + ":" + path}), worked.files.value(path)) << path.toStdString();
+        if (!snapshot.isEmpty())
+            expectedRefs.insert(snapshot, after.refs.value(snapshot));
         const QStringList kept = restoreRefs(after.refs);
+        // A branch tip that moved, to the rewrite's commits or to the user's, is kept.
+        const QString tipBeforeRestore = worked.refs.value("refs/heads/main");
         if (row.keepsCommits) {
+            EXPECT_NE(tipBeforeRestore, before.head);
+        }
+        if (tipBeforeRestore != before.head) {
             ASSERT_EQ(kept.size(), 1);
             EXPECT_TRUE(prompts.shown.last().text.contains("on branch " + kept.first().mid(11) + "."))
                 << prompts.shown.last().text.toStdString();
-            EXPECT_EQ(after.refs.value(kept.first()), worked.refs.value("refs/heads/main"));
-            expectedRefs.insert(kept.first(), worked.refs.value("refs/heads/main"));
+            EXPECT_EQ(after.refs.value(kept.first()), tipBeforeRestore);
+            expectedRefs.insert(kept.first(), tipBeforeRestore);
         } else {
             EXPECT_TRUE(kept.isEmpty());
         }
         EXPECT_EQ(lines(after.refs), lines(expectedRefs));
         EXPECT_EQ(after.headRef, "refs/heads/main");
         EXPECT_EQ(after.head, before.head);
-        EXPECT_EQ(lines(after.files), lines(before.files)) << "tracked, untracked and ignored files as before the rewrite";
+        QMap<QString, QByteArray> expectedFiles = before.files;
+        if (!row.untrackedStays.isEmpty())
+            expectedFiles.insert(row.untrackedStays, worked.files.value(row.untrackedStays));
+        EXPECT_EQ(lines(after.files), lines(expectedFiles)) << "tracked, untracked and ignored files as before the rewrite";
         EXPECT_EQ(after.index, before.index);
         EXPECT_EQ(after.mainReflog.mid(after.mainReflog.size() - before.mainReflog.size()), before.mainReflog);
         EXPECT_FALSE(QFileInfo::exists(gitDir + "/rebase-merge"));
@@ -309,6 +338,180 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         dialog->close();
         QTest::qWait(0);
     }
+    setProgramFolder(QString());
+}
+
+// The user works in the repository while the rewrite runs (after the engine's first amend a
+// line is added to a tracked file, or a file is made where a later commit puts one): git
+// refuses to go on, the failure says so in the program's words, and the run's own restore
+// resets nothing, leaves the work as it is and returns the question. Answered, the restore
+// from the journal puts the branch back.
+TEST(RewriteSafety, WorkDoneWhileTheRewriteRunsIsLeftAloneAndAskedAbout) {
+    const struct {
+        const char* name;
+        QString path;
+        QByteArray bytes; // appended to the file
+        QString error;    // how the error begins
+        QString said;     // what it says after a commit's short id
+    } rows[] = {
+        {"a line added to a tracked file", "a.txt", "added by the user\n",
+         "Git stopped the rewrite unexpectedly: the work tree holds changes that the rewrite did not make: a.txt\n\n", {}},
+        {"a file made where a later commit puts one", "c.txt", "made by the user\n", "Git stopped the rewrite unexpectedly: commit ",
+         " (c3) could not be replayed: files that Git does not track are in the way: c.txt\n\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PublishFixture fixture;
+        auto repo = fixture.repository();
+        buildHistory(*repo);
+        const RepoState before = stateOf(*repo);
+        const QString file = QDir(repo->path()).filePath(row.path);
+        // The first amend only: the one at the planned security edit of "add secret".
+        const QString wrapper = writeGitWrapper(
+            fixture.path("wrapper"),
+            {{"*\"commit --amend\"*", "\"$real\" \"$@\"; s=$?; [ -e \"$ctl/worked\" ] || { printf '" + QString::fromUtf8(row.bytes).trimmed() +
+                                           "\\n' >> '" + file + "'; touch \"$ctl/worked\"; }; exit $s"}});
+        const RewriteJob job = reviewJob(*repo, secretPlan(*repo), wrapper);
+        const RewriteResult failed = runHistoryRewrite(job, kTestBackup, {});
+        EXPECT_FALSE(failed.ok);
+        EXPECT_TRUE(failed.repositoryChanged);
+        EXPECT_FALSE(failed.restoreVerified);
+        ASSERT_TRUE(failed.needsConfirmation) << failed.error.toStdString();
+        EXPECT_TRUE(failed.error.startsWith(row.error)) << failed.error.toStdString();
+        EXPECT_TRUE(failed.error.contains(row.said)) << failed.error.toStdString();
+        for (const char* git : {"Please", "git add", "Rebasing (", "hint:", "error:", "Aborting"})
+            EXPECT_FALSE(failed.error.contains(git)) << git << ": " << failed.error.toStdString();
+        EXPECT_TRUE(failed.error.contains("Nothing was reset")) << failed.error.toStdString();
+        EXPECT_TRUE(failed.confirmationText.contains("\n  " + row.path + "\n")) << failed.confirmationText.toStdString();
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll().endsWith(row.bytes)) << "the user's work stays where it is";
+        kept.close();
+        EXPECT_TRUE(QFileInfo::exists(job.gitDir + "/rebase-merge")) << "nothing was undone yet";
+        QString damage;
+        const std::optional<RewriteJournal> journal = readRewriteJournal(job.gitDir, &damage);
+        ASSERT_TRUE(journal) << damage.toStdString();
+
+        const RewriteResult restored = restoreInterruptedRewrite(
+            "git", repo->path(), *journal, {}, RestoreConfirmation{failed.inspectedState, failed.restoreRef});
+        EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
+        ASSERT_TRUE(restored.safetySnapshot.startsWith("refs/brantel/safety/")) << restored.notes.join('\n').toStdString();
+        EXPECT_EQ(restored.notes.filter("Kept the changed files (" + row.path + ") in the safety snapshot " +
+                                        restored.safetySnapshot + "; \"git stash apply --index " + restored.safetySnapshot +
+                                        "\" brings them back.")
+                      .size(),
+                  1)
+            << restored.notes.join('\n').toStdString();
+        const RepoState after = stateOf(*repo);
+        QMap<QString, QString> expectedRefs = before.refs;
+        expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+        expectedRefs.insert(restored.safetySnapshot, after.refs.value(restored.safetySnapshot));
+        EXPECT_EQ(lines(after.refs), lines(expectedRefs));
+        EXPECT_EQ(after.headRef, "refs/heads/main");
+        EXPECT_EQ(after.head, before.head);
+        EXPECT_EQ(lines(after.files), lines(before.files));
+        EXPECT_FALSE(QFileInfo::exists(rewriteJournalPath(job.gitDir)));
+        QString fsck;
+        EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
+        // What the user made during the run comes back from the snapshot.
+        EXPECT_TRUE(gitBytes(repo->path(), {"show", restored.safetySnapshot + ":" + row.path}).endsWith(row.bytes));
+        if (row.path == "a.txt") {
+            gitBytes(repo->path(), {"stash", "apply", "--index", restored.safetySnapshot});
+            QFile back(file);
+            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+            EXPECT_EQ(back.readAll(), before.files.value("a.txt") + row.bytes);
+        }
+    }
+}
+
+// Lock files that a running program is at work on are never taken for leftovers: the rewrite's
+// git, blocked in a checkout, ends when the program is killed alone; a lock that some other
+// running program holds open blocks Stop and Restore with that program named, also when it
+// starts while the question about the locks is open; once it has ended the restore runs.
+TEST(RewriteSafety, ALockThatARunningProgramHoldsIsNeverTakenForALeftover) {
+    OffscreenApp app;
+    setProgramFolder(binaryDir() + "/app");
+    PublishFixture fixture;
+    auto repo = fixture.repository();
+    buildHistory(*repo);
+    const RepoState before = stateOf(*repo);
+    const QString gitDir = repo->git({"rev-parse", "--absolute-git-dir"});
+    const QString lock = gitDir + "/index.lock";
+    writePlanFile(fixture.path("plan.json"), *repo);
+    const QString wrapperFolder = fixture.path("wrapper");
+    const QString wrapper =
+        writeGitWrapper(wrapperFolder, {{"*\"rebase --interactive\"*", stopWhileWritingSnippet(wrapperFolder, "secret.txt")}});
+    QProcess driver;
+    driver.setProgram(programDir() + "/brantel_rewrite_driver");
+    driver.setArguments({repo->path(), wrapper, rebaseTodoHelper(), kTestBackup, fixture.path("plan.json")});
+    driver.setChildProcessModifier([] { ::setsid(); });
+    driver.start();
+    ASSERT_TRUE(driver.waitForStarted(10000));
+    const pid_t group = static_cast<pid_t>(driver.processId());
+    // The smudge filter sleeps on when git has gone; it leaves with its process group.
+    struct KillGroupAtEnd {
+        pid_t group;
+        ~KillGroupAtEnd() { ::kill(-group, SIGKILL); }
+    } filters{group};
+    ASSERT_TRUE(waitForBlocked(wrapperFolder)) << driver.readAllStandardError().toStdString();
+    ASSERT_TRUE(rewriteLockCheck(repo->path(), gitDir).gitProcess != 0) << "git holds the index while it writes";
+    ASSERT_EQ(::kill(group, SIGKILL), 0) << "the program alone";
+    ASSERT_TRUE(driver.waitForFinished(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rewriteLockCheck(repo->path(), gitDir).gitProcess == 0; }, 30000))
+        << "git ended with the program; process " << rewriteLockCheck(repo->path(), gitDir).gitProcess << " is still at work";
+    ASSERT_TRUE(QFileInfo::exists(lock));
+
+    std::optional<OpenFileHolder> holder;
+    holder.emplace(lock);
+    ScriptedPrompts prompts;
+    auto* dialog = openReadyReview(repo->path());
+    ASSERT_NE(dialog, nullptr);
+    const QString held = QString("a program (sleep, process %1) holds index.lock open").arg(holder->pid());
+    EXPECT_TRUE(dialog->rewriteReadiness().blockers.contains("The lock files index.lock are in use: " + held.left(1).toUpper() +
+                                                             held.mid(1) + ". Stop and Restore can run once it has finished."))
+        << dialog->rewriteReadiness().blockers.join('\n').toStdString();
+    EXPECT_TRUE(dialog->rewriteReadiness().blockers.filter("left lock files behind").isEmpty());
+    QPushButton* stopAndRestore = buttonWithText(*dialog, "Stop and Restore");
+    ASSERT_NE(stopAndRestore, nullptr);
+    ASSERT_TRUE(stopAndRestore->isEnabled());
+    auto clickAndWaitForBox = [&](qsizetype boxes) {
+        stopAndRestore->click();
+        return QTest::qWaitFor([&] { return !dialog->isRewriteRunning() && prompts.shown.size() >= boxes; }, 120000);
+    };
+    ASSERT_TRUE(clickAndWaitForBox(1));
+    ASSERT_EQ(shownTitles(prompts), QStringList{"Git is working in this repository"});
+    EXPECT_EQ(prompts.shown.last().text, "Stop and Restore cannot start while " + held + ". Try again when it has finished.");
+    EXPECT_TRUE(QFileInfo::exists(lock));
+
+    // Another program starts on the lock while the question is open: the look is repeated.
+    holder.reset();
+    prompts.shown.clear();
+    prompts.onMessage = [&](const ScriptedPrompts::Shown& shown) {
+        if (shown.title == "Git lock files left behind")
+            holder.emplace(lock);
+    };
+    prompts.answer(QMessageBox::Yes);
+    ASSERT_TRUE(clickAndWaitForBox(2));
+    ASSERT_EQ(shownTitles(prompts), QStringList({"Git lock files left behind", "Git is working in this repository"}));
+    EXPECT_TRUE(QFileInfo::exists(lock)) << "not removed under the program that holds it";
+    EXPECT_TRUE(QFileInfo::exists(rewriteJournalPath(gitDir)));
+
+    holder.reset();
+    prompts.onMessage = nullptr;
+    prompts.shown.clear();
+    prompts.answer(QMessageBox::Yes);
+    ASSERT_TRUE(clickAndWaitForBox(2));
+    EXPECT_EQ(shownTitles(prompts), QStringList({"Git lock files left behind", "History restored"}));
+    const RepoState after = stateOf(*repo);
+    QMap<QString, QString> expectedRefs = before.refs;
+    expectedRefs.insert("refs/heads/" + kTestBackup, before.head);
+    EXPECT_EQ(lines(after.refs), lines(expectedRefs));
+    EXPECT_EQ(after.head, before.head);
+    EXPECT_EQ(lines(after.files), lines(before.files));
+    EXPECT_FALSE(QFileInfo::exists(lock));
+    EXPECT_FALSE(QFileInfo::exists(rewriteJournalPath(gitDir)));
+    dialog->close();
+    QTest::qWait(0);
     setProgramFolder(QString());
 }
 
@@ -507,6 +710,9 @@ protected:
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
+        // The stored findings' load starts after the history's.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
         QCoreApplication::processEvents();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000));
         table = dialog->findChild<QTableWidget*>("CommitTable");
@@ -557,6 +763,60 @@ TEST_F(ReviewWindow, NoPreflightStartsWhileARewriteRunsAndTheHistoryReloadsAfter
     EXPECT_EQ(dialog->reviewedCommits().at(1).subject, "c2 reworded");
     EXPECT_EQ(dialog->reviewedCommits().first().hash, repo->head());
     EXPECT_EQ(table->item(1, 6)->text(), "c2 reworded");
+}
+
+// A line added to a tracked file while the rewrite runs: the window asks before anything is
+// reset, names the file, and Cancel leaves it and the interrupted rewrite as they are; Stop and
+// Restore asks again and, confirmed, puts the branch back.
+TEST_F(ReviewWindow, WorkDoneWhileTheRewriteRunsIsAskedAboutBeforeAnythingIsReset) {
+    const QString file = QDir(repo->path()).filePath("a.txt");
+    useGit(writeGitWrapper(fixture.path("wrapper"),
+                           {{"*\"commit --amend\"*", "\"$real\" \"$@\"; s=$?; [ -e \"$ctl/worked\" ] || { echo 'added by the user' >> '" +
+                                                         file + "'; touch \"$ctl/worked\"; }; exit $s"}}));
+    const RepoState before = stateOf(*repo);
+    open();
+    for (const char* subject : {"c2", "c3"}) {
+        select(subject);
+        dialog->findChild<QPlainTextEdit*>("MessageEditor")->setPlainText(QString(subject) + " reworded");
+        buttonWithText(*dialog, "Queue Message Edit")->click();
+    }
+    ASSERT_EQ(dialog->rewritePlan().size(), 2);
+    prompts.answer(QDialog::Accepted);
+    prompts.answer(QMessageBox::Cancel);
+    dialog->executePlan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isRewriteRunning() && shownTitles(prompts).contains("Later work would be lost"); },
+                                120000))
+        << shownTitles(prompts).join(", ").toStdString();
+    const QString question = prompts.shown.last().text;
+    EXPECT_TRUE(question.startsWith("The history rewrite of main stopped: Git stopped the rewrite unexpectedly: the work tree "
+                                    "holds changes that the rewrite did not make: a.txt"))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains("\n  a.txt\n")) << question.toStdString();
+    QFile edited(file);
+    ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(edited.readAll().endsWith("added by the user\n"));
+    edited.close();
+    EXPECT_TRUE(dialog->statusText().startsWith("Stop and Restore cancelled; nothing was changed."));
+    QPushButton* stopAndRestore = buttonWithText(*dialog, "Stop and Restore");
+    ASSERT_NE(stopAndRestore, nullptr);
+    EXPECT_TRUE(stopAndRestore->isVisible());
+    ASSERT_TRUE(stopAndRestore->isEnabled());
+
+    prompts.shown.clear();
+    prompts.answer(QMessageBox::Yes);
+    stopAndRestore->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isRewriteRunning() && shownTitles(prompts).size() == 2; }, 120000))
+        << shownTitles(prompts).join(", ").toStdString();
+    EXPECT_EQ(shownTitles(prompts), QStringList({"Later work would be lost", "History restored"}));
+    EXPECT_TRUE(prompts.shown.first().text.contains("The changed files are kept in a safety snapshot first."));
+    const QString snapshot = snapshotNamedIn(prompts.shown.last().text);
+    ASSERT_FALSE(snapshot.isEmpty()) << prompts.shown.last().text.toStdString();
+    EXPECT_TRUE(gitBytes(repo->path(), {"show", snapshot + ":a.txt"}).endsWith("added by the user\n"));
+    EXPECT_TRUE(dialog->activityLines().filter(snapshot).size() >= 1);
+    const RepoState after = stateOf(*repo);
+    EXPECT_EQ(after.head, before.head);
+    EXPECT_EQ(after.headRef, "refs/heads/main");
+    EXPECT_EQ(lines(after.files), lines(before.files));
 }
 
 // Checking again after a blocker is fixed keeps the queued plan while the reviewed commits are

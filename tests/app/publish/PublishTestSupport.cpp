@@ -2,16 +2,19 @@
 
 #include "AppTestSupport.h"
 #include "HistoryLog.h"
+#include "HistoryPublishingReviewDialog.h"
 #include "RewriteReadinessCheck.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -150,6 +153,16 @@ QString blockAfterSnippet() {
     return QStringLiteral("\"$real\" \"$@\"; touch \"$ctl/blocked\"; exec sleep 600");
 }
 
+QString stopWhileWritingSnippet(const QString& wrapperFolder, const QString& path) {
+    QDir().mkpath(wrapperFolder);
+    QFile attributes(QDir(wrapperFolder).filePath("attributes"));
+    EXPECT_TRUE(attributes.open(QIODevice::WriteOnly));
+    attributes.write(path.toUtf8() + " filter=stop\n");
+    attributes.close();
+    writeExecutable(QDir(wrapperFolder).filePath("smudge"), "touch \"$(dirname \"$0\")/blocked\"\nexec sleep 600\n");
+    return "exec \"$real\" -c core.attributesFile=\"$ctl/attributes\" -c filter.stop.smudge=\"$ctl/smudge\" \"$@\"";
+}
+
 bool waitForBlocked(const QString& folder, int deadlineMs) {
     const QDeadlineTimer deadline(deadlineMs);
     while (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("blocked")))) {
@@ -173,6 +186,17 @@ bool killDriverWhenBlocked(const RepoBuilder& repo, const QString& wrapperFolder
     if (!blocked && failure)
         *failure = QString::fromUtf8(driver.readAllStandardError());
     return blocked;
+}
+
+publish::HistoryPublishingReviewDialog* openReadyReview(const QString& repository) {
+    auto* dialog = new publish::HistoryPublishingReviewDialog(repository);
+    dialog->show();
+    bool ready = QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000);
+    QCoreApplication::processEvents();
+    ready = ready && QTest::qWaitFor([&] { return !dialog->isPreflightRunning(); }, 60000);
+    if (!ready)
+        delete dialog;
+    return ready ? dialog : nullptr;
 }
 
 } // namespace brantel::test

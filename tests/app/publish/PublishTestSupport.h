@@ -12,6 +12,10 @@
 
 #include <memory>
 
+namespace brantel::publish {
+class HistoryPublishingReviewDialog;
+}
+
 namespace brantel::test {
 
 // The backup branch name the engine tests hand to a rewrite.
@@ -75,6 +79,9 @@ QString writeGitWrapper(const QString& folder, const QList<GitWrapperRule>& rule
 QString failSnippet(int exitCode, const QString& error);
 QString blockBeforeSnippet();
 QString blockAfterSnippet();
+// A snippet that runs git with a smudge filter on `path` that stops (touching "blocked"), so
+// that git is stopped while it writes the work tree and holds the index lock.
+QString stopWhileWritingSnippet(const QString& wrapperFolder, const QString& path);
 // Waits for the wrapper's "blocked" marker, up to the deadline.
 bool waitForBlocked(const QString& folder, int deadlineMs = 120000);
 
@@ -83,5 +90,10 @@ bool waitForBlocked(const QString& folder, int deadlineMs = 120000);
 // wrapper in wrapperFolder blocks. False, with the driver's error output, when it never blocked.
 bool killDriverWhenBlocked(const RepoBuilder& repo, const QString& wrapperFolder, const QString& planFile,
                            QString* failure = nullptr);
+
+// Opens and shows the review of the repository and waits, up to a minute each, for its history
+// and then for the stored findings' load, which starts after the history's. Null (the dialog
+// deleted) when either did not come.
+publish::HistoryPublishingReviewDialog* openReadyReview(const QString& repository);
 
 } // namespace brantel::test

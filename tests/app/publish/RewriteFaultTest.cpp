@@ -27,6 +27,7 @@ TEST(RewriteFaults, EveryFailureRestoresOrSaysItCouldNot) {
         QString error;   // the result's error, or its beginning when the restore is not verified
         bool verified;
         QString logLine; // a line the result's log must hold
+        bool keepsRewrittenTip = false; // the replay had ended: its tip is kept on a branch of its own
     };
     const QString conflict = QStringLiteral("Git encountered replay conflicts in: a.txt. No conflict resolution is "
                                             "attempted automatically.");
@@ -38,7 +39,7 @@ TEST(RewriteFaults, EveryFailureRestoresOrSaysItCouldNot) {
          {{"*\"merge-base --is-ancestor\"*",
            "g=$(\"$real\" -C \"$2\" rev-parse --absolute-git-dir); [ -e \"$ctl/planted\" ] || { mv \"$g/brantel\" \"$g/brantel.moved\"; "
            ": > \"$g/brantel\"; touch \"$ctl/planted\"; }"}},
-         "Could not create the local rewrite-audit directory.", true, "Verified restoration of branch main at "},
+         "Could not create the local rewrite-audit directory.", true, "Verified restoration of branch main at ", true},
         {"a failing rebase --abort, then quit", "drop c1", {{"*\"rebase --abort\"*", failSnippet(1, "abort refused")}},
          conflict, true, "git rebase --abort reported: abort refused"},
         {"abort and quit both failing", "drop c1",
@@ -93,6 +94,16 @@ TEST(RewriteFaults, EveryFailureRestoresOrSaysItCouldNot) {
         if (row.verified) {
             QMap<QString, QString> expected = before;
             expected.insert("refs/heads/" + kTestBackup, original);
+            const QMap<QString, QString> after = refs(*repo);
+            for (auto ref = after.cbegin(); ref != after.cend(); ++ref) {
+                if (!ref.key().startsWith("refs/heads/brantel/history-restore-"))
+                    continue;
+                EXPECT_TRUE(row.keepsRewrittenTip) << ref.key().toStdString();
+                EXPECT_EQ(repo->git({"log", "-1", "--format=%s", ref.value()}), "c4 reworded");
+                EXPECT_EQ(result.notes.filter("on branch " + ref.key().mid(11) + ".").size(), 1) << result.notes.join('\n').toStdString();
+                expected.insert(ref.key(), ref.value());
+            }
+            EXPECT_EQ(expected.size(), before.size() + (row.keepsRewrittenTip ? 2 : 1));
             EXPECT_EQ(refs(*repo), expected);
             EXPECT_EQ(repo->git({"symbolic-ref", "--short", "HEAD"}), "main");
             EXPECT_EQ(repo->git({"status", "--porcelain"}), "");

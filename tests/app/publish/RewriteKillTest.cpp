@@ -96,11 +96,11 @@ TEST(RewriteKill, StopAndRestoreRecoversFromEveryPoint) {
         QString fsck;
         EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
         EXPECT_TRUE(QFileInfo::exists(rewriteJournalPath(gitDir)));
+        const QString tipAtKill = repo->git({"rev-parse", "refs/heads/main"});
 
         ScriptedPrompts prompts;
-        auto* dialog = new HistoryPublishingReviewDialog(repo->path());
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->reviewedCommits().isEmpty(); }, 60000));
+        auto* dialog = openReadyReview(repo->path());
+        ASSERT_NE(dialog, nullptr);
         const QString blocker = "An interrupted history rewrite was found (backup " + kTestBackup +
                                 "). Use Stop and Restore before anything else.";
         EXPECT_TRUE(dialog->rewriteReadiness().blockers.contains(blocker))
@@ -114,16 +114,18 @@ TEST(RewriteKill, StopAndRestoreRecoversFromEveryPoint) {
             EXPECT_TRUE(dialog->rewriteReadiness().blockers.contains("A stopped Git program left lock files behind: index.lock."));
             prompts.answer(QMessageBox::Cancel);
             stopAndRestore->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown.isEmpty(); }, 30000));
             EXPECT_FALSE(dialog->isRewriteRunning());
             EXPECT_TRUE(QFileInfo::exists(gitDir + "/index.lock")) << "kept until the user confirms";
-            ASSERT_FALSE(prompts.shown.isEmpty());
             EXPECT_EQ(prompts.shown.last().title, "Git lock files left behind");
             EXPECT_TRUE(prompts.shown.last().text.contains(QDir::toNativeSeparators(gitDir + "/index.lock")));
             prompts.answer(QMessageBox::Yes);
         }
         prompts.shown.clear();
         stopAndRestore->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isRewriteRunning(); }, 120000));
+        // The outcome's box, after the lock question where there is one.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !dialog->isRewriteRunning() && prompts.shown.size() > (row.plantLock ? 1 : 0); }, 120000));
         EXPECT_FALSE(QFileInfo::exists(gitDir + "/index.lock"));
         QStringList titles;
         for (const ScriptedPrompts::Shown& shown : prompts.shown)
@@ -133,6 +135,21 @@ TEST(RewriteKill, StopAndRestoreRecoversFromEveryPoint) {
         QMap<QString, QString> expected = before;
         if (refs(*repo).contains("refs/heads/" + kTestBackup))
             expected.insert("refs/heads/" + kTestBackup, original);
+        // A branch tip that the run had moved is kept on a branch of its own, its commits the
+        // rewrite's.
+        const QMap<QString, QString> after = refs(*repo);
+        for (auto ref = after.cbegin(); ref != after.cend(); ++ref) {
+            if (ref.key().startsWith("refs/heads/brantel/history-restore-")) {
+                EXPECT_EQ(ref.value(), tipAtKill);
+                expected.insert(ref.key(), ref.value());
+            }
+        }
+        EXPECT_EQ(expected.size(), refs(*repo).size());
+        EXPECT_EQ(expected.size() - before.size(), (expected.contains("refs/heads/" + kTestBackup) ? 1 : 0) + (tipAtKill != original ? 1 : 0));
+        if (tipAtKill != original) {
+            EXPECT_TRUE(titles.filter(", which the rewrite wrote, on branch brantel/history-restore-").size() == 1)
+                << titles.join('\n').toStdString();
+        }
         EXPECT_EQ(refs(*repo), expected);
         EXPECT_EQ(repo->git({"symbolic-ref", "--short", "HEAD"}), "main");
         EXPECT_EQ(repo->head(), original);

@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTableWidget>
 #include <QStatusBar>
 #include <QRegularExpression>
 #include <QTimer>
@@ -68,6 +69,7 @@
 #include "DicDocument.h"
 #include "DicVar.h"
 #include "GitMainWindow.h"
+#include "GitExecutable.h"
 #include "GitTree.h"
 #include "HistoryPublishingReviewDialog.h"
 #include "PrivacyAuditJob.h"
@@ -896,6 +898,71 @@ TEST_F(AttachedWindowTest, ARewriteRefreshesTheRepositoryViewsWhenItEnds)
     EXPECT_TRUE(refreshed.contains(repo->path())) << refreshed.join(QStringLiteral(", ")).toStdString();
     review->close();
     brantel::publish::HistoryPublishingReviewDialog::setPreflightServicesForTesting({});
+    brantel::setProgramFolder(QString());
+}
+
+// The user adds a line to a tracked file while a rewrite started from the main window runs: the
+// review asks before anything is reset and names the file; Cancel leaves the line where it is
+// and the interrupted rewrite for Stop and Restore.
+TEST_F(AttachedWindowTest, ARewriteThatMeetsTheUsersEditAsksBeforeAnythingIsReset)
+{
+    brantel::setProgramFolder(brantel::test::binaryDir() + QStringLiteral("/app"));
+    repo->git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Test Author")});
+    repo->git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("author@example.com")});
+    repo->file(QStringLiteral("b.txt"), "b\n").commitAll(QStringLiteral("second"));
+    repo->file(QStringLiteral("c.txt"), "c\n").commitAll(QStringLiteral("third"));
+    const QString file = repo->path() + QStringLiteral("/a.txt");
+    // The settings' git: after the rewrite's first amend the user's line lands in a.txt.
+    const QString git = brantel::test::writeExecutable(
+        dir.filePath(QStringLiteral("git")),
+        "real='" + QStandardPaths::findExecutable(QStringLiteral("git")).toUtf8() + "'\n"
+        "case \"$*\" in *\"commit --amend\"*)\n"
+        "  \"$real\" \"$@\"; s=$?\n"
+        "  [ -e '" + file.toUtf8() + ".done' ] || { echo 'added by the user' >> '" + file.toUtf8() + "'; : > '" + file.toUtf8() + ".done'; }\n"
+        "  exit $s;;\n"
+        "esac\n"
+        "exec \"$real\" \"$@\"\n");
+    brantel::settingsDocument.setString("git_select", Vantorel::Str("Custom"));
+    brantel::settingsDocument.setString("custom_git_path", Vantorel::Str(git.toUtf8().constData()));
+    brantel::refreshGitSettingsSnapshot();
+    brantel::publish::HistoryPublishingReviewDialog::setPreflightServicesForTesting(
+        {[] { return true; }, [](const brantel::ai::PrivacyAuditOptions&) { return new EmptyAudit; }});
+    brantel::publish::HistoryPublishingReviewDialog* review = window->openHistoryPublishingReview();
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !review->reviewedCommits().isEmpty() && !review->isPreflightRunning(); }, 60000));
+    auto* table = review->findChild<QTableWidget*>(QStringLiteral("CommitTable"));
+    auto* editor = review->findChild<QPlainTextEdit*>(QStringLiteral("MessageEditor"));
+    QPushButton* queue = brantel::test::buttonWithText(*review, QStringLiteral("Queue Message Edit"));
+    ASSERT_TRUE(table && editor && queue);
+    for (const QString& subject : {QStringLiteral("second"), QStringLiteral("third")}) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 6)->text() == subject)
+                table->selectRow(row);
+        editor->setPlainText(subject + QStringLiteral(", reworded"));
+        queue->click();
+    }
+    ASSERT_EQ(review->rewritePlan().size(), 2);
+    const QString original = repo->head();
+    prompts.shown.clear();
+    prompts.answer(QDialog::Accepted);
+    prompts.answer(QMessageBox::Cancel);
+    review->executePlan();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !review->isRewriteRunning() && !prompts.shown.isEmpty() && prompts.shown.last().kind != QStringLiteral("exec"); },
+        120000));
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("Later work would be lost"));
+    EXPECT_TRUE(prompts.shown.last().text.contains(QStringLiteral("\n  a.txt\n"))) << prompts.shown.last().text.toStdString();
+    QFile edited(file);
+    ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(edited.readAll().endsWith("added by the user\n"));
+    EXPECT_TRUE(QFileInfo::exists(brantel::publish::rewriteJournalPath(repo->path() + QStringLiteral("/.git"))));
+    EXPECT_TRUE(review->rewriteReadiness().interruptedRewrite);
+    EXPECT_NE(repo->git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), original) << "nothing was reset";
+    review->close();
+    brantel::publish::HistoryPublishingReviewDialog::setPreflightServicesForTesting({});
+    brantel::settingsDocument.setString("git_select", Vantorel::Str());
+    brantel::settingsDocument.setString("custom_git_path", Vantorel::Str());
+    brantel::refreshGitSettingsSnapshot();
     brantel::setProgramFolder(QString());
 }
 

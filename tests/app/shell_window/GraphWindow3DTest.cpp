@@ -305,15 +305,23 @@ TEST(GraphWindow3D, ItsSplashRidesBeforeTheCameraAndItsSoundFadesOnClose)
     EXPECT_TRUE(QString::fromUtf8(Vantorel::orEmpty(stream->name())).endsWith(QStringLiteral("graph3d.wav")));
     ASSERT_TRUE(waitForSound(0, 1000, 10)) << "the pad is heard";
 
-    // The pad lasts eight seconds from the window's start, and on a loaded machine the frames above
-    // can take longer: from its start again, it plays on through the fade below.
+    // The pad lasts eight seconds, and on a loaded machine the frames above, the close and the fade
+    // can take longer: it starts again if it has ended, and is held at its start until the checks
+    // below. A pad that closing ends stays ended (a play-once stream reads nothing after its end), so
+    // the seeks hide no stop.
     {
         std::lock_guard<std::mutex> guard(server->layerLock());
-        stream->seekTime(0);
+        stream->clearEnded();
     }
+    const auto holdThePadAtItsStart = [&] {
+        std::lock_guard<std::mutex> guard(server->layerLock());
+        stream->seekTime(0);
+    };
+    holdThePadAtItsStart();
     closeAndSettle(window);
     int fadeMode = 0;
     for (int i = 0; i < 200; ++i) {
+        holdThePadAtItsStart();
         std::lock_guard<std::mutex> guard(server->layerLock());
         fadeMode = stream->fadeMode;
         if (fadeMode == 1 && stream->fadePosition >= stream->fadeLength)
@@ -321,6 +329,7 @@ TEST(GraphWindow3D, ItsSplashRidesBeforeTheCameraAndItsSoundFadesOnClose)
         Vantorel::TimeUnit::sleep(10000);
     }
     EXPECT_EQ(fadeMode, 1) << "closing fades the sound out";
+    holdThePadAtItsStart();
     // A block after the fade ended, the output is silent while the pad has not ended yet.
     const size_t faded = soundCapture()->captured().size() + Vantorel::SoundDeviceQueued::blockBytes;
     ASSERT_TRUE(waitForCaptured(faded + 2 * Vantorel::SoundDeviceQueued::blockBytes, 5));
