@@ -39,6 +39,7 @@
 #include "AiRequestSettings.h"
 #include "ArtifactFilter.h"
 #include "ChunkedCommitMessage.h"
+#include "CommitIdentity.h"
 #include "CommitMessageRequest.h"
 #include "CommitMessageStyle.h"
 #include "DiscussionChatWidget.h"
@@ -95,13 +96,6 @@ QPushButton* iconButton(QWidget* parent, const QString& text, const QFont& iconF
     button->setFont(font);
     button->setStyleSheet(flatIconStyle);
     return button;
-}
-
-// "Credentials" name or e-mail, empty for "(null)".
-QString storedIdentity(const char* key)
-{
-    const QString text = credentialText(key);
-    return text == QLatin1String("(null)") ? QString() : text;
 }
 
 bool readAutoAiSetting(bool createWhenMissing)
@@ -583,8 +577,9 @@ void CommitInspectorWidget::loadIdentityFromCredentials()
 {
     if (emailEdit->isReadOnly())
         return;
-    emailEdit->setText(credentialText("email"));
-    authorEdit->setText(credentialText("name"));
+    const CommitIdentity identity = commitIdentity();
+    emailEdit->setText(identity.email);
+    authorEdit->setText(identity.name);
 }
 
 void CommitInspectorWidget::setGeneratedCommitMessage(const QString& text, bool animate)
@@ -645,11 +640,12 @@ void CommitInspectorWidget::commit()
                           QStringLiteral("Both name and email are required to proceed with the commit."));
         return;
     }
-    if (storedIdentity("name").isEmpty() || storedIdentity("email").isEmpty()) {
+    if (!commitIdentity().isComplete()) {
         Vantorel::DicVar* group = credentialsDocument.getVar("Credentials");
         group->get("name")->setString(author.toUtf8().constData());
         group->get("email")->setString(email.toUtf8().constData());
         credentialsDocument.save();
+        refreshCommitIdentitySnapshot();
     }
     emit commitMessageReady(message, author, email);
 }

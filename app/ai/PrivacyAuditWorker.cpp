@@ -1,16 +1,15 @@
 #include "PrivacyAuditWorker.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <algorithm>
 
 #include "AIProcessor.h"
+#include "ChildProcess.h"
 #include "DatabaseClient.h"
 #include "DatabaseRowText.h"
 #include "Log.h"
@@ -71,47 +70,37 @@ PrivacyAuditGitResult PrivacyAuditWorker::runAuditGit(const QString& gitProgram,
         result.errorText = QStringLiteral("No Git executable is configured.");
         return result;
     }
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(gitProgram, QStringList{QStringLiteral("-C"), repositoryPath} + arguments, QIODevice::ReadWrite);
-    if (!process.waitForStarted(5000)) {
-        result.errorText = QStringLiteral("Could not start Git: %1").arg(process.errorString());
+    ChildProcessRequest request;
+    request.program = gitProgram;
+    request.arguments = QStringList{QStringLiteral("-C"), repositoryPath} + arguments;
+    request.environment = environment;
+    request.startTimeoutMs = 5000;
+    request.finishTimeoutMs = std::max(timeLimitSeconds, 1) * 1000;
+    request.killWaitMs = 1500;
+    request.ownSession = true;
+    request.stopRequested = [&cancelFlag] { return cancelFlag.load() != 0; };
+    const ChildProcessOutcome outcome = runChildProcess(request);
+    if (!outcome.started) {
+        result.errorText = QStringLiteral("Could not start Git: %1").arg(outcome.errorString);
         return result;
     }
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 limitMs = qint64(std::max(timeLimitSeconds, 1)) * 1000;
-    // Output is read as it comes so that a large patch never fills the pipe and stalls git.
-    while (!process.waitForFinished(100)) {
-        result.standardOutput += process.readAllStandardOutput();
-        result.standardError += process.readAllStandardError();
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (cancelFlag.load() != 0) {
-            process.kill();
-            process.waitForFinished(1500);
-            result.cancelled = true;
-            result.errorText = QStringLiteral("Privacy audit cancelled.");
-            break;
-        }
-        if (clock.elapsed() >= limitMs) {
-            process.kill();
-            process.waitForFinished(1500);
-            result.errorText = QStringLiteral("Git timed out after %1 seconds.").arg(timeLimitSeconds);
-            break;
-        }
+    // What git wrote before a cancel or its time limit is kept.
+    result.standardOutput = outcome.standardOutput;
+    result.standardError = outcome.standardError;
+    if (outcome.stopped) {
+        result.cancelled = true;
+        result.errorText = QStringLiteral("Privacy audit cancelled.");
+    } else if (outcome.timedOut) {
+        result.errorText = QStringLiteral("Git timed out after %1 seconds.").arg(timeLimitSeconds);
     }
-    result.standardOutput += process.readAllStandardOutput();
-    result.standardError += process.readAllStandardError();
-    result.exitCode = process.exitCode();
-    result.ok = result.errorText.isEmpty() && process.exitStatus() == QProcess::NormalExit && result.exitCode == 0;
+    result.exitCode = outcome.exitCode;
+    result.ok = result.errorText.isEmpty() && outcome.normalExit && result.exitCode == 0;
     if (!result.ok && result.errorText.isEmpty()) {
         result.errorText = QString::fromUtf8(result.standardError).trimmed();
         if (result.errorText.isEmpty())
-            result.errorText = process.errorString();
+            result.errorText = outcome.errorString;
     }
     return result;
 }

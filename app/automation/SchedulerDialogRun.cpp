@@ -1,7 +1,6 @@
 #include "SchedulerDialog.h"
 
 #include <QLocale>
-#include <QProcess>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QCoreApplication>
@@ -9,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "ChildProcess.h"
 #include "EzFlowRun.h"
 #include "GameScript.h"
 #include "GitExecutable.h"
@@ -37,17 +37,15 @@ void destroyExecutionLog() {
 // Runs git with the arguments and a deadline; true when it ended normally with code 0. Safe off
 // the GUI thread (the git program comes from the settings' copy there).
 bool gitSucceeds(const QStringList& arguments, QString* output = nullptr) {
-    QProcess git;
-    git.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    git.start(resolveGitExecutable(), arguments);
-    if (!git.waitForStarted(10000) || !git.waitForFinished(30000)) {
-        git.kill();
-        git.waitForFinished(2000);
-        return false;
-    }
+    ChildProcessRequest request;
+    request.program = resolveGitExecutable();
+    request.arguments = arguments;
+    request.startTimeoutMs = 10000;
+    request.killWaitMs = 2000;
+    const ChildProcessOutcome outcome = runChildProcess(request);
     if (output)
-        *output = QString::fromUtf8(git.readAllStandardOutput()).trimmed();
-    return git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0;
+        *output = QString::fromUtf8(outcome.standardOutput).trimmed();
+    return outcome.normalExit && outcome.exitCode == 0;
 }
 
 bool validRefName(const QString& name) {

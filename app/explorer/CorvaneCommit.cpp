@@ -24,6 +24,7 @@
 #include "ArtifactRules.h"
 #include "AtomicFile.h"
 #include "CommitDialog.h"
+#include "CommitIdentity.h"
 #include "CommitInspectorWidget.h"
 #include "CommitWorker.h"
 #include "ConflictResolution.h"
@@ -36,7 +37,6 @@
 #include "Log.h"
 #include "Prompts.h"
 #include "RepoHandles.h"
-#include "SettingsStores.h"
 #include "Themes.h"
 #include "WorkdirPatches.h"
 #include "StrText.h"
@@ -58,14 +58,6 @@ namespace {
 bool isEmptyOrNull(const Str& text)
 {
     return text.length() == 0 || text == "(null)";
-}
-
-// The value of credentials.json "Credentials"/key (the entry is created when missing).
-QString credential(const char* key)
-{
-    Vantorel::DicVar* group = brantel::credentialsDocument.getVar("Credentials");
-    Vantorel::DicVar* value = group ? group->get(key) : nullptr;
-    return value ? toQString(value->getValue()) : QString();
 }
 
 // What to do about the conflicts that stop a commit, in the program's own words: one file is
@@ -315,8 +307,9 @@ void Corvane::commit()
         dialog.setMessage(QString::fromUtf8(mergeMessage.readAll()));
 
     dialog.setStatus(toQString(statusText));
-    dialog.setName(credential("name"));
-    dialog.setEmail(credential("email"));
+    const brantel::CommitIdentity identity = brantel::commitIdentity();
+    dialog.setName(identity.name);
+    dialog.setEmail(identity.email);
 
     const auto workingDiff = [this] {
         const char* diffArgs[] = {"git_diff\n", "--ignore-space-change"};

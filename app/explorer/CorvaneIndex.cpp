@@ -37,7 +37,7 @@
 #include "Log.h"
 #include "RepoHandles.h"
 #include "RepoLoader.h"
-#include "SettingsStores.h"
+#include "CommitIdentity.h"
 #include "WorkerDone.h"
 
 using namespace brantel::explorer;
@@ -53,17 +53,6 @@ bool lastComponentIs(const Vantorel::Str& path, const char* name) {
         return false;
     const char* slash = std::strrchr(text, '/');
     return std::strcmp(slash ? slash + 1 : text, name) == 0;
-}
-
-// credentials.json "Credentials"/key; empty and "(null)" both mean unset.
-QString credentialText(const char* key) {
-    Vantorel::DicVar* group = brantel::credentialsDocument.getVar("Credentials");
-    Vantorel::DicVar* value = group ? group->get(key) : nullptr;
-    if (!value)
-        return QString();
-    const Vantorel::Str& text = value->getValue();
-    const QString result = QString::fromUtf8(text.c_str() ? text.c_str() : "", text.length());
-    return result == QLatin1String("(null)") ? QString() : result;
 }
 
 // One row of the file tree: a status entry, or a tracked path the status left out as current.
@@ -543,8 +532,9 @@ void Corvane::handInspectorPendingCommit() {
     if (!commitInspector)
         return;
     commitInspector->clear();
-    const QString name = credentialText("name");
-    const QString email = credentialText("email");
+    const brantel::CommitIdentity identity = brantel::commitIdentity();
+    const QString& name = identity.name;
+    const QString& email = identity.email;
     const Vantorel::Str path = repoPath();
     const QString repositoryPath = QString::fromUtf8(path.c_str() ? path.c_str() : "");
     const int conflicts = indexHasConflicts(path);

@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+#include "CommitIdentity.h"
+#include "CommitSignature.h"
 #include "ConnectionManager.h"
 #include "CorvaneForm.h"
 #include "GameScript.h"
@@ -52,6 +54,26 @@ PushProgressWindow* pullWindow(const QString& branch, const QString& server)
     window->setServerName(server);
     window->show();
     return window;
+}
+
+// Whether merging target into HEAD makes a merge commit, as the merge command decides it: not
+// when HEAD is up to date, unborn or fast-forwarded, nor when only a fast-forward is allowed.
+bool mergeWouldCommit(git_repository* repo, const git_oid* target)
+{
+    git_annotated_commit* raw = nullptr;
+    if (git_annotated_commit_lookup(&raw, repo, target) != 0)
+        return false;
+    const brantel::git::AnnotatedCommitHandle theirs(raw);
+    const git_annotated_commit* heads[] = {theirs.get()};
+    git_merge_analysis_t analysis = GIT_MERGE_ANALYSIS_NONE;
+    git_merge_preference_t preference = GIT_MERGE_PREFERENCE_NONE;
+    if (git_merge_analysis(&analysis, &preference, repo, heads, 1) != 0)
+        return false;
+    if (analysis & (GIT_MERGE_ANALYSIS_UP_TO_DATE | GIT_MERGE_ANALYSIS_UNBORN))
+        return false;
+    if ((analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) && !(preference & GIT_MERGE_PREFERENCE_NO_FASTFORWARD))
+        return false;
+    return (analysis & GIT_MERGE_ANALYSIS_NORMAL) && !(preference & GIT_MERGE_PREFERENCE_FASTFORWARD_ONLY);
 }
 
 } // namespace
@@ -191,6 +213,12 @@ void Corvane::pull(Str remote, Str branch)
     git_oid_tostr(id, sizeof id, target);
     std::printf("[SHA]     %s %s\n", id, branchName.c_str());
     Log::infof("[SHA]     %s %s\n", id, branchName.c_str());
+    if (mergeWouldCommit(repository, target) && !brantel::explorer::commitSignature(repository)) {
+        reference.reset();
+        closeRepo();
+        brantel::prompts().warning(this, QStringLiteral("Pull"), brantel::missingCommitIdentityText());
+        return;
+    }
     const char* const arguments[] = {"Corvane", id};
     const int merged = brantel::explorer::runMergeCommand(repository, toStr(ui->lineEditPath->text()), 2, arguments);
     reference.reset();

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "CommitIdentity.h"
+#include "CommitSignature.h"
 #include "CorvaneForm.h"
 #include "Libgit2Support.h"
 #include "GitLockFiles.h"
@@ -56,7 +58,13 @@ void Corvane::stash()
     const std::string message = std::string("WIP on ") + shortId + ": " + (commitMessage ? commitMessage : "");
     commit.reset();
     head.reset();
+    // The stash is a commit: without an identity it would fail with only a line on standard error.
+    const bool hasIdentity = bool(brantel::explorer::commitSignature(repository));
     closeRepo();
+    if (!hasIdentity) {
+        brantel::prompts().warning(this, QStringLiteral("Stash"), brantel::missingCommitIdentityText());
+        return;
+    }
 
     std::string error;
     if (!brantel::explorer::createStash(Str(path.constData()), Str(message.c_str()), &error)) {

@@ -1,14 +1,13 @@
 #include "HistoryWalk.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
-#include <QProcess>
 
 #include <git2.h>
 
 #include <algorithm>
 #include <ctime>
 
+#include "ChildProcess.h"
 #include "GitExecutable.h"
 #include "GuiEvents.h"
 #include "Libgit2Support.h"
@@ -166,32 +165,25 @@ bool diffCommitWithParent(git_repository* repo, const QString& commitId, const D
 
 int countCommitsWithGit(const QString& repositoryPath)
 {
-    const QString git = brantel::resolveGitExecutable();
     brantel::processGuiEvents();
-    QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    process.start(git, {QStringLiteral("-C"), repositoryPath, QStringLiteral("rev-list"), QStringLiteral("--count"),
-                        QStringLiteral("HEAD")});
+    ChildProcessRequest request;
+    request.program = brantel::resolveGitExecutable();
+    request.arguments = {QStringLiteral("-C"), repositoryPath, QStringLiteral("rev-list"), QStringLiteral("--count"),
+                         QStringLiteral("HEAD")};
+    request.startTimeoutMs = 30000;
+    request.finishTimeoutMs = 30000;
+    request.ownSession = true;
     // Counting a long history holds git for tens of milliseconds (more on a busy machine); the
     // loading screen that asks goes on painting meanwhile.
-    bool finished = process.waitForStarted(30000);
-    QElapsedTimer waited;
-    waited.start();
-    while (finished && process.state() != QProcess::NotRunning && !process.waitForFinished(10)) {
-        if (waited.elapsed() > 30000)
-            finished = false;
-        else
-            brantel::processGuiEvents();
-    }
-    if (!finished) {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(1000);
-        }
+    request.stopRequested = [] {
+        brantel::processGuiEvents();
+        return false;
+    };
+    const ChildProcessOutcome outcome = runChildProcess(request);
+    if (!outcome.started || outcome.timedOut)
         return -1;
-    }
-    const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    const QString error = QString::fromUtf8(process.readAllStandardError());
+    const QString output = QString::fromUtf8(outcome.standardOutput).trimmed();
+    const QString error = QString::fromUtf8(outcome.standardError);
     Log::info(Vantorel::Str(("OUTPUT: " + output + "\n").toUtf8().constData()));
     Log::info(Vantorel::Str(("ERROR: " + error + "\n").toUtf8().constData()));
     bool ok = false;

@@ -7,11 +7,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CommitSignature.h"
 #include "GitCommandArgs.h"
 #include "GitCommands.h"
 #include "Libgit2Support.h"
 #include "Log.h"
-#include "SettingsStores.h"
 
 namespace brantel::explorer {
 
@@ -247,22 +247,14 @@ void reportConflicts(git_index* index)
         fputs("error iterating conflicts\n", stderr);
 }
 
-// The identity of the credentials settings, else git's configured one; a merge without either
-// fails rather than committing under an invented name.
+// The commit identity, else git's configured one; a merge without either fails rather than
+// committing under an invented name.
 SignatureHandle mergeSignature(git_repository* repo)
 {
-    const auto usable = [](const QString& text) { return !text.isEmpty() && text != QLatin1String("(null)"); };
-    const QString name = credentialText("name").trimmed();
-    const QString email = credentialText("email").trimmed();
-    git_signature* raw = nullptr;
-    int code = 0;
-    if (usable(name) && usable(email))
-        code = git_signature_now(&raw, name.toUtf8().constData(), email.toUtf8().constData());
-    else
-        code = git_signature_default(&raw, repo);
-    if (!reportGitError(code, "failed to create signature", nullptr))
-        return SignatureHandle();
-    return SignatureHandle(raw);
+    SignatureHandle signature = commitSignature(repo);
+    if (!signature)
+        reportGitError(-1, "failed to create signature", nullptr);
+    return signature;
 }
 
 int createMergeCommit(git_repository* repo, git_index* index, const char* firstHead,

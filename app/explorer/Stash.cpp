@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "CommitSignature.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "SafetySnapshot.h"
@@ -153,10 +154,10 @@ bool createStash(const Str& path, const Str& message, std::string* error)
     RepositoryHandle repo = openAt(path);
     if (!repo)
         return stashFailure(error, "Failed to open the repository");
-    git_signature* rawSignature = nullptr;
-    if (git_signature_default(&rawSignature, repo.get()) != 0)
+    // The stasher is the program's commit identity, else git's configured one.
+    const SignatureHandle signature = commitSignature(repo.get());
+    if (!signature)
         return stashFailure(error, "Failed to get signature");
-    SignatureHandle signature(rawSignature);
     git_oid stashId;
     if (git_stash_save(&stashId, repo.get(), signature.get(), message.c_str(), GIT_STASH_DEFAULT) != 0)
         return stashFailure(error, "Failed to create stash");

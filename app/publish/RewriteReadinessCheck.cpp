@@ -1,5 +1,6 @@
 #include "RewriteReadinessCheck.h"
 
+#include "CommitIdentity.h"
 #include "PublishingGit.h"
 #include "RewriteJournal.h"
 
@@ -140,6 +141,10 @@ RewriteReadiness checkRewriteReadiness(const QString& gitExecutable, const QStri
         readiness.head = head.standardOutput.trimmed();
     else
         readiness.blockers << readinessText("The current branch has no readable HEAD commit.");
+    // The replay commits every rewritten commit anew: each needs a committer.
+    const QString identity = commitIdentityRefusal(gitExecutable, repositoryPath);
+    if (!identity.isEmpty())
+        readiness.blockers << identity;
     const PublishingGitResult gitDir = git({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
     if (gitDir.ok)
         readiness.gitDir = QDir::cleanPath(gitDir.standardOutput.trimmed());

@@ -9,6 +9,8 @@
 
 #include <git2.h>
 
+#include "ChildProcessRun.h"
+#include "CommitIdentity.h"
 #include "GitExecutable.h"
 #include "Libgit2Support.h"
 #include "GitPullDialogForm.h"
@@ -120,13 +122,31 @@ QString pullOption(const QString& mode)
     return QStringLiteral("--no-rebase");
 }
 
+// A merge or a rebase makes commits; a fast-forward or a preview makes none.
+bool pullMayCommit(const QString& option)
+{
+    return option == QLatin1String("--no-rebase") || option == QLatin1String("--rebase");
+}
+
+// A blocking git run of the dialog's own (the version probe, the trust fix).
+brantel::ChildProcessOutcome runDialogGit(const QString& git, const QStringList& arguments)
+{
+    brantel::ChildProcessRequest request;
+    request.program = git;
+    request.arguments = arguments;
+    request.startTimeoutMs = processWait;
+    request.finishTimeoutMs = processWait;
+    request.ownSession = true;
+    return brantel::runChildProcess(request);
+}
+
 } // namespace
 
 GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, ExecutionMode mode)
     : QDialog(parent), script(script), ui(new Ui_GitPullDialog), mode(mode)
 {
     ui->setupUi(this);
-    process = new QProcess(this);
+    process = new brantel::ChildProcessRun(this);
     timer = new QTimer(this);
     outputTimer = new QTimer(this);
     outputTimer->setInterval(100);
@@ -140,12 +160,16 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
     ui->horizontalLayout->insertWidget(2, trustRepoButton);
 
     connect(this, &GitPullDialog::updateTextSignal, this, &GitPullDialog::updateText, Qt::QueuedConnection);
-    connect(process, &QProcess::readyReadStandardOutput, this,
-            [this] { emit updateTextSignal(QString::fromUtf8(process->readAllStandardOutput()), false); });
-    connect(process, &QProcess::readyReadStandardError, this,
-            [this] { emit updateTextSignal(QString::fromUtf8(process->readAllStandardError()), true); });
-    connect(process, &QProcess::finished, this, &GitPullDialog::updateComplete);
-    connect(process, &QProcess::errorOccurred, this, &GitPullDialog::errorOccurred);
+    connect(process, &brantel::ChildProcessRun::standardOutputRead, this,
+            [this](const QByteArray& chunk) { emit updateTextSignal(QString::fromUtf8(chunk), false); });
+    connect(process, &brantel::ChildProcessRun::standardErrorRead, this,
+            [this](const QByteArray& chunk) { emit updateTextSignal(QString::fromUtf8(chunk), true); });
+    connect(process, &brantel::ChildProcessRun::finished, this, [this](const brantel::ChildProcessOutcome& outcome) {
+        // Killed by anyone but the dialog's own cancel, which blocks these signals.
+        if (!outcome.normalExit)
+            errorOccurred(QProcess::Crashed);
+        updateComplete(outcome.exitCode, outcome.normalExit ? QProcess::NormalExit : QProcess::CrashExit);
+    });
     connect(ui->pushButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &GitPullDialog::cancelPull);
     connect(trustRepoButton, &QPushButton::clicked, this, &GitPullDialog::trustRepository);
@@ -212,25 +236,22 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
                                                  utf8(branch).constData()));
 
     // The version probe tells at once whether git can run at all.
-    QProcess probe;
-    probe.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    QString probeError;
-    connect(&probe, &QProcess::errorOccurred, &probe, [&probeError](QProcess::ProcessError error) {
-        probeError = processErrorText(error);
+    const brantel::ChildProcessOutcome probe = runDialogGit(gitProgram, {QStringLiteral("--version")});
+    if (!probe.started || probe.timedOut) {
+        const QString probeError = processErrorText(probe.started ? QProcess::Timedout : QProcess::FailedToStart);
         qDebug() << probeError;
         const QByteArray line = utf8(probeError.endsWith(QLatin1Char('\n')) ? probeError : probeError + '\n');
         Log::info(Vantorel::Str(line.constData()));
         Log::print(Vantorel::Str(line.constData()));
-    });
-    probe.start(gitProgram, {QStringLiteral("--version")});
-    if (!probe.waitForStarted(processWait)) {
-        errorText = probeError.isEmpty() ? processErrorText(QProcess::FailedToStart) : probeError;
+    }
+    if (!probe.started) {
+        errorText = processErrorText(QProcess::FailedToStart);
         appendLine(QStringLiteral("Error: Process did not start"), true);
         appendLine(errorText, true);
         endWithError();
         return;
     }
-    if (!probe.waitForFinished(processWait)) {
+    if (probe.timedOut) {
         markCompletedOnce();
         qDebug() << "Error: Process did not finish, time out!";
         appendLine(QStringLiteral("Error: Process did not finish, time out!"), true);
@@ -239,9 +260,9 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
         close();
         return;
     }
-    const QString version = QString::fromUtf8(probe.readAllStandardOutput());
+    const QString version = QString::fromUtf8(probe.standardOutput);
     Log::info(Vantorel::Str(utf8(QStringLiteral("OUTPUT: ") + version + '\n').constData()));
-    Log::info(Vantorel::Str(utf8(QStringLiteral("ERROR: ") + QString::fromUtf8(probe.readAllStandardError()) + '\n').constData()));
+    Log::info(Vantorel::Str(utf8(QStringLiteral("ERROR: ") + QString::fromUtf8(probe.standardError) + '\n').constData()));
     ui->textEdit->append(version);
     qDebug() << "Git version:" << version.trimmed();
 
@@ -268,12 +289,20 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
 
     const QString pullMode = toQString(brantel::settingsDocument.getString("pull_mode", Vantorel::Str("")));
     appendLine(QStringLiteral("Pull mode: ") + pullMode, false);
-    const QString option = pullOption(pullMode);
-    const QString commandText = QStringLiteral("git command: git pull ") + option + QLatin1Char(' ') +
-                                brantel::withoutUrlUserInfo(remote) + QLatin1Char(' ') + branch;
+    QStringList options{pullOption(pullMode)};
+    // A merge or a rebase makes commits: with no identity at all git would fetch, then stop at
+    // its first commit (a rebase part-way through). The pull only fast-forwards then.
+    if (pullMayCommit(options.first()) && !brantel::commitIdentityRefusal(gitProgram, repositoryPath).isEmpty()) {
+        fastForwardOnlyForIdentity = true;
+        options << QStringLiteral("--ff-only");
+        appendLine(QStringLiteral("No commit identity is set: the pull only fast-forwards."), false);
+    }
+    const QString commandText = QStringLiteral("git command: git pull ") + options.join(QLatin1Char(' ')) +
+                                QLatin1Char(' ') + brantel::withoutUrlUserInfo(remote) + QLatin1Char(' ') + branch;
     appendLine(commandText, false);
     Log::print(Vantorel::Str(utf8(commandText + '\n').constData()));
-    pullArguments = {QStringLiteral("-C"), repositoryPath, QStringLiteral("pull"), option, remote, branch};
+    pullArguments = QStringList{QStringLiteral("-C"), repositoryPath, QStringLiteral("pull")} + options +
+                    QStringList{remote, branch};
     timer->setInterval(500);
     // A remote or branch that begins with "-" would reach git as an option.
     errorText = brantel::dashNameError(QStringLiteral("remote"), remote);
@@ -293,12 +322,10 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
 GitPullDialog::~GitPullDialog()
 {
     stopPullExecution(false);
-    if (process && process->state() != QProcess::NotRunning) {
-        // Past its transfer: destroying the process object would kill git in the middle of its
-        // checkout. It is left to git, and goes when git ends.
-        process->disconnect(this);
-        process->setParent(nullptr);
-        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (process && process->isRunning()) {
+        // Past its transfer: destroying the run would kill git in the middle of its checkout.
+        // It is left to git, and goes when git ends.
+        process->release();
         process = nullptr;
     }
     delete ui;
@@ -330,12 +357,8 @@ void GitPullDialog::endWithError()
 
 bool GitPullDialog::isCompleted()
 {
-    const char* state = "QProcess state: Unknown";
-    switch (process->state()) {
-    case QProcess::NotRunning: state = "QProcess state: Not Running"; break;
-    case QProcess::Starting: state = "QProcess state: Starting"; break;
-    case QProcess::Running: state = "QProcess state: Running"; break;
-    }
+    // The run waits for git's start before it returns: it is never seen starting.
+    const char* state = process->isRunning() ? "QProcess state: Running" : "QProcess state: Not Running";
     Log::print(Vantorel::Str(state) + "\n");
     return completedFlag;
 }
@@ -376,10 +399,16 @@ bool GitPullDialog::startPullProcess()
     if (trustRepoButton->text() != QLatin1String("Trusted"))
         trustRepoButton->setEnabled(false);
     closeWhenFinished = false;
-    process->setProcessEnvironment(pullEnvironment);
-    pullProcess.prepare(*process, gitDir);
-    process->start(gitProgram, pullArguments, QIODevice::ReadWrite);
-    const bool started = process->waitForStarted(processWait);
+    // No time limit: a pull is cancelled by the user, and once past its transfer it finishes.
+    brantel::ChildProcessRequest request;
+    request.program = gitProgram;
+    request.arguments = pullArguments;
+    request.environment = pullEnvironment;
+    request.startTimeoutMs = processWait;
+    request.finishTimeoutMs = 0;
+    request.killWaitMs = 2000;
+    pullProcess.prepare(request, gitDir);
+    const bool started = process->start(request);
     pullProcess.started();
     if (started) {
         pullWork = std::make_unique<brantel::GitWorkGuard>(QStringLiteral("pull"));
@@ -392,6 +421,7 @@ bool GitPullDialog::startPullProcess()
             timer->start();
         return true;
     }
+    errorOccurred(QProcess::FailedToStart);
     appendLine(QStringLiteral("Error: Process did not start"), true);
     appendLine(errorText, true);
     endWithError();
@@ -460,7 +490,7 @@ void GitPullDialog::trustRepository()
         return;
     }
     trustRepoButton->setText(QStringLiteral("Trusted"));
-    if (process->state() != QProcess::NotRunning) {
+    if (process->isRunning()) {
         retryPending = true;
         appendLine(QStringLiteral("Safe.directory updated. Waiting for the current pull attempt to finish, then "
                                   "retrying automatically."),
@@ -476,25 +506,24 @@ bool GitPullDialog::applySafeDirectoryFix()
     const QString directory = safeDirectoryPath.isEmpty() ? repositoryPath : safeDirectoryPath;
     if (directory.isEmpty())
         return false;
-    QProcess fix;
-    fix.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    fix.start(gitProgram, {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--add"),
-                           QStringLiteral("safe.directory"), directory});
-    if (!fix.waitForStarted(processWait)) {
+    const brantel::ChildProcessOutcome fix =
+        runDialogGit(gitProgram, {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--add"),
+                                  QStringLiteral("safe.directory"), directory});
+    if (!fix.started) {
         appendLine(QStringLiteral("Failed to start git while applying safe.directory fix."), true);
         return false;
     }
-    if (!fix.waitForFinished(processWait)) {
+    if (fix.timedOut) {
         appendLine(QStringLiteral("Timed out while applying safe.directory fix."), true);
         return false;
     }
-    const QString out = QString::fromUtf8(fix.readAllStandardOutput()).trimmed();
-    const QString err = QString::fromUtf8(fix.readAllStandardError()).trimmed();
+    const QString out = QString::fromUtf8(fix.standardOutput).trimmed();
+    const QString err = QString::fromUtf8(fix.standardError).trimmed();
     if (!out.isEmpty())
         appendLine(out, false);
     if (!err.isEmpty())
         appendLine(err, true);
-    if (fix.exitStatus() != QProcess::NormalExit || fix.exitCode() != 0)
+    if (!fix.normalExit || fix.exitCode != 0)
         return false;
     appendLine(QStringLiteral("Repository trusted: %1").arg(directory), false);
     appendLine(QStringLiteral("You can retry the pull now."), false);
@@ -510,12 +539,6 @@ void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus
     outputTimer->stop();
     // Output still queued for the view is shown before the verdict.
     readPullOutput(true);
-    const QString out = QString::fromUtf8(process->readAllStandardOutput());
-    const QString err = QString::fromUtf8(process->readAllStandardError());
-    if (!out.isEmpty())
-        updateText(out, false);
-    if (!err.isEmpty())
-        updateText(err, true);
     if (canceled) {
         ui->label_status->setText(QStringLiteral("Canceled"));
     } else if (exitStatus != QProcess::NormalExit || exitCode != 0) {
@@ -527,6 +550,9 @@ void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus
         } else {
             appendLine(QStringLiteral("Pull operation failed. Please check the error messages above."), true);
             Log::print("Pull operation failed. Please check the error messages above.\n");
+            // What a pull that had to merge or rebase needs.
+            if (fastForwardOnlyForIdentity)
+                appendLine(brantel::missingCommitIdentityText(), true);
             ui->label_status->setText(QStringLiteral("Failed"));
             if (ownershipProblem)
                 trustRepoButton->setEnabled(true);
@@ -595,7 +621,7 @@ void GitPullDialog::closeEvent(QCloseEvent* event)
 
 void GitPullDialog::stopPullExecution(bool rejectDialog)
 {
-    if (process && process->state() != QProcess::NotRunning) {
+    if (process && process->isRunning()) {
         // git and its children are held while the dialog looks where they are, so that the
         // fetch cannot end and the checkout begin in between.
         const qint64 pid = process->processId();

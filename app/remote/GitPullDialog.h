@@ -14,6 +14,9 @@
 
 class Corvane;
 class QCloseEvent;
+namespace brantel {
+class ChildProcessRun;
+}
 class QPushButton;
 class QTimer;
 struct Ui_GitPullDialog;
@@ -77,7 +80,7 @@ private:
     QPushButton* cancelButton = nullptr;
     QPushButton* trustRepoButton = nullptr;
     Corvane* explorer = nullptr;
-    QProcess* process = nullptr;
+    brantel::ChildProcessRun* process = nullptr;
     QTimer* timer = nullptr;
     QTimer* outputTimer = nullptr;
     brantel::remote::PullProcess pullProcess;
@@ -93,6 +96,7 @@ private:
     bool ownershipProblem = false;
     bool trustPromptShown = false;
     bool retryPending = false;
+    bool fastForwardOnlyForIdentity = false; // no identity at all: "--ff-only" was added
     QString errorText;
     QString repositoryPath;
     QString gitProgram;

@@ -12,7 +12,7 @@
 
 namespace brantel::remote {
 
-void PullProcess::prepare(QProcess& process, const QString& gitDir)
+void PullProcess::prepare(ChildProcessRequest& request, const QString& gitDir)
 {
     output.close();
     errors.close();
@@ -20,8 +20,10 @@ void PullProcess::prepare(QProcess& process, const QString& gitDir)
     pendingErrors.clear();
     fetchHead = gitDir.isEmpty() ? QString() : QDir(gitDir).filePath(QStringLiteral("FETCH_HEAD"));
     fetchHeadAtStart = stampOf(fetchHead);
-    process.setChildProcessModifier([] { ::setsid(); });
-    process.setStandardInputFile(QProcess::nullDevice());
+    request.ownSession = true;
+    request.standardInput.clear();
+    request.standardOutputFile.clear();
+    request.standardErrorFile.clear();
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/brantel-pull-XXXXXX"));
     if (!folder.isValid()) {
         // Pipes, then: git still runs in its own session.
@@ -32,8 +34,8 @@ void PullProcess::prepare(QProcess& process, const QString& gitDir)
     folder.setAutoRemove(false);
     outputPath = folder.filePath(QStringLiteral("out"));
     errorPath = folder.filePath(QStringLiteral("err"));
-    process.setStandardOutputFile(outputPath);
-    process.setStandardErrorFile(errorPath);
+    request.standardOutputFile = outputPath;
+    request.standardErrorFile = errorPath;
 }
 
 void PullProcess::started()
@@ -109,17 +111,17 @@ void PullProcess::resume(qint64 pid)
         ::kill(-static_cast<pid_t>(pid), SIGCONT);
 }
 
-bool PullProcess::stop(QProcess& process, int waitMs)
+bool PullProcess::stop(ChildProcessRun& run, int waitMs)
 {
-    const qint64 pid = process.processId();
+    const qint64 pid = run.processId();
     if (pid <= 0)
         return true;
     ::kill(-static_cast<pid_t>(pid), SIGTERM);
     resume(pid);
-    if (process.waitForFinished(waitMs))
+    if (run.waitForFinished(waitMs))
         return true;
-    ::kill(-static_cast<pid_t>(pid), SIGKILL);
-    return process.waitForFinished(waitMs);
+    run.stop();
+    return run.waitForFinished(waitMs);
 }
 
 } // namespace brantel::remote

@@ -2,10 +2,11 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 
 #include <sys/types.h>
+
+#include "ChildProcessRun.h"
 
 namespace brantel::remote {
 
@@ -20,10 +21,10 @@ public:
     PullProcess(const PullProcess&) = delete;
     PullProcess& operator=(const PullProcess&) = delete;
 
-    // Before process.start: the session, the input and the output files. gitDir is the
-    // repository's git folder (empty when unknown), whose FETCH_HEAD tells when the transfer
-    // is over.
-    void prepare(QProcess& process, const QString& gitDir);
+    // Before the start: the session and the output files (the run gives git the null device
+    // as its input). gitDir is the repository's git folder (empty when unknown), whose
+    // FETCH_HEAD tells when the transfer is over.
+    void prepare(ChildProcessRequest& request, const QString& gitDir);
     // After the start: takes hold of the output files.
     void started();
     // What git wrote since the last call, whole lines only unless final.
@@ -39,7 +40,7 @@ public:
     static void resume(qint64 pid);
     // Ends git and its children with SIGTERM, so that git removes its lock files; SIGKILL when
     // they have not ended within the wait. True when git ended.
-    static bool stop(QProcess& process, int waitMs);
+    static bool stop(ChildProcessRun& run, int waitMs);
 
 private:
     struct Stamp {

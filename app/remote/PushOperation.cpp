@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ChildProcess.h"
 #include "FetchCallbacks.h"
 #include "GitExecutable.h"
 #include "GitLockFiles.h"
@@ -337,14 +337,20 @@ bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPu
 
     // The porcelain names each reference's verdict, a refusal's reason included.
     const QStringList arguments{QStringLiteral("push"), QStringLiteral("--porcelain"), context.remote, context.branch};
-    QProcess git;
-    git.setProcessEnvironment(environment);
-    git.setWorkingDirectory(folder);
     logPushTransport(window, QStringLiteral("Starting %1 command: %2 %3")
                                  .arg(name, program, withoutUrlUserInfo(arguments.join(QLatin1Char(' ')))));
-    git.start(program, arguments, QIODevice::ReadWrite);
-    if (!git.waitForStarted(30000)) {
-        const QString text = QStringLiteral("%1 failed to start: %2").arg(name, git.errorString());
+    ChildProcessRequest request;
+    request.program = program;
+    request.arguments = arguments;
+    request.environment = environment;
+    request.workingDirectory = folder;
+    request.startTimeoutMs = 30000;
+    request.finishTimeoutMs = 0; // a push takes as long as its pack needs; Cancel ends it
+    request.killWaitMs = 2000;
+    request.stopRequested = [window] { return cancelled(window); };
+    const ChildProcessOutcome outcome = runChildProcess(request);
+    if (!outcome.started) {
+        const QString text = QStringLiteral("%1 failed to start: %2").arg(name, outcome.errorString);
         Log::error(Vantorel::Str(text.toUtf8().constData()) + "\n");
         if (window) {
             window->setTransferDetails(text);
@@ -352,18 +358,12 @@ bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPu
         }
         return false;
     }
-    while (!git.waitForFinished(100)) {
-        if (git.state() == QProcess::NotRunning)
-            break;
-        if (cancelled(window)) {
-            git.kill();
-            git.waitForFinished(2000);
-            logPushTransport(window, QStringLiteral("%1 canceled by user.").arg(name));
-            return false;
-        }
+    if (outcome.stopped) {
+        logPushTransport(window, QStringLiteral("%1 canceled by user.").arg(name));
+        return false;
     }
-    const QString standardOutput = QString::fromUtf8(git.readAllStandardOutput());
-    const QString standardError = QString::fromUtf8(git.readAllStandardError());
+    const QString standardOutput = QString::fromUtf8(outcome.standardOutput);
+    const QString standardError = QString::fromUtf8(outcome.standardError);
     const QString output = withoutUrlUserInfo((standardOutput + QLatin1Char('\n') + standardError).trimmed());
     const QList<RefusedReference> refused = refusedInPorcelain(standardOutput);
     if (!output.isEmpty()) {
@@ -379,8 +379,8 @@ bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPu
             window->setStatus(QStringLiteral("Push failed"));
         return false;
     }
-    if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0) {
-        logPushTransport(window, QStringLiteral("%1 push failed with exit code %2").arg(name).arg(git.exitCode()));
+    if (!outcome.normalExit || outcome.exitCode != 0) {
+        logPushTransport(window, QStringLiteral("%1 push failed with exit code %2").arg(name).arg(outcome.exitCode));
         if (window)
             window->setStatus(QStringLiteral("Push failed"));
         return false;

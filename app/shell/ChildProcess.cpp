@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "CommitIdentity.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -26,14 +28,15 @@ void killProcess(QProcess& process, bool ownSession) {
 // for (stopped).
 bool waitForEnd(QProcess& process, const ChildProcessRequest& request, const QElapsedTimer& timer,
                 ChildProcessOutcome& outcome) {
+    const bool limited = request.finishTimeoutMs > 0;
     if (!request.stopRequested) {
-        if (process.waitForFinished(request.finishTimeoutMs))
+        if (process.waitForFinished(limited ? request.finishTimeoutMs : -1))
             return true;
-        outcome.timedOut = true;
-        return false;
+        outcome.timedOut = limited;
+        return !limited && process.state() == QProcess::NotRunning;
     }
     for (;;) {
-        const qint64 left = request.finishTimeoutMs - timer.elapsed();
+        const qint64 left = limited ? request.finishTimeoutMs - timer.elapsed() : stopPollMs;
         if (left <= 0) {
             outcome.timedOut = process.state() != QProcess::NotRunning;
             return !outcome.timedOut;
@@ -49,11 +52,11 @@ bool waitForEnd(QProcess& process, const ChildProcessRequest& request, const QEl
 
 } // namespace
 
-ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
-    ChildProcessOutcome outcome;
-    QProcess process;
-    if (request.environment)
-        process.setProcessEnvironment(*request.environment);
+void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) {
+    QProcessEnvironment environment =
+        request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
+    addCommitIdentity(environment, commitIdentity());
+    process.setProcessEnvironment(environment);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);
     const pid_t caller = ::getpid();
@@ -70,6 +73,17 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
                     ::_exit(127);
             }
         });
+    else
+        process.setChildProcessModifier({}); // a process object run again
+    // An empty name is a pipe (also for a process object run again).
+    process.setStandardOutputFile(request.standardOutputFile);
+    process.setStandardErrorFile(request.standardErrorFile);
+}
+
+ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
+    ChildProcessOutcome outcome;
+    QProcess process;
+    prepareChildProcess(process, request);
     QElapsedTimer timer;
     timer.start();
     process.start(request.program, request.arguments, QIODevice::ReadWrite);

@@ -11,15 +11,20 @@
 
 namespace brantel {
 
-// One run of an external program, blocking the calling thread without processing events.
+// One run of an external program. Every run gets the commit identity (CommitIdentity.h) in its
+// environment, so that whatever git commits carries the identity the commit panel shows.
 struct ChildProcessRequest {
     QString program;
     QStringList arguments;
     std::optional<QProcessEnvironment> environment; // the system environment when unset
     QString workingDirectory;                       // the caller's when empty
     QByteArray standardInput;                       // written, then the channel is closed
+    // When set, the stream goes to this file instead of a pipe (the file is created or truncated);
+    // the outcome and the run's signals then carry nothing of it.
+    QString standardOutputFile;
+    QString standardErrorFile;
     int startTimeoutMs = 3000;
-    int finishTimeoutMs = 30000;
+    int finishTimeoutMs = 30000; // 0 or less: no limit (a stopRequested then ends it)
     int killWaitMs = 1000;
     // A process session of its own (setsid): no controlling terminal, so neither the program nor
     // anything it starts (ssh, a credential helper) can prompt on the terminal Brantel runs in.
@@ -46,10 +51,15 @@ struct ChildProcessOutcome {
     QString errorString; // QProcess's own text when it did not start or did not end normally
 };
 
-// Starts the program (up to startTimeoutMs), writes the input and closes the write channel (a
-// program that waits for input sees its end at once), waits up to finishTimeoutMs for the end,
-// and kills it at that limit, waiting killWaitMs more for it to go. Safe on any thread.
+// Blocking the calling thread without processing events: starts the program (up to
+// startTimeoutMs), writes the input and closes the write channel (a program that waits for input
+// sees its end at once), waits up to finishTimeoutMs for the end (when it has a limit) and kills
+// it at that limit, waiting killWaitMs more for it to go. Safe on any thread.
 ChildProcessOutcome runChildProcess(const ChildProcessRequest& request);
+
+// What both runners give a QProcess before its start: the environment with the commit identity,
+// the working folder, the session and the output files.
+void prepareChildProcess(QProcess& process, const ChildProcessRequest& request);
 
 // One POSIX single-quoted shell word ("'" becomes "'\''"), for the few places where git wants
 // shell text (GIT_SSH_COMMAND, GIT_SEQUENCE_EDITOR).

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +25,7 @@
 #include <climits>
 
 #include "AppData.h"
+#include "ChildProcess.h"
 #include "GitExecutable.h"
 #include "GuiEvents.h"
 #include "Log.h"
@@ -213,16 +213,14 @@ bool extractZipArchive(unzFile archive, const QString& destination, QProgressBar
 QString GitSetupDialog::gitVersionOf(const QString& path) {
     if (path.isEmpty())
         return QString();
-    QProcess process;
-    process.start(path, {QStringLiteral("--version")});
-    if (!process.waitForStarted(3000))
+    ChildProcessRequest request;
+    request.program = path;
+    request.arguments = {QStringLiteral("--version")};
+    request.finishTimeoutMs = 5000;
+    const ChildProcessOutcome outcome = runChildProcess(request);
+    if (!outcome.normalExit)
         return QString();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return QString();
-    }
-    const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    const QString out = QString::fromUtf8(outcome.standardOutput).trimmed();
     const QString prefix = QStringLiteral("git version");
     if (!out.startsWith(prefix))
         return QString();

@@ -1,6 +1,7 @@
 #include "SettingsStores.h"
 
 #include "AppData.h"
+#include "CommitIdentity.h"
 #include "DicVar.h"
 #include "GitExecutable.h"
 #include "Log.h"
@@ -108,6 +109,7 @@ void loadSettingsStores() {
     sessionDocument.load(fileIn(folder, "session.json"));
     integrationsDocument.load(fileIn(folder, "integrations.json"));
     recentPathsDocument.load(fileIn(folder, "recent_paths.json"));
+    refreshCommitIdentitySnapshot();
 
     homeFolder = toStr(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     std::string home = homeFolder.c_str() ? homeFolder.c_str() : "";

@@ -12,11 +12,11 @@
 
 #include <cstdio>
 
+#include "CommitIdentity.h"
 #include "Corvane.h"
 #include "DiffTextView.h"
 #include "GitCommands.h"
 #include "Log.h"
-#include "SettingsStores.h"
 
 namespace brantel::tree {
 
@@ -240,9 +240,9 @@ void GitPanel::commit() {
     if (!hasExplorer("commit"))
         return;
     const Str path = explorer->repoPath();
-    Vantorel::DicVar* identity = brantel::credentialsDocument.getVar("Credentials");
-    const Str name = identity->get("name")->getValue();
-    const Str email = identity->get("email")->getValue();
+    const brantel::CommitIdentity identity = brantel::commitIdentity();
+    const Str name(identity.name.toUtf8().constData());
+    const Str email(identity.email.toUtf8().constData());
     const Str message(textEditMessage->toPlainText().toUtf8().constData());
     const char* const argv[] = {"Corvane", "--git-dir", path.c_str() ? path.c_str() : ""};
     Str changed, deleted;

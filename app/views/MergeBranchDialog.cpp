@@ -5,15 +5,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
-
+#include "ChildProcessRun.h"
+#include "CommitIdentity.h"
 #include "GitExecutable.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -28,17 +25,33 @@ const int listingTimeoutMs = 30000;
 const char* const noBranchText = "Please select a branch to merge.";
 const char* const conflictText = "Merge conflicts detected. Please resolve them.";
 
+// One short git run of the dialog's own, before any merge.
+ChildProcessOutcome runListing(const QStringList& arguments) {
+    ChildProcessRequest request;
+    request.program = resolveGitExecutable();
+    request.arguments = arguments;
+    request.finishTimeoutMs = listingTimeoutMs;
+    request.ownSession = true;
+    return runChildProcess(request);
+}
+
 // Runs one listing command; whatever standard output arrived within the time-out is used.
 QString gitOutput(const QStringList& arguments) {
-    QProcess git;
-    git.start(resolveGitExecutable(), arguments);
-    git.waitForFinished(listingTimeoutMs);
-    const QString out = QString::fromUtf8(git.readAllStandardOutput());
-    if (git.state() != QProcess::NotRunning) {
-        git.kill();
-        git.waitForFinished(1000);
+    return QString::fromUtf8(runListing(arguments).standardOutput);
+}
+
+// Whether merging branch needs no commit: HEAD already holds it, or HEAD only trails it and
+// moves up (unless --no-ff asks for a commit).
+bool mergesWithoutCommit(const QString& repoPath, const QString& branch) {
+    const QString head = QStringLiteral("HEAD");
+    for (const QStringList& pair : {QStringList{branch, head}, QStringList{head, branch}}) {
+        const ChildProcessOutcome outcome = runListing(
+            QStringList{QStringLiteral("-C"), repoPath, QStringLiteral("merge-base"), QStringLiteral("--is-ancestor")} +
+            pair);
+        if (outcome.normalExit && outcome.exitCode == 0)
+            return true;
     }
-    return out;
+    return false;
 }
 
 // One double-quoted POSIX shell word: the preview reads as a command a user could paste, while the
@@ -88,7 +101,7 @@ MergeBranchDialog::MergeBranchDialog(const QString& path, QWidget* parent) : QDi
         "QPushButton {    background-color: transparent;    border: 1px solid lightblue;    color: white;    "
         "padding: 10px;}QPushButton:hover {    background-color: #1e90ff;}QPushButton:pressed {    "
         "background-color: #0077cc;}"));
-    process = new QProcess(this);
+    process = new ChildProcessRun(this);
 
     layout->addWidget(new QLabel(tr("Select Branch to Merge:"), this));
     layout->addWidget(branches);
@@ -105,23 +118,17 @@ MergeBranchDialog::MergeBranchDialog(const QString& path, QWidget* parent) : QDi
     layout->addWidget(mergeButton);
 
     connect(mergeButton, &QPushButton::clicked, this, &MergeBranchDialog::onMergeClicked);
-    connect(process, &QProcess::readyReadStandardOutput, this, &MergeBranchDialog::onProcessOutput);
-    connect(process, &QProcess::readyReadStandardError, this, &MergeBranchDialog::onProcessError);
+    connect(process, &ChildProcessRun::standardOutputRead, this, &MergeBranchDialog::onProcessOutput);
+    connect(process, &ChildProcessRun::standardErrorRead, this, &MergeBranchDialog::onProcessError);
     connect(message, &QPlainTextEdit::textChanged, this, &MergeBranchDialog::updatePreviewCommand);
     connect(strategyGroup, &QButtonGroup::idClicked, this, &MergeBranchDialog::updatePreviewCommand);
     connect(branches, &QComboBox::currentTextChanged, this, &MergeBranchDialog::branchSelected);
     // How the merge ended is part of its output: a failed or conflicting merge exits non-zero.
-    connect(process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        const QString line = status == QProcess::NormalExit
-                                 ? QStringLiteral("git merge finished with exit code %1").arg(code)
+    connect(process, &ChildProcessRun::finished, this, [this](const ChildProcessOutcome& outcome) {
+        lastOutcome = outcome;
+        const QString line = outcome.normalExit
+                                 ? QStringLiteral("git merge finished with exit code %1").arg(outcome.exitCode)
                                  : QStringLiteral("git merge crashed");
-        output->appendPlainText(line);
-        Log::infof("%s\n", line.toUtf8().constData());
-    });
-    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        const QString line = QStringLiteral("git could not be started: ") + process->errorString();
         output->appendPlainText(line);
         Log::infof("%s\n", line.toUtf8().constData());
     });
@@ -187,6 +194,15 @@ void MergeBranchDialog::onMergeClicked() {
         prompts().warning(this, tr("Error"), tr(noBranchText));
         return;
     }
+    const QString git = resolveGitExecutable();
+    // git asks for an identity for every merge but a fast-forward or one with nothing to merge,
+    // a squash's too.
+    const QString refusal = commitIdentityRefusal(git, repoPath);
+    if (!refusal.isEmpty() && (noFastForward->isChecked() || !mergesWithoutCommit(repoPath, branch))) {
+        Log::infof("%s\n", refusal.toUtf8().constData());
+        prompts().warning(this, tr("Merge Branch"), refusal);
+        return;
+    }
     // One argument per element, no shell: the message and branch reach git unchanged.
     QStringList arguments{QStringLiteral("-C"), repoPath, QStringLiteral("merge"), branch};
     if (noFastForward->isChecked())
@@ -194,20 +210,29 @@ void MergeBranchDialog::onMergeClicked() {
     else if (squash->isChecked())
         arguments << QStringLiteral("--squash");
     arguments << QStringLiteral("-m") << effectiveMessage(branch);
-    const QString git = resolveGitExecutable();
     output->appendPlainText(QStringLiteral("Executing: ") + git + QLatin1Char(' ') +
                             arguments.join(QLatin1Char(' ')));
     Log::infof("%s\n", arguments.join(QLatin1Char(' ')).toUtf8().constData());
     // Nothing answers git or its hooks: a hook that reads input gets its end at once. git runs
-    // in its own process group, so that stopping it also ends the hooks it started.
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setChildProcessModifier([] { ::setsid(); });
-    process->start(git, arguments, QIODevice::ReadOnly);
+    // in its own process group, so that stopping it also ends the hooks it started. A merge has
+    // no time limit: stopped part-way it would leave the repository half merged.
+    ChildProcessRequest request;
+    request.program = git;
+    request.arguments = arguments;
+    request.finishTimeoutMs = 0;
+    request.ownSession = true;
     started = true;
+    if (process->isRunning())
+        return;
+    if (!process->start(request)) {
+        const QString line = QStringLiteral("git could not be started: ") + process->errorString();
+        output->appendPlainText(line);
+        Log::infof("%s\n", line.toUtf8().constData());
+    }
 }
 
 void MergeBranchDialog::done(int result) {
-    if (process->state() != QProcess::NotRunning) {
+    if (process->isRunning()) {
         const auto answer = prompts().question(
             this, tr("Merge Branch"),
             tr("git merge is still running. Stop it? The repository may be left in the middle of the merge."),
@@ -215,7 +240,7 @@ void MergeBranchDialog::done(int result) {
         if (answer != QMessageBox::Yes)
             return;
         // git may have ended while the question was open: then its own outcome stands.
-        if (process->state() != QProcess::NotRunning)
+        if (process->isRunning())
             stopMerge();
         else
             reportFinishedMerge();
@@ -227,21 +252,11 @@ MergeBranchDialog::~MergeBranchDialog() {
     // Destroyed with git still running (its owner went away): git and its hooks end, and no
     // output reaches the widgets being destroyed.
     process->disconnect(this);
-    endGit();
-}
-
-void MergeBranchDialog::endGit() {
-    if (process->state() == QProcess::NotRunning)
-        return;
-    const qint64 pid = process->processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
-    process->kill();
-    process->waitForFinished(1000);
 }
 
 void MergeBranchDialog::stopMerge() {
-    endGit();
+    process->stop();
+    process->waitForFinished(1000);
     const QString line = tr("git merge was stopped; \"git merge --abort\" undoes a merge left half-way.");
     output->appendPlainText(line);
     Log::infof("%s\n", line.toUtf8().constData());
@@ -249,11 +264,11 @@ void MergeBranchDialog::stopMerge() {
 }
 
 void MergeBranchDialog::reportFinishedMerge() {
-    const QString line = process->exitStatus() != QProcess::NormalExit ? tr("git merge crashed")
-                         : process->exitCode() == 0
+    const QString line = !lastOutcome.normalExit ? tr("git merge crashed")
+                         : lastOutcome.exitCode == 0
                              ? tr("git merge finished before it could be stopped.")
                              : tr("git merge finished before it could be stopped, with exit code %1.")
-                                   .arg(process->exitCode());
+                                   .arg(lastOutcome.exitCode);
     output->appendPlainText(line);
     Log::infof("%s\n", line.toUtf8().constData());
     prompts().information(this, tr("Merge Branch"), line);
@@ -272,12 +287,13 @@ void MergeBranchDialog::showChunk(const QString& chunk, bool fromErrorStream) {
     }
 }
 
-void MergeBranchDialog::onProcessOutput() {
-    showChunk(QString::fromUtf8(process->readAllStandardOutput()), false);
+
+void MergeBranchDialog::onProcessOutput(const QByteArray& chunk) {
+    showChunk(QString::fromUtf8(chunk), false);
 }
 
-void MergeBranchDialog::onProcessError() {
-    showChunk(QString::fromUtf8(process->readAllStandardError()), true);
+void MergeBranchDialog::onProcessError(const QByteArray& chunk) {
+    showChunk(QString::fromUtf8(chunk), true);
 }
 
 } // namespace brantel::views

@@ -3,13 +3,18 @@
 #include <QDialog>
 #include <QString>
 
+#include "ChildProcess.h"
+
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QProcess;
 class QPushButton;
 class QRadioButton;
+
+namespace brantel {
+class ChildProcessRun;
+}
 
 namespace brantel::views {
 
@@ -28,15 +33,15 @@ public:
     QLabel* previewLabel() const { return preview; }
     QPlainTextEdit* outputPane() const { return output; }
     QPlainTextEdit* messageEditor() const { return message; }
-    QProcess* mergeProcess() const { return process; }
+    ChildProcessRun* mergeProcess() const { return process; }
 
     // While git merge runs, closing asks first; when confirmed, git is ended and the dialog says so.
     void done(int result) override;
 
 public slots:
     void onMergeClicked();
-    void onProcessOutput();
-    void onProcessError();
+    void onProcessOutput(const QByteArray& chunk);
+    void onProcessError(const QByteArray& chunk);
     void updatePreviewCommand();
 
 private:
@@ -48,7 +53,6 @@ private:
     void stopMerge();
     // Tells how git ended when it finished on its own while the Stop question was open.
     void reportFinishedMerge();
-    void endGit();
 
     QButtonGroup* strategyGroup = nullptr;
     QComboBox* branches = nullptr;
@@ -59,7 +63,8 @@ private:
     QPlainTextEdit* message = nullptr;
     QLabel* preview = nullptr;
     QPushButton* mergeButton = nullptr;
-    QProcess* process = nullptr;
+    ChildProcessRun* process = nullptr;
+    ChildProcessOutcome lastOutcome;
     QString repoPath;
     bool started = false;
 };

@@ -8,6 +8,7 @@
 #include "AgentGitCommand.h"
 #include "AgentPathRules.h"
 #include "AgentWorkflow.h"
+#include "CommitIdentity.h"
 
 namespace Agentic {
 
@@ -152,6 +153,10 @@ bool applyApprovedCommit(const QString& repoPath, const QString& expectedState, 
             return false;
         }
     }
+    // Before anything is staged: without an identity the commit would fail after the staging.
+    error = brantel::commitIdentityRefusal(QStringLiteral("git"), repo);
+    if (!error.isEmpty())
+        return false;
     const GitCommandResult add = runGitCommand(repo, {"add", includeUntracked ? "-A" : "-u"}, 120000);
     if (!add.ok) {
         error = gitErrorOr(add, includeUntracked ? "Could not stage current changes." : "Could not stage tracked changes.");

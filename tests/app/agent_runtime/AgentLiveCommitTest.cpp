@@ -154,6 +154,9 @@ TEST_F(AgentLiveCommitTest, StatesTheCommitStopsAt) {
 
     RepoBuilder onlyNew(home.folder("only-new"));
     onlyNew.file("a.txt", "a\n").commitAll("first").file("n.txt", "n\n");
+    // It gets as far as the staging, which waits for an identity.
+    onlyNew.git({"config", "user.name", "Approver"});
+    onlyNew.git({"config", "user.email", "approver@example.com"});
 
     struct Case {
         QString repo;

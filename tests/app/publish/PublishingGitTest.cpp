@@ -4,6 +4,7 @@
 #include "RewriteReadinessCheck.h"
 
 #include "AppTestSupport.h"
+#include "CommitIdentity.h"
 #include "PublishTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,8 @@ TEST(RewriteReadiness, TableOfRepositoriesGivesBlockersAndNotesInOrder) {
              auto origin = linear("origin");
              const QString clone = fixture.path("shallow");
              test::runGit(fixture.path(""), {"clone", "-q", "--depth", "1", "file://" + origin->path(), clone});
+             test::runGit(clone, {"config", "user.name", "Test Author"});
+             test::runGit(clone, {"config", "user.email", "author@example.com"});
              return clone;
          },
          false, "main",
@@ -145,6 +148,16 @@ TEST(RewriteReadiness, TableOfRepositoriesGivesBlockersAndNotesInOrder) {
          false, "main",
          {QStringLiteral("A Git operation is already active (MERGE_HEAD). Complete or abort it before rewriting history.")},
          {kNoUpstream, kSignatures}},
+        {"no identity, neither the program's nor git's",
+         [&] {
+             auto repo = linear("anonymous");
+             repo->git({"config", "--unset", "user.name"});
+             repo->git({"config", "--unset", "user.email"});
+             // Not even one git would make up from the host name.
+             repo->git({"config", "user.useConfigOnly", "true"});
+             return repo->path();
+         },
+         false, "main", {missingCommitIdentityText()}, {kNoUpstream, kSignatures}},
         {"a file as path",
          [&] {
              QFile file(fixture.path("plain-file"));

@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 #include "BlockingStep.h"
+#include "CommitIdentity.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QLabel>
 #include <QSignalSpy>
@@ -34,6 +36,8 @@ protected:
     void SetUp() override
     {
         loadSettingsStores();
+        // The identity a user types at the first start; without one a pull only fast-forwards.
+        setIdentity("Pull Typist", "pull@typed.example");
         origin.file("a.txt", "a\n").commitAll("first");
         test::runGit(home.path(), {"clone", "-q", origin.path(), clonePath});
         origin.file("b.txt", "b\n").commitAll("second");
@@ -46,6 +50,14 @@ protected:
         values.addString(Vantorel::Str("remote"), "origin");
         values.addString(Vantorel::Str("branch"), "main");
         return values;
+    }
+
+    void TearDown() override { credentialsDocument.clear(); }
+
+    static void setIdentity(const char* name, const char* email)
+    {
+        credentialsDocument.getVar("Credentials")->get("name")->setString(name);
+        credentialsDocument.getVar("Credentials")->get("email")->setString(email);
     }
 
     QString cloneHead() const { return test::runGit(clonePath, {"rev-parse", "HEAD"}).out.trimmed(); }
@@ -115,6 +127,61 @@ TEST_F(GitPullDialogTest, FastForwardOnDivergedHistoryFails)
     EXPECT_FALSE(dialog.pullSucceeded());
     EXPECT_EQ(cloneHead(), before);
     EXPECT_EQ(dialog.findChild<QLabel*>("label_status")->text(), QStringLiteral("Failed"));
+}
+
+// A merge or a rebase commits as the typed identity (a rebase keeps each commit's author). With
+// no identity at all, neither the program's nor git's, the pull only fast-forwards: a pull that
+// would commit stops before it touches the branch or the work tree and says where to set one.
+TEST_F(GitPullDialogTest, APullThatCommitsTakesTheTypedIdentityOrWithoutAnyOnlyFastForwards)
+{
+    const QString typed = QStringLiteral("Pull Typist|pull@typed.example");
+    const QString builder = QStringLiteral("Test Author|author@example.com");
+    const struct {
+        const char* name;
+        const char* mode;
+        bool identity;
+        bool diverged;
+        bool pulls;
+        QString author; // of the new tip; empty when the tip is origin's
+    } rows[] = {
+        {"merge, typed", "", true, true, true, typed},
+        {"rebase, typed", "rebase", true, true, true, builder},
+        {"merge, none, behind", "", false, false, true, QString()},
+        {"rebase, none, behind", "rebase", false, false, true, QString()},
+        {"merge, none, diverged", "", false, true, false, QString()},
+        {"rebase, none, diverged", "rebase", false, true, false, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = home.folder(QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        ASSERT_EQ(test::runGit(home.path(), {"clone", "-q", origin.path(), path}).exitCode, 0);
+        RepoBuilder clone(path);
+        clone.git({"reset", "-q", "--hard", "HEAD~1"});
+        if (row.diverged)
+            clone.file("c.txt", "c\n").commitAll("local");
+        const QString before = clone.head();
+        settingsDocument.setString("pull_mode", Vantorel::Str(row.mode));
+        setIdentity(row.identity ? "Pull Typist" : "", row.identity ? "pull@typed.example" : "");
+
+        Vantorel::GameScript values = script(path);
+        GitPullDialog dialog(&values, nullptr, GitPullDialog::Background);
+        settle(dialog);
+        EXPECT_EQ(dialog.arguments().contains("--ff-only"), !row.identity);
+        EXPECT_EQ(dialog.pullSucceeded(), row.pulls) << dialog.outputText().toStdString();
+        EXPECT_EQ(dialog.outputText().contains(missingCommitIdentityText()), !row.pulls);
+        if (!row.pulls) {
+            EXPECT_EQ(clone.head(), before);
+        } else if (row.author.isEmpty()) {
+            EXPECT_EQ(clone.head(), origin.head());
+        } else {
+            EXPECT_EQ(clone.git({"log", "-1", "--format=%an|%ae"}), row.author);
+            EXPECT_EQ(clone.git({"log", "-1", "--format=%cn|%ce"}), typed);
+            EXPECT_EQ(clone.git({"merge-base", "--is-ancestor", origin.head(), "HEAD"}), QString());
+        }
+        for (const char* state : {"MERGE_HEAD", "rebase-merge", "rebase-apply"})
+            EXPECT_FALSE(QFileInfo::exists(path + "/.git/" + state)) << state;
+        EXPECT_EQ(clone.git({"status", "--porcelain"}), QString());
+    }
 }
 
 TEST_F(GitPullDialogTest, PullModesAndKeysShapeTheCommand)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QCommandLinkButton>
 #include <QMenu>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "AppTestSupport.h"
+#include "CommitIdentity.h"
 #include "Corvane.h"
 #include "GitPanel.h"
 #include "GitSolution.h"
@@ -191,6 +193,63 @@ TEST_F(SidePanelsTest, ToolPanelPullsPushesAndShowsTheClickedFile) {
     panel.diffFuncPtr(list->item(1));
     const QTextCursor top = view->cursorForPosition(QPoint(2, 2));
     EXPECT_TRUE(top.block().text().contains("b.txt")) << top.block().text().toStdString();
+}
+
+// A pull that has to merge commits as the typed identity; with no identity at all it is refused
+// after the fetch and before the merge touches the repository. (Without one a fast-forward
+// still pulls: the test above has none.)
+TEST_F(SidePanelsTest, ToolPanelPullThatMergesCommitsAsTheTypedIdentityOrIsRefusedWithoutOne) {
+    const struct {
+        const char* name;
+        const char* typedName;
+        const char* typedEmail;
+        bool merges;
+    } rows[] = {
+        {"typed identity", "Pull Typist", "pull@typed.example", true},
+        {"no identity at all", "", "", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = home.folder(row.name);
+        const QString origin = folder + "/o.git";
+        RepoBuilder(origin, true);
+        RepoBuilder repo(folder + "/repo");
+        repo.git({"checkout", "-q", "-b", "master"});
+        repo.file("a.txt", "a\n").commitAll("first");
+        repo.remote("origin", origin);
+        repo.git({"push", "-q", "-u", "origin", "master"});
+        RepoBuilder other(folder + "/other");
+        other.git({"fetch", "-q", origin, "master"});
+        other.git({"checkout", "-q", "-b", "master", "FETCH_HEAD"});
+        other.file("b.txt", "from elsewhere\n").commitAll("second");
+        other.git({"push", "-q", origin, "master"});
+        repo.file("c.txt", "mine\n").commitAll("local");
+        const QString before = repo.head();
+        brantel::credentialsDocument.getVar("Credentials")->get("name")->setString(row.typedName);
+        brantel::credentialsDocument.getVar("Credentials")->get("email")->setString(row.typedEmail);
+        prompts.shown.clear();
+
+        auto explorer = makeExplorer();
+        explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
+        GitPanel panel;
+        panel.setCorvane(explorer.get());
+        panel.findChild<QToolButton*>("toolButton_pull")->click();
+
+        if (row.merges) {
+            EXPECT_EQ(repo.git({"rev-parse", "HEAD^1", "HEAD^2"}), before + "\n" + other.head());
+            EXPECT_EQ(repo.git({"log", "-1", "--format=%an|%ae|%cn|%ce"}),
+                      "Pull Typist|pull@typed.example|Pull Typist|pull@typed.example");
+            EXPECT_TRUE(prompts.shown.isEmpty());
+        } else {
+            EXPECT_EQ(repo.head(), before);
+            EXPECT_FALSE(QFileInfo::exists(repo.path() + "/.git/MERGE_HEAD"));
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_EQ(prompts.shown.first().title, "Pull");
+            EXPECT_EQ(prompts.shown.first().text, brantel::missingCommitIdentityText());
+        }
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+    }
+    brantel::credentialsDocument.clear();
 }
 
 } // namespace

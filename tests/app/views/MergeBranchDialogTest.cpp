@@ -1,6 +1,8 @@
 #include "MergeBranchDialog.h"
 
 #include "AppTestSupport.h"
+#include "ChildProcessRun.h"
+#include "CommitIdentity.h"
 #include "GitExecutable.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
@@ -40,7 +42,7 @@ protected:
     }
 
     bool runMerge(MergeBranchDialog& dialog) {
-        QSignalSpy finished(dialog.mergeProcess(), &QProcess::finished);
+        QSignalSpy finished(dialog.mergeProcess(), &ChildProcessRun::finished);
         dialog.onMergeClicked();
         return finished.wait(20000);
     }
@@ -160,9 +162,9 @@ TEST_F(MergeBranchDialogTest, CancelWhileGitMergesAsksThenEndsGit) {
     test::ScriptedPrompts prompts;
     MergeBranchDialog dialog(repo.path());
     dialog.show();
-    QSignalSpy finished(dialog.mergeProcess(), &QProcess::finished);
+    QSignalSpy finished(dialog.mergeProcess(), &ChildProcessRun::finished);
     dialog.onMergeClicked();
-    ASSERT_TRUE(dialog.mergeProcess()->waitForStarted(10000));
+    ASSERT_TRUE(dialog.mergeProcess()->isRunning());
     // git passes a hook's output on through its standard error.
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outputPane()->toPlainText().contains("waiting"); }, 20000))
         << "the hook runs";
@@ -177,7 +179,7 @@ TEST_F(MergeBranchDialogTest, CancelWhileGitMergesAsksThenEndsGit) {
     prompts.answer(int(QMessageBox::Yes));
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.mergeProcess()->state(), QProcess::NotRunning);
+    EXPECT_FALSE(dialog.mergeProcess()->isRunning());
     EXPECT_TRUE(dialog.outputPane()->toPlainText().contains("git merge was stopped"));
     ASSERT_EQ(prompts.shown.size(), 3);
     EXPECT_TRUE(prompts.shown[2].text.contains("git merge was stopped"));
@@ -200,7 +202,7 @@ TEST_F(MergeBranchDialogTest, GitEndingWhileStopIsAskedReportsItsOwnOutcome) {
     MergeBranchDialog dialog(repo.path());
     dialog.show();
     dialog.onMergeClicked();
-    ASSERT_TRUE(dialog.mergeProcess()->waitForStarted(10000));
+    ASSERT_TRUE(dialog.mergeProcess()->isRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outputPane()->toPlainText().contains("waiting"); }, 20000));
     prompts.onMessage = [&](const test::ScriptedPrompts::Shown& shown) {
         if (!shown.text.contains("still running"))
@@ -218,6 +220,60 @@ TEST_F(MergeBranchDialogTest, GitEndingWhileStopIsAskedReportsItsOwnOutcome) {
     EXPECT_TRUE(output.contains("git merge finished with exit code 0")) << output.toStdString();
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].text, "git merge finished before it could be stopped.");
+}
+
+// With no identity at all, neither the program's nor git's, a merge that would commit is refused
+// before git runs (a squash too: git asks for one); a fast-forward and a branch already merged
+// make no commit and run.
+TEST_F(MergeBranchDialogTest, WithoutAnyIdentityOnlyAMergeThatWouldCommitIsRefused) {
+    {
+        // git makes up no identity either.
+        QFile config(home.path() + "/.gitconfig");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[user]\n\tuseConfigOnly = true\n");
+    }
+    const struct {
+        const char* name;
+        int strategy; // the radio button: default, --no-ff, --squash
+        bool diverged;
+        const char* branch;
+        bool runs;
+    } rows[] = {
+        {"default, fast-forward", 0, false, "side", true},
+        {"default, already merged", 0, true, "old", true},
+        {"default, diverged", 0, true, "side", false},
+        {"no-ff, fast-forward", 1, false, "side", false},
+        {"squash, fast-forward", 2, false, "side", true},
+        {"squash, diverged", 2, true, "side", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RepoBuilder repo(home.folder(QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        repo.file("a.txt", "a\n").commitAll("first").branch("old").branch("side");
+        repo.checkout("side").file("b.txt", "b\n").commitAll("side change").checkout("main");
+        if (row.diverged)
+            repo.file("c.txt", "c\n").commitAll("main change");
+        const QString before = repo.head();
+        test::ScriptedPrompts prompts;
+        MergeBranchDialog dialog(repo.path());
+        dialog.findChildren<QRadioButton*>().at(row.strategy)->click();
+        dialog.branchBox()->setCurrentText(row.branch);
+        if (row.runs) {
+            ASSERT_TRUE(runMerge(dialog));
+            EXPECT_TRUE(dialog.outputPane()->toPlainText().contains("git merge finished with exit code 0"))
+                << dialog.outputPane()->toPlainText().toStdString();
+            EXPECT_TRUE(prompts.shown.isEmpty());
+        } else {
+            dialog.onMergeClicked();
+            EXPECT_FALSE(dialog.mergeStarted());
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_EQ(prompts.shown[0].title, "Merge Branch");
+            EXPECT_EQ(prompts.shown[0].text, missingCommitIdentityText());
+            EXPECT_EQ(repo.head(), before);
+        }
+        EXPECT_EQ(repo.git({"rev-list", "--merges", "--count", "HEAD"}), "0");
+        EXPECT_FALSE(QFile::exists(repo.path() + "/.git/MERGE_HEAD"));
+    }
 }
 
 TEST_F(MergeBranchDialogTest, NothingToMergeRunsNothing) {
