@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 
+#include "CommitIdentity.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -66,8 +67,7 @@ bool Corvane::keepWorkBefore(const QString& step, const brantel::git::Uncommitte
         Log::info(brantel::toStr(QStringLiteral("%1 cancelled: nothing was replaced\n").arg(step)));
         return false;
     }
-    brantel::git::SafetySnapshotRequest request;
-    request.step = step.toStdString();
+    brantel::git::SafetySnapshotRequest request = brantel::safetySnapshotRequest(step.toStdString());
     request.onlyPaths = onlyPaths;
     return keptOrSaid(this, step, brantel::git::takeSafetySnapshot(repository, request), snapshotRef);
 }
@@ -90,8 +90,7 @@ bool Corvane::keepAnsweredLoss(const QString& step, const QString& relativePath,
     if (!work.ok)
         return saidNotRun(this, step, QStringLiteral("the repository's status cannot be read (%1)")
                                           .arg(QString::fromStdString(work.error)));
-    brantel::git::SafetySnapshotRequest request;
-    request.step = step.toStdString();
+    brantel::git::SafetySnapshotRequest request = brantel::safetySnapshotRequest(step.toStdString());
     if (loss == AnsweredLoss::Deleted) {
         if (work.empty())
             return true;

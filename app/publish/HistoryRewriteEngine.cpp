@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "ChildProcess.h"
+#include "CommitIdentity.h"
 #include "GitExecutable.h"
 #include "HistoryLog.h"
 #include "InterruptedRewriteInspection.h"
@@ -989,8 +990,8 @@ QString RewriteRun::keepCurrentTips(const RestoreInspection& inspection, const Q
 QString RewriteRun::keepChangedFiles(const RestoreInspection& inspection) {
     if (inspection.ok && inspection.changedFiles.isEmpty())
         return QString();
-    git::SafetySnapshotRequest request;
-    request.step = engineText("Restore of the history rewrite of %1").arg(job.branch).toStdString();
+    git::SafetySnapshotRequest request =
+        safetySnapshotRequest(engineText("Restore of the history rewrite of %1").arg(job.branch).toStdString());
     for (const QString& path : inspection.changedFiles)
         request.untrackedPaths.push_back(path.toStdString());
     const git::SafetySnapshot taken = git::takeSafetySnapshot(QFile::encodeName(job.repositoryPath).toStdString(), request);

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "DicVar.h"
+#include "SafetySnapshot.h"
 #include "SettingsStores.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,14 @@ QString commitIdentityRefusal(const QString& gitProgram, const QString& reposito
             return missingCommitIdentityText();
     }
     return QString();
+}
+
+git::SafetySnapshotRequest safetySnapshotRequest(const std::string& step) {
+    git::SafetySnapshotRequest request;
+    request.step = step;
+    const CommitIdentity identity = commitIdentity();
+    request.identity = {identity.name.toStdString(), identity.email.toStdString()};
+    return request;
 }
 
 } // namespace brantel

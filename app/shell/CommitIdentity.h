@@ -3,7 +3,13 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <string>
+
 namespace brantel {
+
+namespace git {
+struct SafetySnapshotRequest;
+}
 
 // Who the program commits as: the name and e-mail address the commit panel shows.
 struct CommitIdentity {
@@ -34,5 +40,8 @@ QString missingCommitIdentityText();
 // git's own (its configuration or environment, as "git var" reads them). Otherwise
 // missingCommitIdentityText(). Runs git only when the program has no complete identity.
 QString commitIdentityRefusal(const QString& gitProgram, const QString& repositoryPath);
+
+// A safety snapshot's request for the step, its commits by the identity the user gave.
+git::SafetySnapshotRequest safetySnapshotRequest(const std::string& step);
 
 } // namespace brantel

@@ -7,6 +7,7 @@
 #include "AgentLiveCommit.h"
 #include "AgentPathInspection.h"
 #include "AgentPathRules.h"
+#include "CommitIdentity.h"
 #include "Libgit2Support.h"
 #include "SafetySnapshot.h"
 
@@ -59,8 +60,7 @@ QString keepStagedOnlyVersions(const QString& repo, const QStringList& paths, QS
                     .arg(QString::fromStdString(work.error));
         return QString();
     }
-    brantel::git::SafetySnapshotRequest request;
-    request.step = "Unstage";
+    brantel::git::SafetySnapshotRequest request = brantel::safetySnapshotRequest("Unstage");
     for (const std::string& path : work.stagedOnly)
         if (paths.contains(QString::fromStdString(path))) {
             kept.append(QString::fromStdString(path));

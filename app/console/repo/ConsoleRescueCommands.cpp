@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 
+#include "CommitIdentity.h"
 #include "ConsoleResult.h"
 #include "GitExecutable.h"
 #include "Libgit2Support.h"
@@ -82,9 +83,7 @@ QString keepBeforeRescue(const QString& repoPath, const QString& title, QStringL
     }
     if (work.empty())
         return QString();
-    git::SafetySnapshotRequest request;
-    request.step = title.toStdString();
-    const git::SafetySnapshot taken = git::takeSafetySnapshot(repo.get(), request);
+    const git::SafetySnapshot taken = git::takeSafetySnapshot(repo.get(), safetySnapshotRequest(title.toStdString()));
     if (!taken.ok) {
         errors.append(QStringLiteral("%1 did not run: no safety snapshot of the changed files could be kept (%2).")
                           .arg(title, QString::fromStdString(taken.error)));

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -388,6 +389,28 @@ TEST_F(CommitIdentityWindow, EveryRoadCommitsAsTheTypedIdentity)
         EXPECT_FALSE(QFile::exists(qEnvironmentVariable("GIT_CONFIG_GLOBAL")));
         closeWindow();
     }
+}
+
+// The safety snapshot that Reset keeps of the work it replaces is a commit too: it is by the typed
+// identity, not by a made-up one.
+TEST_F(CommitIdentityWindow, TheSnapshotResetKeepsIsByTheTypedIdentity)
+{
+    setIdentity(kTypedName, kTypedEmail);
+    std::unique_ptr<RepoBuilder> repo = repository("reset");
+    repo->file("a.txt", "edited\n");
+    open(repo->path());
+    prompts.answer(QMessageBox::Yes);
+    entry.window->form()->toolButtonResetHard->click();
+    brantel::test::settleRefresh();
+    const QString snapshot = git(repo->path(), {"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"});
+    ASSERT_FALSE(snapshot.isEmpty()) << boxes().join('\n').toStdString();
+    const QString typed = kTypedName + QLatin1Char('|') + kTypedEmail;
+    // The snapshot and the commit of the index it stands on.
+    for (const QString& commit : newSince(repo->path(), repo->head(), snapshot)) {
+        EXPECT_EQ(git(repo->path(), {"log", "-1", "--format=%an|%ae", commit}), typed);
+        EXPECT_EQ(git(repo->path(), {"log", "-1", "--format=%cn|%ce", commit}), typed);
+    }
+    EXPECT_EQ(newSince(repo->path(), repo->head(), snapshot).size(), 2);
 }
 
 TEST_F(CommitIdentityWindow, WithoutAnyIdentityEveryRoadRefusesBeforeItStarts)
