@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,10 +15,13 @@
 #include <QToolButton>
 
 #include "BlockingStep.h"
+#include "CommitDialog.h"
 #include "Corvane.h"
 #include "EntryWindow.h"
 #include "GitDaemon.h"
 #include "GitPullDialog.h"
+#include "GitTree.h"
+#include "GitWorkInProgress.h"
 #include "MainWindowForm.h"
 #include "ProcessEnd.h"
 #include "PushProgressWindow.h"
@@ -202,5 +206,164 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
     EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
     brantel::setProcessEndHook([](int) {});
 }
+
+// The window closed while the commit button's worker commits (the close comes from the events
+// its wait serves): the window stays until the commit has finished, then the process ends.
+TEST_F(InterruptedOperationsWindow, ClosingTheWindowDuringACommitEndsTheProcessAfterIt)
+{
+    RepoBuilder(work).file("a.txt", "changed\n");
+    Vantorel::DicVar* credentials = brantel::credentialsDocument.getVar("Credentials");
+    credentials->get("name")->setValue("Grace Hopper");
+    credentials->get("email")->setValue("grace@example.com");
+    open();
+    const QString before = trimmedGit(work, {"rev-parse", "HEAD"});
+    int endedWith = -1;
+    bool commitRunning = false;
+    bool endedDuringCommit = false;
+    brantel::setProcessEndHook([&](int code) {
+        endedWith = code;
+        endedDuringCommit = commitRunning;
+    });
+    prompts.onExec = [](QDialog* dialog) {
+        if (auto* commit = qobject_cast<brantel::views::CommitDialog*>(dialog))
+            commit->setMessage("From the dialog");
+    };
+    prompts.answer(int(QDialog::Accepted));
+    bool closedDuringCommit = false;
+    bool stayedOpen = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!brantel::GitWorkInProgress::running().contains("commit"))
+            return;
+        poll.stop();
+        prompts.shown.clear();
+        entry.window->close();
+        closedDuringCommit = trimmedGit(work, {"rev-parse", "HEAD"}) == before;
+        stayedOpen = entry.window->isVisible();
+    });
+    poll.start();
+    commitRunning = true;
+    entry.window->form()->toolButtonCommit->click();
+    commitRunning = false;
+
+    EXPECT_TRUE(closedDuringCommit);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
+    EXPECT_FALSE(endedDuringCommit);
+    EXPECT_EQ(trimmedGit(work, {"log", "-1", "--format=%s"}), "From the dialog");
+    brantel::setProcessEndHook([](int) {});
+}
+
+// While the origin holds a push, the window keeps answering: its close, the push window's close
+// and another root opened from the tree come in the push's wait. Each leaves the push whole and
+// touches nothing that went: the main window closes once the push has finished, the push
+// window asks first and goes once its push has ended, and a push during which another root
+// opens ends complete on the repository it began on.
+enum class DuringPush { CloseMainWindow, ClosePushWindow, OpenAnotherRoot };
+
+class HeldPush : public InterruptedOperationsWindow, public ::testing::WithParamInterface<DuringPush> {};
+
+TEST_P(HeldPush, WhatComesDuringThePushLeavesItWhole)
+{
+    const DuringPush during = GetParam();
+    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
+    RepoBuilder other(dir.filePath("other"));
+    other.file("c.txt", "3\n").commitAll("three");
+    brantel::test::BlockingStep receive(dir.filePath("steps"), "pre-receive", "true");
+    ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
+    QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    brantel::test::GitDaemon daemon;
+    ASSERT_TRUE(daemon.start(dir.path()));
+    runGit(work, {"remote", "set-url", "origin", daemon.url("origin.git")});
+    open();
+    int endedWith = -1;
+    bool pushRunning = false;
+    bool endedDuringPush = false;
+    brantel::setProcessEndHook([&](int code) {
+        endedWith = code;
+        endedDuringPush = pushRunning;
+    });
+
+    QPointer<brantel::hosting::PushProgressWindow> pushWindow;
+    bool mainWindowShown = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!receive.started())
+            return;
+        poll.stop();
+        prompts.shown.clear();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<brantel::hosting::PushProgressWindow*>(widget))
+                pushWindow = found;
+        switch (during) {
+        case DuringPush::CloseMainWindow:
+            entry.window->close();
+            mainWindowShown = entry.window->isVisible();
+            break;
+        case DuringPush::ClosePushWindow:
+            prompts.answer(QMessageBox::Yes);
+            static_cast<QWidget*>(pushWindow.data())->close();
+            break;
+        case DuringPush::OpenAnotherRoot:
+            entry.runtime->tree()->openRootPath(other.path());
+            break;
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        receive.release();
+    });
+    poll.start();
+    pushRunning = true;
+    entry.window->form()->toolButtonPush->click();
+    pushRunning = false;
+    ASSERT_TRUE(receive.started());
+    for (int round = 0; round < 50; ++round) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(10);
+    }
+
+    switch (during) {
+    case DuringPush::CloseMainWindow:
+        EXPECT_TRUE(mainWindowShown);
+        ASSERT_FALSE(prompts.shown.isEmpty());
+        EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
+        EXPECT_FALSE(endedDuringPush);
+        break;
+    case DuringPush::ClosePushWindow:
+        ASSERT_FALSE(prompts.shown.isEmpty());
+        EXPECT_EQ(prompts.shown.first().title, "Cancel Push");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pushWindow.isNull(); }, 10000));
+        EXPECT_EQ(endedWith, -1);
+        break;
+    case DuringPush::OpenAnotherRoot:
+        ASSERT_FALSE(pushWindow.isNull());
+        EXPECT_EQ(pushWindow->statusText(), "Status: Push Complete") << pushWindow->logText().toStdString();
+        EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
+        break;
+    }
+    // The origin holds the whole push, or none of it.
+    const QString origin = trimmedGit(bare, {"rev-parse", "main"});
+    EXPECT_TRUE(origin == trimmedGit(work, {"rev-parse", "HEAD"}) || origin == trimmedGit(work, {"rev-parse", "HEAD~1"}));
+    brantel::setProcessEndHook([](int) {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, HeldPush,
+                         ::testing::Values(DuringPush::CloseMainWindow, DuringPush::ClosePushWindow,
+                                           DuringPush::OpenAnotherRoot),
+                         [](const ::testing::TestParamInfo<DuringPush>& info) {
+                             switch (info.param) {
+                             case DuringPush::CloseMainWindow:
+                                 return std::string("MainWindowClosed");
+                             case DuringPush::ClosePushWindow:
+                                 return std::string("PushWindowClosed");
+                             case DuringPush::OpenAnotherRoot:
+                                 return std::string("AnotherRootOpened");
+                             }
+                             return std::string();
+                         });
 
 } // namespace
