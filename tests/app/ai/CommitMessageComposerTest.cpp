@@ -20,6 +20,7 @@
 
 #include "AIProcessor.h"
 #include "AiTestSupport.h"
+#include "CommitPanelSwitch.h"
 #include "DiffChunks.h"
 #include "AppTestSupport.h"
 #include "DicVar.h"
@@ -480,6 +481,10 @@ struct HeldMessageRow {
     bool chunked;      // held in the chunked fallback's first chunk, else the message's own reply
     bool panelDeleted; // else the panel shows another repository
 };
+// Named by its row, so that the registered test names stay the same from run to run.
+void PrintTo(const HeldMessageRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class HeldCommitMessage : public CommitMessageComposerTest, public ::testing::WithParamInterface<HeldMessageRow> {};
 
@@ -503,14 +508,7 @@ TEST_P(HeldCommitMessage, TheLateAnswerLandsInNoEditor) {
         if (switched)
             return json(200, chatReply("fix: for the second repository"));
         QTimer::singleShot(0, [&] {
-            if (row.panelDeleted) {
-                panel.reset();
-            } else {
-                panel->clear();
-                panel->showCommitEditor(true);
-                panel->setDiffText(QStringLiteral("diff --git a/b.c b/b.c\n@@ -1 +1 @@\n-b\n+c\n"), other.path());
-                editor->setPlainText("typed for the second repository");
-            }
+            brantel::test::leaveTheAskingRepository(panel, row.panelDeleted, other.path());
             switched = true;
             fake.release(0);
         });

@@ -14,6 +14,7 @@
 
 #include "AIProcessor.h"
 #include "CommitMessageStyle.h"
+#include "CommitPanelSwitch.h"
 #include "CommitDialog.h"
 #include "DicVar.h"
 #include "LlamaModel.h"
@@ -138,14 +139,7 @@ TEST_F(CommitMessageLocalTest, AnAnswerHeldByTheModelLandsInNoEditorOfAnotherRep
         QTemporaryDir other;
         bool switched = false;
         QTimer::singleShot(0, [&] {
-            if (panelDeleted) {
-                panel.reset();
-            } else {
-                panel->clear();
-                panel->showCommitEditor(true);
-                panel->setDiffText(QStringLiteral("diff --git a/b.c b/b.c\n@@ -1 +1 @@\n-b\n+c\n"), other.path());
-                editor->setPlainText("typed for the second repository");
-            }
+            brantel::test::leaveTheAskingRepository(panel, panelDeleted, other.path());
             switched = true;
             released = true;
         });

@@ -54,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        brantel::setProcessEndHook([](int) {});
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (qobject_cast<brantel::hosting::PushProgressWindow*>(widget))
                 delete widget;
@@ -69,7 +70,27 @@ protected:
         brantel::test::settleRefresh();
     }
 
+    // The origin served by git daemon, its pre-receive hook held until receive is released.
+    void serveHeldOrigin(const brantel::test::BlockingStep& receive, brantel::test::GitDaemon& daemon)
+    {
+        ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
+        QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(daemon.start(dir.path()));
+        runGit(work, {"remote", "set-url", "origin", daemon.url("origin.git")});
+    }
+
+    // Records the process's end in place of ending it: its code, and whether gitRunning was set.
+    void recordProcessEnd(const bool& gitRunning)
+    {
+        brantel::setProcessEndHook([this, &gitRunning](int code) {
+            endedWith = code;
+            endedDuringGit = gitRunning;
+        });
+    }
+
     brantel::test::ScriptedPrompts prompts;
+    int endedWith = -1;
+    bool endedDuringGit = false;
     QTemporaryDir dir;
     QString bare = dir.filePath("origin.git");
     QString work = dir.filePath("work");
@@ -166,19 +187,11 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
 {
     RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
     brantel::test::BlockingStep receive(dir.filePath("steps"), "pre-receive", "true");
-    ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
-    QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     brantel::test::GitDaemon daemon;
-    ASSERT_TRUE(daemon.start(dir.path()));
-    runGit(work, {"remote", "set-url", "origin", daemon.url("origin.git")});
+    ASSERT_NO_FATAL_FAILURE(serveHeldOrigin(receive, daemon));
     open();
-    int endedWith = -1;
-    bool endedDuringPush = false;
     bool pushRunning = false;
-    brantel::setProcessEndHook([&](int code) {
-        endedWith = code;
-        endedDuringPush = pushRunning;
-    });
+    recordProcessEnd(pushRunning);
 
     // Quit as soon as the origin's hook holds the push, from the events the push's wait serves.
     QString said;
@@ -202,7 +215,7 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
     EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
-    EXPECT_FALSE(endedDuringPush);
+    EXPECT_FALSE(endedDuringGit);
     EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
     brantel::setProcessEndHook([](int) {});
 }
@@ -217,13 +230,8 @@ TEST_F(InterruptedOperationsWindow, ClosingTheWindowDuringACommitEndsTheProcessA
     credentials->get("email")->setValue("grace@example.com");
     open();
     const QString before = trimmedGit(work, {"rev-parse", "HEAD"});
-    int endedWith = -1;
     bool commitRunning = false;
-    bool endedDuringCommit = false;
-    brantel::setProcessEndHook([&](int code) {
-        endedWith = code;
-        endedDuringCommit = commitRunning;
-    });
+    recordProcessEnd(commitRunning);
     prompts.onExec = [](QDialog* dialog) {
         if (auto* commit = qobject_cast<brantel::views::CommitDialog*>(dialog))
             commit->setMessage("From the dialog");
@@ -252,7 +260,7 @@ TEST_F(InterruptedOperationsWindow, ClosingTheWindowDuringACommitEndsTheProcessA
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
     EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
-    EXPECT_FALSE(endedDuringCommit);
+    EXPECT_FALSE(endedDuringGit);
     EXPECT_EQ(trimmedGit(work, {"log", "-1", "--format=%s"}), "From the dialog");
     brantel::setProcessEndHook([](int) {});
 }
@@ -273,19 +281,11 @@ TEST_P(HeldPush, WhatComesDuringThePushLeavesItWhole)
     RepoBuilder other(dir.filePath("other"));
     other.file("c.txt", "3\n").commitAll("three");
     brantel::test::BlockingStep receive(dir.filePath("steps"), "pre-receive", "true");
-    ASSERT_TRUE(QFile::copy(receive.path(), bare + "/hooks/pre-receive"));
-    QFile::setPermissions(bare + "/hooks/pre-receive", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     brantel::test::GitDaemon daemon;
-    ASSERT_TRUE(daemon.start(dir.path()));
-    runGit(work, {"remote", "set-url", "origin", daemon.url("origin.git")});
+    ASSERT_NO_FATAL_FAILURE(serveHeldOrigin(receive, daemon));
     open();
-    int endedWith = -1;
     bool pushRunning = false;
-    bool endedDuringPush = false;
-    brantel::setProcessEndHook([&](int code) {
-        endedWith = code;
-        endedDuringPush = pushRunning;
-    });
+    recordProcessEnd(pushRunning);
 
     QPointer<brantel::hosting::PushProgressWindow> pushWindow;
     bool mainWindowShown = false;
@@ -331,7 +331,7 @@ TEST_P(HeldPush, WhatComesDuringThePushLeavesItWhole)
         ASSERT_FALSE(prompts.shown.isEmpty());
         EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
         EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
-        EXPECT_FALSE(endedDuringPush);
+        EXPECT_FALSE(endedDuringGit);
         break;
     case DuringPush::ClosePushWindow:
         ASSERT_FALSE(prompts.shown.isEmpty());
