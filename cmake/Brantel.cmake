@@ -7,6 +7,11 @@ function(brantel_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-error=array-bounds -Wno-error=stringop-overflow)
   endif()
+  # Under the sanitizers' instrumentation GCC loses track of the std::function that std::regex
+  # builds in its own header and calls it maybe uninitialized; the warning stays on there too.
+  if(BRANTEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+  endif()
 endfunction()
 
 # Header sets a target may precompile. Parsing these again in every source file is most of what a

@@ -416,6 +416,7 @@ void CommitInspectorWidget::setCommitDetails(const QString& path, const QString&
     fullCommitId = fullId;
     repositoryPath = path;
     conflicts = conflictCount;
+    dropMessageOfAnotherRepository();
     if (discussionChat)
         discussionChat->setCommit(fullCommitId, repositoryPath);
 }
@@ -437,6 +438,7 @@ void CommitInspectorWidget::showCommitEditor(bool editable)
     parentsLabel->setVisible(!editable);
     commitButton->setVisible(editable);
     shownEditor = editable ? Editor::NewCommit : Editor::ReadOnly;
+    dropMessageOfAnotherRepository();
     if (editable && draftRepository != repositoryPath) {
         draftMessage.clear();
         draftRepository.clear();
@@ -494,6 +496,7 @@ void CommitInspectorWidget::setDiffText(const QString& diffText, const QString& 
     if (filtered == diff)
         return;
     repositoryPath = path;
+    dropMessageOfAnotherRepository();
     diff = filtered;
     analysisView->clear();
     diffView->setPlainText(diff);
@@ -804,6 +807,7 @@ void CommitInspectorWidget::requestCommitMessage(const QString& provider)
     // changing the current provider meanwhile does not change how this reply is read.
     pendingMessageProvider = currentProvider;
     pendingMessageSource = source;
+    beginMessageRun();
     pendingMessageReply = messageNetwork->post(built.request, built.body);
     if (llamaServer)
         processGuiEvents();
@@ -838,6 +842,7 @@ void CommitInspectorWidget::runLocalCommitMessage(const QString& source)
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     const QPointer<CommitInspectorWidget> self(this);
+    const QPointer<QObject> wanted(beginMessageRun());
     thread->start(QThread::InheritPriority);
     emit animationStartRequested();
     while (!run->done) {
@@ -848,6 +853,12 @@ void CommitInspectorWidget::runLocalCommitMessage(const QString& source)
         return;
     emit animationStopRequested();
     messageJobRunning = false;
+    const bool lands = wanted && messageLandsHere();
+    delete wanted.data();
+    if (!lands) {
+        Vantorel::Log::info("Dropped the local model's commit message: its repository is no longer shown\n");
+        return;
+    }
     // The back-end's failures are no message: the editor keeps what the user wrote.
     if (run->failed)
         prompts().warning(this, aiProviderLabel(QString::fromLatin1(localLlamaProvider)), run->text);
@@ -874,6 +885,12 @@ void CommitInspectorWidget::onMessageNetworkReply(QNetworkReply* reply)
     const QString source = pendingMessageSource;
     pendingMessageProvider.clear();
     pendingMessageSource.clear();
+    const bool lands = messageRun && messageLandsHere();
+    delete messageRun.data();
+    if (!lands) {
+        Vantorel::Log::info("Dropped the reply of a commit-message request for a repository no longer shown\n");
+        return;
+    }
     const CommitMessageReplyOutcome outcome = readCommitMessageReply(provider, recordFinishedReply(reply, false),
                                                                      resolveCommitMessageStyle(), messageTimeoutMs());
     writeAiLog(outcome.log);
@@ -906,7 +923,8 @@ void CommitInspectorWidget::handleContextLengthError(const QString& providerText
         messageJobRunning = true;
         commitButton->setEnabled(false);
         ammendButton->setEnabled(false);
-        QTimer::singleShot(0, this, [this, provider, source, text] { runChunkedCommitMessage(provider, source, text); });
+        const QPointer<QObject> run(beginMessageRun());
+        QTimer::singleShot(0, this, [this, run, provider, source, text] { runChunkedCommitMessage(run, provider, source, text); });
         return;
     }
     text += QStringLiteral("\n\nEnable Settings -> AI -> Context Limit to split large diffs and synthesize a commit "
@@ -916,27 +934,63 @@ void CommitInspectorWidget::handleContextLengthError(const QString& providerText
     prompts().warning(this, label, text);
 }
 
-void CommitInspectorWidget::runChunkedCommitMessage(const QString& provider, const QString& source,
-                                                    const QString& message)
+void CommitInspectorWidget::runChunkedCommitMessage(const QPointer<QObject>& run, const QString& provider,
+                                                    const QString& source, const QString& message)
 {
     const QPointer<CommitInspectorWidget> self(this);
-    ChunkedFallbackHost host;
-    host.owner = this;
-    host.setEditorText = [this](const QString& text) {
-        stopTyping();
-        messageEdit->setPlainText(text);
-    };
-    host.typeMessage = [this](const QString& text) { setGeneratedCommitMessage(text, true); };
-    host.warn = [this](const QString& title, const QString& text) { prompts().warning(this, title, text); };
-    host.animationStart = [this] { emit animationStartRequested(); };
-    host.animationStop = [this] { emit animationStopRequested(); };
-    host.timeoutMs = messageTimeoutMs();
-    generateChunkedCommitMessage(host, provider, source, message);
+    if (run) {
+        ChunkedFallbackHost host;
+        host.owner = run.data();
+        host.setEditorText = [this](const QString& text) {
+            stopTyping();
+            messageEdit->setPlainText(text);
+        };
+        host.typeMessage = [this](const QString& text) {
+            if (messageLandsHere())
+                setGeneratedCommitMessage(text, true);
+        };
+        host.warn = [this](const QString& title, const QString& text) { prompts().warning(this, title, text); };
+        host.animationStart = [this] { emit animationStartRequested(); };
+        host.animationStop = [this] { emit animationStopRequested(); };
+        host.timeoutMs = messageTimeoutMs();
+        generateChunkedCommitMessage(host, provider, source, message);
+    }
     if (!self)
         return;
+    // Stopped midway, the fallback stopped no animation of its own.
+    if (!run)
+        emit animationStopRequested();
+    delete run.data();
     messageJobRunning = false;
     commitButton->setEnabled(true);
     ammendButton->setEnabled(true);
+}
+
+QObject* CommitInspectorWidget::beginMessageRun()
+{
+    delete messageRun.data();
+    messageRun = new QObject(this);
+    messageRepository = repositoryPath;
+    return messageRun.data();
+}
+
+bool CommitInspectorWidget::messageLandsHere() const
+{
+    return repositoryPath == messageRepository;
+}
+
+void CommitInspectorWidget::dropMessageOfAnotherRepository()
+{
+    if (!messageRun || messageLandsHere())
+        return;
+    Vantorel::Log::info("Another repository is shown: its commit message in progress ends unseen\n");
+    pendingMessageProvider.clear();
+    pendingMessageSource.clear();
+    if (QNetworkReply* older = pendingMessageReply.data()) {
+        pendingMessageReply.clear();
+        abortAiReply(older);
+    }
+    delete messageRun.data();
 }
 
 void CommitInspectorWidget::requestSecurityAnalysis()

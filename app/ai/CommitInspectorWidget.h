@@ -177,7 +177,14 @@ private:
     // The overflow of a commit-message request: the chunked fallback when splitting is on, else
     // the text with a hint in the editor and a box.
     void handleContextLengthError(const QString& provider, const QString& source, const QString& message);
-    void runChunkedCommitMessage(const QString& provider, const QString& source, const QString& message);
+    void runChunkedCommitMessage(const QPointer<QObject>& run, const QString& provider, const QString& source,
+                                 const QString& message);
+    // The token of a commit-message request starting now for the repository shown.
+    QObject* beginMessageRun();
+    // A request asked for another repository than the one shown ends unseen: its reply is
+    // aborted, a local run's answer dropped and the chunked fallback stopped.
+    void dropMessageOfAnotherRepository();
+    bool messageLandsHere() const;
     int messageTimeoutMs() const;
     void startLocalReview();
     void onStoredAnalysisReply(QNetworkReply* reply, QNetworkAccessManager* network, const QString& commitId,
@@ -215,6 +222,10 @@ private:
     QPointer<QNetworkReply> pendingMessageReply;
     // A local run or a chunked fallback is going on: no second commit-message job starts.
     bool messageJobRunning = false;
+    // Lives while a commit-message request is wanted, for the repository it was asked for; the
+    // chunked fallback's waits end when it goes.
+    QPointer<QObject> messageRun;
+    QString messageRepository;
     // Set while the automatic AI run asks: a missing address is then only logged.
     bool automaticMessageRun = false;
     QString pendingAnalysisProvider;

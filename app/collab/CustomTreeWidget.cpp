@@ -76,16 +76,6 @@ void setKanbanDragRunner(KanbanDragRunner runner) {
     dragRunner() = std::move(runner);
 }
 
-CustomTreeWidget::WaitScope::WaitScope(CustomTreeWidget* column) : column(column) {
-    if (column)
-        ++column->waits;
-}
-
-CustomTreeWidget::WaitScope::~WaitScope() {
-    if (column && --column->waits == 0 && column->releaseAfterWait)
-        column->deleteLater();
-}
-
 CustomTreeWidget::CustomTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setAcceptDrops(true);
     setDragEnabled(true);
@@ -117,10 +107,8 @@ CustomTreeWidget::~CustomTreeWidget() {
 }
 
 bool CustomTreeWidget::event(QEvent* event) {
-    if (event->type() == QEvent::DeferredDelete && waits > 0) {
-        releaseAfterWait = true;
+    if (waitHold.holdsBack(event))
         return true;
-    }
     return QTreeWidget::event(event);
 }
 
@@ -284,7 +272,7 @@ bool CustomTreeWidget::cardsPending() const {
 void CustomTreeWidget::loadTasks() {
     // The query waits in a local event loop: a rebuild of the board may delete this column.
     const QPointer<CustomTreeWidget> self(this);
-    const WaitScope keep(this);
+    const KanbanWait keep(this);
     KanbanManager manager;
     const QList<KanbanTask> tasks = manager.queryTasks(record.uuid);
     if (!self)
@@ -331,6 +319,8 @@ void CustomTreeWidget::attachCard(QTreeWidgetItem* row, const KanbanTask& task) 
 void CustomTreeWidget::onTaskClicked(QTreeWidgetItem* item, int) {
     if (!item)
         return;
+    // The dialog's wait returns into the view's own click handling.
+    const KanbanWait keep(this);
     if (TaskCardWidget* card = ensureCard(item))
         card->showDetailsDialog();
 }
@@ -362,6 +352,7 @@ void CustomTreeWidget::onTaskCardHeightChanged(QTreeWidgetItem* item) {
 
 void CustomTreeWidget::onAddTaskClicked() {
     qDebug() << "Button Clicked!";
+    const KanbanWait keep(this);
     const QPointer<TaskDetailsDialog> dialog = new TaskDetailsDialog(this, false);
     dialog->setFields(QString(), QString(), QStringLiteral("Important"), QStringLiteral("Pending Review"), QDate(),
                       QDate());
@@ -374,13 +365,14 @@ void CustomTreeWidget::createTask(const QString& title, const QString& descripti
                                   const QString& status, const QDate& startDate, const QDate& dueDate) {
     KanbanTask task = kanbanTaskOfDetails(title, description, priority, status, startDate, dueDate);
     const QPointer<CustomTreeWidget> self(this);
-    const WaitScope keep(this);
+    const KanbanWait keep(this);
     KanbanManager manager;
     if (manager.createTask(record.uuid, task) && self)
         appendTask(task);
 }
 
 void CustomTreeWidget::onMenuButtonClicked() {
+    const KanbanWait keep(this);
     const QPointer<CustomTreeWidget> self(this);
     QAction* chosen = prompts().menu(columnMenu, QCursor::pos());
     if (!self || !chosen)
@@ -404,7 +396,7 @@ void CustomTreeWidget::renameColumn() {
         return;
     }
     const QPointer<CustomTreeWidget> self(this);
-    const WaitScope keep(this);
+    const KanbanWait keep(this);
     KanbanManager manager;
     if (!manager.renameColumn(record.uuid, name) || !self)
         return;
@@ -417,7 +409,7 @@ void CustomTreeWidget::deleteColumn() {
     const auto* board = qobject_cast<KanbanView*>(parentWidget());
     const QString project = board ? board->currentProjectName() : QString();
     const QPointer<CustomTreeWidget> self(this);
-    const WaitScope keep(this);
+    const KanbanWait keep(this);
     KanbanManager manager;
     if (!manager.deleteColumn(project, headerItem()->text(0)) || !self)
         return;
@@ -443,16 +435,19 @@ void CustomTreeWidget::startDrag(Qt::DropActions supportedActions) {
         logLine(QStringLiteral("CustomTreeWidget::startDrag selection is emptyb"));
         return;
     }
-    WaitScope scope(this);
+    const KanbanWait scope(this);
+    QTreeWidgetItem* row = selectedItems().value(0);
+    const QPointer<TaskCardWidget> card = ensureCard(row);
     if (active) {
         active->setEditMode(false);
         active = nullptr;
         QApplication::processEvents();
+        // The events may have taken the card, its column or the board away, or selected another
+        // row (the card's row deleted): the drag starts only for the card it began on.
+        if (scope.releaseAsked() || !card || indexOfTopLevelItem(row) < 0 || !row->isSelected() ||
+            itemWidget(row, 0) != card)
+            return;
     }
-    // Looked up after the events: the selection may have changed meanwhile.
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    QTreeWidgetItem* row = selected.value(0);
-    TaskCardWidget* card = row ? ensureCard(row) : nullptr;
     if (!card)
         return;
     const QRect area = visualItemRect(row).translated(6, header()->height() + 6);
@@ -566,7 +561,7 @@ void CustomTreeWidget::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    WaitScope scope(this);
+    const KanbanWait scope(this);
     KanbanManager manager;
     if (!manager.moveTask(task.uuid, record.uuid, position)) {
         removePlaceholder();
@@ -575,8 +570,8 @@ void CustomTreeWidget::dropEvent(QDropEvent* event) {
     }
     dropTakenByBoard = true;
     event->acceptProposedAction();
-    // A column released meanwhile shows nothing more; the board's next build shows the move.
-    if (releaseAfterWait)
+    // A column or board released meanwhile shows nothing more; the board's next build shows the move.
+    if (scope.releaseAsked())
         return;
     // The placeholder row becomes the task's row; a fresh item waits for the next drag.
     QTreeWidgetItem* row = placeholder;

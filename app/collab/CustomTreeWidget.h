@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "KanbanRecords.h"
+#include "KanbanWaits.h"
 
 class QAction;
 class QElapsedTimer;
@@ -36,8 +37,8 @@ public:
 // One column of the kanban board: its name in the single header section with an add-task and a
 // menu button at the header's right end, and one task card per row, loaded from the collaboration
 // server by the column's uuid. It creates tasks, renames and deletes itself, and keeps at most one
-// of its cards in edit mode. Every request waits in a local event loop, so each handler returns at
-// once when the column went away meanwhile. A card is made when its row first comes near the
+// of its cards in edit mode. Every request waits in a local event loop, through which the column
+// is kept (KanbanWait): a release asked for meanwhile comes once the wait is over. A card is made when its row first comes near the
 // view (or is asked for): a column of hundreds of tasks shows at once.
 //
 // Cards move by drag and drop: the dragged card's row leaves its column while the drag runs, the
@@ -49,20 +50,6 @@ class CustomTreeWidget : public QTreeWidget {
 public:
     explicit CustomTreeWidget(QWidget* parent = nullptr);
     ~CustomTreeWidget() override;
-
-    // Keeps a column through a wait of its own or of one of its cards (a drag, a drop, a card's
-    // request): a release asked for meanwhile (a rebuild, its Delete) comes once the wait is over,
-    // since the frames of that wait still use the column and its cards. A null column is fine.
-    class WaitScope {
-    public:
-        explicit WaitScope(CustomTreeWidget* column);
-        ~WaitScope();
-        WaitScope(const WaitScope&) = delete;
-        WaitScope& operator=(const WaitScope&) = delete;
-
-    private:
-        QPointer<CustomTreeWidget> column;
-    };
 
     void setColumn(const KanbanColumn& column) { record = column; }
     const KanbanColumn& column() const { return record; }
@@ -135,8 +122,8 @@ private:
     QPointer<QWidget> placeholderWidget;
     int rowHeightGuess = 0; // of a row whose card is not made yet: the first card's height
     bool rowHeightSettled = false; // the guess is the height of a card laid out
-    int waits = 0;
-    bool releaseAfterWait = false;
+    friend class KanbanWait;
+    WaitHold waitHold;
 };
 
 } // namespace brantel::collab

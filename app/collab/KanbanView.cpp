@@ -122,6 +122,12 @@ void KanbanView::setupToolbar(QHBoxLayout* toolbar) {
         toolbar->addWidget(made);
 }
 
+bool KanbanView::event(QEvent* event) {
+    if (waitHold.holdsBack(event))
+        return true;
+    return QWidget::event(event);
+}
+
 QString KanbanView::currentProjectName() const {
     return projectSelector->currentText();
 }
@@ -135,6 +141,7 @@ QList<CustomTreeWidget*> KanbanView::columnWidgets() const {
 }
 
 void KanbanView::loadProjects() {
+    const KanbanWait keep(this);
     const QPointer<KanbanView> self(this);
     const QList<KanbanProject> fetched = projects.fetchProjects();
     if (!self || projects.lastRequestFailed())
@@ -168,6 +175,7 @@ void KanbanView::onProjectChanged() {
     const KanbanProject project = *found;
     Vantorel::Log::info(toStr(QStringLiteral("Current Project: ") + project.name + QLatin1Char('\n')));
     projects.setCurrentProjectUuid(project.uuid);
+    const KanbanWait keep(this);
     const QPointer<KanbanView> self(this);
     for (const KanbanColumn& record : project.columns) {
         KanbanColumn column;
@@ -203,6 +211,7 @@ void KanbanView::onColumnAdded() {
         prompts().text(this, tr("Add Column"), tr("Column Name:"), QLineEdit::Normal, QString(), &ok);
     if (!ok || name.isEmpty())
         return;
+    const KanbanWait keep(this);
     const QPointer<KanbanView> self(this);
     KanbanManager manager;
     const KanbanColumnResult result = manager.createColumn(projectSelector->currentText(), name);
@@ -221,6 +230,7 @@ void KanbanView::addProject() {
         prompts().text(this, tr("Add Project"), tr("Enter new project name:"), QLineEdit::Normal, QString(), &ok);
     if (!ok || name.isEmpty())
         return;
+    const KanbanWait keep(this);
     const QPointer<KanbanView> self(this);
     ProjectClient client;
     const bool created = client.createProject(name, QString());
@@ -234,6 +244,7 @@ void KanbanView::addProject() {
 }
 
 void KanbanView::inviteUser() {
+    const KanbanWait keep(this);
     const QPointer<InviteDialog> dialog = new InviteDialog(this, currentProjectUuid());
     prompts().exec(dialog);
     delete dialog.data();
@@ -247,6 +258,7 @@ void KanbanView::showSettingsMenu() {
     QAction* pdf = menu.addAction(tr("Export to PDF"));
     QAction* latex = menu.addAction(tr("Export to LaTeX"));
     QAction* csv = menu.addAction(tr("Export to CSV"));
+    const KanbanWait keep(this);
     const QPointer<KanbanView> self(this);
     QAction* chosen = prompts().menu(&menu, settingsButton->mapToGlobal(QPoint(0, settingsButton->height())));
     if (!self || !chosen)
@@ -327,6 +339,7 @@ void KanbanView::exportPdf() {
     const QDateTime now = QDateTime::currentDateTime();
     const QString path = kanbanExportPath(board.projectName, now, "pdf");
     // Each column is queried again; a board that went while a query waited stops the export.
+    const KanbanWait keep(this);
     const QPointer<KanbanView> self(this);
     const KanbanColumnTasks tasksOf = [&self](const KanbanColumn& column) -> std::optional<QList<KanbanTask>> {
         KanbanManager manager;

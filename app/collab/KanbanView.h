@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QWidget>
 
+#include "KanbanWaits.h"
 #include "ProjectClient.h"
 
 class QComboBox;
@@ -20,7 +21,8 @@ struct KanbanBoardExport;
 // the board's actions (add a project, a column, invite a user, the project and team windows). The
 // data lives on the collaboration server; the board's ProjectClient fetches the projects once and
 // holds the shown project's uuid. Every request waits in a local event loop while the GUI goes
-// on, so each handler checks that the board is still there when its request returns.
+// on; through it the board is kept (KanbanWait), so that closing the board window, which frees
+// it, takes effect once the waits of the board, its columns and its cards are over.
 class KanbanView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,9 @@ public:
     void exportCsv();
     void exportLatex();
     void exportPdf();
+
+protected:
+    bool event(QEvent* event) override;
 
 private slots:
     void onColumnAdded();
@@ -60,6 +65,8 @@ private:
     QMap<QString, KanbanProject> projectMap;
     QHBoxLayout* columnsRow = nullptr;
     int rebuilds = 0; // onProjectChanged's count, so that an older rebuild knows it was overtaken
+    friend class KanbanWait;
+    WaitHold waitHold;
 };
 
 } // namespace brantel::collab

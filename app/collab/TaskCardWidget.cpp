@@ -270,6 +270,9 @@ void TaskCardWidget::startDrag() {
 
 void TaskCardWidget::showDetailsDialog() {
     setEditMode(false);
+    // Its Save sends the update from inside the dialog's own signal: the dialog, the card's child,
+    // must outlive that wait.
+    const KanbanWait keep(this);
     const QPointer<TaskDetailsDialog> dialog = new TaskDetailsDialog(this, true);
     dialog->setTask(record);
     connect(dialog, &TaskDetailsDialog::taskUpdated, this, &TaskCardWidget::applyDetails);
@@ -281,7 +284,7 @@ void TaskCardWidget::applyDetails(const QString& title, const QString& descripti
                                   const QString& status, const QDate& startDate, const QDate& dueDate) {
     const KanbanTask changed = kanbanTaskOfDetails(title, description, priority, status, startDate, dueDate);
     const QPointer<TaskCardWidget> self(this);
-    const CustomTreeWidget::WaitScope keep(column);
+    const KanbanWait keep(this);
     KanbanManager manager;
     if (!manager.updateTask(record.uuid, changed) || !self)
         return;
@@ -297,7 +300,7 @@ void TaskCardWidget::applySuggestion(const QString& newTitle, const QString& new
     changed.title = newTitle;
     changed.description = newDescription;
     const QPointer<TaskCardWidget> self(this);
-    const CustomTreeWidget::WaitScope keep(column);
+    const KanbanWait keep(this);
     KanbanManager manager;
     if (!manager.updateTask(record.uuid, changed) || !self)
         return;
@@ -315,6 +318,7 @@ void TaskCardWidget::showTexts(const QString& title, const QString& description)
 
 void TaskCardWidget::review() {
     // Without a parent, as its callers make it; released when it closes, which ends its request.
+    const KanbanWait keep(this);
     const QPointer<KanbanAIReviewDialog> dialog = new KanbanAIReviewDialog(record, nullptr);
     connect(dialog, &KanbanAIReviewDialog::aiReviewAccepted, this, &TaskCardWidget::applySuggestion);
     prompts().exec(dialog);
@@ -323,7 +327,7 @@ void TaskCardWidget::review() {
 
 void TaskCardWidget::archive() {
     const QPointer<TaskCardWidget> self(this);
-    const CustomTreeWidget::WaitScope keep(column);
+    const KanbanWait keep(this);
     KanbanManager manager;
     const bool ok = manager.archiveTask(record.uuid);
     if (!self)
@@ -338,7 +342,7 @@ void TaskCardWidget::archive() {
 
 void TaskCardWidget::remove() {
     const QPointer<TaskCardWidget> self(this);
-    const CustomTreeWidget::WaitScope keep(column);
+    const KanbanWait keep(this);
     KanbanManager manager;
     const bool ok = manager.deleteTask(record.uuid);
     if (self && ok)
@@ -362,6 +366,12 @@ void TaskCardWidget::dropRow() {
 
 void TaskCardWidget::chat() {
     prompts().information(this, tr("Action"), tr("Chat button clicked!"));
+}
+
+bool TaskCardWidget::event(QEvent* event) {
+    if (waitHold.holdsBack(event))
+        return true;
+    return QWidget::event(event);
 }
 
 void TaskCardWidget::enterEvent(QEnterEvent* event) {

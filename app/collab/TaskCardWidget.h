@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "KanbanRecords.h"
+#include "KanbanWaits.h"
 
 class QHBoxLayout;
 class QLineEdit;
@@ -41,8 +42,8 @@ private:
 // One task on a kanban column: its title and description, edited in place or through the details
 // dialog, and the buttons to review, archive and delete it. Every change goes to the server first;
 // the card shows it once the server has taken it (in-place edits excepted: the typed text stays).
-// Each request but the in-place edits' waits in a local event loop, so every handler returns at once
-// when the card went away meanwhile. An in-place edit is sent without waiting (it comes from the
+// Each request but the in-place edits' waits in a local event loop, through which the card, its
+// column and its board are kept (KanbanWait). An in-place edit is sent without waiting (it comes from the
 // field's own signal, which must not run events), its reply taken by a manager that goes with the
 // card; at most one is in flight: keystrokes during it fold into one follow-up with the latest texts.
 class TaskCardWidget : public QWidget {
@@ -77,6 +78,7 @@ public slots:
     void onDeleteClicked();
 
 protected:
+    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -115,6 +117,8 @@ private:
     KanbanManager* textUpdates = nullptr;
     bool updateInFlight = false;
     bool updatePending = false;
+    friend class KanbanWait;
+    WaitHold waitHold;
 };
 
 } // namespace brantel::collab

@@ -211,11 +211,10 @@ void advanceLoadingProgress(LoadingProgress& state)
 
 void clearStaticsOn(GLWidget* widget)
 {
-    QObject::connect(widget, &QObject::destroyed, [widget] {
-        // The QPointers clear themselves; the generations' screens die with the engine context.
-        if (!graphWidget || graphWidget == widget)
-            generations.clear();
-    });
+    // Only the graph widget is watched, and graphWidget is set only while empty: the widget going
+    // is the graph widget, and its generations' screens die with its engine context. graphWidget
+    // is not read here: it still points at the widget, already past its GLWidget part.
+    QObject::connect(widget, &QObject::destroyed, [] { generations.clear(); });
 }
 
 // Qt makes an OpenGL widget's context when a window first shows the widget; the main window

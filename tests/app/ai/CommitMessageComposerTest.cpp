@@ -20,6 +20,7 @@
 
 #include "AIProcessor.h"
 #include "AiTestSupport.h"
+#include "CommitPanelSwitch.h"
 #include "DiffChunks.h"
 #include "AppTestSupport.h"
 #include "DicVar.h"
@@ -471,5 +472,68 @@ TEST_F(CommitMessageComposerTest, DeletingThePanelDuringAChunkWaitEndsTheFallbac
     QTest::qWait(200);
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
+
+// A message asked for one repository's changes while its answer is held, and the panel meanwhile
+// shows another repository (the explorer switched) or goes: the late answer lands in no editor,
+// the fallback stops at once, and the panel can commit and ask again.
+struct HeldMessageRow {
+    const char* name;
+    bool chunked;      // held in the chunked fallback's first chunk, else the message's own reply
+    bool panelDeleted; // else the panel shows another repository
+};
+// Named by its row, so that the registered test names stay the same from run to run.
+void PrintTo(const HeldMessageRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HeldCommitMessage : public CommitMessageComposerTest, public ::testing::WithParamInterface<HeldMessageRow> {};
+
+TEST_P(HeldCommitMessage, TheLateAnswerLandsInNoEditor) {
+    const HeldMessageRow& row = GetParam();
+    setAi("split_commit_message_on_context_error", row.chunked ? "true" : "false");
+    HttpResponse held = json(200, chatReply(row.chunked ? "- changed a.c" : "fix: for the first repository"));
+    held.hold = true;
+    bool switched = false;
+    QTemporaryDir other;
+    fake.route("POST", "/v1/chat/completions", [&](const HttpRequest& request) {
+        const QJsonObject body = bodyOf(request);
+        const bool chunk = body.value("max_tokens").toInt() == 700;
+        if (row.chunked && !chunk) {
+            if (body.value("messages").toArray().first().toObject().value("content").toString().startsWith("You synthesize"))
+                return json(200, chatReply("fix: synthesized for the first repository"));
+            if (switched)
+                return json(200, chatReply("fix: for the second repository"));
+            return json(400, R"({"error":"context length exceeded"})");
+        }
+        if (switched)
+            return json(200, chatReply("fix: for the second repository"));
+        QTimer::singleShot(0, [&] {
+            brantel::test::leaveTheAskingRepository(panel, row.panelDeleted, other.path());
+            switched = true;
+            fake.release(0);
+        });
+        return held;
+    });
+    panel->requestCommitMessage("Llama Server");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switched; }, 10000));
+    QTest::qWait(300);
+    EXPECT_TRUE(prompts.shown.isEmpty()) << shownText().toStdString();
+    if (row.panelDeleted)
+        return;
+    EXPECT_EQ(editor->toPlainText(), "typed for the second repository");
+    auto* commit = panel->findChild<QToolButton*>(QStringLiteral("toolButtonCommit"));
+    ASSERT_NE(commit, nullptr);
+    EXPECT_TRUE(commit->isEnabled());
+    // The second repository's own request is answered.
+    editor->clear();
+    panel->requestCommitMessage("Llama Server");
+    EXPECT_TRUE(waitForEditor("fix: for the second repository")) << editor->toPlainText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, HeldCommitMessage,
+                         ::testing::Values(HeldMessageRow{"ReplyWhileAnotherRepositoryIsShown", false, false},
+                                           HeldMessageRow{"ReplyWhileThePanelGoes", false, true},
+                                           HeldMessageRow{"ChunkWhileAnotherRepositoryIsShown", true, false}),
+                         [](const ::testing::TestParamInfo<HeldMessageRow>& info) { return std::string(info.param.name); });
 
 } // namespace commit_message_composer_test

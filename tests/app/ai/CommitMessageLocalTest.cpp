@@ -6,9 +6,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include <atomic>
 
 #include "AIProcessor.h"
 #include "CommitMessageStyle.h"
+#include "CommitPanelSwitch.h"
 #include "CommitDialog.h"
 #include "DicVar.h"
 #include "LlamaModel.h"
@@ -114,6 +120,38 @@ TEST_F(CommitMessageLocalTest, TheCommitDialogDropsThePiecesOfAFailedTurn) {
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.getMessage(), "mine");
     EXPECT_EQ(dialog.errorLabel()->text(), brantel::ai::LlamaModel::turnFailedText());
+}
+
+// The local model's answer held while the panel shows another repository (the explorer switched)
+// or goes: the answer for the first repository lands in no editor.
+TEST_F(CommitMessageLocalTest, AnAnswerHeldByTheModelLandsInNoEditorOfAnotherRepository) {
+    setBackend("CPU");
+    useModel(brantel::tools::TinyGgufEnding::Always, 2048);
+    for (const bool panelDeleted : {false, true}) {
+        SCOPED_TRACE(panelDeleted ? "panel deleted" : "another repository shown");
+        std::atomic<bool> released{false};
+        brantel::ai::AIProcessor::setReplyFunction([&released](const brantel::ai::ModelRequest&) {
+            for (int round = 0; round < 2000 && !released; ++round)
+                QThread::msleep(5);
+            return brantel::ai::ModelAnswer{brantel::ai::ModelAnswer::Answered,
+                                            QStringLiteral("Fix the first repository")};
+        });
+        QTemporaryDir other;
+        bool switched = false;
+        QTimer::singleShot(0, [&] {
+            brantel::test::leaveTheAskingRepository(panel, panelDeleted, other.path());
+            switched = true;
+            released = true;
+        });
+        panel->requestCommitMessage("Local Llama");
+        brantel::ai::AIProcessor::setReplyFunction({});
+        ASSERT_TRUE(switched);
+        QTest::qWait(300);
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        if (!panelDeleted) {
+            EXPECT_EQ(editor->toPlainText(), "typed for the second repository");
+        }
+    }
 }
 
 } // namespace commit_message_local_test

@@ -1,6 +1,7 @@
 #include "CustomTreeWidget.h"
 #include "KanbanView.h"
 #include "TaskCardWidget.h"
+#include "TaskDetailsDialog.h"
 
 #include "AppTestSupport.h"
 #include "CollabServerFixture.h"
@@ -576,5 +577,285 @@ TEST_F(KanbanDragTest, HeldRepliesReachNothingThatWentWhileTheyWaited) {
     EXPECT_EQ(view->columnWidgets().size(), 2);
     EXPECT_EQ(titles(column(0)), QStringList({"a1", "b1", "b2"}));
 }
+
+// A drag start lets the waiting events run once when a card of its column leaves edit mode: the
+// dragged card, or the whole board, may go in them. The drag then starts nothing, and what went
+// is freed once the start is over.
+class DragStartGone : public KanbanDragTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DragStartGone, TheDragStartsNothing) {
+    const bool closeBoard = GetParam();
+    const QPointer<KanbanView> window = view.get();
+    if (closeBoard)
+        view.release();
+    TaskCardWidget* editing = window->columnWidgets().value(0)->cardAt(0);
+    editing->findChild<QPushButton*>("editButton")->click();
+    ASSERT_TRUE(editing->isInEditMode());
+    const QPointer<TaskCardWidget> dragged = window->columnWidgets().value(0)->cardAt(1);
+    ASSERT_FALSE(dragged.isNull());
+    ScriptedDrag drag;
+    drag.path = {{window->columnWidgets().value(1), QPoint(20, 20)}};
+    // Queued before the press: the drag start's own event round runs it.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            if (closeBoard) {
+                window->setAttribute(Qt::WA_DeleteOnClose);
+                window->close();
+            } else {
+                dragged->findChild<QPushButton*>("deleteButton")->click();
+            }
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        Qt::QueuedConnection);
+    pressHandle(dragged);
+    for (int round = 0; round < 20; ++round) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(drag.runs, 0);
+    EXPECT_TRUE(dragged.isNull());
+    EXPECT_TRUE(moves().isEmpty());
+    if (closeBoard) {
+        EXPECT_TRUE(window.isNull());
+    } else {
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(titles(column(0)), QStringList({"a1", "a3"}));
+        EXPECT_EQ(board.titles(todo), QStringList({"a1", "a3"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KanbanDrag, DragStartGone, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WhileTheBoardIsClosed" : "WhileTheCardIsDeleted");
+                         });
+
+// Each kanban request that waits, held by the server while the card, its column or the board goes
+// away: by the user's own roads (the card's Delete or Archive, the column's Delete or a switch of
+// project, the board window closed, which frees it). The late reply reaches nothing that went,
+// the request still takes effect on the server, and whatever went is freed once the waits are
+// over.
+enum class Road { Archive, Delete, Details, Create, Rename, DeleteColumn, AddColumn, Drop };
+enum class Gone { Card, Column, Board };
+struct HeldRow {
+    const char* name;
+    Road road;
+    Gone gone;
+};
+void PrintTo(const HeldRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HeldKanbanRequest : public KanbanDragTest, public ::testing::WithParamInterface<HeldRow> {
+protected:
+    // Of the board window, which a row may let free itself.
+    CustomTreeWidget* column(int index) const { return window->columnWidgets().value(index); }
+
+    static QByteArray heldPath(Road road) {
+        switch (road) {
+        case Road::Archive:
+            return "/api/tasks/archive";
+        case Road::Delete:
+            return "/api/tasks/delete";
+        case Road::Details:
+            return "/api/tasks/update";
+        case Road::Create:
+            return "/api/tasks/create";
+        case Road::Rename:
+            return "/api/kanban/columns/rename";
+        case Road::DeleteColumn:
+            return "/api/kanban/columns/delete";
+        case Road::AddColumn:
+            return "/api/kanban/columns/create";
+        case Road::Drop:
+            return "/api/tasks/move";
+        }
+        return {};
+    }
+
+    // What the user does to the road's card (To Do's second), its column (To Do) or the board
+    // while the request is held.
+    void takeAway(Gone gone, Road road) {
+        switch (gone) {
+        case Gone::Card:
+            // A card that the road took out of its column already (a drag) has no other way out.
+            if (road == Road::Delete)
+                column(0)->cardAt(1)->findChild<QPushButton*>("archiveButton")->click();
+            else
+                column(0)->cardAt(1)->findChild<QPushButton*>("deleteButton")->click();
+            break;
+        case Gone::Column:
+            // A column whose rename or Delete is held goes with a switch of project: its Delete
+            // would name it by the name the server no longer has.
+            if (road == Road::DeleteColumn || road == Road::Rename) {
+                window->findChild<QComboBox*>("projectSelector")->setCurrentIndex(1);
+            } else {
+                prompts.answer(QString("Delete"));
+                column(0)->findChild<QPushButton*>("menuButton")->click();
+            }
+            break;
+        case Gone::Board:
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->close();
+            break;
+        }
+        // As the waiting loop would go on to do.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void startRoad(Road road) {
+        switch (road) {
+        case Road::Archive:
+            column(0)->cardAt(1)->findChild<QPushButton*>("archiveButton")->click();
+            break;
+        case Road::Delete:
+            column(0)->cardAt(1)->findChild<QPushButton*>("deleteButton")->click();
+            break;
+        case Road::Details:
+            prompts.onExec = [](QDialog* dialog) {
+                auto* details = qobject_cast<brantel::collab::TaskDetailsDialog*>(dialog);
+                ASSERT_NE(details, nullptr);
+                details->setFields("a2 renamed", "about a2", "High", "Done", QDate(), QDate());
+                details->saveTask();
+            };
+            column(0)->cardAt(1)->findChild<QPushButton*>("detailsButton")->click();
+            break;
+        case Road::Create:
+            prompts.onExec = [](QDialog* dialog) {
+                auto* details = qobject_cast<brantel::collab::TaskDetailsDialog*>(dialog);
+                ASSERT_NE(details, nullptr);
+                details->setFields("a4", "", "Important", "Pending Review", QDate(), QDate());
+                details->saveTask();
+            };
+            column(0)->findChild<QPushButton*>("addTaskButton")->click();
+            break;
+        case Road::Rename:
+            prompts.answer(QString("Rename"));
+            prompts.answer(QString("Waiting"));
+            column(0)->findChild<QPushButton*>("menuButton")->click();
+            break;
+        case Road::DeleteColumn:
+            prompts.answer(QString("Delete"));
+            column(0)->findChild<QPushButton*>("menuButton")->click();
+            break;
+        case Road::AddColumn:
+            prompts.answer(QString("Later"));
+            window->findChild<QPushButton*>("addColumnButton")->click();
+            break;
+        case Road::Drop: {
+            drag.path = {{column(1), onRow(column(1), 0, true)}};
+            pressHandle(column(0)->cardAt(1));
+            break;
+        }
+        }
+    }
+
+    ScriptedDrag drag;
+    QPointer<KanbanView> window;
+};
+
+TEST_P(HeldKanbanRequest, TheLateReplyReachesNothingThatWentAndItsRequestStillTakesEffect) {
+    const HeldRow& row = GetParam();
+    window = view.get();
+    if (row.gone == Gone::Board)
+        view.release(); // the window frees itself when closed
+    const QString a2 = column(0)->taskAt(1)->uuid;
+    const QPointer<CustomTreeWidget> todoColumn = column(0);
+    const QPointer<TaskCardWidget> card = column(0)->cardAt(1);
+    board.holdNext(heldPath(row.road));
+    bool tookAway = false;
+    onceHeld(heldPath(row.road), [&] {
+        ASSERT_EQ(server.fake->heldCount(), 1);
+        takeAway(row.gone, row.road);
+        tookAway = true;
+        server.fake->release(0);
+    });
+    startRoad(row.road);
+    for (int round = 0; round < 4000 && !tookAway; ++round)
+        QTest::qWait(5);
+    ASSERT_TRUE(tookAway);
+    for (int round = 0; round < 100; ++round) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(5);
+    }
+
+    // What went is freed; the rest stands.
+    if (row.gone == Gone::Board) {
+        EXPECT_TRUE(window.isNull());
+    } else {
+        ASSERT_FALSE(window.isNull());
+        if (row.gone == Gone::Column || row.road == Road::DeleteColumn) {
+            EXPECT_TRUE(todoColumn.isNull());
+        }
+    }
+    if (row.gone == Gone::Card || row.road == Road::Archive || row.road == Road::Delete || row.road == Road::Drop) {
+        EXPECT_TRUE(card.isNull());
+    }
+    // Nothing failed, but the Archive of a card whose Delete the server took already: no other box.
+    for (const auto& shown : prompts.shown)
+        if (shown.kind == "message") {
+            EXPECT_TRUE(row.road == Road::Delete && row.gone == Gone::Card && shown.title == "Archive Task Failed")
+                << shown.title.toStdString();
+        }
+
+    // The server took the held request, and what came after it.
+    const bool columnDeleted = row.gone == Gone::Column && row.road != Road::Rename;
+    const KanbanBoardFake::Task* task = board.task(a2);
+    switch (row.road) {
+    case Road::Archive:
+    case Road::Details:
+        if (row.gone == Gone::Board) {
+            ASSERT_NE(task, nullptr);
+            EXPECT_TRUE(row.road == Road::Archive ? task->archived : task->title == "a2 renamed");
+        } else {
+            EXPECT_EQ(task, nullptr);
+        }
+        break;
+    case Road::Delete:
+        EXPECT_EQ(task, nullptr);
+        break;
+    case Road::Create:
+        EXPECT_EQ(board.column(todo) != nullptr, !columnDeleted);
+        if (!columnDeleted) {
+            EXPECT_TRUE(board.titles(todo).contains("a4"));
+        }
+        break;
+    case Road::Rename:
+        ASSERT_NE(board.column(todo), nullptr);
+        EXPECT_EQ(board.column(todo)->name, "Waiting");
+        break;
+    case Road::DeleteColumn:
+        EXPECT_EQ(board.column(todo), nullptr);
+        break;
+    case Road::AddColumn:
+        EXPECT_EQ(board.projects[0].columns.size(), 4);
+        break;
+    case Road::Drop:
+        EXPECT_EQ(board.titles(doing).value(0), "a2");
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kanban, HeldKanbanRequest,
+    ::testing::Values(HeldRow{"ArchiveWhileTheCardIsDeleted", Road::Archive, Gone::Card},
+                      HeldRow{"ArchiveWhileTheColumnIsDeleted", Road::Archive, Gone::Column},
+                      HeldRow{"ArchiveWhileTheBoardIsClosed", Road::Archive, Gone::Board},
+                      HeldRow{"DeleteWhileTheCardIsArchived", Road::Delete, Gone::Card},
+                      HeldRow{"DeleteWhileTheColumnIsDeleted", Road::Delete, Gone::Column},
+                      HeldRow{"DeleteWhileTheBoardIsClosed", Road::Delete, Gone::Board},
+                      HeldRow{"DetailsWhileTheCardIsDeleted", Road::Details, Gone::Card},
+                      HeldRow{"DetailsWhileTheColumnIsDeleted", Road::Details, Gone::Column},
+                      HeldRow{"DetailsWhileTheBoardIsClosed", Road::Details, Gone::Board},
+                      HeldRow{"CreateWhileTheColumnIsDeleted", Road::Create, Gone::Column},
+                      HeldRow{"CreateWhileTheBoardIsClosed", Road::Create, Gone::Board},
+                      HeldRow{"RenameWhileTheColumnIsDeleted", Road::Rename, Gone::Column},
+                      HeldRow{"RenameWhileTheBoardIsClosed", Road::Rename, Gone::Board},
+                      HeldRow{"ColumnDeleteWhileTheProjectIsSwitched", Road::DeleteColumn, Gone::Column},
+                      HeldRow{"ColumnDeleteWhileTheBoardIsClosed", Road::DeleteColumn, Gone::Board},
+                      HeldRow{"AddColumnWhileTheBoardIsClosed", Road::AddColumn, Gone::Board},
+                      HeldRow{"DropWhileTheSourceColumnIsDeleted", Road::Drop, Gone::Column},
+                      HeldRow{"DropWhileTheBoardIsClosed", Road::Drop, Gone::Board}),
+    [](const ::testing::TestParamInfo<HeldRow>& info) { return std::string(info.param.name); });
 
 } // namespace kanban_drag_test

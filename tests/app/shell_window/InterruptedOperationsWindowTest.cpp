@@ -19,10 +19,13 @@
 #include <QToolButton>
 
 #include "BlockingStep.h"
+#include "CommitDialog.h"
 #include "Corvane.h"
 #include "EntryWindow.h"
 #include "GitDaemon.h"
 #include "GitPullDialog.h"
+#include "GitTree.h"
+#include "GitWorkInProgress.h"
 #include "MainWindowForm.h"
 #include "ProcessEnd.h"
 #include "PushProgressWindow.h"
@@ -80,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        brantel::setProcessEndHook([](int) {});
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (qobject_cast<brantel::hosting::PushProgressWindow*>(widget))
                 delete widget;
@@ -124,7 +128,18 @@ protected:
         return shownPushWindow();
     }
 
+    // Records the process's end in place of ending it: its code, and whether gitRunning was set.
+    void recordProcessEnd(const bool& gitRunning)
+    {
+        brantel::setProcessEndHook([this, &gitRunning](int code) {
+            endedWith = code;
+            endedDuringGit = gitRunning;
+        });
+    }
+
     brantel::test::ScriptedPrompts prompts;
+    int endedWith = -1;
+    bool endedDuringGit = false;
     QTemporaryDir dir;
     QString bare = dir.filePath("origin.git");
     QString work = dir.filePath("work");
@@ -445,5 +460,150 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushEndsWithThePushWithoutWaiting
     EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
     brantel::setProcessEndHook([](int) {});
 }
+
+// The window closed while the commit button's worker commits (the close comes from the events
+// its wait serves): the window stays until the commit has finished, then the process ends.
+TEST_F(InterruptedOperationsWindow, ClosingTheWindowDuringACommitEndsTheProcessAfterIt)
+{
+    RepoBuilder(work).file("a.txt", "changed\n");
+    Vantorel::DicVar* credentials = brantel::credentialsDocument.getVar("Credentials");
+    credentials->get("name")->setValue("Grace Hopper");
+    credentials->get("email")->setValue("grace@example.com");
+    open();
+    const QString before = trimmedGit(work, {"rev-parse", "HEAD"});
+    bool commitRunning = false;
+    recordProcessEnd(commitRunning);
+    prompts.onExec = [](QDialog* dialog) {
+        if (auto* commit = qobject_cast<brantel::views::CommitDialog*>(dialog))
+            commit->setMessage("From the dialog");
+    };
+    prompts.answer(int(QDialog::Accepted));
+    bool closedDuringCommit = false;
+    bool stayedOpen = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!brantel::GitWorkInProgress::running().contains("commit"))
+            return;
+        poll.stop();
+        prompts.shown.clear();
+        entry.window->close();
+        closedDuringCommit = trimmedGit(work, {"rev-parse", "HEAD"}) == before;
+        stayedOpen = entry.window->isVisible();
+    });
+    poll.start();
+    commitRunning = true;
+    entry.window->form()->toolButtonCommit->click();
+    commitRunning = false;
+
+    EXPECT_TRUE(closedDuringCommit);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
+    EXPECT_FALSE(endedDuringGit);
+    EXPECT_EQ(trimmedGit(work, {"log", "-1", "--format=%s"}), "From the dialog");
+    brantel::setProcessEndHook([](int) {});
+}
+
+// While the origin holds a push, the window keeps answering: its close, the push window's close
+// and another root opened from the tree come in the push's wait. Each leaves the push whole and
+// touches nothing that went: the main window closes once the push has finished, the push
+// window asks first and goes once its push has ended, and a push during which another root
+// opens ends complete on the repository it began on.
+enum class DuringPush { CloseMainWindow, ClosePushWindow, OpenAnotherRoot };
+
+class HeldPush : public InterruptedOperationsWindow, public ::testing::WithParamInterface<DuringPush> {};
+
+TEST_P(HeldPush, WhatComesDuringThePushLeavesItWhole)
+{
+    const DuringPush during = GetParam();
+    const std::unique_ptr<brantel::test::BlockingStep> hook = commitAndHoldThePush("true");
+    const brantel::test::BlockingStep& receive = *hook;
+    RepoBuilder other(dir.filePath("other"));
+    other.file("c.txt", "3\n").commitAll("three");
+    serveOverGitProtocol();
+    open();
+    bool pushRunning = false;
+    recordProcessEnd(pushRunning);
+
+    QPointer<brantel::hosting::PushProgressWindow> pushWindow;
+    bool mainWindowShown = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!receive.started())
+            return;
+        poll.stop();
+        prompts.shown.clear();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<brantel::hosting::PushProgressWindow*>(widget))
+                pushWindow = found;
+        switch (during) {
+        case DuringPush::CloseMainWindow:
+            entry.window->close();
+            mainWindowShown = entry.window->isVisible();
+            break;
+        case DuringPush::ClosePushWindow:
+            prompts.answer(QMessageBox::Yes);
+            static_cast<QWidget*>(pushWindow.data())->close();
+            break;
+        case DuringPush::OpenAnotherRoot:
+            entry.runtime->tree()->openRootPath(other.path());
+            break;
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        receive.release();
+    });
+    poll.start();
+    pushRunning = true;
+    entry.window->form()->toolButtonPush->click();
+    pushRunning = false;
+    ASSERT_TRUE(receive.started());
+    for (int round = 0; round < 50; ++round) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(10);
+    }
+
+    switch (during) {
+    case DuringPush::CloseMainWindow:
+        EXPECT_TRUE(mainWindowShown);
+        ASSERT_FALSE(prompts.shown.isEmpty());
+        EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
+        EXPECT_FALSE(endedDuringGit);
+        break;
+    case DuringPush::ClosePushWindow:
+        ASSERT_FALSE(prompts.shown.isEmpty());
+        EXPECT_EQ(prompts.shown.first().title, "Cancel Push");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pushWindow.isNull(); }, 10000));
+        EXPECT_EQ(endedWith, -1);
+        break;
+    case DuringPush::OpenAnotherRoot:
+        ASSERT_FALSE(pushWindow.isNull());
+        EXPECT_EQ(pushWindow->statusText(), "Status: Push Complete") << pushWindow->logText().toStdString();
+        EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
+        break;
+    }
+    // The origin holds the whole push, or none of it.
+    const QString origin = trimmedGit(bare, {"rev-parse", "main"});
+    EXPECT_TRUE(origin == trimmedGit(work, {"rev-parse", "HEAD"}) || origin == trimmedGit(work, {"rev-parse", "HEAD~1"}));
+    brantel::setProcessEndHook([](int) {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, HeldPush,
+                         ::testing::Values(DuringPush::CloseMainWindow, DuringPush::ClosePushWindow,
+                                           DuringPush::OpenAnotherRoot),
+                         [](const ::testing::TestParamInfo<DuringPush>& info) {
+                             switch (info.param) {
+                             case DuringPush::CloseMainWindow:
+                                 return std::string("MainWindowClosed");
+                             case DuringPush::ClosePushWindow:
+                                 return std::string("PushWindowClosed");
+                             case DuringPush::OpenAnotherRoot:
+                                 return std::string("AnotherRootOpened");
+                             }
+                             return std::string();
+                         });
 
 } // namespace
