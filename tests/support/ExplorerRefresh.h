@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QApplication>
+#include <QList>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +45,25 @@ inline bool refreshesEnded(Corvane& explorer, int deadlineMs = 60000)
         [&] {
             return !explorer.isUpdateInProgress() && !explorer.isIndexRefreshRunning() &&
                    !explorer.isStatusRefreshRunning();
+        },
+        deadlineMs);
+}
+
+// The same for every explorer there is. Serving events while it waits can delete widgets: each
+// explorer is followed through a guard.
+inline bool everyRefreshEnded(int deadlineMs = 60000)
+{
+    QList<QPointer<Corvane>> explorers;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* explorer = qobject_cast<Corvane*>(widget))
+            explorers << explorer;
+    return QTest::qWaitFor(
+        [&] {
+            for (const QPointer<Corvane>& explorer : explorers)
+                if (explorer && (explorer->isUpdateInProgress() || explorer->isIndexRefreshRunning() ||
+                                 explorer->isStatusRefreshRunning()))
+                    return false;
+            return true;
         },
         deadlineMs);
 }

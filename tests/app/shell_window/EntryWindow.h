@@ -59,9 +59,7 @@ inline void settleRefresh()
         processGuiEvents();
         Vantorel::TimeUnit::sleep(10000);
     }
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* explorer = qobject_cast<Corvane*>(widget))
-            refreshesEnded(*explorer);
+    everyRefreshEnded();
 }
 
 } // namespace brantel::test
