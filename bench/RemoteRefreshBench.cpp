@@ -128,7 +128,10 @@ int main(int argc, char** argv)
     print("origin silent (drops every packet):", measure(explorer, silent, runs));
 
     // The Remotes listing connects anew (the failed connects are not kept) and waits for the
-    // spacing between connects first.
+    // spacing between connects first. What the last refresh left to paint is painted first.
+    QElapsedTimer settle;
+    settle.start();
+    waitFor([&] { return settle.elapsed() >= 500; });
     GuiGapProbe probe;
     probe.start();
     QElapsedTimer timer;
