@@ -1,13 +1,16 @@
 // Times the explorer's status refresh of a three-commit repository whose origin is contacted
 // at each refresh (automatic remote access on), five refreshes in a row in one process, against
 // `git status --porcelain=v2` of it in the same run, with the largest GUI-thread gap of each
-// refresh. Two origins: one that refuses the connection (127.0.0.1:9), where a refresh right
-// after a failed attempt must not wait for the spacing between connects, and a reachable bare
-// repository by path.
+// refresh. Three origins: one that refuses the connection (127.0.0.1:9), where a refresh right
+// after a failed attempt must not wait for the spacing between connects, a reachable bare
+// repository by path, and a silent one that drops every packet, whose connects last until the
+// connection manager gives up; for that one also the largest GUI-thread gap of the explorer's
+// Remotes listing (Corvane::lsremote) until its connect gives up.
 // Usage: brantel_remote_refresh_bench [RUNS]
 
 #include "BenchSupport.h"
 #include "Corvane.h"
+#include "DroppingPort.h"
 #include "GitSolution.h"
 #include "GLWidget.h"
 #include "RevisionGraph.h"
@@ -43,7 +46,11 @@ Refreshes measure(Corvane& explorer, const QString& repository, int runs)
         QElapsedTimer timer;
         timer.start();
         brantel::graph::startLoading(repository);
+        bool shown = false;
+        const QMetaObject::Connection end = QObject::connect(&explorer, &Corvane::statusFinished, [&] { shown = true; });
         explorer.status(true);
+        waitFor([&] { return shown; });
+        QObject::disconnect(end);
         brantel::graph::doneLoading();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         result.largestGapMs = std::max(result.largestGapMs, probe.stop());
@@ -92,9 +99,15 @@ int main(int argc, char** argv)
         git(work, {"remote", "set-url", "origin", origin});
         return work;
     };
+    brantel::test::DroppingPort dropping;
+    if (!dropping.start()) {
+        std::fprintf(stderr, "no silent port could be made\n");
+        return 1;
+    }
     const QString warming = repository("warming", folder.filePath("none.git"));
     const QString refusing = repository("refusing", QStringLiteral("http://127.0.0.1:9/x.git"));
     const QString reachable = repository("reachable", served);
+    const QString silent = repository("silent", QStringLiteral("http://127.0.0.1:%1/x.git").arg(dropping.port()));
 
     brantel::tree::installGitSolutionSidePanel();
     Corvane explorer(nullptr, false);
@@ -112,5 +125,22 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "five status refreshes in a row, one process (%d runs of git, median)\n", runs);
     print("origin refusing (127.0.0.1:9):", measure(explorer, refusing, runs));
     print("origin reachable (bare by path):", measure(explorer, reachable, runs));
+    print("origin silent (drops every packet):", measure(explorer, silent, runs));
+
+    // The Remotes listing connects anew (the failed connects are not kept) and waits for the
+    // spacing between connects first. What the last refresh left to paint is painted first.
+    QElapsedTimer settle;
+    settle.start();
+    waitFor([&] { return settle.elapsed() >= 500; });
+    GuiGapProbe probe;
+    probe.start();
+    QElapsedTimer timer;
+    timer.start();
+    explorer.lsremote();
+    waitFor([&] { return !explorer.isRemoteListingRunning(); });
+    const double listing = double(timer.nsecsElapsed()) / 1e6;
+    std::fprintf(stderr, "Remotes listing, origin silent:\n");
+    std::fprintf(stderr, "  %-42s %9.1f ms\n", "until its connect gave up", listing);
+    std::fprintf(stderr, "  %-42s %9.1f ms\n", "largest GUI-thread gap meanwhile", probe.stop());
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QSslError>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -500,6 +501,49 @@ void CommitInspectorWidget::setDiffText(const QString& diffText, const QString& 
     diff = filtered;
     analysisView->clear();
     diffView->setPlainText(diff);
+    diffShown();
+}
+
+CommitInspectorWidget::PreparedDiff CommitInspectorWidget::prepareDiff(const QString& diffText, const QString& path,
+                                                                       const QFont& font)
+{
+    PreparedDiff prepared;
+    prepared.filtered = filterArtifactSections(diffText, path);
+    prepared.document = std::make_unique<QTextDocument>();
+    prepared.document->setUndoRedoEnabled(false);
+    prepared.document->setDefaultFont(font);
+    prepared.document->setPlainText(prepared.filtered);
+    prepared.document->setUndoRedoEnabled(true);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        prepared.document->moveToThread(application->thread());
+    return prepared;
+}
+
+QFont CommitInspectorWidget::diffFont() const
+{
+    return diffView->font();
+}
+
+void CommitInspectorWidget::setPreparedDiff(PreparedDiff prepared, const QString& path)
+{
+    if (!prepared.document || prepared.filtered == diff)
+        return;
+    repositoryPath = path;
+    diff = std::move(prepared.filtered);
+    analysisView->clear();
+    QTextDocument* document = prepared.document.release();
+    document->setParent(this);
+    if (document->defaultFont() != diffView->font())
+        document->setDefaultFont(diffView->font());
+    const QPointer<QTextDocument> previous = preparedDocument;
+    diffView->setDocument(document);
+    preparedDocument = document;
+    delete previous.data();
+    diffShown();
+}
+
+void CommitInspectorWidget::diffShown()
+{
     if (isAutomaticAiEnabled() && hasValidDiff())
         autoTimer->start(inspectorIntervals.autoAiDelay);
     if (diff.isEmpty())

@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QLineEdit;
 class QMimeData;
@@ -96,6 +98,18 @@ public:
     void showAmendEditor();
     void showStashEditor(int index);
     void setDiffText(const QString& diffText, const QString& repositoryPath);
+    // A diff filtered and laid into a document on another thread: the view takes the text of a
+    // working tree's diff of thousands of files for a second of the GUI thread. Any thread; the
+    // document belongs to the application's thread, with the diff view's font (diffFont, read
+    // on the GUI thread).
+    struct PreparedDiff {
+        QString filtered;
+        std::unique_ptr<QTextDocument> document;
+    };
+    static PreparedDiff prepareDiff(const QString& diffText, const QString& repositoryPath, const QFont& font);
+    QFont diffFont() const;
+    // As setDiffText, the view showing the prepared document.
+    void setPreparedDiff(PreparedDiff prepared, const QString& repositoryPath);
     void setStagedFiles(const QStringList& files);
     void setAutomaticAiAllowed(bool allowed);
     // Unless the e-mail field is read-only: author and e-mail from credentials.json "Credentials".
@@ -210,6 +224,10 @@ private:
     QPushButton* analysisButton = nullptr;
     QTextEdit* analysisView = nullptr;
     QTextEdit* diffView = nullptr;
+    // After a new diff is in the view: the automatic AI run and the stored analysis.
+    void diffShown();
+    // The prepared document the diff view shows, if it shows one; the view does not own it.
+    QPointer<QTextDocument> preparedDocument;
     QLabel* securityStatusLabel = nullptr;
 
     QString fullCommitId;

@@ -8,6 +8,7 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "RepoPaths.h"
+#include "ParallelStatus.h"
 
 using Vantorel::Log;
 using Vantorel::Str;
@@ -149,7 +150,7 @@ bool unstageNewFile(const QString& repositoryPath, const QString& filePath, QStr
                         .arg(normalized, QString::fromUtf8(lastGitErrorMessage()));
         return false;
     }
-    if (git_index_write(index.get()) != 0) {
+    if (brantel::git::writeIndexInTurn(index.get()) != 0) {
         errorText = QStringLiteral("Failed to write repository index: %1").arg(QString::fromUtf8(lastGitErrorMessage()));
         return false;
     }

@@ -15,6 +15,7 @@
 #include "AtomicFile.h"
 #include "Libgit2Support.h"
 #include "RepoPaths.h"
+#include "ParallelStatus.h"
 
 namespace brantel::explorer {
 
@@ -159,7 +160,7 @@ bool stageArtifactRules(const QString& repositoryPath, QString* error)
         setError(error, QStringLiteral("Failed to stage %1: %2").arg(QLatin1String(rulesRelativePath), gitErrorText()));
         return false;
     }
-    if (git_index_write(index.get()) != 0) {
+    if (brantel::git::writeIndexInTurn(index.get()) != 0) {
         setError(error, QStringLiteral("Failed to write repository index: %1").arg(gitErrorText()));
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "ParallelStatus.h"
 
 namespace brantel::explorer {
 
@@ -76,7 +77,7 @@ bool commitWorker(git_repository* repo, const QStringList& stage, const QStringL
         git_index_remove_bypath(index.get(), bytes.constData());
         removed.insert(path);
     }
-    if (git_index_write(index.get()) != 0)
+    if (brantel::git::writeIndexInTurn(index.get()) != 0)
         return fail(result, QStringLiteral("Unable to write index after removing deleted files."));
 
     report("Staging selected files...");
@@ -92,7 +93,7 @@ bool commitWorker(git_repository* repo, const QStringList& stage, const QStringL
             return fail(result, QStringLiteral("Unable to stage %1%2").arg(path, suffix));
         }
     }
-    if (git_index_write(index.get()) != 0)
+    if (brantel::git::writeIndexInTurn(index.get()) != 0)
         return fail(result, QStringLiteral("Unable to write updated index."));
 
     report("Writing tree...");

@@ -153,6 +153,12 @@ Corvane::Corvane(QWidget* parent, bool registerWithServer)
 
 Corvane::~Corvane()
 {
+    // The refreshes' workers touch the explorer's rows and handles until they are joined; the
+    // status listing's worker touches only what it shares with its run.
+    stopIndexRefresh();
+    stopStatusRefresh();
+    if (updateInProgress)
+        doneLoading();
     if (diffThread && diffThread->joinable()) {
         diffCancel.store(true);
         diffThread->join();

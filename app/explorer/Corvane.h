@@ -9,10 +9,12 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ChatJobManager.h"
@@ -41,6 +43,7 @@ class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTextEdit;
+class QTimer;
 class QTreeWidgetItem;
 struct git_index;
 struct git_repository;
@@ -109,6 +112,10 @@ public:
     void showRevisionGUI();
     brantel::ai::CommitInspectorWidget* inspector() const;
     bool isUpdateInProgress() const;
+    bool isIndexRefreshRunning() const;
+    bool isStatusRefreshRunning() const;
+    // True while lsremote's listing of the remote runs on its worker.
+    bool isRemoteListingRunning() const;
     bool getRemoteMode() const;
 
     // remotes: the remote, clone folder and Skellan repository the explorer works against.
@@ -194,13 +201,15 @@ public:
     // what the rows were made from is handed over instead of freed, for the caller to free later.
     // trackedPaths: the index's paths, sorted by byte, each once, without submodules; with them
     // the modes that list every file read only the changed entries from the status and show the
-    // other tracked paths as current.
+    // other tracked paths as current. With changedRows, the rows get no line counts yet: the ones
+    // that can have some are listed there with their paths, for the counts that come later.
     QList<QTreeWidgetItem*> buildFileTreeItems(
         git_repository* repo, int mode, const QString& repositoryPath,
         const std::function<void(const brantel::git::StatusEntries&, brantel::explorer::FileInfoReader&)>& beforeRows =
             {},
-        std::shared_ptr<void>* workingData = nullptr, const std::vector<std::string>* trackedPaths = nullptr);
-    void showFileTreeItems(const QList<QTreeWidgetItem*>& items);
+        std::shared_ptr<void>* workingData = nullptr, const std::vector<std::string>* trackedPaths = nullptr,
+        std::vector<std::pair<QTreeWidgetItem*, QString>>* changedRows = nullptr);
+    void showFileTreeItems(const QList<QTreeWidgetItem*>& items, bool fitColumns = true);
     QStringList collectFilesByStatus(const QString& status);
     void collectFilesByStatusRecursive(QTreeWidgetItem* item, const QString& status, const QString& parentPath,
                                        QSet<QString>& paths);
@@ -308,6 +317,12 @@ signals:
     void repoClonedSignal(char* path);
     void signedTransaction();
     void diffProcessingFinished();
+    // The refreshes run on workers and end on the GUI thread with these: the full refresh once
+    // all it read is shown (not for a refused one), an index refresh once its rows and their line
+    // counts are in the tree, a status refresh once its graph and reference lists are in place.
+    void updateFinished();
+    void indexRefreshFinished();
+    void statusFinished();
 
 public slots:
     bool update();
@@ -470,12 +485,54 @@ private:
     // Shows the files of what is shown again: the working tree or the shown commit.
     void refreshShownFiles();
 
-    // index: hands the commit inspector the pending commit after an index refresh.
-    void handInspectorPendingCommit();
-    bool indexRefreshRunning = false;
+    // index: hands the commit inspector the pending commit after an index refresh, with the
+    // diff the refresh prepared for it.
+    struct IndexRun;
+    void handInspectorPendingCommit(IndexRun& run);
 
-    // cycle: the status refresh that update, the Status button and the graph run.
+    // A refresh asked for while one of its kind runs: it runs once more when that one ends,
+    // then calls what its callers asked for.
+    struct PendingRefresh {
+        bool wanted = false;
+        bool quiet = true;
+        Vantorel::Str branch;
+        std::vector<std::function<void()>> then;
+    };
+
+    // index: the running index refresh (null when none), its worker and the timer that follows
+    // it. The worker is joined before the next one starts and when the explorer goes.
+    std::shared_ptr<IndexRun> indexRun;
+    std::thread indexWorker;
+    QTimer* indexPoll = nullptr;
+    PendingRefresh pendingIndexRefresh;
+    // Counts every removal of rows from the file tree, so that rows shown by a refresh are known
+    // to be still there when their line counts arrive.
+    quint64 treeRowRemovals = 0;
+    bool treeRowsWatched = false;
+    // Starts an index refresh that calls then once it ended; false, without calling it, when it
+    // cannot start (no thread handle, no HEAD, an empty working folder).
+    bool refreshIndex(std::function<void()> then);
+    void followIndexRefresh();
+    void endIndexRefresh();
+    void stopIndexRefresh();
+
+    // cycle: the status refresh that update, the Status button and the graph run; then is called
+    // once it ended.
     void status(bool quiet, Vantorel::Str branch);
+    void runStatus(bool quiet, Vantorel::Str branch, std::function<void()> then);
+    struct StatusRun;
+    std::shared_ptr<StatusRun> statusRun;
+    QTimer* statusPoll = nullptr;
+    PendingRefresh pendingStatus;
+    void followStatusRefresh();
+    void endStatusRefresh();
+    void stopStatusRefresh();
+    // The full refresh after its index refresh, and its end.
+    void updateAfterIndex(std::chrono::steady_clock::time_point started);
+    bool updateAgain = false; // asked for while one ran
+    void endUpdate(std::chrono::steady_clock::time_point started);
+    // remotes: set while lsremote's listing runs on its worker; shared with that worker.
+    std::shared_ptr<std::atomic<bool>> remoteListingRunning = std::make_shared<std::atomic<bool>>(false);
 
     // stash: a failed stash save or pop, named in a box and the log.
     void stashFailed(const QString& reason);

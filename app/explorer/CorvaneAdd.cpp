@@ -28,6 +28,7 @@
 #include "QuickEditWidget.h"
 #include "TimeUnit.h"
 #include "StrText.h"
+#include "ParallelStatus.h"
 
 using brantel::toQString;
 using brantel::toStr;
@@ -48,7 +49,7 @@ QString fileNameOf(const Str& path) {
 // Writes the index after path was added to it; a failed write (index.lock held by another
 // git) means the file is not staged.
 bool writeIndex(git_index* index, const Str& path) {
-    if (git_index_write(index) == 0)
+    if (brantel::git::writeIndexInTurn(index) == 0)
         return true;
     Log::errorf("Could not write repository index for '%s': %s", path.c_str() ? path.c_str() : "",
                 brantel::git::lastGitErrorMessage());

@@ -27,6 +27,8 @@
 #include "SettingsStores.h"
 #include "SftpCloneEngine.h"
 #include "DetachedSshWorker.h"
+#include "SshLibrary.h"
+#include "ParallelStatus.h"
 
 using Vantorel::Log;
 using Vantorel::Str;
@@ -203,7 +205,7 @@ bool Corvane::finishResumedClone(const std::string& localPath)
     }
     brantel::git::IndexHandle index(rawIndex);
     git_index_read(rawIndex, 1);
-    git_index_write(rawIndex);
+    brantel::git::writeIndexInTurn(rawIndex);
 
     const QStringList branches = brantel::explorer::localBranchNames(clone.get());
     if (branches.isEmpty()) {

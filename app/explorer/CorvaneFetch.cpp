@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "CorvaneForm.h"
 #include "Log.h"
@@ -99,9 +100,25 @@ Str Corvane::remoteHead(Str, Str branch)
     return Str("");
 }
 
+bool Corvane::isRemoteListingRunning() const
+{
+    return remoteListingRunning->load();
+}
+
 void Corvane::lsremote()
 {
     const QByteArray path = QFile::encodeName(ui->lineEditPath->text());
     const Str branch = targetBranch();
-    brantel::remote::ls_remote_head(path.constData(), "origin", branch.c_str());
+    // The listing waits for the spacing between connects and then for the connect itself, which a
+    // silent remote holds until the connection manager gives up: it runs on a worker of its own,
+    // which touches only its copies and the flag it shares. Its effect is the connection it
+    // leaves in the cache and its log lines; one at a time is enough for that.
+    if (remoteListingRunning->exchange(true)) {
+        Log::info("lsremote: a listing of the remote is already running\n");
+        return;
+    }
+    std::thread([path, branch = std::string(branch.c_str() ? branch.c_str() : ""), running = remoteListingRunning] {
+        brantel::remote::ls_remote_head(path.constData(), "origin", branch.c_str());
+        running->store(false);
+    }).detach();
 }

@@ -1,5 +1,5 @@
-// The index refresh: the working-tree diff on a worker thread, then the file tree rebuilt from
-// libgit2's status list on the GUI thread.
+// The index refresh: the status list, the file tree's rows and the working-tree diff on a worker
+// thread; the GUI thread shows the rows, then their line counts, as they come.
 #include "Corvane.h"
 #include "ParallelStatus.h"
 #include "PersistentThreads.h"
@@ -10,16 +10,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QList>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QProgressBar>
-#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include <git2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,13 +36,14 @@
 #include "FileTreeItems.h"
 #include "Folder.h"
 #include "GitCommands.h"
-#include "GuiEvents.h"
 #include "IndexReuse.h"
 #include "Log.h"
 #include "RepoHandles.h"
 #include "RepoLoader.h"
 #include "CommitIdentity.h"
 #include "WorkerDone.h"
+#include "SettingsStores.h"
+#include "RepoPaths.h"
 
 using namespace brantel::explorer;
 
@@ -116,7 +121,69 @@ void releaseThreadRepository(git_repository*& repository) {
 
 } // namespace
 
+// One index refresh. The worker writes the rows before setting rowsDone and the line counts
+// and the diff text before setting linesDone (each flag stored last); the GUI thread reads each
+// part only after it saw its flag. The repository handle and the index are the worker's alone.
+struct Corvane::IndexRun {
+    git_repository* repository = nullptr;
+    bool freshHandle = false;
+    int mode = 0;
+    QString path;
+    QList<QTreeWidgetItem*> oldItems; // out of the tree, deleted on the worker
+
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> rowsDone{false};
+    std::atomic<bool> linesDone{false};
+    std::atomic<bool> ended{false};
+    QList<QTreeWidgetItem*> items;
+    int entryCount = 0;
+    // The rows that can have line counts, with their paths; then, once counted, their counts.
+    std::vector<std::pair<QTreeWidgetItem*, QString>> changedRows;
+    struct Counted {
+        QTreeWidgetItem* item;
+        int added;
+        int removed;
+    };
+    std::vector<Counted> counted;
+    std::map<QByteArray, std::pair<int, int>> lineCounts;
+    QByteArray diffText;
+    // The commit inspector's diff, prepared after the counts when it has an inspector: taken
+    // on the GUI thread once inspectorDiffDone is set, as its document belongs there.
+    bool forInspector = false;
+    QFont inspectorFont;
+    brantel::ai::CommitInspectorWidget::PreparedDiff inspectorDiff;
+    std::atomic<bool> inspectorDiffDone{false};
+
+    // The GUI thread's.
+    QPointer<brantel::RepoLoader> loader;
+    bool rowsShown = false;
+    bool stale = false; // the tree shows something else now: nothing more goes into it
+    quint64 removalsAtShow = 0;
+    int columnsFitted = 0;
+    size_t countsApplied = 0;
+    bool countsTaken = false;
+    bool columnsRefitted = false;
+    std::vector<std::function<void()>> then;
+};
+
+namespace {
+
+// Rows whose line counts are written in one turn of the event loop, and the columns fitted in
+// one (fitting measures a few thousand rows).
+constexpr size_t countedRowsPerTurn = 2000;
+
+} // namespace
+
+bool Corvane::isIndexRefreshRunning() const {
+    return indexRun != nullptr;
+}
+
 bool Corvane::updateIndex() {
+    return refreshIndex({});
+}
+
+bool Corvane::refreshIndex(std::function<void()> then) {
     if (isRemoteMode) {
         ui->treeWidget->clear();
         const struct {
@@ -138,15 +205,23 @@ bool Corvane::updateIndex() {
         }
         ui->treeWidget->addTopLevelItems(items);
         diff_remote(QString());
+        emit indexRefreshFinished();
+        if (then)
+            then();
         return true;
     }
 
-    // A nested refresh (from an event delivered while this one waits) would hand the worker's
-    // repository handle to a second worker and release it under the first.
-    if (indexRefreshRunning) {
-        Vantorel::Log::warningf("updateIndex: a refresh is already running\n");
-        return false;
+    // One refresh at a time: a second one would read the same handle. One asked for meanwhile
+    // (a new view mode, a staged file) runs when this one ends, so that the tree shows it.
+    if (indexRun) {
+        pendingIndexRefresh.wanted = true;
+        if (then)
+            pendingIndexRefresh.then.push_back(std::move(then));
+        return true;
     }
+    // The last run's worker has only its row data left to free, if anything.
+    if (indexWorker.joinable())
+        indexWorker.join();
 
     const bool freshHandle = threadRepository == nullptr;
     if (!openThreadRepo())
@@ -173,7 +248,13 @@ bool Corvane::updateIndex() {
             releaseThreadRepository(threadRepository);
             return false;
         }
-        brantel::processGuiEvents();
+    }
+
+    if (!treeRowsWatched) {
+        treeRowsWatched = true;
+        QAbstractItemModel* model = ui->treeWidget->model();
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++treeRowRemovals; });
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++treeRowRemovals; });
     }
 
     // The index is taken and read from disk on the worker: a large one takes longer than a
@@ -181,105 +262,120 @@ bool Corvane::updateIndex() {
     // kept (read again when the file changed), so only one left from before is read again
     // (forced).
     indexHandle = nullptr;
-    int entryCount = 0;
 
     ui->labelCommit->setText(QStringLiteral("0000"));
     ui->labelCommit->setToolTip(QStringLiteral("00000000"));
+    auto run = std::make_shared<IndexRun>();
     // The old rows leave the view at once and are deleted on the worker: 50,000 of them would
     // keep the GUI thread for longer than a frame.
     ui->treeWidget->selectionModel()->clear();
-    QList<QTreeWidgetItem*> oldItems = ui->treeWidget->invisibleRootItem()->takeChildren();
+    run->oldItems = ui->treeWidget->invisibleRootItem()->takeChildren();
     fileTreeState.setShownCommit("00000000");
     fileTreeState.workingTreeShown = true;
 
-    const int mode = fileTreeState.viewMode;
-    const QString repositoryPath = QString::fromUtf8(path.c_str());
-    QList<QTreeWidgetItem*> items;
+    run->repository = threadRepository;
+    threadRepository = nullptr; // the worker's from here on
+    run->freshHandle = freshHandle;
+    run->mode = fileTreeState.viewMode;
+    run->path = QString::fromUtf8(path.c_str());
+    if (commitInspector) {
+        run->forInspector = true;
+        run->inspectorFont = commitInspector->diffFont();
+    }
+    if (then)
+        run->then.push_back(std::move(then));
+    indexRun = run;
 
-    indexRefreshRunning = true;
-    std::atomic<float> progress{0.0f};
-    WorkerDone done;
-    std::atomic<bool> cancel{false};
-    // The worker owns the thread handle and the index until it sets `done`, and then only frees
-    // its row data; the GUI thread reads the state it writes only after that. The status list and
-    // the items come from the worker too (the same rows as a rebuild on the GUI thread):
-    // detached items touch no widget.
-    std::thread worker([this, &progress, &done, &cancel, &oldItems, &items, mode, &repositoryPath, &entryCount,
-                         freshHandle] {
+    // The rows come first, from the status list, and are shown at once; the line counts of the
+    // working-tree diff follow into the rows shown. Detached items touch no widget.
+    indexWorker = std::thread([this, run] {
+        const int mode = run->mode;
         const bool listsAllFiles = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
+        git_repository* repository = run->repository;
         // Every tracked path once, in the index's order; sorted by byte unless it ignores case.
         std::vector<std::string> trackedPaths;
         bool trackedSorted = false;
-        if (freshHandle)
-            brantel::git::IndexReuse::lendTo(threadRepository);
-        if (git_repository_index(&indexHandle, threadRepository) != 0 || !indexHandle) {
-            indexHandle = nullptr;
-        } else {
-            if (!freshHandle)
-                git_index_read(indexHandle, 1);
-            entryCount = static_cast<int>(git_index_entrycount(indexHandle));
+        if (run->freshHandle)
+            brantel::git::IndexReuse::lendTo(repository);
+        if (git_index* index = nullptr; git_repository_index(&index, repository) == 0 && index) {
+            if (!run->freshHandle)
+                git_index_read(index, 1);
+            run->entryCount = static_cast<int>(git_index_entrycount(index));
             if (listsAllFiles) {
-                trackedPaths.reserve(size_t(entryCount));
-                for (size_t i = 0; i < size_t(entryCount); ++i) {
-                    const git_index_entry* entry = git_index_get_byindex(indexHandle, i);
+                trackedPaths.reserve(size_t(run->entryCount));
+                for (size_t i = 0; i < size_t(run->entryCount); ++i) {
+                    const git_index_entry* entry = git_index_get_byindex(index, i);
                     // A conflict's stages share a path; the status leaves submodules out.
                     if (entry && (entry->mode & 0170000) != 0160000 &&
                         (trackedPaths.empty() || trackedPaths.back() != entry->path))
                         trackedPaths.emplace_back(entry->path);
                 }
-                trackedSorted = !(git_index_caps(indexHandle) & GIT_INDEX_CAPABILITY_IGNORE_CASE);
+                trackedSorted = !(git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE);
             }
             // The status list below takes the repository's index itself.
-            git_index_free(indexHandle);
-            indexHandle = nullptr;
+            git_index_free(index);
         }
         // With every file listed, each row's file times are one more pass over the working tree;
         // it runs beside the status list.
         FileInfoReader::FileStats stats;
         std::thread statter;
         if (!trackedPaths.empty())
-            statter = std::thread([&stats, &trackedPaths, &repositoryPath] {
-                stats = FileInfoReader(repositoryPath).statAhead(trackedPaths, brantel::git::usableCores() / 2);
+            statter = std::thread([&stats, &trackedPaths, &run] {
+                stats = FileInfoReader(run->path).statAhead(trackedPaths, brantel::git::usableCores() / 2);
             });
         // The old rows go beside the status list, which needs neither them nor their memory.
-        std::thread deleter([&oldItems] { qDeleteAll(oldItems); });
+        std::thread deleter([&run] {
+            qDeleteAll(run->oldItems);
+            run->oldItems.clear();
+        });
+        // The diff reads only the paths the status list names, on its handle and index, instead
+        // of a second pass over the whole working tree.
+        git_index* diffIndex = nullptr;
+        std::vector<std::string> diffPaths;
+        bool listed = false;
         std::shared_ptr<void> rowData;
-        // The rows need the diff's line counts. The status list names every path the diff can
-        // report, so the diff reads only those, on the status list's handle and index, instead of
-        // a second pass over the whole working tree.
-        items = buildFileTreeItems(
-            threadRepository, mode, repositoryPath,
-            [this, &progress, &cancel, &statter, &stats](const brantel::git::StatusEntries& entries,
-                                                          FileInfoReader& reader) {
-                git_index* index = nullptr;
-                if (git_repository_index(&index, threadRepository) != 0)
-                    index = nullptr; // no index means no diff; the rows still come from the status list
-                brantel::views::DiffWorkdirResult result;
-                if (entries.ok()) {
-                    const std::vector<std::string> paths = workingTreeDiffPaths(entries, index);
-                    result = brantel::views::diffWorkdirToText(threadRepository, index, &progress, &cancel, &paths);
-                } else {
-                    result = brantel::views::diffWorkdirToText(threadRepository, index, &progress, &cancel);
-                }
-                fileTreeState.lineCounts = std::move(result.lineCounts);
-                fileTreeState.diffText = std::move(result.diffText);
+        run->items = buildFileTreeItems(
+            repository, mode, run->path,
+            [&](const brantel::git::StatusEntries& entries, FileInfoReader& reader) {
+                if (git_repository_index(&diffIndex, repository) != 0)
+                    diffIndex = nullptr; // no index means no diff; the rows still come from the status list
+                listed = entries.ok();
+                if (listed)
+                    diffPaths = workingTreeDiffPaths(entries, diffIndex);
                 if (statter.joinable()) {
                     statter.join();
                     reader.useStats(std::move(stats));
                 }
             },
-            &rowData, trackedSorted ? &trackedPaths : nullptr);
+            &rowData, trackedSorted ? &trackedPaths : nullptr, &run->changedRows);
+        run->rowsDone.store(true);
+
+        brantel::views::DiffWorkdirResult result =
+            brantel::views::diffWorkdirToText(repository, diffIndex, &run->progress, &run->cancel,
+                                              listed ? &diffPaths : nullptr);
+        run->counted.reserve(run->changedRows.size());
+        for (const auto& [item, rowPath] : run->changedRows) {
+            const auto found = result.lineCounts.find(normalizeRelativePath(rowPath).toUtf8());
+            if (found != result.lineCounts.end())
+                run->counted.push_back({item, found->second.first, found->second.second});
+        }
+        run->lineCounts = std::move(result.lineCounts);
+        run->diffText = std::move(result.diffText);
         // The next refresh's handle takes the index over; freeing a handle with a large index
         // loaded would be work of its own.
-        brantel::git::IndexReuse::keepFrom(threadRepository);
-        git_repository* repository = threadRepository;
-        threadRepository = nullptr;
-        done.set();
-        // Freed while the GUI thread shows the rows (the texts they share with it are counted
-        // references), the status list before the handle it was read on.
+        brantel::git::IndexReuse::keepFrom(repository);
+        run->linesDone.store(true);
+        // The GUI thread writes the counts meanwhile; it reads diffText only after this.
+        if (run->forInspector && !run->cancel.load())
+            run->inspectorDiff = brantel::ai::CommitInspectorWidget::prepareDiff(QString::fromUtf8(run->diffText),
+                                                                                 run->path, run->inspectorFont);
+        run->inspectorDiffDone.store(true);
+        // Freed while the GUI thread shows the counts (the texts the rows share with it are
+        // counted references), the status list before the handle it was read on.
         rowData.reset();
         releaseThreadRepository(repository);
         deleter.join();
+        run->ended.store(true);
     });
 
     auto* loader = new brantel::RepoLoader(ui->treeWidget, 24, 20, false);
@@ -289,29 +385,135 @@ bool Corvane::updateIndex() {
     loader->startBusy();
     loader->show();
     loader->raise();
-    brantel::processGuiEvents();
-    while (!done.isSet()) {
-        brantel::processGuiEvents();
-        done.waitFor(std::chrono::milliseconds(10));
-        if (const int value = static_cast<int>(progress.load(std::memory_order_relaxed) * 10.0f); value > 0) {
-            if (loader->bar()->maximum() == 0)
-                loader->bar()->setRange(0, 1000);
-            loader->setProgress(value);
+    run->loader = loader;
+
+    if (!indexPoll) {
+        indexPoll = new QTimer(this);
+        indexPoll->setInterval(10);
+        connect(indexPoll, &QTimer::timeout, this, &Corvane::followIndexRefresh);
+    }
+    indexPoll->start();
+    return true;
+}
+
+// Each turn: the rows once they are made, a column fitted, the bar, a stretch of line counts.
+void Corvane::followIndexRefresh() {
+    const std::shared_ptr<IndexRun> run = indexRun;
+    if (!run) {
+        indexPoll->stop();
+        return;
+    }
+    QTreeWidget* tree = ui->treeWidget;
+    if (!run->rowsShown) {
+        if (!run->rowsDone.load())
+            return;
+        run->rowsShown = true;
+        // Another view took the tree meanwhile (a commit's files, another repository): it keeps
+        // it, and the diff has nothing left to show.
+        if (!fileTreeState.workingTreeShown || run->path != ui->lineEditPath->text()) {
+            run->stale = true;
+            run->cancel.store(true);
+            qDeleteAll(run->items);
+            run->items.clear();
+        } else {
+            showFileTreeItems(run->items, false);
+            run->removalsAtShow = treeRowRemovals;
+        }
+        return;
+    }
+    if (!run->stale && run->columnsFitted < tree->columnCount()) {
+        tree->resizeColumnToContents(run->columnsFitted++);
+        return;
+    }
+    if (const int value = static_cast<int>(run->progress.load(std::memory_order_relaxed) * 10.0f);
+        value > 0 && run->loader) {
+        if (run->loader->bar()->maximum() == 0)
+            run->loader->bar()->setRange(0, 1000);
+        run->loader->setProgress(value);
+    }
+    if (!run->linesDone.load())
+        return;
+    if (run->stale || treeRowRemovals != run->removalsAtShow || !fileTreeState.workingTreeShown) {
+        // Rows left the tree since it was shown: the counts may name freed rows.
+        run->stale = true;
+        run->cancel.store(true);
+        if (run->inspectorDiffDone.load())
+            endIndexRefresh();
+        return;
+    }
+    if (!run->countsTaken) {
+        run->countsTaken = true;
+        fileTreeState.lineCounts = std::move(run->lineCounts);
+    }
+    // Each change of a shown row tells the view, which looks the row up among all it shows and
+    // measures its place: tens of thousands of them would take seconds. The rows change
+    // silently instead and the view paints them anew once.
+    {
+        const QSignalBlocker silent(tree->model());
+        const size_t end = std::min(run->counted.size(), run->countsApplied + countedRowsPerTurn);
+        for (; run->countsApplied < end; ++run->countsApplied) {
+            const IndexRun::Counted& row = run->counted[run->countsApplied];
+            applyLineCounts(row.item, row.added, row.removed);
         }
     }
+    tree->viewport()->update();
+    if (run->countsApplied < run->counted.size())
+        return;
+    if (!run->columnsRefitted) {
+        run->columnsRefitted = true;
+        tree->resizeColumnToContents(7);
+        tree->resizeColumnToContents(8);
+        return;
+    }
+    if (!run->inspectorDiffDone.load())
+        return;
+    fileTreeState.diffText = std::move(run->diffText);
+    endIndexRefresh();
+}
+
+void Corvane::endIndexRefresh() {
+    indexPoll->stop();
+    const std::shared_ptr<IndexRun> run = std::move(indexRun);
+    indexRun.reset();
     // The diff dropped the reference behind this handle.
     indexHandle = nullptr;
-    loader->close();
-    delete loader;
+    if (run->loader) {
+        run->loader->close();
+        delete run->loader;
+    }
+    if (run->ended.load())
+        indexWorker.join();
+    if (!run->stale)
+        handInspectorPendingCommit(*run);
+    // The prepared document goes on this thread, whichever thread frees the run.
+    run->inspectorDiff = {};
+    std::printf("updateIndex: ecount = %d\n", run->entryCount);
+    emit indexRefreshFinished();
+    for (const std::function<void()>& then : run->then)
+        then();
+    if (pendingIndexRefresh.wanted && !indexRun) {
+        std::vector<std::function<void()>> waiting = std::move(pendingIndexRefresh.then);
+        pendingIndexRefresh = {};
+        auto all = [waiting] {
+            for (const std::function<void()>& then : waiting)
+                then();
+        };
+        if (!refreshIndex(all))
+            all();
+    }
+}
 
-    showFileTreeItems(items);
-    worker.join();
-    indexRefreshRunning = false;
-
-    handInspectorPendingCommit();
-
-    std::printf("updateIndex: ecount = %d\n", entryCount);
-    return true;
+void Corvane::stopIndexRefresh() {
+    if (indexRun) {
+        indexRun->cancel.store(true);
+        if (indexWorker.joinable())
+            indexWorker.join();
+        if (!indexRun->rowsShown)
+            qDeleteAll(indexRun->items);
+        indexRun.reset();
+    }
+    if (indexWorker.joinable())
+        indexWorker.join();
 }
 
 bool Corvane::updateIndexPost() {
@@ -323,7 +525,8 @@ bool Corvane::updateIndexPost() {
 QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     git_repository* repo, int mode, const QString& repositoryPath,
     const std::function<void(const brantel::git::StatusEntries&, FileInfoReader&)>& beforeRows,
-    std::shared_ptr<void>* workingData, const std::vector<std::string>* trackedPaths) {
+    std::shared_ptr<void>* workingData, const std::vector<std::string>* trackedPaths,
+    std::vector<std::pair<QTreeWidgetItem*, QString>>* changedRows) {
     QFont fixedFont(QStringLiteral("Consolas"));
     fixedFont.setStyleHint(QFont::Monospace);
 
@@ -348,6 +551,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
         QTreeWidgetItem* item = nullptr; // null: no row
         FileStatusWord status;
         unsigned int flags = 0; // the entry's; a tracked path without one is current
+        QString countedPath;    // a changed row's, when its line counts come later
     };
     // What the rows are made from: a few small allocations per entry, whose freeing is work of
     // its own that the caller may leave for later (workingData).
@@ -425,8 +629,12 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
             }
             fileInfo.applyRelative(item, row.status.path.data(), times);
             // Only a changed file has lines in the working-tree diff.
-            if (entry && entry->status != GIT_STATUS_CURRENT)
-                applyLineStatsToItem(item, fileTreeState, path);
+            if (entry && entry->status != GIT_STATUS_CURRENT) {
+                if (changedRows)
+                    row.countedPath = path;
+                else
+                    applyLineStatsToItem(item, fileTreeState, path);
+            }
             item->setText(6, row.status.word);
             item->setText(9, isArtifactPath(artifacts, path) ? artifactTag : QString());
             row.item = item;
@@ -447,10 +655,14 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     };
     std::vector<ChainFolder> chain;
     std::vector<QByteArrayView> parts, chainParts;
+    if (changedRows)
+        changedRows->clear();
     for (Row& row : rows) {
         QTreeWidgetItem* item = row.item;
         if (!item)
             continue;
+        if (changedRows && !row.countedPath.isEmpty())
+            changedRows->emplace_back(item, std::move(row.countedPath));
         QTreeWidgetItem* parent = nullptr;
         if (hierarchical) {
             pathParts(row.status.path, parts);
@@ -508,27 +720,20 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     return topLevel;
 }
 
-void Corvane::showFileTreeItems(const QList<QTreeWidgetItem*>& items) {
+void Corvane::showFileTreeItems(const QList<QTreeWidgetItem*>& items, bool fitColumns) {
     QTreeWidget* tree = ui->treeWidget;
     tree->addTopLevelItems(items);
     releaseThreadRepository(threadRepository);
 
     if (fileTreeState.viewMode == FileTreeState::DiffTree)
         tree->expandAll();
-    // Fitting a column measures a few thousand rows; with all files listed, all columns at once
-    // keep the GUI thread for longer than a frame, so events are served between two columns.
-    // A refresh started meanwhile is refused while the flag is set.
-    const bool wasRunning = indexRefreshRunning;
-    indexRefreshRunning = true;
-    for (int column = 0; column < tree->columnCount(); ++column) {
-        if (column > 0)
-            brantel::processGuiEvents();
-        tree->resizeColumnToContents(column);
-    }
-    indexRefreshRunning = wasRunning;
+    // Fitting a column measures a few thousand rows; the index refresh fits one a turn instead.
+    if (fitColumns)
+        for (int column = 0; column < tree->columnCount(); ++column)
+            tree->resizeColumnToContents(column);
 }
 
-void Corvane::handInspectorPendingCommit() {
+void Corvane::handInspectorPendingCommit(IndexRun& run) {
     if (!commitInspector)
         return;
     commitInspector->clear();
@@ -544,5 +749,8 @@ void Corvane::handInspectorPendingCommit() {
     commitInspector->repositoryPath = repositoryPath;
     commitInspector->showCommitEditor(true);
     syncCommitInspectorStagedAddedFiles();
-    commitInspector->setDiffText(QString::fromUtf8(fileTreeState.diffText), repositoryPath);
+    if (run.inspectorDiff.document && run.inspectorFont == commitInspector->diffFont() && run.path == repositoryPath)
+        commitInspector->setPreparedDiff(std::move(run.inspectorDiff), repositoryPath);
+    else
+        commitInspector->setDiffText(QString::fromUtf8(fileTreeState.diffText), repositoryPath);
 }

@@ -232,13 +232,15 @@ void Corvane::offerToFinishInterruptedClone(const QString& path)
                                      .arg(left.differing.join(QStringLiteral(", ")))));
 }
 
+// The full refresh runs its steps in order, each on its workers, and shows each result when it
+// is ready: the window answers input throughout. Two never run at once: one asked for while one
+// runs (a Refresh click, the refresh after a commit or a stash made meanwhile) follows it once it
+// ended, so that what it shows is never older than the last change; several such asks make one.
 bool Corvane::update()
 {
     if (updateInProgress) {
-        brantel::prompts().warning(this, QStringLiteral("Pending Action"),
-                                   QStringLiteral("A pending action is in progress in the currently opened repository.\n"
-                                                  "Please wait until it completes before proceeding."));
-        return false;
+        updateAgain = true;
+        return true;
     }
     const Clock::time_point total = Clock::now();
     const Str path = repoPath();
@@ -257,43 +259,69 @@ bool Corvane::update()
     }
     updateInProgress = true;
     startLaoading();
-    ui->treeWidget->clear();
 
+    // The index refresh empties the tree itself as it starts (its rows are deleted off this
+    // thread); one that cannot start leaves it to be emptied here.
+    const Clock::time_point step = Clock::now();
+    const auto afterIndex = [this, step, total] {
+        logElapsed("updateIndex() took ", step);
+        updateAfterIndex(total);
+    };
+    if (isRemoteMode) {
+        ui->treeWidget->clear();
+        refreshIndex(afterIndex);
+    } else if (!refreshIndex(afterIndex)) {
+        ui->treeWidget->clear();
+        afterIndex();
+    }
+    return true;
+}
+
+void Corvane::updateAfterIndex(Clock::time_point total)
+{
+    const Str path = repoPath();
     Clock::time_point step = Clock::now();
-    updateIndex();
-    logElapsed("updateIndex() took ", step);
-
-    step = Clock::now();
     if (isRemoteMode) {
         const Str branch = currentRepo.branch;
         remoteUrl(branch);
         updateRemotes(path, branch);
-        status(true, branch);
-        QByteArray name(currentRepo.repoName.c_str());
-        emit updateRepoSignal(name.data());
-        logElapsed("update Remotes() and status took ", step);
-    } else {
-        const Str branch = targetBranch();
-        remoteUrl(branch);
-        logElapsed("remoteUrl() took ", step);
-        step = Clock::now();
-        updateRemotes(path, branch);
-        logElapsed("updateRemotes() took ", step);
-        step = Clock::now();
-        status(true, branch);
+        runStatus(true, branch, [this, step, total] {
+            QByteArray name(currentRepo.repoName.c_str());
+            emit updateRepoSignal(name.data());
+            logElapsed("update Remotes() and status took ", step);
+            endUpdate(total);
+        });
+        return;
+    }
+    const Str branch = targetBranch();
+    remoteUrl(branch);
+    logElapsed("remoteUrl() took ", step);
+    step = Clock::now();
+    updateRemotes(path, branch);
+    logElapsed("updateRemotes() took ", step);
+    step = Clock::now();
+    runStatus(true, branch, [this, step, total, path] {
         logElapsed("status() took ", step);
         QByteArray signalPath(path.c_str());
         emit updateRepoSignal(signalPath.data());
-        step = Clock::now();
+        const Clock::time_point refs = Clock::now();
         if (sidePanel.updateRefs)
             sidePanel.updateRefs();
-        logElapsed("solution->updateRefs() took ", step);
-    }
+        logElapsed("solution->updateRefs() took ", refs);
+        endUpdate(total);
+    });
+}
 
+void Corvane::endUpdate(Clock::time_point total)
+{
     doneLoading();
     updateInProgress = false;
     logElapsed("Total update() took ", total);
-    return true;
+    emit updateFinished();
+    if (updateAgain && !updateInProgress) {
+        updateAgain = false;
+        update();
+    }
 }
 
 Str& Corvane::getLog()

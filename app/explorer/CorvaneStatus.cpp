@@ -4,12 +4,15 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
 
 #include <git2.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -18,7 +21,6 @@
 #include "CorvaneForm.h"
 #include "Folder.h"
 #include "GitCommands.h"
-#include "GuiEvents.h"
 #include "HistoryWalk.h"
 #include "Libgit2Support.h"
 #include "LoadingScreen.h"
@@ -32,7 +34,6 @@
 #include "SettingsStores.h"
 #include "Themes.h"
 #include "UrlText.h"
-#include "WorkerDone.h"
 #include "RefreshTiming.h"
 
 using brantel::explorer::elapsedMs;
@@ -40,6 +41,43 @@ using brantel::explorer::logElapsed;
 
 using Vantorel::Log;
 using Vantorel::Str;
+
+namespace brantel::explorer {
+
+// The status summary runs on a worker; its progress reaches the GUI thread through these.
+struct StatusSummaryProgress {
+    std::atomic<int> total{0};
+    std::atomic<int> done{-1};
+};
+
+// What a status refresh's worker shares with the GUI thread: it writes the summary's results
+// before setting summarized and the listing's before setting listed (each stored last); the
+// GUI thread reads each part only after it saw its flag. Shared, so that it outlives either
+// side: the worker touches nothing else but handles of its own.
+struct StatusListing {
+    Str path;
+    QString preferredRemote;
+    bool automaticRemoteAccess = true;
+
+    StatusSummaryProgress progress;
+    std::atomic<bool> summarized{false};
+    std::atomic<bool> listed{false};
+    Str statusText;
+    int32_t deleted = 0, modified = 0, added = 0, renamed = 0;
+    int conflictCount = -1; // -1: the index has no conflicts
+
+    bool opened = false;
+    QString remote; // the listed remote: one the repository has, or ""
+    bool remoteListed = false;
+    int failure = 0;
+    Vantorel::List<Vantorel::StrPair> remoteReferences;
+    Vantorel::List<Vantorel::StrPair> localReferences;
+};
+
+} // namespace brantel::explorer
+
+using brantel::explorer::StatusListing;
+using brantel::explorer::StatusSummaryProgress;
 
 namespace {
 
@@ -51,32 +89,24 @@ void reportLoadingStep(const QString& text, bool repaint)
     if (!screen)
         return;
     screen->updateStep(2, Str(text.toUtf8().constData()), false);
-    if (repaint) {
+    if (repaint)
         if (QWidget* widget = brantel::graph::revisionGraphWidget())
             widget->update();
-        brantel::processGuiEvents();
-    }
 }
-
-// The status summary runs on a worker; its progress reaches the GUI thread through these.
-struct SummaryProgress {
-    std::atomic<int> total{0};
-    std::atomic<int> done{-1};
-};
 
 // Only every 1000th entry reaches the screen, so that large working trees stay fast.
 void statusSummaryProgress(int done, int total, void* context)
 {
     if (total == 0 || done % 1000 != 0)
         return;
-    auto* progress = static_cast<SummaryProgress*>(context);
+    auto* progress = static_cast<StatusSummaryProgress*>(context);
     progress->total.store(total);
     progress->done.store(done);
 }
 
 // On the GUI thread: the newest step the worker reached, when it is not on the screen yet;
 // painted at once while the worker runs, else with the screen's next frame.
-void showSummaryProgress(const SummaryProgress& progress, int& shown, bool repaint)
+void showSummaryProgress(const StatusSummaryProgress& progress, int& shown, bool repaint)
 {
     const int done = progress.done.load();
     if (done < 0 || done == shown)
@@ -87,17 +117,58 @@ void showSummaryProgress(const SummaryProgress& progress, int& shown, bool repai
                       repaint);
 }
 
-// What the status refresh's worker shares with the GUI thread. The GUI thread reads the code
-// and the explorer's reference lists only after it saw done set.
-struct RefListing {
-    brantel::explorer::WorkerDone done;
-    int failure = 0;
-    bool automaticRemoteAccess = true;
-    Str remoteName;
-    Str path;
-};
+void summarizeAndList(StatusListing& listing)
+{
+    const char* argv[] = {"Corvane", "--git-dir", listing.path.c_str()};
+    int32_t untracked = 0, changed = 0, stagedModified = 0, stagedDeleted = 0;
+    // The conflicts come from the index the status list loaded.
+    listing.statusText = brantel::explorer::runStatusSummary(
+        3, argv, true, &untracked, &changed, &listing.deleted, &listing.modified, &listing.added, &listing.renamed,
+        nullptr, statusSummaryProgress, &listing.progress, &stagedModified, &stagedDeleted, &listing.conflictCount,
+        true);
+    // Changes waiting in the index (as a killed commit leaves them) are uncommitted too.
+    listing.modified += stagedModified;
+    listing.deleted += stagedDeleted;
+    listing.summarized.store(true);
+
+    brantel::git::RepositoryHandle repository(brantel::explorer::openRepository(listing.path));
+    listing.opened = repository != nullptr;
+    if (repository) {
+        // Only a remote the repository has is listed: an empty or stale name would only report
+        // a failure, and a repository without remotes has nothing to list. Nobody is asked for
+        // credentials here: a prompt would outlast the connect that the cache gives up on.
+        listing.remote = brantel::remote::listedRemoteOf(repository.get(), listing.preferredRemote);
+        listing.remoteListed = listing.automaticRemoteAccess && !listing.remote.isEmpty();
+        listing.failure = listing.remoteListed
+                              ? brantel::remote::fetch_remote_refs(repository.get(),
+                                                                   listing.remote.toUtf8().constData(),
+                                                                   listing.remoteReferences, false)
+                              : -1;
+        brantel::remote::fetch_local_refs(repository.get(), listing.path.c_str(), listing.localReferences);
+    }
+    listing.listed.store(true);
+}
 
 } // namespace
+
+// One status refresh on the GUI thread's side.
+struct Corvane::StatusRun {
+    std::shared_ptr<StatusListing> listing;
+    bool quiet = true;
+    Str branch;
+    Clock::time_point started;
+    Clock::time_point listingSince;
+    bool summaryTaken = false;
+    int shownProgress = -1;
+    std::string summary;
+    QPointer<brantel::RepoLoader> loader;
+    std::vector<std::function<void()>> then;
+};
+
+bool Corvane::isStatusRefreshRunning() const
+{
+    return statusRun != nullptr;
+}
 
 void Corvane::status()
 {
@@ -111,130 +182,152 @@ void Corvane::status(bool quiet)
 
 void Corvane::status(bool quiet, Str branch)
 {
+    runStatus(quiet, branch, {});
+}
+
+void Corvane::runStatus(bool quiet, Str branch, std::function<void()> then)
+{
     const Str path = repoPath();
     Log::debug("Corvane::status Begin\n");
 
-    if (isRemoteMode) {
-        brantel::graph::SkellanBinding binding;
-        binding.serverName = currentRepo.serverName;
-        brantel::graph::revisionGUI(nullptr, nullptr, currentRepo.branch, localReferences, remoteReferences, true,
-                                    currentRepo.serverUrl, currentRepo.localPath, false, &binding);
+    if (isRemoteMode || !Vantorel::fileExists(path)) {
+        if (isRemoteMode) {
+            brantel::graph::SkellanBinding binding;
+            binding.serverName = currentRepo.serverName;
+            brantel::graph::revisionGUI(nullptr, nullptr, currentRepo.branch, localReferences, remoteReferences, true,
+                                        currentRepo.serverUrl, currentRepo.localPath, false, &binding);
+        } else {
+            brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, Str(""),
+                                        Str(""), remoteUnavailable, nullptr);
+        }
         brantel::graph::setCurrentExplorer(this);
         Log::debug("Corvane::status return\n");
-        return;
-    }
-    if (!Vantorel::fileExists(path)) {
-        brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, Str(""),
-                                    Str(""), remoteUnavailable, nullptr);
-        brantel::graph::setCurrentExplorer(this);
-        Log::debug("Corvane::status return\n");
+        emit statusFinished();
+        if (then)
+            then();
         return;
     }
 
-    Clock::time_point step = Clock::now();
-    int32_t untracked = 0, changed = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
-    int32_t stagedModified = 0, stagedDeleted = 0;
-    const char* argv[] = {"Corvane", "--git-dir", path.c_str()};
-    // On a worker, so that a large working tree does not hold the GUI thread; the loop below
-    // shows its progress and keeps painting, as the wait for the reference listing does.
-    Str statusText;
-    int conflictCount = -1; // -1: the index has no conflicts
-    {
-        SummaryProgress progress;
-        brantel::explorer::WorkerDone summarized;
-        std::thread worker([&] {
-            // The conflicts come from the index the status list loaded.
-            statusText = brantel::explorer::runStatusSummary(3, argv, true, &untracked, &changed, &deleted, &modified,
-                                                             &added, &renamed, nullptr, statusSummaryProgress,
-                                                             &progress, &stagedModified, &stagedDeleted,
-                                                             &conflictCount, true);
-            // Changes waiting in the index (as a killed commit leaves them) are uncommitted too.
-            modified += stagedModified;
-            deleted += stagedDeleted;
-            summarized.set();
-        });
-        int shown = -1;
-        while (!summarized.isSet()) {
-            showSummaryProgress(progress, shown, true);
-            brantel::processGuiEvents();
-            if (summarized.waitFor(std::chrono::milliseconds(10)))
-                break;
+    // One at a time: both would write the reference lists. One asked for meanwhile runs when
+    // this one ends, with a status window when any of its callers asked for one.
+    if (statusRun) {
+        pendingStatus.quiet = (pendingStatus.wanted ? pendingStatus.quiet : true) && quiet;
+        pendingStatus.wanted = true;
+        pendingStatus.branch = branch;
+        if (then)
+            pendingStatus.then.push_back(std::move(then));
+        return;
+    }
+
+    auto listing = std::make_shared<StatusListing>();
+    listing->path = path;
+    listing->preferredRemote = QString::fromUtf8(targetRemote.c_str() ? targetRemote.c_str() : "");
+    listing->automaticRemoteAccess = automaticRemoteAccess;
+    auto run = std::make_shared<StatusRun>();
+    run->listing = listing;
+    run->quiet = quiet;
+    run->branch = branch;
+    run->started = Clock::now();
+    if (then)
+        run->then.push_back(std::move(then));
+    statusRun = run;
+    // Detached: a silent remote keeps the listing for the connection manager's time-out, which
+    // nobody should wait for; the record is shared, so either side may go first.
+    std::thread([listing] { summarizeAndList(*listing); }).detach();
+
+    if (!statusPoll) {
+        statusPoll = new QTimer(this);
+        statusPoll->setInterval(10);
+        connect(statusPoll, &QTimer::timeout, this, &Corvane::followStatusRefresh);
+    }
+    statusPoll->start();
+}
+
+// Each turn: the summary's progress, then the listing's busy bar, then the graph.
+void Corvane::followStatusRefresh()
+{
+    const std::shared_ptr<StatusRun> run = statusRun;
+    if (!run) {
+        statusPoll->stop();
+        return;
+    }
+    StatusListing& listing = *run->listing;
+    if (!run->summaryTaken) {
+        if (!listing.summarized.load()) {
+            showSummaryProgress(listing.progress, run->shownProgress, true);
+            return;
         }
-        worker.join();
+        run->summaryTaken = true;
         // The list is complete: a frame of its last step would only stand until the graph
         // replaces the screen.
-        showSummaryProgress(progress, shown, false);
-    }
-    logElapsed("gitStatus() took ", step);
+        showSummaryProgress(listing.progress, run->shownProgress, false);
+        logElapsed("gitStatus() took ", run->started);
 
-    std::string summary;
-    bool conflicts = false;
-    if (conflictCount >= 0) {
-        summary = QString::asprintf("Unmerged path, %d confict(s)", conflictCount).toStdString();
-        conflicts = true;
+        std::string& summary = run->summary;
+        bool conflicts = false;
+        if (listing.conflictCount >= 0) {
+            summary = QString::asprintf("Unmerged path, %d confict(s)", listing.conflictCount).toStdString();
+            conflicts = true;
+        }
+        if (listing.deleted != 0 || listing.modified != 0 || listing.added != 0) {
+            if (conflicts)
+                summary += ", ";
+            summary += brantel::explorer::uncommittedText(listing.modified, listing.deleted, listing.added,
+                                                          listing.renamed);
+            std::printf("summary = %s\n", summary.c_str());
+        }
+        run->listingSince = Clock::now();
     }
-    if (deleted != 0 || modified != 0 || added != 0) {
-        if (conflicts)
-            summary += ", ";
-        summary += brantel::explorer::uncommittedText(modified, deleted, added, renamed);
-        std::printf("summary = %s\n", summary.c_str());
-    }
-
-    if (!openRepo()) {
-        brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, targetRemote,
-                                    Str(""), true, nullptr);
-    } else {
-        // Only a remote the repository has is listed: an empty or stale name would only report a
-        // failure, and a repository without remotes has nothing to list.
-        const QString chosenRemote = brantel::remote::listedRemoteOf(
-            repository, QString::fromUtf8(targetRemote.c_str() ? targetRemote.c_str() : ""));
-        const Str listedRemote(chosenRemote.toUtf8().constData());
-        auto listing = std::make_shared<RefListing>();
-        listing->automaticRemoteAccess = automaticRemoteAccess && !chosenRemote.isEmpty();
-        listing->remoteName = listedRemote;
-        listing->path = path;
-        git_repository* handle = repository;
-        // Detached, as the refresh wants, but the record is shared so that it outlives either
-        // side; the GUI thread leaves the handle alone until done is set. Nobody is asked for
-        // credentials here: a prompt would outlast the connect that the cache gives up on.
-        std::thread([listing, handle, this] {
-            listing->failure = listing->automaticRemoteAccess
-                                   ? brantel::remote::fetch_remote_refs(handle, listing->remoteName.c_str(),
-                                                                        remoteReferences, false)
-                                   : -1;
-            brantel::remote::fetch_local_refs(handle, listing->path.c_str(), localReferences);
-            listing->done.set();
-        }).detach();
-
-        // The busy bar only for a listing that outlasts one turn of its loop: local references
-        // come in a few milliseconds, and showing and closing a window over the graph costs
-        // two compositions of it.
-        if (!listing->done.waitFor(std::chrono::milliseconds(20))) {
+    if (!listing.listed.load()) {
+        // The busy bar only for a listing that outlasts a turn or two: local references come in
+        // a few milliseconds, and showing and closing a window over the graph costs two
+        // compositions of it.
+        if (!run->loader && Clock::now() - run->listingSince >= std::chrono::milliseconds(20)) {
             auto* loader = new brantel::RepoLoader(brantel::graph::revisionGraphWidget(), 100, 25, true);
             loader->setWindowModality(Qt::WindowModal);
             loader->show();
             loader->raise();
-            brantel::processGuiEvents();
             loader->startBusy();
-            while (!listing->done.isSet()) {
-                loader->tick();
-                brantel::processGuiEvents();
-                if (listing->done.waitFor(std::chrono::milliseconds(20)))
-                    break;
-            }
-            loader->close();
-            delete loader;
+            run->loader = loader;
         }
+        if (run->loader)
+            run->loader->tick();
+        return;
+    }
+    endStatusRefresh();
+}
 
-        remoteUnavailable = listing->failure != 0 && !chosenRemote.isEmpty();
+void Corvane::endStatusRefresh()
+{
+    statusPoll->stop();
+    const std::shared_ptr<StatusRun> run = std::move(statusRun);
+    statusRun.reset();
+    if (run->loader) {
+        run->loader->close();
+        delete run->loader;
+    }
+    StatusListing& listing = *run->listing;
+    const Str path = listing.path;
+    const Str listedRemote(listing.remote.toUtf8().constData());
+    Str statusText = listing.statusText;
+
+    if (!listing.opened || !openRepo()) {
+        brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, targetRemote,
+                                    Str(""), true, nullptr);
+    } else {
+        // The remote list stays as it was when nothing was listed.
+        if (listing.remoteListed)
+            remoteReferences = std::move(listing.remoteReferences);
+        localReferences = std::move(listing.localReferences);
+        remoteUnavailable = listing.failure != 0 && !listing.remote.isEmpty();
         if (remoteUnavailable) {
-            const std::string remote = brantel::withoutUrlUserInfo(chosenRemote.toStdString());
+            const std::string remote = brantel::withoutUrlUserInfo(listing.remote.toStdString());
             Log::warningf("Remote '%s' references are unavailable for '%s'; rendering local graph only.\n",
                           remote.c_str(), path.c_str());
         }
 
-        brantel::graph::revisionGUI(repository, summary.c_str(), branch, localReferences, remoteReferences, false,
-                                    listedRemote, Str(""), remoteUnavailable, nullptr);
+        brantel::graph::revisionGUI(repository, run->summary.c_str(), run->branch, localReferences, remoteReferences,
+                                    false, listedRemote, Str(""), remoteUnavailable, nullptr);
         brantel::graph::setCurrentExplorer(this);
         statusText += brantel::explorer::repositoryStateName(repository);
 
@@ -255,7 +348,7 @@ void Corvane::status(bool quiet, Str branch)
             clientManager->stopPolling();
         }
 
-        step = Clock::now();
+        const Clock::time_point step = Clock::now();
         QJsonArray channelList;
         if (commitJobs) {
             for (auto it = commits.rbegin(); it != commits.rend(); ++it) {
@@ -278,16 +371,34 @@ void Corvane::status(bool quiet, Str branch)
     }
 
     brantel::graph::setCurrentExplorer(this);
-    if (quiet) {
+    if (run->quiet) {
         Log::debug("Corvane::status return\n");
-        return;
+    } else {
+        auto* window = new QPlainTextEdit;
+        window->setLineWrapMode(QPlainTextEdit::NoWrap);
+        window->setPlainText(QString::fromUtf8(statusText.c_str()));
+        window->setWindowTitle(QStringLiteral("Git Status"));
+        window->resize(800, 600);
+        brantel::resizeForDpi(window, 96.0f);
+        window->show();
+        Log::debug("Corvane::status End\n");
     }
-    auto* window = new QPlainTextEdit;
-    window->setLineWrapMode(QPlainTextEdit::NoWrap);
-    window->setPlainText(QString::fromUtf8(statusText.c_str()));
-    window->setWindowTitle(QStringLiteral("Git Status"));
-    window->resize(800, 600);
-    brantel::resizeForDpi(window, 96.0f);
-    window->show();
-    Log::debug("Corvane::status End\n");
+    emit statusFinished();
+    for (const std::function<void()>& then : run->then)
+        then();
+    if (pendingStatus.wanted && !statusRun) {
+        PendingRefresh pending = std::move(pendingStatus);
+        pendingStatus = {};
+        runStatus(pending.quiet, pending.branch, [waiting = std::move(pending.then)] {
+            for (const std::function<void()>& then : waiting)
+                then();
+        });
+    }
+}
+
+void Corvane::stopStatusRefresh()
+{
+    if (statusRun && statusRun->loader)
+        delete statusRun->loader;
+    statusRun.reset();
 }

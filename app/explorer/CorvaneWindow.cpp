@@ -37,7 +37,11 @@ void Corvane::setConsole(brantel::console::ConsoleDialog* console)
 
 void Corvane::showRevisionGUI()
 {
-    // The status step ends in revisionGUI, which also makes the graph widget the first time.
+    // The status step ends in revisionGUI on the GUI thread once its worker is done; the graph
+    // widget is made now, so that a window can place it at once.
+    if (!brantel::graph::revisionGraphWidget())
+        brantel::graph::revisionGUI(nullptr, nullptr, Vantorel::Str(""), localReferences, remoteReferences, false,
+                                    Vantorel::Str(""), Vantorel::Str(""), remoteUnavailable, nullptr);
     status(true, targetBranch());
 }
 

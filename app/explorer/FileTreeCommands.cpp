@@ -8,6 +8,7 @@
 #include <git2.h>
 
 #include "Libgit2Support.h"
+#include "ParallelStatus.h"
 
 namespace brantel::explorer {
 
@@ -58,7 +59,7 @@ bool removeFromIndex(git_index* index, const QString& relative, bool folder, QSt
 }
 
 bool writeIndex(git_index* index, QString& errorText) {
-    if (git_index_write(index) != 0) {
+    if (brantel::git::writeIndexInTurn(index) != 0) {
         errorText = QStringLiteral("Failed to write repository index: %1").arg(gitMessage());
         return false;
     }

@@ -153,10 +153,11 @@ void applyLineStatsToItem(QTreeWidgetItem* item, const FileTreeState& state, con
     if (!item || path.isEmpty())
         return;
     const auto found = state.lineCounts.find(normalizeRelativePath(path).toUtf8());
-    if (found == state.lineCounts.end())
-        return;
-    const int added = found->second.first;
-    const int removed = found->second.second;
+    if (found != state.lineCounts.end())
+        applyLineCounts(item, found->second.first, found->second.second);
+}
+
+void applyLineCounts(QTreeWidgetItem* item, int added, int removed) {
     if (added > 0) {
         item->setText(7, QStringLiteral("+%1").arg(added));
         item->setForeground(7, QBrush(QColor(80, 220, 110)));

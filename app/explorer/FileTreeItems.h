@@ -48,6 +48,8 @@ QString fileStatusFlagsWord(unsigned int flags, const FileTreeState& state, cons
 
 // Columns 7 and 8: the line counts of the last working-tree diff for the path.
 void applyLineStatsToItem(QTreeWidgetItem* item, const FileTreeState& state, const QString& path);
+// The same from a path's two counts.
+void applyLineCounts(QTreeWidgetItem* item, int added, int removed);
 // Columns 1 to 3 from the file on disk, when it exists and is no folder.
 void applyFileInfoToItem(QTreeWidgetItem* item, const QString& repositoryPath, const QString& relativePath);
 QString formatFileTime(const QDateTime& time);

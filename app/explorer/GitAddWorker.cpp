@@ -4,6 +4,7 @@
 
 #include "Libgit2Support.h"
 #include "StrText.h"
+#include "ParallelStatus.h"
 
 
 namespace brantel::explorer {
@@ -31,7 +32,7 @@ void GitAddWorker::processFiles() {
                 emit progressMessage(QStringLiteral("Adding folder: %1").arg(path));
             } else if (git_index_add_bypath(index, name.c_str()) != 0) {
                 emit progressMessage(QStringLiteral("Error adding file: %1").arg(path));
-            } else if (git_index_write(index) != 0) {
+            } else if (brantel::git::writeIndexInTurn(index) != 0) {
                 // Written at once, so that an interrupted add keeps what was staged before. A
                 // failed write (another git holding index.lock) fails every later one as well,
                 // and a later write that succeeds would stage this file unreported: stop here.

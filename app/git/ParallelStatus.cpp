@@ -522,8 +522,23 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
     return result;
 }
 
+std::mutex& indexWriteLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+int writeIndexInTurn(git_index* index)
+{
+    const std::lock_guard hold(indexWriteLock());
+    return git_index_write(index);
+}
+
 bool refreshRacilyCleanIndex(git_repository* repo)
 {
+    const std::unique_lock hold(indexWriteLock(), std::try_to_lock);
+    if (!hold.owns_lock())
+        return false;
     git_index* raw = nullptr;
     if (!repo || git_repository_is_bare(repo) || git_repository_index(&raw, repo) != 0) {
         git_error_clear();

@@ -3,6 +3,7 @@
 #include <git2.h>
 
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 namespace brantel::git {
@@ -63,10 +64,18 @@ private:
     bool succeeded = false;
 };
 
+// Held by this process's writes of an index (writeIndexInTurn): the racily clean write-back of a
+// refresh on a worker then neither holds index.lock while a write of the user's (a stage, a
+// commit) takes it, nor writes an index older than one written meanwhile.
+std::mutex& indexWriteLock();
+// git_index_write under indexWriteLock, waiting for a write-back in progress.
+int writeIndexInTurn(git_index* index);
+
 // Writes the repository's index back when it is racily clean, as git does after a status:
 // libgit2's write rechecks the racy entries and stamps the file later than all of them.
-// Nothing happens when the index is not racy, when another process holds index.lock, or when
-// the file on disk is no longer the one the index was read from. True when it was written.
+// Nothing happens when the index is not racy, when another process holds index.lock or another
+// write of this one indexWriteLock, or when the file on disk is no longer the one the index was
+// read from. True when it was written.
 bool refreshRacilyCleanIndex(git_repository* repo);
 
 // The path libgit2 sorts a status list by: the working side's new path, else the index side's.

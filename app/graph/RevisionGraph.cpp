@@ -203,9 +203,9 @@ void advanceLoadingProgress(LoadingProgress& state)
     tick.format("Updating Index... %d", tickCounter);
     screen.updateStep(3, tick, false);
     screen.update();
+    // Painted with the next frame: pumping events here would hold the window's input back.
     if (graphWidget)
         graphWidget->update();
-    brantel::processGuiEvents();
     ++tickCounter;
 }
 

@@ -397,9 +397,11 @@ void GitTree::slotClicked(QTreeWidgetItem* item, int column) {
                 path.c_str() ? path.c_str() : "");
     Log::debugf("click Your data is : %s -> path:%s\n", cell.c_str() ? cell.c_str() : "",
                 path.c_str() ? path.c_str() : "");
-    if (!explorerPointer || explorerPointer->isUpdateInProgress())
+    if (!explorerPointer)
         return;
     if (remoteMode) {
+        if (explorerPointer->isUpdateInProgress())
+            return;
         for (const brantel::explorer::SkellanRepo& repo : std::as_const(serverRepositories)) {
             if (repo.localPath == path) {
                 setExplorerRemoteMode(*explorerPointer, true);
@@ -421,6 +423,8 @@ void GitTree::slotClicked(QTreeWidgetItem* item, int column) {
         Log::warningf("Not a local folder, not opened: %s\n", path.c_str());
         return;
     }
+    // The window takes clicks while a refresh runs: the explorer's update then follows that one
+    // and shows the repository chosen here.
     explorerPointer->clear();
     setExplorerTargetRemote(*explorerPointer, toStr(item->text(ColumnRemote)));
     explorerPointer->setLocalPath(path);

@@ -11,14 +11,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -218,6 +222,49 @@ TEST_F(CommitInspectorTest, ChatButtonLabelsPasteStashAndCopies)
     panel.showCommitEditor(false);
     QTest::mouseClick(child<QPushButton>(panel, "pushButtonCopySha"), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), "abcdef0123");
+}
+
+// A diff prepared on another thread shows as setDiffText shows it: filtered of artifacts, in the
+// view, copied; the next one replaces it and its document goes.
+TEST_F(CommitInspectorTest, ADiffPreparedOnAnotherThreadIsShownAsAGivenOne)
+{
+    QDir().mkpath(repository.path() + "/.brantel");
+    QFile rules(repository.path() + "/.brantel/artifact-rules.json");
+    ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
+    rules.write(R"({"artifactPaths":["build/"]})");
+    rules.close();
+    const QString kept = "diff --git a/a.c b/a.c\n@@ -1 +1 @@\n-a\n+b";
+    const QString given = kept + "\ndiff --git a/build/out.o b/build/out.o\nBinary files differ\n";
+
+    CommitInspectorWidget panel;
+    panel.show();
+    auto* diffView = child<QTextEdit>(panel, "textEditDiff");
+    ASSERT_TRUE(diffView);
+    const auto prepareOnAThread = [&](const QString& text) {
+        CommitInspectorWidget::PreparedDiff prepared;
+        std::thread([&] { prepared = CommitInspectorWidget::prepareDiff(text, repository.path(), panel.diffFont()); })
+            .join();
+        return prepared;
+    };
+
+    CommitInspectorWidget::PreparedDiff first = prepareOnAThread(given);
+    ASSERT_TRUE(first.document);
+    EXPECT_EQ(first.document->thread(), panel.thread());
+    const QPointer<QTextDocument> firstDocument = first.document.get();
+    panel.setPreparedDiff(std::move(first), repository.path());
+    EXPECT_EQ(diffView->document(), firstDocument.data());
+    const QString shown = diffView->toPlainText();
+    EXPECT_TRUE(shown.startsWith(kept)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("diff --git a/build/out.o")) << shown.toStdString();
+    EXPECT_TRUE(panel.hasValidDiff());
+    QTest::mouseClick(child<QPushButton>(panel, "pushButtonCopyDiff"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), shown);
+
+    panel.setPreparedDiff(prepareOnAThread("diff --git a/c.c b/c.c\n+c\n"), repository.path());
+    EXPECT_EQ(diffView->toPlainText(), "diff --git a/c.c b/c.c\n+c\n");
+    EXPECT_TRUE(firstDocument.isNull());
+    panel.setDiffText(given, repository.path());
+    EXPECT_EQ(diffView->toPlainText(), shown);
 }
 
 TEST_F(CommitInspectorTest, FormErrorsGoThroughThePromptsAndTheIdentityIsWrittenBackOnce)

@@ -10,6 +10,7 @@
 
 #include "AmendOperations.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
@@ -161,6 +162,7 @@ TEST_F(AmendTest, UndoKeepsTheUndoneChangesStagedAndRefusesTheRootCommit)
 
     LogCapture undone;
     explorer->undoCommit();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
     EXPECT_THAT(undone.info, Contains(HasSubstr("Total update() took ")));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "Undo Commit");
@@ -174,6 +176,7 @@ TEST_F(AmendTest, UndoKeepsTheUndoneChangesStagedAndRefusesTheRootCommit)
     DebugCapture debug;
     LogCapture refused;
     explorer->undoCommit();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
     EXPECT_THAT(refused.info, Not(Contains(HasSubstr("Total update() took "))));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].icon, QMessageBox::Warning);
@@ -192,6 +195,7 @@ TEST_F(AmendTest, ResetHardRestoresHeadButKeepsUntrackedFiles)
     LogCapture capture;
     prompts.answer(QMessageBox::Yes);
     explorer->resetHard();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "Reset");
     EXPECT_EQ(repo->head(), head);
@@ -208,6 +212,7 @@ TEST_F(AmendTest, ResetHardWithoutCommitsOrInRemoteModeChangesNothing)
     {
         LogCapture capture;
         explorer->resetHard();
+        ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
         EXPECT_THAT(capture.warning, Contains(HasSubstr("from repository head")));
         EXPECT_THAT(capture.info, Not(Contains(HasSubstr("Total update() took "))));
         EXPECT_EQ(porcelain(), "A  a.txt");

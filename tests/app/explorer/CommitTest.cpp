@@ -31,6 +31,7 @@
 #include "CommitInspectorWidget.h"
 #include "CommitWorker.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "DiffHeaders.h"
 #include "GitTestSupport.h"
@@ -183,7 +184,7 @@ TEST_F(CommitTest, TypedMessageOutlivesARefreshOfTheSameRepository)
     const auto showRepository = [&](const QString& path) {
         explorer->clear();
         explorer->setLocalPath(brantel::explorer::test::str(path));
-        ASSERT_TRUE(explorer->updateIndex());
+        ASSERT_TRUE(brantel::test::indexRefreshed(*explorer));
     };
 
     showRepository(repo->path());

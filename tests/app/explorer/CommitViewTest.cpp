@@ -14,6 +14,7 @@
 
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "FileTreeState.h"
 #include "GitTestSupport.h"
@@ -56,6 +57,8 @@ protected:
     void chooseMode(int mode) {
         explorer.ui->comboBoxFileViewMode->setCurrentIndex(mode);
         ASSERT_EQ(explorer.fileTreeState.viewMode, mode);
+        // The working tree's files are read again on the explorer's worker.
+        ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
     }
     bool show(const QString& id) { return explorer.displayChangedFilesForCommit(id.toLatin1().constData()); }
 

@@ -21,6 +21,7 @@
 #include "AppTestSupport.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
+#include "ExplorerRefresh.h"
 #include "GitTestSupport.h"
 #include "GLWidget.h"
 #include "GUIGraph.h"
@@ -59,8 +60,9 @@ brantel::graph::GUIGraph* builtGraph()
 void statusIntoGraph(Corvane& explorer)
 {
     explorer.showRevisionGUI();
+    ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
     explorer.startLaoading();
-    explorer.status(true);
+    ASSERT_TRUE(brantel::test::statusShown(explorer));
 }
 
 // The pending row's text: the working-tree summary, unless the repository is in a merge.
@@ -369,7 +371,7 @@ TEST_F(CorvaneCycleTest, RefreshListsRemoteOnlyBranchOrMarksRemoteUnavailable)
 
     {
         LogCapture log;
-        explorer.status(true);
+        ASSERT_TRUE(brantel::test::statusShown(explorer));
         EXPECT_FALSE(explorer.remoteUnavailable);
         EXPECT_FALSE(anyContains(log.warning, "references are unavailable"));
         bool remoteOnly = false;
@@ -387,7 +389,7 @@ TEST_F(CorvaneCycleTest, RefreshListsRemoteOnlyBranchOrMarksRemoteUnavailable)
     {
         explorer.automaticRemoteAccess = false;
         LogCapture log;
-        explorer.status(true);
+        ASSERT_TRUE(brantel::test::statusShown(explorer));
         EXPECT_TRUE(explorer.remoteUnavailable);
         statusIntoGraph(explorer);
         ASSERT_NE(builtGraph(), nullptr);
@@ -399,7 +401,7 @@ TEST_F(CorvaneCycleTest, RefreshListsRemoteOnlyBranchOrMarksRemoteUnavailable)
         // A remote given as a URL reaches the log without its user-info.
         explorer.targetRemote = "https://someone:s3cret@127.0.0.1:9/x.git";
         LogCapture log;
-        explorer.status(true);
+        ASSERT_TRUE(brantel::test::statusShown(explorer));
         EXPECT_TRUE(anyContains(log.warning, "Remote 'https://127.0.0.1:9/x.git' references are unavailable"));
         EXPECT_FALSE(anyContains(log.warning, "s3cret"));
     }
@@ -412,7 +414,7 @@ TEST_F(CorvaneCycleTest, StatusWindowEndsWithTheMergeState)
     Corvane explorer(nullptr, false);
     usePath(explorer, repo.path());
     explorer.automaticRemoteAccess = false;
-    explorer.status(false);
+    ASSERT_TRUE(brantel::test::statusShown(explorer, false));
 
     QPlainTextEdit* window = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -424,7 +426,10 @@ TEST_F(CorvaneCycleTest, StatusWindowEndsWithTheMergeState)
     delete window;
 }
 
-TEST_F(CorvaneCycleTest, UpdateIsRefusedWhileARefreshRuns)
+// Two refreshes never run at once: those asked for while one runs (here from a timer, as a
+// click or the refresh after a commit would) make one more that follows it, and what it shows
+// includes the change made meanwhile.
+TEST_F(CorvaneCycleTest, UpdatesAskedForWhileARefreshRunsMakeOneThatFollowsIt)
 {
     RepoBuilder repo(folder("busy"));
     commitBase(repo);
@@ -433,32 +438,40 @@ TEST_F(CorvaneCycleTest, UpdateIsRefusedWhileARefreshRuns)
     explorer.automaticRemoteAccess = false;
     brantel::test::ScriptedPrompts prompts;
 
-    // The refresh pumps timers while it waits for its worker; this one arrives then.
-    int nestedCalls = 0;
-    bool nestedResult = true;
-    bool busyDuringNested = false;
+    int askedCalls = 0;
+    bool askedResults = true;
+    bool busyWhenAsked = true;
     QTimer::singleShot(0, &explorer, [&] {
-        ++nestedCalls;
-        busyDuringNested = explorer.isUpdateInProgress();
-        nestedResult = explorer.update();
+        repo.file("edit.txt", "one\ntwo\n");
+        for (int i = 0; i < 2; ++i) {
+            ++askedCalls;
+            busyWhenAsked = busyWhenAsked && explorer.isUpdateInProgress();
+            askedResults = askedResults && explorer.update();
+        }
     });
-    EXPECT_TRUE(explorer.update());
+    LogCapture log;
+    EXPECT_TRUE(brantel::test::updated(explorer));
 
-    EXPECT_EQ(nestedCalls, 1);
-    EXPECT_TRUE(busyDuringNested);
-    EXPECT_FALSE(nestedResult);
-    ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].title, "Pending Action");
-    EXPECT_EQ(prompts.shown[0].text, "A pending action is in progress in the currently opened repository.\n"
-                                     "Please wait until it completes before proceeding.");
+    EXPECT_EQ(askedCalls, 2);
+    EXPECT_TRUE(busyWhenAsked);
+    EXPECT_TRUE(askedResults);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    int refreshes = 0;
+    for (const std::string& line : log.info)
+        refreshes += line.rfind("Total update() took ", 0) == 0;
+    EXPECT_EQ(refreshes, 2);
     EXPECT_FALSE(explorer.isUpdateInProgress());
     EXPECT_EQ(explorer.repoDepth, 0);
+    const auto rows = brantel::explorer::test::itemsByPath(explorer.ui->treeWidget);
+    ASSERT_TRUE(rows.count("edit.txt"));
+    EXPECT_EQ(rows.at("edit.txt")->text(6), "modified");
+    EXPECT_EQ(rows.at("edit.txt")->text(7), "+1");
 
     // Once it is over the next update runs; a "(null)" path is refused without a prompt.
-    EXPECT_TRUE(explorer.update());
+    EXPECT_TRUE(brantel::test::updated(explorer));
     usePath(explorer, "(null)");
     EXPECT_FALSE(explorer.update());
-    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown.isEmpty());
     EXPECT_FALSE(explorer.isUpdateInProgress());
 }
 
@@ -483,7 +496,7 @@ TEST_F(CorvaneCycleTest, UpdateReportsOnTheGraphLoadingScreen)
     };
     const QMetaObject::Connection probe =
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, readScreen);
-    EXPECT_TRUE(explorer.update());
+    EXPECT_TRUE(brantel::test::updated(explorer));
     QObject::disconnect(probe);
     // The progress timer may have marked the step done since: " [OK]" then follows.
     EXPECT_EQ(reported.substr(0, 31), "Process count: 0 / 1 (0.000000)");

@@ -26,6 +26,7 @@
 #include "ArtifactRules.h"
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "DiffWorkdir.h"
 #include "FileTreeItems.h"
@@ -170,6 +171,8 @@ protected:
     void chooseMode(Corvane& explorer, int mode) {
         explorer.ui->comboBoxFileViewMode->setCurrentIndex(mode);
         ASSERT_EQ(explorer.fileTreeState.viewMode, mode);
+        // The working tree's files are read again on the explorer's worker.
+        ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
     }
 
     // committedBase's tree in a folder named after the case, with its change made.
@@ -208,7 +211,7 @@ TEST_F(CorvaneIndexTest, StatusWordsAndLineCountsMatchGit) {
     Corvane explorer(nullptr, false);
     explorer.setLocalPath(str(repo.path()));
     ASSERT_EQ(explorer.fileTreeState.viewMode, FileTreeState::DiffList);
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
     EXPECT_EQ(explorer.threadRepository, nullptr);
     EXPECT_EQ(explorer.indexHandle, nullptr);
     EXPECT_TRUE(explorer.fileTreeState.workingTreeShown);
@@ -312,7 +315,7 @@ TEST_F(CorvaneIndexTest, ListingsOfEveryFileShowTheRowsOfTheWholeStatus) {
         for (int mode : {int(FileTreeState::FileTree), int(FileTreeState::FileList)}) {
             SCOPED_TRACE(mode);
             explorer.fileTreeState.viewMode = mode;
-            ASSERT_TRUE(explorer.updateIndex());
+            ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
             std::vector<std::string> shown;
             QTreeWidget* tree = explorer.ui->treeWidget;
             for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -341,7 +344,7 @@ TEST_F(CorvaneIndexTest, TheFourViewModes) {
 
     Corvane explorer(nullptr, false);
     explorer.setLocalPath(str(repo.path()));
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
     QTreeWidget* tree = explorer.ui->treeWidget;
     const QString blob = repo.git({"rev-parse", ":a/b/c.txt"});
 
@@ -464,11 +467,11 @@ TEST_F(CorvaneIndexTest, FlatRowsShowTheWordOfEachKindOfChange) {
                                          std::pair{int(FileTreeState::DiffList), changed}}) {
         SCOPED_TRACE(mode);
         chooseMode(explorer, mode);
-        ASSERT_TRUE(explorer.updateIndex());
+        ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
         EXPECT_EQ(wordsOf(explorer.ui->treeWidget), expected);
     }
     chooseMode(explorer, FileTreeState::FileTree);
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
     const auto items = itemsByPath(explorer.ui->treeWidget);
     for (const char* path : {"modified.txt", "dir/modified.txt", "current.txt"}) {
         ASSERT_TRUE(items.count(path)) << path;
@@ -487,7 +490,7 @@ TEST_F(CorvaneIndexTest, FlatRowsOfAnIndexThatIgnoresCase) {
     Corvane explorer(nullptr, false);
     explorer.setLocalPath(str(repo.path()));
     chooseMode(explorer, FileTreeState::FileList);
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
     EXPECT_EQ(wordsOf(explorer.ui->treeWidget),
               (std::map<std::string, std::string>{{"Case.txt", "current"}, {"plain.txt", "modified"}}));
 }
@@ -534,7 +537,7 @@ TEST_F(CorvaneIndexTest, RowsHoldTheSameRolesInEveryMode) {
 
     Corvane explorer(nullptr, false);
     explorer.setLocalPath(str(repo.path()));
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
     std::vector<std::string> shown;
     for (int mode : {int(FileTreeState::DiffTree), int(FileTreeState::DiffList), int(FileTreeState::FileTree),
                      int(FileTreeState::FileList)}) {
@@ -596,7 +599,7 @@ TEST_F(CorvaneIndexTest, HandsTheInspectorThePendingCommit) {
     brantel::ai::CommitInspectorWidget inspector;
     explorer.setCommitInspector(&inspector);
     explorer.setLocalPath(str(repo.path()));
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
     EXPECT_EQ(inspector.repositoryPath, repo.path());
     EXPECT_EQ(inspector.stagedFiles(), QStringList{"new.txt"});
     EXPECT_EQ(inspector.diffText(), repo.git({"diff"}) + '\n');
@@ -812,7 +815,7 @@ qint64 refreshMilliseconds(const QString& path, int count, int mode) {
     explorer.setLocalPath(str(path));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(explorer.updateIndex());
+    EXPECT_TRUE(brantel::test::indexRefreshed(explorer));
     const qint64 elapsed = clock.elapsed();
     const bool listsAll = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
     EXPECT_EQ(static_cast<int>(filesOf(explorer.ui->treeWidget).size()), listsAll ? count : (count + 3) / 4);
@@ -859,7 +862,7 @@ TEST_F(CorvaneIndexTest, RowsMadeOnSeveralThreadsKeepTheirPlaceAndTheirTexts) {
     Corvane explorer(nullptr, false);
     explorer.setLocalPath(str(path));
     explorer.fileTreeState.viewMode = FileTreeState::FileList;
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
     QTreeWidget* tree = explorer.ui->treeWidget;
     ASSERT_EQ(tree->topLevelItemCount(), count);
     for (int i = 0; i < count; ++i) {
@@ -868,7 +871,7 @@ TEST_F(CorvaneIndexTest, RowsMadeOnSeveralThreadsKeepTheirPlaceAndTheirTexts) {
     }
 
     explorer.fileTreeState.viewMode = FileTreeState::FileTree;
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
     int next = 0;
     for (int f = 0; f < tree->topLevelItemCount(); ++f) {
         const QTreeWidgetItem* folderRow = tree->topLevelItem(f);
@@ -906,7 +909,7 @@ TEST_F(CorvaneIndexTest, FolderRowsNestAsThePathsDo) {
     for (int mode : {int(FileTreeState::FileTree), int(FileTreeState::DiffTree)}) {
         SCOPED_TRACE(mode);
         explorer.fileTreeState.viewMode = mode;
-        ASSERT_TRUE(explorer.updateIndex());
+        ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
         QTreeWidget* tree = explorer.ui->treeWidget;
         std::set<QString> shownFiles, shownFolders;
         for (const auto& [shown, item] : itemsByPath(tree))

@@ -30,6 +30,7 @@
 
 #include "ClientManager.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "GitSolution.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
@@ -400,7 +401,7 @@ TEST_F(CorvaneTest, StatusRefreshReportsCommitChannelsOnlyWhenRegistering)
             registration = 1;
         }
         QSignalSpy updates(&explorer.chatJobManager, &brantel::collab::ChatJobManager::channelUpdated);
-        explorer.status(true);
+        ASSERT_TRUE(brantel::test::statusShown(explorer));
 
         if (!c.registerWithServer) {
             EXPECT_FALSE(server.waitForRequests(1, 300));

@@ -17,6 +17,7 @@
 #include "ConnectionManager.h"
 #include "CredentialCallback.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "FakeConnectionClock.h"
 #include "GitDaemon.h"
@@ -211,16 +212,18 @@ TEST_F(FetchPullTest, RefreshAfterFetchAndPushListsTheRemoteAsItIsNow)
         return QString();
     };
     explorer.setTargetRemote(Vantorel::Str("origin"));
-    explorer.update();
+    ASSERT_TRUE(brantel::test::updated(explorer));
     EXPECT_EQ(listedMain(), work->head());
 
     const QString moved = advanceServed();
     explorer.fetch();
+    ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
     EXPECT_EQ(listedMain(), moved);
 
     work->git({"merge", "-q", "--ff-only", "origin/main"});
     work->file("w.txt", "w\n").commitAll("from work");
     explorer.push(Vantorel::Str("origin"));
+    ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
     ASSERT_EQ(brantel::test::runGit(served + "/r.git", {"rev-parse", "main"}).out.trimmed(), work->head());
     EXPECT_EQ(listedMain(), work->head());
     EXPECT_EQ(explorer.repoDepth, 0);
@@ -238,7 +241,7 @@ TEST_F(FetchPullTest, StatusListingNeverPromptsForCredentials)
     // As the program installs them: the interactive one would ask for a user name first.
     brantel::remote::installCredentialCallbacks();
     explorer.setTargetRemote(Vantorel::Str("origin"));
-    explorer.update();
+    ASSERT_TRUE(brantel::test::updated(explorer));
     EXPECT_GE(backend.refusals(), 1);
     for (const brantel::test::ScriptedPrompts::Shown& shown : prompts.shown)
         ADD_FAILURE() << shown.kind.toStdString() << ": " << shown.title.toStdString() << " " << shown.text.toStdString();

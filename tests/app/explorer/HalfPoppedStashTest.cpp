@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "HalfPoppedStash.h"
 #include "RepoBuilder.h"
@@ -40,7 +41,7 @@ TEST(HalfPoppedStash, FileTreeAndWorkTreeDiffReadWhatTheKillLeft)
 
     Corvane explorer(nullptr, false);
     explorer.ui->lineEditPath->setText(repo.path());
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
 
     const std::map<QByteArray, std::pair<int, int>> expected = workTreeNumstat(repo);
     ASSERT_EQ(expected.size(), 121u);

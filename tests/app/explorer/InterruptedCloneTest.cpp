@@ -9,6 +9,7 @@
 #include "CloneDialog.h"
 #include "CloneProgress.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "GitTestSupport.h"
 #include "InterruptedClone.h"
 #include "Libgit2Support.h"
@@ -92,7 +93,7 @@ TEST_F(InterruptedCloneTest, OpeningAnInterruptedCloneOffersToFinishItsCheckout)
     explorer.automaticRemoteAccess = false;
     explorer.setLocalPath(str(destination));
     prompts.answer(QMessageBox::Yes);
-    explorer.update();
+    ASSERT_TRUE(brantel::test::updated(explorer));
 
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.first().title, "Interrupted clone");

@@ -16,6 +16,7 @@
 #include <git2.h>
 
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "EnginePreview.h"
 #include "FilePreview.h"
@@ -141,7 +142,7 @@ TEST_F(PreviewTest, MediaGoToTheEngineWidgetAndOtherMediaShowTheirBytes) {
 
 TEST_F(PreviewTest, TheWorkingTreeInDiffModeShowsUnstagedChanges) {
     repo.file("src/code.txt", "one\ntwo\nthree\n");
-    ASSERT_TRUE(explorer.updateIndex());
+    ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
     pick("src/code.txt", "Diff");
     EXPECT_THAT(text()->toPlainText().toStdString(), HasSubstr("+three"));
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "GitTestSupport.h"
 #include "RepoBuilder.h"
@@ -265,6 +266,7 @@ TEST_F(StashTest, ExplorerUnstashSaysWhenThereIsNoStashAndRefreshesAfterAPop)
     repo->file("a.txt", "work\n");
     explorer.stash();
     explorer.popStash();
+    ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
     EXPECT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(git({"status", "--porcelain"}), QString("M a.txt"));
     bool listed = false;

@@ -11,6 +11,7 @@
 
 #include "AppTestSupport.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "GitTestSupport.h"
 #include "HttpFake.h"
@@ -196,7 +197,7 @@ TEST_F(VeritomeTest, APushSignsThenPublishesItsCommitWithEveryTextExact)
 TEST_F(VeritomeTest, TheContractNamesTheRepositoryWithoutUserInfo)
 {
     signWith(HttpResponse(200, "application/json", "{}"));
-    explorer.update();
+    ASSERT_TRUE(brantel::test::updated(explorer));
     explorer.ui->lineEditUrl->setText("https://alice:t0ken-77@git.example.com/team/r.git");
     explorer.veritome(Vantorel::Str("origin"));
     ASSERT_TRUE(fake.waitForRequests(1));

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -380,6 +385,27 @@ TEST(ParallelStatus, RacyIndexIsLeftAloneWhileLockedOrChangedOnDisk)
         EXPECT_EQ(indexBytes(), original);
         EXPECT_TRUE(QFileInfo::exists(checkout.index + ".lock")) << "another writer's lock stays";
         lock.remove();
+    }
+    {
+        // A write of this process is under way on another thread: the write-back leaves the
+        // index to it, and that write waits for no one.
+        RepositoryHandle repo = openRepository(checkout.path);
+        git_index* index = nullptr;
+        ASSERT_EQ(git_repository_index(&index, repo.get()), 0);
+        git_index_free(index);
+        std::promise<void> locked;
+        std::promise<void> release;
+        std::thread writer([&locked, done = release.get_future()] {
+            const std::lock_guard hold(indexWriteLock());
+            locked.set_value();
+            done.wait_for(std::chrono::seconds(60));
+        });
+        const bool heldByWriter = locked.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(heldByWriter);
+        EXPECT_FALSE(refreshRacilyCleanIndex(repo.get()));
+        EXPECT_EQ(indexBytes(), original);
+        release.set_value();
+        writer.join();
     }
     // Another writer replaced the index after this handle read it.
     RepositoryHandle repo = openRepository(checkout.path);

@@ -21,6 +21,7 @@
 
 #include "../../engine/LogCapture.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "GLWidget.h"
 #include "GUIGraph.h"
 #include "GUILabel.h"
@@ -125,7 +126,7 @@ protected:
             window->setCentralWidget(widget);
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         }
-        explorer.update();
+        EXPECT_TRUE(brantel::test::updated(explorer));
         return dynamic_cast<GUIGraph*>(widget->getGUI());
     }
 
@@ -490,7 +491,7 @@ TEST_F(GraphFixtureTest, TheLoadingScreenNeverWaitsForTheCommitCount)
     release->set_value();
     ASSERT_TRUE(QTest::qWaitFor([&] { return counted->load(); }, 5000));
     QCoreApplication::instance()->removeEventFilter(&loadingTicks);
-    explorer.update(); // the graph replaces the loading screen
+    EXPECT_TRUE(brantel::test::updated(explorer)); // the graph replaces the loading screen
     hooks = saved;
 }
 
@@ -513,5 +514,5 @@ TEST_F(GraphFixtureTest, ALoadingScreenTakesThePanesCurrentSize)
     EXPECT_FLOAT_EQ(screen->height(), float(widget->height()) * ratio);
     const float top = screen->title->y() + screen->title->font()->lineHeight() * screen->title->textScale();
     EXPECT_LE(top, screen->height());
-    explorer.update(); // the graph replaces the loading screen
+    EXPECT_TRUE(brantel::test::updated(explorer)); // the graph replaces the loading screen
 }

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include "ExplorerRefresh.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GuiEvents.h"
@@ -50,13 +51,15 @@ inline EntryWindow showEntryWindow(QSize size, bool hideGitUrls = false, bool au
     return entry;
 }
 
-// Lets an opened repository's queued refresh work and the tree's scan settle.
+// Lets an opened repository's queued refresh work and the tree's scan settle, and waits for the
+// explorers' refreshes, which run on their workers, to end.
 inline void settleRefresh()
 {
     for (int i = 0; i < 50; ++i) {
         processGuiEvents();
         Vantorel::TimeUnit::sleep(10000);
     }
+    everyRefreshEnded();
 }
 
 } // namespace brantel::test

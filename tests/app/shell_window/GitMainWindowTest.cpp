@@ -51,6 +51,7 @@
 #include "CertificateManager.h"
 #include "CommitInspectorWidget.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "DiscussionChatWidget.h"
 #include "GitCredentials.h"
 #include "GitLabSetupDialog.h"
@@ -1035,7 +1036,9 @@ TEST_F(AttachedWindowTest, ARewriteRefreshesTheRepositoryViewsWhenItEnds)
     EXPECT_TRUE(refreshed.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !review->isRewriteRunning(); }, 120000));
     EXPECT_NE(repo->head(), original);
-    EXPECT_TRUE(refreshed.contains(repo->path())) << refreshed.join(QStringLiteral(", ")).toStdString();
+    // The refresh runs on the explorer's workers and says so when it ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshed.contains(repo->path()); }, 60000))
+        << refreshed.join(QStringLiteral(", ")).toStdString();
     review->close();
     brantel::publish::HistoryPublishingReviewDialog::setPreflightServicesForTesting({});
     brantel::setProgramFolder(QString());
@@ -1162,6 +1165,8 @@ public:
 
         action->trigger();
         QCoreApplication::processEvents();
+        // A refresh the action started ends on the explorer's workers; what it shows counts.
+        EXPECT_TRUE(brantel::test::everyRefreshEnded());
 
         QStringList seen;
         for (const ScriptedPrompts::Shown& shown : prompts.shown)

@@ -232,7 +232,10 @@ TEST_F(StatusRefreshTest, ASecondUpdateIsRefusedAndTheRunningRefreshRefusesAnoth
     EXPECT_EQ(tree.rootPathText(), root);
     // The same root is rescanned even while the refresh runs.
     EXPECT_TRUE(tree.switchRoot(root, &error)) << error.toStdString();
+    // The rescan reads the repository it selects on the explorer's workers, which another root
+    // waits for as well.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isUpdateRunning(); }, 60000));
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
     EXPECT_TRUE(tree.switchRoot(other, &error)) << error.toStdString();
     Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Warning);
 }
@@ -385,6 +388,8 @@ TEST_F(TreeFileValuesTest, StatusTextsWithAngleBracketsSurviveTheTreeFile) {
     file.close();
     GitTree older;
     older.setExplorer(explorer.get());
+    // The repository the last tree opened is read on the explorer's workers first.
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
     ASSERT_TRUE(older.switchRoot(root, &error)) << error.toStdString();
     ASSERT_NE(rowOf(older, root + "/a"), nullptr);
     EXPECT_EQ(rowOf(older, root + "/a")->text(ColumnStatus), "HEAD 123456 R&D status");

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "FakeConnectionClock.h"
 #include "GitTree.h"
 #include "ScriptedPrompts.h"
@@ -59,6 +60,8 @@ protected:
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isDeepScanRunning() && button->isEnabled(); }, 20000))
             << button->text().toStdString();
+        // The repository it opened is read on the explorers' workers.
+        ASSERT_TRUE(everyRefreshEnded());
     }
 
     QTreeWidgetItem* rowOf(GitTree& tree, const QString& path) {

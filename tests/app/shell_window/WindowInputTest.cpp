@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Corvane.h"
+#include "CorvaneForm.h"
+#include "DroppingPort.h"
+#include "EntryWindow.h"
+#include "ExplorerRefresh.h"
+#include "FakeConnectionClock.h"
+#include "GitTree.h"
+#include "Log.h"
+#include "MainWindowForm.h"
+#include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
+#include "XInput.h"
+
+namespace {
+
+using brantel::test::RepoBuilder;
+
+// A named pipe in place of a work tree's .gitattributes: whoever opens it to read its attributes
+// (libgit2 before it hashes or diffs a file whose filters it must know) waits there until the
+// pipe is released, which opens it for writing and takes it away. Released at the latest at the
+// deadline, so that a refresh that holds the GUI thread ends and its test fails instead of hanging.
+class HeldAttributes {
+public:
+    explicit HeldAttributes(const QString& workTree, int deadlineMs = 30000)
+        : path(QFile::encodeName(workTree + "/.gitattributes").toStdString())
+    {
+        made = ::mkfifo(path.c_str(), 0600) == 0;
+        releaser = std::thread([this, deadlineMs] {
+            const QDeadlineTimer deadline(deadlineMs);
+            int writer = -1;
+            while (!deadline.hasExpired()) {
+                // Succeeds only while someone waits to read.
+                if (writer < 0 && (writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0)
+                    held = true;
+                if (releasing && (writer >= 0 || held))
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            // Nobody finds the pipe any more; the ones waiting on it read nothing and go on.
+            ::unlink(path.c_str());
+            if (writer >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ::close(writer);
+            }
+        });
+    }
+    ~HeldAttributes()
+    {
+        release();
+        releaser.join();
+    }
+    bool made = false;
+    // True once someone waited on the pipe.
+    std::atomic<bool> held{false};
+    void release() { releasing = true; }
+
+private:
+    std::string path;
+    std::atomic<bool> releasing{false};
+    std::thread releaser;
+};
+
+// The window's File menu opened by a click as the X server delivers it; what `whenShown` notes
+// at the moment the menu shows is what was true while the click was handled.
+bool clickFileMenu(GitMainWindow* window, const std::function<void()>& whenShown)
+{
+    brantel::test::XInput input;
+    if (!input.ok())
+        return false;
+    QMenu* file = window->form()->menuFile;
+    bool shown = false;
+    const QMetaObject::Connection noted = QObject::connect(file, &QMenu::aboutToShow, [&] {
+        shown = true;
+        whenShown();
+    });
+    QMenuBar* bar = window->menuBar();
+    input.click(bar, bar->actionGeometry(file->menuAction()).center());
+    const bool opened = QTest::qWaitFor([&] { return shown; }, 20000);
+    QObject::disconnect(noted);
+    file->close();
+    return opened;
+}
+
+// The timeout lines of the connection manager so far.
+class ConnectTimeouts {
+public:
+    ConnectTimeouts() { Vantorel::Log::registerCallback(receive, Vantorel::Log::Error); }
+    ~ConnectTimeouts() { Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Error); }
+    static int count()
+    {
+        std::lock_guard guard(lock);
+        return timeouts;
+    }
+
+private:
+    static void receive(Vantorel::Str message)
+    {
+        if (std::string(Vantorel::orEmpty(message)).find("timed out after") == std::string::npos)
+            return;
+        std::lock_guard guard(lock);
+        ++timeouts;
+    }
+    static inline std::mutex lock;
+    static inline int timeouts = 0;
+};
+
+class WindowInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!brantel::test::XInput().ok() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the suite's X display";
+        brantel::test::prepareEntryWindow();
+    }
+    void TearDown() override
+    {
+        delete entry.window;
+        delete entry.runtime;
+        brantel::setProcessEndHook(nullptr);
+    }
+    void show(bool automaticRemoteAccess)
+    {
+        entry = brantel::test::showEntryWindow(QSize(1400, 900), true, automaticRemoteAccess);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.window));
+    }
+
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::EntryWindow entry;
+};
+
+// Opening a repository whose index refresh waits on its work tree (a file whose attributes are
+// read before it is hashed): the File menu opens on a click meanwhile, and once the work tree
+// answers the tree shows the file with its line counts.
+TEST_F(WindowInput, TheMenuOpensWhileTheIndexRefreshWaitsOnTheWorkTree)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("held"));
+    repo.file("a.txt", "one\n").file("b.txt", "b\n").commitAll("first");
+    // The same size, so that only its content tells it changed.
+    repo.file("a.txt", "two\n");
+    HeldAttributes attributes(repo.path());
+    ASSERT_TRUE(attributes.made);
+    show(false);
+
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    Corvane* explorer = entry.runtime->explorer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attributes.held.load(); }, 20000)) << "nobody read the attributes";
+    bool refreshing = false;
+    ASSERT_TRUE(clickFileMenu(entry.window, [&] { refreshing = explorer->isUpdateInProgress(); }));
+    EXPECT_TRUE(refreshing) << "the click waited for the refresh";
+
+    attributes.release();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+    const QList<QTreeWidgetItem*> found = explorer->ui->treeWidget->findItems(
+        QStringLiteral("a.txt"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->text(6), QStringLiteral("modified"));
+    EXPECT_EQ(found[0]->text(7), QStringLiteral("+1"));
+    EXPECT_EQ(found[0]->text(8), QStringLiteral("-1"));
+}
+
+// A repository chosen in the tree while the refresh of the one opened waits on its work tree is
+// not lost: its refresh follows that one, and the explorer shows it.
+TEST_F(WindowInput, ARepositoryChosenWhileARefreshWaitsIsShownAfterIt)
+{
+    QTemporaryDir dir;
+    RepoBuilder held(dir.filePath("held"));
+    held.file("a.txt", "one\n").commitAll("first");
+    held.file("a.txt", "two\n");
+    RepoBuilder chosen(dir.filePath("held/chosen"));
+    chosen.file("c.txt", "c\n").commitAll("first");
+    chosen.file("c.txt", "c\nmore\n");
+    HeldAttributes attributes(held.path());
+    ASSERT_TRUE(attributes.made);
+    show(false);
+
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(held.path(), &error)) << error.toStdString();
+    Corvane* explorer = entry.runtime->explorer();
+    QTreeWidget* repositories = entry.runtime->tree()->treeWidget();
+    QTreeWidgetItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<QTreeWidgetItem*> rows =
+                repositories->findItems(chosen.path(), Qt::MatchExactly | Qt::MatchRecursive, 5);
+            row = rows.value(0);
+            return row != nullptr;
+        },
+        20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attributes.held.load(); }, 20000)) << "nobody read the attributes";
+    ASSERT_TRUE(explorer->isUpdateInProgress());
+    repositories->scrollToItem(row);
+    const QPoint onName(repositories->header()->sectionViewportPosition(0) + 8,
+                        repositories->visualItemRect(row).center().y());
+    QSignalSpy clicked(repositories, &QTreeWidget::itemClicked);
+    QTest::mouseClick(repositories->viewport(), Qt::LeftButton, {}, onName);
+    ASSERT_EQ(clicked.count(), 1);
+    ASSERT_EQ(clicked[0][0].value<QTreeWidgetItem*>(), row);
+
+    attributes.release();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+    EXPECT_EQ(explorer->ui->lineEditPath->text(), chosen.path());
+    const QList<QTreeWidgetItem*> files =
+        explorer->ui->treeWidget->findItems(QStringLiteral("c.txt"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0]->text(7), QStringLiteral("+1"));
+    EXPECT_TRUE(explorer->ui->treeWidget->findItems(QStringLiteral("a.txt"), Qt::MatchExactly | Qt::MatchRecursive, 0)
+                    .isEmpty());
+}
+
+// An origin that drops every packet holds its first connect until the connection manager gives
+// up: through the refresh that opens the repository and through Remotes, the File menu opens on
+// a click before that.
+TEST_F(WindowInput, TheMenuOpensWhileTheFirstConnectToASilentOriginHangs)
+{
+    brantel::test::DroppingPort silent;
+    ASSERT_TRUE(silent.start());
+    brantel::test::FakeConnectionClock clock;
+    ConnectTimeouts timeouts;
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("silent"));
+    repo.file("a.txt", "1\n").commitAll("first");
+    repo.remote("origin", QStringLiteral("http://127.0.0.1:%1/x.git").arg(silent.port()));
+    show(true);
+
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    Corvane* explorer = entry.runtime->explorer();
+    bool refreshing = false;
+    int timeoutsWhenShown = -1;
+    ASSERT_TRUE(clickFileMenu(entry.window, [&] {
+        refreshing = explorer->isUpdateInProgress();
+        timeoutsWhenShown = ConnectTimeouts::count();
+    }));
+    EXPECT_TRUE(refreshing) << "the click waited for the refresh";
+    EXPECT_EQ(timeoutsWhenShown, 0) << "the click waited for the connect";
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+    EXPECT_TRUE(explorer->remoteUnavailable);
+    const int afterRefresh = ConnectTimeouts::count();
+    EXPECT_GE(afterRefresh, 1);
+
+    // The failed connect is not kept: Remotes connects again (after any other connect to the
+    // same remote, such as the tree's, which the connection manager lets go first).
+    entry.window->form()->actionRemotes->trigger();
+    ASSERT_TRUE(clickFileMenu(entry.window, [&] { timeoutsWhenShown = ConnectTimeouts::count(); }));
+    EXPECT_EQ(timeoutsWhenShown, afterRefresh) << "the click waited for the connect";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->isRemoteListingRunning(); }, 60000));
+    EXPECT_GT(ConnectTimeouts::count(), afterRefresh);
+}
+
+} // namespace
