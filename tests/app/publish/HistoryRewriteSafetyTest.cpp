@@ -44,6 +44,16 @@ using namespace brantel::test;
 
 namespace {
 
+// A file as a safety snapshot keeps it: tracked work in its tree, an untracked file in its third
+// parent, as `git stash -u` keeps them.
+QByteArray keptInSnapshot(const QString& repo, const QString& snapshot, const QString& path) {
+    QProcess probe;
+    probe.setWorkingDirectory(repo);
+    probe.start(QStringLiteral("git"), {"cat-file", "-e", snapshot + ":" + path});
+    const bool inTree = probe.waitForFinished(60000) && probe.exitCode() == 0;
+    return gitBytes(repo, {"show", (inTree ? snapshot : snapshot + "^3") + ":" + path});
+}
+
 // Everything of a repository that an outcome speaks about.
 struct RepoState {
     QMap<QString, QString> refs;
@@ -304,7 +314,7 @@ TEST(RewriteSafety, StopAndRestoreTakesNothingTheRewriteDidNotMake) {
         const QString snapshot = snapshotNamedIn(prompts.shown.last().text);
         EXPECT_EQ(snapshot.isEmpty(), row.lostFiles.isEmpty()) << prompts.shown.last().text.toStdString();
         for (const QString& path : row.lostFiles)
-            EXPECT_EQ(gitBytes(repo->path(), {"show", snapshot + ":" + path}), worked.files.value(path)) << path.toStdString();
+            EXPECT_EQ(keptInSnapshot(repo->path(), snapshot, path), worked.files.value(path)) << path.toStdString();
         if (!snapshot.isEmpty())
             expectedRefs.insert(snapshot, after.refs.value(snapshot));
         const QStringList kept = restoreRefs(after.refs);
@@ -414,7 +424,7 @@ TEST(RewriteSafety, WorkDoneWhileTheRewriteRunsIsLeftAloneAndAskedAbout) {
         QString fsck;
         EXPECT_TRUE(fsckClean(*repo, &fsck)) << fsck.toStdString();
         // What the user made during the run comes back from the snapshot.
-        EXPECT_TRUE(gitBytes(repo->path(), {"show", restored.safetySnapshot + ":" + row.path}).endsWith(row.bytes));
+        EXPECT_TRUE(keptInSnapshot(repo->path(), restored.safetySnapshot, row.path).endsWith(row.bytes));
         if (row.path == "a.txt") {
             gitBytes(repo->path(), {"stash", "apply", "--index", restored.safetySnapshot});
             QFile back(file);
