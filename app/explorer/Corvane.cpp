@@ -164,6 +164,9 @@ Corvane::~Corvane()
         diffThread->join();
     }
     diffThread.reset();
+    // The rows' model goes with the widgets, after this body, and tells of their removal then:
+    // nothing may reach the explorer's members by that time.
+    ui->treeWidget->model()->disconnect(this);
     delete ui;
     ui = nullptr;
     // Repository handles are left alone: every operation closes what it opened.

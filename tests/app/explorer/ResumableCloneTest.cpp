@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -347,9 +349,10 @@ TEST_F(ResumableCloneTest, ImportOverSftpMakesARepositoryOnlyAfterACompleteCopy)
     {
         LogCapture log;
         importAs(QStringLiteral("nobody-here"));
-        // The copy runs on a worker; its end says how it went.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !log.error.empty(); }, 60000));
-        EXPECT_THAT(log.error, Contains("FTP error occured for remote host 127.0.0.1\n"));
+        // The copy runs on a worker; its end says how it went, after the login's own lines.
+        const std::string failed = "FTP error occured for remote host 127.0.0.1\n";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::count(log.error.begin(), log.error.end(), failed) > 0; }, 60000))
+            << ::testing::PrintToString(log.error);
     }
     EXPECT_FALSE(QFileInfo::exists(local + "/export")) << "a refused login leaves no repository";
 
