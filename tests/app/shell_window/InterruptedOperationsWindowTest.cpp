@@ -379,13 +379,8 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
     const brantel::test::BlockingStep& receive = *hook;
     serveOverGitProtocol();
     open();
-    int endedWith = -1;
-    bool endedDuringPush = false;
     bool pushRunning = false;
-    brantel::setProcessEndHook([&](int code) {
-        endedWith = code;
-        endedDuringPush = pushRunning;
-    });
+    recordProcessEnd(pushRunning);
 
     // Quit as soon as the origin's hook holds the push, from the events the push's wait serves.
     QString said;
@@ -409,7 +404,7 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.first().title, "Git work in progress");
     EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
-    EXPECT_FALSE(endedDuringPush);
+    EXPECT_FALSE(endedDuringGit);
     EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
     brantel::setProcessEndHook([](int) {});
 }
