@@ -16,6 +16,7 @@
 // Usage: brantel_modified_status_bench REPOSITORY [RUNS] [MESSAGES]
 
 #include "BenchSupport.h"
+#include "SlowEvents.h"
 #include "CommitInspectorWidget.h"
 #include "ConsoleDialog.h"
 #include "Corvane.h"
@@ -194,7 +195,7 @@ int main(int argc, char** argv)
     BenchHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TracedApplication app(argc, argv);
     const QString repository = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const int messages = argc > 3 ? std::max(1, atoi(argv[3])) : 5000;

@@ -9,6 +9,7 @@
 // Usage: brantel_remote_refresh_bench [RUNS]
 
 #include "BenchSupport.h"
+#include "SlowEvents.h"
 #include "Corvane.h"
 #include "DroppingPort.h"
 #include "GitSolution.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     BenchHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TracedApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
     // One repository per origin: the connection cache holds a connect per repository.
