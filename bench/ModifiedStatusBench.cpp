@@ -155,6 +155,9 @@ Refresh refreshOnce(Corvane& explorer, bool opening, InputLatencyProbe* input)
         }
     });
     const QMetaObject::Connection ended = QObject::connect(&explorer, &Corvane::updateFinished, [&] { whole = true; });
+    // Marks where a refresh starts among the slow-event lines (BENCH_SLOW_EVENTS_MS) on the same stream.
+    if (qEnvironmentVariableIntValue("BENCH_SLOW_EVENTS_MS") > 0)
+        std::fprintf(stderr, "bench: %s starts\n", opening ? "opening" : "full refresh");
     if (input)
         input->start();
     gap.start();

@@ -63,6 +63,24 @@ namespace {
 
 CommitInspectorWidget::Intervals inspectorIntervals;
 
+// The most of a diff the diff view lays out. A text view lays a document out on the GUI thread in
+// steps that double up to 200,000 characters, a step taking about 100 ms; the working tree's diff
+// of 20,000 changed files is millions. A longer diff is shown up to the line end before this
+// and a last line that says what is left out; the panel keeps and works on the whole diff.
+constexpr qsizetype shownDiffCharacters = 256 * 1024;
+
+QString shownDiffText(const QString& diff)
+{
+    if (diff.size() <= shownDiffCharacters)
+        return diff;
+    const qsizetype lineEnd = diff.lastIndexOf(QLatin1Char('\n'), shownDiffCharacters - 1);
+    const qsizetype cut = lineEnd < 0 ? shownDiffCharacters : lineEnd + 1;
+    const qsizetype leftOut = QStringView(diff).sliced(cut).count(QLatin1Char('\n')) + (diff.endsWith(QLatin1Char('\n')) ? 0 : 1);
+    return diff.left(cut) + QStringLiteral("[%1 more %2 of this diff not shown here; Copy Diff copies the whole diff.]")
+                                .arg(leftOut)
+                                .arg(leftOut == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+}
+
 const char* const autoAiSettingKey = "auto_commit_ai_on_diff";
 
 const QString flatIconStyle = QStringLiteral(
@@ -500,7 +518,7 @@ void CommitInspectorWidget::setDiffText(const QString& diffText, const QString& 
     dropMessageOfAnotherRepository();
     diff = filtered;
     analysisView->clear();
-    diffView->setPlainText(diff);
+    diffView->setPlainText(shownDiffText(diff));
     diffShown();
 }
 
@@ -512,7 +530,7 @@ CommitInspectorWidget::PreparedDiff CommitInspectorWidget::prepareDiff(const QSt
     prepared.document = std::make_unique<QTextDocument>();
     prepared.document->setUndoRedoEnabled(false);
     prepared.document->setDefaultFont(font);
-    prepared.document->setPlainText(prepared.filtered);
+    prepared.document->setPlainText(shownDiffText(prepared.filtered));
     prepared.document->setUndoRedoEnabled(true);
     if (QCoreApplication* application = QCoreApplication::instance())
         prepared.document->moveToThread(application->thread());
@@ -736,7 +754,8 @@ void CommitInspectorWidget::copyFullShaToClipboard()
 
 void CommitInspectorWidget::copyDiffToClipboard()
 {
-    QApplication::clipboard()->setText(diffView ? diffView->toPlainText() : diff);
+    // The stored diff when the view shows only its start.
+    QApplication::clipboard()->setText(diffView && diff.size() <= shownDiffCharacters ? diffView->toPlainText() : diff);
 }
 
 void CommitInspectorWidget::showAnalysisView(bool analysis)

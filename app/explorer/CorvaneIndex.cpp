@@ -315,6 +315,16 @@ bool Corvane::refreshIndex(std::function<void()> then) {
             // The status list below takes the repository's index itself.
             git_index_free(index);
         }
+        // The line counts and the patch text come from git, which needs neither the status list
+        // nor the rows: it runs beside them.
+        brantel::views::DiffWorkdirResult diffed;
+        const char* workdir = git_repository_workdir(repository);
+        std::thread differ([&diffed, &run, workdir = QString::fromUtf8(workdir ? workdir : "")] {
+            if (workdir.isEmpty())
+                diffed = brantel::views::diffWorkdirToText(nullptr, nullptr, &run->progress, &run->cancel);
+            else
+                diffed = brantel::views::diffWorkdirToText(workdir, &run->progress, &run->cancel);
+        });
         // With every file listed, each row's file times are one more pass over the working tree;
         // it runs beside the status list.
         FileInfoReader::FileStats stats;
@@ -328,20 +338,10 @@ bool Corvane::refreshIndex(std::function<void()> then) {
             qDeleteAll(run->oldItems);
             run->oldItems.clear();
         });
-        // The diff reads only the paths the status list names, on its handle and index, instead
-        // of a second pass over the whole working tree.
-        git_index* diffIndex = nullptr;
-        std::vector<std::string> diffPaths;
-        bool listed = false;
         std::shared_ptr<void> rowData;
         run->items = buildFileTreeItems(
             repository, mode, run->path,
-            [&](const brantel::git::StatusEntries& entries, FileInfoReader& reader) {
-                if (git_repository_index(&diffIndex, repository) != 0)
-                    diffIndex = nullptr; // no index means no diff; the rows still come from the status list
-                listed = entries.ok();
-                if (listed)
-                    diffPaths = workingTreeDiffPaths(entries, diffIndex);
+            [&](const brantel::git::StatusEntries&, FileInfoReader& reader) {
                 if (statter.joinable()) {
                     statter.join();
                     reader.useStats(std::move(stats));
@@ -350,9 +350,8 @@ bool Corvane::refreshIndex(std::function<void()> then) {
             &rowData, trackedSorted ? &trackedPaths : nullptr, &run->changedRows);
         run->rowsDone.store(true);
 
-        brantel::views::DiffWorkdirResult result =
-            brantel::views::diffWorkdirToText(repository, diffIndex, &run->progress, &run->cancel,
-                                              listed ? &diffPaths : nullptr);
+        differ.join();
+        brantel::views::DiffWorkdirResult& result = diffed;
         run->counted.reserve(run->changedRows.size());
         for (const auto& [item, rowPath] : run->changedRows) {
             const auto found = result.lineCounts.find(normalizeRelativePath(rowPath).toUtf8());

@@ -55,33 +55,6 @@ git_status_options fileTreeStatusOptions(int mode) {
     return options;
 }
 
-std::vector<std::string> workingTreeDiffPaths(const brantel::git::StatusEntries& entries, git_index* index) {
-    std::vector<std::string> paths;
-    const auto add = [&paths](const git_diff_delta* delta) {
-        if (!delta)
-            return;
-        for (const char* path : {delta->old_file.path, delta->new_file.path})
-            if (path)
-                paths.emplace_back(path);
-    };
-    for (std::size_t i = 0; i < entries.count(); ++i) {
-        const git_status_entry& entry = entries.at(i);
-        if (entry.status == GIT_STATUS_CURRENT)
-            continue;
-        add(entry.head_to_index);
-        add(entry.index_to_workdir);
-    }
-    const std::size_t count = index ? git_index_entrycount(index) : 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const git_index_entry* entry = git_index_get_byindex(index, i);
-        if (entry && entry->path && (entry->mode & 0170000) == 0160000)
-            paths.emplace_back(entry->path);
-    }
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return paths;
-}
-
 FileStatusWord fileStatusWord(const git_status_entry& entry) {
     const unsigned int flags = entry.status;
     FileStatusWord result;

@@ -27,11 +27,6 @@ namespace brantel::explorer {
 // both sides, submodules left out; every tracked file in the modes that list all files.
 git_status_options fileTreeStatusOptions(int mode);
 
-// The paths the working-folder diff (diffWorkdirToText) can report, from the status list of
-// the same tree: every path of an entry that is not current, and the submodules, which the
-// file tree's status leaves out. Sorted, each once.
-std::vector<std::string> workingTreeDiffPaths(const brantel::git::StatusEntries& entries, git_index* index);
-
 // The file tree's status word of one status entry and the path it is shown under (the entry's
 // own text, valid as long as the status list and ending in its terminating NUL); `blobId` is
 // the index blob id (40 hex) of a "modified" entry and empty for every other word.

@@ -30,7 +30,6 @@
 #include "GameFont.h"
 #include "GraphHooks.h"
 #include "GraphicsDevice.h"
-#include "GuiEvents.h"
 #include "LoadingScreen.h"
 #include "Log.h"
 #include "ObjModel.h"
@@ -382,8 +381,9 @@ LoadingScreen* createLoadingScreen(const Str& path)
     graphWidget->setGUI(generation->switcher.get());
     generations.push_back(std::move(generation));
     releaseOldGenerations();
+    // Painted with the event loop's next frame: the refresh that shows it runs on workers, and a
+    // nested loop here would hold the user's input back while it painted.
     graphWidget->update();
-    brantel::processGuiEvents();
     return screen;
 }
 
@@ -545,9 +545,6 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
     ScreenSwitcher* switcher = screenSwitcher();
     Generation* generation = switcher ? generationOf(switcher) : nullptr;
     if (!generation)
-        return;
-    brantel::processGuiEvents();
-    if (!graphWidget)
         return;
     graphWidget->makeCurrent();
     Vantorel::GUIContext::setCurrent(graphWidget->guiContext());

@@ -2,13 +2,15 @@
 
 #include <git2.h>
 
-#include <algorithm>
+#include <QStringList>
+
 #include <cstdio>
 #include <string>
+#include <thread>
 
-#include "Libgit2Support.h"
+#include "ChildProcess.h"
+#include "GitExecutable.h"
 #include "Log.h"
-#include "WorkdirPatches.h"
 
 using Vantorel::Log;
 
@@ -16,111 +18,129 @@ namespace brantel::views {
 
 namespace {
 
-struct ProgressState {
-    std::atomic<float>* progress = nullptr;
-    const std::atomic<bool>* cancel = nullptr;
-    size_t entries = 0;
-    size_t seen = 0;
-};
+// The diff of the index against the working tree as libgit2's default options print it: git's
+// own configuration may not change its form (prefixes, algorithm, external drivers, text
+// conversion, colour, submodules), nor where its paths are quoted. (A context option implies the
+// patch: only the patch's run gives one.)
+QStringList diffArguments(const QString& workdir, const QStringList& format)
+{
+    QStringList arguments{QStringLiteral("-C"), workdir, QStringLiteral("-c"),
+                          QStringLiteral("core.quotePath=true"), QStringLiteral("-c"),
+                          QStringLiteral("diff.submodule=short"), QStringLiteral("diff"), QStringLiteral("--no-color"),
+                          QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"), QStringLiteral("--no-renames"),
+                          QStringLiteral("--no-relative"), QStringLiteral("--src-prefix=a/"),
+                          QStringLiteral("--dst-prefix=b/"), QStringLiteral("--diff-algorithm=myers"),
+                          QStringLiteral("--no-indent-heuristic")};
+    arguments << format;
+    return arguments;
+}
 
-int onDiffProgress(const git_diff*, const char*, const char*, void* payload) {
-    auto* state = static_cast<ProgressState*>(payload);
-    if (state->cancel && state->cancel->load(std::memory_order_relaxed))
-        return -1;
-    if (state->progress) {
-        // The callback also fires for working-folder entries the index does not hold, so the
-        // ratio can pass 100; a bar beyond its maximum would stop moving.
-        const float percent = state->entries == 0
-                                  ? 0.0f
-                                  : std::min(100.0f, static_cast<float>(state->seen + 1) * 100.0f /
-                                                         static_cast<float>(state->entries));
-        state->progress->store(percent, std::memory_order_relaxed);
+ChildProcessOutcome runDiff(const QString& workdir, const QStringList& format,
+                            const std::atomic<bool>* cancel)
+{
+    ChildProcessRequest request;
+    request.program = resolveGitExecutable();
+    request.arguments = diffArguments(workdir, format);
+    // A diff that refreshed the index would take index.lock beside the program's own writes.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
+    request.environment = environment;
+    request.finishTimeoutMs = 10 * 60 * 1000;
+    request.ownSession = true;
+    request.endsWithCaller = true;
+    if (cancel)
+        request.stopRequested = [cancel] { return cancel->load(std::memory_order_relaxed); };
+    return runChildProcess(request);
+}
+
+bool succeeded(const ChildProcessOutcome& outcome)
+{
+    return outcome.started && outcome.normalExit && outcome.exitCode == 0;
+}
+
+std::string failureText(const ChildProcessOutcome& outcome, const std::atomic<bool>* cancel)
+{
+    if (outcome.stopped || (cancel && cancel->load()))
+        return "the diff was cancelled";
+    if (!outcome.started)
+        return outcome.errorString.toStdString();
+    const QByteArray firstLine = outcome.standardError.trimmed().split('\n').value(0);
+    if (!firstLine.isEmpty())
+        return firstLine.toStdString();
+    return outcome.timedOut ? "git diff did not end in time" : "git diff failed";
+}
+
+void reportCreateFailure(const std::string& message)
+{
+    std::fprintf(stderr, "Error creating diff: %s\n", message.c_str());
+    Log::infof("Error creating diff: %s\n", message.c_str());
+    Log::errorf("Error creating diff: %s\n", message.c_str());
+}
+
+// `git diff --numstat -z`: "added TAB removed TAB path NUL" a file, "-" for both counts of a
+// binary file, which has no lines.
+std::map<QByteArray, std::pair<int, int>> parseNumstat(const QByteArray& output)
+{
+    std::map<QByteArray, std::pair<int, int>> counts;
+    for (const QByteArray& record : output.split('\0')) {
+        const qsizetype firstTab = record.indexOf('\t');
+        const qsizetype secondTab = firstTab < 0 ? -1 : record.indexOf('\t', firstTab + 1);
+        if (secondTab < 0)
+            continue;
+        std::pair<int, int>& entry = counts[record.mid(secondTab + 1)];
+        entry.first += record.left(firstTab).toInt();
+        entry.second += record.mid(firstTab + 1, secondTab - firstTab - 1).toInt();
     }
-    ++state->seen;
-    return 0;
+    return counts;
 }
 
 } // namespace
 
-DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index,
-                                    std::atomic<float>* progress, const std::atomic<bool>* cancel,
-                                    const std::vector<std::string>* paths) {
-    DiffWorkdirResult result;
-
-    ProgressState state;
-    state.progress = progress;
-    state.cancel = cancel;
-    state.entries = paths ? paths->size() : index ? git_index_entrycount(index) : 0;
-
-    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-    options.context_lines = 3;
-    options.progress_cb = onDiffProgress;
-    options.payload = &state;
-    // An empty pathspec means every path; no path at all is a diff without an entry.
-    std::vector<char*> pathPointers;
-    const char* nothing = "";
-    if (paths) {
-        for (const std::string& path : *paths)
-            pathPointers.push_back(const_cast<char*>(path.c_str()));
-        if (pathPointers.empty())
-            pathPointers.push_back(const_cast<char*>(nothing));
-        options.pathspec.strings = pathPointers.data();
-        options.pathspec.count = pathPointers.size();
-        options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
-    }
-
-    // The repository keeps its own reference to its index, so the diff may still use it after
-    // the caller's one is gone; the caller's handle is only valid until here.
-    git_diff* diff = nullptr;
-    const int created = repository ? git_diff_index_to_workdir(&diff, repository, index, &options) : -1;
-    if (index)
-        git_index_free(index);
-    if (created != 0 || !diff) {
-        const char* message = repository ? git::lastGitErrorMessage() : "no repository";
-        std::fprintf(stderr, "Error creating diff: %s\n", message);
-        Log::infof("Error creating diff: %s\n", message);
-        Log::errorf("Error creating diff: %s\n", message);
-        git_diff_free(diff);
+DiffWorkdirResult diffWorkdirToText(const QString& workdir, std::atomic<float>* progress,
+                                    const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load()) {
+        reportCreateFailure("the diff was cancelled");
         return {};
     }
-
-    // The text is printed from the same patches as the line counts: making each patch again
-    // reads, filters and diffs every file a second time. As the whole diff's text, it is given
-    // only when every patch could be made and printed.
-    std::string text;
-    bool textMade = true;
-    const size_t deltas = git_diff_num_deltas(diff);
-    for (size_t i = 0; i < deltas; ++i) {
-        git_patch* patch = nullptr;
-        if (git::workdirPatchFromDiff(&patch, diff, i, repository, &options) != 0) {
-            textMade = false;
-            continue;
-        }
-        if (!patch)
-            continue;
-        if (textMade && !git::appendPatchText(text, patch))
-            textMade = false;
-        size_t added = 0, removed = 0;
-        git_patch_line_stats(nullptr, &added, &removed, patch);
-        const git_diff_delta* delta = git_patch_get_delta(patch);
-        const char* path = delta->status == GIT_DELTA_DELETED ? delta->old_file.path : delta->new_file.path;
-        if (!path)
-            path = delta->old_file.path ? delta->old_file.path : "";
-        std::pair<int, int>& counts = result.lineCounts[QByteArray(path)];
-        counts.first += static_cast<int>(added);
-        counts.second += static_cast<int>(removed);
-        Log::infof("File: %s + %d - %d", path, static_cast<int>(added), static_cast<int>(removed));
-        git_patch_free(patch);
+    // git diffs tens of thousands of files in the time libgit2 takes for a few thousand (it asks
+    // for each file's attributes with a path resolution of its own). The counts and the text
+    // are two runs side by side.
+    ChildProcessOutcome patch;
+    std::thread patchRun([&] {
+        patch = runDiff(workdir,
+                        {QStringLiteral("--patch"), QStringLiteral("--unified=3"), QStringLiteral("--inter-hunk-context=0")},
+                        cancel);
+    });
+    const ChildProcessOutcome numstat = runDiff(workdir, {QStringLiteral("--numstat"), QStringLiteral("-z")}, cancel);
+    if (progress)
+        progress->store(succeeded(numstat) ? 100.0f : 0.0f);
+    patchRun.join();
+    if (!succeeded(numstat)) {
+        reportCreateFailure(failureText(numstat, cancel));
+        return {};
     }
-
-    if (!textMade) {
-        std::fprintf(stderr, "Error generating diff buffer: %s\n", git::lastGitErrorMessage());
-        git_diff_free(diff);
+    DiffWorkdirResult result;
+    result.lineCounts = parseNumstat(numstat.standardOutput);
+    for (const auto& [path, counts] : result.lineCounts)
+        Log::infof("File: %s + %d - %d", path.constData(), counts.first, counts.second);
+    if (!succeeded(patch)) {
+        std::fprintf(stderr, "Error generating diff buffer: %s\n", failureText(patch, cancel).c_str());
         return result;
     }
-    result.diffText = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-    git_diff_free(diff);
+    result.diffText = patch.standardOutput.isNull() ? QByteArray("", 0) : patch.standardOutput;
     return result;
+}
+
+DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index,
+                                    std::atomic<float>* progress, const std::atomic<bool>* cancel) {
+    const char* workdir = repository ? git_repository_workdir(repository) : nullptr;
+    if (index)
+        git_index_free(index);
+    if (!workdir) {
+        reportCreateFailure(repository ? "the repository has no working folder" : "no repository");
+        return {};
+    }
+    return diffWorkdirToText(QString::fromUtf8(workdir), progress, cancel);
 }
 
 } // namespace brantel::views

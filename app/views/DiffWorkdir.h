@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <atomic>
 #include <map>
-#include <string>
 #include <utility>
-#include <vector>
 
 struct git_index;
 struct git_repository;
@@ -20,17 +19,18 @@ struct DiffWorkdirResult {
     QByteArray diffText;
 };
 
-// Diffs the index against the working folder (default options, three lines of context). Meant
-// for a worker thread with its own repository handle: it touches nothing but its arguments and
-// the log. Drops the caller's reference to `index` on every path. `progress` (percent) is
-// written while the diff is built and may be read from another thread; setting `cancel` stops
-// the diff, which then counts as failed. Failures are logged and give an empty record (no
-// patch text when only the printing failed). With `paths`, only those repository-relative
-// paths are looked at (matched exactly, no patterns): the same record when they hold every
-// path the whole diff would report, without reading the rest of the working folder; the
-// progress then counts them.
+// Diffs the index against the working folder `workdir` (libgit2's default form: "a/" and "b/",
+// three lines of context, no renames, no external drivers or text conversion) through the git
+// program. Any thread: it touches nothing but its arguments and the log. `progress` (percent) is
+// written once the counts are in and may be read from another thread; setting `cancel` ends the
+// diff, which then counts as failed. Failures are logged and give an empty record (no patch text
+// when only the printing failed).
+DiffWorkdirResult diffWorkdirToText(const QString& workdir, std::atomic<float>* progress,
+                                    const std::atomic<bool>* cancel);
+
+// The same for the working folder of `repository`, which is only read for it; drops the caller's
+// reference to `index` on every path.
 DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index,
-                                    std::atomic<float>* progress, const std::atomic<bool>* cancel,
-                                    const std::vector<std::string>* paths = nullptr);
+                                    std::atomic<float>* progress, const std::atomic<bool>* cancel);
 
 } // namespace brantel::views

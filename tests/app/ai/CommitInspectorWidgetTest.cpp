@@ -267,6 +267,48 @@ TEST_F(CommitInspectorTest, ADiffPreparedOnAnotherThreadIsShownAsAGivenOne)
     EXPECT_EQ(diffView->toPlainText(), shown);
 }
 
+// A diff of thousands of files is kept whole and shown up to a line end near 256 KiB with a last
+// line that says how much is left out: the view lays its text out on the GUI thread. Both the
+// given and the prepared roads; Copy Diff copies the whole diff; a shorter one is shown whole.
+TEST_F(CommitInspectorTest, AHugeDiffIsShownInPartAndCopiedWhole)
+{
+    QString huge;
+    for (int file = 0; huge.size() <= 300 * 1024; ++file)
+        huge += QStringLiteral("diff --git a/f%1.txt b/f%1.txt\n@@ -1 +1,2 @@\n file %1\n+appended\n").arg(file);
+    const qsizetype lines = huge.count(QLatin1Char('\n'));
+    QString small = huge.left(200 * 1024);
+    small.truncate(small.lastIndexOf(QLatin1Char('\n')) + 1);
+
+    CommitInspectorWidget panel;
+    panel.show();
+    auto* diffView = child<QTextEdit>(panel, "textEditDiff");
+    ASSERT_TRUE(diffView);
+    const auto checkShownInPart = [&] {
+        const QString shown = diffView->toPlainText();
+        const QStringList shownLines = shown.split(QLatin1Char('\n'));
+        ASSERT_GE(shownLines.size(), 2);
+        const QString note = shownLines.at(shownLines.size() - 1);
+        const QString kept = shownLines.mid(0, shownLines.size() - 1).join(QLatin1Char('\n')) + QLatin1Char('\n');
+        EXPECT_TRUE(huge.startsWith(kept));
+        EXPECT_LE(kept.size(), 256 * 1024);
+        EXPECT_GT(kept.size(), 250 * 1024);
+        EXPECT_EQ(note, QStringLiteral("[%1 more lines of this diff not shown here; Copy Diff copies the whole diff.]")
+                            .arg(lines - kept.count(QLatin1Char('\n'))));
+        QTest::mouseClick(child<QPushButton>(panel, "pushButtonCopyDiff"), Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), huge);
+        EXPECT_TRUE(panel.hasValidDiff());
+    };
+    panel.setDiffText(huge, repository.path());
+    checkShownInPart();
+    panel.setDiffText(small, repository.path());
+    EXPECT_EQ(diffView->toPlainText(), small);
+
+    CommitInspectorWidget::PreparedDiff prepared;
+    std::thread([&] { prepared = CommitInspectorWidget::prepareDiff(huge, repository.path(), panel.diffFont()); }).join();
+    panel.setPreparedDiff(std::move(prepared), repository.path());
+    checkShownInPart();
+}
+
 TEST_F(CommitInspectorTest, FormErrorsGoThroughThePromptsAndTheIdentityIsWrittenBackOnce)
 {
     CommitInspectorWidget panel;

@@ -257,43 +257,6 @@ TEST_F(CorvaneIndexTest, StatusWordsAndLineCountsMatchGit) {
     EXPECT_TRUE(files.at("gone.txt")->text(3).isEmpty());
 }
 
-// The index refresh diffs only the paths its status list names; on each kind of change that
-// must give the record the whole working-folder diff gives, in both kinds of status list.
-TEST_F(CorvaneIndexTest, DiffOfTheStatusPathsIsTheWholeDiff) {
-    for (const ChangeCase& c : changeCases()) {
-        SCOPED_TRACE(c.name);
-        RepoBuilder repo = changedRepo(c);
-
-        git_repository* raw = nullptr;
-        ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0);
-        std::unique_ptr<git_repository, decltype(&git_repository_free)> repository(raw, git_repository_free);
-        git_index* index = nullptr;
-        ASSERT_EQ(git_repository_index(&index, raw), 0);
-        const brantel::views::DiffWorkdirResult whole = brantel::views::diffWorkdirToText(raw, index, nullptr, nullptr);
-        for (int mode : {int(FileTreeState::DiffList), int(FileTreeState::FileList)}) {
-            SCOPED_TRACE(mode);
-            // Split into groups as the refresh splits a large tree.
-            brantel::git::StatusEntries::Options how;
-            how.threads = 3;
-            how.minimumEntriesToSplit = 1;
-            how.entriesPerGroup = 1;
-            const brantel::git::StatusEntries entries =
-                brantel::git::StatusEntries::read(raw, brantel::explorer::fileTreeStatusOptions(mode), how);
-            ASSERT_TRUE(entries.ok());
-            ASSERT_EQ(git_repository_index(&index, raw), 0);
-            const std::vector<std::string> paths = brantel::explorer::workingTreeDiffPaths(entries, index);
-            const brantel::views::DiffWorkdirResult some =
-                brantel::views::diffWorkdirToText(raw, index, nullptr, nullptr, &paths);
-            EXPECT_EQ(some.lineCounts, whole.lineCounts);
-            EXPECT_EQ(some.diffText.toStdString(), whole.diffText.toStdString());
-            EXPECT_EQ(some.diffText.isNull(), whole.diffText.isNull());
-        }
-        if (std::string(c.name) != "clean") {
-            EXPECT_FALSE(whole.lineCounts.empty());
-        }
-    }
-}
-
 // Every row of an item and its children, in the order shown: depth, then each column's text.
 void appendRows(const QTreeWidgetItem* item, int depth, std::vector<std::string>& rows) {
     std::string row = std::to_string(depth);

@@ -339,9 +339,11 @@ public:
             return false;
         if (std::find(timers.begin(), timers.end(), timer) == timers.end())
             timers.emplace_back(timer);
+        ++ticks;
         return swallow;
     }
     std::vector<QPointer<QTimer>> timers;
+    int ticks = 0;
     bool swallow = false;
 };
 
@@ -477,17 +479,13 @@ TEST_F(GraphFixtureTest, TheLoadingScreenNeverWaitsForTheCommitCount)
         counted->store(true);
         return 42;
     };
-    int ticks = 0;
-    QTimer clock;
-    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
-    clock.start(10);
     LoadingTimerTicks loadingTicks;
     QCoreApplication::instance()->installEventFilter(&loadingTicks);
     brantel::graph::startLoading(repo.path());
-    // Several loading ticks (100 ms each) and the window's events pass while git still counts.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 50; }, 2500));
+    // Several loading ticks (100 ms each), and the window's events between them, pass while git
+    // still counts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadingTicks.ticks >= 5; }, 2500));
     EXPECT_FALSE(counted->load()) << "a tick waited for the count";
-    EXPECT_FALSE(loadingTicks.timers.empty());
     release->set_value();
     ASSERT_TRUE(QTest::qWaitFor([&] { return counted->load(); }, 5000));
     QCoreApplication::instance()->removeEventFilter(&loadingTicks);
