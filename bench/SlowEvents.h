@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
 
 namespace brantel::bench {
 
@@ -30,13 +31,16 @@ public:
         const char* className = receiver->metaObject()->className();
         const QPointer<QObject> alive = receiver;
         ++depth;
+        timespec monotonic{};
+        clock_gettime(CLOCK_MONOTONIC, &monotonic);
         const qint64 start = clock.nsecsElapsed();
         const bool handled = QApplication::notify(receiver, event);
         const double ms = double(clock.nsecsElapsed() - start) / 1e6;
         --depth;
         if (ms >= thresholdMs)
-            std::fprintf(stderr, "slow event: %8.1f ms at %8.1f s depth %d %s on %s\n", ms,
-                         double(start) / 1e9, depth, QMetaEnum::fromType<QEvent::Type>().valueToKey(type),
+            std::fprintf(stderr, "slow event: %8.1f ms at %8.1f s (monotonic %ld.%06ld) depth %d %s on %s\n", ms,
+                         double(start) / 1e9, long(monotonic.tv_sec), long(monotonic.tv_nsec / 1000), depth,
+                         QMetaEnum::fromType<QEvent::Type>().valueToKey(type),
                          alive ? describe(receiver).constData() : className);
         return handled;
     }

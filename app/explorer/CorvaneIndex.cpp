@@ -391,6 +391,7 @@ bool Corvane::refreshIndex(std::function<void()> then) {
         indexPoll->setInterval(10);
         connect(indexPoll, &QTimer::timeout, this, &Corvane::followIndexRefresh);
     }
+    indexPoll->setInterval(10);
     indexPoll->start();
     return true;
 }
@@ -456,6 +457,9 @@ void Corvane::followIndexRefresh() {
         }
     }
     tree->viewport()->update();
+    // The next stretch waits for no worker: it follows at the loop's next turn, after the events
+    // that came meanwhile.
+    indexPoll->setInterval(run->countsApplied < run->counted.size() ? 0 : 10);
     if (run->countsApplied < run->counted.size())
         return;
     if (!run->columnsRefitted) {
