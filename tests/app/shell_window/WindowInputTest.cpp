@@ -50,8 +50,9 @@ public:
             const QDeadlineTimer deadline(deadlineMs);
             int writer = -1;
             while (!deadline.hasExpired()) {
-                // Succeeds only while someone waits to read.
-                if (writer < 0 && (writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0)
+                // Succeeds only while someone waits to read. Close-on-exec: a git started
+                // meanwhile would hold the writing end too and never read the pipe's end.
+                if (writer < 0 && (writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0)
                     held = true;
                 if (releasing && (writer >= 0 || held))
                     break;
