@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -19,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommitInspectorWidget.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
 #include "DroppingPort.h"
@@ -229,6 +234,52 @@ TEST_F(WindowInput, ARepositoryChosenWhileARefreshWaitsIsShownAfterIt)
     EXPECT_EQ(files[0]->text(7), QStringLiteral("+1"));
     EXPECT_TRUE(explorer->ui->treeWidget->findItems(QStringLiteral("a.txt"), Qt::MatchExactly | Qt::MatchRecursive, 0)
                     .isEmpty());
+}
+
+// A work tree with thousands of changed files: the rows get their line counts (git's), and the
+// commit panel shows the diff up to 256 KiB with a last line that names the rest, while the
+// panel keeps the whole diff, which Copy Diff copies.
+TEST_F(WindowInput, AWorkTreeDiffOfThousandsOfFilesIsCountedAndShownInPart)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("many"));
+    constexpr int files = 3000;
+    for (int i = 0; i < files; ++i)
+        repo.file(QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i), QStringLiteral("file %1\n").arg(i).toUtf8());
+    repo.commitAll("first");
+    for (int i = 0; i < files; ++i)
+        repo.file(QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i),
+                  QStringLiteral("file %1\nchanged\n").arg(i).toUtf8());
+    const QString whole = repo.git({"diff"}) + QLatin1Char('\n');
+    ASSERT_GT(whole.size(), 300 * 1024);
+    show(false);
+
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    Corvane* explorer = entry.runtime->explorer();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+    EXPECT_EQ(explorer->fileTreeState.lineCounts.size(), size_t(files));
+    for (const char* path : {"d0/f0.txt", "d29/f2999.txt"}) {
+        const QList<QTreeWidgetItem*> found = explorer->ui->treeWidget->findItems(
+            QString::fromLatin1(path), Qt::MatchEndsWith | Qt::MatchRecursive, 0);
+        ASSERT_EQ(found.size(), 1) << path;
+        EXPECT_EQ(found[0]->text(7), QStringLiteral("+1")) << path;
+        EXPECT_EQ(found[0]->text(8), QString()) << path;
+    }
+
+    auto* view = explorer->inspector()->findChild<QTextEdit*>(QStringLiteral("textEditDiff"));
+    ASSERT_NE(view, nullptr);
+    const QString shown = view->toPlainText();
+    const qsizetype lastLine = shown.lastIndexOf(QLatin1Char('\n')) + 1;
+    const QString kept = shown.left(lastLine);
+    EXPECT_TRUE(whole.startsWith(kept));
+    EXPECT_LE(kept.size(), 256 * 1024);
+    EXPECT_EQ(shown.mid(lastLine),
+              QStringLiteral("[%1 more lines of this diff not shown here; Copy Diff copies the whole diff.]")
+                  .arg(whole.count(QLatin1Char('\n')) - kept.count(QLatin1Char('\n'))));
+    QTest::mouseClick(explorer->inspector()->findChild<QPushButton*>(QStringLiteral("pushButtonCopyDiff")),
+                      Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), whole);
 }
 
 // An origin that drops every packet holds its first connect until the connection manager gives
