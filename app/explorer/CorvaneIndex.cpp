@@ -388,7 +388,6 @@ bool Corvane::refreshIndex(std::function<void()> then) {
 
     if (!indexPoll) {
         indexPoll = new QTimer(this);
-        indexPoll->setInterval(10);
         connect(indexPoll, &QTimer::timeout, this, &Corvane::followIndexRefresh);
     }
     indexPoll->setInterval(10);
