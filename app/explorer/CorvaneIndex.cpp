@@ -317,13 +317,10 @@ bool Corvane::refreshIndex(std::function<void()> then) {
         }
         // The line counts and the patch text come from git, which needs neither the status list
         // nor the rows: it runs beside them.
-        brantel::views::DiffWorkdirResult diffed;
+        brantel::views::DiffWorkdirResult result;
         const char* workdir = git_repository_workdir(repository);
-        std::thread differ([&diffed, &run, workdir = QString::fromUtf8(workdir ? workdir : "")] {
-            if (workdir.isEmpty())
-                diffed = brantel::views::diffWorkdirToText(nullptr, nullptr, &run->progress, &run->cancel);
-            else
-                diffed = brantel::views::diffWorkdirToText(workdir, &run->progress, &run->cancel);
+        std::thread differ([&result, &run, workdir = QString::fromUtf8(workdir ? workdir : "")] {
+            result = brantel::views::diffWorkdirToText(workdir, &run->progress, &run->cancel);
         });
         // With every file listed, each row's file times are one more pass over the working tree;
         // it runs beside the status list.
@@ -351,7 +348,6 @@ bool Corvane::refreshIndex(std::function<void()> then) {
         run->rowsDone.store(true);
 
         differ.join();
-        brantel::views::DiffWorkdirResult& result = diffed;
         run->counted.reserve(run->changedRows.size());
         for (const auto& [item, rowPath] : run->changedRows) {
             const auto found = result.lineCounts.find(normalizeRelativePath(rowPath).toUtf8());
@@ -458,8 +454,9 @@ void Corvane::followIndexRefresh() {
     tree->viewport()->update();
     // The next stretch waits for no worker: it follows at the loop's next turn, after the events
     // that came meanwhile.
-    indexPoll->setInterval(run->countsApplied < run->counted.size() ? 0 : 10);
-    if (run->countsApplied < run->counted.size())
+    const bool countsLeft = run->countsApplied < run->counted.size();
+    indexPoll->setInterval(countsLeft ? 0 : 10);
+    if (countsLeft)
         return;
     if (!run->columnsRefitted) {
         run->columnsRefitted = true;

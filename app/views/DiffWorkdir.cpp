@@ -98,6 +98,10 @@ std::map<QByteArray, std::pair<int, int>> parseNumstat(const QByteArray& output)
 
 DiffWorkdirResult diffWorkdirToText(const QString& workdir, std::atomic<float>* progress,
                                     const std::atomic<bool>* cancel) {
+    if (workdir.isEmpty()) {
+        reportCreateFailure("the repository has no working folder");
+        return {};
+    }
     if (cancel && cancel->load()) {
         reportCreateFailure("the diff was cancelled");
         return {};
@@ -136,11 +140,11 @@ DiffWorkdirResult diffWorkdirToText(git_repository* repository, git_index* index
     const char* workdir = repository ? git_repository_workdir(repository) : nullptr;
     if (index)
         git_index_free(index);
-    if (!workdir) {
-        reportCreateFailure(repository ? "the repository has no working folder" : "no repository");
+    if (!repository) {
+        reportCreateFailure("no repository");
         return {};
     }
-    return diffWorkdirToText(QString::fromUtf8(workdir), progress, cancel);
+    return diffWorkdirToText(QString::fromUtf8(workdir ? workdir : ""), progress, cancel);
 }
 
 } // namespace brantel::views

@@ -19,7 +19,7 @@ struct DiffWorkdirResult {
     QByteArray diffText;
 };
 
-// Diffs the index against the working folder `workdir` (libgit2's default form: "a/" and "b/",
+// Diffs the index against the working folder `workdir` (an empty one fails; libgit2's default form: "a/" and "b/",
 // three lines of context, no renames, no external drivers or text conversion) through the git
 // program. Any thread: it touches nothing but its arguments and the log. `progress` (percent) is
 // written once the counts are in and may be read from another thread; setting `cancel` ends the
