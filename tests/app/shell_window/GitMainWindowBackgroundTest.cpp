@@ -183,6 +183,11 @@ TEST_F(BackgroundTest, UpdateThreadChecksOneCachedRepositoryPerWakeUp)
     const bool fourChecks =
         waitFor([&] { return linesMatching(capture.text(), QStringLiteral("Found repo")).size() >= 4; }, 20000);
 
+    // The tree refuses a switch while the opened repository's refresh runs: the first root's
+    // opening may still be at work on a busy machine.
+    const bool settled = waitFor(
+        [&] { return !explorer->isUpdateInProgress() && !tree->isUpdateRunning() && !tree->isDeepScanRunning(); },
+        60000);
     QString rootError;
     const bool switchedAgain = tree->switchRoot(otherRoot, &rootError);
     writeFile(otherRoot + QStringLiteral("/.gitree"), otherCache);
@@ -204,6 +209,7 @@ TEST_F(BackgroundTest, UpdateThreadChecksOneCachedRepositoryPerWakeUp)
     EXPECT_TRUE(linesMatching(whileOff, QStringLiteral("updateThread")).isEmpty()) << whileOff.toStdString();
     EXPECT_TRUE(linesMatching(whileOff, QStringLiteral("watdogThread 0")).size() == 1) << whileOff.toStdString();
     ASSERT_TRUE(fourChecks) << output.toStdString();
+    ASSERT_TRUE(settled) << "the first root's refresh never ended";
     ASSERT_TRUE(switchedAgain) << rootError.toStdString();
     ASSERT_TRUE(gammaChecked) << output.toStdString();
 
