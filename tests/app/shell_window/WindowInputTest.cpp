@@ -135,8 +135,13 @@ class WindowInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!brantel::test::XInput().ok() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!brantel::test::XInput().ok() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+            // scripts/test names the X platform: there a missing display is a failure, not a skip
+            // that passes unseen.
+            if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+                FAIL() << "the X display of the suite cannot be reached: no real input";
             GTEST_SKIP() << "needs the suite's X display";
+        }
         brantel::test::prepareEntryWindow();
     }
     void TearDown() override
