@@ -6,6 +6,7 @@
 #include <git2.h>
 
 #include "GitCommands.h"
+#include "IndexFileSizes.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "RemoteNames.h"
@@ -157,19 +158,18 @@ QString remoteBranchHead(git_repository* repo, const QString& remote, const QStr
     return trackingRef.isEmpty() ? QString() : referenceId(repo, trackingRef);
 }
 
-// Sum of the file sizes the index records; 0 when it does not load.
+// Sum of the file sizes the index records; 0 when it cannot be read. The index file is read
+// directly: libgit2 would load, sort and hash every entry only for this sum, and it refuses
+// the split and sparse indexes git writes.
 int64_t indexBytes(git_repository* repo)
 {
-    git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo) != 0)
+    git_buf path = GIT_BUF_INIT;
+    if (git_repository_item_path(&path, repo, GIT_REPOSITORY_ITEM_INDEX) != 0)
         return 0;
-    git::IndexHandle index(raw);
-    int64_t total = 0;
-    const size_t count = git_index_entrycount(index.get());
-    for (size_t i = 0; i < count; ++i)
-        if (const git_index_entry* entry = git_index_get_byindex(index.get(), i))
-            total += entry->file_size;
-    return total;
+    const QString indexPath = QString::fromUtf8(path.ptr, qsizetype(path.size));
+    git_buf_dispose(&path);
+    const IndexFileSizes sizes = readIndexFileSizes(indexPath);
+    return sizes.read ? int64_t(sizes.bytes) : 0;
 }
 
 // The counts, the "Tracked %d changes:" summary line (the first warning of a read status, in
