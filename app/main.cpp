@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -159,6 +160,12 @@ int main(int argc, char** argv)
     // object; a start without a window does without both.
     const bool windowless = asksForWindowlessStart(argc, argv);
     setWindowlessStart(windowless);
+    // The window's line edits lay out their text as they are built, which loads the font
+    // database: fontconfig's configuration and caches are read meanwhile on another core, where
+    // there is one. (Thread-safe; Qt's own call later finds them read.)
+    std::jthread fontConfiguration;
+    if (windowless)
+        fontConfiguration = std::jthread([] { FcInit(); });
     if (windowless)
         growHeapInLargePages();
     // Nor does it need a display: it runs as well from a script on a machine without one, and

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <future>
+
 #include <git2.h>
 
 #include "GitCommands.h"
@@ -312,6 +314,14 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     git::RepositoryHandle repo = openConsoleRepository(out.repo_path, errors);
     if (!repo)
         return false;
+    // git's status runs in its own process: the local reads below go on meanwhile, on another
+    // core where there is one.
+    const bool bare = git_repository_is_bare(repo.get());
+    std::future<WorkingTreeStatus> statusRead;
+    if (!bare)
+        statusRead = std::async(std::launch::async, [path = out.repo_path] {
+            return readWorkingTreeStatus(path, workingTreeStatusTimeoutSec);
+        });
     const bool unborn = git_repository_head_unborn(repo.get()) == 1;
     out.remotes = remoteNames(repo.get());
 
@@ -322,10 +332,11 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
                         : toQString(explorer::currentBranchNameOf(repo.get(), pathStr)).trimmed();
     out.head = toQString(explorer::headShaOfRepository(repo.get())).trimmed();
 
-    if (git_repository_is_bare(repo.get())) {
+    const int64_t indexTotal = indexBytes(repo.get());
+    if (bare) {
         out.status_error = QStringLiteral("no work tree");
     } else {
-        const WorkingTreeStatus status = readWorkingTreeStatus(out.repo_path, workingTreeStatusTimeoutSec);
+        const WorkingTreeStatus status = statusRead.get();
         // libgit2 opened what git refuses every command in (its object folder or its
         // configuration unreadable, say): git is right, and no answer of this repository holds.
         const QString refusal = status.read ? QString() : gitRefusalReason(out.repo_path, gitRefusalTimeoutSec);
@@ -339,7 +350,7 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
         }
         applyWorkingTreeStatus(status, out, warnings);
     }
-    out.total_bytes = indexBytes(repo.get());
+    out.total_bytes = indexTotal;
 
     const bool namedBranch = isNamedBranch(out.branch);
     BranchUpstream upstream = namedBranch ? configuredUpstream(repo.get(), out.branch) : BranchUpstream();
