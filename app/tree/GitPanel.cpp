@@ -17,6 +17,7 @@
 #include "DiffTextView.h"
 #include "GitCommands.h"
 #include "Log.h"
+#include "ProgramEntry.h"
 
 namespace brantel::tree {
 
@@ -115,7 +116,7 @@ GitPanel::GitPanel(Vantorel::GameScript* gameScript, QWidget* parent) : QWidget(
 
     pushButtonCommit = new QPushButton(QStringLiteral("Commit"), this);
     pushButtonCommit->setObjectName(QStringLiteral("pushButton_commit"));
-    pushButtonCommit->setIcon(QIcon(QStringLiteral(":/SVG-flaticons/tick-inside-circle.svg")));
+    brantel::setIconWhenShown(pushButtonCommit, QStringLiteral(":/SVG-flaticons/tick-inside-circle.svg"));
     pushButtonCommit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     outer->addWidget(pushButtonCommit);
 
@@ -149,7 +150,7 @@ QToolButton* GitPanel::toolButton(const char* name, const char* text, const char
     button->setText(QString::fromLatin1(text));
     if (tip)
         button->setToolTip(QString::fromLatin1(tip));
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    brantel::setIconWhenShown(button, QString::fromLatin1(icon));
     return button;
 }
 

@@ -16,6 +16,7 @@
 #include "Prompts.h"
 #include "RefNode.h"
 #include "SidePanel.h"
+#include "ProgramEntry.h"
 
 namespace brantel::tree {
 
@@ -92,7 +93,7 @@ GitSolution::Section GitSolution::addSection(const char* name, const char* text,
     section.button->setObjectName(QString::fromLatin1(name));
     section.button->setCheckable(true);
     section.button->setAutoExclusive(false);
-    section.button->setIcon(QIcon(QString::fromLatin1(icon)));
+    brantel::setIconWhenShown(section.button, QString::fromLatin1(icon));
     section.button->setIconSize(QSize(18, 18));
     section.tree = new QTreeWidget(this);
     section.tree->setObjectName(QString::fromLatin1(treeName));
