@@ -5,6 +5,7 @@
 #include "HistoryRewriteEngine.h"
 #include "RewriteJournal.h"
 #include "RewriteReadinessCheck.h"
+#include "SafetySnapshot.h"
 
 #include "AppData.h"
 #include "AppTestSupport.h"
@@ -431,6 +432,42 @@ TEST(RewriteSafety, WorkDoneWhileTheRewriteRunsIsLeftAloneAndAskedAbout) {
             ASSERT_TRUE(back.open(QIODevice::ReadOnly));
             EXPECT_EQ(back.readAll(), before.files.value("a.txt") + row.bytes);
         }
+    }
+}
+
+// The snapshot that a confirmed restore keeps the user's work in, and the oldest snapshots that
+// taking it prunes, are the restore's own: its finish notes call no such ref changed by another
+// program.
+TEST(RewriteSafety, TheRestoresOwnSnapshotIsNoOtherProgramsChange) {
+    for (const int older : {0, int(git::safetySnapshotsKept)}) {
+        SCOPED_TRACE(older);
+        PublishFixture fixture;
+        auto repo = fixture.repository();
+        buildHistory(*repo);
+        for (int i = 0; i < older; ++i)
+            repo->git({"update-ref", QString("refs/brantel/safety/20200101-0000%1").arg(i, 2, 10, QChar('0')), "HEAD"});
+        const QString file = QDir(repo->path()).filePath("a.txt");
+        const QString wrapper = writeGitWrapper(
+            fixture.path("wrapper"),
+            {{"*\"commit --amend\"*", "\"$real\" \"$@\"; s=$?; [ -e \"$ctl/worked\" ] || { printf 'added by the user\\n' >> '" +
+                                           file + "'; touch \"$ctl/worked\"; }; exit $s"}});
+        const RewriteJob job = reviewJob(*repo, secretPlan(*repo), wrapper);
+        const RewriteResult failed = runHistoryRewrite(job, kTestBackup, {});
+        ASSERT_TRUE(failed.needsConfirmation) << failed.error.toStdString();
+        QString damage;
+        const std::optional<RewriteJournal> journal = readRewriteJournal(job.gitDir, &damage);
+        ASSERT_TRUE(journal) << damage.toStdString();
+
+        const RewriteResult restored = restoreInterruptedRewrite(
+            "git", repo->path(), *journal, {}, RestoreConfirmation{failed.inspectedState, failed.restoreRef});
+        EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
+        ASSERT_TRUE(restored.safetySnapshot.startsWith("refs/brantel/safety/")) << restored.notes.join('\n').toStdString();
+        EXPECT_EQ(restored.notes.filter("changed by another program").join('\n').toStdString(), "");
+        const QStringList snapshots =
+            repo->git({"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"}).split('\n', Qt::SkipEmptyParts);
+        EXPECT_TRUE(snapshots.contains(restored.safetySnapshot));
+        EXPECT_EQ(snapshots.size(), std::min(older + 1, int(git::safetySnapshotsKept)));
+        EXPECT_FALSE(snapshots.contains("refs/brantel/safety/20200101-000000")) << "the oldest is pruned";
     }
 }
 
