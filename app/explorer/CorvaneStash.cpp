@@ -123,13 +123,17 @@ QString conflictText(const brantel::explorer::StashStepResult& result)
         named << QStringLiteral("    and %1 more").arg(result.conflicts.size() - shown);
     const QString files = result.conflicts.size() == 1 ? QStringLiteral("1 file")
                                                          : QStringLiteral("%1 files").arg(result.conflicts.size());
+    QStringList goBack;
+    if (!result.written.empty())
+        goBack << QStringLiteral("git restore --source=HEAD --staged --worktree -- ") + quotedPaths(result.written);
+    if (!result.untracked.empty())
+        goBack << QStringLiteral("rm -f -- ") + quotedPaths(result.untracked);
     return QStringLiteral("The stash was applied with conflicts in %1:\n%2\n\nThe stash is kept in the list "
                           "(stash@{%3}). Resolve the conflicts and stage the files, then delete the stash once it is no "
-                          "longer needed; or go back to before it was applied:\n  git restore --source=HEAD --staged "
-                          "--worktree -- %4")
+                          "longer needed; or go back to before it was applied:\n  %4")
         .arg(files, named.join(QLatin1Char('\n')))
         .arg(result.stash.index)
-        .arg(quotedPaths(result.written));
+        .arg(goBack.join(QStringLiteral(" && ")));
 }
 
 // What the status bar says once a pop dropped the stash: the snapshot that keeps it, and, as a

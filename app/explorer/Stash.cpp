@@ -240,7 +240,7 @@ bool readStashPaths(git_repository* repo, const std::string& stashId, StashStepR
     std::vector<std::string>& written = result.written;
     written = result.staged;
     if (!addChangedPaths(repo, base.get(), work.get(), written) ||
-        (untracked && !addChangedPaths(repo, nullptr, untracked.get(), written)))
+        (untracked && !addChangedPaths(repo, nullptr, untracked.get(), result.untracked)))
         return false;
     std::sort(written.begin(), written.end());
     written.erase(std::unique(written.begin(), written.end()), written.end());
@@ -268,33 +268,19 @@ std::vector<std::string> conflictedPaths(git_repository* repo)
     return paths;
 }
 
-// The lines standard output and standard error have always had for each step.
-void sayApplied(StashStep step, int index, bool applied)
+// The lines standard output and standard error have always had: Apply Stash and Delete Stash
+// say their own, a pop says each of its two steps.
+void say(StashStep step, bool dropping, int index, bool ok)
 {
-    if (step == StashStep::Apply) {
-        if (applied)
-            std::cout << "Successfully applied stash at index: " << index << '\n';
-        else
-            std::cerr << "Failed to apply stash at index: " << index << '\n';
-    } else if (applied) {
-        std::cout << "Stash at index " << index << " applied successfully." << '\n';
-    } else {
-        std::cerr << "Failed to apply stash" << '\n';
-    }
-}
-
-void sayDropped(StashStep step, int index, bool dropped)
-{
-    if (step == StashStep::Drop) {
-        if (dropped)
-            std::cout << "Successfully deleted stash at index: " << index << '\n';
-        else
-            std::cerr << "Failed to delete stash at index: " << index << '\n';
-    } else if (dropped) {
-        std::cout << "Stash at index " << index << " dropped successfully." << '\n';
-    } else {
-        std::cerr << "Failed to drop stash" << '\n';
-    }
+    const bool own = step == (dropping ? StashStep::Drop : StashStep::Apply);
+    if (ok && own)
+        std::cout << "Successfully " << (dropping ? "deleted" : "applied") << " stash at index: " << index << '\n';
+    else if (ok)
+        std::cout << "Stash at index " << index << (dropping ? " dropped" : " applied") << " successfully." << '\n';
+    else if (own)
+        std::cerr << "Failed to " << (dropping ? "delete" : "apply") << " stash at index: " << index << '\n';
+    else
+        std::cerr << "Failed to " << (dropping ? "drop" : "apply") << " stash" << '\n';
 }
 
 } // namespace
@@ -321,23 +307,20 @@ StashStepResult runStashStep(const Str& path, StashStep step, int index, const s
         result.stale = !expectedId.empty();
         result.error = chosen == stashes.end() ? "no stashed state at position " + std::to_string(index)
                                                : "the stash at position " + std::to_string(index) + " is now another one";
-        if (step == StashStep::Drop)
-            sayDropped(step, index, false);
-        else
-            sayApplied(step, index, false);
+        say(step, step == StashStep::Drop, index, false);
         return result;
     }
     result.stash = *chosen;
 
     if (step != StashStep::Drop) {
         if (!readStashPaths(repo.get(), chosen->stashId, result)) {
-            sayApplied(step, index, false);
+            say(step, false, index, false);
             result.error = std::string("Failed to apply stash: its changes cannot be read (") + lastGitErrorMessage() + ")";
             return result;
         }
         std::string reason;
         result.applied = applyAt(repo.get(), index, &reason);
-        sayApplied(step, index, result.applied);
+        say(step, false, index, result.applied);
         if (!result.applied) {
             result.error = "Failed to apply stash: " + reason;
             return result;
@@ -355,13 +338,13 @@ StashStepResult runStashStep(const Str& path, StashStep step, int index, const s
         const std::string why = "the stash cannot be kept first (" + kept.error + ")";
         Log::warningf("The stash at index %d is not dropped: %s\n", index, why.c_str());
         result.error = why;
-        sayDropped(step, index, false);
+        say(step, true, index, false);
         return result;
     }
     result.keptIn = kept.refName;
     git_error_clear();
     result.dropped = git_stash_drop(repo.get(), static_cast<size_t>(index)) == 0;
-    sayDropped(step, index, result.dropped);
+    say(step, true, index, result.dropped);
     if (!result.dropped)
         result.error = "Failed to drop stash: " + (hasLastGitError() ? lastGitErrorMessage() : std::string("unknown libgit2 error"));
     return result;

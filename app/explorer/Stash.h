@@ -45,10 +45,12 @@ struct StashStepResult {
     bool stale = false;   // refused: the stash at index is not the expected one (or there is none)
     std::string error;    // why the step did not run, or what failed after the apply
     Stash stash;        // the stash the step was about, as listed before it
-    // After an apply: the paths left in conflict (then the stash stays), and every path the
-    // stash changes, which `git restore --source=HEAD --staged --worktree` puts back as they were.
+    // After an apply: the paths left in conflict (then the stash stays), every tracked path the
+    // stash changes, which `git restore --source=HEAD --staged --worktree` puts back as they were,
+    // and the untracked files it made (an apply does not write over one that is there).
     std::vector<std::string> conflicts;
     std::vector<std::string> written;
+    std::vector<std::string> untracked;
     // The paths the stash had staged, and the snapshot ref that keeps a dropped stash.
     std::vector<std::string> staged;
     std::string keptIn;

@@ -156,6 +156,17 @@ QStringList shownTitles(const ScriptedPrompts& prompts) {
     return titles;
 }
 
+// The restore from the journal of a failed run, confirmed as the user confirms its question.
+RewriteResult confirmedRestore(const RepoBuilder& repo, const RewriteJob& job, const RewriteResult& failed) {
+    QString damage;
+    const std::optional<RewriteJournal> journal = readRewriteJournal(job.gitDir, &damage);
+    EXPECT_TRUE(journal) << damage.toStdString();
+    if (!journal)
+        return RewriteResult{};
+    return restoreInterruptedRewrite("git", repo.path(), *journal, {},
+                                     RestoreConfirmation{failed.inspectedState, failed.restoreRef});
+}
+
 // Killed at a point of a rewrite (the driver's whole process group, git and all), maybe after
 // the user went on working; then Stop and Restore from the review window. Where the restore
 // would take away work it asks first: cancelled it changes nothing; confirmed it keeps later
@@ -399,12 +410,7 @@ TEST(RewriteSafety, WorkDoneWhileTheRewriteRunsIsLeftAloneAndAskedAbout) {
         EXPECT_TRUE(kept.readAll().endsWith(row.bytes)) << "the user's work stays where it is";
         kept.close();
         EXPECT_TRUE(QFileInfo::exists(job.gitDir + "/rebase-merge")) << "nothing was undone yet";
-        QString damage;
-        const std::optional<RewriteJournal> journal = readRewriteJournal(job.gitDir, &damage);
-        ASSERT_TRUE(journal) << damage.toStdString();
-
-        const RewriteResult restored = restoreInterruptedRewrite(
-            "git", repo->path(), *journal, {}, RestoreConfirmation{failed.inspectedState, failed.restoreRef});
+        const RewriteResult restored = confirmedRestore(*repo, job, failed);
         EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
         ASSERT_TRUE(restored.safetySnapshot.startsWith("refs/brantel/safety/")) << restored.notes.join('\n').toStdString();
         EXPECT_EQ(restored.notes.filter("Kept the changed files (" + row.path + ") in the safety snapshot " +
@@ -454,12 +460,7 @@ TEST(RewriteSafety, TheRestoresOwnSnapshotIsNoOtherProgramsChange) {
         const RewriteJob job = reviewJob(*repo, secretPlan(*repo), wrapper);
         const RewriteResult failed = runHistoryRewrite(job, kTestBackup, {});
         ASSERT_TRUE(failed.needsConfirmation) << failed.error.toStdString();
-        QString damage;
-        const std::optional<RewriteJournal> journal = readRewriteJournal(job.gitDir, &damage);
-        ASSERT_TRUE(journal) << damage.toStdString();
-
-        const RewriteResult restored = restoreInterruptedRewrite(
-            "git", repo->path(), *journal, {}, RestoreConfirmation{failed.inspectedState, failed.restoreRef});
+        const RewriteResult restored = confirmedRestore(*repo, job, failed);
         EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
         ASSERT_TRUE(restored.safetySnapshot.startsWith("refs/brantel/safety/")) << restored.notes.join('\n').toStdString();
         EXPECT_EQ(restored.notes.filter("changed by another program").join('\n').toStdString(), "");

@@ -520,14 +520,14 @@ QString commandIn(const QString& text, const QString& endsBefore = QString())
 
 class StashThatConflictsWindow : public WindowAfterWork, public ::testing::WithParamInterface<StashRoad> {};
 
-// `echo a > s; git stash; echo b > s; git commit -am b`, then the stash applied: libgit2 writes
-// the conflict and reports success. As git stash pop does, the stash stays, and the box and the
+// `echo a > s; git stash -u; echo b > s; git commit -am b`, then the stash applied: libgit2
+// writes the conflict and reports success. As git stash pop does, the stash stays, and the box and the
 // log name the conflicted files; the command the box gives goes back to before the apply.
 TEST_P(StashThatConflictsWindow, KeepsTheStashAndNamesTheConflicts)
 {
     const StashRoad& road = GetParam();
-    repo->file("staged.txt", "a\n").file("unstaged.txt", "stashed too\n");
-    repo->git({"stash", "push", "-q"});
+    repo->file("staged.txt", "a\n").file("unstaged.txt", "stashed too\n").file("new notes.txt", "untracked\n");
+    repo->git({"stash", "push", "-q", "--include-untracked"});
     repo->file("staged.txt", "b\n").commitAll("b");
     refresh();
     const Picture before = pictureOf(root());
@@ -545,7 +545,7 @@ TEST_P(StashThatConflictsWindow, KeepsTheStashAndNamesTheConflicts)
     EXPECT_EQ(text, "The stash was applied with conflicts in 1 file:\n    staged.txt\n\nThe stash is kept in the list "
                     "(stash@{0}). Resolve the conflicts and stage the files, then delete the stash once it is no "
                     "longer needed; or go back to before it was applied:\n  git restore --source=HEAD --staged "
-                    "--worktree -- 'staged.txt' 'unstaged.txt'");
+                    "--worktree -- 'staged.txt' 'unstaged.txt' && rm -f -- 'new notes.txt'");
     EXPECT_TRUE(log.contains(std::string(road.title) + ": " + text.toStdString())) << "not in the log";
     EXPECT_EQ(stashIds(), stashesBefore) << "the stash was dropped";
     EXPECT_THAT(statusOf(root()).toStdString(), HasSubstr("UU staged.txt\n"));
