@@ -442,6 +442,28 @@ void CommitInspectorWidget::setCommitDetails(const QString& path, const QString&
         discussionChat->setCommit(fullCommitId, repositoryPath);
 }
 
+void CommitInspectorWidget::showPendingCommit(const QString& path, const QString& authorName,
+                                              const QString& authorEmail, int conflictCount)
+{
+    const QString workingTree = QStringLiteral("00000000");
+    if (shownEditor != Editor::NewCommit || repositoryPath != path || fullCommitId != workingTree) {
+        clear();
+        setCommitDetails(path, workingTree, workingTree, authorName, authorEmail, QString(), QStringList(),
+                         conflictCount);
+        repositoryPath = path;
+        showCommitEditor(true);
+        return;
+    }
+    conflicts = conflictCount;
+    // A field the user edited says isModified until the program sets its text again.
+    if (!authorEdit->isModified() && authorEdit->text() != authorName) {
+        authorEdit->setText(authorName);
+        authorLabel->setText(authorName);
+    }
+    if (!emailEdit->isModified() && emailEdit->text() != authorEmail)
+        emailEdit->setText(authorEmail);
+}
+
 void CommitInspectorWidget::showCommitEditor(bool editable)
 {
     titleLabel->setVisible(editable);

@@ -95,6 +95,13 @@ public:
                           const QString& authorName, const QString& authorEmail, const QString& message,
                           const QStringList& parentIds, int conflictCount);
     void showCommitEditor(bool editable);
+    // The new-commit form of a repository's working tree ("00000000"), as every index refresh
+    // hands it. When the panel shows that form already, the refresh leaves alone what the user
+    // types there (the message with its cursor and undo history, an author or e-mail typed in)
+    // and only the conflict count and the identity fields nobody edited follow; else the form is
+    // filled anew (clear, setCommitDetails, showCommitEditor).
+    void showPendingCommit(const QString& repositoryPath, const QString& authorName, const QString& authorEmail,
+                           int conflictCount);
     void showAmendEditor();
     void showStashEditor(int index);
     void setDiffText(const QString& diffText, const QString& repositoryPath);

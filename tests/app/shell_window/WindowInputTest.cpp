@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -391,6 +392,48 @@ TEST_F(WindowInput, BothWindowsAnswerClicksWithThe3DGraphOpen)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(brantel::graph::GraphWindow3D::liveCount(), 0);
+}
+
+// Typing in the commit panel while a refresh waits on the work tree: the refresh's end leaves the
+// message with its cursor and undo history, and an author typed in, as they are.
+TEST_F(WindowInput, TheEndOfARefreshLeavesWhatIsTypedInTheCommitPanel)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("typed"));
+    repo.file("a.txt", "one\n").commitAll("first");
+    repo.file("a.txt", "two\n");
+    show(false);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    Corvane* explorer = entry.runtime->explorer();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+    auto* message = explorer->inspector()->findChild<QTextEdit*>(QStringLiteral("textEditMessage"));
+    auto* author = explorer->inspector()->findChild<QLineEdit*>(QStringLiteral("lineEditName"));
+    ASSERT_TRUE(message && author);
+    ASSERT_FALSE(message->isReadOnly()) << "no new-commit form";
+
+    HeldAttributes attributes(repo.path());
+    ASSERT_TRUE(attributes.made);
+    ASSERT_TRUE(explorer->update());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attributes.held.load(); }, 20000)) << "nobody read the attributes";
+    message->setFocus();
+    QTest::keyClicks(message, QStringLiteral("fix the"));
+    author->setFocus();
+    author->selectAll();
+    QTest::keyClicks(author, QStringLiteral("Ada Typed"));
+    ASSERT_TRUE(explorer->isUpdateInProgress()) << "the typing waited for the refresh";
+    attributes.release();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+
+    message->setFocus();
+    QTest::keyClicks(message, QStringLiteral(" parser"));
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("fix the parser"));
+    EXPECT_EQ(message->textCursor().position(), 14);
+    EXPECT_EQ(author->text(), QStringLiteral("Ada Typed"));
+    // Undo takes back everything typed, down to the empty form.
+    for (int i = 0; i < 50 && message->document()->isUndoAvailable(); ++i)
+        QTest::keyClick(message, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(message->toPlainText(), QString());
 }
 
 } // namespace
