@@ -15,6 +15,7 @@
 #include "NewBranchDialog.h"
 #include "Prompts.h"
 #include "RefNode.h"
+#include "SafetyQuestion.h"
 #include "SafetySnapshot.h"
 
 using brantel::git::CheckoutMode;
@@ -111,10 +112,10 @@ void Corvane::checkout()
     if (!openRepo())
         return;
     // Without a commit the checkout fails and replaces nothing: no question then.
-    QString snapshot;
+    QString kept;
     if (git_repository_head_unborn(repository) != 1 &&
         !keepWorkBefore(QStringLiteral("Checkout"), brantel::git::uncommittedWork(repository),
-                        QStringLiteral("the last commit"), snapshot)) {
+                        QStringLiteral("the last commit"), brantel::explorer::ReplacingStep::MatchHead, kept)) {
         closeRepo();
         return;
     }
@@ -126,7 +127,7 @@ void Corvane::checkout()
     git_checkout_head(repository, &options);
     closeRepo();
     update();
-    reportKeptWork(QStringLiteral("Checkout"), snapshot);
+    reportKept(kept);
 }
 
 void Corvane::checkoutFile(Str path)
@@ -139,8 +140,9 @@ void Corvane::checkoutFile(Str path)
         work.paths.clear();
     const QString replacedBy = work.staged > 0 ? QStringLiteral("its staged version") : QStringLiteral("the last commit");
     work.staged = 0;
-    QString snapshot;
-    if (!keepWorkBefore(QStringLiteral("Restore"), work, replacedBy, snapshot, work.paths)) {
+    QString kept;
+    if (!keepWorkBefore(QStringLiteral("Restore"), work, replacedBy, brantel::explorer::ReplacingStep::OnePath, kept,
+                        QString::fromUtf8(path.c_str() ? path.c_str() : ""))) {
         closeRepo();
         return;
     }
@@ -152,7 +154,7 @@ void Corvane::checkoutFile(Str path)
     options.progress_cb = checkoutProgress;
     git_checkout_index(repository, nullptr, &options);
     closeRepo();
-    reportKeptWork(QStringLiteral("Restore"), snapshot);
+    reportKept(kept);
 }
 
 QString Corvane::switchBranch()

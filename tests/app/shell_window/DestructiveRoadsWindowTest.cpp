@@ -135,28 +135,28 @@ void expectMatchesHead(const QString& root)
 }
 
 const Road roads[] = {
-    {"ToolbarCheckout", "Checkout", "5 changed files (2 staged) will be replaced by the last commit:\n\n", yesCancel,
+    {"ToolbarCheckout", "Checkout", "4 changed files (1 staged) will be replaced by the last commit, 1 staged new file will be removed:\n\n", yesCancel,
      QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.window->form()->toolButtonCheckout->click();
      },
      expectMatchesHead, replacedKept, stashApply, nullptr},
-    {"ToolbarReset", "Reset", "5 changed files (2 staged) will be replaced by the last commit:\n\n", yesCancel,
+    {"ToolbarReset", "Reset", "4 changed files (1 staged) will be replaced by the last commit, 1 staged new file will be removed:\n\n", yesCancel,
      QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.window->form()->toolButtonResetHard->click();
      },
      expectMatchesHead, replacedKept, stashApply, nullptr},
-    {"ExplorerCheckoutButton", "Checkout", "5 changed files (2 staged) will be replaced by the last commit:\n\n",
+    {"ExplorerCheckoutButton", "Checkout", "4 changed files (1 staged) will be replaced by the last commit, 1 staged new file will be removed:\n\n",
      yesCancel, QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.runtime->explorer()->ui->toolButtonCheckout->click();
      },
      expectMatchesHead, replacedKept, stashApply, nullptr},
-    {"ExplorerResetButton", "Reset", "5 changed files (2 staged) will be replaced by the last commit:\n\n", yesCancel,
+    {"ExplorerResetButton", "Reset", "4 changed files (1 staged) will be replaced by the last commit, 1 staged new file will be removed:\n\n", yesCancel,
      QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
@@ -173,7 +173,7 @@ const Road roads[] = {
          EXPECT_EQ(runGit(root, {"status", "--porcelain", "--untracked-files=no"}).out,
                    "AM added.txt\n M docs/guide.txt\nM  staged.txt\n M tool.sh\n");
      },
-     replacedKept, stashApply, nullptr},
+     replacedKept, "git restore --source=%1 --worktree -- unstaged.txt", nullptr},
     {"FileMenuDeleteFile", "Delete", "Delete this file from disk and stage the removal?\n\nunstaged.txt", yesNo,
      QMessageBox::No,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
@@ -184,8 +184,8 @@ const Road roads[] = {
          EXPECT_FALSE(QFile::exists(root + "/unstaged.txt"));
          EXPECT_THAT(runGit(root, {"status", "--porcelain"}).out.toStdString(), HasSubstr("D  unstaged.txt\n"));
      },
-     "the deleted changes and untracked files are kept in ", "git reset -q -- unstaged.txt && git stash apply --index %1",
-     nullptr},
+     "the deleted files are kept in ",
+     "git restore --source=%1^2 --staged -- unstaged.txt && git restore --source=%1 --worktree -- unstaged.txt", nullptr},
     {"FileMenuDeleteFolder", "Delete", "Delete this folder from disk and stage the removal?\n\ndocs", yesNo,
      QMessageBox::No,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
@@ -200,7 +200,9 @@ const Road roads[] = {
          EXPECT_FALSE(QFile::exists(root + "/docs"));
          EXPECT_THAT(runGit(root, {"status", "--porcelain"}).out.toStdString(), HasSubstr("D  docs/guide.txt\n"));
      },
-     "the deleted changes and untracked files are kept in ", "git reset -q -- docs && git stash apply --index %1",
+     "the deleted files are kept in ",
+     "git restore --source=%1^2 --staged -- docs && git restore --source=%1 --worktree -- docs && git restore --overlay "
+     "--source=%1^3 --worktree -- docs",
      nullptr},
     {"FileMenuUnstage", "Unstage File",
      "Remove this newly added file from staging?\n\nadded.txt\n\nThe file will remain on disk.", yesNo,
