@@ -1,5 +1,6 @@
 #include "SafetyQuestion.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -15,13 +16,15 @@ QString countedText(std::size_t count, const char* one, const char* many)
     return count == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(count);
 }
 
+// Whole MiB as such; other sizes below 10 MiB in bytes, so that one just over the bound reads so.
 QString byteSizeText(std::uint64_t bytes)
 {
-    if (bytes >= (std::uint64_t(1) << 20))
-        return QStringLiteral("%1 MiB").arg(double(bytes) / double(1 << 20), 0, 'f', 1);
-    if (bytes >= 1024)
-        return QStringLiteral("%1 KiB").arg(double(bytes) / 1024.0, 0, 'f', 1);
-    return QStringLiteral("%1 bytes").arg(bytes);
+    constexpr std::uint64_t mebibyte = std::uint64_t(1) << 20;
+    if (bytes % mebibyte == 0 && bytes > 0)
+        return QStringLiteral("%1 MiB").arg(bytes / mebibyte);
+    if (bytes >= 10 * mebibyte)
+        return QStringLiteral("%1 MiB").arg(double(bytes) / double(mebibyte), 0, 'f', 1);
+    return QStringLiteral("%1 bytes").arg(QLocale(QLocale::English).toString(qulonglong(bytes)));
 }
 
 bool containsPath(const std::vector<std::string>& paths, const std::string& path)
@@ -29,7 +32,7 @@ bool containsPath(const std::vector<std::string>& paths, const std::string& path
     return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
-// The first lines of a list, indented, with what is left out countedText.
+// The first lines of a list, indented, with what is left out counted.
 QString indentedList(const QStringList& lines)
 {
     QStringList kept;
@@ -60,7 +63,7 @@ const QString keptFirstText = QStringLiteral(
 
 QString replacedWorkLine(const brantel::git::UncommittedWork& work, const QString& replacedBy, ReplacingStep kind)
 {
-    // The step removes a file only the index containsPath (a staged new one) rather than replacing it.
+    // The step removes a file only the index holds (a staged new one) rather than replacing it.
     const std::size_t removed = kind == ReplacingStep::OnePath ? 0 : work.stagedNew.size();
     const std::size_t changed = work.paths.size() - removed;
     const std::size_t staged = work.staged - std::min(work.staged, removed);
@@ -124,12 +127,15 @@ QString repositoriesRefusal(const QString& step, const QString& place, const bra
     QStringList lines;
     for (const std::string& path : work.repositories)
         lines << QString::fromStdString(path);
-    return QStringLiteral("%1 did not run: %2 %3, which %1 would delete with everything in it (no safety "
-                          "snapshot keeps a repository):\n\n")
-               .arg(step, countedText(work.repositories.size(), "a repository of its own stands",
-                                  "%1 repositories of their own stand"),
-                    place) +
-           indentedList(lines) + QStringLiteral("\n\nMove it out of the way first.");
+    const bool one = work.repositories.size() == 1;
+    return QStringLiteral("%1 did not run: %2 %3. %1 would remove %4 with %5 commits and files, and no safety "
+                          "snapshot keeps a repository:\n\n")
+               .arg(step,
+                    countedText(work.repositories.size(), "a repository of its own stands",
+                                "%1 repositories of their own stand"),
+                    place, one ? QStringLiteral("it") : QStringLiteral("them"),
+                    one ? QStringLiteral("its") : QStringLiteral("their")) +
+           indentedList(lines) + QStringLiteral("\n\nMove %1 out of the way first.").arg(one ? "it" : "them");
 }
 
 QString deleteQuestion(bool folder, const QString& treePath, const brantel::git::UncommittedWork& work)
@@ -153,7 +159,7 @@ QString deleteQuestion(bool folder, const QString& treePath, const brantel::git:
         lines << QString::fromStdString(path) + QStringLiteral(" (untracked)");
     for (const std::string& path : work.ignored)
         lines << QString::fromStdString(path) + QStringLiteral(" (ignored)");
-    text += QStringLiteral("\n\nIt containsPath work no commit has, %1:\n\n").arg(counts.join(QStringLiteral(", "))) +
+    text += QStringLiteral("\n\nIt holds work no commit has, %1:\n\n").arg(counts.join(QStringLiteral(", "))) +
             indentedList(lines) + notKeptBlock(work, QStringLiteral("deleted all the same"));
     if (!lines.isEmpty())
         text += QStringLiteral("\n\n") + keptFirstText;
