@@ -522,6 +522,15 @@ protected:
         brantel::test::settleRefresh();
         prompts.shown.clear();
     }
+    // A table's next case: the window closed, a new repository made and opened.
+    void reopen(const std::function<void(RepoBuilder&)>& make)
+    {
+        TearDown();
+        entry = {};
+        repo.reset();
+        ASSERT_TRUE(dir.remove() && QDir().mkpath(dir.path()));
+        open(make);
+    }
     // The question the road asked (the first box), or an empty entry.
     brantel::test::ScriptedPrompts::Shown question() const
     {
@@ -757,11 +766,7 @@ TEST_F(RepositoryInTheWayWindow, TheStepIsRefusedNamingIt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        entry = {};
-        dir.remove();
-        ASSERT_TRUE(QDir().mkpath(dir.path()));
-        open(row.make);
+        reopen(row.make);
         const Picture before = pictureOf(repo->path());
         const QString statusBefore = statusOf(repo->path());
         row.take(entry, prompts, QMessageBox::Yes);
@@ -819,7 +824,6 @@ TEST_F(StepQuestionWindow, TheQuestionSaysWhatTheStepDoes)
          toolbarReset(),
          "1 changed file will be replaced by the last commit:\n\n    a.txt\n\nA safety snapshot keeps them first; the "
          "status bar and the log then name it and the command that brings them back. Reset now?"},
-        {"only a dirty submodule", withDirtySubmodule, toolbarReset(), nullptr},
         {"Reset mid-merge", midMerge, toolbarReset(),
          "1 changed file (1 conflicted) will be replaced by the last commit:\n\n    c.txt\n\nThe merge under way is "
          "abandoned: its MERGE_HEAD and its conflicts are not kept in the snapshot.\n\nA safety snapshot keeps them "
@@ -829,14 +833,12 @@ TEST_F(StepQuestionWindow, TheQuestionSaysWhatTheStepDoes)
          "stays under way (MERGE_HEAD stays), but its conflicts are not kept in the snapshot, and a commit now would "
          "record it with the last commit's files.\n\nA safety snapshot keeps them first; the status bar and the log "
          "then name it and the command that brings them back. Checkout now?"},
+        // Last: the answer no question takes stays queued.
+        {"only a dirty submodule", withDirtySubmodule, toolbarReset(), nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        entry = {};
-        dir.remove();
-        ASSERT_TRUE(QDir().mkpath(dir.path()));
-        open(row.make);
+        reopen(row.make);
         const QString statusBefore = statusOf(repo->path());
         row.take(entry, prompts, QMessageBox::Cancel);
         if (row.text)
