@@ -14,12 +14,17 @@ using Vantorel::Log;
 
 namespace {
 
-bool saidNotRun(QWidget* parent, const QString& step, const QString& why)
+// The step does not run: the text goes to the log and a warning box.
+bool saidRefused(QWidget* parent, const QString& step, const QString& text)
 {
-    const QString text = QStringLiteral("%1 did not run: %2.").arg(step, why);
     Log::warning(brantel::toStr(text + QLatin1Char('\n')));
     brantel::prompts().warning(parent, step, text);
     return false;
+}
+
+bool saidNotRun(QWidget* parent, const QString& step, const QString& why)
+{
+    return saidRefused(parent, step, QStringLiteral("%1 did not run: %2.").arg(step, why));
 }
 
 bool keptOrSaid(QWidget* parent, const QString& step, const brantel::git::SafetySnapshot& taken)
@@ -44,13 +49,6 @@ bool openedOrSaid(QWidget* parent, const QString& step, const QString& root, bra
                                             .arg(QString::fromUtf8(brantel::git::lastGitErrorMessage())));
     repo.reset(raw);
     return true;
-}
-
-bool saidRefused(QWidget* parent, const QString& step, const QString& text)
-{
-    Log::warning(brantel::toStr(text + QLatin1Char('\n')));
-    brantel::prompts().warning(parent, step, text);
-    return false;
 }
 
 } // namespace

@@ -92,18 +92,23 @@ QString replacedWorkLine(const brantel::git::UncommittedWork& work, const QStrin
 QString replacedWorkQuestion(const brantel::git::UncommittedWork& work, const QString& replacedBy,
                              ReplacingStep kind, const QString& goOn)
 {
+    // What the status does not show, or what the step removes, comes first: a long list is cut.
     QStringList lines;
-    for (const std::string& path : work.paths) {
-        QString line = QString::fromStdString(path);
-        if (kind != ReplacingStep::OnePath && containsPath(work.stagedNew, path))
-            line += QStringLiteral(" (staged new: removed)");
-        if (containsPath(work.marked, path))
-            line += QStringLiteral(" (marked skip-worktree or assume-unchanged)");
-        lines << line;
-    }
     for (const std::string& path : work.inTheWay)
         lines << QString::fromStdString(path) + QStringLiteral(" (in the way)");
-    QString text = replacedWorkLine(work, replacedBy, kind) + QStringLiteral(":\n\n") + indentedList(lines);
+    QStringList plain;
+    for (const std::string& path : work.paths) {
+        QString line = QString::fromStdString(path);
+        const bool removed = kind != ReplacingStep::OnePath && containsPath(work.stagedNew, path);
+        const bool marked = containsPath(work.marked, path);
+        if (removed)
+            line += QStringLiteral(" (staged new: removed)");
+        if (marked)
+            line += QStringLiteral(" (marked skip-worktree or assume-unchanged)");
+        (removed || marked ? lines : plain) << line;
+    }
+    QString text =
+        replacedWorkLine(work, replacedBy, kind) + QStringLiteral(":\n\n") + indentedList(lines + plain);
     text += notKeptBlock(work, QStringLiteral("removed all the same"));
     if (!work.operation.empty()) {
         const QString operation = QString::fromStdString(work.operation);
@@ -159,8 +164,9 @@ QString deleteQuestion(bool folder, const QString& treePath, const brantel::git:
         lines << QString::fromStdString(path) + QStringLiteral(" (untracked)");
     for (const std::string& path : work.ignored)
         lines << QString::fromStdString(path) + QStringLiteral(" (ignored)");
-    text += QStringLiteral("\n\nIt holds work no commit has, %1:\n\n").arg(counts.join(QStringLiteral(", "))) +
-            indentedList(lines) + notKeptBlock(work, QStringLiteral("deleted all the same"));
+    text += QStringLiteral("\n\nIt holds work no commit has, %1").arg(counts.join(QStringLiteral(", "))) +
+            (lines.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\n\n") + indentedList(lines)) +
+            notKeptBlock(work, QStringLiteral("deleted all the same"));
     if (!lines.isEmpty())
         text += QStringLiteral("\n\n") + keptFirstText;
     return text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -143,7 +144,7 @@ unsigned processUmask()
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("Umask:", 0) == 0)
-            return static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8)) & 0777;
+            return static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
     return 022;
 }
 
@@ -173,6 +174,7 @@ struct InTheWay {
     std::set<std::string> files;
     std::set<std::string> folders; // the folders walked, with those below them
     std::set<std::string> repositories;
+    std::string unreadable; // a folder whose files could not all be listed
 };
 
 void walkInTheWay(const fs::path& workdir, const std::string& folder, InTheWay& found)
@@ -198,6 +200,8 @@ void walkInTheWay(const fs::path& workdir, const std::string& folder, InTheWay& 
             found.folders.insert(relative);
         }
     }
+    if (failed && found.unreadable.empty())
+        found.unreadable = folder + ": " + failed.message();
 }
 
 void findInTheWay(const fs::path& workdir, const std::string& path, InTheWay& found)
@@ -616,6 +620,8 @@ private:
     // untracked files; repositories of their own are not kept (the callers refuse the step).
     bool keepInTheWay()
     {
+        if (!inTheWay.unreadable.empty())
+            return fail("cannot read the folder " + inTheWay.unreadable);
         std::vector<std::string> kept;
         std::vector<std::pair<std::string, std::uint64_t>> notKept;
         sortInTheWay(repo, index.get(), workdir, inTheWay, kept, notKept);
@@ -1079,7 +1085,10 @@ UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool
             const fs::file_status status = fs::symlink_status(workdir / path, failed);
             workTreeChanged = !failed && fs::exists(status) && !fs::is_directory(status);
         }
-        if (!withUntracked && (flags & (GIT_STATUS_WT_DELETED | GIT_STATUS_INDEX_DELETED)))
+        // What stands where the step writes a tracked path: one path is written from the index,
+        // the whole tree from HEAD.
+        const unsigned written = onlyPath.empty() ? GIT_STATUS_WT_DELETED | GIT_STATUS_INDEX_DELETED : GIT_STATUS_WT_DELETED;
+        if (!withUntracked && (flags & written))
             findInTheWay(workdir, path, inTheWay);
         if (workTreeChanged) {
             ++work.unstaged;
@@ -1122,6 +1131,10 @@ UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool
     } else {
         if (onlyPath.empty())
             work.outsideSparse = marked.absent;
+        if (!inTheWay.unreadable.empty()) {
+            work.error = "cannot read the folder " + inTheWay.unreadable;
+            return work;
+        }
         sortInTheWay(repo, index.get(), workdir, inTheWay, work.inTheWay, work.notKept);
         work.repositories.assign(inTheWay.repositories.begin(), inTheWay.repositories.end());
         work.operation = operationUnderWay(repo);

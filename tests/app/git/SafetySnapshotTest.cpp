@@ -54,6 +54,15 @@ std::pair<QByteArray, qint64> indexFile(const RepoBuilder& repo)
     return {fileBytes(index), QFileInfo(index).lastModified().toMSecsSinceEpoch()};
 }
 
+UncommittedWork workOf(const RepoBuilder& repo, const std::string& onlyPath = std::string())
+{
+    git_repository* raw = nullptr;
+    if (git_repository_open(&raw, repo.path().toUtf8().constData()) != 0)
+        return {};
+    RepositoryHandle handle(raw);
+    return uncommittedWork(handle.get(), onlyPath);
+}
+
 SafetySnapshot snapshot(const RepoBuilder& repo, const std::string& step, std::time_t when = 0,
                         const SnapshotIdentity& identity = {})
 {
@@ -263,6 +272,31 @@ TEST(SafetySnapshot, AFileThatCannotBeReadFailsTheSnapshotNamingIt)
     EXPECT_FALSE(taken.ok);
     EXPECT_THAT(taken.error, HasSubstr("secret.txt"));
     EXPECT_EQ(repo.git({"for-each-ref"}), before);
+}
+
+// A folder in the way whose files cannot all be listed cannot be kept: the snapshot fails and
+// the status read says so, naming it, so the step does not run.
+TEST(SafetySnapshot, AFolderInTheWayThatCannotBeReadFailsNamingIt)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("config", "v1\n").commitAll("base");
+    repo.remove("config").file("config/locked/notes.txt", "precious\n");
+    QFile::setPermissions(repo.path() + "/config/locked", QFileDevice::Permissions());
+    SafetySnapshot taken;
+    UncommittedWork work;
+    {
+        test::WithoutFileOverrides noOverrides;
+        ASSERT_TRUE(noOverrides.effective());
+        taken = snapshot(repo, "Reset");
+        work = workOf(repo);
+    }
+    QFile::setPermissions(repo.path() + "/config/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(taken.ok);
+    EXPECT_THAT(taken.error, HasSubstr("cannot read the folder config"));
+    EXPECT_FALSE(work.ok);
+    EXPECT_THAT(work.error, HasSubstr("cannot read the folder config"));
+    EXPECT_EQ(repo.git({"for-each-ref", "refs/brantel/safety/"}), QString());
 }
 
 // Two snapshots in one second get two names; the reflog names the step.
@@ -526,14 +560,6 @@ void libgit2Step(const RepoBuilder& repo, bool reset)
     ASSERT_EQ(git_reset(handle.get(), commit.get(), GIT_RESET_HARD, &options), 0) << lastGitErrorMessage();
 }
 
-UncommittedWork workOf(const RepoBuilder& repo, const std::string& onlyPath = std::string())
-{
-    git_repository* raw = nullptr;
-    if (git_repository_open(&raw, repo.path().toUtf8().constData()) != 0)
-        return {};
-    RepositoryHandle handle(raw);
-    return uncommittedWork(handle.get(), onlyPath);
-}
 
 // The shell command's exit code and what it wrote, run at the top of the work tree.
 std::pair<int, QString> runShell(const RepoBuilder& repo, const std::string& command)
