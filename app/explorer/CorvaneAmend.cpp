@@ -13,6 +13,7 @@
 #include "Prompts.h"
 #include "RepoPaths.h"
 #include "RepoHandles.h"
+#include "SafetyQuestion.h"
 #include "SafetySnapshot.h"
 
 using brantel::explorer::checkGitError;
@@ -104,8 +105,8 @@ void Corvane::resetHard()
         return;
     }
     ObjectHandle commit(rawCommit);
-    QString snapshot;
-    if (!readyToReplaceWork(QStringLiteral("Reset"), true, snapshot)) {
+    QString kept;
+    if (!readyToReplaceWork(QStringLiteral("Reset"), true, brantel::explorer::ReplacingStep::ResetToHead, kept)) {
         commit.reset();
         head.reset();
         closeRepo();
@@ -120,7 +121,7 @@ void Corvane::resetHard()
     commit.reset();
     head.reset();
     closeRepo();
-    replacedWork(QStringLiteral("Reset"), code, error, snapshot);
+    replacedWork(QStringLiteral("Reset"), code, error, kept);
 }
 
 void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bool folder)
@@ -140,9 +141,8 @@ void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bo
 
     // A staged version the work tree no longer has goes into a safety snapshot first.
     const QString relative = brantel::explorer::normalizeRelativePath(QDir::fromNativeSeparators(treePath).trimmed());
-    QString snapshot;
-    if (!relative.isEmpty() &&
-        !keepAnsweredLoss(QStringLiteral("Unstage"), relative, AnsweredLoss::StagedOnly, snapshot))
+    QString kept;
+    if (!relative.isEmpty() && !keepStagedOnly(QStringLiteral("Unstage"), relative, kept))
         return;
     QString error;
     if (!brantel::explorer::unstageNewFile(ui->lineEditPath->text(), treePath, error)) {
@@ -152,7 +152,6 @@ void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bo
     }
     Log::infof("Unstaged newly added file: %s\n", QDir::fromNativeSeparators(treePath).toUtf8().constData());
     updateIndex();
-    if (!snapshot.isEmpty())
-        reportKept(keptLossText(QStringLiteral("Unstage"), relative, AnsweredLoss::StagedOnly, snapshot));
+    reportKept(kept);
     // The revision graph's status refresh and repaint belong here once the graph widget exists.
 }

@@ -16,6 +16,7 @@
 #include "NewBranchDialog.h"
 #include "Prompts.h"
 #include "RefNode.h"
+#include "SafetyQuestion.h"
 #include "SafetySnapshot.h"
 #include "StrText.h"
 
@@ -114,8 +115,9 @@ void Corvane::checkout()
     if (!openRepo())
         return;
     // Without a commit the checkout fails and replaces nothing: no question then.
-    QString snapshot;
-    if (!readyToReplaceWork(QStringLiteral("Checkout"), git_repository_head_unborn(repository) != 1, snapshot)) {
+    QString kept;
+    if (!readyToReplaceWork(QStringLiteral("Checkout"), git_repository_head_unborn(repository) != 1,
+                            brantel::explorer::ReplacingStep::MatchHead, kept)) {
         closeRepo();
         return;
     }
@@ -128,17 +130,18 @@ void Corvane::checkout()
     const int code = git_checkout_head(repository, &options);
     const QString error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
     closeRepo();
-    replacedWork(QStringLiteral("Checkout"), code, error, snapshot);
+    replacedWork(QStringLiteral("Checkout"), code, error, kept);
 }
 
-bool Corvane::readyToReplaceWork(const QString& step, bool ask, QString& snapshotRef)
+bool Corvane::readyToReplaceWork(const QString& step, bool ask, brantel::explorer::ReplacingStep kind,
+                                 QString& keptText)
 {
-    snapshotRef.clear();
+    keptText.clear();
     const QString folder = ui->lineEditPath->text();
     if (!brantel::settleGitLocks(this, folder, step))
         return false;
-    if (ask && !keepWorkBefore(step, brantel::git::uncommittedWork(repository), QStringLiteral("the last commit"),
-                               snapshotRef))
+    if (ask && !keepWorkBefore(step, brantel::git::uncommittedWork(repository), QStringLiteral("the last commit"), kind,
+                               keptText))
         return false;
     if (!brantel::settleGitLocks(this, folder, step)) {
         Log::info(brantel::toStr(QStringLiteral("%1 did not run: nothing was replaced\n").arg(step)));
@@ -147,19 +150,18 @@ bool Corvane::readyToReplaceWork(const QString& step, bool ask, QString& snapsho
     return true;
 }
 
-void Corvane::replacedWork(const QString& step, int code, const QString& error, const QString& snapshotRef)
+void Corvane::replacedWork(const QString& step, int code, const QString& error, const QString& keptText)
 {
     update();
     if (code == 0) {
-        reportKeptWork(step, snapshotRef);
+        reportKept(keptText);
         return;
     }
     QString text = QStringLiteral("%1 failed: %2").arg(step, error.isEmpty() ? QStringLiteral("unknown libgit2 error") : error);
-    if (!snapshotRef.isEmpty())
-        text += QStringLiteral("\n\nThe work tree may be partly replaced, while the index is as it was. The changes are "
-                               "kept in %1: once no other program works in this repository, git reset -q --hard && "
-                               "git stash apply --index %1 brings them back.")
-                    .arg(snapshotRef);
+    if (!keptText.isEmpty())
+        text += QStringLiteral("\n\nThe work tree may be partly replaced, while the index is as it was. %1. Once no "
+                               "other program works in this repository, git reset -q --hard first, then that command.")
+                    .arg(keptText);
     Log::warning(brantel::toStr(text + QLatin1Char('\n')));
     brantel::prompts().critical(this, step, text);
 }
@@ -174,8 +176,9 @@ void Corvane::checkoutFile(Str path)
         work.paths.clear();
     const QString replacedBy = work.staged > 0 ? QStringLiteral("its staged version") : QStringLiteral("the last commit");
     work.staged = 0;
-    QString snapshot;
-    if (!keepWorkBefore(QStringLiteral("Restore"), work, replacedBy, snapshot, work.paths)) {
+    QString kept;
+    if (!keepWorkBefore(QStringLiteral("Restore"), work, replacedBy, brantel::explorer::ReplacingStep::OnePath, kept,
+                        QString::fromUtf8(path.c_str() ? path.c_str() : ""))) {
         closeRepo();
         return;
     }
@@ -187,7 +190,7 @@ void Corvane::checkoutFile(Str path)
     options.progress_cb = checkoutProgress;
     git_checkout_index(repository, nullptr, &options);
     closeRepo();
-    reportKeptWork(QStringLiteral("Restore"), snapshot);
+    reportKept(kept);
 }
 
 QString Corvane::switchBranch()

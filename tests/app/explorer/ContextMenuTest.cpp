@@ -188,6 +188,23 @@ TEST_F(ContextMenuTest, DeleteStagesRemovalWhateverIsLeftOnDisk) {
     }
 }
 
+// A repository of its own below the folder (its own ".git" folder, or a submodule's ".git"
+// file) would go with its commits: the folder is left whole and the index untouched.
+TEST_F(ContextMenuTest, DeleteLeavesAFolderHoldingARepositoryWhole) {
+    RepoBuilder inner(repo.path() + "/src/deep/inner");
+    inner.file("own.txt", "its own\n").commitAll("inner");
+    repo.file("src/linked/.git", "gitdir: ../../.git/modules/linked\n");
+    for (const char* folder : {"src", "src/deep/inner", "src/linked"}) {
+        SCOPED_TRACE(folder);
+        QString error;
+        EXPECT_FALSE(deletePathAndStageRemoval(repo.path(), folder, true, error));
+        EXPECT_THAT(error.toStdString(), HasSubstr("Refusing to delete a repository of its own: src/"));
+        EXPECT_TRUE(QFile::exists(repo.path() + "/src/a.txt"));
+        EXPECT_TRUE(QFile::exists(inner.path() + "/own.txt"));
+        EXPECT_EQ(repo.git({"diff", "--cached", "--name-status"}), QString());
+    }
+}
+
 TEST_F(ContextMenuTest, DeleteAndIgnoreRefusePathsOutsideTheRepository) {
     const QString outside = home.folder("outside");
     QFile victim(outside + "/victim.txt");

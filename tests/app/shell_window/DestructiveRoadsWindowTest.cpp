@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cstring>
 #include <functional>
 
 #include "../../engine/LogCapture.h"
@@ -136,28 +138,28 @@ void expectMatchesHead(const QString& root)
 }
 
 const Road roads[] = {
-    {"ToolbarCheckout", "Checkout", "5 changed files (2 staged) will be replaced by the last commit:\n\n", yesCancel,
+    {"ToolbarCheckout", "Checkout", "4 changed files (1 staged) will be replaced by the last commit, 1 staged new file will be removed:\n\n", yesCancel,
      QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.window->form()->toolButtonCheckout->click();
      },
      expectMatchesHead, replacedKept, stashApply, nullptr},
-    {"ToolbarReset", "Reset", "5 changed files (2 staged) will be replaced by the last commit:\n\n", yesCancel,
+    {"ToolbarReset", "Reset", "4 changed files (1 staged) will be replaced by the last commit, 1 staged new file will be removed:\n\n", yesCancel,
      QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.window->form()->toolButtonResetHard->click();
      },
      expectMatchesHead, replacedKept, stashApply, nullptr},
-    {"ExplorerCheckoutButton", "Checkout", "5 changed files (2 staged) will be replaced by the last commit:\n\n",
+    {"ExplorerCheckoutButton", "Checkout", "4 changed files (1 staged) will be replaced by the last commit, 1 staged new file will be removed:\n\n",
      yesCancel, QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
          entry.runtime->explorer()->ui->toolButtonCheckout->click();
      },
      expectMatchesHead, replacedKept, stashApply, nullptr},
-    {"ExplorerResetButton", "Reset", "5 changed files (2 staged) will be replaced by the last commit:\n\n", yesCancel,
+    {"ExplorerResetButton", "Reset", "4 changed files (1 staged) will be replaced by the last commit, 1 staged new file will be removed:\n\n", yesCancel,
      QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          prompts.answer(answer);
@@ -174,7 +176,7 @@ const Road roads[] = {
          EXPECT_EQ(runGit(root, {"status", "--porcelain", "--untracked-files=no"}).out,
                    "AM added.txt\n M docs/guide.txt\nM  staged.txt\n M tool.sh\n");
      },
-     replacedKept, stashApply, nullptr},
+     replacedKept, "git restore --source=%1 --worktree -- unstaged.txt", nullptr},
     {"FileMenuDeleteFile", "Delete", "Delete this file from disk and stage the removal?\n\nunstaged.txt", yesNo,
      QMessageBox::No,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
@@ -185,8 +187,8 @@ const Road roads[] = {
          EXPECT_FALSE(QFile::exists(root + "/unstaged.txt"));
          EXPECT_THAT(runGit(root, {"status", "--porcelain"}).out.toStdString(), HasSubstr("D  unstaged.txt\n"));
      },
-     "the deleted changes and untracked files are kept in ", "git reset -q -- unstaged.txt && git stash apply --index %1",
-     nullptr},
+     "the deleted files are kept in ",
+     "git restore --source=%1^2 --staged -- unstaged.txt && git restore --source=%1 --worktree -- unstaged.txt", nullptr},
     {"FileMenuDeleteFolder", "Delete", "Delete this folder from disk and stage the removal?\n\ndocs", yesNo,
      QMessageBox::No,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
@@ -201,7 +203,9 @@ const Road roads[] = {
          EXPECT_FALSE(QFile::exists(root + "/docs"));
          EXPECT_THAT(runGit(root, {"status", "--porcelain"}).out.toStdString(), HasSubstr("D  docs/guide.txt\n"));
      },
-     "the deleted changes and untracked files are kept in ", "git reset -q -- docs && git stash apply --index %1",
+     "the deleted files are kept in ",
+     "git restore --source=%1^2 --staged -- docs && git restore --source=%1 --worktree -- docs && git restore --overlay "
+     "--source=%1^3 --worktree -- docs",
      nullptr},
     {"FileMenuUnstage", "Unstage File",
      "Remove this newly added file from staging?\n\nadded.txt\n\nThe file will remain on disk.", yesNo,
@@ -772,5 +776,427 @@ std::string lockRowName(const ::testing::TestParamInfo<std::tuple<LockRow, bool>
 
 INSTANTIATE_TEST_SUITE_P(Roads, IndexLockWindow, ::testing::Combine(::testing::ValuesIn(lockRows), ::testing::Bool()),
                          lockRowName);
+
+// The repository's own marks and staged versions, as git lists them.
+QString marksOf(const QString& root)
+{
+    return runGit(root, {"ls-files", "-v", "--stage"}).out;
+}
+
+// Right-clicks the row at the tree path (a folder's rows in the "Diff Tree" view) and chooses
+// the entry; the answer goes to the question that follows.
+void chooseFromFileMenuAt(Corvane* explorer, brantel::test::ScriptedPrompts& prompts, const QString& treePath,
+                          const QString& entry, QMessageBox::StandardButton answer)
+{
+    QTreeWidget* tree = explorer->ui->treeWidget;
+    const auto pathOf = [](QTreeWidgetItem* item) {
+        QString path = item->text(0);
+        for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+            path.prepend(parent->text(0) + QLatin1Char('/'));
+        return path;
+    };
+    // The changed files' tree, else (a folder with no change) the whole tree.
+    QTreeWidgetItem* row = nullptr;
+    QStringList paths;
+    for (const char* view : {"Diff Tree", "File Tree"}) {
+        QComboBox* views = explorer->ui->comboBoxFileViewMode;
+        views->setCurrentIndex(views->findText(QString::fromLatin1(view)));
+        brantel::test::settleRefresh();
+        for (QTreeWidgetItemIterator it(tree); *it && !row; ++it) {
+            paths << pathOf(*it);
+            if (pathOf(*it) == treePath)
+                row = *it;
+        }
+        if (row)
+            break;
+    }
+    ASSERT_NE(row, nullptr) << "no row for " << treePath.toStdString() << " in " << paths.join(',').toStdString();
+    for (QTreeWidgetItem* parent = row->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    tree->scrollToItem(row);
+    const QPoint at = tree->visualItemRect(row).center();
+    prompts.answer(entry);
+    prompts.answer(answer);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+}
+
+using Answer = QMessageBox::StandardButton;
+using Take = std::function<void(brantel::test::EntryWindow&, brantel::test::ScriptedPrompts&, Answer)>;
+
+Take toolbarReset()
+{
+    return [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, Answer answer) {
+        prompts.answer(answer);
+        entry.window->form()->toolButtonResetHard->click();
+    };
+}
+
+Take toolbarCheckout()
+{
+    return [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, Answer answer) {
+        prompts.answer(answer);
+        entry.window->form()->toolButtonCheckout->click();
+    };
+}
+
+Take fileMenu(const char* treePath, const char* entryText)
+{
+    return [treePath, entryText](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts,
+                                 Answer answer) {
+        chooseFromFileMenuAt(entry.runtime->explorer(), prompts, QString::fromUtf8(treePath),
+                             QString::fromUtf8(entryText), answer);
+    };
+}
+
+// The main window opened on a repository that a test makes first.
+class WindowOnRepository : public ::testing::Test {
+protected:
+    void SetUp() override { brantel::test::prepareEntryWindow(); }
+    void TearDown() override
+    {
+        delete entry.window;
+        delete entry.runtime;
+    }
+    void open(const std::function<void(RepoBuilder&)>& make)
+    {
+        repo = std::make_unique<RepoBuilder>(dir.filePath("work"));
+        for (const char* key : {"user.name", "user.email"})
+            repo->git({"config", key, "someone@example.com"});
+        make(*repo);
+        entry = brantel::test::showEntryWindow(QSize(1400, 900));
+        QString error;
+        ASSERT_TRUE(entry.runtime->openProjectRoot(repo->path(), &error)) << error.toStdString();
+        brantel::test::settleRefresh();
+        prompts.shown.clear();
+    }
+    // A table's next case: the window closed, a new repository made and opened.
+    void reopen(const std::function<void(RepoBuilder&)>& make)
+    {
+        TearDown();
+        entry = {};
+        repo.reset();
+        ASSERT_TRUE(dir.remove() && QDir().mkpath(dir.path()));
+        open(make);
+    }
+    // The question the road asked (the first box), or an empty entry.
+    brantel::test::ScriptedPrompts::Shown question() const
+    {
+        for (const auto& shown : prompts.shown)
+            if (shown.kind == "message")
+                return shown;
+        return {};
+    }
+    QString snapshotRefs() const
+    {
+        return runGit(repo->path(), {"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"}).out.trimmed();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RepoBuilder> repo;
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::EntryWindow entry;
+};
+
+// A road over work the status alone does not show, or that the old bring-back lost, taken
+// through the main window and answered both ways: the answer that stops it leaves every byte,
+// mode, mark and staged version; Yes runs it, the status bar names the snapshot and a command,
+// and that very command, run in a shell at the top of the work tree, gives back all the user had.
+struct KeptRoad {
+    const char* name;
+    std::function<void(RepoBuilder&)> make;
+    Take take;
+    Answer no;
+    // What the question holds, and the button Enter presses.
+    std::vector<const char*> questionHolds;
+    Answer defaultButton;
+    // The status bar's text up to the snapshot's name, and what the command it names holds.
+    const char* kept;
+    std::vector<const char*> commandHolds;
+    // Files the step takes that the snapshot does not keep, by design.
+    QStringList notKept;
+};
+
+void PrintTo(const KeptRoad& road, std::ostream* out)
+{
+    *out << road.name;
+}
+
+// A tracked file replaced by a folder of new files (one of them a 0600 key, one ignored) and a
+// tracked folder replaced by a new file, none of it staged.
+void foldersAndFilesTradePlaces(RepoBuilder& repo)
+{
+    repo.file(".gitignore", "*.o\n").file("config", "v1\n").file("lib/a.c", "x\n").file("README", "r\n");
+    repo.commitAll("base");
+    repo.remove("config").file("config/notes.txt", "precious\n").file("config/key.pem", "KEY\n");
+    repo.file("config/cache.o", "built\n");
+    QFile::setPermissions(repo.path() + "/config/key.pem", QFile::ReadOwner | QFile::WriteOwner);
+    QDir(repo.path() + "/lib").removeRecursively();
+    repo.file("lib", "precious\n");
+}
+
+// Edits to a file marked skip-worktree and one marked assume-unchanged, beside a marked file
+// left alone.
+void markedEdits(RepoBuilder& repo)
+{
+    repo.file("skip.txt", "1\n").file("assume.txt", "1\n").file("untouched.txt", "1\n").commitAll("base");
+    repo.git({"update-index", "--skip-worktree", "skip.txt", "untouched.txt"});
+    repo.git({"update-index", "--assume-unchanged", "assume.txt"});
+    repo.file("skip.txt", "my local settings\n").file("assume.txt", "edited\n");
+}
+
+// A staged new file edited since (AM), a staged file edited since (MM), and another staged file.
+void stagedThenEdited(RepoBuilder& repo)
+{
+    repo.file("mod.txt", "1\n").file("other.txt", "1\n").file("docs/same.txt", "same\n");
+    repo.file("docs/edited.txt", "1\n").commitAll("base");
+    repo.file("new.txt", "staged new\n").stage({"new.txt"}).file("new.txt", "edited since\n");
+    repo.file("mod.txt", "staged\n").stage({"mod.txt"}).file("mod.txt", "staged, then edited\n");
+    repo.file("other.txt", "staged beside\n").stage({"other.txt"});
+    repo.file("docs/edited.txt", "edited\n");
+}
+
+const char* const replacedAreKept = "the replaced changes are kept in ";
+
+const KeptRoad keptRoads[] = {
+    {"ResetWhereFoldersAndFilesTradePlaces", foldersAndFilesTradePlaces, toolbarReset(), QMessageBox::Cancel,
+     {"2 changed files will be replaced by the last commit, 4 untracked files in the way will be removed:\n\n",
+      "    config/key.pem (in the way)\n", "    lib (in the way)\n"},
+     QMessageBox::Cancel, replacedAreKept, {"git stash apply --index ", " && chmod 600 config/key.pem"}, {}},
+    {"CheckoutWhereFoldersAndFilesTradePlaces", foldersAndFilesTradePlaces, toolbarCheckout(), QMessageBox::Cancel,
+     {"    config/notes.txt (in the way)\n", "    config/cache.o (in the way)\n"}, QMessageBox::Cancel,
+     replacedAreKept, {"git stash apply --index ", " && chmod 600 config/key.pem"}, {}},
+    {"FileMenuCheckoutOfAFileAFolderReplaced", foldersAndFilesTradePlaces, fileMenu("config", "Checkout"),
+     QMessageBox::Cancel, {"    config/key.pem (in the way)\n"}, QMessageBox::Cancel, replacedAreKept,
+     {"git restore --source=", " --worktree -- config && git restore --overlay --source="}, {}},
+    {"FileMenuCheckoutOfAFolderAFileReplaced", foldersAndFilesTradePlaces, fileMenu("lib", "Checkout"),
+     QMessageBox::Cancel, {"    lib (in the way)\n"}, QMessageBox::Cancel, replacedAreKept,
+     {"git restore --source=", " --worktree -- lib"}, {}},
+    {"ResetOverMarkedEdits", markedEdits, toolbarReset(), QMessageBox::Cancel,
+     {"    skip.txt (marked skip-worktree or assume-unchanged)\n"}, QMessageBox::Cancel, replacedAreKept,
+     {" && git update-index --skip-worktree -- skip.txt untouched.txt && git update-index --assume-unchanged -- "
+      "assume.txt"},
+     {}},
+    {"CheckoutOverMarkedEdits", markedEdits, toolbarCheckout(), QMessageBox::Cancel,
+     {"    assume.txt (marked skip-worktree or assume-unchanged)\n"}, QMessageBox::Cancel, replacedAreKept, {}, {}},
+    {"ResetOfASparseCheckout",
+     [](RepoBuilder& repo) {
+         repo.file("near/n.txt", "n\n").file("far/f.txt", "f\n").file("far/g.txt", "g\n").commitAll("base");
+         repo.git({"sparse-checkout", "set", "near"});
+         repo.file("near/n.txt", "edited\n");
+     },
+     toolbarReset(), QMessageBox::Cancel,
+     {"1 changed file will be replaced by the last commit, the sparse checkout will be undone (2 files it leaves "
+      "out will be written)"},
+     QMessageBox::Cancel, replacedAreKept, {" && git sparse-checkout reapply"}, {}},
+    {"DeleteAFolderWithAnIgnoredEnv",
+     [](RepoBuilder& repo) {
+         repo.file(".gitignore", ".env\n*.bin\n").file("app/main.c", "int main;\n").commitAll("base");
+         repo.file("app/.env", "TOKEN=secret\n").file("app/model.bin", QByteArray((1 << 20) + 1, 'm'));
+         QFile::setPermissions(repo.path() + "/app/.env", QFile::ReadOwner | QFile::WriteOwner);
+     },
+     fileMenu("app", "Delete"), QMessageBox::No,
+     {"Delete this folder from disk and stage the removal?\n\napp\n\nIt holds work no commit has, 2 ignored files:\n\n"
+      "    app/.env (ignored)\n",
+      "Ignored files over 1 MiB each or 16 MiB in all are not kept, and are deleted all the same:\n"
+      "    app/model.bin (1,048,577 bytes)"},
+     QMessageBox::No, "the deleted files are kept in ", {" && chmod 600 app/.env"}, {"app/model.bin"}},
+    {"FileMenuCheckoutOfAnAMFile", stagedThenEdited, fileMenu("new.txt", "Checkout"), QMessageBox::Cancel,
+     {"1 changed file will be replaced by its staged version:\n\n    new.txt\n"}, QMessageBox::Cancel,
+     replacedAreKept, {"git restore --source="}, {}},
+    {"FileMenuCheckoutOfAnMMFile", stagedThenEdited, fileMenu("mod.txt", "Checkout"), QMessageBox::Cancel,
+     {"1 changed file will be replaced by its staged version:\n\n    mod.txt\n"}, QMessageBox::Cancel,
+     replacedAreKept, {"git restore --source="}, {}},
+    {"FileMenuDeleteOfAStagedFileBesideOthers", stagedThenEdited, fileMenu("mod.txt", "Delete"), QMessageBox::No,
+     {"It holds work no commit has, 1 changed file:\n\n    mod.txt\n"}, QMessageBox::No, "the deleted files are kept in ",
+     {"^2 --staged -- mod.txt && git restore --source="}, {}},
+    {"FileMenuDeleteOfAFolderWithUnchangedFiles", stagedThenEdited, fileMenu("docs", "Delete"), QMessageBox::No,
+     {"It holds work no commit has, 1 changed file:\n\n    docs/edited.txt\n"}, QMessageBox::No,
+     "the deleted files are kept in ", {" --worktree -- docs"}, {}},
+};
+
+class KeptRoadWindow : public WindowOnRepository, public ::testing::WithParamInterface<std::tuple<KeptRoad, bool>> {};
+
+TEST_P(KeptRoadWindow, TheNamedCommandBringsBackEveryByteModeAndMark)
+{
+    const auto& [road, yes] = GetParam();
+    open(road.make);
+    const QString root = repo->path();
+    const Picture before = pictureOf(root);
+    const QString statusBefore = statusOf(root);
+    const QString marksBefore = marksOf(root);
+
+    road.take(entry, prompts, yes ? QMessageBox::Yes : road.no);
+
+    const auto asked = question();
+    ASSERT_FALSE(asked.text.isEmpty()) << "no question";
+    for (const char* holds : road.questionHolds)
+        EXPECT_THAT(asked.text.toStdString(), HasSubstr(holds));
+    EXPECT_EQ(asked.defaultButton, road.defaultButton);
+    const QString refs = snapshotRefs();
+    if (!yes) {
+        const Picture after = pictureOf(root);
+        EXPECT_EQ(after, before) << brantel::test::pictureDifference(before, after).toStdString();
+        EXPECT_EQ(statusOf(root), statusBefore);
+        EXPECT_EQ(marksOf(root), marksBefore);
+        EXPECT_EQ(refs, QString());
+        return;
+    }
+    ASSERT_FALSE(refs.isEmpty());
+    ASSERT_FALSE(refs.contains('\n')) << refs.toStdString();
+    ASSERT_NE(pictureOf(root), before) << "the step destroyed nothing";
+    const QString said = entry.window->statusBar()->currentMessage();
+    const QString lead = QString::fromUtf8(road.kept) + refs + QStringLiteral(" (");
+    const qsizetype from = said.indexOf(lead);
+    ASSERT_GE(from, 0) << said.toStdString();
+    ASSERT_TRUE(said.endsWith(QStringLiteral(" brings them back)"))) << said.toStdString();
+    const QString command = said.mid(from + lead.size()).chopped(qsizetype(strlen(" brings them back)")));
+    for (const char* holds : road.commandHolds)
+        EXPECT_THAT(command.toStdString(), HasSubstr(holds));
+
+    const auto [exitCode, output] = runShell(root, command);
+    ASSERT_EQ(exitCode, 0) << command.toStdString() << "\n" << output.toStdString();
+    Picture expected = before;
+    QStringList expectedStatus = statusBefore.split('\n');
+    for (const QString& gone : road.notKept) {
+        expected.remove(gone);
+        expectedStatus.removeAll("!! " + gone);
+    }
+    const Picture restored = pictureOf(root);
+    EXPECT_EQ(restored, expected) << command.toStdString() << "\n"
+                                  << brantel::test::pictureDifference(expected, restored).toStdString();
+    EXPECT_EQ(statusOf(root), expectedStatus.join('\n')) << command.toStdString();
+    EXPECT_EQ(marksOf(root), marksBefore) << command.toStdString();
+}
+
+std::string keptRoadName(const ::testing::TestParamInfo<std::tuple<KeptRoad, bool>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_Yes" : "_No");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, KeptRoadWindow, ::testing::Combine(::testing::ValuesIn(keptRoads), ::testing::Bool()),
+                         keptRoadName);
+
+// A repository of its own where a step writes a tracked file or below a folder to delete: no
+// snapshot keeps one, so the step does not run and says why, naming it.
+using RepositoryInTheWayWindow = WindowOnRepository;
+
+TEST_F(RepositoryInTheWayWindow, TheStepIsRefusedNamingIt)
+{
+    struct Row {
+        const char* name;
+        std::function<void(RepoBuilder&)> make;
+        Take take;
+        const char* title;
+        const char* refusal;
+    };
+    const Row rows[] = {
+        {"Delete",
+         [](RepoBuilder& repo) {
+             repo.file("app/main.c", "int main;\n").commitAll("base");
+             RepoBuilder inner(repo.path() + "/app/vendor");
+             inner.file("own.txt", "its own\n").commitAll("inner");
+         },
+         fileMenu("app", "Delete"), "Delete",
+         "Delete did not run: a repository of its own stands in app. Delete would remove it with its commits and "
+         "files, and no safety snapshot keeps a repository:\n\n    app/vendor\n\nMove it out of the way first."},
+        {"Reset",
+         [](RepoBuilder& repo) {
+             repo.file("config", "v1\n").commitAll("base");
+             repo.remove("config");
+             RepoBuilder inner(repo.path() + "/config");
+             inner.file("own.txt", "its own\n").commitAll("inner");
+         },
+         toolbarReset(), "Reset",
+         "Reset did not run: a repository of its own stands where Reset writes a tracked file. Reset would remove "
+         "it with its commits and files, and no safety snapshot keeps a repository:\n\n    config\n\nMove it out of "
+         "the way first."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        reopen(row.make);
+        const Picture before = pictureOf(repo->path());
+        const QString statusBefore = statusOf(repo->path());
+        row.take(entry, prompts, QMessageBox::Yes);
+        const auto refused = question();
+        EXPECT_EQ(refused.title, row.title);
+        EXPECT_EQ(refused.text, row.refusal);
+        EXPECT_EQ(refused.icon, QMessageBox::Warning);
+        EXPECT_EQ(pictureOf(repo->path()), before);
+        EXPECT_EQ(statusOf(repo->path()), statusBefore);
+        EXPECT_EQ(snapshotRefs(), QString());
+    }
+}
+
+// The questions say what the step does: a staged new file is removed; a submodule whose own
+// work tree is dirty is no part of what Reset replaces (alone, it asks nothing); mid-merge, Reset
+// abandons the merge and Checkout keeps it under way without its conflicts.
+using StepQuestionWindow = WindowOnRepository;
+
+TEST_F(StepQuestionWindow, TheQuestionSaysWhatTheStepDoes)
+{
+    const auto withDirtySubmodule = [](RepoBuilder& repo) {
+        RepoBuilder library(repo.path() + "-library");
+        library.file("lib.txt", "1\n").commitAll("one");
+        repo.file("a.txt", "a\n").commitAll("base");
+        repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", library.path(), "lib"});
+        repo.commit("with the library");
+        RepoBuilder(repo.path() + "/lib").file("lib.txt", "dirty\n");
+    };
+    const auto midMerge = [](RepoBuilder& repo) {
+        repo.file("c.txt", "base\n").commitAll("base");
+        repo.branch("other").checkout("other").file("c.txt", "theirs\n").commitAll("theirs").checkout("main");
+        repo.file("c.txt", "ours\n").commitAll("ours");
+        runGit(repo.path(), {"merge", "-q", "other"});
+    };
+    struct Row {
+        const char* name;
+        std::function<void(RepoBuilder&)> make;
+        Take take;
+        const char* text; // the whole question; null: none is asked
+    };
+    const Row rows[] = {
+        {"a staged new file",
+         [](RepoBuilder& repo) {
+             repo.file("a.txt", "a\n").commitAll("base");
+             repo.file("new.txt", "new\n").stage({"new.txt"});
+         },
+         toolbarReset(),
+         "1 staged new file will be removed:\n\n    new.txt (staged new: removed)\n\nA safety snapshot keeps them "
+         "first; the status bar and the log then name it and the command that brings them back. Reset now?"},
+        {"a dirty submodule beside an edit",
+         [&](RepoBuilder& repo) {
+             withDirtySubmodule(repo);
+             repo.file("a.txt", "edited\n");
+         },
+         toolbarReset(),
+         "1 changed file will be replaced by the last commit:\n\n    a.txt\n\nA safety snapshot keeps them first; the "
+         "status bar and the log then name it and the command that brings them back. Reset now?"},
+        {"Reset mid-merge", midMerge, toolbarReset(),
+         "1 changed file (1 conflicted) will be replaced by the last commit:\n\n    c.txt\n\nThe merge under way is "
+         "abandoned: its MERGE_HEAD and its conflicts are not kept in the snapshot.\n\nA safety snapshot keeps them "
+         "first; the status bar and the log then name it and the command that brings them back. Reset now?"},
+        {"Checkout mid-merge", midMerge, toolbarCheckout(),
+         "1 changed file (1 conflicted) will be replaced by the last commit:\n\n    c.txt\n\nThe merge under way "
+         "stays under way (MERGE_HEAD stays), but its conflicts are not kept in the snapshot, and a commit now would "
+         "record it with the last commit's files.\n\nA safety snapshot keeps them first; the status bar and the log "
+         "then name it and the command that brings them back. Checkout now?"},
+        // Last: the answer no question takes stays queued.
+        {"only a dirty submodule", withDirtySubmodule, toolbarReset(), nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        reopen(row.make);
+        const QString statusBefore = statusOf(repo->path());
+        row.take(entry, prompts, QMessageBox::Cancel);
+        if (row.text)
+            EXPECT_EQ(question().text, row.text);
+        else
+            EXPECT_TRUE(prompts.shown.isEmpty());
+        EXPECT_EQ(snapshotRefs(), QString());
+        if (row.text)
+            EXPECT_EQ(statusOf(repo->path()), statusBefore);
+    }
+}
 
 } // namespace
