@@ -267,6 +267,13 @@ void CommitInspectorWidget::buildTree()
     emailEdit->setPlaceholderText(QStringLiteral("Email:"));
     emailEdit->setReadOnly(true);
     layout->addWidget(emailEdit);
+    // Says so when the fields hold the identity the repository's own git configuration gives.
+    identitySourceLabel = new QLabel(this);
+    identitySourceLabel->setObjectName(QStringLiteral("labelIdentitySource"));
+    identitySourceLabel->setWordWrap(true);
+    identitySourceLabel->setStyleSheet(QStringLiteral("color: #8ed1fc;"));
+    identitySourceLabel->hide();
+    layout->addWidget(identitySourceLabel);
     messageEdit = new PlainTextEdit(this);
     messageEdit->setObjectName(QStringLiteral("textEditMessage"));
     messageEdit->setReadOnly(true);
@@ -381,6 +388,7 @@ void CommitInspectorWidget::connectTree()
             });
     connect(autoTimer, &QTimer::timeout, this, &CommitInspectorWidget::runAutoAiForCurrentDiff);
     connect(typingTimer, &QTimer::timeout, this, &CommitInspectorWidget::renderNextGeneratedCommitMessageCharacter);
+    connect(commitIdentityNotifier(), &CommitIdentityNotifier::changed, this, &CommitInspectorWidget::identityChanged);
 }
 
 void CommitInspectorWidget::forgetDraft()
@@ -416,6 +424,8 @@ void CommitInspectorWidget::clear()
     authorLabel->clear();
     authorEdit->clear();
     emailEdit->clear();
+    shownIdentity = RepositoryCommitIdentity();
+    identitySourceLabel->hide();
     parentsLabel->clear();
 }
 
@@ -430,6 +440,8 @@ void CommitInspectorWidget::setCommitDetails(const QString& path, const QString&
     authorLabel->setText(authorName);
     authorEdit->setText(authorName);
     emailEdit->setText(authorEmail);
+    shownIdentity = RepositoryCommitIdentity();
+    identitySourceLabel->hide();
     messageEdit->setPlainText(message);
     parentsLabel->setText(QStringLiteral("Parent Commits: ") + parentIds.join(QStringLiteral(", ")));
     fullCommitId = fullId;
@@ -450,6 +462,7 @@ void CommitInspectorWidget::showCommitEditor(bool editable)
     authorLabel->setVisible(!editable);
     authorEdit->setVisible(editable);
     emailEdit->setVisible(editable);
+    identitySourceLabel->setVisible(editable && shownIdentity.fromRepository());
     authorEdit->setReadOnly(!editable);
     emailEdit->setReadOnly(!editable);
     messageEdit->setReadOnly(!editable);
@@ -486,6 +499,7 @@ void CommitInspectorWidget::showAmendEditor()
     authorLabel->setVisible(false);
     authorEdit->setVisible(true);
     emailEdit->setVisible(true);
+    identitySourceLabel->hide();
     authorEdit->setReadOnly(false);
     emailEdit->setReadOnly(false);
     messageEdit->setReadOnly(false);
@@ -642,9 +656,32 @@ void CommitInspectorWidget::loadIdentityFromCredentials()
 {
     if (emailEdit->isReadOnly())
         return;
-    const CommitIdentity identity = commitIdentity();
-    emailEdit->setText(identity.email);
-    authorEdit->setText(identity.name);
+    showCommitIdentity(commitIdentityFor(repositoryPath));
+}
+
+void CommitInspectorWidget::showCommitIdentity(const RepositoryCommitIdentity& ranked)
+{
+    emailEdit->setText(ranked.identity.email);
+    authorEdit->setText(ranked.identity.name);
+    shownIdentity = ranked;
+    const QString source = ranked.nameFromRepository && ranked.emailFromRepository
+                               ? tr("Name and email from this repository's git configuration")
+                           : ranked.nameFromRepository ? tr("Name from this repository's git configuration")
+                                                       : tr("Email from this repository's git configuration");
+    identitySourceLabel->setText(source);
+    identitySourceLabel->setToolTip(tr("Set with git config in %1; it ranks above the identity of Settings > "
+                                       "Credentials... > Profile, as git ranks it.")
+                                        .arg(repositoryPath));
+    identitySourceLabel->setVisible(ranked.fromRepository() && shownEditor == Editor::NewCommit);
+}
+
+void CommitInspectorWidget::identityChanged()
+{
+    // Fields the user typed into keep what was typed.
+    if (shownEditor != Editor::NewCommit || emailEdit->isReadOnly() ||
+        authorEdit->text() != shownIdentity.identity.name || emailEdit->text() != shownIdentity.identity.email)
+        return;
+    showCommitIdentity(commitIdentityFor(repositoryPath));
 }
 
 void CommitInspectorWidget::setGeneratedCommitMessage(const QString& text, bool animate)
@@ -702,15 +739,25 @@ void CommitInspectorWidget::commit()
     const QString email = emailEdit->text();
     if (author.isEmpty() || email.isEmpty()) {
         prompts().warning(nullptr, QStringLiteral("Invalid Input"),
-                          QStringLiteral("Both name and email are required to proceed with the commit."));
+                          QStringLiteral("Both name and email are required to proceed with the commit.") +
+                              QStringLiteral(" Type them above, or add a profile with your Author Name and Email under "
+                                             "Settings > Credentials... > Profile."));
         return;
     }
     if (!commitIdentity().isComplete()) {
+        // What the repository's own configuration gave stays the repository's: it does not become
+        // the identity of every other repository.
+        const bool nameOwn = shownIdentity.nameFromRepository && author == shownIdentity.identity.name;
+        const bool emailOwn = shownIdentity.emailFromRepository && email == shownIdentity.identity.email;
         Vantorel::DicVar* group = credentialsDocument.getVar("Credentials");
-        group->get("name")->setString(author.toUtf8().constData());
-        group->get("email")->setString(email.toUtf8().constData());
-        credentialsDocument.save();
-        refreshCommitIdentitySnapshot();
+        if (!nameOwn)
+            group->get("name")->setString(author.toUtf8().constData());
+        if (!emailOwn)
+            group->get("email")->setString(email.toUtf8().constData());
+        if (!nameOwn || !emailOwn) {
+            credentialsDocument.save();
+            refreshCommitIdentitySnapshot();
+        }
     }
     emit commitMessageReady(message, author, email);
 }
@@ -922,15 +969,20 @@ void CommitInspectorWidget::runLocalCommitMessage(const QString& source)
         Vantorel::Log::info("Dropped the local model's commit message: its repository is no longer shown\n");
         return;
     }
-    // The back-end's failures are no message: the editor keeps what the user wrote.
-    if (run->failed)
-        prompts().warning(this, aiProviderLabel(QString::fromLatin1(localLlamaProvider)), run->text);
-    else if (run->text.isEmpty())
-        prompts().warning(this, aiProviderLabel(QString::fromLatin1(localLlamaProvider)),
-                          QStringLiteral("AI could not generate a clean commit message. The model returned reasoning "
-                                         "text instead of the final commit message."));
-    else
+    // The back-end's failures are no message: the editor keeps what the user wrote and shows the
+    // failure where the message would come, as its placeholder, so that it is never committed.
+    // No box: the back-end has logged it, and an automatic run would raise one at every start.
+    if (run->failed || run->text.isEmpty()) {
+        const QString failure = run->failed ? run->text
+                                            : QStringLiteral("AI could not generate a clean commit message. The model "
+                                                             "returned reasoning text instead of the final commit "
+                                                             "message.");
+        if (!run->failed)
+            Vantorel::Log::info(toStr(failure + QLatin1Char('\n')));
+        messageEdit->setPlaceholderText(failure);
+    } else {
         setGeneratedCommitMessage(run->text, true);
+    }
 }
 
 void CommitInspectorWidget::onMessageNetworkReply(QNetworkReply* reply)

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "CommitIdentity.h"
+
 class QCheckBox;
 class QLineEdit;
 class QMimeData;
@@ -112,8 +114,11 @@ public:
     void setPreparedDiff(PreparedDiff prepared, const QString& repositoryPath);
     void setStagedFiles(const QStringList& files);
     void setAutomaticAiAllowed(bool allowed);
-    // Unless the e-mail field is read-only: author and e-mail from credentials.json "Credentials".
+    // Unless the e-mail field is read-only: author and e-mail of a commit in the repository shown
+    // (commitIdentityFor: its own configuration, then credentials.json "Credentials").
     void loadIdentityFromCredentials();
+    // The new commit's identity in the fields, and beside them whether it is the repository's.
+    void showCommitIdentity(const RepositoryCommitIdentity& ranked);
     void setGeneratedCommitMessage(const QString& text, bool animate);
 
     // Whether the stored diff is worth sending to an AI provider.
@@ -203,6 +208,8 @@ private:
     void startLocalReview();
     void onStoredAnalysisReply(QNetworkReply* reply, QNetworkAccessManager* network, const QString& commitId,
                                const QString& path);
+    // The program's identity changed: the new-commit form shows it, unless the user typed there.
+    void identityChanged();
 
     QLabel* titleLabel = nullptr;
     QPushButton* aiButton = nullptr;
@@ -213,6 +220,9 @@ private:
     QLabel* authorLabel = nullptr;
     QLineEdit* authorEdit = nullptr;
     QLineEdit* emailEdit = nullptr;
+    QLabel* identitySourceLabel = nullptr;
+    // What showCommitIdentity put into the fields.
+    RepositoryCommitIdentity shownIdentity;
     PlainTextEdit* messageEdit = nullptr;
     QToolButton* commitButton = nullptr;
     QPushButton* ammendButton = nullptr;
