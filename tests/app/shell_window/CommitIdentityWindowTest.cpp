@@ -566,9 +566,16 @@ TEST_F(CommitIdentityWindow, ARefusedApprovalCanBeTriedAgainOnceThereIsAnIdentit
 
     // As the refusal says: a profile with the Author Name and Email in Settings.
     const auto forget = qScopeGuard([] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<brantel::settings::GlobalSettingsDialog*>(widget))
-                delete widget;
+        // One at a time: deleting one takes its own windows along.
+        for (bool found = true; found;) {
+            found = false;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (qobject_cast<brantel::settings::GlobalSettingsDialog*>(widget)) {
+                    delete widget;
+                    found = true;
+                    break;
+                }
+        }
         brantel::credentialsDocument.remove("Profiles");
         brantel::credentialsDocument.remove("CurrentProfile");
         brantel::credentialsDocument.save();

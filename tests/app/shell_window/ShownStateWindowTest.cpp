@@ -218,8 +218,10 @@ TEST_F(ShownStateWindow, AnEmptyActiveProfileBesideAFilledOneAsksForNoFirstRunSe
         delete entry.runtime;
         entry = {};
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<brantel::FirstLoginDialog*>(widget))
+            if (qobject_cast<brantel::FirstLoginDialog*>(widget)) {
                 delete widget;
+                break;
+            }
     }
 }
 
@@ -295,16 +297,21 @@ TEST_F(ShownStateWindow, AnAutomaticRunWithoutALocalModelLogsItAndShowsNoBox)
     open(repo.path());
     const QString notLoaded = QStringLiteral("Local Llama not loaded, please load model at Settings->Credentials->AI\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.has(notLoaded); }, 60000));
-    // Both requests of the run have ended (the message and the review each log the line).
+    // The message request of the run has ended: its failure is in the editor, or in a box.
     auto* panel = entry.window->findChild<brantel::ai::CommitInspectorWidget*>();
     ASSERT_NE(panel, nullptr);
+    auto* editor = panel->findChild<QTextEdit*>(QStringLiteral("textEditMessage"));
+    const auto boxes = [&] {
+        QStringList shown;
+        for (const auto& prompt : prompts.shown)
+            if (prompt.kind == QLatin1String("message"))
+                shown << prompt.title + QStringLiteral(": ") + prompt.text;
+        return shown;
+    };
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !panel->findChild<QTextEdit*>(QStringLiteral("textEditMessage"))->placeholderText().isEmpty() &&
-                     panel->findChild<QTextEdit*>(QStringLiteral("textEditMessage"))->placeholderText() ==
-                         notLoaded.trimmed(); },
-        60000));
-    for (const auto& shown : prompts.shown)
-        EXPECT_NE(shown.kind, QStringLiteral("message")) << shown.title.toStdString() << ": " << shown.text.toStdString();
+        [&] { return editor->placeholderText() == notLoaded.trimmed() || !boxes().isEmpty(); }, 60000));
+    EXPECT_EQ(boxes(), QStringList());
+    EXPECT_EQ(editor->toPlainText(), QString());
 }
 
 } // namespace shown_state_window_test
