@@ -56,6 +56,7 @@
 #include "SharedLlamaModel.h"
 #include "StoredReviews.h"
 #include "StrText.h"
+#include "ProgramEntry.h"
 
 namespace brantel::ai {
 
@@ -105,14 +106,15 @@ QString glyph(char32_t codePoint)
     return QString::fromUcs4(&codePoint, 1);
 }
 
-QPushButton* iconButton(QWidget* parent, const QString& text, const QFont& iconFont, int points,
-                        const char* objectName)
+QPushButton* iconButton(QWidget* parent, const QString& text, int points, const char* objectName)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(objectName));
-    QFont font = iconFont;
-    font.setPointSize(points);
-    button->setFont(font);
+    brantel::whenShown(button, [button, points] {
+        QFont font = loadFontAwesomeFont();
+        font.setPointSize(points);
+        button->setFont(font);
+    });
     button->setStyleSheet(flatIconStyle);
     return button;
 }
@@ -121,7 +123,8 @@ bool readAutoAiSetting(bool createWhenMissing)
 {
     Vantorel::DicVar* group = credentialsDocument.has("AI") ? credentialsDocument.getVar("AI") : nullptr;
     if (!group || !group->has(autoAiSettingKey)) {
-        if (!createWhenMissing)
+        // A start without a window writes none of the user's files: the default holds unwritten.
+        if (!createWhenMissing || brantel::windowlessStart())
             return true;
         credentialsDocument.getVar("AI")->get(autoAiSettingKey)->setString("true");
         credentialsDocument.save();
@@ -218,7 +221,6 @@ CommitInspectorWidget::~CommitInspectorWidget()
 
 void CommitInspectorWidget::buildTree()
 {
-    const QFont iconFont = loadFontAwesomeFont();
     auto* layout = new QVBoxLayout(this);
     QMargins margins = layout->contentsMargins();
     margins.setBottom(0);
@@ -228,7 +230,7 @@ void CommitInspectorWidget::buildTree()
     titleLabel = new QLabel(QStringLiteral("Commit"), this);
     titleLabel->setObjectName(QStringLiteral("labelCommitTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-size: 16px;"));
-    aiButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF2DB), iconFont, 20, "pushButtonAi");
+    aiButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF2DB), 20, "pushButtonAi");
     aiButton->setToolTip(
         QStringLiteral("Left-click: generate with default AI provider. Right-click: choose provider."));
     aiButton->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -237,10 +239,10 @@ void CommitInspectorWidget::buildTree()
     top->addWidget(aiButton);
     if (settingsDocument.has("experimental_features")
         && settingsDocument.getString("experimental_features", Vantorel::Str()) == "Enable") {
-        chatButton = iconButton(this, glyph(0xF086), iconFont, 20, "pushButtonChat");
+        chatButton = iconButton(this, glyph(0xF086), 20, "pushButtonChat");
         top->addWidget(chatButton);
     }
-    undoButton = iconButton(this, QStringLiteral("Undo ") + glyph(0xF0E2), iconFont, 20, "pushButtonUndo");
+    undoButton = iconButton(this, QStringLiteral("Undo ") + glyph(0xF0E2), 20, "pushButtonUndo");
     top->addWidget(undoButton);
     layout->addLayout(top);
 
@@ -248,7 +250,7 @@ void CommitInspectorWidget::buildTree()
     shaLabel = new QLabel(this);
     shaLabel->setObjectName(QStringLiteral("labelCommitHeader"));
     shaLabel->setStyleSheet(QStringLiteral("font-size: 16px;"));
-    copyShaButton = iconButton(this, glyph(0xF24D), iconFont, 20, "pushButtonCopySha");
+    copyShaButton = iconButton(this, glyph(0xF24D), 20, "pushButtonCopySha");
     shaRow->addWidget(shaLabel);
     shaRow->addWidget(copyShaButton);
     shaRow->addStretch();
@@ -332,9 +334,9 @@ void CommitInspectorWidget::buildTree()
                                             "QCheckBox:hover { color: white; }"
                                             "QCheckBox::indicator { width: 13px; height: 13px; }"));
     autoAiBox->setChecked(isAutomaticAiEnabled());
-    copyDiffButton = iconButton(this, QStringLiteral("Copy ") + glyph(0xF0C5), iconFont, 12, "pushButtonCopyDiff");
+    copyDiffButton = iconButton(this, QStringLiteral("Copy ") + glyph(0xF0C5), 12, "pushButtonCopyDiff");
     copyDiffButton->setToolTip(QStringLiteral("Copy displayed diff to clipboard"));
-    analysisButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF0EB), iconFont, 12, "pushButtonAnalyze");
+    analysisButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF0EB), 12, "pushButtonAnalyze");
     viewRow->addWidget(analysisLabel);
     viewRow->addWidget(diffLabel);
     viewRow->addStretch();
@@ -450,6 +452,45 @@ void CommitInspectorWidget::setCommitDetails(const QString& path, const QString&
     dropMessageOfAnotherRepository();
     if (discussionChat)
         discussionChat->setCommit(fullCommitId, repositoryPath);
+}
+
+void CommitInspectorWidget::showPendingCommit(const QString& path, const RepositoryCommitIdentity& identity,
+                                              int conflictCount)
+{
+    const QString workingTree = QStringLiteral("00000000");
+    if (shownEditor != Editor::NewCommit || repositoryPath != path || fullCommitId != workingTree) {
+        clear();
+        setCommitDetails(path, workingTree, workingTree, identity.identity.name, identity.identity.email, QString(),
+                         QStringList(), conflictCount);
+        repositoryPath = path;
+        showCommitEditor(true);
+        showCommitIdentity(identity);
+        return;
+    }
+    conflicts = conflictCount;
+    followIdentity(identity);
+}
+
+void CommitInspectorWidget::followIdentity(const RepositoryCommitIdentity& identity)
+{
+    // A field the user edited says isModified until the program sets its text again.
+    if (!authorEdit->isModified() && authorEdit->text() != identity.identity.name) {
+        authorEdit->setText(identity.identity.name);
+        authorLabel->setText(identity.identity.name);
+    }
+    if (!emailEdit->isModified() && emailEdit->text() != identity.identity.email)
+        emailEdit->setText(identity.identity.email);
+    shownIdentity = identity;
+    identitySourceLabel->setText(identity.nameFromRepository && identity.emailFromRepository
+                                     ? tr("Name and email from this repository's git configuration")
+                                 : identity.nameFromRepository ? tr("Name from this repository's git configuration")
+                                                               : tr("Email from this repository's git configuration"));
+    identitySourceLabel->setToolTip(tr("Set with git config in %1; it ranks above the identity of Settings > "
+                                       "Credentials... > Profile, as git ranks it.")
+                                        .arg(repositoryPath));
+    const bool holdsIt =
+        authorEdit->text() == identity.identity.name && emailEdit->text() == identity.identity.email;
+    identitySourceLabel->setVisible(holdsIt && identity.fromRepository() && shownEditor == Editor::NewCommit);
 }
 
 void CommitInspectorWidget::showCommitEditor(bool editable)
@@ -663,25 +704,14 @@ void CommitInspectorWidget::showCommitIdentity(const RepositoryCommitIdentity& r
 {
     emailEdit->setText(ranked.identity.email);
     authorEdit->setText(ranked.identity.name);
-    shownIdentity = ranked;
-    const QString source = ranked.nameFromRepository && ranked.emailFromRepository
-                               ? tr("Name and email from this repository's git configuration")
-                           : ranked.nameFromRepository ? tr("Name from this repository's git configuration")
-                                                       : tr("Email from this repository's git configuration");
-    identitySourceLabel->setText(source);
-    identitySourceLabel->setToolTip(tr("Set with git config in %1; it ranks above the identity of Settings > "
-                                       "Credentials... > Profile, as git ranks it.")
-                                        .arg(repositoryPath));
-    identitySourceLabel->setVisible(ranked.fromRepository() && shownEditor == Editor::NewCommit);
+    followIdentity(ranked);
 }
 
 void CommitInspectorWidget::identityChanged()
 {
     // Fields the user typed into keep what was typed.
-    if (shownEditor != Editor::NewCommit || emailEdit->isReadOnly() ||
-        authorEdit->text() != shownIdentity.identity.name || emailEdit->text() != shownIdentity.identity.email)
-        return;
-    showCommitIdentity(commitIdentityFor(repositoryPath));
+    if (shownEditor == Editor::NewCommit && !emailEdit->isReadOnly())
+        followIdentity(commitIdentityFor(repositoryPath));
 }
 
 void CommitInspectorWidget::setGeneratedCommitMessage(const QString& text, bool animate)

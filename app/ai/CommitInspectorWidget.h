@@ -97,6 +97,14 @@ public:
                           const QString& authorName, const QString& authorEmail, const QString& message,
                           const QStringList& parentIds, int conflictCount);
     void showCommitEditor(bool editable);
+    // The new-commit form of a repository's working tree ("00000000"), as every index refresh
+    // hands it. When the panel shows that form already, the refresh leaves alone what the user
+    // types there (the message with its cursor and undo history, an author or e-mail typed in)
+    // and only the conflict count and the identity fields nobody edited follow; else the form is
+    // filled anew (clear, setCommitDetails, showCommitEditor). Beside the fields it says when they
+    // hold the repository's own identity.
+    void showPendingCommit(const QString& repositoryPath, const RepositoryCommitIdentity& identity,
+                           int conflictCount);
     void showAmendEditor();
     void showStashEditor(int index);
     void setDiffText(const QString& diffText, const QString& repositoryPath);
@@ -210,6 +218,8 @@ private:
                                const QString& path);
     // The program's identity changed: the new-commit form shows it, unless the user typed there.
     void identityChanged();
+    // The identity fields nobody edited take the identity's values; the note beside them follows.
+    void followIdentity(const RepositoryCommitIdentity& identity);
 
     QLabel* titleLabel = nullptr;
     QPushButton* aiButton = nullptr;

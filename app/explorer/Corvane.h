@@ -77,6 +77,7 @@ struct Stash;
 }
 namespace brantel::explorer {
 using brantel::graph::Stash;
+enum class StashStep;
 }
 
 // Sets the local branch's upstream to remote/branch: false when the branch does not exist; a
@@ -264,6 +265,19 @@ public:
     static QString keptLossText(const QString& step, const QString& relativePath, AnsweredLoss loss,
                                 const QString& snapshotRef);
     void reportKept(const QString& text);
+
+    // stash: the toolbar's Unstash and the side panel's stash menu take this one road, with one
+    // text for each outcome, and refresh after it. index and stashId: the stash as the road shows
+    // it (a stash no longer at that place is refused); title: the road's name.
+    void runStashStep(brantel::explorer::StashStep step, int index, const std::string& stashId, const QString& title);
+    // Checkout and Reset make the work tree and the index match HEAD, on the open repository.
+    // libgit2 writes the work tree first and the index last, so a lock on the index stops it half
+    // way: readyToReplaceWork settles the locks before the question (ask: there is work to lose)
+    // and again after it, as a program may have started meanwhile; false: the step must not run.
+    // Once it ran (and the repository is closed), replacedWork refreshes and names the kept work,
+    // or says the failure (code, error: libgit2's) in a box with where the work is kept.
+    bool readyToReplaceWork(const QString& step, bool ask, QString& snapshotRef);
+    void replacedWork(const QString& step, int code, const QString& error, const QString& snapshotRef);
 
     // commit: the inspector's and the side panel's commits, the HEAD summary and the inspector's
     // staged list. The Str path lists are ';'-separated (their outside form); inside the program
@@ -536,7 +550,7 @@ private:
 
     // stash: a failed stash save or pop, named in a box and the log.
     void stashFailed(const QString& reason);
-    void unstashFailed(const QString& reason);
+    void unstashFailed(const QString& title, const QString& reason);
 
     // veritome: builds the contract of the commit and sends it to the signing client.
     void veritome(const QString& id, const QString& message, const QString& author, const QString& email,

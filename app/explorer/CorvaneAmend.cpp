@@ -105,8 +105,7 @@ void Corvane::resetHard()
     }
     ObjectHandle commit(rawCommit);
     QString snapshot;
-    if (!keepWorkBefore(QStringLiteral("Reset"), brantel::git::uncommittedWork(repository),
-                        QStringLiteral("the last commit"), snapshot)) {
+    if (!readyToReplaceWork(QStringLiteral("Reset"), true, snapshot)) {
         commit.reset();
         head.reset();
         closeRepo();
@@ -114,12 +113,14 @@ void Corvane::resetHard()
     }
     // Index and working tree are overwritten; untracked files stay.
     const git_checkout_options options = brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force);
-    checkGitError(git_reset(repository, commit.get(), GIT_RESET_HARD, &options), "reset");
+    git_error_clear();
+    const int code = git_reset(repository, commit.get(), GIT_RESET_HARD, &options);
+    const QString error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
+    checkGitError(code, "reset");
     commit.reset();
     head.reset();
     closeRepo();
-    update();
-    reportKeptWork(QStringLiteral("Reset"), snapshot);
+    replacedWork(QStringLiteral("Reset"), code, error, snapshot);
 }
 
 void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bool folder)

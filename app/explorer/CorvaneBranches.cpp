@@ -10,17 +10,20 @@
 #include "BranchSwitch.h"
 #include "CorvaneForm.h"
 #include "GitCommands.h"
+#include "GitLockFiles.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "NewBranchDialog.h"
 #include "Prompts.h"
 #include "RefNode.h"
 #include "SafetySnapshot.h"
+#include "StrText.h"
 
 using brantel::git::CheckoutMode;
 using brantel::explorer::RefNode;
 using brantel::explorer::refNodes;
 using Vantorel::List;
+using Vantorel::Log;
 using Vantorel::Str;
 
 namespace brantel::explorer {
@@ -112,9 +115,7 @@ void Corvane::checkout()
         return;
     // Without a commit the checkout fails and replaces nothing: no question then.
     QString snapshot;
-    if (git_repository_head_unborn(repository) != 1 &&
-        !keepWorkBefore(QStringLiteral("Checkout"), brantel::git::uncommittedWork(repository),
-                        QStringLiteral("the last commit"), snapshot)) {
+    if (!readyToReplaceWork(QStringLiteral("Checkout"), git_repository_head_unborn(repository) != 1, snapshot)) {
         closeRepo();
         return;
     }
@@ -123,10 +124,44 @@ void Corvane::checkout()
                            GIT_CHECKOUT_NOTIFY_UNTRACKED | GIT_CHECKOUT_NOTIFY_IGNORED;
     options.notify_cb = checkoutNotify;
     options.progress_cb = checkoutProgress;
-    git_checkout_head(repository, &options);
+    git_error_clear();
+    const int code = git_checkout_head(repository, &options);
+    const QString error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
     closeRepo();
+    replacedWork(QStringLiteral("Checkout"), code, error, snapshot);
+}
+
+bool Corvane::readyToReplaceWork(const QString& step, bool ask, QString& snapshotRef)
+{
+    snapshotRef.clear();
+    const QString folder = ui->lineEditPath->text();
+    if (!brantel::settleGitLocks(this, folder, step))
+        return false;
+    if (ask && !keepWorkBefore(step, brantel::git::uncommittedWork(repository), QStringLiteral("the last commit"),
+                               snapshotRef))
+        return false;
+    if (!brantel::settleGitLocks(this, folder, step)) {
+        Log::info(brantel::toStr(QStringLiteral("%1 did not run: nothing was replaced\n").arg(step)));
+        return false;
+    }
+    return true;
+}
+
+void Corvane::replacedWork(const QString& step, int code, const QString& error, const QString& snapshotRef)
+{
     update();
-    reportKeptWork(QStringLiteral("Checkout"), snapshot);
+    if (code == 0) {
+        reportKeptWork(step, snapshotRef);
+        return;
+    }
+    QString text = QStringLiteral("%1 failed: %2").arg(step, error.isEmpty() ? QStringLiteral("unknown libgit2 error") : error);
+    if (!snapshotRef.isEmpty())
+        text += QStringLiteral("\n\nThe work tree may be partly replaced, while the index is as it was. The changes are "
+                               "kept in %1: once no other program works in this repository, git reset -q --hard && "
+                               "git stash apply --index %1 brings them back.")
+                    .arg(snapshotRef);
+    Log::warning(brantel::toStr(text + QLatin1Char('\n')));
+    brantel::prompts().critical(this, step, text);
 }
 
 void Corvane::checkoutFile(Str path)

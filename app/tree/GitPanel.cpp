@@ -18,6 +18,7 @@
 #include "DiffTextView.h"
 #include "GitCommands.h"
 #include "Log.h"
+#include "ProgramEntry.h"
 #include "Prompts.h"
 #include "RepoHandles.h"
 
@@ -118,7 +119,7 @@ GitPanel::GitPanel(Vantorel::GameScript* gameScript, QWidget* parent) : QWidget(
 
     pushButtonCommit = new QPushButton(QStringLiteral("Commit"), this);
     pushButtonCommit->setObjectName(QStringLiteral("pushButton_commit"));
-    pushButtonCommit->setIcon(QIcon(QStringLiteral(":/SVG-flaticons/tick-inside-circle.svg")));
+    brantel::setIconWhenShown(pushButtonCommit, QStringLiteral(":/SVG-flaticons/tick-inside-circle.svg"));
     pushButtonCommit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     outer->addWidget(pushButtonCommit);
 
@@ -152,7 +153,7 @@ QToolButton* GitPanel::toolButton(const char* name, const char* text, const char
     button->setText(QString::fromLatin1(text));
     if (tip)
         button->setToolTip(QString::fromLatin1(tip));
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    brantel::setIconWhenShown(button, QString::fromLatin1(icon));
     return button;
 }
 

@@ -516,7 +516,7 @@ TEST_P(HeldCommitMessage, TheLateAnswerLandsInNoEditor) {
     });
     panel->requestCommitMessage("Llama Server");
     ASSERT_TRUE(QTest::qWaitFor([&] { return switched; }, 10000));
-    QTest::qWait(300);
+    ASSERT_TRUE(brantel::test::waitUntilNoAnswerCanLand(panel));
     EXPECT_TRUE(prompts.shown.isEmpty()) << shownText().toStdString();
     if (row.panelDeleted)
         return;

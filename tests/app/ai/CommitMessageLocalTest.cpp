@@ -145,7 +145,7 @@ TEST_F(CommitMessageLocalTest, AnAnswerHeldByTheModelLandsInNoEditorOfAnotherRep
         panel->requestCommitMessage("Local Llama");
         brantel::ai::AIProcessor::setReplyFunction({});
         ASSERT_TRUE(switched);
-        QTest::qWait(300);
+        ASSERT_TRUE(brantel::test::waitUntilNoAnswerCanLand(panel));
         EXPECT_TRUE(prompts.shown.isEmpty());
         if (!panelDeleted) {
             EXPECT_EQ(editor->toPlainText(), "typed for the second repository");

@@ -255,6 +255,8 @@ TEST_F(ChildProcessTest, BlockingRunWithoutATimeLimitEndsOnlyByItselfOrByAStop) 
     }
 }
 
+// The run then starts again: the only end it sends is that of the second program, whose end
+// comes after anything the failed start could have left in the event queue.
 TEST_F(ChildProcessTest, RunThatCannotStartSaysSoAndSendsNoEnd) {
     ChildProcessRun run;
     QSignalSpy finished(&run, &ChildProcessRun::finished);
@@ -262,8 +264,15 @@ TEST_F(ChildProcessTest, RunThatCannotStartSaysSoAndSendsNoEnd) {
     request.program = home.path() + "/no-such-program";
     EXPECT_FALSE(run.start(request));
     EXPECT_FALSE(run.errorString().isEmpty());
-    QTest::qWait(50);
+    EXPECT_FALSE(run.isRunning());
     EXPECT_EQ(finished.size(), 0);
+    ASSERT_TRUE(run.start(shell("echo second")));
+    ASSERT_TRUE(finished.wait(20000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(finished.size(), 1);
+    const auto outcome = finished.first().first().value<ChildProcessOutcome>();
+    EXPECT_TRUE(outcome.normalExit);
+    EXPECT_EQ(outcome.exitCode, 0);
 }
 
 // A time limit or the end of the run's owner ends what the program started too.
