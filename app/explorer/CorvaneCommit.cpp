@@ -306,7 +306,8 @@ void Corvane::commit()
         dialog.setMessage(QString::fromUtf8(mergeMessage.readAll()));
 
     dialog.setStatus(toQString(statusText));
-    const brantel::CommitIdentity identity = brantel::commitIdentity();
+    // The identity the commit would carry, the repository's own first.
+    const brantel::CommitIdentity identity = brantel::commitIdentityFor(repositoryPath).identity;
     dialog.setName(identity.name);
     dialog.setEmail(identity.email);
 

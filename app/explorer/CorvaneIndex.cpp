@@ -735,11 +735,12 @@ void Corvane::showFileTreeItems(const QList<QTreeWidgetItem*>& items, bool fitCo
 void Corvane::handInspectorPendingCommit(IndexRun& run) {
     if (!commitInspector)
         return;
-    const brantel::CommitIdentity identity = brantel::commitIdentity();
     const Vantorel::Str path = repoPath();
     const QString repositoryPath = QString::fromUtf8(path.c_str() ? path.c_str() : "");
-    // The window takes typing while a refresh runs: the form being typed in stays as it is.
-    commitInspector->showPendingCommit(repositoryPath, identity.name, identity.email, indexHasConflicts(path));
+    // The identity the commit will carry: the repository's own first, as git ranks it. The window
+    // takes typing while a refresh runs: the form being typed in stays as it is.
+    commitInspector->showPendingCommit(repositoryPath, brantel::commitIdentityFor(repositoryPath),
+                                       indexHasConflicts(path));
     syncCommitInspectorStagedAddedFiles();
     if (run.inspectorDiff.document && run.inspectorFont == commitInspector->diffFont() && run.path == repositoryPath)
         commitInspector->setPreparedDiff(std::move(run.inspectorDiff), repositoryPath);

@@ -154,7 +154,7 @@ bool createStash(const Str& path, const Str& message, std::string* error)
     RepositoryHandle repo = openAt(path);
     if (!repo)
         return stashFailure(error, "Failed to open the repository");
-    // The stasher is the program's commit identity, else git's configured one.
+    // The stasher as git would rank it (commitSignature).
     const SignatureHandle signature = commitSignature(repo.get());
     if (!signature)
         return stashFailure(error, "Failed to get signature");

@@ -16,6 +16,7 @@
 
 #include "Libgit2Support.h"
 #include "ParallelStatus.h"
+#include "RepositoryIdentity.h"
 #include "PersistentThreads.h"
 
 namespace brantel::git {
@@ -769,8 +770,10 @@ private:
 
     bool signature(SignatureHandle& out)
     {
-        std::string name = request.identity.name;
-        std::string email = request.identity.email;
+        // The repository's own identity first, as git ranks it, then the one the user gave.
+        const OwnIdentity own = repositoryOwnIdentity(repo);
+        std::string name = own.name.empty() ? request.identity.name : own.name;
+        std::string email = own.email.empty() ? request.identity.email : own.email;
         if (name.empty() || email.empty()) {
             name = configuredName;
             email = configuredEmail;

@@ -34,8 +34,9 @@ struct SafetySnapshotRequest {
     // The step removes the onlyPaths from disk (Delete): the modes of the folders below them are
     // recorded as well.
     bool removesOnlyPaths = false;
-    // Who the commits are by: the identity the user gave in the program. Empty: the repository's
-    // configured one, else a placeholder, so that a missing identity never stops the safety step.
+    // Who the commits are by: the identity the user gave in the program, below the repository's
+    // own (as git ranks them). Empty: the repository's configured one, else a placeholder, so that
+    // a missing identity never stops the safety step.
     SnapshotIdentity identity;
     // The time of the commits and of the ref's name; 0 is now.
     std::time_t when = 0;

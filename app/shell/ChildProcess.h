@@ -12,7 +12,8 @@
 namespace brantel {
 
 // One run of an external program. Every run gets the commit identity (CommitIdentity.h) in its
-// environment, so that whatever git commits carries the identity the commit panel shows.
+// environment below the repository's own, so that whatever git commits carries the identity the
+// commit panel shows.
 struct ChildProcessRequest {
     QString program;
     QStringList arguments;

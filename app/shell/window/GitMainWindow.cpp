@@ -17,6 +17,7 @@
 #include "ConsoleExecutor.h"
 #include "DicDocument.h"
 #include "GitWorkInProgress.h"
+#include "GlobalSettingsDialog.h"
 #include "ChatNotifier.h"
 #include "DiscussionChatWidget.h"
 #include "GameThread.h"
@@ -386,6 +387,10 @@ void GitMainWindow::showProfilePopup()
     popup->setAttribute(Qt::WA_DeleteOnClose);
     brantel::collab::positionPopupBelow(popup, ui->toolButtonProfile);
     connect(popup, &brantel::collab::ProfilePopup::updateCurrentProfile, this, &GitMainWindow::reloadCommitIdentity);
+    connect(popup, &brantel::collab::ProfilePopup::manageProfilesRequested, this, [] {
+        brantel::settings::GlobalSettingsDialog dialog(nullptr);
+        brantel::prompts().exec(&dialog);
+    });
 }
 
 void GitMainWindow::reloadCommitIdentity()

@@ -5,10 +5,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <algorithm>
 
 #include <map>
 #include <memory>
@@ -375,6 +378,12 @@ TEST_F(ContextMenuTest, FileWindowsShowTheFileOrSayWhyNot) {
                     window = widget;
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(window->isWindow());
+            // At a size to read in (a widget never shown is 100 x 30), within the screen.
+            const QSize screen = window->screen()->availableGeometry().size();
+            EXPECT_GE(window->width(), std::min(800, screen.width() * 9 / 10)) << window->width();
+            EXPECT_GE(window->height(), std::min(600, screen.height() * 9 / 10)) << window->height();
+            EXPECT_LE(window->width(), screen.width());
+            EXPECT_LE(window->height(), screen.height());
             text = window->property("plainText").toString();
             window->close();
         }

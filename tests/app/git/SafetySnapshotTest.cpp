@@ -323,8 +323,8 @@ TEST(SafetySnapshot, TwoSnapshotsInOneSecondDoNotCollide)
               "On main: safety snapshot before Reset");
 }
 
-// The identity the user gave, else the repository's, else a placeholder: a missing identity
-// never stops the safety step.
+// The repository's own identity, else the one the user gave, else git's configured one, else a
+// placeholder: a missing identity never stops the safety step.
 TEST(SafetySnapshot, TheCommitsCarryTheIdentityTheUserGave)
 {
     struct Row {
@@ -334,7 +334,9 @@ TEST(SafetySnapshot, TheCommitsCarryTheIdentityTheUserGave)
         const char* expected;
     };
     const Row rows[] = {
-        {"given", {"Given Person", "given@example.com"}, true, "Given Person <given@example.com>"},
+        {"given", {"Given Person", "given@example.com"}, false, "Given Person <given@example.com>"},
+        {"the repository's own over the given", {"Given Person", "given@example.com"}, true,
+         "Configured Person <configured@example.com>"},
         {"configured", {}, true, "Configured Person <configured@example.com>"},
         {"half given", {"Only A Name", ""}, true, "Configured Person <configured@example.com>"},
         {"none", {}, false, "Brantel <safety-snapshot@brantel.invalid>"},
