@@ -301,15 +301,23 @@ TEST_F(ChatLocalModelTest, WithoutAModelOnlyTheInfoLineAppears) {
     chat.findChild<QPushButton*>("sendButton")->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return log.count("Local Llama not loaded, please load model at Settings->Credentials->AI\n") == 1; }, 20000));
-    // The turn's end, and all it posted, delivered: a publish would be a request in flight now.
+    // The turn's end, and all it posted, delivered: a publish would be a request made by now.
+    // Once the chat's messages in flight (the user's own, and any answer) have reached the
+    // server, the server's record is the whole story.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.localAnswerPending() && !DiscussionChatWidget::localAnswersRunning(); },
                                 20000));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QNetworkReply* reply : chat.findChildren<QNetworkReply*>())
+                if (reply->url().path().endsWith("/api/chat/message"))
+                    return false;
+            return true;
+        },
+        20000));
     EXPECT_EQ(chat.messageCount(), 1);
     EXPECT_TRUE(answers().isEmpty());
-    for (const QNetworkReply* reply : chat.findChildren<QNetworkReply*>())
-        EXPECT_FALSE(reply->url().path().endsWith("/api/chat/message")) << "an answer is being published";
 }
 
 } // namespace chat_window_test
