@@ -215,8 +215,9 @@ TEST(IndexFileSizes, EveryIndexFormGivesGitsSumOfSizes)
             ASSERT_GE(written.size(), 8);
             EXPECT_EQ(uint32_t(uchar(written[7])), form.version) << "the row writes the version it names";
         }
-        if (form.marker)
+        if (form.marker) {
             EXPECT_TRUE(written.contains(form.marker)) << "the row writes the form it names";
+        }
 
         QString gitError;
         const std::optional<GitIndexSizes> git = gitIndexSizes(repo.path(), gitError);
@@ -230,8 +231,9 @@ TEST(IndexFileSizes, EveryIndexFormGivesGitsSumOfSizes)
             EXPECT_EQ(read.bytes, git->bytes);
             EXPECT_EQ(read.entries, git->entries);
             EXPECT_EQ(status.total_bytes, int64_t(git->bytes));
-            if (QFile::exists(repo.path() + "/.git/index"))
+            if (QFile::exists(repo.path() + "/.git/index")) {
                 EXPECT_GT(read.bytes, 0u);
+            }
         } else {
             EXPECT_FALSE(read.read) << "git says: " << gitError.toStdString();
             EXPECT_FALSE(read.error.isEmpty());

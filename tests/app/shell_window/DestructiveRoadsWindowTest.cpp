@@ -1189,13 +1189,15 @@ TEST_F(StepQuestionWindow, TheQuestionSaysWhatTheStepDoes)
         reopen(row.make);
         const QString statusBefore = statusOf(repo->path());
         row.take(entry, prompts, QMessageBox::Cancel);
-        if (row.text)
+        if (row.text) {
             EXPECT_EQ(question().text, row.text);
-        else
+        } else {
             EXPECT_TRUE(prompts.shown.isEmpty());
+        }
         EXPECT_EQ(snapshotRefs(), QString());
-        if (row.text)
+        if (row.text) {
             EXPECT_EQ(statusOf(repo->path()), statusBefore);
+        }
     }
 }
 
