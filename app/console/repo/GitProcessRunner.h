@@ -35,8 +35,10 @@ inline constexpr int maxGitTimeoutSeconds = 24 * 60 * 60;
 // environment changes. No state between calls; it reads the process-wide credentials
 // documents, which carry no lock (a missing member is added to them in memory), so run it on
 // the thread that owns the settings, or keep them unchanged meanwhile.
-// With stopRequested, git runs in a process session of its own and the check is asked about
-// every 20 ms while it runs (it may serve events); true kills git and what it started.
+// git runs in a process session of its own and writes to files, so that it finishes what it
+// began when the program ends first (ChildProcessRequest::outlivesCaller). With stopRequested,
+// the check is asked about every 20 ms while it runs (it may serve events); true kills git and
+// what it started.
 GitProcessResult runGitProcess(const QString& repoPath, const QStringList& arguments, int timeoutSec,
                                const QString& remoteName, const std::function<bool()>& stopRequested = {});
 
