@@ -236,6 +236,10 @@ bool dropStash(const Str& path, int index, std::string* keptIn, std::string* err
         std::cout << "Successfully deleted stash at index: " << index << '\n';
     else
         std::cerr << "Failed to delete stash at index: " << index << '\n';
+    // A failed drop says why, never silently.
+    if (!dropped && error && error->empty())
+        *error = chosen == stashes.end() ? "there is no stash at position " + std::to_string(index)
+                                         : std::string(hasLastGitError() ? lastGitErrorMessage() : "git could not drop it");
     return dropped;
 }
 

@@ -12,6 +12,7 @@
 
 #include "Corvane.h"
 #include "List.h"
+#include "GitLockFiles.h"
 #include "Log.h"
 #include "Prompts.h"
 #include "RefNode.h"
@@ -238,6 +239,9 @@ void GitSolution::onStashMenu(const QPoint& position) {
     });
     connect(menu.addAction(QStringLiteral("Delete Stash")), &QAction::triggered, this, [&] {
         Log::infof("Deleting stash:%s\n", text.constData());
+        // A lock a killed git left (logs/refs/stash.lock) fails every drop, each after a snapshot.
+        if (!brantel::settleGitLocks(this, QString::fromUtf8(path.c_str()), QStringLiteral("Delete Stash")))
+            return;
         if (brantel::explorer::dropStash(path, index, &kept, &notDropped) && !kept.empty())
             explorer->reportKept(QStringLiteral("Delete Stash: the stash is kept in %1 (git stash apply --index %1 "
                                                 "brings it back)")
