@@ -5,6 +5,7 @@
 #include <QStatusBar>
 
 #include "CommitIdentity.h"
+#include "Leftovers.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -69,7 +70,13 @@ bool Corvane::keepWorkBefore(const QString& step, const brantel::git::Uncommitte
     }
     brantel::git::SafetySnapshotRequest request = brantel::safetySnapshotRequest(step.toStdString());
     request.onlyPaths = onlyPaths;
-    return keptOrSaid(this, step, brantel::git::takeSafetySnapshot(repository, request), snapshotRef);
+    if (!keptOrSaid(this, step, brantel::git::takeSafetySnapshot(repository, request), snapshotRef))
+        return false;
+    // Named before the step writes: a kill in the step leaves the log and the mark saying where
+    // the work is (the next opening names a mark that was never reported).
+    brantel::explorer::markSnapshotUnreported(repository, step, snapshotRef);
+    Log::info(brantel::toStr(brantel::explorer::snapshotKeptText(step, snapshotRef) + QLatin1Char('\n')));
+    return true;
 }
 
 bool Corvane::keepAnsweredLoss(const QString& step, const QString& relativePath, AnsweredLoss loss,
@@ -118,8 +125,10 @@ QString Corvane::keptLossText(const QString& step, const QString& relativePath, 
 
 void Corvane::reportKeptWork(const QString& step, const QString& snapshotRef)
 {
-    if (!snapshotRef.isEmpty())
-        reportKept(brantel::explorer::snapshotKeptText(step, snapshotRef));
+    if (snapshotRef.isEmpty())
+        return;
+    reportKept(brantel::explorer::snapshotKeptText(step, snapshotRef));
+    brantel::explorer::markSnapshotReported(snapshotRef);
 }
 
 void Corvane::reportKept(const QString& text)
