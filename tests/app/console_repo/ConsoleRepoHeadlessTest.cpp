@@ -957,8 +957,8 @@ TEST_F(ConsoleRepoHeadlessTest, InputWithoutAPlaceFailsAndABlankEndsANameWhereIt
         const QStringList errors = answer.envelope.isEmpty() ? QStringList{answer.text.section("Errors:\n- ", 1).trimmed()}
                                                              : texts(answer.envelope.value("errors"));
         EXPECT_FALSE(answer.envelope.value("ok").toBool(false)) << answer.text.toStdString();
-        ASSERT_EQ(errors.size(), 1) << answer.text.toStdString();
-        EXPECT_TRUE(errors.first().startsWith(rows.at(i).error)) << errors.first().toStdString();
+        EXPECT_EQ(errors.size(), 1) << answer.text.toStdString();
+        EXPECT_TRUE(!errors.isEmpty() && errors.first().startsWith(rows.at(i).error)) << errors.join("\n").toStdString();
         EXPECT_FALSE(answer.text.contains("Repo Status")) << answer.text.toStdString();
     }
     const QJsonObject blank = program.answers.at(rows.size()).envelope.value("data").toObject();
