@@ -65,8 +65,8 @@ QString unreportedSnapshot(git_repository* repo)
         git_error_clear();
         return QString();
     }
-    return QStringLiteral("Brantel stopped during %1, after it had kept the uncommitted work. %2")
-        .arg(step.isEmpty() ? QStringLiteral("a step") : step, snapshotKeptText(step, ref));
+    return QStringLiteral("%1. Brantel stopped during the step, before it could say so.")
+        .arg(snapshotKeptText(step.isEmpty() ? QStringLiteral("A step") : step, ref));
 }
 
 // The atomic writer writes "<file>.tmp<pid>.<n>" beside the file and renames it over the file:

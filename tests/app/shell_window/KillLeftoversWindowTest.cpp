@@ -151,7 +151,9 @@ TEST_P(UnreportedSnapshot, IsNamedBeforeTheStepWritesAndAtTheNextOpening)
     prompts.shown.clear();
     openWindow(repo.path());
     const QString said = leftoversBox();
-    EXPECT_THAT(said.toStdString(), HasSubstr("Brantel stopped during " + step.toStdString()));
+    EXPECT_THAT(said.toStdString(), HasSubstr(step.toStdString() + ": the replaced changes are kept in " +
+                                              ref.toStdString()));
+    EXPECT_THAT(said.toStdString(), HasSubstr("Brantel stopped during the step, before it could say so."));
     const QString bringBack = "git stash apply --index " + ref;
     EXPECT_THAT(said.toStdString(), HasSubstr(bringBack.toStdString()));
     EXPECT_FALSE(QFile::exists(mark)) << "named once";
