@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -159,17 +160,32 @@ int main(int argc, char** argv)
     // object; a start without a window does without both.
     const bool windowless = asksForWindowlessStart(argc, argv);
     setWindowlessStart(windowless);
+    // The window's line edits lay out their text as they are built, which loads the font
+    // database: fontconfig's configuration and caches are read meanwhile on another core, where
+    // there is one. (Thread-safe; Qt's own call later finds them read.)
+    std::jthread fontConfiguration;
+    if (windowless)
+        fontConfiguration = std::jthread([] { FcInit(); });
     if (windowless)
         growHeapInLargePages();
-    // Nor does it need a display: it runs as well from a script on a machine without one. A
-    // platform the user chose stays.
-    if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !namesPlatform(argc, argv))
+    // Nor does it need a display: it runs as well from a script on a machine without one, and
+    // one named in the environment (xcb, say) would only cost its connection. A platform given
+    // on this command line stays.
+    const bool offscreen = windowless && !namesPlatform(argc, argv);
+    const bool hadPlatform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray platformBefore = qgetenv("QT_QPA_PLATFORM");
+    if (offscreen)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The OpenGL widgets ask for their samples themselves (openGLWidgetFormat): the shared
     // context and the main window's surface, made from the default format, stay single-sampled.
     if (!windowless)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
     QApplication app(argc, argv);
+    // The programs it starts get the environment it was given.
+    if (offscreen && hadPlatform)
+        qputenv("QT_QPA_PLATFORM", platformBefore);
+    else if (offscreen)
+        qunsetenv("QT_QPA_PLATFORM");
     installStartupMessageBoxes();
     registerGitWorkspaceWidgetType();
     remote::installCredentialCallbacks();

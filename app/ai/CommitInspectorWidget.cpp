@@ -56,6 +56,7 @@
 #include "SharedLlamaModel.h"
 #include "StoredReviews.h"
 #include "StrText.h"
+#include "ProgramEntry.h"
 
 namespace brantel::ai {
 
@@ -105,14 +106,15 @@ QString glyph(char32_t codePoint)
     return QString::fromUcs4(&codePoint, 1);
 }
 
-QPushButton* iconButton(QWidget* parent, const QString& text, const QFont& iconFont, int points,
-                        const char* objectName)
+QPushButton* iconButton(QWidget* parent, const QString& text, int points, const char* objectName)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(objectName));
-    QFont font = iconFont;
-    font.setPointSize(points);
-    button->setFont(font);
+    brantel::whenShown(button, [button, points] {
+        QFont font = loadFontAwesomeFont();
+        font.setPointSize(points);
+        button->setFont(font);
+    });
     button->setStyleSheet(flatIconStyle);
     return button;
 }
@@ -121,7 +123,8 @@ bool readAutoAiSetting(bool createWhenMissing)
 {
     Vantorel::DicVar* group = credentialsDocument.has("AI") ? credentialsDocument.getVar("AI") : nullptr;
     if (!group || !group->has(autoAiSettingKey)) {
-        if (!createWhenMissing)
+        // A start without a window writes none of the user's files: the default holds unwritten.
+        if (!createWhenMissing || brantel::windowlessStart())
             return true;
         credentialsDocument.getVar("AI")->get(autoAiSettingKey)->setString("true");
         credentialsDocument.save();
@@ -218,7 +221,6 @@ CommitInspectorWidget::~CommitInspectorWidget()
 
 void CommitInspectorWidget::buildTree()
 {
-    const QFont iconFont = loadFontAwesomeFont();
     auto* layout = new QVBoxLayout(this);
     QMargins margins = layout->contentsMargins();
     margins.setBottom(0);
@@ -228,7 +230,7 @@ void CommitInspectorWidget::buildTree()
     titleLabel = new QLabel(QStringLiteral("Commit"), this);
     titleLabel->setObjectName(QStringLiteral("labelCommitTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-size: 16px;"));
-    aiButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF2DB), iconFont, 20, "pushButtonAi");
+    aiButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF2DB), 20, "pushButtonAi");
     aiButton->setToolTip(
         QStringLiteral("Left-click: generate with default AI provider. Right-click: choose provider."));
     aiButton->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -237,10 +239,10 @@ void CommitInspectorWidget::buildTree()
     top->addWidget(aiButton);
     if (settingsDocument.has("experimental_features")
         && settingsDocument.getString("experimental_features", Vantorel::Str()) == "Enable") {
-        chatButton = iconButton(this, glyph(0xF086), iconFont, 20, "pushButtonChat");
+        chatButton = iconButton(this, glyph(0xF086), 20, "pushButtonChat");
         top->addWidget(chatButton);
     }
-    undoButton = iconButton(this, QStringLiteral("Undo ") + glyph(0xF0E2), iconFont, 20, "pushButtonUndo");
+    undoButton = iconButton(this, QStringLiteral("Undo ") + glyph(0xF0E2), 20, "pushButtonUndo");
     top->addWidget(undoButton);
     layout->addLayout(top);
 
@@ -248,7 +250,7 @@ void CommitInspectorWidget::buildTree()
     shaLabel = new QLabel(this);
     shaLabel->setObjectName(QStringLiteral("labelCommitHeader"));
     shaLabel->setStyleSheet(QStringLiteral("font-size: 16px;"));
-    copyShaButton = iconButton(this, glyph(0xF24D), iconFont, 20, "pushButtonCopySha");
+    copyShaButton = iconButton(this, glyph(0xF24D), 20, "pushButtonCopySha");
     shaRow->addWidget(shaLabel);
     shaRow->addWidget(copyShaButton);
     shaRow->addStretch();
@@ -267,6 +269,13 @@ void CommitInspectorWidget::buildTree()
     emailEdit->setPlaceholderText(QStringLiteral("Email:"));
     emailEdit->setReadOnly(true);
     layout->addWidget(emailEdit);
+    // Says so when the fields hold the identity the repository's own git configuration gives.
+    identitySourceLabel = new QLabel(this);
+    identitySourceLabel->setObjectName(QStringLiteral("labelIdentitySource"));
+    identitySourceLabel->setWordWrap(true);
+    identitySourceLabel->setStyleSheet(QStringLiteral("color: #8ed1fc;"));
+    identitySourceLabel->hide();
+    layout->addWidget(identitySourceLabel);
     messageEdit = new PlainTextEdit(this);
     messageEdit->setObjectName(QStringLiteral("textEditMessage"));
     messageEdit->setReadOnly(true);
@@ -325,9 +334,9 @@ void CommitInspectorWidget::buildTree()
                                             "QCheckBox:hover { color: white; }"
                                             "QCheckBox::indicator { width: 13px; height: 13px; }"));
     autoAiBox->setChecked(isAutomaticAiEnabled());
-    copyDiffButton = iconButton(this, QStringLiteral("Copy ") + glyph(0xF0C5), iconFont, 12, "pushButtonCopyDiff");
+    copyDiffButton = iconButton(this, QStringLiteral("Copy ") + glyph(0xF0C5), 12, "pushButtonCopyDiff");
     copyDiffButton->setToolTip(QStringLiteral("Copy displayed diff to clipboard"));
-    analysisButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF0EB), iconFont, 12, "pushButtonAnalyze");
+    analysisButton = iconButton(this, QStringLiteral("AI ") + glyph(0xF0EB), 12, "pushButtonAnalyze");
     viewRow->addWidget(analysisLabel);
     viewRow->addWidget(diffLabel);
     viewRow->addStretch();
@@ -381,6 +390,7 @@ void CommitInspectorWidget::connectTree()
             });
     connect(autoTimer, &QTimer::timeout, this, &CommitInspectorWidget::runAutoAiForCurrentDiff);
     connect(typingTimer, &QTimer::timeout, this, &CommitInspectorWidget::renderNextGeneratedCommitMessageCharacter);
+    connect(commitIdentityNotifier(), &CommitIdentityNotifier::changed, this, &CommitInspectorWidget::identityChanged);
 }
 
 void CommitInspectorWidget::forgetDraft()
@@ -416,6 +426,8 @@ void CommitInspectorWidget::clear()
     authorLabel->clear();
     authorEdit->clear();
     emailEdit->clear();
+    shownIdentity = RepositoryCommitIdentity();
+    identitySourceLabel->hide();
     parentsLabel->clear();
 }
 
@@ -430,6 +442,8 @@ void CommitInspectorWidget::setCommitDetails(const QString& path, const QString&
     authorLabel->setText(authorName);
     authorEdit->setText(authorName);
     emailEdit->setText(authorEmail);
+    shownIdentity = RepositoryCommitIdentity();
+    identitySourceLabel->hide();
     messageEdit->setPlainText(message);
     parentsLabel->setText(QStringLiteral("Parent Commits: ") + parentIds.join(QStringLiteral(", ")));
     fullCommitId = fullId;
@@ -438,6 +452,45 @@ void CommitInspectorWidget::setCommitDetails(const QString& path, const QString&
     dropMessageOfAnotherRepository();
     if (discussionChat)
         discussionChat->setCommit(fullCommitId, repositoryPath);
+}
+
+void CommitInspectorWidget::showPendingCommit(const QString& path, const RepositoryCommitIdentity& identity,
+                                              int conflictCount)
+{
+    const QString workingTree = QStringLiteral("00000000");
+    if (shownEditor != Editor::NewCommit || repositoryPath != path || fullCommitId != workingTree) {
+        clear();
+        setCommitDetails(path, workingTree, workingTree, identity.identity.name, identity.identity.email, QString(),
+                         QStringList(), conflictCount);
+        repositoryPath = path;
+        showCommitEditor(true);
+        showCommitIdentity(identity);
+        return;
+    }
+    conflicts = conflictCount;
+    followIdentity(identity);
+}
+
+void CommitInspectorWidget::followIdentity(const RepositoryCommitIdentity& identity)
+{
+    // A field the user edited says isModified until the program sets its text again.
+    if (!authorEdit->isModified() && authorEdit->text() != identity.identity.name) {
+        authorEdit->setText(identity.identity.name);
+        authorLabel->setText(identity.identity.name);
+    }
+    if (!emailEdit->isModified() && emailEdit->text() != identity.identity.email)
+        emailEdit->setText(identity.identity.email);
+    shownIdentity = identity;
+    identitySourceLabel->setText(identity.nameFromRepository && identity.emailFromRepository
+                                     ? tr("Name and email from this repository's git configuration")
+                                 : identity.nameFromRepository ? tr("Name from this repository's git configuration")
+                                                               : tr("Email from this repository's git configuration"));
+    identitySourceLabel->setToolTip(tr("Set with git config in %1; it ranks above the identity of Settings > "
+                                       "Credentials... > Profile, as git ranks it.")
+                                        .arg(repositoryPath));
+    const bool holdsIt =
+        authorEdit->text() == identity.identity.name && emailEdit->text() == identity.identity.email;
+    identitySourceLabel->setVisible(holdsIt && identity.fromRepository() && shownEditor == Editor::NewCommit);
 }
 
 void CommitInspectorWidget::showCommitEditor(bool editable)
@@ -450,6 +503,7 @@ void CommitInspectorWidget::showCommitEditor(bool editable)
     authorLabel->setVisible(!editable);
     authorEdit->setVisible(editable);
     emailEdit->setVisible(editable);
+    identitySourceLabel->setVisible(editable && shownIdentity.fromRepository());
     authorEdit->setReadOnly(!editable);
     emailEdit->setReadOnly(!editable);
     messageEdit->setReadOnly(!editable);
@@ -486,6 +540,7 @@ void CommitInspectorWidget::showAmendEditor()
     authorLabel->setVisible(false);
     authorEdit->setVisible(true);
     emailEdit->setVisible(true);
+    identitySourceLabel->hide();
     authorEdit->setReadOnly(false);
     emailEdit->setReadOnly(false);
     messageEdit->setReadOnly(false);
@@ -642,9 +697,21 @@ void CommitInspectorWidget::loadIdentityFromCredentials()
 {
     if (emailEdit->isReadOnly())
         return;
-    const CommitIdentity identity = commitIdentity();
-    emailEdit->setText(identity.email);
-    authorEdit->setText(identity.name);
+    showCommitIdentity(commitIdentityFor(repositoryPath));
+}
+
+void CommitInspectorWidget::showCommitIdentity(const RepositoryCommitIdentity& ranked)
+{
+    emailEdit->setText(ranked.identity.email);
+    authorEdit->setText(ranked.identity.name);
+    followIdentity(ranked);
+}
+
+void CommitInspectorWidget::identityChanged()
+{
+    // Fields the user typed into keep what was typed.
+    if (shownEditor == Editor::NewCommit && !emailEdit->isReadOnly())
+        followIdentity(commitIdentityFor(repositoryPath));
 }
 
 void CommitInspectorWidget::setGeneratedCommitMessage(const QString& text, bool animate)
@@ -702,15 +769,25 @@ void CommitInspectorWidget::commit()
     const QString email = emailEdit->text();
     if (author.isEmpty() || email.isEmpty()) {
         prompts().warning(nullptr, QStringLiteral("Invalid Input"),
-                          QStringLiteral("Both name and email are required to proceed with the commit."));
+                          QStringLiteral("Both name and email are required to proceed with the commit.") +
+                              QStringLiteral(" Type them above, or add a profile with your Author Name and Email under "
+                                             "Settings > Credentials... > Profile."));
         return;
     }
     if (!commitIdentity().isComplete()) {
+        // What the repository's own configuration gave stays the repository's: it does not become
+        // the identity of every other repository.
+        const bool nameOwn = shownIdentity.nameFromRepository && author == shownIdentity.identity.name;
+        const bool emailOwn = shownIdentity.emailFromRepository && email == shownIdentity.identity.email;
         Vantorel::DicVar* group = credentialsDocument.getVar("Credentials");
-        group->get("name")->setString(author.toUtf8().constData());
-        group->get("email")->setString(email.toUtf8().constData());
-        credentialsDocument.save();
-        refreshCommitIdentitySnapshot();
+        if (!nameOwn)
+            group->get("name")->setString(author.toUtf8().constData());
+        if (!emailOwn)
+            group->get("email")->setString(email.toUtf8().constData());
+        if (!nameOwn || !emailOwn) {
+            credentialsDocument.save();
+            refreshCommitIdentitySnapshot();
+        }
     }
     emit commitMessageReady(message, author, email);
 }
@@ -922,15 +999,20 @@ void CommitInspectorWidget::runLocalCommitMessage(const QString& source)
         Vantorel::Log::info("Dropped the local model's commit message: its repository is no longer shown\n");
         return;
     }
-    // The back-end's failures are no message: the editor keeps what the user wrote.
-    if (run->failed)
-        prompts().warning(this, aiProviderLabel(QString::fromLatin1(localLlamaProvider)), run->text);
-    else if (run->text.isEmpty())
-        prompts().warning(this, aiProviderLabel(QString::fromLatin1(localLlamaProvider)),
-                          QStringLiteral("AI could not generate a clean commit message. The model returned reasoning "
-                                         "text instead of the final commit message."));
-    else
+    // The back-end's failures are no message: the editor keeps what the user wrote and shows the
+    // failure where the message would come, as its placeholder, so that it is never committed.
+    // No box: the back-end has logged it, and an automatic run would raise one at every start.
+    if (run->failed || run->text.isEmpty()) {
+        const QString failure = run->failed ? run->text
+                                            : QStringLiteral("AI could not generate a clean commit message. The model "
+                                                             "returned reasoning text instead of the final commit "
+                                                             "message.");
+        if (!run->failed)
+            Vantorel::Log::info(toStr(failure + QLatin1Char('\n')));
+        messageEdit->setPlaceholderText(failure);
+    } else {
         setGeneratedCommitMessage(run->text, true);
+    }
 }
 
 void CommitInspectorWidget::onMessageNetworkReply(QNetworkReply* reply)

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "CommitIdentity.h"
+
 class QCheckBox;
 class QLineEdit;
 class QMimeData;
@@ -95,6 +97,14 @@ public:
                           const QString& authorName, const QString& authorEmail, const QString& message,
                           const QStringList& parentIds, int conflictCount);
     void showCommitEditor(bool editable);
+    // The new-commit form of a repository's working tree ("00000000"), as every index refresh
+    // hands it. When the panel shows that form already, the refresh leaves alone what the user
+    // types there (the message with its cursor and undo history, an author or e-mail typed in)
+    // and only the conflict count and the identity fields nobody edited follow; else the form is
+    // filled anew (clear, setCommitDetails, showCommitEditor). Beside the fields it says when they
+    // hold the repository's own identity.
+    void showPendingCommit(const QString& repositoryPath, const RepositoryCommitIdentity& identity,
+                           int conflictCount);
     void showAmendEditor();
     void showStashEditor(int index);
     void setDiffText(const QString& diffText, const QString& repositoryPath);
@@ -112,8 +122,11 @@ public:
     void setPreparedDiff(PreparedDiff prepared, const QString& repositoryPath);
     void setStagedFiles(const QStringList& files);
     void setAutomaticAiAllowed(bool allowed);
-    // Unless the e-mail field is read-only: author and e-mail from credentials.json "Credentials".
+    // Unless the e-mail field is read-only: author and e-mail of a commit in the repository shown
+    // (commitIdentityFor: its own configuration, then credentials.json "Credentials").
     void loadIdentityFromCredentials();
+    // The new commit's identity in the fields, and beside them whether it is the repository's.
+    void showCommitIdentity(const RepositoryCommitIdentity& ranked);
     void setGeneratedCommitMessage(const QString& text, bool animate);
 
     // Whether the stored diff is worth sending to an AI provider.
@@ -203,6 +216,10 @@ private:
     void startLocalReview();
     void onStoredAnalysisReply(QNetworkReply* reply, QNetworkAccessManager* network, const QString& commitId,
                                const QString& path);
+    // The program's identity changed: the new-commit form shows it, unless the user typed there.
+    void identityChanged();
+    // The identity fields nobody edited take the identity's values; the note beside them follows.
+    void followIdentity(const RepositoryCommitIdentity& identity);
 
     QLabel* titleLabel = nullptr;
     QPushButton* aiButton = nullptr;
@@ -213,6 +230,9 @@ private:
     QLabel* authorLabel = nullptr;
     QLineEdit* authorEdit = nullptr;
     QLineEdit* emailEdit = nullptr;
+    QLabel* identitySourceLabel = nullptr;
+    // What showCommitIdentity put into the fields.
+    RepositoryCommitIdentity shownIdentity;
     PlainTextEdit* messageEdit = nullptr;
     QToolButton* commitButton = nullptr;
     QPushButton* ammendButton = nullptr;

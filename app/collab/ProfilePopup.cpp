@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "GlobalSettingsDialog.h"
+#include "CommitIdentity.h"
 #include "IconFont.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -102,8 +102,7 @@ void ProfilePopup::openSwitcher() {
 void ProfilePopup::applyProfile(const QString& profileName) {
     qDebug() << "Profile selected:" << profileName;
     if (profileName == QLatin1String(manageProfilesEntry)) {
-        settings::GlobalSettingsDialog dialog(nullptr);
-        prompts().exec(&dialog);
+        emit manageProfilesRequested();
         return;
     }
     if (!credentialsDocument.has("Profiles"))
@@ -135,6 +134,7 @@ void ProfilePopup::applyProfile(const QString& profileName) {
         identity->get(key.constData())->setString(value.constData());
     credentialsDocument.getVar("CurrentProfile")->setString(wanted.constData());
     credentialsDocument.save();
+    refreshCommitIdentitySnapshot();
     emit updateCurrentProfile();
 }
 

@@ -23,12 +23,15 @@ public:
 
     QToolButton* profileButton() const { return currentProfile; }
 
-    // The name chosen in the switcher: "Manage Profiles..." runs the global settings dialog;
+    // The name chosen in the switcher: "Manage Profiles..." asks for the global settings dialog;
     // a profile's name replaces "Credentials" with that entry of "Profiles" and saves.
     void applyProfile(const QString& profileName);
 
 signals:
     void updateCurrentProfile();
+    // The window that owns the popup runs the global settings dialog: the settings stand on a
+    // floor above this library.
+    void manageProfilesRequested();
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;

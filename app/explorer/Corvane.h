@@ -72,11 +72,15 @@ namespace brantel::git {
 class StatusEntries;
 struct UncommittedWork;
 }
+namespace brantel::explorer {
+enum class ReplacingStep;
+}
 namespace brantel::graph {
 struct Stash;
 }
 namespace brantel::explorer {
 using brantel::graph::Stash;
+enum class StashStep;
 }
 
 // Sets the local branch's upstream to remote/branch: false when the branch does not exist; a
@@ -245,25 +249,39 @@ public:
     void guessTargetBranch(char* path);
     void printInfo();
 
-    // safety: before a step that replaces uncommitted work (work: what it would replace), with
-    // nothing to lose it goes on at once; else it asks (default Cancel) and on Yes keeps a safety
-    // snapshot first, on the open repository handle. False: the step must not run (the user said
-    // no, or no snapshot could be kept; each is said). After the step reportKeptWork names the
-    // snapshot in the status bar and the log.
-    // onlyPaths: the paths the step replaces, when it replaces only these.
+    // safety: before a step that replaces uncommitted work (work: what it would replace; kind:
+    // how), with nothing to lose it goes on at once; else it asks (default Cancel) and on Yes
+    // keeps a safety snapshot first, on the open repository handle. A repository of its own in
+    // the way stops the step. False: the step must not run (the user said no, or no snapshot
+    // could be kept; each is said). keptText: what reportKept says once the step ran, naming the
+    // snapshot and its bring-back command (empty when none was taken); path: the path of a
+    // one-path step.
     bool keepWorkBefore(const QString& step, const brantel::git::UncommittedWork& work, const QString& replacedBy,
-                        QString& snapshotRef, const std::vector<std::string>& onlyPaths = {});
-    void reportKeptWork(const QString& step, const QString& snapshotRef);
-    // For a step the user has already asked for: keeps what it loses in a safety snapshot, with
-    // no question of its own. Delete loses the changes and untracked files at or below
-    // relativePath; Unstage and Ignore the staged versions only the index holds there. With
-    // nothing to lose none is taken. False (said): the step must not run. After the step,
-    // reportKept names the snapshot (its text from keptLossText).
-    enum class AnsweredLoss { Deleted, StagedOnly };
-    bool keepAnsweredLoss(const QString& step, const QString& relativePath, AnsweredLoss loss, QString& snapshotRef);
-    static QString keptLossText(const QString& step, const QString& relativePath, AnsweredLoss loss,
-                                const QString& snapshotRef);
+                        brantel::explorer::ReplacingStep kind, QString& keptText, const QString& path = QString());
+    // For a step the user has already asked for: keeps the staged versions only the index holds
+    // at or below relativePath (Unstage, Ignore) in a safety snapshot, with no question of its
+    // own. With nothing to lose none is taken. False (said): the step must not run.
+    bool keepStagedOnly(const QString& step, const QString& relativePath, QString& keptText);
+    // The file menu's Delete question, naming what goes that no commit holds (default No then),
+    // and the snapshot of it on Yes. A repository of its own at or below the path stops it,
+    // said. False: the delete must not run.
+    bool askAndKeepBeforeDelete(const QString& treePath, bool folder, const QString& relativePath,
+                                QString& keptText);
     void reportKept(const QString& text);
+
+    // stash: the toolbar's Unstash and the side panel's stash menu take this one road, with one
+    // text for each outcome, and refresh after it. index and stashId: the stash as the road shows
+    // it (a stash no longer at that place is refused); title: the road's name.
+    void runStashStep(brantel::explorer::StashStep step, int index, const std::string& stashId, const QString& title);
+    // Checkout and Reset make the work tree and the index match HEAD, on the open repository.
+    // libgit2 writes the work tree first and the index last, so a lock on the index stops it half
+    // way: readyToReplaceWork settles the locks before the question (ask: there is work to lose)
+    // and again after it, as a program may have started meanwhile; false: the step must not run.
+    // Once it ran (and the repository is closed), replacedWork refreshes and names the kept work
+    // (keptText, from keepWorkBefore), or says the failure (code, error: libgit2's) in a box with
+    // where the work is kept.
+    bool readyToReplaceWork(const QString& step, bool ask, brantel::explorer::ReplacingStep kind, QString& keptText);
+    void replacedWork(const QString& step, int code, const QString& error, const QString& keptText);
 
     // commit: the inspector's and the side panel's commits, the HEAD summary and the inspector's
     // staged list. The Str path lists are ';'-separated (their outside form); inside the program
@@ -537,7 +555,7 @@ private:
 
     // stash: a failed stash save or pop, named in a box and the log.
     void stashFailed(const QString& reason);
-    void unstashFailed(const QString& reason);
+    void unstashFailed(const QString& title, const QString& reason);
 
     // veritome: builds the contract of the commit and sends it to the signing client.
     void veritome(const QString& id, const QString& message, const QString& author, const QString& email,

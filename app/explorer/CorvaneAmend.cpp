@@ -13,6 +13,7 @@
 #include "Prompts.h"
 #include "RepoPaths.h"
 #include "RepoHandles.h"
+#include "SafetyQuestion.h"
 #include "SafetySnapshot.h"
 
 using brantel::explorer::checkGitError;
@@ -104,9 +105,8 @@ void Corvane::resetHard()
         return;
     }
     ObjectHandle commit(rawCommit);
-    QString snapshot;
-    if (!keepWorkBefore(QStringLiteral("Reset"), brantel::git::uncommittedWork(repository),
-                        QStringLiteral("the last commit"), snapshot)) {
+    QString kept;
+    if (!readyToReplaceWork(QStringLiteral("Reset"), true, brantel::explorer::ReplacingStep::ResetToHead, kept)) {
         commit.reset();
         head.reset();
         closeRepo();
@@ -114,12 +114,14 @@ void Corvane::resetHard()
     }
     // Index and working tree are overwritten; untracked files stay.
     const git_checkout_options options = brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force);
-    checkGitError(git_reset(repository, commit.get(), GIT_RESET_HARD, &options), "reset");
+    git_error_clear();
+    const int code = git_reset(repository, commit.get(), GIT_RESET_HARD, &options);
+    const QString error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
+    checkGitError(code, "reset");
     commit.reset();
     head.reset();
     closeRepo();
-    update();
-    reportKeptWork(QStringLiteral("Reset"), snapshot);
+    replacedWork(QStringLiteral("Reset"), code, error, kept);
 }
 
 void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bool folder)
@@ -139,9 +141,8 @@ void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bo
 
     // A staged version the work tree no longer has goes into a safety snapshot first.
     const QString relative = brantel::explorer::normalizeRelativePath(QDir::fromNativeSeparators(treePath).trimmed());
-    QString snapshot;
-    if (!relative.isEmpty() &&
-        !keepAnsweredLoss(QStringLiteral("Unstage"), relative, AnsweredLoss::StagedOnly, snapshot))
+    QString kept;
+    if (!relative.isEmpty() && !keepStagedOnly(QStringLiteral("Unstage"), relative, kept))
         return;
     QString error;
     if (!brantel::explorer::unstageNewFile(ui->lineEditPath->text(), treePath, error)) {
@@ -151,7 +152,6 @@ void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bo
     }
     Log::infof("Unstaged newly added file: %s\n", QDir::fromNativeSeparators(treePath).toUtf8().constData());
     updateIndex();
-    if (!snapshot.isEmpty())
-        reportKept(keptLossText(QStringLiteral("Unstage"), relative, AnsweredLoss::StagedOnly, snapshot));
+    reportKept(kept);
     // The revision graph's status refresh and repaint belong here once the graph widget exists.
 }

@@ -10,17 +10,21 @@
 #include "BranchSwitch.h"
 #include "CorvaneForm.h"
 #include "GitCommands.h"
+#include "GitLockFiles.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "NewBranchDialog.h"
 #include "Prompts.h"
 #include "RefNode.h"
+#include "SafetyQuestion.h"
 #include "SafetySnapshot.h"
+#include "StrText.h"
 
 using brantel::git::CheckoutMode;
 using brantel::explorer::RefNode;
 using brantel::explorer::refNodes;
 using Vantorel::List;
+using Vantorel::Log;
 using Vantorel::Str;
 
 namespace brantel::explorer {
@@ -111,10 +115,9 @@ void Corvane::checkout()
     if (!openRepo())
         return;
     // Without a commit the checkout fails and replaces nothing: no question then.
-    QString snapshot;
-    if (git_repository_head_unborn(repository) != 1 &&
-        !keepWorkBefore(QStringLiteral("Checkout"), brantel::git::uncommittedWork(repository),
-                        QStringLiteral("the last commit"), snapshot)) {
+    QString kept;
+    if (!readyToReplaceWork(QStringLiteral("Checkout"), git_repository_head_unborn(repository) != 1,
+                            brantel::explorer::ReplacingStep::MatchHead, kept)) {
         closeRepo();
         return;
     }
@@ -123,10 +126,44 @@ void Corvane::checkout()
                            GIT_CHECKOUT_NOTIFY_UNTRACKED | GIT_CHECKOUT_NOTIFY_IGNORED;
     options.notify_cb = checkoutNotify;
     options.progress_cb = checkoutProgress;
-    git_checkout_head(repository, &options);
+    git_error_clear();
+    const int code = git_checkout_head(repository, &options);
+    const QString error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
     closeRepo();
+    replacedWork(QStringLiteral("Checkout"), code, error, kept);
+}
+
+bool Corvane::readyToReplaceWork(const QString& step, bool ask, brantel::explorer::ReplacingStep kind,
+                                 QString& keptText)
+{
+    keptText.clear();
+    const QString folder = ui->lineEditPath->text();
+    if (!brantel::settleGitLocks(this, folder, step))
+        return false;
+    if (ask && !keepWorkBefore(step, brantel::git::uncommittedWork(repository), QStringLiteral("the last commit"), kind,
+                               keptText))
+        return false;
+    if (!brantel::settleGitLocks(this, folder, step)) {
+        Log::info(brantel::toStr(QStringLiteral("%1 did not run: nothing was replaced\n").arg(step)));
+        return false;
+    }
+    return true;
+}
+
+void Corvane::replacedWork(const QString& step, int code, const QString& error, const QString& keptText)
+{
     update();
-    reportKeptWork(QStringLiteral("Checkout"), snapshot);
+    if (code == 0) {
+        reportKept(keptText);
+        return;
+    }
+    QString text = QStringLiteral("%1 failed: %2").arg(step, error.isEmpty() ? QStringLiteral("unknown libgit2 error") : error);
+    if (!keptText.isEmpty())
+        text += QStringLiteral("\n\nThe work tree may be partly replaced, while the index is as it was. %1. Once no "
+                               "other program works in this repository, git reset -q --hard first, then that command.")
+                    .arg(keptText);
+    Log::warning(brantel::toStr(text + QLatin1Char('\n')));
+    brantel::prompts().critical(this, step, text);
 }
 
 void Corvane::checkoutFile(Str path)
@@ -139,8 +176,9 @@ void Corvane::checkoutFile(Str path)
         work.paths.clear();
     const QString replacedBy = work.staged > 0 ? QStringLiteral("its staged version") : QStringLiteral("the last commit");
     work.staged = 0;
-    QString snapshot;
-    if (!keepWorkBefore(QStringLiteral("Restore"), work, replacedBy, snapshot, work.paths)) {
+    QString kept;
+    if (!keepWorkBefore(QStringLiteral("Restore"), work, replacedBy, brantel::explorer::ReplacingStep::OnePath, kept,
+                        QString::fromUtf8(path.c_str() ? path.c_str() : ""))) {
         closeRepo();
         return;
     }
@@ -152,7 +190,7 @@ void Corvane::checkoutFile(Str path)
     options.progress_cb = checkoutProgress;
     git_checkout_index(repository, nullptr, &options);
     closeRepo();
-    reportKeptWork(QStringLiteral("Restore"), snapshot);
+    reportKept(kept);
 }
 
 QString Corvane::switchBranch()

@@ -82,24 +82,24 @@ QString conflictRefusal(const QStringList& paths, bool oneIsResolvedHere)
                                  "rescue undo-last-merge --yes.");
 }
 
-// The conflicted file as the commit dialog edits it: its text with line ends as "\n" (the
-// file's "\r\n" put back when it is saved), or no text for bytes that are no UTF-8 text.
+// The conflicted file as the commit dialog edits it: its text with line ends as "\n" (each line's
+// own end put back when it is saved, from the bytes read into original), or no text for bytes
+// that are no UTF-8 text.
 brantel::views::CommitDialog::ConflictedFile conflictedFileOf(const QString& repositoryPath, const QString& path,
-                                                              bool* crlf)
+                                                              QByteArray* original)
 {
     brantel::views::CommitDialog::ConflictedFile file{path, QString(), false};
     QFile source(repositoryPath + QLatin1Char('/') + path);
-    *crlf = false;
+    original->clear();
     if (!source.open(QIODevice::ReadOnly))
         return file;
-    QByteArray bytes = source.readAll();
+    const QByteArray bytes = source.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError() || bytes.contains('\0'))
         return file;
-    *crlf = bytes.contains("\r\n");
-    if (*crlf)
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    *original = bytes;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     file.text = text;
     file.isText = true;
     return file;
@@ -131,14 +131,13 @@ QString libgit2WorkdirDiff(git_repository* repo)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Saves the edited text over the conflicted file (with the line ends it had) and marks it
+// Saves the edited text over the conflicted file (each line with the end it had) and marks it
 // resolved; empty when done, else why not. A file shown without text is marked as it stands.
-QString resolveConflictedFile(const QString& repositoryPath, const QString& path, const QString& text, bool crlf)
+QString resolveConflictedFile(const QString& repositoryPath, const QString& path, const QString& text,
+                              const QByteArray& original)
 {
     if (!text.isNull()) {
-        QByteArray bytes = text.toUtf8();
-        if (crlf)
-            bytes.replace("\n", "\r\n");
+        const QByteArray bytes = brantel::explorer::withLineEndsOf(original, text);
         const QString target = repositoryPath + QLatin1Char('/') + path;
         errno = 0;
         if (!Vantorel::AtomicFile::write(Str(QFile::encodeName(target).constData()), bytes.constData(), size_t(bytes.size())))
@@ -307,7 +306,8 @@ void Corvane::commit()
         dialog.setMessage(QString::fromUtf8(mergeMessage.readAll()));
 
     dialog.setStatus(toQString(statusText));
-    const brantel::CommitIdentity identity = brantel::commitIdentity();
+    // The identity the commit would carry, the repository's own first.
+    const brantel::CommitIdentity identity = brantel::commitIdentityFor(repositoryPath).identity;
     dialog.setName(identity.name);
     dialog.setEmail(identity.email);
 
@@ -336,12 +336,13 @@ void Corvane::commit()
     brantel::resizeForDpi(&dialog, 96.0f);
     dialog.generateRemoteCommitMessage(dialog.diffView()->toPlainText());
     if (!conflicts.isEmpty()) {
-        bool crlf = false;
-        const brantel::views::CommitDialog::ConflictedFile file = conflictedFileOf(repositoryPath, conflicts.first(), &crlf);
+        QByteArray original;
+        const brantel::views::CommitDialog::ConflictedFile file =
+            conflictedFileOf(repositoryPath, conflicts.first(), &original);
         // Once resolved, the diff shown is the one to commit, no longer the conflict's.
-        dialog.setConflictedFiles({file}, [&dialog, &workingDiff, repositoryPath, crlf](const QString& conflicted,
-                                                                                   const QString& text) {
-            const QString failure = resolveConflictedFile(repositoryPath, conflicted, text, crlf);
+        dialog.setConflictedFiles({file}, [&dialog, &workingDiff, repositoryPath, original](const QString& conflicted,
+                                                                                       const QString& text) {
+            const QString failure = resolveConflictedFile(repositoryPath, conflicted, text, original);
             if (failure.isEmpty())
                 dialog.setDiff(workingDiff());
             return failure;

@@ -127,27 +127,18 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
                     QStringLiteral("Delete is only available for local working tree items."));
                 return;
             }
-            const QString text =
-                QStringLiteral("Delete this %1 from disk and stage the removal?\n\n%2")
-                    .arg(facts.folder ? QStringLiteral("folder") : QStringLiteral("file"), facts.treePath);
-            if (brantel::prompts().question(this, QStringLiteral("Delete"), text,
-                                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-                return;
-            // Changes and untracked files go into a safety snapshot first; a path outside the
-            // repository is refused by the delete itself.
+            // What goes that no commit holds is named, and kept in a safety snapshot first.
             QString error;
             const QString relative =
                 brantel::explorer::repositoryRelativePath(repositoryPath, facts.treePath, "delete", error);
-            QString snapshot;
-            if (!relative.isEmpty() &&
-                !keepAnsweredLoss(QStringLiteral("Delete"), relative, AnsweredLoss::Deleted, snapshot))
+            QString kept;
+            if (!askAndKeepBeforeDelete(facts.treePath, facts.folder, relative, kept))
                 return;
             const bool deleted =
                 brantel::explorer::deletePathAndStageRemoval(repositoryPath, facts.treePath, facts.folder, error);
             if (deleted)
                 updateIndex();
-            if (!snapshot.isEmpty())
-                reportKept(keptLossText(QStringLiteral("Delete"), relative, AnsweredLoss::Deleted, snapshot));
+            reportKept(kept);
             if (!deleted)
                 brantel::prompts().message(this, QMessageBox::Critical, QStringLiteral("Delete failed"),
                                            error, QMessageBox::Ok);
@@ -210,16 +201,13 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
                     QString error;
                     const QString relative =
                         brantel::explorer::repositoryRelativePath(repositoryPath, path, "ignore", error);
-                    QString snapshot;
-                    if (!relative.isEmpty() &&
-                        !keepAnsweredLoss(QStringLiteral("Ignore"), relative, AnsweredLoss::StagedOnly, snapshot))
+                    QString kept;
+                    if (!relative.isEmpty() && !keepStagedOnly(QStringLiteral("Ignore"), relative, kept))
                         return;
                     if (brantel::explorer::ignorePath(repositoryPath, path, facts.folder, error)) {
                         Log::infof("Ignored path and removed from index: %s", path.toUtf8().constData());
                         updateIndex();
-                        if (!snapshot.isEmpty())
-                            reportKept(keptLossText(QStringLiteral("Ignore"), relative, AnsweredLoss::StagedOnly,
-                                                    snapshot));
+                        reportKept(kept);
                     } else {
                         brantel::prompts().message(this, QMessageBox::Critical,
                                                    QStringLiteral("Ignore failed"), error, QMessageBox::Ok);

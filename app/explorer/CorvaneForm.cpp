@@ -1,4 +1,5 @@
 #include "CorvaneForm.h"
+#include "ProgramEntry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +40,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* icon)
 {
     auto* button = named(new QToolButton(parent), name);
     if (icon)
-        button->setIcon(QIcon(QString::fromLatin1(icon)));
+        brantel::setIconWhenShown(button, QString::fromLatin1(icon));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     return button;

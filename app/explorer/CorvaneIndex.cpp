@@ -735,18 +735,12 @@ void Corvane::showFileTreeItems(const QList<QTreeWidgetItem*>& items, bool fitCo
 void Corvane::handInspectorPendingCommit(IndexRun& run) {
     if (!commitInspector)
         return;
-    commitInspector->clear();
-    const brantel::CommitIdentity identity = brantel::commitIdentity();
-    const QString& name = identity.name;
-    const QString& email = identity.email;
     const Vantorel::Str path = repoPath();
     const QString repositoryPath = QString::fromUtf8(path.c_str() ? path.c_str() : "");
-    const int conflicts = indexHasConflicts(path);
-    const QString workingTree = QStringLiteral("00000000");
-    commitInspector->setCommitDetails(repositoryPath, workingTree, workingTree, name, email, QString(),
-                                      QStringList(), conflicts);
-    commitInspector->repositoryPath = repositoryPath;
-    commitInspector->showCommitEditor(true);
+    // The identity the commit will carry: the repository's own first, as git ranks it. The window
+    // takes typing while a refresh runs: the form being typed in stays as it is.
+    commitInspector->showPendingCommit(repositoryPath, brantel::commitIdentityFor(repositoryPath),
+                                       indexHasConflicts(path));
     syncCommitInspectorStagedAddedFiles();
     if (run.inspectorDiff.document && run.inspectorFont == commitInspector->diffFont() && run.path == repositoryPath)
         commitInspector->setPreparedDiff(std::move(run.inspectorDiff), repositoryPath);

@@ -1,7 +1,6 @@
 #include "Corvane.h"
 
 #include <QMainWindow>
-#include <QRegularExpression>
 #include <QStatusBar>
 
 #include "CommitIdentity.h"
@@ -16,123 +15,149 @@ using Vantorel::Log;
 
 namespace {
 
-bool saidNotRun(QWidget* parent, const QString& step, const QString& why)
+// The step does not run: the text goes to the log and a warning box.
+bool saidRefused(QWidget* parent, const QString& step, const QString& text)
 {
-    const QString text = QStringLiteral("%1 did not run: %2.").arg(step, why);
     Log::warning(brantel::toStr(text + QLatin1Char('\n')));
     brantel::prompts().warning(parent, step, text);
     return false;
 }
 
-bool keptOrSaid(QWidget* parent, const QString& step, const brantel::git::SafetySnapshot& taken, QString& snapshotRef)
+bool saidNotRun(QWidget* parent, const QString& step, const QString& why)
 {
-    if (!taken.ok) {
-        const QString text =
-            QStringLiteral("%1 did not run: no safety snapshot of the changed files could be kept (%2).")
-                .arg(step, QString::fromStdString(taken.error));
-        Log::warning(brantel::toStr(text + QLatin1Char('\n')));
-        brantel::prompts().critical(parent, step, text);
-        return false;
-    }
-    snapshotRef = QString::fromStdString(taken.refName);
-    return true;
+    return saidRefused(parent, step, QStringLiteral("%1 did not run: %2.").arg(step, why));
 }
 
-// A path as a shell reads it back: as it is when it is plain, else in single quotes.
-QString shellQuoted(const QString& path)
+bool keptOrSaid(QWidget* parent, const QString& step, const brantel::git::SafetySnapshot& taken)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
-    if (plain.match(path).hasMatch())
-        return path;
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    if (taken.ok)
+        return true;
+    const QString text = QStringLiteral("%1 did not run: no safety snapshot of the changed files could be kept (%2).")
+                             .arg(step, QString::fromStdString(taken.error));
+    Log::warning(brantel::toStr(text + QLatin1Char('\n')));
+    brantel::prompts().critical(parent, step, text);
+    return false;
+}
+
+// A repository handle of the step's own at the explorer's path.
+bool openedOrSaid(QWidget* parent, const QString& step, const QString& root, brantel::git::RepositoryHandle& repo)
+{
+    git_repository* raw = nullptr;
+    const QByteArray path = root.toUtf8();
+    brantel::git::ensureLibgit2Initialized();
+    if (git_repository_open_ext(&raw, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+        return saidNotRun(parent, step, QStringLiteral("the repository cannot be opened: %1")
+                                            .arg(QString::fromUtf8(brantel::git::lastGitErrorMessage())));
+    repo.reset(raw);
+    return true;
 }
 
 } // namespace
 
 bool Corvane::keepWorkBefore(const QString& step, const brantel::git::UncommittedWork& work,
-                             const QString& replacedBy, QString& snapshotRef,
-                             const std::vector<std::string>& onlyPaths)
+                             const QString& replacedBy, brantel::explorer::ReplacingStep kind, QString& keptText,
+                             const QString& path)
 {
-    snapshotRef.clear();
+    keptText.clear();
     if (!work.ok)
         return saidNotRun(this, step, QStringLiteral("the repository's status cannot be read (%1)")
                                           .arg(QString::fromStdString(work.error)));
+    if (!work.repositories.empty())
+        return saidRefused(this, step,
+                           brantel::explorer::repositoriesRefusal(
+                               step, QStringLiteral("where %1 writes a tracked file").arg(step), work));
     if (work.empty())
         return true;
     const QString question =
-        brantel::explorer::replacedWorkQuestion(work, replacedBy, QStringLiteral("%1 now?").arg(step));
+        brantel::explorer::replacedWorkQuestion(work, replacedBy, kind, QStringLiteral("%1 now?").arg(step));
     if (brantel::prompts().question(this, step, question, QMessageBox::Yes | QMessageBox::Cancel,
                                     QMessageBox::Cancel) != QMessageBox::Yes) {
         Log::info(brantel::toStr(QStringLiteral("%1 cancelled: nothing was replaced\n").arg(step)));
         return false;
     }
+    const bool onePath = kind == brantel::explorer::ReplacingStep::OnePath;
     brantel::git::SafetySnapshotRequest request = brantel::safetySnapshotRequest(step.toStdString());
-    request.onlyPaths = onlyPaths;
-    if (!keptOrSaid(this, step, brantel::git::takeSafetySnapshot(repository, request), snapshotRef))
+    if (onePath)
+        request.onlyPaths = work.paths;
+    const brantel::git::SafetySnapshot taken = brantel::git::takeSafetySnapshot(repository, request);
+    if (!keptOrSaid(this, step, taken))
         return false;
+    keptText = brantel::explorer::snapshotKeptText(
+        step, QStringLiteral("the replaced changes"), taken,
+        onePath ? brantel::git::BringBack::WorkTreeOfPath : brantel::git::BringBack::WholeTree, path);
     // Named before the step writes: a kill in the step leaves the log and the mark saying where
     // the work is (the next opening names a mark that was never reported).
-    brantel::explorer::markSnapshotUnreported(repository, step, snapshotRef);
-    Log::info(brantel::toStr(brantel::explorer::snapshotKeptText(step, snapshotRef) + QLatin1Char('\n')));
+    brantel::explorer::markSnapshotUnreported(repository, QString::fromStdString(taken.refName), keptText);
+    Log::info(brantel::toStr(keptText + QLatin1Char('\n')));
     return true;
 }
 
-bool Corvane::keepAnsweredLoss(const QString& step, const QString& relativePath, AnsweredLoss loss,
-                               QString& snapshotRef)
+bool Corvane::keepStagedOnly(const QString& step, const QString& relativePath, QString& keptText)
 {
-    snapshotRef.clear();
-    const std::string path = relativePath.toStdString();
-    git_repository* raw = nullptr;
-    const QByteArray root = ui->lineEditPath->text().toUtf8();
-    brantel::git::ensureLibgit2Initialized();
-    if (git_repository_open_ext(&raw, root.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
-        return saidNotRun(this, step, QStringLiteral("the repository cannot be opened: %1")
-                                          .arg(QString::fromUtf8(brantel::git::lastGitErrorMessage())));
-    const brantel::git::RepositoryHandle repo(raw);
-    const brantel::git::UncommittedWork work = loss == AnsweredLoss::Deleted
-                                                   ? brantel::git::uncommittedWorkBelow(repo.get(), path)
-                                                   : brantel::git::uncommittedWork(repo.get(), path);
+    keptText.clear();
+    brantel::git::RepositoryHandle repo;
+    if (!openedOrSaid(this, step, ui->lineEditPath->text(), repo))
+        return false;
+    const brantel::git::UncommittedWork work = brantel::git::uncommittedWork(repo.get(), relativePath.toStdString());
     if (!work.ok)
         return saidNotRun(this, step, QStringLiteral("the repository's status cannot be read (%1)")
                                           .arg(QString::fromStdString(work.error)));
+    if (work.stagedOnly.empty())
+        return true;
     brantel::git::SafetySnapshotRequest request = brantel::safetySnapshotRequest(step.toStdString());
-    if (loss == AnsweredLoss::Deleted) {
-        if (work.empty())
-            return true;
-        request.onlyPaths = {path};
-        request.untrackedPaths = work.untracked;
-    } else {
-        if (work.stagedOnly.empty())
-            return true;
-        request.onlyPaths = work.stagedOnly;
+    request.onlyPaths = work.stagedOnly;
+    const brantel::git::SafetySnapshot taken = brantel::git::takeSafetySnapshot(repo.get(), request);
+    if (!keptOrSaid(this, step, taken))
+        return false;
+    keptText = brantel::explorer::snapshotKeptText(step, QStringLiteral("the staged versions only the index held"),
+                                                   taken, brantel::git::BringBack::StagedOfPath, relativePath);
+    return true;
+}
+
+bool Corvane::askAndKeepBeforeDelete(const QString& treePath, bool folder, const QString& relativePath,
+                                     QString& keptText)
+{
+    keptText.clear();
+    const QString step = QStringLiteral("Delete");
+    brantel::git::UncommittedWork work;
+    work.ok = true;
+    brantel::git::RepositoryHandle repo;
+    // A path outside the repository is refused by the delete itself.
+    if (!relativePath.isEmpty()) {
+        if (!openedOrSaid(this, step, ui->lineEditPath->text(), repo))
+            return false;
+        work = brantel::git::uncommittedWorkBelow(repo.get(), relativePath.toStdString());
+        if (!work.ok)
+            return saidNotRun(this, step, QStringLiteral("the repository's status cannot be read (%1)")
+                                              .arg(QString::fromStdString(work.error)));
+        if (!work.repositories.empty())
+            return saidRefused(this, step,
+                               brantel::explorer::repositoriesRefusal(step, QStringLiteral("in %1").arg(treePath), work));
     }
-    return keptOrSaid(this, step, brantel::git::takeSafetySnapshot(repo.get(), request), snapshotRef);
-}
-
-QString Corvane::keptLossText(const QString& step, const QString& relativePath, AnsweredLoss loss,
-                              const QString& snapshotRef)
-{
-    if (loss == AnsweredLoss::Deleted)
-        return QStringLiteral("%1: the deleted changes and untracked files are kept in %2 (git reset -q -- %3 && "
-                              "git stash apply --index %2 brings them back)")
-            .arg(step, snapshotRef, shellQuoted(relativePath));
-    return QStringLiteral("%1: the staged versions only the index held are kept in %2 (git restore --staged "
-                          "--source=%2^2 -- %3 stages them again)")
-        .arg(step, snapshotRef, shellQuoted(relativePath));
-}
-
-void Corvane::reportKeptWork(const QString& step, const QString& snapshotRef)
-{
-    if (snapshotRef.isEmpty())
-        return;
-    reportKept(brantel::explorer::snapshotKeptText(step, snapshotRef));
-    brantel::explorer::markSnapshotReported(snapshotRef);
+    if (brantel::prompts().question(this, step, brantel::explorer::deleteQuestion(folder, treePath, work),
+                                    QMessageBox::Yes | QMessageBox::No,
+                                    work.empty() ? QMessageBox::NoButton : QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    if (!repo || (work.paths.empty() && work.untracked.empty() && work.ignored.empty()))
+        return true;
+    brantel::git::SafetySnapshotRequest request = brantel::safetySnapshotRequest(step.toStdString());
+    request.onlyPaths = {relativePath.toStdString()};
+    request.removesOnlyPaths = true;
+    request.untrackedPaths = work.untracked;
+    request.untrackedPaths.insert(request.untrackedPaths.end(), work.ignored.begin(), work.ignored.end());
+    const brantel::git::SafetySnapshot taken = brantel::git::takeSafetySnapshot(repo.get(), request);
+    if (!keptOrSaid(this, step, taken))
+        return false;
+    keptText = brantel::explorer::snapshotKeptText(step, QStringLiteral("the deleted files"), taken,
+                                                   brantel::git::BringBack::DeletedPath, relativePath);
+    return true;
 }
 
 void Corvane::reportKept(const QString& text)
 {
+    if (text.isEmpty())
+        return;
+    brantel::explorer::markSnapshotReported(text);
     Log::info(brantel::toStr(text + QLatin1Char('\n')));
     if (mainWindow && mainWindow->statusBar())
         mainWindow->statusBar()->showMessage(text);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CommitIdentity.h"
+#include "ChildProcess.h"
 #include "CommitSignature.h"
 #include "CorvaneForm.h"
 #include "Libgit2Support.h"
@@ -16,6 +17,7 @@
 #include "Log.h"
 #include "Prompts.h"
 #include "Stash.h"
+#include "StrText.h"
 
 using brantel::git::CommitHandle;
 using brantel::git::ReferenceHandle;
@@ -85,33 +87,120 @@ void Corvane::popStash()
 {
     const Str path(ui->lineEditPath->text().toUtf8().constData());
     std::string error;
-    const bool none = brantel::explorer::readStashList(path, &error).empty();
+    const std::vector<brantel::explorer::Stash> stashes = brantel::explorer::readStashList(path, &error);
     if (!error.empty()) {
-        unstashFailed(QStringLiteral("The stash list cannot be read: %1").arg(QString::fromStdString(error)));
+        unstashFailed(QStringLiteral("Unstash"),
+                      QStringLiteral("The stash list cannot be read: %1").arg(QString::fromStdString(error)));
         return;
     }
-    if (none) {
+    if (stashes.empty()) {
         brantel::prompts().information(this, QStringLiteral("Unstash"), QStringLiteral("No stash to apply"));
         return;
     }
-    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Unstash")))
-        return;
-    bool popped = false;
-    {
-        brantel::GitWorkGuard work(QStringLiteral("unstash"));
-        popped = brantel::explorer::popStashAt(path, 0, &error);
-    }
-    // The files, the graph's stash row and the pending commit changed with the pop (or with an
-    // apply whose drop failed).
-    update();
-    if (!popped)
-        unstashFailed(QString::fromStdString(error));
+    runStashStep(brantel::explorer::StashStep::Pop, 0, stashes.front().stashId, QStringLiteral("Unstash"));
 }
 
-void Corvane::unstashFailed(const QString& reason)
+namespace {
+
+QString quotedPaths(const std::vector<std::string>& paths)
 {
-    Log::warningf("Unstash failed: %s\n", reason.toUtf8().constData());
-    brantel::prompts().warning(this, QStringLiteral("Unstash"), reason);
+    QStringList words;
+    for (const std::string& path : paths)
+        words << brantel::shellSingleQuoted(QString::fromStdString(path));
+    return words.join(QLatin1Char(' '));
+}
+
+// What the box says when the stash applied with conflicts: the files, that the stash stays, and
+// how to go back (the files the stash writes were as HEAD has them, or the apply would have
+// refused).
+QString conflictText(const brantel::explorer::StashStepResult& result)
+{
+    constexpr size_t shown = 10;
+    QStringList named;
+    for (size_t i = 0; i < result.conflicts.size() && i < shown; ++i)
+        named << QStringLiteral("    ") + QString::fromStdString(result.conflicts[i]);
+    if (result.conflicts.size() > shown)
+        named << QStringLiteral("    and %1 more").arg(result.conflicts.size() - shown);
+    const QString files = result.conflicts.size() == 1 ? QStringLiteral("1 file")
+                                                         : QStringLiteral("%1 files").arg(result.conflicts.size());
+    QStringList goBack;
+    if (!result.written.empty())
+        goBack << QStringLiteral("git restore --source=HEAD --staged --worktree -- ") + quotedPaths(result.written);
+    if (!result.untracked.empty())
+        goBack << QStringLiteral("rm -f -- ") + quotedPaths(result.untracked);
+    return QStringLiteral("The stash was applied with conflicts in %1:\n%2\n\nThe stash is kept in the list "
+                          "(stash@{%3}). Resolve the conflicts and stage the files, then delete the stash once it is no "
+                          "longer needed; or go back to before it was applied:\n  %4")
+        .arg(files, named.join(QLatin1Char('\n')))
+        .arg(result.stash.index)
+        .arg(goBack.join(QStringLiteral(" && ")));
+}
+
+// What the status bar says once a pop dropped the stash: the snapshot that keeps it, and, as a
+// pop does not stage again what the stash had staged, how to.
+QString poppedText(const QString& title, const brantel::explorer::StashStepResult& result)
+{
+    const QString ref = QString::fromStdString(result.keptIn);
+    if (result.staged.empty())
+        return QStringLiteral("%1: the stash was applied and is kept in %2").arg(title, ref);
+    return QStringLiteral("%1: the stash was applied without its staged state and is kept in %2 (git restore --staged "
+                          "--source=%2^2 -- %3 stages again what it had staged)")
+        .arg(title, ref, quotedPaths(result.staged));
+}
+
+} // namespace
+
+void Corvane::runStashStep(brantel::explorer::StashStep step, int index, const std::string& stashId,
+                           const QString& title)
+{
+    using brantel::explorer::StashStep;
+    const QString folder = ui->lineEditPath->text();
+    if (!brantel::settleGitLocks(this, folder, title))
+        return;
+    brantel::explorer::StashStepResult result;
+    {
+        brantel::GitWorkGuard work(title.toLower());
+        result = brantel::explorer::runStashStep(Str(folder.toUtf8().constData()), step, index, stashId,
+                                                 title.toStdString());
+    }
+    // The files, the stash lists and the pending commit changed with the step (or with an apply
+    // whose drop failed); a refused step shows the list as it is now.
+    update();
+    if (result.stale) {
+        unstashFailed(title, QStringLiteral("The stash list changed since it was shown: the stash at position %1 is "
+                                            "no longer the one shown. Nothing was done; the list is shown again.")
+                                 .arg(index));
+        return;
+    }
+    if (!result.conflicts.empty()) {
+        const QString text = conflictText(result);
+        Log::warning(brantel::toStr(title + QStringLiteral(": ") + text + QLatin1Char('\n')));
+        brantel::prompts().warning(this, title, text);
+        return;
+    }
+    const bool done = step == StashStep::Apply ? result.applied : result.dropped;
+    if (!done) {
+        QString reason = QString::fromStdString(result.error);
+        if (step == StashStep::Drop)
+            reason = QStringLiteral("The stash was not dropped: %1.").arg(reason);
+        else if (result.applied)
+            reason += QStringLiteral("\nThe stash was applied and stays in the list.");
+        else
+            reason += QStringLiteral("\nThe stash is kept.");
+        unstashFailed(title, reason);
+        return;
+    }
+    if (step == StashStep::Drop)
+        reportKept(QStringLiteral("%1: the stash is kept in %2 (git stash apply --index %2 brings it back)")
+                       .arg(title, QString::fromStdString(result.keptIn)));
+    else if (step == StashStep::Pop)
+        reportKept(poppedText(title, result));
+}
+
+void Corvane::unstashFailed(const QString& title, const QString& reason)
+{
+    Log::warning(brantel::toStr(title + QStringLiteral(" failed: ") + reason + QLatin1Char('\n')));
+    brantel::prompts().warning(this, title, reason);
 }
 
 void Corvane::updateStashMessage(int index, const QString& message)

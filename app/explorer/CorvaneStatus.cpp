@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ClientManager.h"
+#include "CommitRecord.h"
 #include "CorvaneForm.h"
 #include "Folder.h"
 #include "GitCommands.h"
@@ -63,6 +64,7 @@ struct StatusListing {
     std::atomic<bool> summarized{false};
     std::atomic<bool> listed{false};
     Str statusText;
+    Str problem; // libgit2's reason when the status could not be read: the counts are not known
     int32_t deleted = 0, modified = 0, added = 0, renamed = 0;
     int conflictCount = -1; // -1: the index has no conflicts
 
@@ -125,7 +127,7 @@ void summarizeAndList(StatusListing& listing)
     listing.statusText = brantel::explorer::runStatusSummary(
         3, argv, true, &untracked, &changed, &listing.deleted, &listing.modified, &listing.added, &listing.renamed,
         nullptr, statusSummaryProgress, &listing.progress, &stagedModified, &stagedDeleted, &listing.conflictCount,
-        true);
+        true, &listing.problem);
     // Changes waiting in the index (as a killed commit leaves them) are uncommitted too.
     listing.modified += stagedModified;
     listing.deleted += stagedDeleted;
@@ -265,11 +267,14 @@ void Corvane::followStatusRefresh()
 
         std::string& summary = run->summary;
         bool conflicts = false;
-        if (listing.conflictCount >= 0) {
+        // Zero counts of a status that was not read are no clean working tree.
+        if (!listing.problem.isEmpty()) {
+            summary = std::string(brantel::graph::unknownStatusText) + ": " + listing.problem.c_str();
+        } else if (listing.conflictCount >= 0) {
             summary = QString::asprintf("Unmerged path, %d confict(s)", listing.conflictCount).toStdString();
             conflicts = true;
         }
-        if (listing.deleted != 0 || listing.modified != 0 || listing.added != 0) {
+        if (listing.problem.isEmpty() && (listing.deleted != 0 || listing.modified != 0 || listing.added != 0)) {
             if (conflicts)
                 summary += ", ";
             summary += brantel::explorer::uncommittedText(listing.modified, listing.deleted, listing.added,

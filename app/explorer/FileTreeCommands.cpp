@@ -1,6 +1,7 @@
 #include "FileTreeCommands.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -58,6 +59,21 @@ bool removeFromIndex(git_index* index, const QString& relative, bool folder, QSt
     return true;
 }
 
+// The first folder at or below folder that holds ".git" (a repository, a submodule's work tree).
+QString firstRepositoryIn(const QString& folder) {
+    if (QFileInfo::exists(folder + QStringLiteral("/.git")) || QFileInfo(folder + QStringLiteral("/.git")).isSymLink())
+        return folder;
+    QDirIterator walk(folder, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString below = walk.next();
+        const QFileInfo git(below + QStringLiteral("/.git"));
+        if (git.exists() || git.isSymLink())
+            return below;
+    }
+    return QString();
+}
+
 bool writeIndex(git_index* index, QString& errorText) {
     if (brantel::git::writeIndexInTurn(index) != 0) {
         errorText = QStringLiteral("Failed to write repository index: %1").arg(gitMessage());
@@ -113,6 +129,13 @@ bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& tre
     const bool isFolder = !link && (onDisk ? info.isDir() : folder);
     if (onDisk) {
         if (isFolder) {
+            // A repository of its own below would go with its commits: this road never removes one.
+            const QString repository = firstRepositoryIn(target);
+            if (!repository.isEmpty()) {
+                errorText = QStringLiteral("Refusing to delete a repository of its own: %1")
+                                .arg(QDir(repositoryPath).relativeFilePath(repository));
+                return false;
+            }
             if (!QDir(target).removeRecursively()) {
                 errorText = QStringLiteral("Failed to delete folder: %1").arg(target);
                 return false;

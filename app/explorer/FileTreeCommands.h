@@ -16,7 +16,8 @@ QString repositoryRelativePath(const QString& repositoryPath, const QString& tre
                                QString& errorText);
 
 // Deletes the file or folder from disk (a missing one is no error), then removes it from the
-// index (a folder with every entry below it) and writes the index.
+// index (a folder with every entry below it) and writes the index. A folder that holds a
+// repository of its own (".git" in it or below it) is refused and left whole.
 bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& treePath, bool folder,
                                QString& errorText);
 

@@ -13,7 +13,6 @@
 #include "ConflictResolution.h"
 #include "Libgit2Support.h"
 #include "MergeState.h"
-#include "SafetyQuestion.h"
 
 namespace brantel::explorer {
 
@@ -21,7 +20,7 @@ namespace {
 
 const char* const markName = "brantel-unreported-snapshot";
 
-// Marks written by this run, by the ref they name.
+// Marks written by this run, by the text their step reports.
 QHash<QString, QString>& writtenMarks()
 {
     static QHash<QString, QString> marks;
@@ -52,21 +51,20 @@ QString unreportedSnapshot(git_repository* repo)
     QFile mark(path);
     if (!mark.open(QIODevice::ReadOnly))
         return QString();
-    const QStringList lines = QString::fromUtf8(mark.readAll()).split(QLatin1Char('\n'));
+    const QString text = QString::fromUtf8(mark.readAll());
     mark.close();
-    const QString ref = lines.value(0).trimmed();
+    const QString ref = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QString kept = text.section(QLatin1Char('\n'), 1).trimmed();
     // A step of this run that has not reported yet (its refresh opens the repository first).
-    if (writtenMarks().contains(ref))
+    if (writtenMarks().contains(kept))
         return QString();
     QFile::remove(path);
-    const QString step = lines.value(1).trimmed();
     git_oid id;
-    if (ref.isEmpty() || git_reference_name_to_id(&id, repo, ref.toUtf8().constData()) != 0) {
+    if (ref.isEmpty() || kept.isEmpty() || git_reference_name_to_id(&id, repo, ref.toUtf8().constData()) != 0) {
         git_error_clear();
         return QString();
     }
-    return QStringLiteral("%1. Brantel stopped during the step, before it could say so.")
-        .arg(snapshotKeptText(step.isEmpty() ? QStringLiteral("A step") : step, ref));
+    return QStringLiteral("%1\nBrantel stopped during the step, before it could say so.").arg(kept);
 }
 
 // The atomic writer writes "<file>.tmp<pid>.<n>" beside the file and renames it over the file:
@@ -94,20 +92,20 @@ QStringList resolutionsLeftBeside(const QString& workTree)
 
 } // namespace
 
-void markSnapshotUnreported(git_repository* repo, const QString& step, const QString& refName)
+void markSnapshotUnreported(git_repository* repo, const QString& refName, const QString& keptText)
 {
-    if (!repo || refName.isEmpty())
+    if (!repo || refName.isEmpty() || keptText.isEmpty())
         return;
     const QString path = gitFolder(repo) + QLatin1Char('/') + QLatin1String(markName);
-    const QByteArray text = (refName + QLatin1Char('\n') + step + QLatin1Char('\n')).toUtf8();
+    const QByteArray text = (refName + QLatin1Char('\n') + keptText + QLatin1Char('\n')).toUtf8();
     if (Vantorel::AtomicFile::write(Vantorel::Str(QFile::encodeName(path).constData()), text.constData(),
                                     size_t(text.size())))
-        writtenMarks().insert(refName, path);
+        writtenMarks().insert(keptText, path);
 }
 
-void markSnapshotReported(const QString& refName)
+void markSnapshotReported(const QString& keptText)
 {
-    const QString path = writtenMarks().take(refName);
+    const QString path = writtenMarks().take(keptText);
     if (!path.isEmpty())
         QFile::remove(path);
 }

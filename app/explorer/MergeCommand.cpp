@@ -247,7 +247,7 @@ void reportConflicts(git_index* index)
         fputs("error iterating conflicts\n", stderr);
 }
 
-// The commit identity, else git's configured one; a merge without either fails rather than
+// The identity git would give the merge (commitSignature); a merge without one fails rather than
 // committing under an invented name.
 SignatureHandle mergeSignature(git_repository* repo)
 {

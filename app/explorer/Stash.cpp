@@ -154,7 +154,7 @@ bool createStash(const Str& path, const Str& message, std::string* error)
     RepositoryHandle repo = openAt(path);
     if (!repo)
         return stashFailure(error, "Failed to open the repository");
-    // The stasher is the program's commit identity, else git's configured one.
+    // The stasher as git would rank it (commitSignature).
     const SignatureHandle signature = commitSignature(repo.get());
     if (!signature)
         return stashFailure(error, "Failed to get signature");
@@ -180,6 +180,7 @@ bool applyAt(git_repository* repo, int index, std::string* error)
             *error = "no stashed state at position " + std::to_string(index);
         return false;
     }
+    git_error_clear();
     if (git_stash_apply(repo, static_cast<size_t>(index), &options) != 0) {
         if (error)
             *error = hasLastGitError() ? lastGitErrorMessage() : "unknown libgit2 error";
@@ -188,82 +189,194 @@ bool applyAt(git_repository* repo, int index, std::string* error)
     return true;
 }
 
+TreeHandle treeOf(git_commit* commit)
+{
+    git_tree* tree = nullptr;
+    if (!commit || git_commit_tree(&tree, commit) != 0)
+        return nullptr;
+    return TreeHandle(tree);
+}
+
+// The paths at which two trees differ; a null tree is the empty one.
+bool addChangedPaths(git_repository* repo, git_tree* from, git_tree* to, std::vector<std::string>& paths)
+{
+    git_diff_options options;
+    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+    git_diff* raw = nullptr;
+    if (git_diff_tree_to_tree(&raw, repo, from, to, &options) != 0)
+        return false;
+    DiffHandle diff(raw);
+    for (size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        paths.emplace_back(delta->new_file.path ? delta->new_file.path : delta->old_file.path);
+    }
+    return true;
+}
+
+// A stash commit has its base as first parent, the stashed index as second, the untracked files
+// (when stashed) as third; its own tree is the stashed work tree.
+bool readStashPaths(git_repository* repo, const std::string& stashId, StashStepResult& result)
+{
+    git_oid id;
+    git_commit* raw = nullptr;
+    if (git_oid_fromstr(&id, stashId.c_str()) != 0 || git_commit_lookup(&raw, repo, &id) != 0)
+        return false;
+    CommitHandle stash(raw);
+    CommitHandle parents[3];
+    for (unsigned int i = 0; i < 3 && i < git_commit_parentcount(stash.get()); ++i) {
+        git_commit* parent = nullptr;
+        if (git_commit_parent(&parent, stash.get(), i) != 0)
+            return false;
+        parents[i].reset(parent);
+    }
+    const TreeHandle base = treeOf(parents[0].get());
+    const TreeHandle index = treeOf(parents[1].get());
+    const TreeHandle work = treeOf(stash.get());
+    const TreeHandle untracked = treeOf(parents[2].get());
+    if (!base || !index || !work)
+        return false;
+    if (!addChangedPaths(repo, base.get(), index.get(), result.staged))
+        return false;
+    std::vector<std::string>& written = result.written;
+    written = result.staged;
+    if (!addChangedPaths(repo, base.get(), work.get(), written) ||
+        (untracked && !addChangedPaths(repo, nullptr, untracked.get(), result.untracked)))
+        return false;
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
+    return true;
+}
+
+std::vector<std::string> conflictedPaths(git_repository* repo)
+{
+    std::vector<std::string> paths;
+    git_index* rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, repo) != 0)
+        return paths;
+    IndexHandle index(rawIndex);
+    git_index_conflict_iterator* rawIterator = nullptr;
+    if (git_index_read(index.get(), true) != 0 || !git_index_has_conflicts(index.get()) ||
+        git_index_conflict_iterator_new(&rawIterator, index.get()) != 0)
+        return paths;
+    ConflictIteratorHandle iterator(rawIterator);
+    const git_index_entry *ancestor = nullptr, *ours = nullptr, *theirs = nullptr;
+    while (git_index_conflict_next(&ancestor, &ours, &theirs, iterator.get()) == 0) {
+        const git_index_entry* entry = ours ? ours : theirs ? theirs : ancestor;
+        if (entry && entry->path)
+            paths.emplace_back(entry->path);
+    }
+    return paths;
+}
+
+// The lines standard output and standard error have always had: Apply Stash and Delete Stash
+// say their own, a pop says each of its two steps.
+void say(StashStep step, bool dropping, int index, bool ok)
+{
+    const bool own = step == (dropping ? StashStep::Drop : StashStep::Apply);
+    if (ok && own)
+        std::cout << "Successfully " << (dropping ? "deleted" : "applied") << " stash at index: " << index << '\n';
+    else if (ok)
+        std::cout << "Stash at index " << index << (dropping ? " dropped" : " applied") << " successfully." << '\n';
+    else if (own)
+        std::cerr << "Failed to " << (dropping ? "delete" : "apply") << " stash at index: " << index << '\n';
+    else
+        std::cerr << "Failed to " << (dropping ? "drop" : "apply") << " stash" << '\n';
+}
+
 } // namespace
 
-bool applyStash(const Str& path, int index)
+StashStepResult runStashStep(const Str& path, StashStep step, int index, const std::string& expectedId,
+                             const std::string& stepName)
 {
+    StashStepResult result;
     RepositoryHandle repo = openAt(path);
     if (!repo) {
         std::cerr << "Failed to open repository at path: " << text(path) << '\n';
-        return false;
+        result.error = "Failed to open the repository";
+        return result;
     }
-    const bool applied = applyAt(repo.get(), index, nullptr);
-    if (applied)
-        std::cout << "Successfully applied stash at index: " << index << '\n';
-    else
-        std::cerr << "Failed to apply stash at index: " << index << '\n';
-    return applied;
+    std::vector<Stash> stashes;
+    try {
+        stashes = listStashes(repo.get());
+    } catch (const std::exception& thrown) {
+        result.error = std::string("The stash list cannot be read: ") + thrown.what();
+        return result;
+    }
+    const auto chosen = std::find_if(stashes.begin(), stashes.end(), [index](const Stash& s) { return s.index == index; });
+    if (chosen == stashes.end() || (!expectedId.empty() && chosen->stashId != expectedId)) {
+        result.stale = !expectedId.empty();
+        result.error = chosen == stashes.end() ? "no stashed state at position " + std::to_string(index)
+                                               : "the stash at position " + std::to_string(index) + " is now another one";
+        say(step, step == StashStep::Drop, index, false);
+        return result;
+    }
+    result.stash = *chosen;
+
+    if (step != StashStep::Drop) {
+        if (!readStashPaths(repo.get(), chosen->stashId, result)) {
+            say(step, false, index, false);
+            result.error = std::string("Failed to apply stash: its changes cannot be read (") + lastGitErrorMessage() + ")";
+            return result;
+        }
+        std::string reason;
+        result.applied = applyAt(repo.get(), index, &reason);
+        say(step, false, index, result.applied);
+        if (!result.applied) {
+            result.error = "Failed to apply stash: " + reason;
+            return result;
+        }
+        // libgit2 reports success after writing conflicts into the index and the files: as with
+        // git stash pop, such a stash stays in the list.
+        result.conflicts = conflictedPaths(repo.get());
+        if (step == StashStep::Apply || !result.conflicts.empty())
+            return result;
+    }
+    // `git stash apply --index <ref>` of the kept commit gives a dropped stash back, and after a
+    // pop `git restore --staged --source=<ref>^2` what it had staged.
+    const SafetySnapshot kept = keepSafetySnapshot(repo.get(), chosen->stashId, stepName);
+    if (!kept.ok) {
+        const std::string why = "the stash cannot be kept first (" + kept.error + ")";
+        Log::warningf("The stash at index %d is not dropped: %s\n", index, why.c_str());
+        result.error = why;
+        say(step, true, index, false);
+        return result;
+    }
+    result.keptIn = kept.refName;
+    git_error_clear();
+    result.dropped = git_stash_drop(repo.get(), static_cast<size_t>(index)) == 0;
+    say(step, true, index, result.dropped);
+    if (!result.dropped)
+        result.error = "Failed to drop stash: " + (hasLastGitError() ? lastGitErrorMessage() : std::string("unknown libgit2 error"));
+    return result;
+}
+
+bool applyStash(const Str& path, int index)
+{
+    return runStashStep(path, StashStep::Apply, index, std::string(), "Apply Stash").applied;
 }
 
 bool dropStash(const Str& path, int index, std::string* keptIn, std::string* error)
 {
-    RepositoryHandle repo = openAt(path);
-    if (!repo) {
-        std::cerr << "Failed to open repository at path: " << text(path) << '\n';
-        return false;
-    }
-    // `git stash apply --index` of the kept commit gives the dropped stash back.
-    std::vector<Stash> stashes;
-    try {
-        stashes = listStashes(repo.get());
-    } catch (const std::exception&) {
-    }
-    const auto chosen = std::find_if(stashes.begin(), stashes.end(), [index](const Stash& s) { return s.index == index; });
-    if (index >= 0 && chosen != stashes.end()) {
-        const SafetySnapshot kept = keepSafetySnapshot(repo.get(), chosen->stashId, "Delete Stash");
-        if (!kept.ok) {
-            const std::string why = "the stash cannot be kept first (" + kept.error + ")";
-            Log::warningf("The stash at index %d is not dropped: %s\n", index, why.c_str());
-            if (error)
-                *error = why;
-            return false;
-        }
-        if (keptIn)
-            *keptIn = kept.refName;
-    }
-    const bool dropped = chosen != stashes.end() && git_stash_drop(repo.get(), static_cast<size_t>(index)) == 0;
-    if (dropped)
-        std::cout << "Successfully deleted stash at index: " << index << '\n';
-    else
-        std::cerr << "Failed to delete stash at index: " << index << '\n';
-    // A failed drop says why, never silently.
-    if (!dropped && error && error->empty())
-        *error = chosen == stashes.end() ? "there is no stash at position " + std::to_string(index)
-                                         : std::string(hasLastGitError() ? lastGitErrorMessage() : "git could not drop it");
-    return dropped;
+    const StashStepResult result = runStashStep(path, StashStep::Drop, index, std::string(), "Delete Stash");
+    if (keptIn)
+        *keptIn = result.keptIn;
+    if (error && !result.dropped)
+        *error = result.error;
+    return result.dropped;
 }
 
 bool popStashAt(const Str& path, int index, std::string* error)
 {
-    RepositoryHandle repo = openAt(path);
-    if (!repo)
-        return stashFailure(error, "Failed to open the repository");
-    std::string reason;
-    if (!applyAt(repo.get(), index, &reason)) {
-        std::cerr << "Failed to apply stash" << '\n';
-        if (error)
-            *error = "Failed to apply stash: " + reason + "\nThe stash is kept.";
-        return false;
+    const StashStepResult result = runStashStep(path, StashStep::Pop, index, std::string(), "Pop Stash");
+    if (error && !result.dropped) {
+        if (!result.applied)
+            *error = result.error + "\nThe stash is kept.";
+        else if (!result.conflicts.empty())
+            *error = "The stash was applied with conflicts; it stays in the list.";
+        else
+            *error = result.error + "\nThe stash was applied and stays in the list.";
     }
-    std::cout << "Stash at index " << index << " applied successfully." << '\n';
-    if (git_stash_drop(repo.get(), static_cast<size_t>(index)) != 0) {
-        stashFailure(error, "Failed to drop stash");
-        if (error)
-            *error += "\nThe stash was applied and stays in the list.";
-        return false;
-    }
-    std::cout << "Stash at index " << index << " dropped successfully." << '\n';
-    return true;
+    return result.applied && result.dropped;
 }
 
 bool rewriteStashMessage(const Str& path, int index, const Str& message)

@@ -29,9 +29,35 @@ bool applyStash(const Vantorel::Str& path, int index);
 // Keeps the stash's commit under a safety snapshot ref first (its name into keptIn, when given),
 // then drops it; a stash that cannot be kept is not dropped (why into error, when given).
 bool dropStash(const Vantorel::Str& path, int index, std::string* keptIn = nullptr, std::string* error = nullptr);
-// Applies, then drops; a stash that does not apply stays in the list. True when both steps did;
-// else error (when given) says which failed and why.
+// Applies, then drops; a stash that does not apply, or applies with conflicts, stays in the
+// list. True when both steps did; else error (when given) says which failed and why.
 bool popStashAt(const Vantorel::Str& path, int index, std::string* error = nullptr);
+
+// One step on the stash at index, as the toolbar and the side panel take it. With expectedId
+// given, the stash there must still be that commit: a list read before another program stashed
+// or dropped is not acted on by its old positions. Pop keeps the stash under a safety snapshot
+// ref before it drops it (a pop does not stage again what the stash had staged), and a stash
+// that applies with conflicts is not dropped.
+enum class StashStep { Apply, Pop, Drop };
+struct StashStepResult {
+    bool applied = false; // perhaps with conflicts
+    bool dropped = false;
+    bool stale = false;   // refused: the stash at index is not the expected one (or there is none)
+    std::string error;    // why the step did not run, or what failed after the apply
+    Stash stash;        // the stash the step was about, as listed before it
+    // After an apply: the paths left in conflict (then the stash stays), every tracked path the
+    // stash changes, which `git restore --source=HEAD --staged --worktree` puts back as they were,
+    // and the untracked files it made (an apply does not write over one that is there).
+    std::vector<std::string> conflicts;
+    std::vector<std::string> written;
+    std::vector<std::string> untracked;
+    // The paths the stash had staged, and the snapshot ref that keeps a dropped stash.
+    std::vector<std::string> staged;
+    std::string keptIn;
+};
+// step names the road in the snapshot's reflog ("Unstash", "Pop Stash", "Delete Stash").
+StashStepResult runStashStep(const Vantorel::Str& path, StashStep step, int index, const std::string& expectedId,
+                             const std::string& stepName);
 
 // Replaces the message of the stash at index in the stash reflog (UTF-8; line breaks become
 // spaces). Edits the file without git's lock: it must not run while another process writes the

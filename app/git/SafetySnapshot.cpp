@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Libgit2Support.h"
 #include "ParallelStatus.h"
+#include "RepositoryIdentity.h"
 #include "PersistentThreads.h"
 
 namespace brantel::git {
@@ -131,6 +138,220 @@ bool writeSnapshotRef(git_repository* repo, std::time_t when, const std::string&
     return false;
 }
 
+// The umask of the process, which git's checkout also applies; 022 when it cannot be read.
+unsigned processUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+    return 022;
+}
+
+// The permission bits git gives a file it writes of that tree mode, or a folder it makes.
+unsigned checkoutPermissions(git_filemode_t mode, unsigned umask)
+{
+    return (mode == GIT_FILEMODE_BLOB_EXECUTABLE || mode == GIT_FILEMODE_TREE ? 0777u : 0666u) & ~umask;
+}
+
+bool isAtOrBelow(const std::string& path, const std::string& folder)
+{
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
+bool holdsRepository(const fs::path& folder)
+{
+    std::error_code failed;
+    return fs::exists(fs::symlink_status(folder / ".git", failed));
+}
+
+// What stands where a step writes tracked files, found from the tracked paths the work tree
+// lacks: every file below a folder that stands at such a path, or a file that stands where a
+// folder on the way to it goes. A repository of its own is named, never walked. Sorted, so that
+// the bound on ignored files picks the same ones every time.
+struct InTheWay {
+    std::set<std::string> files;
+    std::set<std::string> folders; // the folders walked, with those below them
+    std::set<std::string> repositories;
+    std::string unreadable; // a folder whose files could not all be listed
+};
+
+void walkInTheWay(const fs::path& workdir, const std::string& folder, InTheWay& found)
+{
+    if (holdsRepository(workdir / folder)) {
+        found.repositories.insert(folder);
+        return;
+    }
+    found.folders.insert(folder);
+    std::error_code failed;
+    fs::recursive_directory_iterator walk(workdir / folder, fs::directory_options::none, failed);
+    for (const fs::recursive_directory_iterator end; !failed && walk != end; walk.increment(failed)) {
+        const fs::file_status status = walk->symlink_status(failed);
+        if (failed)
+            break;
+        const std::string relative = fs::path(walk->path()).lexically_relative(workdir).generic_string();
+        if (!fs::is_directory(status)) {
+            found.files.insert(relative);
+        } else if (holdsRepository(walk->path())) {
+            found.repositories.insert(relative);
+            walk.disable_recursion_pending();
+        } else {
+            found.folders.insert(relative);
+        }
+    }
+    if (failed && found.unreadable.empty())
+        found.unreadable = folder + ": " + failed.message();
+}
+
+void findInTheWay(const fs::path& workdir, const std::string& path, InTheWay& found)
+{
+    std::error_code failed;
+    const fs::file_status status = fs::symlink_status(workdir / path, failed);
+    if (!failed && fs::is_directory(status)) {
+        walkInTheWay(workdir, path, found);
+        return;
+    }
+    if (!failed && fs::exists(status))
+        return;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        const fs::file_status on = fs::symlink_status(workdir / folder, failed);
+        if (failed || !fs::exists(on))
+            return;
+        if (!fs::is_directory(on)) {
+            found.files.insert(folder);
+            return;
+        }
+    }
+}
+
+// Ignored files, in path order, split into those kept (up to ignoredFileKeptUpTo each, until
+// ignoredKeptInAll) and those named instead.
+void boundIgnored(const std::vector<std::pair<std::string, std::uint64_t>>& ignored, std::vector<std::string>& kept,
+                  std::vector<std::pair<std::string, std::uint64_t>>& notKept)
+{
+    std::uint64_t total = 0;
+    for (const auto& [path, size] : ignored) {
+        if (size <= ignoredFileKeptUpTo && total + size <= ignoredKeptInAll) {
+            total += size;
+            kept.push_back(path);
+        } else {
+            notKept.emplace_back(path, size);
+        }
+    }
+}
+
+std::uint64_t sizeOf(const fs::path& file)
+{
+    std::error_code failed;
+    const fs::file_status status = fs::symlink_status(file, failed);
+    if (failed || !fs::is_regular_file(status))
+        return 0;
+    const std::uintmax_t size = fs::file_size(file, failed);
+    return failed ? 0 : size;
+}
+
+// Of the files in the way, those the index does not track, in order: untracked ones kept,
+// ignored ones within the bound.
+void sortInTheWay(git_repository* repo, git_index* index, const fs::path& workdir, const InTheWay& found,
+                  std::vector<std::string>& kept, std::vector<std::pair<std::string, std::uint64_t>>& notKept)
+{
+    std::vector<std::pair<std::string, std::uint64_t>> ignored;
+    std::vector<std::string> untracked;
+    for (const std::string& path : found.files) {
+        if (git_index_get_bypath(index, path.c_str(), 0))
+            continue;
+        int isIgnored = 0;
+        if (git_ignore_path_is_ignored(&isIgnored, repo, path.c_str()) == 0 && isIgnored)
+            ignored.emplace_back(path, sizeOf(workdir / path));
+        else
+            untracked.push_back(path);
+    }
+    std::vector<std::string> keptIgnored;
+    boundIgnored(ignored, keptIgnored, notKept);
+    kept = untracked;
+    kept.insert(kept.end(), keptIgnored.begin(), keptIgnored.end());
+    std::sort(kept.begin(), kept.end());
+}
+
+// Index entries marked skip-worktree or assume-unchanged, which the status and the diff take
+// as unchanged without looking at the work tree.
+struct MarkedEntries {
+    std::vector<std::pair<std::string, git_filemode_t>> edited; // with the work tree's mode
+    std::vector<std::string> skipWorktree;
+    std::vector<std::string> assumeUnchanged;
+    std::size_t absent = 0; // skip-worktree entries without a work-tree file (a sparse checkout)
+};
+
+git_filemode_t workTreeMode(const fs::file_status& status, bool fileModes)
+{
+    if (fs::is_symlink(status))
+        return GIT_FILEMODE_LINK;
+    const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+    return fileModes && executable ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
+}
+
+template <typename Requested>
+bool readMarked(git_repository* repo, git_index* index, const fs::path& workdir, bool fileModes,
+                const Requested& requested, MarkedEntries& marked, std::string& error)
+{
+    const std::size_t count = git_index_entrycount(index);
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index, i);
+        const bool skip = entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE;
+        const bool valid = entry->flags & GIT_INDEX_ENTRY_VALID;
+        if ((!skip && !valid) || git_index_entry_stage(entry) != 0 || entry->mode == GIT_FILEMODE_COMMIT ||
+            !requested(entry->path))
+            continue;
+        (skip ? marked.skipWorktree : marked.assumeUnchanged).emplace_back(entry->path);
+        std::error_code failed;
+        const fs::path file = workdir / entry->path;
+        const fs::file_status status = fs::symlink_status(file, failed);
+        if (failed || !fs::exists(status) || fs::is_directory(status)) {
+            if (skip)
+                ++marked.absent;
+            continue;
+        }
+        const git_filemode_t mode = workTreeMode(status, fileModes);
+        git_oid id;
+        if (mode == GIT_FILEMODE_LINK) {
+            const std::string target = fs::read_symlink(file, failed).string();
+            if (failed || git_odb_hash(&id, target.data(), target.size(), GIT_OBJECT_BLOB) != 0) {
+                error = "cannot read " + std::string(entry->path);
+                return false;
+            }
+        } else if (git_repository_hashfile(&id, repo, entry->path, GIT_OBJECT_BLOB, nullptr) != 0) {
+            error = withGitError("cannot read " + std::string(entry->path));
+            return false;
+        }
+        const bool sameMode = mode == static_cast<git_filemode_t>(entry->mode) ||
+                              (!fileModes && mode == GIT_FILEMODE_BLOB && entry->mode == GIT_FILEMODE_BLOB_EXECUTABLE);
+        if (!git_oid_equal(&id, &entry->id) || !sameMode)
+            marked.edited.emplace_back(entry->path, mode);
+    }
+    return true;
+}
+
+bool sparseCheckoutOn(git_repository* repo)
+{
+    int value = 0;
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) == 0) {
+        const ConfigHandle config(raw);
+        if (git_config_get_bool(&value, config.get(), "core.sparseCheckout") == 0)
+            return value != 0;
+    }
+    // git sparse-checkout writes it to the work tree's own file, which libgit2 does not read.
+    const std::string own = std::string(git_repository_path(repo)) + "config.worktree";
+    raw = nullptr;
+    if (git_config_open_ondisk(&raw, own.c_str()) != 0)
+        return false;
+    const ConfigHandle config(raw);
+    return git_config_get_bool(&value, config.get(), "core.sparseCheckout") == 0 && value;
+}
+
 // One change to the index's tree that makes the work-tree tree.
 struct TreeChange {
     bool remove = false;
@@ -151,12 +372,18 @@ public:
         }
         workdir = git_repository_workdir(repo);
         readConfig();
-        if (!readIndex() || !readHead() || !collectWorkTree() || !collectAtRisk() || !collectRequested() ||
-            !writeBlobs() || !writeCommits() || !writeRef(result)) {
+        if (!readIndex() || !readHead() || !collectWorkTree() || !collectMarked() || !collectAtRisk() ||
+            !keepInTheWay() || !collectRequested() || !writeBlobs() || !recordModes() || !writeCommits(result) ||
+            !writeRef(result)) {
             result.error = error;
             return result;
         }
         result.ok = true;
+        result.skipWorktree = marked.skipWorktree;
+        result.assumeUnchanged = marked.assumeUnchanged;
+        result.sparseCheckout = sparseCheckoutOn(repo);
+        for (const auto& [path, mode] : modes)
+            result.modes.push_back({path, mode});
         prune(repo, result.refName);
         return result;
     }
@@ -177,6 +404,7 @@ private:
         int value = 1;
         if (git_config_get_bool(&value, config.get(), "core.filemode") == 0)
             fileModes = value != 0;
+        umask = processUmask();
         const char* text = nullptr;
         if (git_config_get_string(&text, config.get(), "user.name") == 0 && text)
             configuredName = text;
@@ -302,6 +530,9 @@ private:
             switch (delta->status) {
             case GIT_DELTA_DELETED:
                 changes[path].remove = true;
+                // What stands there instead goes when the step writes the path.
+                if (!request.removesOnlyPaths)
+                    findInTheWay(workdir, path, inTheWay);
                 break;
             case GIT_DELTA_MODIFIED:
             case GIT_DELTA_TYPECHANGE:
@@ -341,14 +572,25 @@ private:
     {
         if (request.onlyPaths.empty())
             return true;
-        return std::any_of(request.onlyPaths.begin(), request.onlyPaths.end(), [&path](const std::string& only) {
-            return path == only || (path.size() > only.size() && path.compare(0, only.size(), only) == 0 &&
-                                    path[only.size()] == '/');
-        });
+        return std::any_of(request.onlyPaths.begin(), request.onlyPaths.end(),
+                           [&path](const std::string& only) { return isAtOrBelow(path, only); });
+    }
+
+    // Marked files whose work tree was edited: the diff takes them as unchanged, the step
+    // writes over them.
+    bool collectMarked()
+    {
+        const auto asked = [this](const std::string& path) { return requested(path); };
+        if (!readMarked(repo, index.get(), workdir, fileModes, asked, marked, error))
+            return false;
+        for (const auto& [path, mode] : marked.edited)
+            if (!changes.count(path))
+                keepFile(path, mode);
+        return true;
     }
 
     // Files a path of HEAD would take that the index does not track: a step that makes the
-    // work tree match HEAD writes over them.
+    // work tree match HEAD writes over them, or removes them to make room.
     bool collectAtRisk()
     {
         if (!headTree)
@@ -365,19 +607,29 @@ private:
             const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
             if (delta->status != GIT_DELTA_DELETED || delta->old_file.mode == GIT_FILEMODE_COMMIT)
                 continue;
-            // The path itself, or a file where HEAD has a folder on the way to it.
+            // The file at the path, the files of a folder there, or a file where HEAD has a folder
+            // on the way to it.
             const std::string path = delta->old_file.path;
-            for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-                const std::string folder = path.substr(0, slash);
-                std::error_code failed;
-                const fs::file_status status = fs::symlink_status(workdir / folder, failed);
-                if (!failed && fs::exists(status) && !fs::is_directory(status)) {
-                    if (!changes.count(folder) && !keepIfPresent(folder))
-                        return false;
-                    break;
-                }
-            }
+            findInTheWay(workdir, path, inTheWay);
             if (!changes.count(path) && !keepIfPresent(path))
+                return false;
+        }
+        return true;
+    }
+
+    // The untracked files in the way and the ignored ones within the bound go with the
+    // untracked files; repositories of their own are not kept (the callers refuse the step).
+    bool keepInTheWay()
+    {
+        if (!inTheWay.unreadable.empty())
+            return fail("cannot read the folder " + inTheWay.unreadable);
+        std::vector<std::string> kept;
+        std::vector<std::pair<std::string, std::uint64_t>> notKept;
+        sortInTheWay(repo, index.get(), workdir, inTheWay, kept, notKept);
+        for (const std::string& path : kept) {
+            std::error_code failed;
+            const fs::file_status status = fs::symlink_status(workdir / path, failed);
+            if (!failed && fs::exists(status) && !changes.count(path) && !keepRequested(path, modeOf(status)))
                 return false;
         }
         return true;
@@ -422,13 +674,7 @@ private:
         return keepFile(path, mode);
     }
 
-    git_filemode_t modeOf(const fs::file_status& status) const
-    {
-        if (fs::is_symlink(status))
-            return GIT_FILEMODE_LINK;
-        const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
-        return fileModes && executable ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
-    }
+    git_filemode_t modeOf(const fs::file_status& status) const { return workTreeMode(status, fileModes); }
 
     bool keepIfPresent(const std::string& path)
     {
@@ -454,10 +700,13 @@ private:
         const std::size_t perThread = 256;
         const std::size_t threads =
             std::min<std::size_t>(usableCores(), (pending.size() + perThread - 1) / perThread);
+        permissions.assign(pending.size(), 0);
         if (threads <= 1) {
-            for (const std::string& path : pending)
-                if (git_blob_create_from_workdir(&changes[path].id, repo, path.c_str()) != 0)
-                    return fail(withGitError("cannot read " + path));
+            for (std::size_t i = 0; i < pending.size(); ++i) {
+                if (git_blob_create_from_workdir(&changes[pending[i]].id, repo, pending[i].c_str()) != 0)
+                    return fail(withGitError("cannot read " + pending[i]));
+                permissions[i] = permissionsOf(pending[i]);
+            }
             return true;
         }
         std::vector<git_oid> ids(pending.size());
@@ -470,11 +719,13 @@ private:
                 return;
             }
             RepositoryHandle own(raw);
-            for (std::size_t i = thread; i < pending.size(); i += threads)
+            for (std::size_t i = thread; i < pending.size(); i += threads) {
                 if (git_blob_create_from_workdir(&ids[i], own.get(), pending[i].c_str()) != 0) {
                     errors[thread] = withGitError("cannot read " + pending[i]);
                     return;
                 }
+                permissions[i] = permissionsOf(pending[i]);
+            }
         });
         for (const std::string& failed : errors)
             if (!failed.empty())
@@ -484,10 +735,45 @@ private:
         return true;
     }
 
+    unsigned permissionsOf(const std::string& path) const
+    {
+        struct stat entry {};
+        const std::string full = (workdir / path).string();
+        return ::lstat(full.c_str(), &entry) == 0 ? entry.st_mode & 07777 : 0;
+    }
+
+    // The modes git does not give back: of the kept files, and of the folders the step removes
+    // (those in the way, those below a path it deletes).
+    bool recordModes()
+    {
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            const git_filemode_t mode = changes[pending[i]].mode;
+            if (mode != GIT_FILEMODE_LINK && permissions[i] && permissions[i] != checkoutPermissions(mode, umask))
+                modes[pending[i]] = permissions[i];
+        }
+        std::set<std::string> folders = inTheWay.folders;
+        if (request.removesOnlyPaths)
+            for (const std::string& path : request.onlyPaths) {
+                InTheWay below;
+                std::error_code failed;
+                if (fs::is_directory(fs::symlink_status(workdir / path, failed)))
+                    walkInTheWay(workdir, path, below);
+                folders.insert(below.folders.begin(), below.folders.end());
+            }
+        for (const std::string& folder : folders) {
+            const unsigned bits = permissionsOf(folder);
+            if (bits && bits != checkoutPermissions(GIT_FILEMODE_TREE, umask))
+                modes[folder] = bits;
+        }
+        return true;
+    }
+
     bool signature(SignatureHandle& out)
     {
-        std::string name = request.identity.name;
-        std::string email = request.identity.email;
+        // The repository's own identity first, as git ranks it, then the one the user gave.
+        const OwnIdentity own = repositoryOwnIdentity(repo);
+        std::string name = own.name.empty() ? request.identity.name : own.name;
+        std::string email = own.email.empty() ? request.identity.email : own.email;
         if (name.empty() || email.empty()) {
             name = configuredName;
             email = configuredEmail;
@@ -528,7 +814,7 @@ private:
         return branch + ": " + shortId + " " + (summary ? summary : "");
     }
 
-    bool writeCommits()
+    bool writeCommits(SafetySnapshot& result)
     {
         git_oid indexTreeId;
         if (git_index_write_tree_to(&indexTreeId, index.get(), repo) != 0)
@@ -589,6 +875,25 @@ private:
             for (const std::string& path : conflicted)
                 message += "  " + path + "\n";
         }
+        if (!modes.empty()) {
+            message += "\nModes a checkout does not give back:\n";
+            for (const auto& [path, mode] : modes) {
+                char octal[8] = {};
+                std::snprintf(octal, sizeof(octal), "%04o", mode);
+                message += std::string("  ") + octal + " " + path + "\n";
+            }
+        }
+        result.untrackedKept = bool(untrackedCommit);
+        for (const std::string& path : request.onlyPaths) {
+            git_tree_entry* found = nullptr;
+            if (git_tree_entry_bypath(&found, indexTree.get(), path.c_str()) == 0)
+                result.pathsInIndex = true;
+            git_tree_entry_free(found);
+            found = nullptr;
+            if (git_tree_entry_bypath(&found, workTree.get(), path.c_str()) == 0)
+                result.pathsInWorkTree = true;
+            git_tree_entry_free(found);
+        }
         std::vector<const git_commit*> parents{base.get(), indexCommit.get()};
         if (untrackedCommit)
             parents.push_back(untrackedCommit.get());
@@ -607,6 +912,11 @@ private:
     const SafetySnapshotRequest& request;
     fs::path workdir;
     bool fileModes = true;
+    unsigned umask = 022;
+    MarkedEntries marked;
+    InTheWay inTheWay;
+    std::vector<unsigned> permissions; // of the pending files, once their blobs are written
+    std::map<std::string, unsigned> modes;
     std::string configuredName;
     std::string configuredEmail;
     IndexHandle index;
@@ -623,13 +933,20 @@ private:
     std::string error;
 };
 
+SafetySnapshot failedSnapshot(std::string error)
+{
+    SafetySnapshot failed;
+    failed.error = std::move(error);
+    return failed;
+}
+
 } // namespace
 
 SafetySnapshot takeSafetySnapshot(git_repository* repo, const SafetySnapshotRequest& request)
 {
     ensureLibgit2Initialized();
     if (!repo)
-        return {false, {}, {}, "no repository"};
+        return failedSnapshot("no repository");
     return SnapshotBuilder(repo, request).run();
 }
 
@@ -638,7 +955,7 @@ SafetySnapshot takeSafetySnapshot(const std::string& workTree, const SafetySnaps
     ensureLibgit2Initialized();
     git_repository* raw = nullptr;
     if (git_repository_open_ext(&raw, workTree.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
-        return {false, {}, {}, withGitError("the repository cannot be opened")};
+        return failedSnapshot(withGitError("the repository cannot be opened"));
     RepositoryHandle repo(raw);
     return SnapshotBuilder(repo.get(), request).run();
 }
@@ -668,6 +985,24 @@ SafetySnapshot keepSafetySnapshot(git_repository* repo, const std::string& commi
 
 namespace {
 
+std::string operationUnderWay(git_repository* repo)
+{
+    switch (git_repository_state(repo)) {
+    case GIT_REPOSITORY_STATE_MERGE:
+        return "merge";
+    case GIT_REPOSITORY_STATE_REVERT:
+    case GIT_REPOSITORY_STATE_REVERT_SEQUENCE:
+        return "revert";
+    case GIT_REPOSITORY_STATE_CHERRYPICK:
+    case GIT_REPOSITORY_STATE_CHERRYPICK_SEQUENCE:
+        return "cherry-pick";
+    default:
+        return std::string();
+    }
+}
+
+// withUntracked: what a Delete of onlyPath loses (its untracked and ignored files, the
+// repositories below it); else what a step that writes the tracked paths loses.
 UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool withUntracked)
 {
     UncommittedWork work;
@@ -676,11 +1011,18 @@ UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool
         work.error = "no work tree";
         return work;
     }
+    git_index* rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, repo) != 0) {
+        work.error = withGitError("the index cannot be read");
+        return work;
+    }
+    const IndexHandle index(rawIndex);
     git_status_options options = GIT_STATUS_OPTIONS_INIT;
     options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
     options.flags = GIT_STATUS_OPT_INCLUDE_UNREADABLE;
     if (withUntracked)
-        options.flags |= GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
+        options.flags |= GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                         GIT_STATUS_OPT_INCLUDE_IGNORED | GIT_STATUS_OPT_RECURSE_IGNORED_DIRS;
     char* paths[] = {const_cast<char*>(onlyPath.c_str())};
     if (!onlyPath.empty()) {
         options.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
@@ -697,23 +1039,39 @@ UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool
                                 GIT_STATUS_INDEX_RENAMED | GIT_STATUS_INDEX_TYPECHANGE;
     constexpr unsigned unstaged = GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED | GIT_STATUS_WT_TYPECHANGE |
                                   GIT_STATUS_WT_RENAMED | GIT_STATUS_WT_UNREADABLE;
+    InTheWay inTheWay;
+    std::vector<std::pair<std::string, std::uint64_t>> ignored;
     const std::size_t count = git_status_list_entrycount(list.get());
     for (std::size_t i = 0; i < count; ++i) {
         const git_status_entry* entry = git_status_byindex(list.get(), i);
-        const unsigned flags = entry->status;
+        unsigned flags = entry->status;
         const git_diff_delta* delta = entry->head_to_index ? entry->head_to_index : entry->index_to_workdir;
         if (!delta)
             continue;
         const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
-        // Untracked, readable or not (the index has no entry for it).
-        if (!(flags & ~(GIT_STATUS_WT_NEW | GIT_STATUS_WT_UNREADABLE)) && !entry->head_to_index &&
-            delta->old_file.mode == 0) {
+        // Untracked or ignored, readable or not (the index has no entry for it).
+        if (!(flags & ~(GIT_STATUS_WT_NEW | GIT_STATUS_WT_UNREADABLE | GIT_STATUS_IGNORED)) &&
+            !entry->head_to_index && delta->old_file.mode == 0) {
             // A folder named so is a repository of its own: none of its files are this one's.
             const std::string name = path;
-            if (!name.empty() && name.back() != '/')
+            if (!name.empty() && name.back() == '/')
+                work.repositories.push_back(name.substr(0, name.size() - 1));
+            else if (flags & GIT_STATUS_IGNORED)
+                ignored.emplace_back(name, sizeOf(workdir / name));
+            else
                 work.untracked.push_back(name);
             continue;
         }
+        // A file a sparse checkout leaves out is no change: it is counted as such below.
+        if (flags == GIT_STATUS_WT_DELETED) {
+            const git_index_entry* tracked = git_index_get_bypath(index.get(), path, 0);
+            if (tracked && (tracked->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE))
+                continue;
+        }
+        // A submodule's own work tree (its commits, its files) is no step's to replace here.
+        const git_diff_delta* workTree = entry->index_to_workdir;
+        if (workTree && (workTree->old_file.mode == GIT_FILEMODE_COMMIT || workTree->new_file.mode == GIT_FILEMODE_COMMIT))
+            flags &= ~unstaged;
         bool changed = false;
         if (flags & GIT_STATUS_CONFLICTED) {
             ++work.conflicted;
@@ -730,15 +1088,61 @@ UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool
             const fs::file_status status = fs::symlink_status(workdir / path, failed);
             workTreeChanged = !failed && fs::exists(status) && !fs::is_directory(status);
         }
+        // What stands where the step writes a tracked path: one path is written from the index,
+        // the whole tree from HEAD.
+        const unsigned written = onlyPath.empty() ? GIT_STATUS_WT_DELETED | GIT_STATUS_INDEX_DELETED : GIT_STATUS_WT_DELETED;
+        if (!withUntracked && (flags & written))
+            findInTheWay(workdir, path, inTheWay);
         if (workTreeChanged) {
             ++work.unstaged;
             changed = true;
         }
         if ((flags & staged) && (flags & unstaged) && !(flags & GIT_STATUS_CONFLICTED))
             work.stagedOnly.emplace_back(path);
+        if (flags & GIT_STATUS_INDEX_NEW)
+            work.stagedNew.emplace_back(path);
         if (changed)
             work.paths.emplace_back(path);
     }
+
+    int fileModes = 1;
+    git_config* rawConfig = nullptr;
+    if (git_repository_config_snapshot(&rawConfig, repo) == 0) {
+        const ConfigHandle config(rawConfig);
+        git_config_get_bool(&fileModes, config.get(), "core.filemode");
+    }
+    MarkedEntries marked;
+    const auto asked = [&onlyPath](const std::string& path) { return onlyPath.empty() || isAtOrBelow(path, onlyPath); };
+    if (!readMarked(repo, index.get(), workdir, fileModes != 0, asked, marked, work.error))
+        return work;
+    for (const auto& [path, mode] : marked.edited) {
+        work.marked.push_back(path);
+        const auto at = std::lower_bound(work.paths.begin(), work.paths.end(), path);
+        if (at == work.paths.end() || *at != path)
+            work.paths.insert(at, path);
+        ++work.unstaged;
+    }
+    if (withUntracked) {
+        // Submodules below the path: repositories of their own, with commits of their own.
+        const std::size_t entries = git_index_entrycount(index.get());
+        for (std::size_t i = 0; i < entries; ++i) {
+            const git_index_entry* entry = git_index_get_byindex(index.get(), i);
+            if (entry->mode == GIT_FILEMODE_COMMIT && isAtOrBelow(entry->path, onlyPath))
+                work.repositories.emplace_back(entry->path);
+        }
+        boundIgnored(ignored, work.ignored, work.notKept);
+    } else {
+        if (onlyPath.empty())
+            work.outsideSparse = marked.absent;
+        if (!inTheWay.unreadable.empty()) {
+            work.error = "cannot read the folder " + inTheWay.unreadable;
+            return work;
+        }
+        sortInTheWay(repo, index.get(), workdir, inTheWay, work.inTheWay, work.notKept);
+        work.repositories.assign(inTheWay.repositories.begin(), inTheWay.repositories.end());
+        work.operation = operationUnderWay(repo);
+    }
+    std::sort(work.repositories.begin(), work.repositories.end());
     work.ok = true;
     return work;
 }
@@ -758,6 +1162,99 @@ UncommittedWork uncommittedWorkBelow(git_repository* repo, const std::string& pa
         return work;
     }
     return readWork(repo, path, true);
+}
+
+namespace {
+
+// A word as a shell reads it back: as it is when it is plain, else in single quotes.
+std::string shellWord(const std::string& word)
+{
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::string_view("_./+-=:").find(c) != std::string_view::npos;
+    });
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// A path as git takes it literally after "--" (its glob characters and magic are no pattern).
+std::string pathspecWord(const std::string& path)
+{
+    const bool pattern = path.find_first_of("*?[\\") != std::string::npos || (!path.empty() && path[0] == ':');
+    return shellWord(pattern ? ":(literal)" + path : path);
+}
+
+// A path as chmod and other commands take it: never as an option.
+std::string fileWord(const std::string& path)
+{
+    return shellWord(!path.empty() && path[0] == '-' ? "./" + path : path);
+}
+
+std::string joinedPaths(const std::vector<std::string>& paths, std::string (*word)(const std::string&))
+{
+    std::string joined;
+    for (const std::string& path : paths)
+        joined += " " + word(path);
+    return joined;
+}
+
+} // namespace
+
+std::string bringBackCommand(const SafetySnapshot& kept, BringBack kind, const std::string& path)
+{
+    const std::string ref = shellWord(kept.refName);
+    const std::string spec = pathspecWord(path);
+    std::vector<std::string> steps;
+    const std::string untracked = "git restore --overlay --source=" + ref + "^3 --worktree -- " + spec;
+    switch (kind) {
+    case BringBack::WholeTree:
+    case BringBack::WholeTreeByGit:
+        steps.push_back("git stash apply --index " + ref);
+        break;
+    case BringBack::WorkTreeOfPath:
+        steps.push_back("git restore --source=" + ref + " --worktree -- " + spec);
+        if (kept.untrackedKept)
+            steps.push_back(untracked);
+        break;
+    case BringBack::DeletedPath:
+        if (kept.pathsInIndex)
+            steps.push_back("git restore --source=" + ref + "^2 --staged -- " + spec);
+        if (kept.pathsInIndex || kept.pathsInWorkTree)
+            steps.push_back("git restore --source=" + ref + " --worktree -- " + spec);
+        if (kept.untrackedKept)
+            steps.push_back(untracked);
+        break;
+    case BringBack::StagedOfPath:
+        steps.push_back("git restore --staged --source=" + ref + "^2 -- " + spec);
+        break;
+    }
+    // The marks live in the index the step rewrote; git itself keeps them.
+    if (kind != BringBack::WholeTreeByGit && kind != BringBack::StagedOfPath) {
+        if (kept.sparseCheckout && kind == BringBack::WholeTree)
+            steps.push_back("git sparse-checkout reapply");
+        else if (!kept.skipWorktree.empty())
+            steps.push_back("git update-index --skip-worktree --" + joinedPaths(kept.skipWorktree, fileWord));
+        if (!kept.assumeUnchanged.empty())
+            steps.push_back("git update-index --assume-unchanged --" + joinedPaths(kept.assumeUnchanged, fileWord));
+    }
+    if (kind != BringBack::StagedOfPath) {
+        std::map<unsigned, std::vector<std::string>> byMode;
+        for (const KeptMode& mode : kept.modes)
+            byMode[mode.mode].push_back(mode.path);
+        for (const auto& [mode, paths] : byMode) {
+            char octal[8] = {};
+            std::snprintf(octal, sizeof(octal), "%o", mode);
+            steps.push_back(std::string("chmod ") + octal + joinedPaths(paths, fileWord));
+        }
+    }
+    std::string command;
+    for (const std::string& step : steps)
+        command += (command.empty() ? "" : " && ") + step;
+    return command;
 }
 
 } // namespace brantel::git

@@ -3,8 +3,10 @@
 #include <git2.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brantel::git {
@@ -29,11 +31,23 @@ struct SafetySnapshotRequest {
     // step that replaces one file, so that the snapshot applies beside the other changes. A
     // folder stands for everything below it.
     std::vector<std::string> onlyPaths;
-    // Who the commits are by: the identity the user gave in the program. Empty: the repository's
-    // configured one, else a placeholder, so that a missing identity never stops the safety step.
+    // The step removes the onlyPaths from disk (Delete): the modes of the folders below them are
+    // recorded as well.
+    bool removesOnlyPaths = false;
+    // Who the commits are by: the identity the user gave in the program, below the repository's
+    // own (as git ranks them). Empty: the repository's configured one, else a placeholder, so that
+    // a missing identity never stops the safety step.
     SnapshotIdentity identity;
     // The time of the commits and of the ref's name; 0 is now.
     std::time_t when = 0;
+};
+
+// A kept file or folder whose permission bits git does not give back: a checkout creates files
+// 0666 and 0777 (executable), folders 0777, less the umask.
+struct KeptMode {
+    std::string path;
+    unsigned mode = 0; // the permission bits, e.g. 0600
+    bool operator==(const KeptMode&) const = default;
 };
 
 struct SafetySnapshot {
@@ -41,18 +55,59 @@ struct SafetySnapshot {
     std::string refName;  // refs/brantel/safety/yyyyMMdd-HHmmss, with "-2", "-3"... when taken
     std::string commitId; // the work-tree commit, 40 hex digits
     std::string error;    // why none was made
+    // Files and folders kept whose modes a bring-back does not give back (also in the work-tree
+    // commit's message), in path order.
+    std::vector<KeptMode> modes;
+    // Index entries marked skip-worktree or assume-unchanged (of the paths asked for): the
+    // marks live only in the index, which a reset or a forced checkout rewrites without them.
+    std::vector<std::string> skipWorktree;
+    std::vector<std::string> assumeUnchanged;
+    bool sparseCheckout = false; // core.sparseCheckout is set: its patterns give the marks back
+    bool untrackedKept = false;  // the third parent holds untracked (and ignored) files
+    // Whether any of the onlyPaths is in the index's tree, in the work tree's tree.
+    bool pathsInIndex = false;
+    bool pathsInWorkTree = false;
 };
 
 // Records what a destructive step could lose, as `git stash create` does, without touching the
 // work tree or the index: commit I holds the index's tree (a conflicted path its checked-out
-// side), commit W the work tree's bytes and modes of every tracked file plus the untracked files
-// HEAD would write over, with parents HEAD and I (and U, the untracked files asked for, when
-// there are any). `git stash apply --index <ref>` brings it all back. The ref's
-// reflog names the step. Of the snapshots only the newest safetySnapshotsKept stay; older ones
+// side), commit W the work tree's bytes and modes of every tracked file (those marked
+// skip-worktree or assume-unchanged too) plus the untracked files HEAD would write over, with
+// parents HEAD and I, and U when there are untracked files to keep: those asked for, and the
+// untracked and ignored ones (within the bound) that stand where the step writes a tracked
+// file. `git stash apply --index <ref>` brings it all back (bringBackCommand names the command
+// per step). The exact permission bits git does not give back are recorded in W's message and
+// the result. The ref's reflog names the step. Of the snapshots only the newest safetySnapshotsKept stay; older ones
 // go only once the new one is written. A repository without commits gets an empty root commit
 // as the base. A file that cannot be read fails the snapshot, naming it.
 SafetySnapshot takeSafetySnapshot(git_repository* repo, const SafetySnapshotRequest& request);
 SafetySnapshot takeSafetySnapshot(const std::string& workTree, const SafetySnapshotRequest& request);
+
+// How the step that the snapshot was taken before replaced the work, for the command that brings
+// it back.
+enum class BringBack {
+    // The work tree and the index were made to match a commit by libgit2 (a reset, a forced
+    // checkout), which also drops the skip-worktree and assume-unchanged marks.
+    WholeTree,
+    // The same by git itself, which keeps the marks.
+    WholeTreeByGit,
+    // The work tree of one path was written over; its index entries stayed.
+    WorkTreeOfPath,
+    // The path was deleted from disk and from the index.
+    DeletedPath,
+    // The staged version of the path was taken out of the index; the work tree stayed.
+    StagedOfPath,
+};
+
+// The shell command, run at the top of the work tree, that gives back what the snapshot keeps
+// once the step ran: the files, staged and unstaged, then the marks and the modes git does not
+// give back (chmod). path: the path of a one-path step (quoted as the shell needs it).
+std::string bringBackCommand(const SafetySnapshot& kept, BringBack kind, const std::string& path = std::string());
+
+// Ignored files are kept up to this size each, and until those kept make the total: secrets and
+// settings files, not build output. Larger ones are named instead (UncommittedWork::notKept).
+inline constexpr std::uint64_t ignoredFileKeptUpTo = std::uint64_t(1) << 20;
+inline constexpr std::uint64_t ignoredKeptInAll = std::uint64_t(16) << 20;
 
 // Keeps a commit that already holds what a step would lose (a stash about to be dropped) under
 // a snapshot ref of its own, named, logged and pruned as takeSafetySnapshot does.
@@ -74,8 +129,32 @@ struct UncommittedWork {
     std::vector<std::string> stagedOnly;
     // Untracked files, never ignored ones: only uncommittedWorkBelow lists them.
     std::vector<std::string> untracked;
+    // Of the paths, those new in the index: a step that makes the index match HEAD removes them.
+    std::vector<std::string> stagedNew;
+    // Of the paths, files marked skip-worktree or assume-unchanged whose work-tree bytes differ
+    // from the index: the status does not show them.
+    std::vector<std::string> marked;
+    // Files a sparse checkout leaves out: a step that makes the work tree match HEAD writes them.
+    std::size_t outsideSparse = 0;
+    // Untracked and ignored files a step that writes the tracked paths removes to make room: the
+    // files below a folder that stands where a tracked file goes, a file that stands where a
+    // tracked folder goes. Those kept; ignored ones over the bound are in notKept.
+    std::vector<std::string> inTheWay;
+    // Ignored files below the path (uncommittedWorkBelow only), those kept.
+    std::vector<std::string> ignored;
+    // Ignored files, in the way or below the path, over the bound: not kept. Sizes in bytes.
+    std::vector<std::pair<std::string, std::uint64_t>> notKept;
+    // Repositories of their own (a folder holding ".git", a submodule) in the way or below the
+    // path: never kept in a snapshot, so a step must not remove them.
+    std::vector<std::string> repositories;
+    // The operation under way, whose state the step ends: "merge", "cherry-pick", "revert", or empty.
+    std::string operation;
 
-    bool empty() const { return paths.empty() && untracked.empty(); }
+    bool empty() const
+    {
+        return paths.empty() && untracked.empty() && inTheWay.empty() && ignored.empty() && notKept.empty() &&
+               outsideSparse == 0 && repositories.empty();
+    }
 };
 
 // onlyPath, when not empty, limits the answer to that path (taken literally; a folder stands for
@@ -83,8 +162,8 @@ struct UncommittedWork {
 UncommittedWork uncommittedWork(git_repository* repo, const std::string& onlyPath = std::string());
 
 // What deleting path (a file, or a folder with everything below it) from the work tree and the
-// index would lose: its changes as uncommittedWork gives them, and its untracked files. Ignored
-// files are not counted, nor what a repository of its own below it holds.
+// index would lose: its changes as uncommittedWork gives them, its untracked and its ignored
+// files, and the repositories of their own below it.
 UncommittedWork uncommittedWorkBelow(git_repository* repo, const std::string& path);
 
 } // namespace brantel::git

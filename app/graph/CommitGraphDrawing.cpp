@@ -30,6 +30,8 @@ int chatIconLines = 0;
 bool fontsLogged = false;
 
 const Color labelGreen(0.597f, 0.967f, 0.389f, 1);
+// A pending node whose working tree is not known: neither clean (green) nor changed (orange).
+const Color unknownGrey(0.63f, 0.63f, 0.63f, 1);
 
 bool traced()
 {
@@ -281,6 +283,8 @@ void renderMessageLabel(GUIGraph& graph, GUIRevNode& node, const CommitRecord& r
             label->setTextColor(Color(0.937f, 0.447f, 0.05f, 0.75f));
         else if (record.message.find("merge state") != std::string::npos)
             label->setTextColor(Color(0.913f, 0.25f, 0.25f, 0.75f));
+        else if (record.message.rfind(unknownStatusText, 0) == 0)
+            label->setTextColor(unknownGrey);
         else
             label->setTextColor(labelGreen);
     }

@@ -27,6 +27,10 @@ struct CommitRecord {
     LaneSegment* segment = nullptr;   // not owned
 };
 
+// How a working tree whose status could not be read is named (the pending node's message starts
+// with it, followed by ": " and the reason; the repository tree's row says it too).
+inline constexpr const char* unknownStatusText = "Status unknown";
+
 } // namespace brantel::graph
 
 namespace brantel::explorer {

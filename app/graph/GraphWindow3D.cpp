@@ -2,12 +2,15 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "AnimationCurve.h"
 #include "AnimationTrack.h"
@@ -105,8 +108,7 @@ GraphWindow3D::~GraphWindow3D()
 
 void GraphWindow3D::build()
 {
-    host->resize(800, 600);
-    host->resize(1920, 1080);
+    placeBesideMainWindow();
     host->setStyleSheet(QStringLiteral("background-color: black;"));
     host->setAutoFillBackground(false);
     host->setBackgroundColor(0, 0, 0, 1);
@@ -162,7 +164,6 @@ void GraphWindow3D::build()
                                                  Vantorel::Color(1, 1, 1, 1)));
 
     host->setGUI(view.get());
-    brantel::resizeForDpi(host, 96);
     host->show();
     proxyValue->restart();
 
@@ -185,9 +186,17 @@ void GraphWindow3D::build()
     addEasing(4100, 750);
     addEasing(10100, 50000);
 
+    // The display's pace, and not faster than the flight's 20 ms frames.
+    if (QScreen* screen = host->screen(); screen && screen->refreshRate() > 1)
+        frameIntervalMs = std::max(frameIntervalMs, int(std::ceil(1000.0 / screen->refreshRate())));
     timer = new QTimer(host);
-    connect(timer, &QTimer::timeout, host, &GLWidget::playUpdate);
-    timer->start(20);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, host, [this] {
+        sinceFrame.restart();
+        host->playUpdate();
+    });
+    connect(host, &QOpenGLWidget::frameSwapped, this, &GraphWindow3D::framePresented);
+    scheduleFrame();
 
     soundPath = existingResource("graph3d.wav");
     Vantorel::SoundServer* sound = Vantorel::SoundServer::current();
@@ -278,6 +287,52 @@ void GraphWindow3D::addSplash()
     new Vantorel::SceneModel(Str((base + ".png SplashModel").c_str()), inner, quad, false);
     proxyValue->splashFrame = outer;
     proxyValue->splashInnerFrame = inner;
+}
+
+// Two thirds of the main window's screen, in its lower right corner: the main window's menus,
+// tool bar and tree stay in reach beside it, also where no window manager raises a clicked
+// window.
+void GraphWindow3D::placeBesideMainWindow()
+{
+    QWidget* graphWidget = revisionGraphWidget();
+    QScreen* screen = graphWidget && graphWidget->window() ? graphWidget->window()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    host->setWindowTitle(QStringLiteral("3D Graph"));
+    if (!screen) {
+        host->resize(800, 600);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize size(std::max(320, area.width() * 2 / 3), std::max(240, area.height() * 2 / 3));
+    host->resize(size);
+    host->move(area.right() + 1 - size.width(), area.bottom() + 1 - size.height());
+}
+
+bool GraphWindow3D::animating() const
+{
+    return timer && proxyValue && proxyValue->clock.getLastTick() + proxyValue->clockOffset < flightEndMilliseconds;
+}
+
+bool GraphWindow3D::frameScheduled() const
+{
+    return timer && timer->isActive();
+}
+
+// Called when a frame has been presented: the flight's next one follows, paced, once the events
+// that came meanwhile (the user's input first) have been handled.
+void GraphWindow3D::framePresented()
+{
+    if (animating())
+        scheduleFrame();
+}
+
+void GraphWindow3D::scheduleFrame()
+{
+    if (!timer || timer->isActive())
+        return;
+    const qint64 since = sinceFrame.isValid() ? sinceFrame.elapsed() : frameIntervalMs;
+    timer->start(int(std::max<qint64>(0, frameIntervalMs - since)));
 }
 
 bool GraphWindow3D::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>
@@ -25,6 +26,10 @@ class GUIGraph;
 // flies over the history. It keeps a share of the graph, so a reload of the main graph does not
 // pull the widgets from under it. Closing the window frees its scenes, timer and animation and
 // fades its sound out; the widget deletes itself and this object with it. GUI thread only.
+//
+// It draws only when something changed: while the flight runs, one frame after the previous one
+// was presented, at the display's pace at most, so that the input waiting meanwhile is handled
+// between frames; after the flight, only on input (a camera move) and resizes.
 class GraphWindow3D : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +47,12 @@ public:
     // The history extent: E and F of the camera's path (0 without commits).
     float nearExtent() const { return extentE; }
     float farExtent() const { return extentF; }
+    // Whether the flight still runs at the time the last frame was drawn.
+    bool animating() const;
+    // Whether a frame of the flight is asked for and not drawn yet.
+    bool frameScheduled() const;
+    // The time of the flight's last key, in milliseconds.
+    static constexpr int flightEndMilliseconds = 105000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +64,9 @@ private:
     void addBackgroundSphere();
     void addSplash();
     void release();
+    void placeBesideMainWindow();
+    void framePresented();
+    void scheduleFrame();
 
     GLWidget* host;
     std::shared_ptr<GUIGraph> graph;
@@ -62,7 +76,10 @@ private:
     std::vector<std::unique_ptr<Vantorel::AnimationTrack>> tracks;
     std::unique_ptr<Vantorel::Material> splashMaterial;
     Vantorel::GUIProxy* proxyValue = nullptr;
+    // Single-shot: the next frame of the flight.
     QTimer* timer = nullptr;
+    QElapsedTimer sinceFrame;
+    int frameIntervalMs = 20;
     QByteArray soundPath;
     // Owned by the sound server; null when none plays.
     Vantorel::SoundStream* soundStream = nullptr;

@@ -203,6 +203,11 @@ void HistoryPublishingReviewDialog::buildLayout() {
     cards->addWidget(buildMetricCard(tr("PREFLIGHT"), this, &preflightValue), 1);
     cards->addWidget(buildMetricCard(tr("REWRITE PLAN"), this, &planValue), 1);
     layout->addLayout(cards);
+    preflightReasons = plainLabel(QString(), "PreflightReasons", this, true);
+    preflightReasons->setStyleSheet(QStringLiteral("color: #FF9A96;"));
+    preflightReasons->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    preflightReasons->hide();
+    layout->addWidget(preflightReasons);
 
     auto* historyControls = new QHBoxLayout();
     historyControls->setSpacing(8);
@@ -463,6 +468,8 @@ void HistoryPublishingReviewDialog::updateReadinessCards() {
         preflightValue->setStyleSheet(QStringLiteral("color: #FF9A96;"));
         preflightValue->setToolTip(readiness.blockers.join(QLatin1Char('\n')));
     }
+    preflightReasons->setText(readiness.ready ? QString() : readiness.blockers.join(QLatin1Char('\n')));
+    preflightReasons->setVisible(!readiness.ready && !readiness.blockers.isEmpty());
     stopRestoreButton->setVisible(readiness.interruptedRewrite);
     refreshPlanSummary();
 }

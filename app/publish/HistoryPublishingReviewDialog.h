@@ -159,6 +159,9 @@ private:
     QLabel* repositoryValue = nullptr;
     QLabel* branchValue = nullptr;
     QLabel* preflightValue = nullptr;
+    // What blocks the rewrite, under the cards while it is blocked: the card's count alone says
+    // nothing the user can act on.
+    QLabel* preflightReasons = nullptr;
     QLabel* planValue = nullptr;
     QLineEdit* searchEdit = nullptr;
     QSpinBox* maxCommits = nullptr;

@@ -1119,6 +1119,14 @@ RewriteResult RewriteRun::abortAndRestoreRewrite(const QString& reason, const Re
             if (ref.startsWith(QStringLiteral("refs/heads/") + (restoreRef.isEmpty() ? QStringLiteral("brantel/history-restore-")
                                                                                      : restoreRef)))
                 touched.insert(ref);
+        // The restore's own safety snapshot, and the oldest ones that taking it pruned.
+        if (!result.safetySnapshot.isEmpty()) {
+            touched.insert(result.safetySnapshot);
+            const QString snapshots = QString::fromLatin1(git::safetySnapshotPrefix);
+            for (const QString& ref : refMap(refsBefore).keys())
+                if (ref.startsWith(snapshots) && !after.contains(ref))
+                    touched.insert(ref);
+        }
         noteForeignRefMoves(after, touched);
     }
     result.ok = false;

@@ -21,6 +21,7 @@
 #include <cstdio>
 
 #include "AppData.h"
+#include "CommitIdentity.h"
 #include "Log.h"
 #include "Prompts.h"
 #include "SecretFields.h"
@@ -459,7 +460,10 @@ void GitCredentials::accept()
 
 bool GitCredentials::save()
 {
-    return firstRun ? saveFirstRun() : saveRegular();
+    const bool saved = firstRun ? saveFirstRun() : saveRegular();
+    // Kept in memory also when the file could not be written: what commits use from now on.
+    brantel::refreshCommitIdentitySnapshot();
+    return saved;
 }
 
 bool GitCredentials::saveFirstRun()

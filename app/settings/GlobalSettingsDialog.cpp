@@ -14,8 +14,10 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -111,7 +113,7 @@ GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent) : QDialog(parent) {
             pages->addWidget(labelPage(tr(kPages[row].label)));
     }
 
-    auto* pageScroll = new QScrollArea(this);
+    pageScroll = new QScrollArea(this);
     pageScroll->setObjectName(QStringLiteral("pageScroll"));
     pageScroll->setFrameShape(QFrame::NoFrame);
     pageScroll->setWidgetResizable(true);
@@ -167,6 +169,23 @@ void GlobalSettingsDialog::showEvent(QShowEvent* event) {
     // switch from the pop-up).
     showCommitIdentity();
     QDialog::showEvent(event);
+    if (!widenedToPages) {
+        widenedToPages = true;
+        // After the layout has given the scroll area its place.
+        QTimer::singleShot(0, this, &GlobalSettingsDialog::widenToPages);
+    }
+}
+
+void GlobalSettingsDialog::widenToPages() {
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    // The room the viewport has without scroll bars, against the widest page's least width
+    // beside a vertical scroll bar (a tall page shows one).
+    const int needed = pages->minimumSizeHint().width() + pageScroll->verticalScrollBar()->sizeHint().width();
+    const int missing = needed - pageScroll->maximumViewportSize().width();
+    if (missing > 0)
+        resize(std::min(width() + missing, shown->availableGeometry().width()), height());
 }
 
 GlobalSettingsDialog::~GlobalSettingsDialog() = default;

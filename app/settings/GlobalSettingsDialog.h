@@ -15,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QStackedWidget;
 class QTreeWidget;
@@ -182,6 +183,8 @@ private:
     std::vector<ParameterRow> parameterRows;
     QListWidget* pageListWidget = nullptr;
     QStackedWidget* pages = nullptr;
+    QScrollArea* pageScroll = nullptr;
+    bool widenedToPages = false;
     QString formStyleSheet;
     int labelWidth = 250;
     QString hoverItemStyle = QStringLiteral("color: #a4a6b3;");
@@ -212,6 +215,9 @@ private:
     void showCommitIdentity();
     // Keeps the window within the available area of its screen.
     void fitToScreen();
+    // Once shown, with the style sheet's fonts and margins in the pages' sizes: widens the window
+    // (within the screen) so that no page scrolls sideways, a vertical scroll bar included.
+    void widenToPages();
     // The profile at the combo's current place, or null when that place holds no profile of the
     // combo's text.
     Vantorel::DicVar* currentProfile() const;

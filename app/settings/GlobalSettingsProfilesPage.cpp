@@ -6,6 +6,7 @@
 // no handler logs it; the document keeps it protected in the file.
 #include "GlobalSettingsDialog.h"
 
+#include "CommitIdentity.h"
 #include "DicVar.h"
 #include "Log.h"
 #include "PageParts.h"
@@ -316,8 +317,11 @@ void GlobalSettingsDialog::storeProfileField(const char* key, const QString& tex
         setText(profile, key, text);
     setText(credentialsDocument.getVar("Credentials"), key, text);
     save(credentialsDocument);
-    if (qstrcmp(key, "name") == 0 || qstrcmp(key, "email") == 0)
+    if (qstrcmp(key, "name") == 0 || qstrcmp(key, "email") == 0) {
+        // Worker threads and the commit panel take the new identity now, not at the next refresh.
+        refreshCommitIdentitySnapshot();
         showCommitIdentity();
+    }
 }
 
 void GlobalSettingsDialog::showProfileNameRefusal(const QString& text) {

@@ -98,8 +98,14 @@ bool waitForEnd(QProcess& process, ChildOutputFiles& files, const ChildProcessRe
 void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) {
     QProcessEnvironment environment =
         request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
+    // Dropped first: the repository's own identity is read for the repository named too.
     dropInheritedRepositoryVariables(environment);
-    addCommitIdentity(environment, commitIdentity());
+    const CommitIdentity identity = commitIdentity();
+    // The repository's own identity is read only when the program's could stand above it.
+    addCommitIdentity(environment, identity,
+                      identity.isComplete() ? childRepositoryOwnIdentity(request.program, request.arguments,
+                                                                         request.workingDirectory, environment)
+                                            : git::OwnIdentity());
     process.setProcessEnvironment(environment);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);

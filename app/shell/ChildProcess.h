@@ -12,9 +12,9 @@
 namespace brantel {
 
 // One run of an external program. Every run gets the commit identity (CommitIdentity.h) in its
-// environment, so that whatever git commits carries the identity the commit panel shows, and
-// none keeps the repository-locating variables (GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE, ...) that
-// Brantel inherited: git works on the repository it is given.
+// environment below the repository's own, so that whatever git commits carries the identity the
+// commit panel shows, and none keeps the repository-locating variables (GIT_DIR, GIT_WORK_TREE,
+// GIT_INDEX_FILE, ...) that Brantel inherited: git works on the repository it is given.
 struct ChildProcessRequest {
     QString program;
     QStringList arguments;

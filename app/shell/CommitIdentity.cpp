@@ -6,6 +6,8 @@
 #include "SettingsStores.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <mutex>
@@ -16,6 +18,9 @@ namespace {
 
 std::mutex identityMutex;
 CommitIdentity identitySnapshot;
+// The identity the last change notice was about (GUI thread only).
+CommitIdentity announcedIdentity;
+bool announced = false;
 
 bool onIdentityOwnerThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -41,9 +46,26 @@ CommitIdentity readIdentity() {
         return identitySnapshot;
     }
     CommitIdentity identity{identityValue("name"), identityValue("email")};
-    std::lock_guard<std::mutex> guard(identityMutex);
-    identitySnapshot = identity;
+    {
+        std::lock_guard<std::mutex> guard(identityMutex);
+        identitySnapshot = identity;
+    }
+    // Whoever reads a changed identity first tells the others, from the event loop: a reader
+    // never runs their handlers inside its own step.
+    const bool same = announced && announcedIdentity.name == identity.name && announcedIdentity.email == identity.email;
+    if (!same) {
+        const bool first = !announced;
+        announced = true;
+        announcedIdentity = identity;
+        if (!first && QCoreApplication::instance())
+            QMetaObject::invokeMethod(commitIdentityNotifier(), &CommitIdentityNotifier::changed, Qt::QueuedConnection);
+    }
     return identity;
+}
+
+bool takesGitOptions(const QString& program) {
+    const QString name = QFileInfo(program).fileName();
+    return name == QLatin1String("git") || name == QLatin1String("git.exe");
 }
 
 } // namespace
@@ -57,7 +79,68 @@ void refreshCommitIdentitySnapshot() {
         readIdentity();
 }
 
-void addCommitIdentity(QProcessEnvironment& environment, const CommitIdentity& identity) {
+CommitIdentityNotifier* commitIdentityNotifier() {
+    // Never destroyed: a late notice at exit finds it still there.
+    static CommitIdentityNotifier* notifier = [] {
+        auto* created = new CommitIdentityNotifier;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            created->moveToThread(app->thread());
+        return created;
+    }();
+    return notifier;
+}
+
+RepositoryCommitIdentity commitIdentityFor(const git::OwnIdentity& own) {
+    RepositoryCommitIdentity result;
+    const CommitIdentity program = commitIdentity();
+    const bool typed = program.isComplete();
+    result.nameFromRepository = !own.name.empty();
+    result.emailFromRepository = !own.email.empty();
+    result.identity.name = result.nameFromRepository ? QString::fromStdString(own.name).trimmed()
+                                                     : (typed ? program.name : QString());
+    result.identity.email = result.emailFromRepository ? QString::fromStdString(own.email).trimmed()
+                                                       : (typed ? program.email : QString());
+    return result;
+}
+
+RepositoryCommitIdentity commitIdentityFor(const QString& repositoryPath) {
+    return commitIdentityFor(repositoryPath.isEmpty() ? git::OwnIdentity()
+                                                      : git::repositoryOwnIdentity(repositoryPath.toStdString()));
+}
+
+git::OwnIdentity childRepositoryOwnIdentity(const QString& program, const QStringList& arguments,
+                                            const QString& workingDirectory, const QProcessEnvironment& environment) {
+    QString folder = workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory;
+    QString gitDirectory = environment.value(QStringLiteral("GIT_DIR"));
+    if (takesGitOptions(program)) {
+        // git's own options come before its command; each -C is taken from the folder before it.
+        for (qsizetype i = 0; i < arguments.size(); ++i) {
+            const QString& argument = arguments.at(i);
+            if (!argument.startsWith(QLatin1Char('-')))
+                break;
+            const bool last = i + 1 >= arguments.size();
+            if (argument == QLatin1String("-C") && !last) {
+                const QString next = arguments.at(++i);
+                if (!next.isEmpty())
+                    folder = QDir(folder).absoluteFilePath(next);
+            } else if (argument == QLatin1String("--git-dir") && !last) {
+                gitDirectory = arguments.at(++i);
+            } else if (argument.startsWith(QLatin1String("--git-dir="))) {
+                gitDirectory = argument.mid(10);
+            } else if ((argument == QLatin1String("-c") || argument == QLatin1String("--work-tree") ||
+                        argument == QLatin1String("--namespace") || argument == QLatin1String("--exec-path") ||
+                        argument == QLatin1String("--config-env")) && !last) {
+                ++i;
+            }
+        }
+    }
+    if (!gitDirectory.isEmpty())
+        return git::repositoryOwnIdentity(QDir(folder).absoluteFilePath(gitDirectory).toStdString(), true);
+    return git::repositoryOwnIdentity(folder.toStdString());
+}
+
+void addCommitIdentity(QProcessEnvironment& environment, const CommitIdentity& identity,
+                       const git::OwnIdentity& repositoryOwn) {
     if (!identity.isComplete())
         return;
     const QString countKey = QStringLiteral("GIT_CONFIG_COUNT");
@@ -71,8 +154,10 @@ void addCommitIdentity(QProcessEnvironment& environment, const CommitIdentity& i
         environment.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(count), value);
         ++count;
     };
-    add("user.name", identity.name);
-    add("user.email", identity.email);
+    if (repositoryOwn.name.empty())
+        add("user.name", identity.name);
+    if (repositoryOwn.email.empty())
+        add("user.email", identity.email);
     environment.insert(countKey, QString::number(count));
 }
 

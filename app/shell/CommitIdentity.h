@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <string>
+
+#include "RepositoryIdentity.h"
 
 namespace brantel {
 
@@ -23,15 +27,47 @@ struct CommitIdentity {
 // resolveGitExecutable does with the git settings.
 CommitIdentity commitIdentity();
 
-// Copies the identity for worker-thread reads; loadSettingsStores calls it.
+// Copies the identity for worker-thread reads. Whoever changes "Credentials" "name" or "email"
+// calls it (loadSettingsStores does), so that workers and the commit panel see the change at once.
 void refreshCommitIdentitySnapshot();
+
+// Tells, on the GUI thread and after the change (from the event loop), that the program's
+// identity changed: the commit panel shows the new one.
+class CommitIdentityNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+CommitIdentityNotifier* commitIdentityNotifier();
+
+// Who a commit in the repository is by, as git ranks its levels: the repository's own
+// configuration (git::repositoryOwnIdentity) first, then the program's identity when it is
+// complete; a key neither sets is left to the user's and the system's git configuration, which
+// only git and commitSignature read. Each key is ranked alone.
+struct RepositoryCommitIdentity {
+    CommitIdentity identity;
+    bool nameFromRepository = false;
+    bool emailFromRepository = false;
+    bool fromRepository() const { return nameFromRepository || emailFromRepository; }
+};
+RepositoryCommitIdentity commitIdentityFor(const git::OwnIdentity& own);
+RepositoryCommitIdentity commitIdentityFor(const QString& repositoryPath);
+
+// The repository a child works in, as git finds it: its working folder (the caller's when empty)
+// moved by the -C options before the git command, or the --git-dir or GIT_DIR given to it. Only
+// a program named git takes the options; any other child is in its working folder.
+git::OwnIdentity childRepositoryOwnIdentity(const QString& program, const QStringList& arguments,
+                                            const QString& workingDirectory,
+                                            const QProcessEnvironment& environment);
 
 // Gives a git child the identity as "git -c user.name=... -c user.email=..." would, through
 // GIT_CONFIG_COUNT, GIT_CONFIG_KEY_<n> and GIT_CONFIG_VALUE_<n> after the entries the environment
 // already holds: the argument list and the user's git configuration stay as they are, and the
-// git commands git starts itself (a rebase's commits, hooks) get it too. An incomplete identity
-// adds nothing, so git's own configuration applies.
-void addCommitIdentity(QProcessEnvironment& environment, const CommitIdentity& identity);
+// git commands git starts itself (a rebase's commits, hooks) get it too. A key that the
+// repository's own configuration sets is left out, since -c would rank above it. An incomplete
+// identity adds nothing, so git's own configuration applies.
+void addCommitIdentity(QProcessEnvironment& environment, const CommitIdentity& identity,
+                       const git::OwnIdentity& repositoryOwn = {});
 
 // What a road that would commit says when there is no identity at all.
 QString missingCommitIdentityText();

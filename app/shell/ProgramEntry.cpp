@@ -5,6 +5,10 @@
 #include "Prompts.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
+#include <QEvent>
+#include <QIcon>
+#include <QWidget>
 #include <QDir>
 #include <QMetaObject>
 #include <QStandardPaths>
@@ -177,6 +181,43 @@ void setWindowlessStart(bool on) {
 
 bool windowlessStart() {
     return windowless;
+}
+
+namespace {
+
+class FirstShow : public QObject {
+public:
+    FirstShow(QWidget* widget, std::function<void()> work) : QObject(widget), work(std::move(work)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            const std::function<void()> run = std::move(work);
+            deleteLater();
+            run();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> work;
+};
+
+} // namespace
+
+void whenShown(QWidget* widget, std::function<void()> work) {
+    if (!windowless || !widget) {
+        work();
+        return;
+    }
+    new FirstShow(widget, std::move(work));
+}
+
+void setIconWhenShown(QAbstractButton* button, const QString& file) {
+    whenShown(button, [button, file] { button->setIcon(QIcon(file)); });
 }
 
 } // namespace brantel

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QWidget;
+
 #include "Str.h"
 
 namespace brantel {
@@ -57,5 +60,11 @@ Str chooseLogFolder();
 // own). Set by the entry function before the application object exists.
 void setWindowlessStart(bool on);
 bool windowlessStart();
+
+// What only a window that is seen needs (its icons, icon fonts, tray icon, threads): done now,
+// or in a start without a window when the widget is first shown, which such a start never does.
+void whenShown(QWidget* widget, std::function<void()> work);
+// The button's icon from the file, set by whenShown.
+void setIconWhenShown(QAbstractButton* button, const QString& file);
 
 } // namespace brantel

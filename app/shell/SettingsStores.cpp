@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include "StrText.h"
+#include "ProgramEntry.h"
 
 
 namespace brantel {
@@ -68,6 +69,17 @@ QString openAiBaseUrl() { return baseUrlSetting("openai_base_url", "https://api.
 
 QString anthropicBaseUrl() { return baseUrlSetting("anthropic_base_url", "https://api.anthropic.com"); }
 
+namespace {
+
+// The git defaults it fills are saved for the next start; a start without a window keeps them in
+// memory and writes none of the user's files.
+void saveFilledDefaults() {
+    if (!windowlessStart())
+        settingsDocument.save();
+}
+
+} // namespace
+
 void loadSettingsStores() {
     const Str folder = appDataFolder();
 
@@ -77,19 +89,19 @@ void loadSettingsStores() {
         select->reset();
         select->setValueAndType(Str("Bundled"), Vantorel::GameVar::TypeStr);
         settingsDocument.setString("git_path", toStr(shippedGitPath()));
-        settingsDocument.save();
+        saveFilledDefaults();
         Log::infof("Initializing Git: Defaulting to bundled Git. You can change this setting in the menu under "
                    "Settings > Git Select.");
     }
     if (settingsDocument.getString("git_select", Str()) == "Custom" && !settingsDocument.has("custom_git_path") &&
         settingsDocument.has("git_path")) {
         settingsDocument.setString("custom_git_path", settingsDocument.getString("git_path", Str()));
-        settingsDocument.save();
+        saveFilledDefaults();
     }
     if (!settingsDocument.has("git_path")) {
         const QString git = resolveGitExecutable();
         settingsDocument.setString("git_path", toStr(git));
-        settingsDocument.save();
+        saveFilledDefaults();
     }
     loadCollaborationServerBaseUrl();
     refreshGitSettingsSnapshot();

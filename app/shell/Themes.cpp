@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -27,6 +28,14 @@ const Theme defaultDiffTheme{
 namespace {
 
 std::atomic<float> lastScaleFactor{1.0f};
+
+// The style of a start without a window: its standard icons are never seen, and the first one
+// (a command link button's arrow) would search the desktop's icon themes.
+class WindowlessStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap, const QStyleOption*, const QWidget*) const override { return QIcon(); }
+};
 
 void printLine(const char* text) {
     std::fputs(text, stdout);
@@ -62,7 +71,7 @@ void loadStyleSheet(const QString& resource, const std::function<void(QString&)>
 
 void applyDarkBase(const QString& resource) {
     QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
-    QApplication::setStyle(style);
+    QApplication::setStyle(windowlessStart() && style ? new WindowlessStyle(style) : style);
     // Qt 6 keeps the factory key in QStyle::name(); the object name stays empty.
     const QByteArray name = style ? style->name().toUtf8() : QByteArray();
     Vantorel::Log::infof("style name : %s\n", name.constData());

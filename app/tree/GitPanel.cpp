@@ -13,10 +13,14 @@
 #include <cstdio>
 
 #include "CommitIdentity.h"
+#include "CommitSignature.h"
 #include "Corvane.h"
 #include "DiffTextView.h"
 #include "GitCommands.h"
 #include "Log.h"
+#include "ProgramEntry.h"
+#include "Prompts.h"
+#include "RepoHandles.h"
 
 namespace brantel::tree {
 
@@ -115,7 +119,7 @@ GitPanel::GitPanel(Vantorel::GameScript* gameScript, QWidget* parent) : QWidget(
 
     pushButtonCommit = new QPushButton(QStringLiteral("Commit"), this);
     pushButtonCommit->setObjectName(QStringLiteral("pushButton_commit"));
-    pushButtonCommit->setIcon(QIcon(QStringLiteral(":/SVG-flaticons/tick-inside-circle.svg")));
+    brantel::setIconWhenShown(pushButtonCommit, QStringLiteral(":/SVG-flaticons/tick-inside-circle.svg"));
     pushButtonCommit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     outer->addWidget(pushButtonCommit);
 
@@ -149,7 +153,7 @@ QToolButton* GitPanel::toolButton(const char* name, const char* text, const char
     button->setText(QString::fromLatin1(text));
     if (tip)
         button->setToolTip(QString::fromLatin1(tip));
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    brantel::setIconWhenShown(button, QString::fromLatin1(icon));
     return button;
 }
 
@@ -240,14 +244,27 @@ void GitPanel::commit() {
     if (!hasExplorer("commit"))
         return;
     const Str path = explorer->repoPath();
-    const brantel::CommitIdentity identity = brantel::commitIdentity();
-    const Str name(identity.name.toUtf8().constData());
-    const Str email(identity.email.toUtf8().constData());
+    // Who git would make the commit by: the repository's own identity, the program's, then the
+    // user's git configuration. Without one nothing is staged and the user is told where to set one.
+    std::string name, email;
+    {
+        brantel::git::RepositoryHandle repository(brantel::explorer::openRepository(path));
+        const brantel::git::SignatureHandle who = brantel::explorer::commitSignature(repository.get());
+        if (who && who->name && who->email) {
+            name = who->name;
+            email = who->email;
+        }
+    }
+    if (name.empty() || email.empty()) {
+        Log::info("Commit refused: no commit identity\n");
+        brantel::prompts().warning(this, QStringLiteral("Commit"), brantel::missingCommitIdentityText());
+        return;
+    }
     const Str message(textEditMessage->toPlainText().toUtf8().constData());
     const char* const argv[] = {"Corvane", "--git-dir", path.c_str() ? path.c_str() : ""};
     Str changed, deleted;
     brantel::explorer::runStatusCommand(3, argv, true, &changed, nullptr, &deleted);
-    explorer->commit(changed, deleted, name, email, message);
+    explorer->commit(changed, deleted, Str(name.c_str()), Str(email.c_str()), message);
 }
 
 } // namespace brantel::tree

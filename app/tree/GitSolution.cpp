@@ -12,11 +12,10 @@
 
 #include "Corvane.h"
 #include "List.h"
-#include "GitLockFiles.h"
 #include "Log.h"
-#include "Prompts.h"
 #include "RefNode.h"
 #include "SidePanel.h"
+#include "ProgramEntry.h"
 
 namespace brantel::tree {
 
@@ -93,7 +92,7 @@ GitSolution::Section GitSolution::addSection(const char* name, const char* text,
     section.button->setObjectName(QString::fromLatin1(name));
     section.button->setCheckable(true);
     section.button->setAutoExclusive(false);
-    section.button->setIcon(QIcon(QString::fromLatin1(icon)));
+    brantel::setIconWhenShown(section.button, QString::fromLatin1(icon));
     section.button->setIconSize(QSize(18, 18));
     section.tree = new QTreeWidget(this);
     section.tree->setObjectName(QString::fromLatin1(treeName));
@@ -220,41 +219,30 @@ void GitSolution::onStashMenu(const QPoint& position) {
     const size_t record = static_cast<size_t>(item->data(0, stashIndexRole).toInt());
     if (record >= stashRecords.size())
         return;
+    // The row's stash by its place and its commit: a stash made or dropped elsewhere since the
+    // list was read moves the places, and the step then refuses.
     const int index = stashRecords[record].index;
-    const Str path = explorer->repoPath();
+    const std::string stashId = stashRecords[record].stashId;
     const QByteArray text = item->text(0).toUtf8();
+    struct Choice {
+        const char* action;
+        const char* log;
+        brantel::explorer::StashStep step;
+    };
+    static const Choice choices[] = {{"Apply Stash", "Applying stash:", brantel::explorer::StashStep::Apply},
+                                     {"Pop Stash", "Popping stash:", brantel::explorer::StashStep::Pop},
+                                     {"Delete Stash", "Deleting stash:", brantel::explorer::StashStep::Drop}};
     QMenu menu(this);
-    bool acted = false;
-    std::string kept;
-    std::string notDropped;
-    connect(menu.addAction(QStringLiteral("Apply Stash")), &QAction::triggered, this, [&] {
-        Log::infof("Applying stash:%s\n", text.constData());
-        brantel::explorer::applyStash(path, index);
-        acted = true;
-    });
-    connect(menu.addAction(QStringLiteral("Pop Stash")), &QAction::triggered, this, [&] {
-        Log::infof("Popping stash:%s\n", text.constData());
-        brantel::explorer::popStashAt(path, index);
-        acted = true;
-    });
-    connect(menu.addAction(QStringLiteral("Delete Stash")), &QAction::triggered, this, [&] {
-        Log::infof("Deleting stash:%s\n", text.constData());
-        // A lock a killed git left (logs/refs/stash.lock) fails every drop, each after a snapshot.
-        if (!brantel::settleGitLocks(this, QString::fromUtf8(path.c_str()), QStringLiteral("Delete Stash")))
-            return;
-        if (brantel::explorer::dropStash(path, index, &kept, &notDropped) && !kept.empty())
-            explorer->reportKept(QStringLiteral("Delete Stash: the stash is kept in %1 (git stash apply --index %1 "
-                                                "brings it back)")
-                                     .arg(QString::fromStdString(kept)));
-        acted = true;
-    });
+    const Choice* chosen = nullptr;
+    for (const Choice& choice : choices)
+        connect(menu.addAction(QString::fromLatin1(choice.action)), &QAction::triggered, this,
+                [&chosen, &choice] { chosen = &choice; });
     menu.exec(stashes.tree->viewport()->mapToGlobal(position));
-    if (!acted)
+    if (!chosen)
         return;
-    if (!notDropped.empty())
-        brantel::prompts().warning(this, QStringLiteral("Delete Stash"),
-                                   QStringLiteral("The stash was not dropped: %1.").arg(QString::fromStdString(notDropped)));
-    explorer->update();
+    Log::infof("%s%s\n", chosen->log, text.constData());
+    // The explorer's road for every stash step: its texts, and the refresh that reads this list again.
+    explorer->runStashStep(chosen->step, index, stashId, QString::fromLatin1(chosen->action));
 }
 
 void installGitSolutionSidePanel() {

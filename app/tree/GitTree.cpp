@@ -16,6 +16,7 @@
 #include "Prompts.h"
 #include "SettingsStores.h"
 #include "TreeRows.h"
+#include "ProgramEntry.h"
 
 namespace brantel::tree {
 
@@ -50,7 +51,7 @@ GitTree::GitTree(QWidget* parent) : QDialog(parent), form(new Form) {
     f.toolButton_2 = named(new QToolButton(this), "toolButton_2");
     f.toolButton_2->setText(QStringLiteral("..."));
     f.toolButton_2->setToolTip(QStringLiteral("Repository hierarchy root folder ..."));
-    f.toolButton_2->setIcon(QIcon(QStringLiteral(":/SVG-symbols/folder.svg")));
+    setIconWhenShown(f.toolButton_2, QStringLiteral(":/SVG-symbols/folder.svg"));
     f.horizontalLayout->addWidget(f.lineEdit);
     f.horizontalLayout->addWidget(f.toolButton_2);
     f.verticalLayout->addLayout(f.horizontalLayout);
@@ -60,12 +61,11 @@ GitTree::GitTree(QWidget* parent) : QDialog(parent), form(new Form) {
     f.autoUpdate->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     f.pushButton_Update = named(new QPushButton(QStringLiteral("Update"), this), "pushButton_Update");
     f.pushButton_Update->setToolTip(QStringLiteral("Fetch & update status for all repository"));
-    f.pushButton_Update->setIcon(
-        QIcon(QStringLiteral(":/SVG-flaticons/synchronization-button-with-two-arrows.svg")));
+    setIconWhenShown(f.pushButton_Update, QStringLiteral(":/SVG-flaticons/synchronization-button-with-two-arrows.svg"));
     f.pushButton_Update->setCheckable(false);
     f.pushButton = named(new QPushButton(QStringLiteral("Deep Scan"), this), "pushButton");
     f.pushButton->setToolTip(QStringLiteral("Scan for repositories from hierarchy root folder"));
-    f.pushButton->setIcon(QIcon(QStringLiteral(":/SVG-flaticons/searching-magnifying-glass.svg")));
+    setIconWhenShown(f.pushButton, QStringLiteral(":/SVG-flaticons/searching-magnifying-glass.svg"));
     f.horizontalLayout_2->addWidget(f.autoUpdate);
     f.horizontalLayout_2->addWidget(f.pushButton_Update);
     f.horizontalLayout_2->addWidget(f.pushButton);
@@ -110,16 +110,18 @@ GitTree::GitTree(QWidget* parent) : QDialog(parent), form(new Form) {
 
     f.toolButton_recentRoots = named(new QToolButton(this), "toolButton_recentRoots");
     f.toolButton_recentRoots->setToolTip(QStringLiteral("Recent tree roots"));
-    f.toolButton_recentRoots->setIcon(QIcon(QStringLiteral(":/SVG-flaticons/menu-button.svg")));
+    setIconWhenShown(f.toolButton_recentRoots, QStringLiteral(":/SVG-flaticons/menu-button.svg"));
     f.toolButton_recentRoots->setAutoRaise(true);
     f.horizontalLayout->insertWidget(1, f.toolButton_recentRoots);
 
     f.toolButton_columnFilter = named(new QToolButton(this), "toolButton_columnFilter");
     f.toolButton_columnFilter->setToolTip(QStringLiteral("Tree view options"));
     f.toolButton_columnFilter->setAutoRaise(true);
-    QFont filterFont = loadFontAwesomeFont();
-    filterFont.setPointSize(13);
-    f.toolButton_columnFilter->setFont(filterFont);
+    whenShown(f.toolButton_columnFilter, [button = f.toolButton_columnFilter] {
+        QFont filterFont = loadFontAwesomeFont();
+        filterFont.setPointSize(13);
+        button->setFont(filterFont);
+    });
     f.toolButton_columnFilter->setText(QString(QChar(0xF0B0)));
     f.toolButton_columnFilter->setCursor(Qt::PointingHandCursor);
     f.toolButton_columnFilter->setStyleSheet(QStringLiteral(

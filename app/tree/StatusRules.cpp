@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "CommitRecord.h"
 #include "GitCommands.h"
 #include "Libgit2Support.h"
 #include "RemoteRefs.h"
@@ -83,7 +84,7 @@ StatusOutcome applyStatusRules(const Str& path, const QString& remote, const Sta
         outcome.problem = problems.join(QLatin1Char('\n'));
         if (!outcome.status.isEmpty())
             outcome.status += QStringLiteral(", ");
-        outcome.status += QStringLiteral("Status unknown");
+        outcome.status += QLatin1String(graph::unknownStatusText);
         outcome.actions.clear();
         setColours(unknownColour);
         if (!urlFound)

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTextEdit>
 #include <QStringList>
 
@@ -11,6 +13,12 @@
 #include "Themes.h"
 
 namespace brantel::views {
+
+namespace {
+
+const QSize kTextWindowSize(1000, 700);
+
+} // namespace
 
 QWidget* showTextWindow(QWidget* parent, const QString& title, const QString& text) {
     auto* window = new QTextEdit(parent);
@@ -21,7 +29,12 @@ QWidget* showTextWindow(QWidget* parent, const QString& title, const QString& te
     window->setReadOnly(true);
     window->setLineWrapMode(QTextEdit::NoWrap);
     window->setPlainText(text);
+    // A widget never shown is 100 x 30 pixels: the window opens at a size to read it in, within
+    // the screen.
+    window->resize(kTextWindowSize);
     resizeForDpi(window, 96.0f);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        window->resize(window->size().boundedTo(screen->availableGeometry().size() * 0.9));
     window->show();
     return window;
 }

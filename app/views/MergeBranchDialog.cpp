@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -40,18 +41,59 @@ QString gitOutput(const QStringList& arguments) {
     return QString::fromUtf8(runListing(arguments).standardOutput);
 }
 
+// git's boolean text (as git_parse_maybe_bool reads it): 1, 0, or -1 for neither.
+int gitBoolean(const QString& text) {
+    const QString value = text.trimmed().toLower();
+    if (value.isEmpty() || value == QLatin1String("false") || value == QLatin1String("no") ||
+        value == QLatin1String("off"))
+        return 0;
+    if (value == QLatin1String("true") || value == QLatin1String("yes") || value == QLatin1String("on"))
+        return 1;
+    bool number = false;
+    const long long parsed = value.toLongLong(&number);
+    return number ? (parsed != 0 ? 1 : 0) : -1;
+}
+
+// Whether git's configuration makes a merge into the current branch a merge commit even where
+// HEAD could move up: merge.ff false, or --no-ff in branch.<branch>.mergeoptions, whose options
+// git reads after merge.ff (a later --ff or --ff-only there takes it back).
+bool configuredNoFastForward(const QString& repoPath) {
+    const auto value = [&repoPath](const QString& key) {
+        return gitOutput({QStringLiteral("-C"), repoPath, QStringLiteral("config"), QStringLiteral("--get"), key})
+            .trimmed();
+    };
+    bool noFastForward = false;
+    if (const QString ff = value(QStringLiteral("merge.ff")); !ff.isEmpty())
+        noFastForward = gitBoolean(ff) == 0;
+    const QString current = gitOutput({QStringLiteral("-C"), repoPath, QStringLiteral("symbolic-ref"),
+                                       QStringLiteral("--quiet"), QStringLiteral("--short"), QStringLiteral("HEAD")})
+                                .trimmed();
+    if (current.isEmpty())
+        return noFastForward;
+    for (const QString& option :
+         QProcess::splitCommand(value(QStringLiteral("branch.%1.mergeoptions").arg(current)))) {
+        if (option == QLatin1String("--no-ff"))
+            noFastForward = true;
+        else if (option == QLatin1String("--ff") || option == QLatin1String("--ff-only"))
+            noFastForward = false;
+    }
+    return noFastForward;
+}
+
+bool isAncestor(const QString& repoPath, const QString& ancestor, const QString& descendant) {
+    const ChildProcessOutcome outcome =
+        runListing({QStringLiteral("-C"), repoPath, QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"),
+                    ancestor, descendant});
+    return outcome.normalExit && outcome.exitCode == 0;
+}
+
 // Whether merging branch needs no commit: HEAD already holds it, or HEAD only trails it and
-// moves up (unless --no-ff asks for a commit).
+// moves up (unless --no-ff, given or configured, asks for a commit).
 bool mergesWithoutCommit(const QString& repoPath, const QString& branch) {
     const QString head = QStringLiteral("HEAD");
-    for (const QStringList& pair : {QStringList{branch, head}, QStringList{head, branch}}) {
-        const ChildProcessOutcome outcome = runListing(
-            QStringList{QStringLiteral("-C"), repoPath, QStringLiteral("merge-base"), QStringLiteral("--is-ancestor")} +
-            pair);
-        if (outcome.normalExit && outcome.exitCode == 0)
-            return true;
-    }
-    return false;
+    if (isAncestor(repoPath, branch, head))
+        return true;
+    return isAncestor(repoPath, head, branch) && !configuredNoFastForward(repoPath);
 }
 
 // One double-quoted POSIX shell word: the preview reads as a command a user could paste, while the

@@ -20,7 +20,11 @@ SoundServer::SoundServer(SoundDeamon* soundDaemon) : daemon(soundDaemon) {
 }
 
 SoundServer::~SoundServer() {
-    quit = true;
+    // Set under the wait's lock, so that the thread cannot miss it between its check and its wait.
+    {
+        std::lock_guard<std::mutex> guard(wakeMutex);
+        quit = true;
+    }
     wake.notify_all();
     // A mix step returns within one block's playing time, at once on a device not open.
     if (thread.joinable())
@@ -120,7 +124,10 @@ void SoundServer::stopPlaying() {
 }
 
 void SoundServer::command(int value) {
-    commandValue = value;
+    {
+        std::lock_guard<std::mutex> guard(wakeMutex);
+        commandValue = value;
+    }
     wake.notify_all();
     while (commandValue == value && !quit)
         TimeUnit::sleep(100);
@@ -145,14 +152,10 @@ void SoundServer::threadLoop() {
             }
         }
         if (stateValue == 0 && commandValue != 1 && commandValue != 3) {
-            int count;
-            {
-                std::lock_guard<std::mutex> guard(layerMutex);
-                count = layers.getCount();
-            }
+            // Idle changes only on a command, and every command wakes this wait: polling for one
+            // every 100 microseconds kept a core busy while a layer stayed after its device failed.
             std::unique_lock<std::mutex> lock(wakeMutex);
-            wake.wait_for(lock, std::chrono::microseconds(count == 0 ? 10100 : 100),
-                          [this] { return quit || commandValue == 1 || commandValue == 3; });
+            wake.wait(lock, [this] { return quit || commandValue == 1 || commandValue == 3; });
         }
         const int requested = commandValue;
         if (requested == 1) {

@@ -245,12 +245,16 @@ void HttpFake::cutRequestAfter(const QByteArray& method, const QByteArray& path,
     cutBodyBytes = bodyBytes;
 }
 
-void HttpFake::routePassThrough(const QByteArray& prefix, const QString& targetBaseUrl) {
+void HttpFake::routePassThrough(const QByteArray& prefix, const QString& targetBaseUrl,
+                                std::function<QByteArray(const QByteArray&)> rewriteBody) {
     const QUrl target(targetBaseUrl);
-    routePrefix(prefix, [this, target](const HttpRequest& request) {
+    routePrefix(prefix, [this, target, rewriteBody](const HttpRequest& request) {
         HttpExchange exchange;
         exchange.request = request;
-        HttpResponse response = forwardRequest(target, request, &exchange.status, &exchange.responseBody);
+        HttpRequest sent = request;
+        if (rewriteBody)
+            sent.body = rewriteBody(request.body);
+        HttpResponse response = forwardRequest(target, sent, &exchange.status, &exchange.responseBody);
         forwarded.append(exchange);
         return response;
     });

@@ -116,7 +116,9 @@ public:
     // Forwards every request whose path starts with the prefix to a plain-HTTP target
     // ("http://127.0.0.1:<port>", such as a LlamaServer) and answers with the target's reply,
     // recording both directions. The forward blocks this thread until the target answers.
-    void routePassThrough(const QByteArray& prefix, const QString& targetBaseUrl);
+    // rewriteBody, when given, changes the body the target gets (the record keeps the client's).
+    void routePassThrough(const QByteArray& prefix, const QString& targetBaseUrl,
+                          std::function<QByteArray(const QByteArray&)> rewriteBody = {});
 
     // Keeps connections open between requests, as servers do (off: one request a connection).
     void setKeepAlive(bool on) { keepAlive = on; }

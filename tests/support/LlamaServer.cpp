@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -90,6 +92,14 @@ void LlamaServer::stop() {
         }
     }
     server.reset();
+}
+
+QByteArray withShortPrompt(const QByteArray& responsesBody) {
+    QJsonObject request = QJsonDocument::fromJson(responsesBody).object();
+    for (const char* key : {"input", "instructions"})
+        if (request.contains(QLatin1String(key)))
+            request.insert(QLatin1String(key), QStringLiteral("Answer."));
+    return QJsonDocument(request).toJson(QJsonDocument::Compact);
 }
 
 } // namespace brantel::test

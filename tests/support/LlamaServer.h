@@ -32,4 +32,10 @@ private:
     int tcpPort = 0;
 };
 
+// An OpenAI Responses request body with a short "input" and "instructions" in place of the
+// client's: a tiny model reads about a token a byte, so a client's real context of tens of
+// thousands of tokens takes the server longer than a client's wait on a busy machine. For a server
+// whose grammar fixes the answer, behind HttpFake::routePassThrough.
+QByteArray withShortPrompt(const QByteArray& responsesBody);
+
 } // namespace brantel::test

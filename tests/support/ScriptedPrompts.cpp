@@ -29,6 +29,7 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget*, QMessageBox::Icon
                                                      const QString& text, QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton) {
     record(QStringLiteral("message"), title, text, icon, buttons);
+    shown.last().defaultButton = defaultButton;
     if (onMessage)
         onMessage(shown.back());
     QVariant value;

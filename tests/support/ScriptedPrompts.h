@@ -20,6 +20,8 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        // message() only: the button Enter presses.
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         // messageBox() only.
         QString informativeText;
         QString detailedText;

@@ -63,8 +63,9 @@ RescuePlan planFor(RescueAction action, const RescueState& state) {
 }
 
 // git resets the index and the work tree: what differs from HEAD goes into a safety snapshot
-// first. The snapshot's ref, or empty when nothing differs; an error when none could be kept.
-QString keepBeforeRescue(const QString& repoPath, const QString& title, QStringList& errors)
+// first. The snapshot (not ok when nothing differs, with no error then); an error when none
+// could be kept.
+git::SafetySnapshot keepBeforeRescue(const QString& repoPath, const QString& title, QStringList& errors)
 {
     git::ensureLibgit2Initialized();
     git_repository* raw = nullptr;
@@ -72,24 +73,22 @@ QString keepBeforeRescue(const QString& repoPath, const QString& title, QStringL
     if (git_repository_open_ext(&raw, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
         errors.append(QStringLiteral("%1 did not run: the repository cannot be opened (%2).")
                           .arg(title, QString::fromUtf8(git::lastGitErrorMessage())));
-        return QString();
+        return {};
     }
     const git::RepositoryHandle repo(raw);
     const git::UncommittedWork work = git::uncommittedWork(repo.get());
     if (!work.ok) {
         errors.append(QStringLiteral("%1 did not run: the repository's status cannot be read (%2).")
                           .arg(title, QString::fromStdString(work.error)));
-        return QString();
+        return {};
     }
     if (work.empty())
-        return QString();
+        return {};
     const git::SafetySnapshot taken = git::takeSafetySnapshot(repo.get(), safetySnapshotRequest(title.toStdString()));
-    if (!taken.ok) {
+    if (!taken.ok)
         errors.append(QStringLiteral("%1 did not run: no safety snapshot of the changed files could be kept (%2).")
                           .arg(title, QString::fromStdString(taken.error)));
-        return QString();
-    }
-    return QString::fromStdString(taken.refName);
+    return taken;
 }
 
 // Resolve and detect; emits the failure itself and returns false when the command cannot go on.
@@ -156,7 +155,8 @@ bool runRescueAction(const ConsoleCommandCall& call, const ConsoleRepositoryCont
         return true;
     }
 
-    const QString kept = keepBeforeRescue(state.repo_path, plan.title, errors);
+    const git::SafetySnapshot taken = keepBeforeRescue(state.repo_path, plan.title, errors);
+    const QString kept = taken.ok ? QString::fromStdString(taken.refName) : QString();
     data.insert(QStringLiteral("safety_snapshot"), jsonStringOrNull(kept));
     if (!errors.isEmpty()) {
         emitCommandResult(call, state.repo_path, data, QString(), warnings, errors, false);
@@ -182,8 +182,8 @@ bool runRescueAction(const ConsoleCommandCall& call, const ConsoleRepositoryCont
                                 .arg(result.ok ? plan.successWord : QStringLiteral("failed"),
                                      gitCommandLineText(result.gitExecutable, result.arguments));
     if (!kept.isEmpty())
-        page += QStringLiteral("\nKept   : the changed files, in %1 (git stash apply --index %1 brings them back)")
-                    .arg(kept);
+        page += QStringLiteral("\nKept   : the changed files, in %1 (%2 brings them back)")
+                    .arg(kept, QString::fromStdString(git::bringBackCommand(taken, git::BringBack::WholeTreeByGit)));
     emitCommandResult(call, state.repo_path, data,
                       withGitOutputBlock(page, result, call.invocation.hasFlag(QStringLiteral("verbose"))),
                       warnings, errors, result.ok);

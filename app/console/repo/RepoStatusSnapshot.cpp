@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <future>
+
 #include <git2.h>
 
 #include "GitCommands.h"
 #include "GitProcessRunner.h"
+#include "IndexFileSizes.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "RemoteNames.h"
@@ -169,19 +172,18 @@ QString remoteBranchHead(git_repository* repo, const QString& remote, const QByt
     return trackingRef.isEmpty() ? QString() : referenceId(repo, trackingRef);
 }
 
-// Sum of the file sizes the index records; 0 when it does not load.
+// Sum of the file sizes the index records; 0 when it cannot be read. The index file is read
+// directly: libgit2 would load, sort and hash every entry only for this sum, and it refuses
+// the split and sparse indexes git writes.
 int64_t indexBytes(git_repository* repo)
 {
-    git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo) != 0)
+    git_buf path = GIT_BUF_INIT;
+    if (git_repository_item_path(&path, repo, GIT_REPOSITORY_ITEM_INDEX) != 0)
         return 0;
-    git::IndexHandle index(raw);
-    int64_t total = 0;
-    const size_t count = git_index_entrycount(index.get());
-    for (size_t i = 0; i < count; ++i)
-        if (const git_index_entry* entry = git_index_get_byindex(index.get(), i))
-            total += entry->file_size;
-    return total;
+    const QString indexPath = QString::fromUtf8(path.ptr, qsizetype(path.size));
+    git_buf_dispose(&path);
+    const IndexFileSizes sizes = readIndexFileSizes(indexPath);
+    return sizes.read ? int64_t(sizes.bytes) : 0;
 }
 
 // The counts, the "Tracked %d changes:" summary line (the first warning of a read status, in
@@ -347,6 +349,14 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     git::RepositoryHandle repo = openConsoleRepository(out.repo_path, errors);
     if (!repo)
         return false;
+    // git's status runs in its own process: the local reads below go on meanwhile, on another
+    // core where there is one.
+    const bool bare = git_repository_is_bare(repo.get());
+    std::future<WorkingTreeStatus> statusRead;
+    if (!bare)
+        statusRead = std::async(std::launch::async, [path = out.repo_path] {
+            return readWorkingTreeStatus(path, workingTreeStatusTimeoutSec);
+        });
     const bool unborn = git_repository_head_unborn(repo.get()) == 1;
     out.remotes = remoteNames(repo.get());
 
@@ -357,10 +367,11 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
                         : toQString(explorer::currentBranchNameOf(repo.get(), pathStr)).trimmed();
     out.head = toQString(explorer::headShaOfRepository(repo.get())).trimmed();
 
-    if (git_repository_is_bare(repo.get())) {
+    const int64_t indexTotal = indexBytes(repo.get());
+    if (bare) {
         out.status_error = QStringLiteral("no work tree");
     } else {
-        const WorkingTreeStatus status = readWorkingTreeStatus(out.repo_path, workingTreeStatusTimeoutSec);
+        const WorkingTreeStatus status = statusRead.get();
         // libgit2 opened what git refuses every command in (its object folder or its
         // configuration unreadable, say): git is right, and no answer of this repository holds.
         const QString refusal = status.read ? QString() : gitRefusalReason(out.repo_path, gitRefusalTimeoutSec);
@@ -374,7 +385,7 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
         }
         applyWorkingTreeStatus(status, out, warnings);
     }
-    out.total_bytes = indexBytes(repo.get());
+    out.total_bytes = indexTotal;
 
     const bool namedBranch = isNamedBranch(out.branch);
     const QByteArray branch = namedBranch ? headBranch(repo.get()) : QByteArray();

@@ -17,6 +17,7 @@
 #include "ConsoleExecutor.h"
 #include "DicDocument.h"
 #include "GitWorkInProgress.h"
+#include "GlobalSettingsDialog.h"
 #include "ChatNotifier.h"
 #include "DiscussionChatWidget.h"
 #include "GameThread.h"
@@ -27,6 +28,7 @@
 #include "Log.h"
 #include "MainWindowForm.h"
 #include "ProcessEnd.h"
+#include "ProgramEntry.h"
 #include "SchedulerDialog.h"
 #include "ProfilePopup.h"
 #include "Prompts.h"
@@ -131,12 +133,18 @@ GitMainWindow::GitMainWindow()
     tree = nullptr;
 
     createTrayActions();
-    createTrayIcon();
+    // The tray icon, the two threads and the glyph icons serve a window that is seen.
+    brantel::whenShown(this, [this] { createTrayIcon(); });
 
-    auto* deferred = new QTimer(this);
-    deferred->setSingleShot(true);
-    connect(deferred, &QTimer::timeout, this, &GitMainWindow::updateConfig);
-    deferred->start(intervals.deferredConfiguration);
+    // The deferred configuration is for the user at this window: its dialog, the identity it
+    // saves, the guide, the session it restores, the scheduler. A start that shows no window
+    // has none of these, and writes none of the user's files that it only read.
+    if (!brantel::windowlessStart()) {
+        auto* deferred = new QTimer(this);
+        deferred->setSingleShot(true);
+        connect(deferred, &QTimer::timeout, this, &GitMainWindow::updateConfig);
+        deferred->start(intervals.deferredConfiguration);
+    }
 
     const bool discussion = gateEnabled("experimental_features");
     if (discussion)
@@ -148,14 +156,21 @@ GitMainWindow::GitMainWindow()
 
     ui->menuFile->removeAction(ui->actionNew_Explorer_Window);
 
-    updateThread = new GameThread(&GitMainWindow::updateThreadMain, this);
-    updateThread->run();
-    watchdogThread = new GameThread(&GitMainWindow::watchdogThreadMain, this);
-    watchdogThread->run();
+    brantel::whenShown(this, [this] {
+        updateThread = new GameThread(&GitMainWindow::updateThreadMain, this);
+        updateThread->run();
+        watchdogThread = new GameThread(&GitMainWindow::watchdogThreadMain, this);
+        watchdogThread->run();
+    });
 
-    QFont iconFont = brantel::loadFontAwesomeFont();
-    iconFont.setPointSize(14);
-    ui->toolButtonPullOptions->setFont(iconFont);
+    brantel::whenShown(this, [this] {
+        QFont iconFont = brantel::loadFontAwesomeFont();
+        iconFont.setPointSize(14);
+        ui->toolButtonPullOptions->setFont(iconFont);
+        brantel::setButtonGlyphIcon(ui->toolButtonStash, 0xF187);
+        brantel::setButtonGlyphIcon(ui->toolButtonPop, 0xF01C);
+        brantel::setButtonGlyphIcon(ui->toolButtonKanban, 0xF0DB);
+    });
     ui->toolButtonPullOptions->setIcon(QIcon());
     ui->toolButtonPullOptions->setStyleSheet(QStringLiteral("border: none; padding: 0;  text-align: left; "));
     ui->toolButtonPullOptions->setText(QString(QChar(0xF0D7)));
@@ -163,10 +178,6 @@ GitMainWindow::GitMainWindow()
         QStringLiteral("border: none; padding: 0;  text-align: right; padding-right: 0px;"));
 
     buildPullModeMenu();
-
-    brantel::setButtonGlyphIcon(ui->toolButtonStash, 0xF187);
-    brantel::setButtonGlyphIcon(ui->toolButtonPop, 0xF01C);
-    brantel::setButtonGlyphIcon(ui->toolButtonKanban, 0xF0DB);
 
     connect(ui->toolButtonStash, &QToolButton::clicked, this, [this] {
         if (Corvane* e = explorer())
@@ -193,8 +204,10 @@ GitMainWindow::~GitMainWindow()
     brantel::collab::setChatNotifier({});
     remoteBuild.reset();
     // The threads read this window's snapshot and state: they end before anything else goes.
-    updateThread->stop();
-    watchdogThread->stop();
+    if (updateThread)
+        updateThread->stop();
+    if (watchdogThread)
+        watchdogThread->stop();
     delete updateThread;
     delete watchdogThread;
     updateThread = nullptr;
@@ -374,6 +387,10 @@ void GitMainWindow::showProfilePopup()
     popup->setAttribute(Qt::WA_DeleteOnClose);
     brantel::collab::positionPopupBelow(popup, ui->toolButtonProfile);
     connect(popup, &brantel::collab::ProfilePopup::updateCurrentProfile, this, &GitMainWindow::reloadCommitIdentity);
+    connect(popup, &brantel::collab::ProfilePopup::manageProfilesRequested, this, [] {
+        brantel::settings::GlobalSettingsDialog dialog(nullptr);
+        brantel::prompts().exec(&dialog);
+    });
 }
 
 void GitMainWindow::reloadCommitIdentity()

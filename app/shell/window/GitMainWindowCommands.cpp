@@ -12,6 +12,7 @@
 #include "AutomationIr.h"
 #include "AutomationCatalog.h"
 #include "CertificateManager.h"
+#include "CommitIdentity.h"
 #include "ConsoleDialog.h"
 #include "Corvane.h"
 #include "FirstLoginDialog.h"
@@ -537,6 +538,26 @@ QString GitMainWindow::automationChoiceLabel(const brantel::automation::Discover
              brantel::automation::textOrDash(discovered.definition.authoringBackend));
 }
 
+namespace {
+
+// Whether a saved profile holds a name and an e-mail address: the user has set Brantel up, and an
+// active profile without an identity is a choice made in Settings, not a first start.
+bool profileHoldsIdentity(Vantorel::DicDocument& document)
+{
+    if (!document.has("Profiles"))
+        return false;
+    Vantorel::DicVar* profiles = document.getVar("Profiles");
+    const auto filled = [](Vantorel::DicVar* profile, const char* key) {
+        return profile->has(key) && !toQString(profile->get(key)->getValue()).trimmed().isEmpty();
+    };
+    for (int i = 0; i < profiles->getChildCount(); ++i)
+        if (filled(profiles->getElement(i), "name") && filled(profiles->getElement(i), "email"))
+            return true;
+    return false;
+}
+
+} // namespace
+
 // The deferred configuration: once, a while after the window was built.
 void GitMainWindow::updateConfig()
 {
@@ -547,7 +568,10 @@ void GitMainWindow::updateConfig()
     Vantorel::DicVar* credentials = document.getVar("Credentials");
     const Str name = credentials->get("name")->getValue();
     const Str email = credentials->get("email")->getValue();
-    if (name.isEmpty() || email.isEmpty()) {
+    if ((name.isEmpty() || email.isEmpty()) && profileHoldsIdentity(document)) {
+        Log::info("Deferred configuration: the active profile has no name or email; another profile has one "
+                  "(Settings > Credentials... > Profile).\n");
+    } else if (name.isEmpty() || email.isEmpty()) {
         Str accountEmail = brantel::accountSettings.getString("email", Str());
         Str accountName = brantel::accountSettings.getString("name", Str());
         const int at = accountEmail.indexOf('@');
@@ -576,6 +600,7 @@ void GitMainWindow::updateConfig()
     brantel::credentialsDocument = dialog->document();
     dialog->deleteLater();
     // The first commit after the setup takes the identity just saved.
+    brantel::refreshCommitIdentitySnapshot();
     reloadCommitIdentity();
 
     const bool guideShown =

@@ -1,4 +1,5 @@
 #include "MainWindowForm.h"
+#include "ProgramEntry.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -214,7 +215,7 @@ template <typename T> T* named(T* object, const char* name) {
 QToolButton* makeButton(QWidget* parent, const char* name, const char* icon = nullptr) {
     auto* button = named(new QToolButton(parent), name);
     if (icon)
-        button->setIcon(QIcon(QString::fromLatin1(icon)));
+        setIconWhenShown(button, QString::fromLatin1(icon));
     return button;
 }
 

@@ -143,7 +143,10 @@ protected:
     }
 
     // llama-server on a tiny model whose grammar fixes the answer, behind the loopback proxy
-    // that the OpenAI setting names, with the key the server wants.
+    // that the OpenAI setting names, with the key the server wants. The proxy hands the server a
+    // short prompt in place of the panel's (its record keeps the panel's): the evidence's 23,000
+    // tokens of the tiny vocabulary took the server 20 s, and past the panel's 45 s wait on two
+    // busy cores, while the grammar fixes the answer anyway.
     struct ServedModel {
         QTemporaryDir models;
         LlamaServer server;
@@ -161,7 +164,7 @@ protected:
                                         &error))
             << error.toStdString();
         ASSERT_TRUE(served.proxy.listen());
-        served.proxy.routePassThrough("/", served.server.baseUrl());
+        served.proxy.routePassThrough("/", served.server.baseUrl(), withShortPrompt);
         setSetting(credentialsDocument, "AI", "openai_key", QStringLiteral("panel-key"));
         settingsDocument.setString("openai_base_url", toStr(served.proxy.baseUrl()));
     }

@@ -43,10 +43,12 @@ protected:
         return QStringLiteral("root ::= \"") + escaped + QLatin1Char('"');
     }
 
-    void startServer(const QStringList& arguments) {
+    // shortPrompt: the server gets withShortPrompt's body, the proxy's record the client's.
+    void startServer(const QStringList& arguments, bool shortPrompt = false) {
         QString error;
         ASSERT_TRUE(server.start(modelPath, arguments, &error)) << error.toStdString();
-        proxy.routePassThrough("/", server.baseUrl());
+        proxy.routePassThrough("/", server.baseUrl(),
+                               shortPrompt ? brantel::test::withShortPrompt : std::function<QByteArray(const QByteArray&)>());
     }
 
     // The settings as the chat panel takes them on the GUI thread.
@@ -69,9 +71,12 @@ protected:
 
 TEST_F(AgentOpenAITest, TheRealServerAnswersTheTurn) {
     ASSERT_TRUE(proxy.listen());
-    // The rendered context runs to thousands of tokens of the tiny vocabulary.
+    // The rendered context runs to tens of thousands of tokens of the tiny vocabulary, more than
+    // the turn's wait on two busy cores: the server reads a short prompt (the grammar fixes the
+    // answer), the proxy's record holds the turn's.
     startServer({"--seed", "7", "--grammar", grammarFor(fixedAnswer), "-c", "65536", "--override-kv",
-                 "llama.context_length=int:65536"});
+                 "llama.context_length=int:65536"},
+                true);
     const AgentSettingsSnapshot settings = settingsFor("openai", "  turn-key  ", proxy.baseUrl() + "//");
     EXPECT_EQ(settings.openAIBaseUrl, proxy.baseUrl() + "/v1");
     const QString prompt = "Please commit my changes";

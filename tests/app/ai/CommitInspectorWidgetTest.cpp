@@ -328,7 +328,10 @@ TEST_F(CommitInspectorTest, FormErrorsGoThroughThePromptsAndTheIdentityIsWritten
     panel.ammend();
     ASSERT_EQ(prompts.shown.size(), 3);
     EXPECT_EQ(prompts.shown[0].title, "Invalid Input");
-    EXPECT_EQ(prompts.shown[0].text, "Both name and email are required to proceed with the commit.");
+    // The refusal says where the identity is set.
+    EXPECT_EQ(prompts.shown[0].text, "Both name and email are required to proceed with the commit. Type them above, "
+                                     "or add a profile with your Author Name and Email under Settings > "
+                                     "Credentials... > Profile.");
     EXPECT_EQ(prompts.shown[1].text, "Both name and email are required to proceed with the commit ammend.");
     EXPECT_EQ(prompts.shown[2].text, "A stash message is required.");
     panel.showStashEditor(-1);

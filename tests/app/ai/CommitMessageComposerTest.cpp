@@ -303,10 +303,12 @@ TEST_F(CommitMessageComposerTest, MissingKeysAddressesAndCleartextKeysSendNothin
     EXPECT_TRUE(fake.requests().isEmpty());
 }
 
-TEST_F(CommitMessageComposerTest, TheLocalModelsFailuresGoToABoxAndTheEditorKeepsItsText) {
+// No box (an automatic run would raise one at every start): the failure is the editor's
+// placeholder, where the message would have come, and what the user wrote stays.
+TEST_F(CommitMessageComposerTest, TheLocalModelsFailuresShowInTheEditorWhichKeepsItsText) {
     struct Row {
         brantel::ai::ModelAnswer answer;
-        const char* box; // empty: the message is typed
+        const char* failure; // empty: the message is typed
     };
     const Row rows[] = {
         {{brantel::ai::ModelAnswer::NotLoaded, {}}, "Local Llama not loaded, please load model at Settings->Credentials->AI"},
@@ -317,15 +319,13 @@ TEST_F(CommitMessageComposerTest, TheLocalModelsFailuresGoToABoxAndTheEditorKeep
     };
     QSignalSpy started(panel.get(), &CommitInspectorWidget::animationStartRequested);
     QSignalSpy stopped(panel.get(), &CommitInspectorWidget::animationStopRequested);
-    int boxes = 0;
     for (const Row& row : rows) {
         brantel::ai::AIProcessor::setReplyFunction([&](const brantel::ai::ModelRequest&) { return row.answer; });
         editor->setPlainText("mine");
         panel->requestCommitMessage("Local Llama");
-        if (*row.box) {
-            ASSERT_EQ(prompts.shown.size(), ++boxes);
-            EXPECT_EQ(prompts.shown.last().title, "Local");
-            EXPECT_EQ(prompts.shown.last().text, row.box);
+        EXPECT_TRUE(prompts.shown.isEmpty()) << shownText().toStdString();
+        if (*row.failure) {
+            EXPECT_EQ(editor->placeholderText(), row.failure);
             EXPECT_EQ(editor->toPlainText(), "mine");
         } else {
             EXPECT_TRUE(waitForEditor("fix: local %1"));
@@ -516,7 +516,7 @@ TEST_P(HeldCommitMessage, TheLateAnswerLandsInNoEditor) {
     });
     panel->requestCommitMessage("Llama Server");
     ASSERT_TRUE(QTest::qWaitFor([&] { return switched; }, 10000));
-    QTest::qWait(300);
+    ASSERT_TRUE(brantel::test::waitUntilNoAnswerCanLand(panel));
     EXPECT_TRUE(prompts.shown.isEmpty()) << shownText().toStdString();
     if (row.panelDeleted)
         return;

@@ -94,15 +94,14 @@ TEST_F(CommitMessageLocalTest, TheWorkerPromptsInTheStyleOfTheRequest) {
         << editor->toPlainText().toStdString();
 }
 
-TEST_F(CommitMessageLocalTest, WithoutAModelTheLocalBoxShowsAndTheTextStays) {
+TEST_F(CommitMessageLocalTest, WithoutAModelTheEditorSaysSoAndTheTextStays) {
     setBackend("CPU");
     brantel::credentialsDocument.getVar("AI")->get("guff_file")->setString(
         models.filePath("missing.gguf").toUtf8().constData());
     editor->setPlainText("the user's text");
     panel->requestCommitMessage("Local Llama");
-    ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].title, "Local");
-    EXPECT_EQ(prompts.shown[0].text, "Local Llama not loaded, please load model at Settings->Credentials->AI");
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(editor->placeholderText(), "Local Llama not loaded, please load model at Settings->Credentials->AI");
     EXPECT_EQ(editor->toPlainText(), "the user's text");
 }
 
@@ -146,7 +145,7 @@ TEST_F(CommitMessageLocalTest, AnAnswerHeldByTheModelLandsInNoEditorOfAnotherRep
         panel->requestCommitMessage("Local Llama");
         brantel::ai::AIProcessor::setReplyFunction({});
         ASSERT_TRUE(switched);
-        QTest::qWait(300);
+        ASSERT_TRUE(brantel::test::waitUntilNoAnswerCanLand(panel));
         EXPECT_TRUE(prompts.shown.isEmpty());
         if (!panelDeleted) {
             EXPECT_EQ(editor->toPlainText(), "typed for the second repository");

@@ -452,7 +452,9 @@ TEST_F(PrivacyAuditWorkerTest, AnAuditOnTheRealModelTakesTurnsWithGuiThreadActio
     for (int i = 0; i < 3; ++i)
         guiAnswers += AIProcessor::ask({"Say something", ModelSession::Fresh, {}}).status == ModelAnswer::Answered;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.summaries.isEmpty(); }, 240000));
-    ASSERT_TRUE(thread.wait(10000));
+    // The worker's end quits the thread through this thread's event loop (the thread object
+    // lives here): a blocking wait would hold that quit back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isFinished(); }, 60000));
     delete worker;
     AIProcessor::setReplyFunction({});
 

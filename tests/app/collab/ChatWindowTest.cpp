@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QListView>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -278,7 +279,10 @@ TEST_P(ChatEndDuringAnAnswer, ReturnsAtOnceAndTheTurnEndsOnItsOwn) {
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !DiscussionChatWidget::localAnswersRunning(); }, 180000));
     std::cout << "[ figure ] the turn ended " << clock.elapsed() - endMs << " ms after the close" << std::endl;
-    QTest::qWait(200);
+    // What the ended turn posted is delivered now; the chat and its network manager are gone, so
+    // a request it made would have been made by then.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(answers().isEmpty()) << "a cancelled turn is published";
 }
 
@@ -297,10 +301,15 @@ TEST_F(ChatLocalModelTest, WithoutAModelOnlyTheInfoLineAppears) {
     chat.findChild<QPushButton*>("sendButton")->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return log.count("Local Llama not loaded, please load model at Settings->Credentials->AI\n") == 1; }, 20000));
-    QTest::qWait(200);
+    // The turn's end, and all it posted, delivered: a publish would be a request in flight now.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.localAnswerPending() && !DiscussionChatWidget::localAnswersRunning(); },
+                                20000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(chat.messageCount(), 1);
     EXPECT_TRUE(answers().isEmpty());
-    EXPECT_FALSE(chat.localAnswerPending());
+    for (const QNetworkReply* reply : chat.findChildren<QNetworkReply*>())
+        EXPECT_FALSE(reply->url().path().endsWith("/api/chat/message")) << "an answer is being published";
 }
 
 } // namespace chat_window_test

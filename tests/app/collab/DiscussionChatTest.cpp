@@ -367,7 +367,10 @@ TEST_F(DiscussionChatTest, ClosingTheChatCancelsItsAnswerWhichEndsOnItsOwn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.turnLog().contains("cancelled long"); }, 20000)) << model.turnLog().join('|').toStdString();
     EXPECT_EQ(model.turnLog(), (QStringList{"start long", "cancelled long"}));
     ASSERT_TRUE(QTest::qWaitFor([] { return !DiscussionChatWidget::localAnswersRunning(); }, 20000));
-    QTest::qWait(100);
+    // What the ended turn posted is delivered now; the chat and its network manager are gone, so
+    // a request it made would have been made by then.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     for (const HttpRequest& request : server.requestsTo("/api/chat/message"))
         EXPECT_FALSE(CollabServer::bodyOf(request).contains("agent"));
 }

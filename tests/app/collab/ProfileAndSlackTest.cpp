@@ -116,15 +116,17 @@ TEST_F(ProfileTest, ChoosingAProfileReplacesTheIdentityWithThatEntryAndProtectsI
     EXPECT_EQ(credentialText("email"), "work@example.test");
 }
 
-TEST_F(ProfileTest, ManageProfilesRunsTheGlobalSettingsDialog) {
+// The window that shows the popup runs the global settings dialog (the main window's test).
+TEST_F(ProfileTest, ManageProfilesAsksForTheGlobalSettingsDialog) {
     writeCredentials({profile("home", "h@x")}, "home");
     collab::ProfilePopup popup;
     QSignalSpy updated(&popup, &collab::ProfilePopup::updateCurrentProfile);
+    QSignalSpy manage(&popup, &collab::ProfilePopup::manageProfilesRequested);
     popup.applyProfile("Manage Profiles...");
-    ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].kind, "exec");
-    EXPECT_EQ(prompts.shown[0].title, "Global Settings");
+    EXPECT_EQ(manage.count(), 1);
+    EXPECT_TRUE(prompts.shown.isEmpty());
     EXPECT_EQ(updated.count(), 0);
+    EXPECT_EQ(credentialText("email"), "old@example.test");
 }
 
 TEST_F(ProfileTest, PopupShowsTheProfileIdentityAndAccountAndOpensTheSwitcherUnderItsButton) {

@@ -61,12 +61,18 @@ protected:
         ASSERT_EQ(automationRootPath(), home.appData("Brantel") + "/automation");
     }
 
+    bool keepFreedMemory = true;
+
     ProgramRun run(const QString& command) {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
+        // A sanitized program keeps freed memory in quarantine by design; a test of what the
+        // program holds measures it without.
+        if (!keepFreedMemory)
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(cwd);
         program.start(brantel::test::binaryDir() + "/app/Brantel", {"-nosession", "-command", command, "-exitaftercommands"});
@@ -454,6 +460,11 @@ TEST_F(HeadlessAutomationTest, HostileProgramsKeepToTheirLimitsAndSayWhereTheOut
     QProcess git;
     git.start("git", {"init", "-q", "-b", "main", repo});
     ASSERT_TRUE(git.waitForFinished(30000));
+    // What the program holds at rest, so that the bound is on what a run adds to it: 150 MiB in
+    // all for the plain build, which idles at about 50 MiB; a sanitized one idles near 200 MiB.
+    keepFreedMemory = false;
+    ASSERT_EQ(run("help").exitCode, 0);
+    const qint64 bound = childrenPeakResident() + 100 * 1024 * 1024;
     const struct Program {
         const char* name;
         const char* file;
@@ -505,7 +516,7 @@ TEST_F(HeadlessAutomationTest, HostileProgramsKeepToTheirLimitsAndSayWhereTheOut
             EXPECT_TRUE(errors.last().contains("text longer than 16777216 bytes")) << errors.last().toStdString();
             EXPECT_TRUE(errors.last().contains("(line 5)")) << errors.last().toStdString();
         }
-        EXPECT_LT(childrenPeakResident(), 150 * 1024 * 1024);
+        EXPECT_LT(childrenPeakResident(), bound);
         const QString id = runData.value("run_id").toString();
         EXPECT_LT(folderBytes(runDir(id)), 4 * 1024 * 1024) << folderBytes(runDir(id)) << " bytes of run files";
         // The log holds the envelope without the output, and no record of it is large.

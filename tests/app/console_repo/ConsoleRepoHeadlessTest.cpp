@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
-#include <utility>
+#include <map>
 #include <vector>
 
 #include "QtTestPrint.h"
@@ -56,9 +61,8 @@ protected:
         writeFile(home.appData("Brantel") + "/eula_acceptance.json", "{\"eula_accepted\": true}");
     }
 
-    // Each command's output is what follows its ">>> " echo up to the next one. environment is
-    // set for the program beside the test's own.
-    ProgramRun run(const QStringList& commands, const QList<std::pair<QString, QString>>& environment = {}) {
+    // Each command's output is what follows its ">>> " echo up to the next one.
+    ProgramRun run(const QStringList& commands, const QMap<QString, QString>& environment = {}) {
         QStringList arguments = withoutReadOverride;
         arguments << brantel::test::binaryDir() + "/app/Brantel" << "-nosession";
         for (const QString& command : commands)
@@ -69,8 +73,8 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
-        for (const auto& [name, value] : environment)
-            env.insert(name, value);
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            env.insert(it.key(), it.value());
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(home.folder("cwd"));
         program.start("setpriv", arguments);
@@ -311,6 +315,66 @@ TEST_F(ConsoleRepoHeadlessTest, ExitCodeSaysWhetherAnyCommandFailed) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.commands.join(" ; ").toStdString());
         EXPECT_EQ(run(row.commands).exitCode, row.exitCode);
+    }
+}
+
+// A start that shows no window needs no display: an environment that names xcb on a machine
+// without one (no DISPLAY) still answers.
+TEST_F(ConsoleRepoHeadlessTest, AStartWithoutAWindowNeedsNoDisplay) {
+    const QString repo = fixture("clean");
+    const ProgramRun xcb = run({"repo status --repo " + repo + " --json"}, {{"QT_QPA_PLATFORM", "xcb"}});
+    EXPECT_EQ(xcb.exitCode, 0) << xcb.out.toStdString();
+    ASSERT_EQ(xcb.answers.size(), 1u);
+    EXPECT_TRUE(xcb.answers[0].envelope.value("ok").toBool()) << xcb.out.toStdString();
+}
+
+// What a file looked like: its bytes and when they were last written.
+struct FileState {
+    QByteArray bytes;
+    QDateTime modified;
+    bool operator==(const FileState&) const = default;
+};
+
+std::map<QString, FileState> filesUnder(const QString& folder) {
+    std::map<QString, FileState> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files[path] = {file.readAll(), QFileInfo(path).lastModified()};
+    }
+    return files;
+}
+
+// A run that outlasts the window's deferred configuration (2.5 s: its git status takes three)
+// writes none of the user's files that it read: neither the credentials without a name or email
+// nor the session whose guide was never shown.
+TEST_F(ConsoleRepoHeadlessTest, ARunWithoutAWindowWritesNoneOfTheUsersFiles) {
+    const QString repo = fixture("clean");
+    const QString data = home.appData("Brantel");
+    const QString slowGit = home.folder("bin") + "/git";
+    const QString realGit = QStandardPaths::findExecutable("git");
+    writeFile(slowGit, "#!/bin/sh\ncase \"$*\" in *status*) sleep 3 ;; esac\nexec '" + realGit.toUtf8() + "' \"$@\"\n");
+    QFile::setPermissions(slowGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(data + "/settings.json",
+              QString(R"({"git_select": "Custom", "custom_git_path": "%1"})").arg(slowGit).toUtf8());
+    writeFile(data + "/credentials.json", R"({"Credentials": {"name": "", "email": ""}})");
+    writeFile(data + "/account.json", R"({"email": "someone@example.org"})");
+    writeFile(data + "/session.json", R"({"last_root": ""})");
+    const std::map<QString, FileState> before = filesUnder(data);
+
+    const ProgramRun status = run({"repo status --repo " + repo + " --json"});
+    ASSERT_EQ(status.answers.size(), 1u);
+    EXPECT_TRUE(status.answers[0].envelope.value("ok").toBool()) << status.out.toStdString();
+    const std::map<QString, FileState> after = filesUnder(data);
+    for (const auto& [path, state] : before) {
+        if (QFileInfo(path).fileName().startsWith("log-"))
+            continue;
+        const auto found = after.find(path);
+        ASSERT_NE(found, after.end()) << path.toStdString();
+        EXPECT_TRUE(found->second == state) << path.toStdString() << " was rewritten: "
+                                            << found->second.bytes.toStdString();
     }
 }
 
@@ -801,7 +865,7 @@ TEST_F(ConsoleRepoHeadlessTest, CommandsAnswerForTheRepositoryNamedWhateverGitsV
     const QString otherGit = other + "/.git";
     struct Row {
         const char* name;
-        QList<std::pair<QString, QString>> environment;
+        QMap<QString, QString> environment;
     };
     const std::vector<Row> rows = {
         {"git-dir", {{"GIT_DIR", otherGit}}},

@@ -5,10 +5,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <algorithm>
 
 #include <map>
 #include <memory>
@@ -188,6 +191,23 @@ TEST_F(ContextMenuTest, DeleteStagesRemovalWhateverIsLeftOnDisk) {
     }
 }
 
+// A repository of its own below the folder (its own ".git" folder, or a submodule's ".git"
+// file) would go with its commits: the folder is left whole and the index untouched.
+TEST_F(ContextMenuTest, DeleteLeavesAFolderHoldingARepositoryWhole) {
+    RepoBuilder inner(repo.path() + "/src/deep/inner");
+    inner.file("own.txt", "its own\n").commitAll("inner");
+    repo.file("src/linked/.git", "gitdir: ../../.git/modules/linked\n");
+    for (const char* folder : {"src", "src/deep/inner", "src/linked"}) {
+        SCOPED_TRACE(folder);
+        QString error;
+        EXPECT_FALSE(deletePathAndStageRemoval(repo.path(), folder, true, error));
+        EXPECT_THAT(error.toStdString(), HasSubstr("Refusing to delete a repository of its own: src/"));
+        EXPECT_TRUE(QFile::exists(repo.path() + "/src/a.txt"));
+        EXPECT_TRUE(QFile::exists(inner.path() + "/own.txt"));
+        EXPECT_EQ(repo.git({"diff", "--cached", "--name-status"}), QString());
+    }
+}
+
 TEST_F(ContextMenuTest, DeleteAndIgnoreRefusePathsOutsideTheRepository) {
     const QString outside = home.folder("outside");
     QFile victim(outside + "/victim.txt");
@@ -358,6 +378,12 @@ TEST_F(ContextMenuTest, FileWindowsShowTheFileOrSayWhyNot) {
                     window = widget;
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(window->isWindow());
+            // At a size to read in (a widget never shown is 100 x 30), within the screen.
+            const QSize screen = window->screen()->availableGeometry().size();
+            EXPECT_GE(window->width(), std::min(800, screen.width() * 9 / 10)) << window->width();
+            EXPECT_GE(window->height(), std::min(600, screen.height() * 9 / 10)) << window->height();
+            EXPECT_LE(window->width(), screen.width());
+            EXPECT_LE(window->height(), screen.height());
             text = window->property("plainText").toString();
             window->close();
         }

@@ -156,18 +156,25 @@ TEST_F(MergeCommand, MergeCommitNamesTheBranchAndCarriesTheConfiguredIdentity)
     EXPECT_FALSE(merging());
 }
 
-TEST_F(MergeCommand, MergeByIdNamesTheCommitAndPrefersTheCredentialsIdentity)
+// The credentials identity over git's, but below the repository's own configuration, as git
+// ranks them.
+TEST_F(MergeCommand, MergeByIdNamesTheCommitAndRanksTheIdentityAsGitDoes)
 {
     buildFeature(true);
-    repo.git({"config", "user.name", "Merger"});
-    repo.git({"config", "user.email", "merger@example.com"});
     const CredentialsIdentity identity("Grace Hopper", "grace@example.com");
     const std::string feature = rev("feature");
     const Outcome outcome = merge({feature});
     EXPECT_EQ(outcome.result, 0) << outcome.err;
     EXPECT_EQ(repo.git({"log", "-1", "--format=%s|%an <%ae>|%cn <%ce>"}).toStdString(),
-              "Merge commit '" + feature + "'|Grace Hopper <grace@example.com>|Grace Hopper <grace@example.com>");
+              "Merge commit '" + feature + "'|Merger <merger@example.com>|Merger <merger@example.com>");
     EXPECT_EQ(porcelain(), "");
+
+    repo.git({"reset", "-q", "--hard", "HEAD^"});
+    repo.git({"config", "--unset", "user.name"});
+    repo.git({"config", "--unset", "user.email"});
+    EXPECT_EQ(merge({feature}).result, 0);
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae>|%cn <%ce>"}).toStdString(),
+              "Grace Hopper <grace@example.com>|Grace Hopper <grace@example.com>");
 }
 
 TEST_F(MergeCommand, WithoutAnyIdentityTheMergeFailsAndCommitsNothing)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -51,6 +52,15 @@ std::pair<QByteArray, qint64> indexFile(const RepoBuilder& repo)
 {
     const QString index = repo.path() + "/.git/index";
     return {fileBytes(index), QFileInfo(index).lastModified().toMSecsSinceEpoch()};
+}
+
+UncommittedWork workOf(const RepoBuilder& repo, const std::string& onlyPath = std::string())
+{
+    git_repository* raw = nullptr;
+    if (git_repository_open(&raw, repo.path().toUtf8().constData()) != 0)
+        return {};
+    RepositoryHandle handle(raw);
+    return uncommittedWork(handle.get(), onlyPath);
 }
 
 SafetySnapshot snapshot(const RepoBuilder& repo, const std::string& step, std::time_t when = 0,
@@ -264,6 +274,31 @@ TEST(SafetySnapshot, AFileThatCannotBeReadFailsTheSnapshotNamingIt)
     EXPECT_EQ(repo.git({"for-each-ref"}), before);
 }
 
+// A folder in the way whose files cannot all be listed cannot be kept: the snapshot fails and
+// the status read says so, naming it, so the step does not run.
+TEST(SafetySnapshot, AFolderInTheWayThatCannotBeReadFailsNamingIt)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("repo"));
+    repo.file("config", "v1\n").commitAll("base");
+    repo.remove("config").file("config/locked/notes.txt", "precious\n");
+    QFile::setPermissions(repo.path() + "/config/locked", QFileDevice::Permissions());
+    SafetySnapshot taken;
+    UncommittedWork work;
+    {
+        test::WithoutFileOverrides noOverrides;
+        ASSERT_TRUE(noOverrides.effective());
+        taken = snapshot(repo, "Reset");
+        work = workOf(repo);
+    }
+    QFile::setPermissions(repo.path() + "/config/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(taken.ok);
+    EXPECT_THAT(taken.error, HasSubstr("cannot read the folder config"));
+    EXPECT_FALSE(work.ok);
+    EXPECT_THAT(work.error, HasSubstr("cannot read the folder config"));
+    EXPECT_EQ(repo.git({"for-each-ref", "refs/brantel/safety/"}), QString());
+}
+
 // Two snapshots in one second get two names; the reflog names the step.
 TEST(SafetySnapshot, TwoSnapshotsInOneSecondDoNotCollide)
 {
@@ -288,8 +323,8 @@ TEST(SafetySnapshot, TwoSnapshotsInOneSecondDoNotCollide)
               "On main: safety snapshot before Reset");
 }
 
-// The identity the user gave, else the repository's, else a placeholder: a missing identity
-// never stops the safety step.
+// The repository's own identity, else the one the user gave, else git's configured one, else a
+// placeholder: a missing identity never stops the safety step.
 TEST(SafetySnapshot, TheCommitsCarryTheIdentityTheUserGave)
 {
     struct Row {
@@ -299,7 +334,9 @@ TEST(SafetySnapshot, TheCommitsCarryTheIdentityTheUserGave)
         const char* expected;
     };
     const Row rows[] = {
-        {"given", {"Given Person", "given@example.com"}, true, "Given Person <given@example.com>"},
+        {"given", {"Given Person", "given@example.com"}, false, "Given Person <given@example.com>"},
+        {"the repository's own over the given", {"Given Person", "given@example.com"}, true,
+         "Configured Person <configured@example.com>"},
         {"configured", {}, true, "Configured Person <configured@example.com>"},
         {"half given", {"Only A Name", ""}, true, "Configured Person <configured@example.com>"},
         {"none", {}, false, "Brantel <safety-snapshot@brantel.invalid>"},
@@ -377,9 +414,9 @@ TEST(SafetySnapshot, UncommittedWorkCountsWhatAResetWouldLose)
     EXPECT_TRUE(uncommittedWork(handle.get(), "untracked.txt").empty());
 }
 
-// What deleting a folder loses: its changed files, its untracked ones (never ignored ones, nor
-// those of a repository of its own), and staged versions no other place holds; a sibling whose
-// name only begins alike is not below it.
+// What deleting a folder loses: its changed files, its untracked and ignored ones (an ignored
+// one over the bound named, not kept), the repositories below it (never walked), and staged
+// versions no other place holds; a sibling whose name only begins alike is not below it.
 TEST(SafetySnapshot, UncommittedWorkBelowListsWhatADeleteWouldLose)
 {
     QTemporaryDir dir;
@@ -389,25 +426,32 @@ TEST(SafetySnapshot, UncommittedWorkBelowListsWhatADeleteWouldLose)
     repo.file("docs/a.txt", "edited\n").file("docs/b.txt", "staged\n").stage({"docs/b.txt"});
     repo.file("docs/added.txt", "staged new\n").stage({"docs/added.txt"}).file("docs/added.txt", "edited after\n");
     repo.file("docs/deep/new.txt", "untracked\n").file("docs/x.log", "ignored\n").file("docsx/c.txt", "2\n");
+    repo.file("docs/big.log", QByteArray(ignoredFileKeptUpTo + 1, 'b'));
     RepoBuilder inner(repo.path() + "/docs/inner");
     inner.file("own.txt", "its own\n").commitAll("inner");
     git_repository* raw = nullptr;
     ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0) << lastGitErrorMessage();
     RepositoryHandle handle(raw);
 
+    using Strings = std::vector<std::string>;
     struct Row {
         const char* path;
-        std::vector<std::string> paths;
-        std::vector<std::string> untracked;
-        std::vector<std::string> stagedOnly;
+        Strings paths;
+        Strings untracked;
+        Strings stagedOnly;
+        Strings ignored;
+        Strings notKept;
+        Strings repositories;
     };
     const Row rows[] = {
-        {"docs", {"docs/a.txt", "docs/added.txt", "docs/b.txt"}, {"docs/deep/new.txt"}, {"docs/added.txt"}},
-        {"docs/deep", {}, {"docs/deep/new.txt"}, {}},
-        {"docs/added.txt", {"docs/added.txt"}, {}, {"docs/added.txt"}},
-        {"docs/same.txt", {}, {}, {}},
-        {"docs/x.log", {}, {}, {}},
-        {"docsx", {"docsx/c.txt"}, {}, {}},
+        {"docs", {"docs/a.txt", "docs/added.txt", "docs/b.txt"}, {"docs/deep/new.txt"}, {"docs/added.txt"},
+         {"docs/x.log"}, {"docs/big.log"}, {"docs/inner"}},
+        {"docs/deep", {}, {"docs/deep/new.txt"}, {}, {}, {}, {}},
+        {"docs/added.txt", {"docs/added.txt"}, {}, {"docs/added.txt"}, {}, {}, {}},
+        {"docs/same.txt", {}, {}, {}, {}, {}, {}},
+        {"docs/x.log", {}, {}, {}, {"docs/x.log"}, {}, {}},
+        {"docs/inner", {}, {}, {}, {}, {}, {"docs/inner"}},
+        {"docsx", {"docsx/c.txt"}, {}, {}, {}, {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -416,7 +460,14 @@ TEST(SafetySnapshot, UncommittedWorkBelowListsWhatADeleteWouldLose)
         EXPECT_EQ(work.paths, row.paths);
         EXPECT_EQ(work.untracked, row.untracked);
         EXPECT_EQ(work.stagedOnly, row.stagedOnly);
-        EXPECT_EQ(work.empty(), row.paths.empty() && row.untracked.empty());
+        EXPECT_EQ(work.ignored, row.ignored);
+        Strings notKept;
+        for (const auto& [path, size] : work.notKept)
+            notKept.push_back(path);
+        EXPECT_EQ(notKept, row.notKept);
+        EXPECT_EQ(work.repositories, row.repositories);
+        EXPECT_EQ(work.empty(), row.paths.empty() && row.untracked.empty() && row.ignored.empty() &&
+                                    row.notKept.empty() && row.repositories.empty());
     }
     EXPECT_EQ(uncommittedWork(handle.get()).stagedOnly, (std::vector<std::string>{"docs/added.txt"}));
     EXPECT_FALSE(uncommittedWorkBelow(handle.get(), "").ok);
@@ -492,6 +543,280 @@ TEST(SafetySnapshot, AStashKeptBeforeItIsDroppedComesBack)
     const SafetySnapshot missing = keepSafetySnapshot(handle.get(), std::string(40, '1'), "Delete Stash");
     EXPECT_FALSE(missing.ok);
     EXPECT_THAT(missing.error, HasSubstr(std::string(40, '1')));
+}
+
+// As the program's Checkout and Reset do: libgit2 makes the work tree and the index match HEAD.
+void libgit2Step(const RepoBuilder& repo, bool reset)
+{
+    git_repository* raw = nullptr;
+    ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0) << lastGitErrorMessage();
+    RepositoryHandle handle(raw);
+    const git_checkout_options options = makeCheckoutOptions(CheckoutMode::Force);
+    if (!reset) {
+        ASSERT_EQ(git_checkout_head(handle.get(), &options), 0) << lastGitErrorMessage();
+        return;
+    }
+    git_object* head = nullptr;
+    ASSERT_EQ(git_revparse_single(&head, handle.get(), "HEAD^{commit}"), 0) << lastGitErrorMessage();
+    ObjectHandle commit(head);
+    ASSERT_EQ(git_reset(handle.get(), commit.get(), GIT_RESET_HARD, &options), 0) << lastGitErrorMessage();
+}
+
+
+// The shell command's exit code and what it wrote, run at the top of the work tree.
+std::pair<int, QString> runShell(const RepoBuilder& repo, const std::string& command)
+{
+    QProcess shell;
+    shell.setWorkingDirectory(repo.path());
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromStdString(command)});
+    if (!shell.waitForFinished(60000)) {
+        shell.kill();
+        shell.waitForFinished(5000);
+        return {-1, QStringLiteral("timed out")};
+    }
+    return {shell.exitCode(), QString::fromUtf8(shell.readAll())};
+}
+
+// The marks and the staged state as git lists them, besides the files and the status.
+QString indexMarks(const RepoBuilder& repo)
+{
+    return repo.git({"ls-files", "-v", "--stage"});
+}
+
+// Snapshot, the step, then the command the snapshot names: every byte, mode, staged version and
+// mark comes back. Files the step takes on purpose (not kept) are left out of the comparison.
+void expectNamedCommandBringsBack(const RepoBuilder& repo, const std::function<void()>& step, BringBack kind,
+                                  const SafetySnapshotRequest& request, const std::string& path = std::string(),
+                                  const QStringList& notKept = {})
+{
+    UserState before = UserState::of(repo);
+    const QString marks = indexMarks(repo);
+    const SafetySnapshot taken = takeSafetySnapshot(repo.path().toStdString(), request);
+    ASSERT_TRUE(taken.ok) << taken.error;
+    step();
+    ASSERT_NE(test::workTreePicture(repo.path()), before.files) << "the step destroyed nothing";
+    const std::string command = bringBackCommand(taken, kind, path);
+    const auto [exitCode, output] = runShell(repo, command);
+    ASSERT_EQ(exitCode, 0) << command << "\n" << output.toStdString();
+    UserState after = UserState::of(repo);
+    for (const QString& gone : notKept) {
+        before.files.remove(gone);
+        before.status.remove("!! " + gone + "\n");
+    }
+    EXPECT_EQ(after.files, before.files) << command << "\n"
+                                         << test::pictureDifference(before.files, after.files).toStdString();
+    EXPECT_EQ(after.status, before.status) << command;
+    EXPECT_EQ(indexMarks(repo), marks) << command;
+}
+
+SafetySnapshotRequest requestFor(const std::string& step)
+{
+    SafetySnapshotRequest request;
+    request.step = step;
+    return request;
+}
+
+// What a step that makes the work tree match HEAD loses beside what the status shows: the files
+// that stand where a tracked file goes (a folder of them where a file was, a file where a folder
+// was), edits to marked files, the files a sparse checkout leaves out; a repository of its own
+// in the way is named; an untouched dirty submodule is no loss; a merge under way is named.
+TEST(SafetySnapshot, UncommittedWorkCountsWhatTheStatusDoesNotShow)
+{
+    using Strings = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        std::function<void(RepoBuilder&)> make;
+        Strings paths;
+        Strings inTheWay;
+        Strings repositories;
+        Strings marked;
+        std::size_t outsideSparse;
+        Strings stagedNew;
+        const char* operation;
+    };
+    const Row rows[] = {
+        {"a folder where a file was, a file where a folder was",
+         [](RepoBuilder& repo) {
+             repo.file(".gitignore", "*.o\n").file("config", "v1\n").file("lib/a.c", "x\n").commitAll("base");
+             repo.remove("config").file("config/notes.txt", "precious\n").file("config/cache.o", "ignored\n");
+             QDir(repo.path() + "/lib").removeRecursively();
+             repo.file("lib", "precious\n");
+         },
+         {"config", "lib/a.c"}, {"config/cache.o", "config/notes.txt", "lib"}, {}, {}, 0, {}, ""},
+        {"a folder where a file HEAD has and the index lacks",
+         [](RepoBuilder& repo) {
+             repo.file("config", "v1\n").commitAll("base");
+             repo.git({"rm", "-q", "--cached", "config"});
+             repo.remove("config").file("config/notes.txt", "precious\n");
+         },
+         {"config"}, {"config/notes.txt"}, {}, {}, 0, {}, ""},
+        {"a repository of its own in the way",
+         [](RepoBuilder& repo) {
+             repo.file("config", "v1\n").commitAll("base");
+             repo.remove("config");
+             RepoBuilder inner(repo.path() + "/config/inner");
+             inner.file("own.txt", "its own\n").commitAll("inner");
+             repo.file("config/notes.txt", "precious\n");
+         },
+         {"config"}, {"config/notes.txt"}, {"config/inner"}, {}, 0, {}, ""},
+        {"marked files edited",
+         [](RepoBuilder& repo) {
+             repo.file("skip.txt", "1\n").file("assume.txt", "1\n").file("untouched.txt", "1\n").commitAll("base");
+             repo.git({"update-index", "--skip-worktree", "skip.txt", "untouched.txt"});
+             repo.git({"update-index", "--assume-unchanged", "assume.txt"});
+             repo.file("skip.txt", "edited\n").file("assume.txt", "edited\n");
+         },
+         {"assume.txt", "skip.txt"}, {}, {}, {"assume.txt", "skip.txt"}, 0, {}, ""},
+        {"a sparse checkout",
+         [](RepoBuilder& repo) {
+             repo.file("near/n.txt", "n\n").file("far/f.txt", "f\n").file("far/g.txt", "g\n").commitAll("base");
+             repo.git({"sparse-checkout", "set", "near"});
+         },
+         {}, {}, {}, {}, 2, {}, ""},
+        {"a staged new file, a dirty submodule, a merge under way",
+         [](RepoBuilder& repo) {
+             RepoBuilder library(repo.path() + "-library");
+             library.file("lib.txt", "1\n").commitAll("one");
+             repo.file("c.txt", "base\n").commitAll("base");
+             repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", library.path(), "lib"});
+             repo.commit("with the library");
+             repo.branch("other").checkout("other").file("c.txt", "theirs\n").commitAll("theirs").checkout("main");
+             repo.file("c.txt", "ours\n").commitAll("ours");
+             runGit(repo.path(), {"merge", "-q", "other"});
+             RepoBuilder moved(repo.path() + "/lib");
+             moved.file("lib.txt", "2\n").commitAll("two").file("lib.txt", "2 and dirty\n");
+             repo.file("added.txt", "new\n").stage({"added.txt"});
+         },
+         {"added.txt", "c.txt"}, {}, {}, {}, 0, {"added.txt"}, "merge"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        RepoBuilder repo(dir.filePath("repo"));
+        row.make(repo);
+        const UncommittedWork work = workOf(repo);
+        ASSERT_TRUE(work.ok) << work.error;
+        EXPECT_EQ(work.paths, row.paths);
+        EXPECT_EQ(work.inTheWay, row.inTheWay);
+        EXPECT_EQ(work.repositories, row.repositories);
+        EXPECT_EQ(work.marked, row.marked);
+        EXPECT_EQ(work.outsideSparse, row.outsideSparse);
+        EXPECT_EQ(work.stagedNew, row.stagedNew);
+        EXPECT_EQ(work.operation, row.operation);
+        EXPECT_FALSE(work.empty());
+    }
+}
+
+// The files in the way come back with their modes: the snapshot keeps them (an ignored one
+// within the bound), records the modes git does not give back, and the command it names (stash
+// apply, then chmod) restores every byte and mode after Reset and after Checkout. An ignored
+// file over the bound is not kept.
+TEST(SafetySnapshot, FilesInTheWayComeBackWithTheirModes)
+{
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "Reset" : "Checkout");
+        QTemporaryDir dir;
+        RepoBuilder repo(dir.filePath("repo"));
+        repo.file(".gitignore", "*.o\n").file("config", "v1\n").file("lib/a.c", "x\n").file("secret.txt", "1\n");
+        repo.commitAll("base");
+        repo.remove("config").file("config/key.pem", "KEY\n").file("config/cache.o", "small\n");
+        repo.file("config/huge.o", QByteArray(ignoredFileKeptUpTo + 1, 'h'));
+        QFile::setPermissions(repo.path() + "/config/key.pem", QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(repo.path() + "/config", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(repo.path() + "/lib").removeRecursively();
+        repo.file("lib", "precious\n");
+        repo.file("secret.txt", "edited\n");
+        QFile::setPermissions(repo.path() + "/secret.txt", QFile::ReadOwner | QFile::WriteOwner);
+        const UncommittedWork work = workOf(repo);
+        ASSERT_EQ(work.notKept.size(), 1u);
+        EXPECT_EQ(work.notKept[0].first, "config/huge.o");
+
+        SafetySnapshot taken;
+        {
+            const SafetySnapshot probe = takeSafetySnapshot(repo.path().toStdString(), requestFor("Reset"));
+            ASSERT_TRUE(probe.ok) << probe.error;
+            EXPECT_EQ(probe.modes, (std::vector<KeptMode>{{"config", 0700}, {"config/key.pem", 0600},
+                                                          {"secret.txt", 0600}}));
+            const QString ref = QString::fromStdString(probe.refName);
+            EXPECT_THAT(repo.git({"log", "-1", "--format=%B", ref}).toStdString(),
+                        HasSubstr("Modes a checkout does not give back:\n  0700 config\n  0600 config/key.pem\n"));
+            EXPECT_EQ(repo.git({"ls-tree", "-r", "--name-only", ref + "^3"}), "config/cache.o\nconfig/key.pem\nlib");
+            repo.git({"update-ref", "-d", ref});
+        }
+        expectNamedCommandBringsBack(
+            repo, [&] { libgit2Step(repo, reset); }, BringBack::WholeTree, requestFor("Reset"), {},
+            {"config/huge.o"});
+    }
+}
+
+// Edits to marked files are kept and the marks come back; a sparse checkout that Reset undoes
+// comes back through its own patterns.
+TEST(SafetySnapshot, MarkedEditsAndASparseCheckoutComeBack)
+{
+    {
+        SCOPED_TRACE("marks");
+        QTemporaryDir dir;
+        RepoBuilder repo(dir.filePath("repo"));
+        repo.file("skip.txt", "1\n").file("assume.txt", "1\n").file("untouched.txt", "1\n").commitAll("base");
+        repo.git({"update-index", "--skip-worktree", "skip.txt", "untouched.txt"});
+        repo.git({"update-index", "--assume-unchanged", "assume.txt"});
+        repo.file("skip.txt", "edited\n").file("assume.txt", "edited\n");
+        expectNamedCommandBringsBack(repo, [&] { libgit2Step(repo, true); }, BringBack::WholeTree, requestFor("Reset"));
+    }
+    {
+        SCOPED_TRACE("sparse checkout");
+        QTemporaryDir dir;
+        RepoBuilder repo(dir.filePath("repo"));
+        repo.file("near/n.txt", "n\n").file("far/f.txt", "f\n").commitAll("base");
+        repo.git({"sparse-checkout", "set", "near"});
+        repo.file("near/n.txt", "edited\n");
+        expectNamedCommandBringsBack(repo, [&] { libgit2Step(repo, true); }, BringBack::WholeTree, requestFor("Reset"));
+    }
+}
+
+// The one-path commands take the path literally and as the shell needs it: after a Delete of the
+// path (disk and index) and after its work tree is written from the index, the named command
+// gives back exactly that path, staged version, untracked files and modes included, and leaves
+// its look-alikes alone.
+TEST(SafetySnapshot, OnePathCommandsBringBackExactlyThatPath)
+{
+    for (const char* name : {"a b.txt", "x*y.txt", "-dash.txt", "it's.txt", "folder"}) {
+        for (const bool deleted : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (deleted ? " deleted" : " restored"));
+            QTemporaryDir dir;
+            RepoBuilder repo(dir.filePath("repo"));
+            const bool folder = std::string(name) == "folder";
+            const QString file = folder ? QStringLiteral("folder/kept.txt") : QString::fromLatin1(name);
+            repo.file(file, "1\n").file("xzy.txt", "1\n").file("other.txt", "1\n");
+            if (folder)
+                repo.file("folder/same.txt", "same\n");
+            repo.commitAll("base");
+            repo.file(file, "staged\n").git({"--literal-pathspecs", "add", "--", file});
+            repo.file(file, "staged, then edited\n");
+            repo.file("xzy.txt", "look-alike edited\n").file("other.txt", "staged beside\n").stage({"other.txt"});
+            QFile::setPermissions(repo.path() + "/" + file, QFile::ReadOwner | QFile::WriteOwner);
+            if (folder)
+                repo.file("folder/new.txt", "untracked\n");
+            SafetySnapshotRequest request = requestFor(deleted ? "Delete" : "Restore");
+            request.onlyPaths = {name};
+            request.removesOnlyPaths = deleted;
+            if (folder && deleted)
+                request.untrackedPaths = {"folder/new.txt"};
+            expectNamedCommandBringsBack(
+                repo,
+                [&] {
+                    if (deleted) {
+                        QDir(repo.path() + "/folder").removeRecursively();
+                        QFile::remove(repo.path() + "/" + file);
+                        repo.git({"--literal-pathspecs", "rm", "-q", "-r", "--cached", "--", QString::fromLatin1(name)});
+                    } else {
+                        repo.git({"--literal-pathspecs", "checkout", "--", QString::fromLatin1(name)});
+                    }
+                },
+                deleted ? BringBack::DeletedPath : BringBack::WorkTreeOfPath, request, name);
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "HistoryRewriteEngine.h"
 #include "RewriteJournal.h"
 #include "RewriteReadinessCheck.h"
+#include "SafetySnapshot.h"
 
 #include "AppData.h"
 #include "AppTestSupport.h"
@@ -153,6 +154,17 @@ QStringList shownTitles(const ScriptedPrompts& prompts) {
     for (const ScriptedPrompts::Shown& shown : prompts.shown)
         titles << shown.title;
     return titles;
+}
+
+// The restore from the journal of a failed run, confirmed as the user confirms its question.
+RewriteResult confirmedRestore(const RepoBuilder& repo, const RewriteJob& job, const RewriteResult& failed) {
+    QString damage;
+    const std::optional<RewriteJournal> journal = readRewriteJournal(job.gitDir, &damage);
+    EXPECT_TRUE(journal) << damage.toStdString();
+    if (!journal)
+        return RewriteResult{};
+    return restoreInterruptedRewrite("git", repo.path(), *journal, {},
+                                     RestoreConfirmation{failed.inspectedState, failed.restoreRef});
 }
 
 // Killed at a point of a rewrite (the driver's whole process group, git and all), maybe after
@@ -398,12 +410,7 @@ TEST(RewriteSafety, WorkDoneWhileTheRewriteRunsIsLeftAloneAndAskedAbout) {
         EXPECT_TRUE(kept.readAll().endsWith(row.bytes)) << "the user's work stays where it is";
         kept.close();
         EXPECT_TRUE(QFileInfo::exists(job.gitDir + "/rebase-merge")) << "nothing was undone yet";
-        QString damage;
-        const std::optional<RewriteJournal> journal = readRewriteJournal(job.gitDir, &damage);
-        ASSERT_TRUE(journal) << damage.toStdString();
-
-        const RewriteResult restored = restoreInterruptedRewrite(
-            "git", repo->path(), *journal, {}, RestoreConfirmation{failed.inspectedState, failed.restoreRef});
+        const RewriteResult restored = confirmedRestore(*repo, job, failed);
         EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
         ASSERT_TRUE(restored.safetySnapshot.startsWith("refs/brantel/safety/")) << restored.notes.join('\n').toStdString();
         EXPECT_EQ(restored.notes.filter("Kept the changed files (" + row.path + ") in the safety snapshot " +
@@ -431,6 +438,37 @@ TEST(RewriteSafety, WorkDoneWhileTheRewriteRunsIsLeftAloneAndAskedAbout) {
             ASSERT_TRUE(back.open(QIODevice::ReadOnly));
             EXPECT_EQ(back.readAll(), before.files.value("a.txt") + row.bytes);
         }
+    }
+}
+
+// The snapshot that a confirmed restore keeps the user's work in, and the oldest snapshots that
+// taking it prunes, are the restore's own: its finish notes call no such ref changed by another
+// program.
+TEST(RewriteSafety, TheRestoresOwnSnapshotIsNoOtherProgramsChange) {
+    for (const int older : {0, int(git::safetySnapshotsKept)}) {
+        SCOPED_TRACE(older);
+        PublishFixture fixture;
+        auto repo = fixture.repository();
+        buildHistory(*repo);
+        for (int i = 0; i < older; ++i)
+            repo->git({"update-ref", QString("refs/brantel/safety/20200101-0000%1").arg(i, 2, 10, QChar('0')), "HEAD"});
+        const QString file = QDir(repo->path()).filePath("a.txt");
+        const QString wrapper = writeGitWrapper(
+            fixture.path("wrapper"),
+            {{"*\"commit --amend\"*", "\"$real\" \"$@\"; s=$?; [ -e \"$ctl/worked\" ] || { printf 'added by the user\\n' >> '" +
+                                           file + "'; touch \"$ctl/worked\"; }; exit $s"}});
+        const RewriteJob job = reviewJob(*repo, secretPlan(*repo), wrapper);
+        const RewriteResult failed = runHistoryRewrite(job, kTestBackup, {});
+        ASSERT_TRUE(failed.needsConfirmation) << failed.error.toStdString();
+        const RewriteResult restored = confirmedRestore(*repo, job, failed);
+        EXPECT_TRUE(restored.restoreVerified) << restored.error.toStdString();
+        ASSERT_TRUE(restored.safetySnapshot.startsWith("refs/brantel/safety/")) << restored.notes.join('\n').toStdString();
+        EXPECT_EQ(restored.notes.filter("changed by another program").join('\n').toStdString(), "");
+        const QStringList snapshots =
+            repo->git({"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"}).split('\n', Qt::SkipEmptyParts);
+        EXPECT_TRUE(snapshots.contains(restored.safetySnapshot));
+        EXPECT_EQ(snapshots.size(), std::min(older + 1, int(git::safetySnapshotsKept)));
+        EXPECT_FALSE(snapshots.contains("refs/brantel/safety/20200101-000000")) << "the oldest is pruned";
     }
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 using namespace brantel;
+using brantel::test::runGit;
 
 namespace {
 
@@ -39,15 +40,6 @@ protected:
         group->get("name")->setString(name.toUtf8().constData());
         group->get("email")->setString(email.toUtf8().constData());
         refreshCommitIdentitySnapshot();
-    }
-
-    // What git reads for the key in the repository, through the blocking runner.
-    static QString gitConfig(const QString& repo, const char* key, const std::optional<QProcessEnvironment>& environment) {
-        ChildProcessRequest request;
-        request.program = QStringLiteral("git");
-        request.arguments = {QStringLiteral("-C"), repo, QStringLiteral("config"), QLatin1String(key)};
-        request.environment = environment;
-        return QString::fromUtf8(runChildProcess(request).standardOutput).trimmed();
     }
 
     // Running or sleeping; a zombie that no one has reaped yet has ended.
@@ -64,44 +56,103 @@ protected:
     test::OffscreenApp app;
 };
 
-TEST_F(ChildProcessTest, GitSeesTheIdentityBesideTheEntriesItWasGiven) {
-    test::RepoBuilder repo(home.folder("repo"));
-    repo.git({"config", "user.name", "Configured Name"});
-    repo.git({"config", "user.email", "configured@example.com"});
+// As git ranks its levels: the repository's own configuration (local and worktree, with what they
+// include) over the typed identity, which is over the user's and the system's; each key alone.
+TEST_F(ChildProcessTest, GitSeesTheIdentityBelowTheRepositorysOwnBesideTheEntriesItWasGiven) {
+    test::RepoBuilder plain(home.folder("plain"));
+    test::RepoBuilder own(home.folder("own"));
+    own.git({"config", "user.name", "Configured Name"});
+    own.git({"config", "user.email", "configured@example.com"});
+    QDir().mkpath(own.path() + "/sub");
+    test::RepoBuilder emailOnly(home.folder("email-only"));
+    emailOnly.git({"config", "user.email", "configured@example.com"});
+    test::RepoBuilder worktree(home.folder("worktree"));
+    worktree.git({"config", "extensions.worktreeConfig", "true"});
+    worktree.git({"config", "user.name", "Local Name"});
+    worktree.git({"config", "--worktree", "user.name", "Worktree Name"});
+    worktree.git({"config", "--worktree", "user.email", "worktree@example.com"});
+    test::RepoBuilder included(home.folder("included"));
+    QFile include(included.path() + "/.git/identity.inc");
+    ASSERT_TRUE(include.open(QIODevice::WriteOnly));
+    include.write("[user]\n\tname = Included Name\n\temail = included@example.com\n");
+    include.close();
+    included.git({"config", "include.path", "identity.inc"});
+
     QProcessEnvironment counted = QProcessEnvironment::systemEnvironment();
     counted.insert("GIT_CONFIG_COUNT", "1");
     counted.insert("GIT_CONFIG_KEY_0", "core.abbrev");
     counted.insert("GIT_CONFIG_VALUE_0", "12");
     QProcessEnvironment bogus = QProcessEnvironment::systemEnvironment();
     bogus.insert("GIT_CONFIG_COUNT", "many");
+    // The user's own configuration with an identity of its own.
+    const QString userFile = home.folder("user") + "/gitconfig";
+    QFile user(userFile);
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write("[user]\n\tname = User Name\n\temail = user@example.com\n");
+    user.close();
+    QProcessEnvironment withUser = QProcessEnvironment::systemEnvironment();
+    withUser.insert("GIT_CONFIG_GLOBAL", userFile);
+    const QString typedName = "Ada Typed";
+    const QString typedEmail = "ada@typed.example";
     const struct {
         const char* name;
         QString typedName;
         QString typedEmail;
+        QString folder;
+        bool asWorkingDirectory; // the folder as the child's working folder, not -C
         std::optional<QProcessEnvironment> environment;
         QString userName;
         QString userEmail;
         QString abbrev;
     } rows[] = {
-        {"typed, the program's environment", "Ada Typed", " ada@typed.example ", std::nullopt, "Ada Typed",
-         "ada@typed.example", ""},
-        {"typed, after an entry of the caller's", "Ada Typed", "ada@typed.example", counted, "Ada Typed",
-         "ada@typed.example", "12"},
-        {"typed, over a count git could not read", "Ada Typed", "ada@typed.example", bogus, "Ada Typed",
-         "ada@typed.example", ""},
-        {"(null) is no name: git's own identity", "(null)", "ada@typed.example", std::nullopt, "Configured Name",
+        {"typed, the program's environment", typedName, " ada@typed.example ", plain.path(), false, std::nullopt,
+         typedName, typedEmail, ""},
+        {"typed, after an entry of the caller's", typedName, typedEmail, plain.path(), false, counted, typedName,
+         typedEmail, "12"},
+        {"typed, over a count git could not read", typedName, typedEmail, plain.path(), false, bogus, typedName,
+         typedEmail, ""},
+        {"typed, over the user's configuration", typedName, typedEmail, plain.path(), false, withUser, typedName,
+         typedEmail, ""},
+        {"the repository's own, over typed", typedName, typedEmail, own.path(), false, std::nullopt, "Configured Name",
          "configured@example.com", ""},
-        {"nothing typed: git's own identity", "", "", counted, "Configured Name", "configured@example.com", "12"},
+        {"the repository's own, from a subfolder", typedName, typedEmail, own.path() + "/sub", false, counted,
+         "Configured Name", "configured@example.com", "12"},
+        {"the repository's own, its working folder", typedName, typedEmail, own.path(), true, std::nullopt,
+         "Configured Name", "configured@example.com", ""},
+        {"the repository's email, the typed name", typedName, typedEmail, emailOnly.path(), false, std::nullopt,
+         typedName, "configured@example.com", ""},
+        {"the worktree's over the repository's", typedName, typedEmail, worktree.path(), false, std::nullopt,
+         "Worktree Name", "worktree@example.com", ""},
+        {"included by the repository's configuration", typedName, typedEmail, included.path(), false, std::nullopt,
+         "Included Name", "included@example.com", ""},
+        {"(null) is no name: git's own identity", "(null)", typedEmail, own.path(), false, std::nullopt,
+         "Configured Name", "configured@example.com", ""},
+        {"nothing typed: git's own identity", "", "", own.path(), false, counted, "Configured Name",
+         "configured@example.com", "12"},
+        {"nothing typed: the user's identity", "", "", plain.path(), false, withUser, "User Name", "user@example.com",
+         ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         setIdentity(row.typedName, row.typedEmail);
-        EXPECT_EQ(gitConfig(repo.path(), "user.name", row.environment), row.userName);
-        EXPECT_EQ(gitConfig(repo.path(), "user.email", row.environment), row.userEmail);
-        EXPECT_EQ(gitConfig(repo.path(), "core.abbrev", row.environment), row.abbrev);
+        const auto read = [&](const char* key) {
+            ChildProcessRequest request;
+            request.program = QStringLiteral("git");
+            request.arguments = {QStringLiteral("config"), QLatin1String(key)};
+            if (row.asWorkingDirectory)
+                request.workingDirectory = row.folder;
+            else
+                request.arguments = QStringList{QStringLiteral("-C"), row.folder} + request.arguments;
+            request.environment = row.environment;
+            return QString::fromUtf8(runChildProcess(request).standardOutput).trimmed();
+        };
+        EXPECT_EQ(read("user.name").toStdString(), row.userName.toStdString());
+        EXPECT_EQ(read("user.email").toStdString(), row.userEmail.toStdString());
+        EXPECT_EQ(read("core.abbrev").toStdString(), row.abbrev.toStdString());
     }
     // The user's configuration is as it was.
-    EXPECT_EQ(repo.git({"config", "--local", "user.name"}), "Configured Name");
+    EXPECT_EQ(own.git({"config", "--local", "user.name"}), "Configured Name");
+    EXPECT_NE(runGit(plain.path(), {"config", "--local", "user.name"}).exitCode, 0);
     EXPECT_FALSE(QFile::exists(home.path() + "/.gitconfig"));
 }
 
@@ -209,6 +260,8 @@ TEST_F(ChildProcessTest, BlockingRunWithoutATimeLimitEndsOnlyByItselfOrByAStop) 
     }
 }
 
+// The run then starts again: the only end it sends is that of the second program, whose end
+// comes after anything the failed start could have left in the event queue.
 TEST_F(ChildProcessTest, RunThatCannotStartSaysSoAndSendsNoEnd) {
     ChildProcessRun run;
     QSignalSpy finished(&run, &ChildProcessRun::finished);
@@ -216,8 +269,15 @@ TEST_F(ChildProcessTest, RunThatCannotStartSaysSoAndSendsNoEnd) {
     request.program = home.path() + "/no-such-program";
     EXPECT_FALSE(run.start(request));
     EXPECT_FALSE(run.errorString().isEmpty());
-    QTest::qWait(50);
+    EXPECT_FALSE(run.isRunning());
     EXPECT_EQ(finished.size(), 0);
+    ASSERT_TRUE(run.start(shell("echo second")));
+    ASSERT_TRUE(finished.wait(20000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(finished.size(), 1);
+    const auto outcome = finished.first().first().value<ChildProcessOutcome>();
+    EXPECT_TRUE(outcome.normalExit);
+    EXPECT_EQ(outcome.exitCode, 0);
 }
 
 // A time limit or the end of the run's owner ends what the program started too.

@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +27,8 @@
 #include "DicDocument.h"
 #include "GitMainWindow.h"
 #include "GitTree.h"
+#include "MainWindowForm.h"
+#include "ProgramEntry.h"
 #include "RepoBuilder.h"
 #include "SchedulerDialog.h"
 #include "ScriptedPrompts.h"
@@ -183,6 +188,11 @@ TEST_F(BackgroundTest, UpdateThreadChecksOneCachedRepositoryPerWakeUp)
     const bool fourChecks =
         waitFor([&] { return linesMatching(capture.text(), QStringLiteral("Found repo")).size() >= 4; }, 20000);
 
+    // The tree refuses a switch while the opened repository's refresh runs: the first root's
+    // opening may still be at work on a busy machine.
+    const bool settled = waitFor(
+        [&] { return !explorer->isUpdateInProgress() && !tree->isUpdateRunning() && !tree->isDeepScanRunning(); },
+        60000);
     QString rootError;
     const bool switchedAgain = tree->switchRoot(otherRoot, &rootError);
     writeFile(otherRoot + QStringLiteral("/.gitree"), otherCache);
@@ -204,6 +214,7 @@ TEST_F(BackgroundTest, UpdateThreadChecksOneCachedRepositoryPerWakeUp)
     EXPECT_TRUE(linesMatching(whileOff, QStringLiteral("updateThread")).isEmpty()) << whileOff.toStdString();
     EXPECT_TRUE(linesMatching(whileOff, QStringLiteral("watdogThread 0")).size() == 1) << whileOff.toStdString();
     ASSERT_TRUE(fourChecks) << output.toStdString();
+    ASSERT_TRUE(settled) << "the first root's refresh never ended";
     ASSERT_TRUE(switchedAgain) << rootError.toStdString();
     ASSERT_TRUE(gammaChecked) << output.toStdString();
 
@@ -305,6 +316,37 @@ TEST_F(BackgroundTest, DeferredConfigurationFillsAnEmptyIdentityFromTheAccount)
                       QString::fromUtf8(c.storedName));
         }
     }
+}
+
+// A start without a window builds the main window without what only a window that is seen
+// needs: no glyph icons, no deferred configuration (its timer is not armed). Shown, the window
+// has its icons and its two threads.
+TEST_F(BackgroundTest, AStartWithoutAWindowLeavesWhatAShownWindowNeedsToItsFirstShow)
+{
+    GitMainWindow::Intervals intervals;
+    intervals.deferredConfiguration = 20;
+    GitMainWindow::setIntervalsForTesting(intervals);
+    StdoutCapture capture(dir.filePath(QStringLiteral("stdout.txt")));
+    brantel::setWindowlessStart(true);
+    auto window = std::make_unique<GitMainWindow>();
+    const bool iconBeforeShow = !window->form()->toolButtonStash->icon().isNull();
+    const QList<QTimer*> timers = window->findChildren<QTimer*>();
+    const bool deferredArmed = std::any_of(timers.begin(), timers.end(), [](QTimer* timer) {
+        return timer->isActive() && timer->isSingleShot() && timer->interval() == 20;
+    });
+    window->show();
+    const bool exposed = QTest::qWaitForWindowExposed(window.get());
+    const bool iconAfterShow = !window->form()->toolButtonStash->icon().isNull();
+    const bool watchdog = waitFor([&] { return capture.text().contains(QStringLiteral("watdogThread 0")); }, 20000);
+    window.reset();
+    brantel::setWindowlessStart(false);
+    capture.restore();
+
+    EXPECT_FALSE(iconBeforeShow);
+    EXPECT_FALSE(deferredArmed);
+    ASSERT_TRUE(exposed);
+    EXPECT_TRUE(iconAfterShow);
+    EXPECT_TRUE(watchdog) << "the watchdog thread starts with the first show";
 }
 
 } // namespace

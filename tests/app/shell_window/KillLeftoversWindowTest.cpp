@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,24 +141,28 @@ TEST_P(UnreportedSnapshot, IsNamedBeforeTheStepWritesAndAtTheNextOpening)
     EXPECT_EQ(SnapshotNaming::fileThen, "edited\n") << "named after the step wrote";
     const QString ref = leftoverGit(repo.path(), {"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"});
     ASSERT_FALSE(ref.isEmpty());
-    EXPECT_EQ(SnapshotNaming::markThen, (ref + "\n" + step + "\n").toUtf8());
+    // What the step reports once it ran, the same words the mark keeps.
+    const QString reported = entry.window->statusBar()->currentMessage();
+    EXPECT_THAT(reported.toStdString(), HasSubstr(step.toStdString() + ": the replaced changes are kept in " +
+                                                  ref.toStdString()));
+    EXPECT_EQ(SnapshotNaming::markThen, (ref + "\n" + reported + "\n").toUtf8());
     EXPECT_EQ(readWholeFile(repo.path() + "/a.txt"), "committed\n");
     EXPECT_FALSE(QFile::exists(mark)) << "a reported snapshot keeps its mark";
-    EXPECT_THAT(entry.window->statusBar()->currentMessage().toStdString(), HasSubstr(ref.toStdString()));
+    const QRegularExpressionMatch command = QRegularExpression("\\((git .*) brings them back\\)").match(reported);
+    ASSERT_TRUE(command.hasMatch()) << reported.toStdString();
 
     // What a kill between the naming and the report leaves: the mark.
     writeLeftover(mark, SnapshotNaming::markThen);
     closeWindow();
     prompts.shown.clear();
     openWindow(repo.path());
-    const QString said = leftoversBox();
-    EXPECT_THAT(said.toStdString(), HasSubstr(step.toStdString() + ": the replaced changes are kept in " +
-                                              ref.toStdString()));
-    EXPECT_THAT(said.toStdString(), HasSubstr("Brantel stopped during the step, before it could say so."));
-    const QString bringBack = "git stash apply --index " + ref;
-    EXPECT_THAT(said.toStdString(), HasSubstr(bringBack.toStdString()));
+    EXPECT_EQ(leftoversBox(), reported + "\nBrantel stopped during the step, before it could say so.");
     EXPECT_FALSE(QFile::exists(mark)) << "named once";
-    ASSERT_EQ(runGit(repo.path(), bringBack.mid(4).split(' ')).exitCode, 0);
+    QProcess shell;
+    shell.setWorkingDirectory(repo.path());
+    shell.start("sh", {"-c", command.captured(1)});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     EXPECT_EQ(readWholeFile(repo.path() + "/a.txt"), "edited\n");
 
     // Named once: the opening after does not name it again.

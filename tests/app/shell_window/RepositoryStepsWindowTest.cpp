@@ -225,6 +225,35 @@ TEST_F(RepositoryStepsWindow, OneConflictedFileIsResolvedInTheCommitDialog)
     EXPECT_EQ(git({"status", "--porcelain", "--untracked-files=no"}), QString());
 }
 
+// "Save and mark as resolved" keeps each line's end in a file of "\r\n" and "\n" lines: a line
+// kept keeps its own, a changed line the end of the line it replaces.
+TEST_F(RepositoryStepsWindow, ResolvingAConflictKeepsEachLinesEnd)
+{
+    repo->file("a.txt", "head\r\nmiddle\nshared\r\ntail\n").commitAll("mixed");
+    repo->git({"checkout", "-q", "-b", "side"});
+    repo->file("a.txt", "head\r\nmiddle\ntheirs\r\ntail\n").commitAll("theirs");
+    repo->git({"checkout", "-q", "main"});
+    repo->file("a.txt", "head\r\nmiddle\nours\r\ntail\n").commitAll("ours");
+    ASSERT_EQ(runGit(repo->path(), {"merge", "side"}).exitCode, 1);
+    open();
+
+    bool resolved = false;
+    prompts.onExec = [&](QDialog* shown) {
+        auto* dialog = qobject_cast<brantel::views::CommitDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_THAT(dialog->diffView()->toPlainText().toStdString(), HasSubstr("<<<<<<< HEAD\nours\n=======\ntheirs\n"));
+        dialog->diffView()->setPlainText("head\nmiddle\nours\ntheirs\ntail edited\n");
+        dialog->resolveFileButton()->click();
+        resolved = dialog->resolvedList()->count() == 1;
+    };
+    prompts.answer(int(QDialog::Rejected));
+    form()->toolButtonCommit->click();
+    brantel::test::settleRefresh();
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(bytesOf(repo->path() + "/a.txt"), QByteArray("head\r\nmiddle\nours\r\ntheirs\r\ntail edited\n"));
+    EXPECT_EQ(git({"diff", "--name-only", "--diff-filter=U"}), QString());
+}
+
 // Where the window cannot resolve the conflicts, the refusal says what to do in the program's
 // own words: more than one file from Commit, and the commit panel's Commit names Commit's road.
 TEST_F(RepositoryStepsWindow, ConflictsTheWindowCannotResolveAreRefusedWithWhatToDo)

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -30,6 +32,7 @@
 #include "SettingsStores.h"
 #include "TempHome.h"
 #include "TestPaths.h"
+#include "Themes.h"
 
 namespace {
 
@@ -194,10 +197,20 @@ TEST_F(SettingsWindow, OfTwoProfilesOfOneNameTheActiveOneIsEdited)
                                      "Credentials home/Hana Home/hana!/HomePass456", "CurrentProfile home"}));
 }
 
-// On a full HD screen the window opens as wide as its pages: the Profile page's buttons are
-// in sight without a sideways scroll bar, and the Account page shows the commit identity.
+// On a full HD screen the window opens as wide as its pages: no page scrolls sideways, the
+// Profile page's buttons are in sight, and the Account page shows the commit identity.
 TEST_F(SettingsWindow, OpensAtASizeThatShowsEachPageAndTheIdentity)
 {
+    // In the theme the program starts with, whose fonts and margins make the pages wider.
+    const QString sheet = qApp->styleSheet();
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    const auto restore = qScopeGuard([&] {
+        qApp->setStyleSheet(sheet);
+        QApplication::setPalette(palette);
+        QApplication::setStyle(styleName);
+    });
+    brantel::applyDarkXTheme();
     writeCredentials(kHomeAndWork);
     GlobalSettingsDialog* dialog = openSettings();
     ASSERT_NE(dialog, nullptr);
@@ -226,6 +239,12 @@ TEST_F(SettingsWindow, OpensAtASizeThatShowsEachPageAndTheIdentity)
         const QRect place(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(sight.contains(place)) << name;
     }
+    // No page scrolls sideways: each is as wide as the window gives it.
+    for (const QString& page : GlobalSettingsDialog::pageNames()) {
+        showPage(dialog, page.toLatin1().constData());
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << page.toStdString();
+    }
+    showPage(dialog, "Profile");
     // An edit of the name on the Profile page shows on the Account page.
     QTest::keyClicks(child<QLineEdit>(dialog, "Profile_name"), "a");
     EXPECT_EQ(identity->text(), "Hana Homea <hana@home.test>");
@@ -235,6 +254,8 @@ TEST_F(SettingsWindow, OpensAtASizeThatShowsEachPageAndTheIdentity)
     dialog->grab().save(folder + "/settings-window-profile.png");
     showPage(dialog, "Account");
     dialog->grab().save(folder + "/settings-window-account.png");
+    showPage(dialog, "AI");
+    dialog->grab().save(folder + "/settings-window-ai.png");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -30,9 +31,13 @@
 #include "EntryWindow.h"
 #include "ExplorerRefresh.h"
 #include "FakeConnectionClock.h"
+#include "GLWidget.h"
+#include "GUIProxy.h"
 #include "GitTree.h"
+#include "GraphWindow3D.h"
 #include "Log.h"
 #include "MainWindowForm.h"
+#include "RevisionGraph.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "XInput.h"
@@ -135,8 +140,13 @@ class WindowInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!brantel::test::XInput().ok() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!brantel::test::XInput().ok() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+            // scripts/test names the X platform: there a missing display is a failure, not a skip
+            // that passes unseen.
+            if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+                FAIL() << "the X display of the suite cannot be reached: no real input";
             GTEST_SKIP() << "needs the suite's X display";
+        }
         brantel::test::prepareEntryWindow();
     }
     void TearDown() override
@@ -320,6 +330,110 @@ TEST_F(WindowInput, TheMenuOpensWhileTheFirstConnectToASilentOriginHangs)
     EXPECT_EQ(timeoutsWhenShown, afterRefresh) << "the click waited for the connect";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->isRemoteListingRunning(); }, 60000));
     EXPECT_GT(ConnectTimeouts::count(), afterRefresh);
+}
+
+// The 3D graph window over a repository's graph: it opens beside the main window with a title,
+// leaving the File menu in reach, and a click on either window is handled while the camera flies
+// and once the flight has ended. After the flight it draws only when something changed: nothing
+// is asked for while it is left alone, and a click draws a frame.
+TEST_F(WindowInput, BothWindowsAnswerClicksWithThe3DGraphOpen)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("flown"));
+    for (int i = 0; i < 40; ++i)
+        repo.file("a.txt", QByteArray::number(i) + "\n").commitAll(QStringLiteral("Commit %1").arg(i));
+    show(false);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*entry.runtime->explorer()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return brantel::graph::shownGraph() != nullptr; }, 20000));
+
+    entry.window->form()->actionGraph->trigger();
+    ASSERT_EQ(brantel::graph::GraphWindow3D::liveCount(), 1);
+    brantel::graph::GraphWindow3D* graph = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* host = qobject_cast<GLWidget*>(w))
+            if (auto* found = host->findChild<brantel::graph::GraphWindow3D*>())
+                graph = found;
+    ASSERT_NE(graph, nullptr);
+    GLWidget* host = graph->widget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+    EXPECT_FALSE(host->windowTitle().isEmpty());
+    QMenuBar* bar = entry.window->menuBar();
+    const QPoint fileMenu = bar->mapToGlobal(bar->actionGeometry(entry.window->form()->menuFile->menuAction()).center());
+    EXPECT_FALSE(host->frameGeometry().contains(fileMenu)) << "the 3D window covers the File menu";
+
+    const auto clickGraph = [&] {
+        const int framesBefore = graph->proxy()->framesDrawn();
+        brantel::test::XInput input;
+        input.click(host, host->rect().center());
+        return QTest::qWaitFor([&] { return host->lastPress().button == 1; }, 20000) &&
+               QTest::qWaitFor([&] { return graph->proxy()->framesDrawn() > framesBefore; }, 20000);
+    };
+
+    // While the camera flies.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->proxy()->framesDrawn() >= 2; }, 20000));
+    EXPECT_TRUE(graph->animating());
+    bool flying = false;
+    ASSERT_TRUE(clickFileMenu(entry.window, [&] { flying = graph->animating(); }));
+    EXPECT_TRUE(flying);
+    EXPECT_TRUE(clickGraph());
+
+    // After the flight: nothing is drawn or asked for until something changes.
+    graph->proxy()->clockOffset = brantel::graph::GraphWindow3D::flightEndMilliseconds;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !graph->animating() && !graph->frameScheduled(); }, 20000));
+    ASSERT_TRUE(clickFileMenu(entry.window, [] {}));
+    EXPECT_TRUE(clickGraph());
+    EXPECT_FALSE(graph->frameScheduled()) << "a click draws one frame, the flight does not start again";
+
+    host->close();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(brantel::graph::GraphWindow3D::liveCount(), 0);
+}
+
+// Typing in the commit panel while a refresh waits on the work tree: the refresh's end leaves the
+// message with its cursor and undo history, and an author typed in, as they are.
+TEST_F(WindowInput, TheEndOfARefreshLeavesWhatIsTypedInTheCommitPanel)
+{
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("typed"));
+    repo.file("a.txt", "one\n").commitAll("first");
+    repo.file("a.txt", "two\n");
+    show(false);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    Corvane* explorer = entry.runtime->explorer();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+    auto* message = explorer->inspector()->findChild<QTextEdit*>(QStringLiteral("textEditMessage"));
+    auto* author = explorer->inspector()->findChild<QLineEdit*>(QStringLiteral("lineEditName"));
+    ASSERT_TRUE(message && author);
+    ASSERT_FALSE(message->isReadOnly()) << "no new-commit form";
+
+    HeldAttributes attributes(repo.path());
+    ASSERT_TRUE(attributes.made);
+    ASSERT_TRUE(explorer->update());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attributes.held.load(); }, 20000)) << "nobody read the attributes";
+    message->setFocus();
+    QTest::keyClicks(message, QStringLiteral("fix the"));
+    author->setFocus();
+    author->selectAll();
+    QTest::keyClicks(author, QStringLiteral("Ada Typed"));
+    ASSERT_TRUE(explorer->isUpdateInProgress()) << "the typing waited for the refresh";
+    attributes.release();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+
+    message->setFocus();
+    QTest::keyClicks(message, QStringLiteral(" parser"));
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("fix the parser"));
+    EXPECT_EQ(message->textCursor().position(), 14);
+    EXPECT_EQ(author->text(), QStringLiteral("Ada Typed"));
+    // Undo takes back everything typed, down to the empty form.
+    for (int i = 0; i < 50 && message->document()->isUndoAvailable(); ++i)
+        QTest::keyClick(message, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(message->toPlainText(), QString());
 }
 
 } // namespace

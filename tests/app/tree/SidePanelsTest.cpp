@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QCommandLinkButton>
 #include <QMenu>
 #include <QListWidget>
@@ -14,6 +16,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <git2.h>
 
 #include "AppTestSupport.h"
 #include "CommitIdentity.h"
@@ -48,6 +52,11 @@ protected:
             repo.git({"stash", "push", "-q", "-m", message});
         }
         return repo.path();
+    }
+    // The identity typed in the program.
+    static void typeIdentity(const char* name, const char* email) {
+        brantel::credentialsDocument.getVar("Credentials")->get("name")->setString(name);
+        brantel::credentialsDocument.getVar("Credentials")->get("email")->setString(email);
     }
     static QStringList rows(QTreeWidget* tree) {
         QStringList texts;
@@ -273,8 +282,7 @@ TEST_F(SidePanelsTest, ToolPanelPullThatMergesCommitsAsTheTypedIdentityOrIsRefus
         other.git({"push", "-q", origin, "master"});
         repo.file("c.txt", "mine\n").commitAll("local");
         const QString before = repo.head();
-        brantel::credentialsDocument.getVar("Credentials")->get("name")->setString(row.typedName);
-        brantel::credentialsDocument.getVar("Credentials")->get("email")->setString(row.typedEmail);
+        typeIdentity(row.typedName, row.typedEmail);
         prompts.shown.clear();
 
         auto explorer = makeExplorer();
@@ -297,6 +305,77 @@ TEST_F(SidePanelsTest, ToolPanelPullThatMergesCommitsAsTheTypedIdentityOrIsRefus
         }
         EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
     }
+    brantel::credentialsDocument.clear();
+}
+
+// The tool panel's commit is by whom git would make it: the repository's own identity, the typed
+// one, then the user's git configuration; with none it stages nothing and says where to set one.
+TEST_F(SidePanelsTest, ToolPanelCommitIsByTheIdentityGitWouldUseOrIsRefusedWithoutOne) {
+    const struct {
+        const char* name;
+        const char* typedName;
+        const char* typedEmail;
+        const char* repositoryEmail; // the repository's own user.email, with the name "Repo Owner"
+        const char* userEmail;       // ~/.gitconfig's user.email, with the name "User Self"
+        const char* commitsAs;       // "name|email", or null when refused
+    } rows[] = {
+        {"typed", "Panel Typist", "panel@typed.example", nullptr, "user@self.example",
+         "Panel Typist|panel@typed.example"},
+        {"the repository's own over typed", "Panel Typist", "panel@typed.example", "owner@repo.example", nullptr,
+         "Repo Owner|owner@repo.example"},
+        {"the repository's own, nothing typed", "", "", "owner@repo.example", nullptr, "Repo Owner|owner@repo.example"},
+        {"the user's configuration, nothing typed", "", "", nullptr, "user@self.example", "User Self|user@self.example"},
+        {"none at all", "", "", nullptr, nullptr, nullptr},
+    };
+    // libgit2 looks for the user's configuration where git does: in this test's home.
+    git_buf kept = GIT_BUF_INIT;
+    ASSERT_EQ(git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, &kept), 0);
+    const QByteArray keptPath(kept.ptr ? kept.ptr : "");
+    git_buf_dispose(&kept);
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, home.path().toUtf8().constData());
+    const auto restore = qScopeGuard(
+        [&] { git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, keptPath.constData()); });
+    const QString userConfig = home.path() + "/.gitconfig";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(userConfig);
+        if (row.userEmail) {
+            QFile config(userConfig);
+            ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+            config.write(QByteArray("[user]\n\tname = User Self\n\temail = ") + row.userEmail + "\n");
+        }
+        RepoBuilder repo(home.folder(row.name));
+        repo.file("a.txt", "a\n").commitAll("first");
+        repo.git({"config", "user.useConfigOnly", "true"});
+        if (row.repositoryEmail) {
+            repo.git({"config", "user.name", "Repo Owner"});
+            repo.git({"config", "user.email", row.repositoryEmail});
+        }
+        repo.file("a.txt", "changed\n");
+        typeIdentity(row.typedName, row.typedEmail);
+        prompts.shown.clear();
+        const QString before = repo.head();
+        auto explorer = makeExplorer();
+        explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
+        GitPanel panel;
+        panel.setCorvane(explorer.get());
+        panel.findChild<QTextEdit*>("textEdit_message")->setPlainText("from the side panel");
+        panel.findChild<QPushButton*>("pushButton_commit")->click();
+
+        if (row.commitsAs) {
+            ASSERT_NE(repo.head(), before);
+            EXPECT_EQ(repo.git({"log", "-1", "--format=%an|%ae"}), row.commitsAs);
+            EXPECT_EQ(repo.git({"log", "-1", "--format=%cn|%ce"}), row.commitsAs);
+            EXPECT_TRUE(prompts.shown.isEmpty());
+        } else {
+            EXPECT_EQ(repo.head(), before);
+            EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "") << "nothing is staged";
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_EQ(prompts.shown.first().title, "Commit");
+            EXPECT_EQ(prompts.shown.first().text, brantel::missingCommitIdentityText());
+        }
+    }
+    QFile::remove(userConfig);
     brantel::credentialsDocument.clear();
 }
 

@@ -258,7 +258,7 @@ TEST_F(MergeBranchDialogTest, GitEndingWhileStopIsAskedReportsItsOwnOutcome) {
 
 // With no identity at all, neither the program's nor git's, a merge that would commit is refused
 // before git runs (a squash too: git asks for one); a fast-forward and a branch already merged
-// make no commit and run.
+// make no commit and run, unless git's configuration turns the fast-forward into a merge commit.
 TEST_F(MergeBranchDialogTest, WithoutAnyIdentityOnlyAMergeThatWouldCommitIsRefused) {
     {
         // git makes up no identity either.
@@ -272,13 +272,21 @@ TEST_F(MergeBranchDialogTest, WithoutAnyIdentityOnlyAMergeThatWouldCommitIsRefus
         bool diverged;
         const char* branch;
         bool runs;
+        QStringList config; // key, value, ...: the repository's own git configuration
     } rows[] = {
-        {"default, fast-forward", 0, false, "side", true},
-        {"default, already merged", 0, true, "old", true},
-        {"default, diverged", 0, true, "side", false},
-        {"no-ff, fast-forward", 1, false, "side", false},
-        {"squash, fast-forward", 2, false, "side", true},
-        {"squash, diverged", 2, true, "side", false},
+        {"default, fast-forward", 0, false, "side", true, {}},
+        {"default, already merged", 0, true, "old", true, {}},
+        {"default, diverged", 0, true, "side", false, {}},
+        {"no-ff, fast-forward", 1, false, "side", false, {}},
+        {"squash, fast-forward", 2, false, "side", true, {}},
+        {"squash, diverged", 2, true, "side", false, {}},
+        {"merge.ff false, fast-forward", 0, false, "side", false, {"merge.ff", "false"}},
+        {"merge.ff false, already merged", 0, true, "old", true, {"merge.ff", "false"}},
+        {"merge.ff only, fast-forward", 0, false, "side", true, {"merge.ff", "only"}},
+        {"mergeoptions no-ff, fast-forward", 0, false, "side", false, {"branch.main.mergeoptions", "--no-ff"}},
+        {"mergeoptions ff over merge.ff false", 0, false, "side", true,
+         {"merge.ff", "false", "branch.main.mergeoptions", "--no-ff --ff"}},
+        {"another branch's mergeoptions", 0, false, "side", true, {"branch.side.mergeoptions", "--no-ff"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -287,6 +295,8 @@ TEST_F(MergeBranchDialogTest, WithoutAnyIdentityOnlyAMergeThatWouldCommitIsRefus
         repo.checkout("side").file("b.txt", "b\n").commitAll("side change").checkout("main");
         if (row.diverged)
             repo.file("c.txt", "c\n").commitAll("main change");
+        for (qsizetype i = 0; i + 1 < row.config.size(); i += 2)
+            repo.git({"config", row.config[i], row.config[i + 1]});
         const QString before = repo.head();
         test::ScriptedPrompts prompts;
         MergeBranchDialog dialog(repo.path());

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace brantel::console {
+
+// What the index file records of its entries' sizes.
+struct IndexFileSizes {
+    bool read = false; // false: the index cannot be read, `error` says why
+    QString error;
+    uint64_t bytes = 0;   // the sum of the entries' recorded sizes (32 bits each, as git keeps them)
+    uint32_t entries = 0; // entries of every stage, sparse directories included
+};
+
+// Reads the index file at indexPath in one pass as git reads it: versions 2, 3 and 4, a split
+// index merged with the shared index beside it, a sparse index's directory entries as they
+// stand. Fails where git refuses the file (a bad signature, version, checksum or entry, an
+// extension git does not know and may not ignore, a missing shared index); a missing index
+// file is an empty index. SHA-1 repositories only. Any thread; changes nothing.
+IndexFileSizes readIndexFileSizes(const QString& indexPath);
+
+} // namespace brantel::console

@@ -1,0 +1,73 @@
+#include "RepositoryIdentity.h"
+
+#include "Libgit2Support.h"
+
+namespace brantel::git {
+
+namespace {
+
+using ConfigHandle = GitHandle<git_config, git_config_free>;
+
+// An empty value names no one: git would refuse it, so it stands for nothing here.
+std::string valueOf(git_config* config, const char* key)
+{
+    git_buf value = GIT_BUF_INIT;
+    std::string text;
+    if (git_config_get_string_buf(&value, config, key) == 0 && value.ptr)
+        text.assign(value.ptr, value.size);
+    git_buf_dispose(&value);
+    git_error_clear();
+    return text;
+}
+
+} // namespace
+
+OwnIdentity repositoryOwnIdentity(git_repository* repo)
+{
+    OwnIdentity identity;
+    if (!repo)
+        return identity;
+    // libgit2 1.5 reads no config.worktree, so the two files are put together here, at levels in
+    // git's order; a file that does not exist adds nothing. Includes are read relative to each.
+    git_config* raw = nullptr;
+    if (git_config_new(&raw) != 0)
+        return identity;
+    ConfigHandle config(raw);
+    const char* common = git_repository_commondir(repo);
+    const char* own = git_repository_path(repo);
+    if (!common || !own)
+        return identity;
+    const std::string local = std::string(common) + "config";
+    if (git_config_add_file_ondisk(config.get(), local.c_str(), GIT_CONFIG_LEVEL_LOCAL, repo, 0) != 0) {
+        git_error_clear();
+        return identity;
+    }
+    int worktreeConfig = 0;
+    if (git_config_get_bool(&worktreeConfig, config.get(), "extensions.worktreeConfig") != 0)
+        worktreeConfig = 0;
+    git_error_clear();
+    if (worktreeConfig) {
+        const std::string worktree = std::string(own) + "config.worktree";
+        if (git_config_add_file_ondisk(config.get(), worktree.c_str(), GIT_CONFIG_LEVEL_APP, repo, 0) != 0)
+            git_error_clear();
+    }
+    identity.name = valueOf(config.get(), "user.name");
+    identity.email = valueOf(config.get(), "user.email");
+    return identity;
+}
+
+OwnIdentity repositoryOwnIdentity(const std::string& folder, bool gitDirectory)
+{
+    if (folder.empty() || !ensureLibgit2Initialized())
+        return {};
+    git_repository* raw = nullptr;
+    const unsigned int flags = gitDirectory ? GIT_REPOSITORY_OPEN_NO_SEARCH | GIT_REPOSITORY_OPEN_BARE : 0;
+    if (git_repository_open_ext(&raw, folder.c_str(), flags, nullptr) != 0) {
+        git_error_clear();
+        return {};
+    }
+    RepositoryHandle repo(raw);
+    return repositoryOwnIdentity(repo.get());
+}
+
+} // namespace brantel::git

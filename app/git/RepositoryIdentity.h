@@ -1,0 +1,26 @@
+#pragma once
+
+#include <git2.h>
+
+#include <string>
+
+namespace brantel::git {
+
+// user.name and user.email as a repository's own configuration sets them: its config file and,
+// with extensions.worktreeConfig, the worktree's config.worktree (which git ranks above it), each
+// with what it includes. A field is empty where neither sets it. The user's and the system's
+// configuration are not read: the program's identity ranks above those, below these.
+struct OwnIdentity {
+    std::string name;
+    std::string email;
+    bool empty() const { return name.empty() && email.empty(); }
+};
+
+OwnIdentity repositoryOwnIdentity(git_repository* repo);
+
+// The same for the repository git finds from the folder (as "git -C folder" does, searching
+// upward); empty when there is none. gitDirectory: the folder is the git directory itself
+// (as with "git --git-dir").
+OwnIdentity repositoryOwnIdentity(const std::string& folder, bool gitDirectory = false);
+
+} // namespace brantel::git
