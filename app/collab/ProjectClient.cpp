@@ -57,7 +57,16 @@ const QList<KanbanProject>& ProjectClient::fetchProjects() {
     projects.clear();
     failed = !reply.contains(QLatin1String("projects"));
     if (failed) {
-        prompts().critical(nullptr, QStringLiteral("Fetch Projects Failed"), collaborationFailureText(description));
+        // A reply that came but lacks the list says so, with the server's own message where it
+        // gave one; a request that failed says what the transport said. Texts from a reply or a
+        // URL lose their user info.
+        QString why = reply.value(QLatin1String("message")).toString();
+        if (!reply.isEmpty())
+            why = QStringLiteral("The server's reply holds no \"projects\"%1.")
+                      .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+        if (why.isEmpty())
+            why = description.isEmpty() ? QStringLiteral("The server gave no reply.") : description;
+        prompts().critical(nullptr, QStringLiteral("Fetch Projects Failed"), collaborationFailureText(withoutUrlUserInfo(why)));
         return projects;
     }
     for (const QJsonValue& value : reply.value(QLatin1String("projects")).toArray())

@@ -103,6 +103,18 @@ QStringList consoleCommandOptionNames(const ConsoleCommandSpec& spec) {
     return names;
 }
 
+int consoleCommandWordLimit(const ConsoleCommandSpec& spec) {
+    static const QStringList readAsText{QStringLiteral("help"), QStringLiteral("search"), QStringLiteral("llama"),
+                                        QStringLiteral("test")};
+    if (readAsText.contains(spec.name))
+        return -1;
+    // The usage without the command's words, its bracketed options and options with their values.
+    static const QRegularExpression options(QStringLiteral("\\[--[^\\]]*\\]|--[a-z0-9-]+(\\s+<[^>]*>)?"));
+    QString rest = spec.displayUsage().mid(spec.name.size());
+    rest.replace(options, QStringLiteral(" "));
+    return int(rest.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+}
+
 QJsonObject consoleCommandJson(const ConsoleCommandSpec& spec) {
     QJsonObject json;
     json.insert(QStringLiteral("id"), spec.name);

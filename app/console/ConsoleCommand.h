@@ -80,6 +80,11 @@ QStringList relevantGlobalOptions(const ConsoleCommandSpec& spec);
 // "json", "human", "verbose", "quiet".
 QStringList consoleCommandOptionNames(const ConsoleCommandSpec& spec);
 
+// How many positional words the record takes: the placeholders of its usage line ("<name>",
+// "[remote]"), none for a command whose usage names none; -1 (any) for the commands that read
+// their words as one text (a help topic, a search term, a prompt).
+int consoleCommandWordLimit(const ConsoleCommandSpec& spec);
+
 QJsonObject consoleCommandJson(const ConsoleCommandSpec& spec);
 
 // Out-of-range values give the last member's text ("global", "ai", "external").

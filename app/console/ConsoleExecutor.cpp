@@ -163,10 +163,27 @@ bool ConsoleExecutor::refuseUnknownOptions(const ConsoleInvocation& invocation, 
         if (!known.contains(name) && !unknown.contains(QStringLiteral("--") + name))
             unknown.append(QStringLiteral("--") + name);
     }
+    // "--json" and "--human" select the output only as written: "--JSON" would be read as a
+    // switch of that name and the answer would come in the other form.
+    for (const QString& token : invocation.tokens) {
+        const QString name = token.mid(2).section(QLatin1Char('='), 0, 0);
+        const bool outputSwitch = name.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0 ||
+                                  name.compare(QLatin1String("human"), Qt::CaseInsensitive) == 0;
+        if (token.startsWith(QLatin1String("--")) && outputSwitch && token != QLatin1String("--json") &&
+            token != QLatin1String("--human") && !unknown.contains(token))
+            unknown.append(token);
+    }
     unknown.sort();
     QStringList errors;
     for (const QString& name : unknown)
         errors.append(QStringLiteral("`%1` has no option `%2`. Usage: %3").arg(spec.name, name, spec.displayUsage()));
+    // A second value would answer for another repository (or limit, or time) than the first asked.
+    for (const QString& name : invocation.repeatedOptions)
+        errors.append(QStringLiteral("`%1` takes `--%2` once. Usage: %3").arg(spec.name, name, spec.displayUsage()));
+    const int words = consoleCommandWordLimit(spec);
+    const QStringList stray = words < 0 ? QStringList() : invocation.arguments.mid(words);
+    for (const QString& word : stray)
+        errors.append(QStringLiteral("`%1` does not take `%2`. Usage: %3").arg(spec.name, word, spec.displayUsage()));
     const QString format = invocation.optionValue(QStringLiteral("format"), QString()).trimmed().toLower();
     if (invocation.hasOption(QStringLiteral("format")) && format != QLatin1String("json") &&
         format != QLatin1String("human"))
@@ -176,6 +193,10 @@ bool ConsoleExecutor::refuseUnknownOptions(const ConsoleInvocation& invocation, 
         return false;
     QJsonObject data;
     data.insert(QStringLiteral("unknown_options"), QJsonArray::fromStringList(unknown));
+    if (!invocation.repeatedOptions.isEmpty())
+        data.insert(QStringLiteral("repeated_options"), QJsonArray::fromStringList(invocation.repeatedOptions));
+    if (!stray.isEmpty())
+        data.insert(QStringLiteral("unexpected_arguments"), QJsonArray::fromStringList(stray));
     emitConsoleResult(output, spec.name, consoleScopeText(spec.scope), QString(), data, QString(), {}, errors, false);
     return true;
 }

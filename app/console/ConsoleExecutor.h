@@ -60,8 +60,9 @@ public:
     void acceptOptions(const QString& commandName, const QStringList& names);
     // A start that runs its command line and ends: nobody reads a prompt's answer or sees an
     // option go unused, so a line that names no command, an option its command does not take
-    // and an unknown `--format` are failed commands, and nothing goes to the local model
-    // but what `llama` and `test` send.
+    // (`--JSON` among them), an option given twice, a word its usage has no place for and an
+    // unknown `--format` are failed commands, and nothing goes to the local model but what
+    // `llama` and `test` send.
     void setHeadless(bool value) { headless = value; }
 
     // Binds the window's input box activation and submitted commands to the slots below.

@@ -41,6 +41,7 @@ const ConsoleCommandSpec* recognise(const QString& candidate) {
 
 void readOptions(ConsoleInvocation& invocation, qsizetype first) {
     const QStringList& tokens = invocation.tokens;
+    QStringList given; // names that took a value of their own
     for (qsizetype i = first; i < tokens.size(); ++i) {
         const QString& token = tokens.at(i);
         if (token == QLatin1String("--json") || token == QLatin1String("--human")) {
@@ -73,6 +74,9 @@ void readOptions(ConsoleInvocation& invocation, qsizetype first) {
             invocation.flags.append(name);
             continue;
         }
+        if (given.contains(name) && !invocation.repeatedOptions.contains(name))
+            invocation.repeatedOptions.append(name);
+        given.append(name);
         invocation.options.insert(name, value);
         if (name == QLatin1String("format")) {
             const QString format = normalized(value);

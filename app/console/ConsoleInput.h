@@ -31,6 +31,7 @@ struct ConsoleInvocation {
     QStringList arguments;
     QHash<QString, QString> options; // lower-cased names without dashes; values as typed
     QStringList flags;               // value-less options, lower-cased, in input order
+    QStringList repeatedOptions;     // names given a value more than once (the last one holds)
     QString format = QStringLiteral("human");
     bool matched = false;
 

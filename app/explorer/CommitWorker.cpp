@@ -1,5 +1,7 @@
 #include "CommitWorker.h"
 
+#include <algorithm>
+
 #include <QSet>
 #include <QStringDecoder>
 
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "Libgit2Support.h"
+#include "MergeState.h"
 #include "Log.h"
 #include "ParallelStatus.h"
 
@@ -114,10 +117,19 @@ bool commitWorker(git_repository* repo, const QStringList& stage, const QStringL
             parents.emplace_back(parent);
     }
     // A merge in progress: its heads are the further parents, or the merge would be lost from
-    // history.
+    // history. A head HEAD already has (a merge committed by a git that stopped before it cleared
+    // its state) is no parent: it would make a second merge commit of the same branch.
     std::vector<git_oid> mergeHeads;
-    if (git_repository_state(repo) == GIT_REPOSITORY_STATE_MERGE)
+    const brantel::git::MergeState merge = brantel::git::readMergeState(repo);
+    if (merge.merging())
         git_repository_mergehead_foreach(repo, collectMergeHead, &mergeHeads);
+    if (merge.alreadyCommitted())
+        Log::info((brantel::git::committedMergeStateText(merge) + " This commit clears it.\n").c_str());
+    std::erase_if(mergeHeads, [&merge](const git_oid& id) {
+        char hex[GIT_OID_HEXSZ + 1] = {};
+        git_oid_tostr(hex, sizeof hex, &id);
+        return std::find(merge.alreadyInHead.begin(), merge.alreadyInHead.end(), hex) != merge.alreadyInHead.end();
+    });
     for (const git_oid& id : mergeHeads) {
         git_commit* parent = nullptr;
         if (git_commit_lookup(&parent, repo, &id) != 0 || !parent)
@@ -137,7 +149,7 @@ bool commitWorker(git_repository* repo, const QStringList& stage, const QStringL
                           parentPointers.empty() ? nullptr : parentPointers.data()) != 0)
         return fail(result, QStringLiteral("Failed to create commit%1").arg(lastErrorSuffix()));
 
-    if (!mergeHeads.empty() && git_repository_state_cleanup(repo) != 0)
+    if (merge.merging() && git_repository_state_cleanup(repo) != 0)
         Log::warning((std::string("Commit: could not clean up the merge state") +
                       lastErrorSuffix().toUtf8().constData() + "\n").c_str());
 

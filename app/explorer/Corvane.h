@@ -448,6 +448,7 @@ public:
     QString lockCheckedPath;
     // At the opening of a clone a kill interrupted: offers to finish its checkout.
     void offerToFinishInterruptedClone(const QString& path);
+    void nameKillLeftovers(const QString& path);
     bool automaticRemoteAccess = true;
     bool registerWithServer = true;
     bool isRemoteMode = false;

@@ -330,6 +330,7 @@ void Corvane::push(Str remote)
         window->setStatus(QStringLiteral("Push failed"));
         window->setTransferDetails(details.join(QStringLiteral("\n\n")));
         window->appendLog(failure);
+        work.fail(failure);
         Log::errorf("Unable to Push to remote:\n%s\n\nbranch:%s\n", shownRemote.constData(), branch.toUtf8().constData());
         // The status bar also shows the error line above, queued: the cause is shown after it.
         if (mainWindow) {

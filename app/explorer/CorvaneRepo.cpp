@@ -21,6 +21,7 @@
 #include "GitLockFiles.h"
 #include "GitWorkInProgress.h"
 #include "InterruptedClone.h"
+#include "Leftovers.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -213,13 +214,18 @@ void Corvane::offerToFinishInterruptedClone(const QString& path)
     QString text = QStringLiteral("This repository is a clone of %1 that was interrupted before it finished: its "
                                   "files are not all checked out, and git status lists them as deleted.")
                        .arg(left.url);
-    if (!left.differing.isEmpty()) {
-        QStringList shown = left.differing.mid(0, 10);
-        if (left.differing.size() > 10)
-            shown << QStringLiteral("... and %1 more").arg(left.differing.size() - 10);
+    const auto listed = [](const QStringList& paths) {
+        QStringList shown = paths.mid(0, 10);
+        if (paths.size() > 10)
+            shown << QStringLiteral("... and %1 more").arg(paths.size() - 10);
+        return shown.join(QStringLiteral("\n    "));
+    };
+    if (!left.differing.isEmpty())
         text += QStringLiteral("\n\nThese files differ from the clone's commit and are kept as they are:\n    %1")
-                    .arg(shown.join(QStringLiteral("\n    ")));
-    }
+                    .arg(listed(left.differing));
+    if (!left.halfWritten.isEmpty())
+        text += QStringLiteral("\n\nThe interrupted clone left these files half written; they are written anew:\n    %1")
+                    .arg(listed(left.halfWritten));
     text += QStringLiteral("\n\nFinish its checkout now?");
     if (brantel::prompts().question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
         QMessageBox::Yes)
@@ -230,6 +236,18 @@ void Corvane::offerToFinishInterruptedClone(const QString& path)
     else if (!left.differing.isEmpty())
         Log::info(brantel::toStr(QStringLiteral("Interrupted clone: the checkout is finished; kept as they are: %1\n")
                                      .arg(left.differing.join(QStringLiteral(", ")))));
+}
+
+// What a stopped run left where nobody would look (a snapshot it never reported, a merge state of
+// a committed merge, a resolution in a temporary file), each with its way back.
+void Corvane::nameKillLeftovers(const QString& path)
+{
+    const QStringList left = brantel::explorer::killLeftovers(path);
+    if (left.isEmpty())
+        return;
+    for (const QString& line : left)
+        Log::info(brantel::toStr(line + QLatin1Char('\n')));
+    brantel::prompts().information(this, QStringLiteral("Left by a stopped run"), left.join(QStringLiteral("\n\n")));
 }
 
 // The full refresh runs its steps in order, each on its workers, and shows each result when it
@@ -256,6 +274,7 @@ bool Corvane::update()
         lockCheckedPath = QString::fromUtf8(path.c_str());
         brantel::settleGitLocks(this, lockCheckedPath, QString());
         offerToFinishInterruptedClone(lockCheckedPath);
+        nameKillLeftovers(lockCheckedPath);
     }
     updateInProgress = true;
     startLaoading();

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 
 #include "CommitIdentity.h"
+#include "Leftovers.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -84,6 +85,10 @@ bool Corvane::keepWorkBefore(const QString& step, const brantel::git::Uncommitte
     keptText = brantel::explorer::snapshotKeptText(
         step, QStringLiteral("the replaced changes"), taken,
         onePath ? brantel::git::BringBack::WorkTreeOfPath : brantel::git::BringBack::WholeTree, path);
+    // Named before the step writes: a kill in the step leaves the log and the mark saying where
+    // the work is (the next opening names a mark that was never reported).
+    brantel::explorer::markSnapshotUnreported(repository, QString::fromStdString(taken.refName), keptText);
+    Log::info(brantel::toStr(keptText + QLatin1Char('\n')));
     return true;
 }
 
@@ -152,6 +157,7 @@ void Corvane::reportKept(const QString& text)
 {
     if (text.isEmpty())
         return;
+    brantel::explorer::markSnapshotReported(text);
     Log::info(brantel::toStr(text + QLatin1Char('\n')));
     if (mainWindow && mainWindow->statusBar())
         mainWindow->statusBar()->showMessage(text);

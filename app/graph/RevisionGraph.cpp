@@ -15,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <string>
 
 #include "AppData.h"
 #include "AssetPipeline.h"
@@ -31,6 +32,7 @@
 #include "GraphHooks.h"
 #include "GraphicsDevice.h"
 #include "LoadingScreen.h"
+#include "MergeState.h"
 #include "Log.h"
 #include "ObjModel.h"
 #include "ProgramEntry.h"
@@ -268,6 +270,11 @@ bool openGLAvailable()
 
 const char* pendingMessage(git_repository* repo, const char* workingTree)
 {
+    // A merge state left behind by a merge already committed is named for what it is.
+    static thread_local std::string leftOver;
+    leftOver = brantel::git::committedMergeStateText(brantel::git::readMergeState(repo));
+    if (!leftOver.empty())
+        return leftOver.c_str();
     if (repo && git_repository_state(repo) == GIT_REPOSITORY_STATE_MERGE) {
         std::printf("The repository is in a merge state.\n");
         return "The repository is in a merge state.";

@@ -205,8 +205,10 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
             worker.join();
             code = attempt->result;
             if (code != 0) {
-                Log::errorf("Failed to connect to remote '%s' of %s with error code %d\n", shownName.c_str(),
-                            repositoryFolder.c_str(), code);
+                // The cause on the same line: the tree lists the failures of many repositories.
+                Log::errorf("Failed to connect to remote '%s' of %s with error code %d: %s\n", shownName.c_str(),
+                            repositoryFolder.c_str(), code,
+                            attempt->error.empty() ? "no reason given" : attempt->error.c_str());
                 // Neither the URL nor the transport's text may carry a user name or token.
                 Log::warningf("Unable to connect to remote '%s' at %s: %s\n", shownName.c_str(),
                               withoutUrlUserInfo(std::string_view(url)).c_str(), attempt->error.c_str());

@@ -1,10 +1,13 @@
 #include "InterruptedClone.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "Libgit2Support.h"
@@ -39,6 +42,57 @@ git::TreeHandle headTree(git_repository* repo)
     return git::TreeHandle(reinterpret_cast<git_tree*>(raw));
 }
 
+// When the clone wrote its last whole file: the newest time of the files that are as the commit
+// has them (what the user edits afterwards is newer).
+QDateTime lastWholeFileTime(git_tree* tree, const QString& workTree, const QStringList& differing)
+{
+    struct Walk {
+        const QString* workTree;
+        const QStringList* differing;
+        QDateTime newest;
+    } walk{&workTree, &differing, QDateTime()};
+    git_tree_walk(tree, GIT_TREEWALK_PRE, [](const char* root, const git_tree_entry* entry, void* payload) {
+        auto* state = static_cast<Walk*>(payload);
+        if (git_tree_entry_type(entry) != GIT_OBJECT_BLOB)
+            return 0;
+        const QString path = QString::fromUtf8(root) + QString::fromUtf8(git_tree_entry_name(entry));
+        const QFileInfo file(*state->workTree + QLatin1Char('/') + path);
+        if (!state->differing->contains(path) && file.exists() && file.lastModified() > state->newest)
+            state->newest = file.lastModified();
+        return 0;
+    }, &walk);
+    return walk.newest;
+}
+
+// Of the files that differ from the commit, those the kill left half written; the rest stay the
+// user's.
+void splitHalfWritten(git_repository* repo, git_tree* tree, const QString& workTree, const QStringList& differing,
+                      InterruptedClone& clone)
+{
+    const QDateTime lastWhole = lastWholeFileTime(tree, workTree, differing);
+    for (const QString& path : differing) {
+        bool half = false;
+        git_tree_entry* rawEntry = nullptr;
+        QFile file(workTree + QLatin1Char('/') + path);
+        if (lastWhole.isValid() && git_tree_entry_bypath(&rawEntry, tree, path.toUtf8().constData()) == 0) {
+            git_blob* blob = nullptr;
+            if (git_tree_entry_type(rawEntry) == GIT_OBJECT_BLOB &&
+                git_blob_lookup(&blob, repo, git_tree_entry_id(rawEntry)) == 0) {
+                const QByteArray committed(static_cast<const char*>(git_blob_rawcontent(blob)),
+                                           qsizetype(git_blob_rawsize(blob)));
+                const QFileInfo info(file);
+                if (!info.isSymLink() && info.isFile() && info.size() < committed.size() &&
+                    info.lastModified() <= lastWhole.addSecs(2) && file.open(QIODevice::ReadOnly))
+                    half = committed.startsWith(file.readAll());
+                git_blob_free(blob);
+            }
+            git_tree_entry_free(rawEntry);
+        }
+        git_error_clear();
+        (half ? clone.halfWritten : clone.differing) << path;
+    }
+}
+
 } // namespace
 
 QString cloneMarkPath(const QString& workTree)
@@ -57,6 +111,11 @@ QString interruptedCloneUrl(const QString& workTree)
 
 int createMarkedCloneRepository(git_repository** out, const char* path, int bare, void* url)
 {
+    // git_clone removes nothing after a failed callback: what init made goes here, so that a
+    // retry finds the folder as it was.
+    const QString folder = QString::fromUtf8(path);
+    const bool folderExisted = QFileInfo::exists(folder);
+    const bool gitExisted = QFileInfo::exists(folder + QStringLiteral("/.git"));
     if (const int made = git_repository_init(out, path, bare); made != 0)
         return made;
     if (!bare) {
@@ -67,6 +126,10 @@ int createMarkedCloneRepository(git_repository** out, const char* path, int bare
             const int reason = errno;
             git_repository_free(*out);
             *out = nullptr;
+            if (!folderExisted)
+                QDir(folder).removeRecursively();
+            else if (!gitExisted)
+                QDir(folder + QStringLiteral("/.git")).removeRecursively();
             git_error_set_str(GIT_ERROR_OS, QStringLiteral("cannot write the clone's mark %1: %2")
                                                 .arg(QString::fromUtf8(mark), QString::fromUtf8(std::strerror(reason)))
                                                 .toUtf8()
@@ -119,11 +182,13 @@ InterruptedClone inspectInterruptedClone(const QString& workTree)
         return clone;
     }
     git::DiffHandle diff(rawDiff);
+    QStringList differing;
     for (std::size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
         const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
         if (delta->status == GIT_DELTA_MODIFIED || delta->status == GIT_DELTA_TYPECHANGE)
-            clone.differing << QString::fromUtf8(delta->new_file.path);
+            differing << QString::fromUtf8(delta->new_file.path);
     }
+    splitHalfWritten(repo.get(), tree.get(), workTree, differing, clone);
     return clone;
 }
 
@@ -134,6 +199,8 @@ bool finishInterruptedClone(const QString& workTree, QString* error)
             *error = text;
         return false;
     };
+    // Read before the index changes: which differing files the kill left half written.
+    const InterruptedClone left = inspectInterruptedClone(workTree);
     const git::RepositoryHandle repo = openWorkTree(workTree);
     if (!repo)
         return failed(gitError("the repository cannot be opened"));
@@ -151,6 +218,20 @@ bool finishInterruptedClone(const QString& workTree, QString* error)
     git_checkout_options options = git::makeCheckoutOptions(git::CheckoutMode::Safe, GIT_CHECKOUT_RECREATE_MISSING);
     if (git_checkout_head(repo.get(), &options) != 0)
         return failed(gitError("the checkout failed"));
+    if (!left.halfWritten.isEmpty()) {
+        // Taken literally: a name with '*' matches no other file.
+        std::vector<QByteArray> names;
+        for (const QString& path : left.halfWritten)
+            names.push_back(path.toUtf8());
+        std::vector<char*> paths;
+        for (QByteArray& name : names)
+            paths.push_back(name.data());
+        git_checkout_options rewrite = git::makeCheckoutOptions(git::CheckoutMode::Force,
+                                                                GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH);
+        rewrite.paths = {paths.data(), paths.size()};
+        if (git_checkout_head(repo.get(), &rewrite) != 0)
+            return failed(gitError("the half-written files could not be written anew"));
+    }
     clearCloneMark(workTree);
     return true;
 }

@@ -28,9 +28,13 @@ enum class InterruptedCloneState {
 struct InterruptedClone {
     InterruptedCloneState state = InterruptedCloneState::None;
     QString url;
-    // Checkout: work-tree files that differ from the clone's commit (the user's edits, or a file
-    // the kill left half written); finishing keeps them as they are.
+    // Checkout: work-tree files that differ from the clone's commit, the user's edits; finishing
+    // keeps them as they are.
     QStringList differing;
+    // Checkout: files the kill left half written: their bytes begin the commit's version (none
+    // at all, say), and they were written no later than the clone's last whole file. Finishing
+    // writes them anew: nothing of them is the user's.
+    QStringList halfWritten;
     // Transfer: what the folder holds besides ".git".
     QStringList ownEntries;
     QString error; // why the clone could not be read
@@ -38,8 +42,9 @@ struct InterruptedClone {
 
 InterruptedClone inspectInterruptedClone(const QString& workTree);
 
-// Finishes an interrupted checkout without writing over a file that differs from the commit:
-// the index takes the commit's tree, then the missing files are checked out. Clears the mark.
+// Finishes an interrupted checkout without writing over a file that differs from the commit
+// (but those the kill left half written): the index takes the commit's tree, then the missing
+// and half-written files are checked out. Clears the mark.
 bool finishInterruptedClone(const QString& workTree, QString* error);
 
 } // namespace brantel::remote

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
@@ -14,50 +13,28 @@ namespace brantel::remote {
 
 void PullProcess::prepare(ChildProcessRequest& request, const QString& gitDir)
 {
-    output.close();
-    errors.close();
     pendingOutput.clear();
     pendingErrors.clear();
     fetchHead = gitDir.isEmpty() ? QString() : QDir(gitDir).filePath(QStringLiteral("FETCH_HEAD"));
     fetchHeadAtStart = stampOf(fetchHead);
     request.ownSession = true;
+    // git finishes the pull when the program ends first: these files are its output.
+    request.endsWithCaller = false;
     request.standardInput.clear();
     request.standardOutputFile.clear();
     request.standardErrorFile.clear();
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/brantel-pull-XXXXXX"));
-    if (!folder.isValid()) {
-        // Pipes, then: git still runs in its own session.
-        outputPath.clear();
-        errorPath.clear();
-        return;
-    }
-    folder.setAutoRemove(false);
-    outputPath = folder.filePath(QStringLiteral("out"));
-    errorPath = folder.filePath(QStringLiteral("err"));
-    request.standardOutputFile = outputPath;
-    request.standardErrorFile = errorPath;
+    // Without a folder for the files: pipes, then; git still runs in its own session.
+    files.prepare(request);
 }
 
 void PullProcess::started()
 {
-    if (outputPath.isEmpty())
-        return;
-    output.setFileName(outputPath);
-    errors.setFileName(errorPath);
-    output.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    errors.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    // git and this process hold the files open; their names are no longer needed.
-    QFile::remove(outputPath);
-    QFile::remove(errorPath);
-    QDir().rmdir(QFileInfo(outputPath).path());
-    outputPath.clear();
-    errorPath.clear();
+    files.started();
 }
 
-QByteArray PullProcess::take(QFile& file, QByteArray& pending, bool final)
+QByteArray PullProcess::take(const QByteArray& read, QByteArray& pending, bool final)
 {
-    if (file.isOpen())
-        pending += file.readAll();
+    pending += read;
     qsizetype end = pending.size();
     if (!final) {
         // A line (or a progress line ended by '\r') at a time: a read may end inside a character.
@@ -70,12 +47,12 @@ QByteArray PullProcess::take(QFile& file, QByteArray& pending, bool final)
 
 QByteArray PullProcess::takeOutput(bool final)
 {
-    return take(output, pendingOutput, final);
+    return take(files.readOutput(), pendingOutput, final);
 }
 
 QByteArray PullProcess::takeErrors(bool final)
 {
-    return take(errors, pendingErrors, final);
+    return take(files.readErrors(), pendingErrors, final);
 }
 
 PullProcess::Stamp PullProcess::stampOf(const QString& path)

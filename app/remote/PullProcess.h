@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include "ChildOutputFiles.h"
 #include "ChildProcessRun.h"
 
 namespace brantel::remote {
@@ -52,12 +53,9 @@ private:
         bool operator==(const Stamp& other) const = default;
     };
     static Stamp stampOf(const QString& path);
-    static QByteArray take(QFile& file, QByteArray& pending, bool final);
+    static QByteArray take(const QByteArray& read, QByteArray& pending, bool final);
 
-    QString outputPath;
-    QString errorPath;
-    QFile output;
-    QFile errors;
+    ChildOutputFiles files;
     QByteArray pendingOutput;
     QByteArray pendingErrors;
     QString fetchHead;

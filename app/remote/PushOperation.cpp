@@ -1,12 +1,14 @@
 #include "PushOperation.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -126,26 +128,45 @@ QString lockNamedByRemote(const QString& messages)
     return match.hasMatch() ? QDir::cleanPath(match.captured(1)) : QString();
 }
 
-// What to do about a lock in the origin's way. Only a folder on this machine can be looked
+// What to do about the locks in the origin's way. Only a folder on this machine can be looked
 // into: whether a git program works there now decides between waiting and removing.
-QString originLockAdvice(const QString& lock, const QString& url)
+QString originLockAdvice(const QStringList& locks, const QString& url)
 {
+    QStringList quoted;
+    for (const QString& lock : locks)
+        quoted << shellQuoted(lock);
     const QString folder = localFolderOfUrl(url);
+    const bool one = locks.size() == 1;
     if (folder.isEmpty())
         return QStringLiteral("If no Git program is working in the origin, a stopped one left the lock file behind: "
                               "whoever keeps the origin removes it (rm %1), then push again.")
-            .arg(shellQuoted(lock));
+            .arg(quoted.join(QLatin1Char(' ')));
     if (const qint64 git = gitProcessWorkingIn(folder))
         return QStringLiteral("A Git program (process %1) is working in the origin now: push again when it has "
                               "finished.")
             .arg(git);
-    return QStringLiteral("No Git program is working in the origin now, so a stopped one left the lock file behind. "
-                          "Remove it and push again:\n  rm %1")
-        .arg(shellQuoted(lock));
+    return (one ? QStringLiteral("No Git program is working in the origin now, so a stopped one left the lock file "
+                                 "behind. Remove it and push again:\n  rm %1")
+                : QStringLiteral("No Git program is working in the origin now, so a stopped one left the lock files "
+                                 "behind. Remove them and push again:\n  rm %1"))
+        .arg(quoted.join(QLatin1Char(' ')));
+}
+
+// Every lock in the origin on this machine where the remote named one: the next push would stop
+// at the next of them. Elsewhere only the one the remote named is known.
+QStringList locksInTheOrigin(const QString& named, const QString& url)
+{
+    const QString folder = localFolderOfUrl(url);
+    QStringList locks = folder.isEmpty() ? QStringList() : checkGitLocks(folder).locks;
+    for (QString& lock : locks)
+        lock = QDir::cleanPath(QFileInfo(lock).absoluteFilePath());
+    if (!locks.contains(named))
+        locks.prepend(named);
+    return locks;
 }
 
 // Hands the refusal to the window: the references and the remote's reasons as the headline,
-// with the lock the remote named, if any, and what to do about it.
+// with the locks in the origin, if the remote named one, and what to do about them.
 void reportRefusal(PushReporter* window, const QList<RefusedReference>& refused, const QString& remoteMessages,
                    const QString& url)
 {
@@ -154,12 +175,40 @@ void reportRefusal(PushReporter* window, const QList<RefusedReference>& refused,
     QString advice;
     const QString lock = lockNamedByRemote(remoteMessages);
     if (!lock.isEmpty()) {
-        reason += QStringLiteral(" (the lock file %1 is in the way)").arg(lock);
-        advice = originLockAdvice(lock, url);
+        const QStringList locks = locksInTheOrigin(lock, url);
+        reason += locks.size() == 1 ? QStringLiteral(" (the lock file %1 is in the way)").arg(lock)
+                                    : QStringLiteral(" (the lock files %1 are in the way)").arg(locks.join(QStringLiteral(", ")));
+        advice = originLockAdvice(locks, url);
     }
     Log::warningf("push refused by the remote : %s\n", reason.toUtf8().constData());
     if (window)
         window->setRemoteRefusal(withoutUrlUserInfo(reason), withoutUrlUserInfo(advice));
+}
+
+// What a push cut while the origin received it left there: git's quarantine of the objects it
+// was receiving (objects/tmp_objdir-incoming-*), which nothing removes. Named when no git works
+// in the origin, with its size and the command that removes it; the texts, also in the log.
+QStringList nameOriginLeftovers(PushReporter* window, const QString& origin)
+{
+    const QDir objects(origin + QStringLiteral("/objects"));
+    const QStringList left = objects.entryList({QStringLiteral("tmp_objdir-incoming-*")}, QDir::Dirs | QDir::Hidden);
+    QStringList named;
+    if (left.isEmpty() || gitProcessWorkingIn(origin))
+        return named;
+    for (const QString& name : left) {
+        const QString path = objects.filePath(name);
+        qint64 bytes = 0;
+        QDirIterator files(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            bytes += QFileInfo(files.next()).size();
+        named << QStringLiteral("The origin holds %1 (%2 MB): the objects of a push that was cut while the origin "
+                                "received them. No Git program works in the origin now; rm -rf %3 removes them.")
+                     .arg(path)
+                     .arg(QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1))
+                     .arg(shellQuoted(path));
+        logPushTransport(window, named.last());
+    }
+    return named;
 }
 
 // libgit2 refuses a push that would lose the remote's commits before it sends anything; git
@@ -237,6 +286,45 @@ void logPushFallbackBanner(PushReporter* window, const QString& reason)
 
 namespace {
 
+// What git push's progress says while it runs: how far the pack is written, and whether it is
+// all sent ("Total 3 (delta 0), ..." follows the last object, also when there are none).
+struct GitPushProgress {
+    bool packSent = false;
+    QByteArray pending; // the line not yet ended
+
+    void read(const QByteArray& chunk, PushReporter* window)
+    {
+        pending += chunk;
+        for (;;) {
+            const auto ending = std::find_if(pending.cbegin(), pending.cend(), [](char c) { return c == '\n' || c == '\r'; });
+            if (ending == pending.cend())
+                return;
+            const qsizetype end = ending - pending.cbegin();
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (line.startsWith("Total "))
+                packSent = true;
+            static const QRegularExpression writing(QStringLiteral("^Writing objects:\\s+(\\d+)%"));
+            const QRegularExpressionMatch match = writing.match(QString::fromUtf8(line));
+            if (window && match.hasMatch())
+                window->updateProgress(match.captured(1).toInt());
+        }
+    }
+};
+
+// git's progress lines redraw themselves with carriage returns: of each line, its last form. A
+// line ended by "\r\n" (ssh's) is a line like any other.
+QString withoutProgressRedraws(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        line = line.section(QLatin1Char('\r'), -1);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 // How git comes to push: as the fallback of a failed libgit2 push, or as the one road to a
 // folder on this machine, whose hooks libgit2 would not run.
 enum class GitPushRoad { Fallback, LocalFolder };
@@ -270,6 +358,10 @@ bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPu
     } else {
         logPushTransport(window, QStringLiteral("Pushing with git.exe: %1").arg(program));
     }
+    // Named beside git's output, which the window keeps whatever the outcome.
+    const QStringList originLeftovers =
+        fallback ? QStringList()
+                 : nameOriginLeftovers(window, localFolderOfUrl(pushTargetUrl(context.repository, context.remote)));
     logPushTransport(window, QStringLiteral("git.exe push target: remote=%1 url=%2 branch=%3 repo=%4")
                                  .arg(withoutUrlUserInfo(context.remote), withoutUrlUserInfo(url), context.branch,
                                       folder));
@@ -335,8 +427,10 @@ bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPu
                          QStringLiteral("git.exe fallback remote transport is not SSH; not setting GIT_SSH_COMMAND."));
     }
 
-    // The porcelain names each reference's verdict, a refusal's reason included.
-    const QStringList arguments{QStringLiteral("push"), QStringLiteral("--porcelain"), context.remote, context.branch};
+    // The porcelain names each reference's verdict, a refusal's reason included; the progress on
+    // standard error says when the pack has gone.
+    const QStringList arguments{QStringLiteral("push"), QStringLiteral("--porcelain"), QStringLiteral("--progress"),
+                                context.remote, context.branch};
     logPushTransport(window, QStringLiteral("Starting %1 command: %2 %3")
                                  .arg(name, program, withoutUrlUserInfo(arguments.join(QLatin1Char(' ')))));
     ChildProcessRequest request;
@@ -347,8 +441,17 @@ bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPu
     request.startTimeoutMs = 30000;
     request.finishTimeoutMs = 0; // a push takes as long as its pack needs; Cancel ends it
     request.killWaitMs = 2000;
-    request.stopRequested = [window] { return cancelled(window); };
+    // Ended with the program part-way, a push leaves a half-received pack in the origin.
+    request.outlivesCaller = true;
+    // Once the pack is sent the origin decides: git's verdict then reaches only a push that goes
+    // on, so a Cancel from then on is not carried out (a refusal, or a push that landed, would
+    // read as cancelled and the tracking ref stay behind).
+    GitPushProgress progress;
+    request.standardErrorRead = [window, &progress](const QByteArray& chunk) { progress.read(chunk, window); };
+    request.stopRequested = [window, &progress] { return cancelled(window) && !progress.packSent; };
     const ChildProcessOutcome outcome = runChildProcess(request);
+    if (cancelled(window) && progress.packSent)
+        logPushTransport(window, QStringLiteral("Cancel came after the pack was sent: the origin's verdict stands."));
     if (!outcome.started) {
         const QString text = QStringLiteral("%1 failed to start: %2").arg(name, outcome.errorString);
         Log::error(Vantorel::Str(text.toUtf8().constData()) + "\n");
@@ -363,8 +466,10 @@ bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPu
         return false;
     }
     const QString standardOutput = QString::fromUtf8(outcome.standardOutput);
-    const QString standardError = QString::fromUtf8(outcome.standardError);
-    const QString output = withoutUrlUserInfo((standardOutput + QLatin1Char('\n') + standardError).trimmed());
+    const QString standardError = withoutProgressRedraws(QString::fromUtf8(outcome.standardError));
+    QString output = withoutUrlUserInfo((standardOutput + QLatin1Char('\n') + standardError).trimmed());
+    if (!originLeftovers.isEmpty())
+        output = (originLeftovers + QStringList{output}).join(QStringLiteral("\n\n")).trimmed();
     const QList<RefusedReference> refused = refusedInPorcelain(standardOutput);
     if (!output.isEmpty()) {
         Log::info(Vantorel::Str("git.exe push output:\n") + output.toUtf8().constData() + "\n");

@@ -3,12 +3,15 @@
 #include <git2.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <filesystem>
 #include <string>
 
+#include "ChildProcess.h"
 #include "ConnectionManager.h"
 #include "FetchCallbacks.h"
+#include "GitExecutable.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "UrlText.h"
@@ -219,6 +222,41 @@ Str ls_remote_head(const char* path, const char* remoteName, const char* branch,
     return resolve_remote_head(repo.get(), remoteName, branch, useLive, liveListed);
 }
 
+namespace {
+
+// git's own count, `git rev-list --left-right --count local...upstream`: a shallow history ends
+// at commits whose parents are not here, which git reads from the shallow file and libgit2 1.5
+// does not (its walk fails at the boundary).
+bool countWithGit(const char* path, const char* localId, const char* upstreamId, int& ahead, int& behind)
+{
+    ChildProcessRequest request;
+    request.program = resolveGitExecutable();
+    request.arguments = {QStringLiteral("-C"), QString::fromUtf8(path), QStringLiteral("rev-list"),
+                         QStringLiteral("--left-right"), QStringLiteral("--count"),
+                         QStringLiteral("%1...%2").arg(QLatin1String(localId), QLatin1String(upstreamId))};
+    const ChildProcessOutcome outcome = runChildProcess(request);
+    const QList<QByteArray> counts = outcome.standardOutput.trimmed().split('\t');
+    if (!outcome.normalExit || outcome.exitCode != 0 || counts.size() != 2)
+        return false;
+    bool aheadRead = false;
+    bool behindRead = false;
+    const int left = counts.at(0).toInt(&aheadRead);
+    const int right = counts.at(1).toInt(&behindRead);
+    if (!aheadRead || !behindRead)
+        return false;
+    ahead = left;
+    behind = right;
+    return true;
+}
+
+bool isObjectId(const char* text)
+{
+    git_oid id;
+    return text && std::strlen(text) == GIT_OID_HEXSZ && git_oid_fromstr(&id, text) == 0;
+}
+
+} // namespace
+
 Str getAheadBehind(const char* path, const char* localId, const char* upstreamId, int& ahead, int& behind)
 {
     git::RepositoryHandle repo = openAt(path);
@@ -228,8 +266,12 @@ Str getAheadBehind(const char* path, const char* localId, const char* upstreamId
     behind = -1;
     git_oid local, upstream;
     size_t aheadCount = 0, behindCount = 0;
-    if (localId && upstreamId && git_oid_fromstr(&local, localId) == 0 && git_oid_fromstr(&upstream, upstreamId) == 0 &&
-        git_graph_ahead_behind(&aheadCount, &behindCount, repo.get(), &local, &upstream) == 0) {
+    if (!isObjectId(localId) || !isObjectId(upstreamId)) {
+        // Nothing to count: the ids are not commits' ids.
+    } else if (git_repository_is_shallow(repo.get()) == 1) {
+        countWithGit(path, localId, upstreamId, ahead, behind);
+    } else if (git_oid_fromstr(&local, localId) == 0 && git_oid_fromstr(&upstream, upstreamId) == 0 &&
+               git_graph_ahead_behind(&aheadCount, &behindCount, repo.get(), &local, &upstream) == 0) {
         ahead = static_cast<int>(aheadCount);
         behind = static_cast<int>(behindCount);
     }

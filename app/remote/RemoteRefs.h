@@ -48,8 +48,9 @@ bool lastRemoteAnswerReused(git_repository* repo, const char* remoteName);
 
 // How far localId is ahead of and behind upstreamId (40-hex ids): "ahead %d", "behind %d",
 // "ahead %d, behind %d", "" when equal, "(fetch for more info)" with both counts -1 when they
-// cannot be computed (an id unknown to the repository). Opens its own handle; when the
-// repository cannot be opened the result is "" and the counts are left unchanged.
+// cannot be computed (an id unknown to the repository). A shallow repository is counted by git
+// (`rev-list --left-right --count`), which knows where its history was cut. Opens its own handle;
+// when the repository cannot be opened the result is "" and the counts are left unchanged.
 Vantorel::Str getAheadBehind(const char* path, const char* localId, const char* upstreamId, int& ahead, int& behind);
 
 // The program's offline mode: live listings are refused while it is on. Safe on any thread.

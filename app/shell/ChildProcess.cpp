@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include "ChildOutputFiles.h"
 #include "CommitIdentity.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,32 @@ namespace {
 
 constexpr int stopPollMs = 20;
 
+// What points git at a repository other than the one named: set in a hook, in an editor git
+// started, or in a shell of `git rebase -x`, inherited they would make every git here answer for
+// that repository ("-C" does not outweigh GIT_DIR or GIT_INDEX_FILE).
+constexpr const char* repositoryLocatingVariables[] = {
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_INDEX_FILE",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_COMMON_DIR",
+    "GIT_NAMESPACE",
+    "GIT_PREFIX",
+};
+
+// Drops those the program inherited; one the caller set for its own git (another value, or one
+// the program's environment does not hold) stays.
+void dropInheritedRepositoryVariables(QProcessEnvironment& environment) {
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : repositoryLocatingVariables) {
+        const QString name = QLatin1String(variable);
+        if (inherited.contains(name) && environment.contains(name) &&
+            environment.value(name) == inherited.value(name))
+            environment.remove(name);
+    }
+}
+
 // Kills the program; in a session of its own, its whole process group (the program leads it).
 void killProcess(QProcess& process, bool ownSession) {
     const qint64 pid = process.processId();
@@ -24,12 +51,24 @@ void killProcess(QProcess& process, bool ownSession) {
     process.kill();
 }
 
+// Hands what arrived on standard error (its pipe, or its file) to the caller's reader, keeping
+// it for the outcome.
+void passStandardError(QProcess& process, ChildOutputFiles& files, const ChildProcessRequest& request,
+                       ChildProcessOutcome& outcome) {
+    const QByteArray chunk = process.readAllStandardError() + files.readErrors();
+    if (chunk.isEmpty())
+        return;
+    outcome.standardError += chunk;
+    if (request.standardErrorRead)
+        request.standardErrorRead(chunk);
+}
+
 // False when the program must be killed: its time limit passed (timedOut) or a stop was asked
 // for (stopped).
-bool waitForEnd(QProcess& process, const ChildProcessRequest& request, const QElapsedTimer& timer,
-                ChildProcessOutcome& outcome) {
+bool waitForEnd(QProcess& process, ChildOutputFiles& files, const ChildProcessRequest& request,
+                const QElapsedTimer& timer, ChildProcessOutcome& outcome) {
     const bool limited = request.finishTimeoutMs > 0;
-    if (!request.stopRequested) {
+    if (!request.stopRequested && !request.standardErrorRead) {
         if (process.waitForFinished(limited ? request.finishTimeoutMs : -1))
             return true;
         outcome.timedOut = limited;
@@ -41,9 +80,13 @@ bool waitForEnd(QProcess& process, const ChildProcessRequest& request, const QEl
             outcome.timedOut = process.state() != QProcess::NotRunning;
             return !outcome.timedOut;
         }
-        if (process.waitForFinished(int(std::min<qint64>(left, stopPollMs))) || process.state() == QProcess::NotRunning)
+        const bool ended = process.waitForFinished(int(std::min<qint64>(left, stopPollMs))) ||
+                           process.state() == QProcess::NotRunning;
+        if (request.standardErrorRead)
+            passStandardError(process, files, request, outcome);
+        if (ended)
             return true;
-        if (request.stopRequested()) {
+        if (request.stopRequested && request.stopRequested()) {
             outcome.stopped = true;
             return false;
         }
@@ -55,6 +98,8 @@ bool waitForEnd(QProcess& process, const ChildProcessRequest& request, const QEl
 void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) {
     QProcessEnvironment environment =
         request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
+    // Dropped first: the repository's own identity is read for the repository named too.
+    dropInheritedRepositoryVariables(environment);
     const CommitIdentity identity = commitIdentity();
     // The repository's own identity is read only when the program's could stand above it.
     addCommitIdentity(environment, identity,
@@ -85,8 +130,15 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) 
     process.setStandardErrorFile(request.standardErrorFile);
 }
 
-ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
+ChildProcessOutcome runChildProcess(const ChildProcessRequest& given) {
     ChildProcessOutcome outcome;
+    ChildProcessRequest request = given;
+    ChildOutputFiles files;
+    if (request.outlivesCaller) {
+        request.ownSession = true;
+        request.endsWithCaller = false;
+        files.prepare(request);
+    }
     QProcess process;
     prepareChildProcess(process, request);
     QElapsedTimer timer;
@@ -102,21 +154,22 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
         return outcome;
     }
     outcome.started = true;
+    files.started();
     if (!request.standardInput.isEmpty())
         process.write(request.standardInput);
     process.closeWriteChannel();
 
-    if (!waitForEnd(process, request, timer, outcome)) {
+    if (!waitForEnd(process, files, request, timer, outcome)) {
         killProcess(process, request.ownSession);
         process.waitForFinished(request.killWaitMs);
         outcome.durationMs = timer.elapsed();
-        outcome.standardOutput = process.readAllStandardOutput();
-        outcome.standardError = process.readAllStandardError();
+        outcome.standardOutput = process.readAllStandardOutput() + files.readOutput();
+        passStandardError(process, files, request, outcome);
         return outcome;
     }
     outcome.durationMs = timer.elapsed();
-    outcome.standardOutput = process.readAllStandardOutput();
-    outcome.standardError = process.readAllStandardError();
+    outcome.standardOutput = process.readAllStandardOutput() + files.readOutput();
+    passStandardError(process, files, request, outcome);
     outcome.normalExit = process.exitStatus() == QProcess::NormalExit;
     if (outcome.normalExit)
         outcome.exitCode = process.exitCode();

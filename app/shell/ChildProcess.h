@@ -13,11 +13,14 @@ namespace brantel {
 
 // One run of an external program. Every run gets the commit identity (CommitIdentity.h) in its
 // environment below the repository's own, so that whatever git commits carries the identity the
-// commit panel shows.
+// commit panel shows, and none keeps the repository-locating variables (GIT_DIR, GIT_WORK_TREE,
+// GIT_INDEX_FILE, ...) that Brantel inherited: git works on the repository it is given.
 struct ChildProcessRequest {
     QString program;
     QStringList arguments;
-    std::optional<QProcessEnvironment> environment; // the system environment when unset
+    // The system environment when unset. Repository-locating variables inherited from it are
+    // dropped either way; one set here to a value of the caller's own stays.
+    std::optional<QProcessEnvironment> environment;
     QString workingDirectory;                       // the caller's when empty
     QByteArray standardInput;                       // written, then the channel is closed
     // When set, the stream goes to this file instead of a pipe (the file is created or truncated);
@@ -33,11 +36,21 @@ struct ChildProcessRequest {
     bool ownSession = false;
     // The program ends when the thread that started it does, the whole process killed included
     // (PR_SET_PDEATHSIG), so that nothing it holds, a repository's lock files among them, outlives
-    // Brantel.
-    bool endsWithCaller = false;
+    // Brantel, and no git dies part-way of a pipe Brantel's end closed. Every program does, but
+    // those that outlive their caller (below) and those that say otherwise.
+    bool endsWithCaller = true;
+    // The program finishes what it began when Brantel ends first (a merge, a commit, a fetch):
+    // it runs in a session of its own and writes to files instead of pipes (ChildOutputFiles),
+    // which the runners read as it writes, so that no closed pipe ends it part-way. Not with
+    // endsWithCaller; a stop or a time limit still ends it.
+    bool outlivesCaller = false;
     // Asked about every 20 ms while the program runs, on the calling thread, which it may use
     // to serve events; true ends the program as its time limit would (stopped in the outcome).
     std::function<bool()> stopRequested;
+    // runChildProcess only: called on the calling thread with each piece of standard error as it
+    // arrives (looked at about every 20 ms) while the program runs, so that a caller can follow
+    // the program's progress; the outcome still carries all of it.
+    std::function<void(const QByteArray&)> standardErrorRead;
 };
 
 struct ChildProcessOutcome {

@@ -7,8 +7,11 @@
 
 namespace brantel {
 
-ChildProcessRun::ChildProcessRun(QObject* parent) : QObject(parent), limit(new QTimer(this)) {
+ChildProcessRun::ChildProcessRun(QObject* parent)
+    : QObject(parent), limit(new QTimer(this)), filePoll(new QTimer(this)) {
     limit->setSingleShot(true);
+    filePoll->setInterval(20);
+    connect(filePoll, &QTimer::timeout, this, [this] { passFileOutput(); });
     connect(limit, &QTimer::timeout, this, [this] {
         timedOut = true;
         kill();
@@ -41,7 +44,12 @@ bool ChildProcessRun::start(const ChildProcessRequest& request) {
     current = request;
     timedOut = false;
     stopped = false;
-    prepareChildProcess(process, request);
+    if (current.outlivesCaller) {
+        current.ownSession = true;
+        current.endsWithCaller = false;
+        files.prepare(current);
+    }
+    prepareChildProcess(process, current);
     const bool writesInput = !request.standardInput.isEmpty();
     // An empty name takes a redirection of an earlier run of this object away again.
     process.setStandardInputFile(writesInput ? QString() : QProcess::nullDevice());
@@ -54,6 +62,9 @@ bool ChildProcessRun::start(const ChildProcessRequest& request) {
         }
         return false;
     }
+    files.started();
+    if (files.holdsOutput() || files.holdsErrors())
+        filePoll->start();
     if (writesInput) {
         process.write(request.standardInput);
         process.closeWriteChannel();
@@ -89,6 +100,7 @@ bool ChildProcessRun::waitForFinished(int ms) {
 void ChildProcessRun::release() {
     disconnect(this, nullptr, nullptr, nullptr);
     limit->stop();
+    filePoll->stop();
     setParent(nullptr);
     if (!isRunning()) {
         deleteLater();
@@ -105,8 +117,18 @@ void ChildProcessRun::kill() {
     process.kill();
 }
 
+void ChildProcessRun::passFileOutput() {
+    const QByteArray out = files.readOutput();
+    if (!out.isEmpty())
+        emit standardOutputRead(out);
+    const QByteArray err = files.readErrors();
+    if (!err.isEmpty())
+        emit standardErrorRead(err);
+}
+
 void ChildProcessRun::ended() {
     limit->stop();
+    filePoll->stop();
     // What arrived after the last ready-read signal comes before the end.
     const QByteArray out = process.readAllStandardOutput();
     if (!out.isEmpty())
@@ -114,6 +136,7 @@ void ChildProcessRun::ended() {
     const QByteArray err = process.readAllStandardError();
     if (!err.isEmpty())
         emit standardErrorRead(err);
+    passFileOutput();
     ChildProcessOutcome outcome;
     outcome.started = true;
     outcome.timedOut = timedOut;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QProcess>
 
+#include "ChildOutputFiles.h"
 #include "ChildProcess.h"
 
 class QTimer;
@@ -51,9 +52,14 @@ signals:
 private:
     void kill();
     void ended();
+    // What the program wrote to its output files (ChildProcessRequest::outlivesCaller) since
+    // the last look, as the signals of a pipe's output.
+    void passFileOutput();
 
     QProcess process;
+    ChildOutputFiles files;
     QTimer* limit = nullptr;
+    QTimer* filePoll = nullptr;
     ChildProcessRequest current;
     QElapsedTimer clock;
     bool timedOut = false;

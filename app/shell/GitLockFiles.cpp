@@ -139,9 +139,13 @@ GitLockCheck checkGitLocks(const QString& workTree)
         if (QFileInfo::exists(lock))
             check.locks << lock;
     // A linked work tree keeps its own references (bisect, worktree refs) beside the shared ones.
+    // A reference's reflog is locked beside it (logs/refs/stash.lock stops every stash drop).
     check.locks << referenceLocks(commonDir + QStringLiteral("/refs"));
-    if (gitDir != commonDir)
+    check.locks << referenceLocks(commonDir + QStringLiteral("/logs"));
+    if (gitDir != commonDir) {
         check.locks << referenceLocks(gitDir + QStringLiteral("/refs"));
+        check.locks << referenceLocks(gitDir + QStringLiteral("/logs"));
+    }
     if (QFileInfo::exists(commonDir + QStringLiteral("/packed-refs.lock")))
         check.locks << commonDir + QStringLiteral("/packed-refs.lock");
     if (!check.locks.isEmpty())

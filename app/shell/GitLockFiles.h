@@ -8,7 +8,7 @@ class QWidget;
 namespace brantel {
 
 // The lock files that a killed git leaves and at which the next commit, stash, pull or push
-// stops (index, HEAD, every reference, packed-refs), and whether a program is at work on them
+// stops (index, HEAD, every reference and reflog, packed-refs), and whether a program is at work on them
 // now: a git program working in the repository, or any process that holds one of them open.
 // Then the locks are that program's own, not left behind.
 struct GitLockCheck {

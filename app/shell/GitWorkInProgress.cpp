@@ -19,6 +19,12 @@ std::vector<std::function<void()>>& idleCalls()
     return calls;
 }
 
+QStringList& failures()
+{
+    static QStringList list;
+    return list;
+}
+
 } // namespace
 
 QStringList GitWorkInProgress::running()
@@ -40,9 +46,18 @@ void GitWorkInProgress::begin(const QString& name)
     names().append(name);
 }
 
-void GitWorkInProgress::end(const QString& name)
+QStringList GitWorkInProgress::takeFailures()
+{
+    QStringList taken;
+    taken.swap(failures());
+    return taken;
+}
+
+void GitWorkInProgress::end(const QString& name, const QString& failure)
 {
     names().removeOne(name);
+    if (!failure.isEmpty() && !idleCalls().empty())
+        failures().append(failure);
     if (!names().isEmpty())
         return;
     std::vector<std::function<void()>> calls;
@@ -58,7 +73,7 @@ GitWorkGuard::GitWorkGuard(QString workName) : name(std::move(workName))
 
 GitWorkGuard::~GitWorkGuard()
 {
-    GitWorkInProgress::end(name);
+    GitWorkInProgress::end(name, failure);
 }
 
 } // namespace brantel

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "Corvane.h"
 #include "ExplorerBinding.h"
@@ -357,6 +359,27 @@ void GitTree::repoCloned(char* repo) {
     const Str path(repo ? repo : "");
     std::printf("repo cloned %s\n", path.c_str() ? path.c_str() : "");
     const QString text = fromStr(path);
+    const QString cloned = cleanedPath(text);
+    const QString root = cleanedPath(fromStr(rootPath));
+    if (!remoteMode && !cloned.isEmpty() && (root.isEmpty() || (cloned != root && !cloned.startsWith(root + '/')))) {
+        // A clone outside the opened root: the tree and its path box follow it there, once the
+        // explorer's refresh of the clone has ended (a root does not switch under a refresh).
+        QPointer<GitTree> self(this);
+        const auto follow = [self, cloned] {
+            if (self)
+                self->switchRootWithWarning(cloned);
+        };
+        if (explorerPointer && explorerPointer->isUpdateInProgress()) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(explorerPointer, &Corvane::updateFinished, this, [once, follow] {
+                QObject::disconnect(*once);
+                follow();
+            });
+        } else {
+            follow();
+        }
+        return;
+    }
     const QString parentFolder = QFileInfo(text).path();
     const QString name = QFileInfo(text).fileName();
     QTreeWidgetItem* parent = rowForPath(parentFolder, nullptr);

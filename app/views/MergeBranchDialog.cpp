@@ -257,12 +257,13 @@ void MergeBranchDialog::onMergeClicked() {
     Log::infof("%s\n", arguments.join(QLatin1Char(' ')).toUtf8().constData());
     // Nothing answers git or its hooks: a hook that reads input gets its end at once. git runs
     // in its own process group, so that stopping it also ends the hooks it started. A merge has
-    // no time limit: stopped part-way it would leave the repository half merged.
+    // no time limit: stopped part-way it would leave the repository half merged; for the same
+    // reason it finishes when Brantel ends first, writing to files that no death closes.
     ChildProcessRequest request;
     request.program = git;
     request.arguments = arguments;
     request.finishTimeoutMs = 0;
-    request.ownSession = true;
+    request.outlivesCaller = true;
     started = true;
     if (process->isRunning())
         return;

@@ -72,7 +72,8 @@ GitCommandResult runGitCommand(const QString& repositoryPath, const QStringList&
     request.startTimeoutMs = 5000;
     request.finishTimeoutMs = std::max(timeoutMs, 1);
     request.killWaitMs = 3000;
-    request.ownSession = true;
+    // An approved action's git finishes what it began when the program ends first.
+    request.outlivesCaller = true;
     const brantel::ChildProcessOutcome outcome = brantel::runChildProcess(request);
     if (!outcome.started) {
         result.error = QStringLiteral("Could not start git.");

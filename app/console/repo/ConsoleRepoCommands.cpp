@@ -90,8 +90,12 @@ bool runSyncStatus(const ConsoleCommandCall& call, const ConsoleRepositoryContex
     QStringList errors;
     if (!collectCommandRepository(call, context, snapshot, warnings, errors))
         return true;
+    // Counts git cannot make are this command's failure, never a state that reads as an answer.
+    if (!snapshot.count_error.isEmpty())
+        errors.append(QStringLiteral("Could not compare `%1` with its upstream: %2")
+                          .arg(snapshot.repo_path, snapshot.count_error));
     emitCommandResult(call, snapshot.repo_path, repoStatusToJson(snapshot), syncStatusText(snapshot),
-                      warnings, {}, true);
+                      warnings, errors, errors.isEmpty());
     return true;
 }
 

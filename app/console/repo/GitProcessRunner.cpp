@@ -131,10 +131,9 @@ GitProcessResult runGitProcess(const QString& repoPath, const QStringList& argum
     request.arguments = result.arguments;
     request.environment = gitProcessEnvironment(repoPath, remoteName);
     request.finishTimeoutMs = limitSeconds * 1000;
-    if (stopRequested) {
-        request.stopRequested = stopRequested;
-        request.ownSession = true;
-    }
+    // A fetch, a branch switch or an abort finishes what it began when the program ends first.
+    request.outlivesCaller = true;
+    request.stopRequested = stopRequested;
     const ChildProcessOutcome outcome = runChildProcess(request);
     result.durationMs = outcome.durationMs;
     if (!outcome.started) {

@@ -31,12 +31,15 @@ inline constexpr int maxGitTimeoutSeconds = 24 * 60 * 60;
 // Runs the resolved git program on repoPath ("-C" repoPath, unless empty) with the arguments,
 // blocking the calling thread without processing events: up to 3 s for the start, the time
 // limit (0 or below means 30 s; clamped to maxGitTimeoutSeconds) for the end, 1 s after a kill.
-// The SSH key for the repository and remote goes into GIT_SSH_COMMAND; nothing else in the
-// environment changes. No state between calls; it reads the process-wide credentials
+// The SSH key for the repository and remote goes into GIT_SSH_COMMAND; of the rest of the
+// environment only the repository-locating variables Brantel inherited are dropped (GIT_DIR,
+// GIT_INDEX_FILE, ...: the child-process core drops them for every child). No state between calls; it reads the process-wide credentials
 // documents, which carry no lock (a missing member is added to them in memory), so run it on
 // the thread that owns the settings, or keep them unchanged meanwhile.
-// With stopRequested, git runs in a process session of its own and the check is asked about
-// every 20 ms while it runs (it may serve events); true kills git and what it started.
+// git runs in a process session of its own and writes to files, so that it finishes what it
+// began when the program ends first (ChildProcessRequest::outlivesCaller). With stopRequested,
+// the check is asked about every 20 ms while it runs (it may serve events); true kills git and
+// what it started.
 GitProcessResult runGitProcess(const QString& repoPath, const QStringList& arguments, int timeoutSec,
                                const QString& remoteName, const std::function<bool()>& stopRequested = {});
 

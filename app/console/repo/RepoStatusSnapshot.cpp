@@ -8,6 +8,7 @@
 #include <git2.h>
 
 #include "GitCommands.h"
+#include "GitProcessRunner.h"
 #include "IndexFileSizes.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -44,62 +45,75 @@ QStringList remoteNames(git_repository* repo)
 
 // branch.<name>.remote and branch.<name>.merge, as git reads an upstream: a remote name may
 // hold "/", "." names this repository, and the upstream's branch need not be named like the
-// local one. Empty when the branch has no upstream.
+// local one. Empty when the branch has no upstream. Names are bytes: a branch's name need not be
+// UTF-8, and read through a QString it would name another branch.
 struct BranchUpstream {
     QString remote;
-    QString branch;   // the upstream's branch name, without "refs/heads/"
-    QString mergeRef; // branch.<name>.merge as configured
+    QByteArray branch;   // the upstream's branch name, without "refs/heads/"
+    QByteArray mergeRef; // branch.<name>.merge as configured
 };
 
-BranchUpstream configuredUpstream(git_repository* repo, const QString& branch)
+BranchUpstream configuredUpstream(git_repository* repo, const QByteArray& branch)
 {
     BranchUpstream upstream;
     git_config* raw = nullptr;
     if (git_repository_config_snapshot(&raw, repo) != 0)
         return upstream;
     ConfigHandle config(raw);
-    const auto value = [&config](const QString& key) {
+    const auto value = [&config, &branch](const char* key) {
         const char* text = nullptr;
-        const QByteArray name = key.toUtf8();
-        return git_config_get_string(&text, config.get(), name.constData()) == 0 && text
-                   ? QString::fromUtf8(text).trimmed()
-                   : QString();
+        const QByteArray name = "branch." + branch + '.' + key;
+        return git_config_get_string(&text, config.get(), name.constData()) == 0 && text ? QByteArray(text).trimmed()
+                                                                                       : QByteArray();
     };
-    const QString remote = value(QStringLiteral("branch.%1.remote").arg(branch));
-    QString merge = value(QStringLiteral("branch.%1.merge").arg(branch));
+    const QByteArray remote = value("remote");
+    const QByteArray merge = value("merge");
     if (remote.isEmpty() || merge.isEmpty())
         return upstream;
-    upstream.remote = remote;
+    upstream.remote = QString::fromUtf8(remote);
     upstream.mergeRef = merge;
-    upstream.branch = merge.startsWith(QLatin1String("refs/heads/")) ? merge.mid(11) : merge;
+    upstream.branch = merge.startsWith("refs/heads/") ? merge.mid(11) : merge;
     return upstream;
+}
+
+// The branch HEAD names, as the bytes of its reference name without "refs/heads/"; empty for a
+// detached HEAD.
+QByteArray headBranch(git_repository* repo)
+{
+    git_reference* raw = nullptr;
+    if (git_reference_lookup(&raw, repo, "HEAD") != 0)
+        return QByteArray();
+    git::ReferenceHandle head(raw);
+    const char* target =
+        git_reference_type(head.get()) == GIT_REFERENCE_SYMBOLIC ? git_reference_symbolic_target(head.get()) : nullptr;
+    const QByteArray name(target ? target : "");
+    return name.startsWith("refs/heads/") ? name.mid(11) : QByteArray();
 }
 
 // The remote-tracking reference that the remote's first fetch refspec matching ref maps it to,
 // as git stores a fetched branch ("+refs/heads/*:refs/remotes/mirror/*" maps refs/heads/main to
 // refs/remotes/mirror/main); empty when none maps it: git then has no tracking ref for it.
-QString trackingRefName(git_repository* repo, const QString& remoteName, const QString& ref)
+QByteArray trackingRefName(git_repository* repo, const QString& remoteName, const QByteArray& ref)
 {
     git_remote* raw = nullptr;
     if (git_remote_lookup(&raw, repo, remoteName.toUtf8().constData()) != 0)
-        return QString();
+        return QByteArray();
     git::RemoteHandle remote(raw);
-    const QByteArray name = ref.toUtf8();
     const size_t count = git_remote_refspec_count(remote.get());
     for (size_t i = 0; i < count; ++i) {
         const git_refspec* spec = git_remote_get_refspec(remote.get(), i);
         // A negative refspec ("^refs/heads/x") maps nothing.
         if (!spec || git_refspec_direction(spec) != GIT_DIRECTION_FETCH ||
-            QByteArray(git_refspec_string(spec)).startsWith('^') || !git_refspec_src_matches(spec, name.constData()))
+            QByteArray(git_refspec_string(spec)).startsWith('^') || !git_refspec_src_matches(spec, ref.constData()))
             continue;
         git_buf mapped = GIT_BUF_INIT;
-        QString tracking;
-        if (git_refspec_transform(&mapped, spec, name.constData()) == 0)
-            tracking = QString::fromUtf8(mapped.ptr, static_cast<qsizetype>(mapped.size));
+        QByteArray tracking;
+        if (git_refspec_transform(&mapped, spec, ref.constData()) == 0)
+            tracking = QByteArray(mapped.ptr, static_cast<qsizetype>(mapped.size));
         git_buf_dispose(&mapped);
         return tracking;
     }
-    return QString();
+    return QByteArray();
 }
 
 // The tracking ref as `git status` names it: "mirror/main" for refs/remotes/mirror/main.
@@ -126,19 +140,18 @@ QString oidText(const git_oid& id)
     return QString::fromLatin1(hex);
 }
 
-QString referenceId(git_repository* repo, const QString& name)
+QString referenceId(git_repository* repo, const QByteArray& name)
 {
     git_oid id;
-    const QByteArray bytes = name.toUtf8();
-    return git_reference_name_to_id(&id, repo, bytes.constData()) == 0 ? oidText(id) : QString();
+    return git_reference_name_to_id(&id, repo, name.constData()) == 0 ? oidText(id) : QString();
 }
 
-QString localBranchId(git_repository* repo, const QString& branch)
+QString localBranchId(git_repository* repo, const QByteArray& branch)
 {
-    return referenceId(repo, QStringLiteral("refs/heads/") + branch);
+    return referenceId(repo, "refs/heads/" + branch);
 }
 
-QString trackingRefId(git_repository* repo, const QString& trackingRef)
+QString trackingRefId(git_repository* repo, const QByteArray& trackingRef)
 {
     const QString id = trackingRef.isEmpty() ? QString() : referenceId(repo, trackingRef);
     return id.isEmpty() || !hasObject(repo, id) ? QString() : id;
@@ -146,15 +159,14 @@ QString trackingRefId(git_repository* repo, const QString& trackingRef)
 
 // The commit id of ref in the remote's live listing, else of the local tracking ref. live tells
 // whether the listing succeeded.
-QString remoteBranchHead(git_repository* repo, const QString& remote, const QString& ref,
-                         const QString& trackingRef, bool& live)
+QString remoteBranchHead(git_repository* repo, const QString& remote, const QByteArray& ref,
+                         const QByteArray& trackingRef, bool& live)
 {
     remote::RefList heads;
     live = remote::fetch_remote_refs(repo, remote.toUtf8().constData(), heads) == 0;
     if (live) {
-        const QByteArray name = ref.toUtf8();
         for (const Vantorel::StrPair& head : heads)
-            if (head.second == name.constData())
+            if (head.second == ref.constData())
                 return toQString(head.first);
     }
     return trackingRef.isEmpty() ? QString() : referenceId(repo, trackingRef);
@@ -205,6 +217,19 @@ void applyWorkingTreeStatus(const WorkingTreeStatus& status, RepoStatusSnapshot&
     warnings.append(status.notes);
 }
 
+// git's reason for a HEAD whose commit is missing ("fatal: bad object HEAD"): the status's
+// reason when it failed on it, else git's own words for the commit.
+QString gitObjectReason(const QString& repoPath, const QString& statusError)
+{
+    if (statusError.contains(QLatin1String("bad object")))
+        return statusError;
+    const GitProcessResult run = runGitProcess(
+        repoPath, {QStringLiteral("rev-list"), QStringLiteral("--max-count=1"), QStringLiteral("HEAD")},
+        gitRefusalTimeoutSec, QString());
+    const QString said = run.stderrText.trimmed();
+    return said.isEmpty() ? QStringLiteral("the commit of HEAD is not in the repository") : said;
+}
+
 } // namespace
 
 git::RepositoryHandle openConsoleRepository(const QString& path, QStringList& errors)
@@ -244,6 +269,13 @@ git::RepositoryHandle openConsoleRepository(const QString& path, QStringList& er
 
 QString cleanConsolePath(const QString& path)
 {
+    // A blank at an end belongs to the name where a file of that name exists ("R " beside "R");
+    // only a name that does not exist as given is read without them.
+    if (!path.trimmed().isEmpty() && path != path.trimmed()) {
+        const QString given = QDir::cleanPath(QDir::fromNativeSeparators(path));
+        if (QFileInfo::exists(given))
+            return given;
+    }
     const QString trimmed = path.trimmed();
     if (trimmed.isEmpty())
         return QString();
@@ -275,6 +307,9 @@ void RepoStatusSnapshot::computeSyncState()
                           .arg(!tracking_ref.isEmpty() ? shortTrackingRef(tracking_ref)
                                                        : remote_name + QLatin1Char('/') +
                                                              (upstream_branch.isEmpty() ? branch : upstream_branch));
+    } else if (!count_error.isEmpty()) {
+        sync_state = QStringLiteral("Cannot be counted");
+        sync_detail = count_error;
     } else if (remote_head_unfetched) {
         sync_state = QStringLiteral("Remote has commits not fetched yet");
         sync_detail = ahead < 0 || behind < 0
@@ -353,8 +388,9 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     out.total_bytes = indexTotal;
 
     const bool namedBranch = isNamedBranch(out.branch);
-    BranchUpstream upstream = namedBranch ? configuredUpstream(repo.get(), out.branch) : BranchUpstream();
-    QString trackingRef;
+    const QByteArray branch = namedBranch ? headBranch(repo.get()) : QByteArray();
+    BranchUpstream upstream = namedBranch ? configuredUpstream(repo.get(), branch) : BranchUpstream();
+    QByteArray trackingRef;
     if (!upstream.remote.isEmpty() && upstream.remote != QLatin1String(".")) {
         // git's upstream is the merge ref mapped through the remote's fetch refspec; a merge ref
         // that no refspec maps ("main" without "refs/heads/") is no upstream to git.
@@ -363,16 +399,16 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
             upstream = BranchUpstream();
     }
     out.remote_name = upstream.remote;
-    out.upstream_branch = upstream.branch;
+    out.upstream_branch = QString::fromUtf8(upstream.branch);
     if (out.remote_name.isEmpty() && !out.remotes.isEmpty())
         out.remote_name = out.remotes.first();
 
     out.remote_configured = !out.remote_name.isEmpty();
-    const QString remoteBranch = out.upstream_branch.isEmpty() ? out.branch : out.upstream_branch;
-    const QString remoteRef = QStringLiteral("refs/heads/") + remoteBranch;
+    const QByteArray remoteBranch = upstream.branch.isEmpty() ? branch : upstream.branch;
+    const QByteArray remoteRef = "refs/heads/" + remoteBranch;
     if (upstream.remote.isEmpty() && out.remote_configured && namedBranch)
         trackingRef = trackingRefName(repo.get(), out.remote_name, remoteRef);
-    out.tracking_ref = trackingRef;
+    out.tracking_ref = QString::fromUtf8(trackingRef);
     // Nothing counted is no count: null, never 0/0 that reads as up to date.
     out.ahead = -1;
     out.behind = -1;
@@ -391,7 +427,10 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
                                        remote::lastRemoteAnswerReused(repo.get(), out.remote_name.toUtf8().constData());
         }
     }
-    if (!out.remote_head.isEmpty() && !out.head.isEmpty()) {
+    if (!out.head.isEmpty() && !hasObject(repo.get(), out.head)) {
+        // HEAD's commit is gone (a deleted pack): git counts nothing against it and says why.
+        out.count_error = gitObjectReason(out.repo_path, out.status_error);
+    } else if (!out.remote_head.isEmpty() && !out.head.isEmpty()) {
         // A live head that was pushed after the last fetch is not here to count against: the
         // counts are the local tracking ref's, and the state says to fetch.
         QString counted = out.remote_head;
@@ -400,12 +439,14 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
             counted = trackingRefId(repo.get(), trackingRef);
         }
         if (!counted.isEmpty()) {
-            int ahead = 0;
-            int behind = 0;
+            int ahead = -1;
+            int behind = -1;
             remote::getAheadBehind(pathBytes.constData(), out.head.toLatin1().constData(),
                                    counted.toLatin1().constData(), ahead, behind);
             out.ahead = ahead;
             out.behind = behind;
+            if (ahead < 0 || behind < 0)
+                out.count_error = QStringLiteral("the commits between HEAD and %1 cannot be counted").arg(counted);
         }
     }
 

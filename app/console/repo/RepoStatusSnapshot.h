@@ -31,6 +31,9 @@ struct RepoStatusSnapshot {
     QStringList remotes; // every remote, in libgit2's order
     int32_t ahead = 0;   // -1 when not countable (collectRepositoryStatus counts or leaves -1)
     int32_t behind = 0;
+    // Why ahead and behind could not be counted where both heads are known (git's reason when
+    // HEAD's commit is missing); empty when they were counted or there is nothing to count.
+    QString count_error;
     int32_t untracked = 0;
     int32_t tracked = 0;
     int32_t deleted = 0;
@@ -64,7 +67,8 @@ struct RepoStatusSnapshot {
 // libgit2's message.
 git::RepositoryHandle openConsoleRepository(const QString& path, QStringList& errors);
 
-// Trimmed, "/" separators (a backslash stays: it is a file-name character here), cleaned.
+// Trimmed (unless the name exists as given, blanks and all), "/" separators (a backslash stays:
+// it is a file-name character here), cleaned.
 QString cleanConsolePath(const QString& path);
 // The last component of a cleaned path.
 QString consolePathName(const QString& cleanedPath);

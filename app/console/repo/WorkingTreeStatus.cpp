@@ -89,8 +89,11 @@ WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec)
 }
 
 QString gitRefusalReason(const QString& repoPath, int timeoutSec) {
-    const GitProcessResult run =
-        runGitProcess(repoPath, {QStringLiteral("rev-parse"), QStringLiteral("--git-dir")}, timeoutSec, QString());
+    // One reference read: git refuses every command where its configuration, its object folder
+    // or its packed-refs cannot be read, and a reference listing reads all three.
+    const GitProcessResult run = runGitProcess(
+        repoPath, {QStringLiteral("for-each-ref"), QStringLiteral("--count=1"), QStringLiteral("--format=%(refname)")},
+        timeoutSec, QString());
     return run.ok ? QString() : failureReason(gitMessageLines(run.stderrText), run.error);
 }
 

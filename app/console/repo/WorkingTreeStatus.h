@@ -40,8 +40,9 @@ void parsePorcelainV2Status(const QByteArray& output, WorkingTreeStatus& status)
 WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec);
 
 // Why git refuses to work in the repository at all (its configuration cannot be read or
-// parsed, it finds no repository there, ...), from a command that reads neither the index nor
-// the work tree; empty when git works there. Blocks for the run (at most timeoutSec).
+// parsed, it finds no repository there, its packed-refs is damaged, ...), from a command that
+// reads neither the index nor the work tree; empty when git works there. Blocks for the run (at
+// most timeoutSec).
 QString gitRefusalReason(const QString& repoPath, int timeoutSec);
 
 } // namespace brantel::console

@@ -487,12 +487,35 @@ bool GitMainWindow::waitForGitWorkBeforeQuit()
     brantel::GitWorkInProgress::whenIdle([window, notice] {
         if (notice)
             notice->close();
-        QTimer::singleShot(0, qApp, [window] {
-            if (window)
+        const QStringList failures = brantel::GitWorkInProgress::takeFailures();
+        QTimer::singleShot(0, qApp, [window, failures] {
+            if (window && failures.isEmpty())
                 window->quit();
+            else if (window)
+                window->quitAfterSaying(failures);
         });
     });
     return true;
+}
+
+// The work's own window goes with the process: what went wrong is said here, and the process
+// waits for the box (which has no event loop of its own) to close.
+void GitMainWindow::quitAfterSaying(const QStringList& failures)
+{
+    const QPointer<QMessageBox> box = brantel::prompts().notice(
+        this, QMessageBox::Warning, tr("Git work failed"),
+        failures.join(QStringLiteral("\n\n")) + tr("\n\nBrantel quits when you close this message."));
+    if (statusBar())
+        statusBar()->showMessage(failures.first());
+    if (!box) {
+        quit();
+        return;
+    }
+    QPointer<GitMainWindow> window(this);
+    connect(box, &QObject::destroyed, qApp, [window] {
+        if (window)
+            window->quit();
+    });
 }
 
 // Ending the process while a history rewrite runs would leave a rebase half done.

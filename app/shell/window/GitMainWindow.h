@@ -226,6 +226,8 @@ private:
     // While a push, pull, clone, commit or stash runs: says so and ends the process when it has
     // finished. True when the process must not end now.
     bool waitForGitWorkBeforeQuit();
+    // The failures of the work a quit waited for, in a box; the process ends when it closes.
+    void quitAfterSaying(const QStringList& failures);
     bool quitWhenGitWorkEnds = false;
     // What the update thread may know of the tree; written by the GUI thread under the mutex.
     struct TreeSnapshot {

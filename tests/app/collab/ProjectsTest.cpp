@@ -99,8 +99,14 @@ TEST_F(ProjectsTest, TheProjectFetchNeedsItsListAndShowsWhyItFailed) {
     const Row rows[] = {
         {twoProjects, 200, 2, false, nullptr},
         {R"({"projects": []})", 200, 0, false, nullptr},
-        {R"({"status": "success"})", 200, 0, true, ""},
+        // A reply without the list says so, in its own words where it has any; a URL's user
+        // info in a reply is never shown.
+        {R"({"status": "success"})", 200, 0, true, R"(The server's reply holds no "projects".)"},
+        {R"({"message": "moved to https://ann:secret@collab.example/v2"})", 200, 0, true,
+         R"(The server's reply holds no "projects": moved to https://collab.example/v2.)"},
         {R"({"error": "down"})", 500, 0, true, R"({"error": "down"})"},
+        {R"({"error": "see https://ann:secret@collab.example/status"})", 500, 0, true,
+         R"({"error": "see https://collab.example/status"})"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.reply);

@@ -516,21 +516,25 @@ TEST_F(ConsoleRepoHeadlessTest, RelativeRemoteUrlIsTheRepositorys) {
 
 namespace {
 
-// Where git refuses every command (its configuration unreadable or unparsable), no command
-// answers for the repository: each fails with git's reason, as `repo status` does.
+// Where git refuses every command (its configuration unreadable or unparsable, a line of its
+// packed-refs garbage), no command answers for the repository: each fails with git's reason, as `repo status` does.
 TEST_F(ConsoleRepoHeadlessTest, EveryCommandFailsWithGitsReasonWhereGitRefusesTheRepository) {
     struct Row {
         const char* name;
         const char* setup;
         const char* gitSays; // git's verdict
         const char* error;   // in every command's error
+        const char* file;    // the file the error names
     };
     const std::vector<Row> rows = {
         {"unreadable-config", "chmod 000 .git/config", "fatal: unable to access '.git/config': Permission denied",
-         "fatal: unable to access '.git/config': Permission denied"},
+         "fatal: unable to access '.git/config': Permission denied", ".git/config"},
         // libgit2 refuses it too, in its own words for git's "bad config line".
         {"unparsable-config", "printf '[core\\n' >> .git/config", "fatal: bad config line",
-         "failed to parse config file: missing ']' in section header (in "},
+         "failed to parse config file: missing ']' in section header (in ", ".git/config"},
+        {"garbage-packed-refs", "git pack-refs --all && echo garbage >> .git/packed-refs",
+         "fatal: unexpected line in .git/packed-refs: garbage", "fatal: unexpected line in .git/packed-refs: garbage",
+         ".git/packed-refs"},
     };
     const QStringList asked{"repo status", "sync status", "remote list", "stash list", "branch list"};
     QStringList commands;
@@ -557,7 +561,7 @@ TEST_F(ConsoleRepoHeadlessTest, EveryCommandFailsWithGitsReasonWhereGitRefusesTh
             EXPECT_TRUE(errors.first().startsWith("Could not open repository `" + repos.at(r) + "`. "))
                 << errors.first().toStdString();
             EXPECT_TRUE(errors.first().contains(rows.at(r).error)) << errors.first().toStdString();
-            EXPECT_TRUE(errors.first().contains(".git/config")) << errors.first().toStdString();
+            EXPECT_TRUE(errors.first().contains(rows.at(r).file)) << errors.first().toStdString();
             EXPECT_FALSE(envelope.value("data").toObject().contains("remotes"));
         }
     }
@@ -839,6 +843,194 @@ TEST_F(ConsoleRepoHeadlessTest, SyncStatusCountsAgainstTheUpstreamGitResolves) {
     for (const QString& key : counts.keys())
         EXPECT_TRUE(counts.value(key).isNull()) << key.toStdString();
     EXPECT_EQ(unreadable.value("ahead"), QJsonValue(0));
+}
+
+} // namespace
+
+namespace {
+
+// Started with git's repository-locating variables pointing at another repository (as from a
+// hook, or an editor git started), every command answers for the repository it names: the
+// other one has a commit of its own, a modified, a staged and two deleted files, a branch and a
+// remote that the asked one lacks.
+TEST_F(ConsoleRepoHeadlessTest, CommandsAnswerForTheRepositoryNamedWhateverGitsVariablesSay) {
+    const QString root = home.folder("located");
+    RepoBuilder origin(root + "/origin.git", true);
+    const QString asked = fixture("asked");
+    shell(asked, "git remote add origin " + origin.path() + " && git push -q -u origin main");
+    const QString other = fixture("other");
+    shell(other, "echo o > o && git add o && git commit -qm other && git branch elsewhere && "
+                 "git remote add backup https://example.invalid/b.git && echo x >> a && echo n > n && git add n && "
+                 "rm b c");
+    const QString otherGit = other + "/.git";
+    struct Row {
+        const char* name;
+        QMap<QString, QString> environment;
+    };
+    const std::vector<Row> rows = {
+        {"git-dir", {{"GIT_DIR", otherGit}}},
+        {"work-tree", {{"GIT_WORK_TREE", other}}},
+        {"index-file", {{"GIT_INDEX_FILE", otherGit + "/index"}}},
+        {"all-eight",
+         {{"GIT_DIR", otherGit},
+          {"GIT_WORK_TREE", other},
+          {"GIT_INDEX_FILE", otherGit + "/index"},
+          {"GIT_OBJECT_DIRECTORY", otherGit + "/objects"},
+          {"GIT_ALTERNATE_OBJECT_DIRECTORIES", otherGit + "/objects"},
+          {"GIT_COMMON_DIR", otherGit},
+          {"GIT_NAMESPACE", "other"},
+          {"GIT_PREFIX", "d/"}}},
+    };
+    const QStringList commands{"repo status --repo " + asked + " --json", "sync status --repo " + asked + " --json",
+                               "branch list --repo " + asked + " --json", "remote list --repo " + asked + " --json"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun program = run(commands, row.environment);
+        ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+        const QJsonObject status = program.answers.at(0).envelope.value("data").toObject();
+        EXPECT_EQ(status.value("working_tree_clean"), QJsonValue(true)) << program.answers.at(0).text.toStdString();
+        EXPECT_EQ(status.value("head").toString(), RepoBuilder(asked).head());
+        EXPECT_EQ(status.value("branch").toString(), "main");
+        const QJsonObject sync = program.answers.at(1).envelope.value("data").toObject();
+        EXPECT_EQ(sync.value("sync_state").toString(), "Already up-to-date") << program.answers.at(1).text.toStdString();
+        QStringList branches;
+        for (const QJsonValue& branch : program.answers.at(2).envelope.value("data").toObject().value("branches").toArray())
+            branches << branch.toObject().value("name").toString();
+        EXPECT_EQ(branches, QStringList{"main"}) << program.answers.at(2).text.toStdString();
+        QStringList remotes;
+        for (const QJsonValue& remote : program.answers.at(3).envelope.value("data").toObject().value("remotes").toArray())
+            remotes << remote.toObject().value("name").toString();
+        EXPECT_EQ(remotes, QStringList{"origin"}) << program.answers.at(3).text.toStdString();
+        EXPECT_EQ(program.exitCode, 0) << program.out.toStdString();
+    }
+}
+
+// A shallow clone is counted as git counts it, across the history it was cut from: git's
+// `%(upstream:track)` and `sync status` agree, and `fleet find --ahead` finds the clone with a
+// commit of its own.
+TEST_F(ConsoleRepoHeadlessTest, ShallowCloneIsCountedAsGitCountsIt) {
+    const QString root = home.folder("shallow");
+    RepoBuilder origin(root + "/origin.git", true);
+    {
+        RepoBuilder seed(root + "/seed");
+        seed.file("a", "a\n").commitAll("first").file("b", "b\n").commitAll("second");
+        seed.remote("origin", origin.path());
+        seed.git({"push", "-q", "origin", "main"});
+    }
+    struct Row {
+        const char* name;
+        const char* setup;
+        int ahead;
+        int behind;
+        const char* state;
+    };
+    const std::vector<Row> rows = {
+        {"in-sync", "true", 0, 0, "Already up-to-date"},
+        {"one-of-its-own", "echo x > x && git add x && git commit -qm own", 1, 0, "Ahead by 1"},
+    };
+    QStringList commands;
+    for (const Row& row : rows) {
+        const QString clone = root + "/" + row.name;
+        ASSERT_EQ(brantel::test::runGit(root, {"clone", "-q", "--depth", "1", "file://" + origin.path(), clone}).exitCode, 0);
+        shell(clone, row.setup);
+        ASSERT_EQ(RepoBuilder(clone).git({"rev-parse", "--is-shallow-repository"}), "true");
+        const QString track = RepoBuilder(clone).git({"for-each-ref", "--format=%(upstream:track)", "refs/heads/main"});
+        EXPECT_EQ(track, row.ahead ? QStringLiteral("[ahead %1]").arg(row.ahead) : QString()) << row.name;
+        commands << "sync status --repo " + clone + " --json" << "fleet find --repo " + clone + " --ahead --json";
+    }
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows.at(i).name);
+        const QJsonObject sync = program.answers.at(2 * i).envelope.value("data").toObject();
+        EXPECT_EQ(sync.value("ahead"), QJsonValue(rows.at(i).ahead)) << program.answers.at(2 * i).text.toStdString();
+        EXPECT_EQ(sync.value("behind"), QJsonValue(rows.at(i).behind));
+        EXPECT_EQ(sync.value("sync_state").toString(), rows.at(i).state);
+        const QJsonObject found = program.answers.at(2 * i + 1).envelope.value("data").toObject();
+        EXPECT_EQ(found.value("shown_repos").toInt(), rows.at(i).ahead > 0 ? 1 : 0)
+            << program.answers.at(2 * i + 1).text.toStdString();
+    }
+}
+
+// A repository whose pack is gone: git counts nothing against a HEAD it cannot read, and `sync
+// status` fails with git's reason. A branch whose name is not UTF-8 is found on the remote and
+// in sync with it, as git finds it.
+TEST_F(ConsoleRepoHeadlessTest, SyncStatusFailsWhereGitCannotCountAndFindsEveryBranchName) {
+    const QString root = home.folder("damage");
+    RepoBuilder origin(root + "/origin.git", true);
+    const QString packless = fixture("packless");
+    shell(packless, "git remote add origin " + origin.path() + " && git push -q -u origin main && git repack -adq && "
+                    "rm .git/objects/pack/*.pack");
+    EXPECT_TRUE(gitStatus(packless).err.contains("fatal: bad object HEAD"));
+    const QString latin1 = fixture("latin1");
+    shell(latin1, "git remote add origin " + origin.path() + " && git checkout -q -b \"$(printf 'caf\\351')\" && "
+                  "git push -q -u origin HEAD");
+    // git: the branch tracks its namesake on origin, neither ahead nor behind.
+    const QString branchLine = gitAsTheProgram(latin1, {"status", "-sb"}).out.section('\n', 0, 0);
+    EXPECT_TRUE(branchLine.contains("...origin/") && !branchLine.contains("[")) << branchLine.toStdString();
+    const ProgramRun program =
+        run({"sync status --repo " + packless + " --json", "sync status --repo " + latin1 + " --json"});
+    ASSERT_EQ(program.answers.size(), 2u);
+    const QJsonObject& gone = program.answers.at(0).envelope;
+    EXPECT_FALSE(gone.value("ok").toBool(true)) << program.answers.at(0).text.toStdString();
+    EXPECT_EQ(texts(gone.value("errors")),
+              QStringList{"Could not compare `" + packless + "` with its upstream: fatal: bad object HEAD"});
+    EXPECT_NE(gone.value("data").toObject().value("sync_state").toString(), "Remote has commits not fetched yet");
+    const QJsonObject named = program.answers.at(1).envelope.value("data").toObject();
+    EXPECT_EQ(named.value("sync_state").toString(), "Already up-to-date") << program.answers.at(1).text.toStdString();
+    EXPECT_EQ(named.value("ahead"), QJsonValue(0));
+    EXPECT_EQ(named.value("behind"), QJsonValue(0));
+    EXPECT_EQ(program.exitCode, 1);
+    // Qt cannot remove a file whose name is not UTF-8: the shell does.
+    shell(home.folder("repos"), "rm -rf latin1 ../damage");
+}
+
+// Headless input the console has no place for fails as an unknown option does, naming it: a
+// word the usage has no room for, a second `--repo`, `--JSON` (which would answer in the other
+// form). A `--repo` value ending in a blank names that folder where it exists, else the one
+// without the blank.
+TEST_F(ConsoleRepoHeadlessTest, InputWithoutAPlaceFailsAndABlankEndsANameWhereItExists) {
+    const QString repo = fixture("plain");
+    const QString second = fixture("second");
+    struct Row {
+        QString command;
+        const char* error; // the one error
+    };
+    const std::vector<Row> rows = {
+        {"repo status stray --repo " + repo + " --json",
+         "`repo status` does not take `stray`. Usage: repo status [--repo <path>] [--format human|json]"},
+        {"repo status --repo " + repo + " --repo " + second + " --json",
+         "`repo status` takes `--repo` once. Usage: repo status [--repo <path>] [--format human|json]"},
+        {"branch switch main other --repo " + repo + " --dry-run --json", "`branch switch` does not take `other`."},
+        {"sync status --repo " + repo + " --JSON", "`sync status` has no option `--JSON`."},
+    };
+    QStringList commands;
+    for (const Row& row : rows)
+        commands << row.command;
+    const QString blankEnded = fixture("twin ");
+    const QString twin = fixture("twin");
+    shell(twin, "echo t >> a");
+    const QString lone = fixture("lone");
+    commands << "repo status --repo \"" + blankEnded + "\" --json" << "repo status --repo \"" + lone + " \" --json";
+    const ProgramRun program = run(commands);
+    ASSERT_EQ(program.answers.size(), size_t(commands.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows.at(i).command.toStdString());
+        const Answer& answer = program.answers.at(i);
+        // `--JSON` selects no JSON: its refusal comes in the human form.
+        const QStringList errors = answer.envelope.isEmpty() ? QStringList{answer.text.section("Errors:\n- ", 1).trimmed()}
+                                                             : texts(answer.envelope.value("errors"));
+        EXPECT_FALSE(answer.envelope.value("ok").toBool(false)) << answer.text.toStdString();
+        EXPECT_EQ(errors.size(), 1) << answer.text.toStdString();
+        EXPECT_TRUE(!errors.isEmpty() && errors.first().startsWith(rows.at(i).error)) << errors.join("\n").toStdString();
+        EXPECT_FALSE(answer.text.contains("Repo Status")) << answer.text.toStdString();
+    }
+    const QJsonObject blank = program.answers.at(rows.size()).envelope.value("data").toObject();
+    EXPECT_EQ(blank.value("repo_path").toString(), blankEnded) << program.answers.at(rows.size()).text.toStdString();
+    EXPECT_EQ(blank.value("working_tree_clean"), QJsonValue(true));
+    const QJsonObject trimmed = program.answers.at(rows.size() + 1).envelope.value("data").toObject();
+    EXPECT_EQ(trimmed.value("repo_path").toString(), lone) << program.answers.at(rows.size() + 1).text.toStdString();
+    EXPECT_EQ(program.exitCode, 1);
 }
 
 } // namespace

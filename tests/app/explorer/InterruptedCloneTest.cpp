@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -10,6 +11,7 @@
 #include "CloneProgress.h"
 #include "Corvane.h"
 #include "ExplorerRefresh.h"
+#include "FileSizeLimit.h"
 #include "GitTestSupport.h"
 #include "InterruptedClone.h"
 #include "Libgit2Support.h"
@@ -154,6 +156,56 @@ TEST_F(InterruptedCloneTest, FinishingTheCheckoutKeepsAFileTheUserEdited)
     EXPECT_FALSE(QFile::exists(brantel::remote::cloneMarkPath(destination)));
 }
 
+// What the kill left half written (the beginning of the committed bytes, none at all included,
+// written no later than the clone's whole files) is told from the user's edits and written anew;
+// the same bytes written later are the user's and stay.
+TEST_F(InterruptedCloneTest, FinishingTheCheckoutWritesAnewWhatTheKillLeftHalfWritten)
+{
+    const struct {
+        const char* name;
+        QByteArray left; // a.txt as the kill or the user left it ("a\n" committed)
+        int secondsAfterTheClone;
+        bool writtenAnew;
+    } rows[] = {
+        {"empty at the kill", "", 0, true},
+        {"begun at the kill", "a", 1, true},
+        {"emptied by the user later", "", 600, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        prompts.shown.clear();
+        const QString destination = home.path() + "/clone-" + QString::number(&row - rows);
+        interruptedClone(destination);
+        RepoBuilder(destination).file("dir/b.txt", "b\n").file("a.txt", row.left);
+        const QDateTime wrote = QFileInfo(destination + "/dir/b.txt").lastModified();
+        QFile a(destination + "/a.txt");
+        ASSERT_TRUE(a.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(a.setFileTime(wrote.addSecs(row.secondsAfterTheClone), QFileDevice::FileModificationTime));
+        a.close();
+
+        Corvane explorer(nullptr, false);
+        explorer.automaticRemoteAccess = false;
+        explorer.setLocalPath(str(destination));
+        prompts.answer(QMessageBox::Yes);
+        explorer.update();
+
+        ASSERT_FALSE(prompts.shown.isEmpty());
+        EXPECT_EQ(prompts.shown.first().title, "Interrupted clone");
+        const std::string text = prompts.shown.first().text.toStdString();
+        if (row.writtenAnew) {
+            EXPECT_THAT(text, ::testing::HasSubstr("left these files half written; they are written anew:\n    a.txt"));
+            EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("kept as they are")));
+            EXPECT_EQ(brantel::explorer::test::readFile(destination + "/a.txt"), "a\n");
+            EXPECT_EQ(status(destination), QString());
+        } else {
+            EXPECT_THAT(text, ::testing::HasSubstr("kept as they are:\n    a.txt"));
+            EXPECT_EQ(brantel::explorer::test::readFile(destination + "/a.txt"), row.left.toStdString());
+            EXPECT_EQ(status(destination), "M a.txt");
+        }
+        EXPECT_FALSE(QFile::exists(brantel::remote::cloneMarkPath(destination)));
+    }
+}
+
 // Mended by hand (git reset --hard, then edits): the checkout is done, nothing is offered, and
 // the stale mark goes.
 TEST_F(InterruptedCloneTest, ACloneMendedByHandIsNotOfferedAgain)
@@ -233,6 +285,29 @@ TEST_F(InterruptedCloneTest, AnInterruptedCloneHoldingTheUsersFilesIsNotRemoved)
     EXPECT_THAT(prompts.shown[1].text.toStdString(),
                 ::testing::HasSubstr("these files in it differ from its commit:\n    a.txt"));
     EXPECT_EQ(brantel::explorer::test::readFile(destination + "/a.txt"), "edited by the user\n");
+}
+
+// A clone whose mark cannot be written (a full disk) fails and leaves the folder as it found it,
+// missing or empty, so that the clone tried again succeeds.
+TEST_F(InterruptedCloneTest, AFailedMarkLeavesNoRepositoryAndTheRetryClones)
+{
+    // The mark holds the URL: an origin with a long path has a mark longer than what init writes.
+    const QString deep = home.folder(QString(160, 'o') + "/" + QString(160, 'p'));
+    const QString longOrigin = deep + "/project.git";
+    ASSERT_EQ(runGit(home.path(), {"clone", "-q", "--bare", origin, longOrigin}).exitCode, 0);
+    const QString empty = home.folder("empty");
+    for (const QString& destination : {home.path() + "/missing", empty}) {
+        SCOPED_TRACE(destination.toStdString());
+        const bool existed = QFileInfo::exists(destination);
+        EXPECT_FALSE(brantel::test::succeedsUnderFileSizeLimit(300, [&] {
+            return brantel::remote::do_clone(longOrigin.toUtf8().constData(), destination.toUtf8().constData());
+        }));
+        EXPECT_EQ(QFileInfo::exists(destination), existed);
+        EXPECT_FALSE(QFileInfo::exists(destination + "/.git"));
+        ASSERT_TRUE(brantel::remote::do_clone(longOrigin.toUtf8().constData(), destination.toUtf8().constData()));
+        EXPECT_EQ(status(destination), QString());
+        EXPECT_TRUE(QFile::exists(destination + "/dir/b.txt"));
+    }
 }
 
 // A mark that cannot be written fails the clone's start with its reason.

@@ -16,9 +16,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 using namespace brantel;
 using brantel::test::runGit;
@@ -305,6 +310,88 @@ TEST_F(ChildProcessTest, EndingARunEndsItsSessionsProcessGroup) {
         delete run;
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child); }, 10000)) << "the destructor ended the sleep";
+}
+
+// With git's repository-locating variables inherited (Brantel started from a hook or from an
+// editor git runs), git still works on the repository each run names, through both runners; a
+// variable the caller sets for its own git stays.
+TEST_F(ChildProcessTest, GitWorksOnTheRepositoryNamedWhateverTheInheritedVariablesSay) {
+    test::RepoBuilder named(home.path() + "/named");
+    named.file("a", "a\n").commitAll("named");
+    test::RepoBuilder other(home.path() + "/other");
+    other.file("o", "o\n").commitAll("other");
+    other.file("a", "changed\n");
+    const QByteArray otherGit = QFile::encodeName(other.path() + "/.git");
+    std::vector<std::unique_ptr<test::EnvGuard>> inherited;
+    for (const auto& [name, value] :
+         std::vector<std::pair<const char*, QByteArray>>{{"GIT_DIR", otherGit},
+                                                          {"GIT_WORK_TREE", QFile::encodeName(other.path())},
+                                                          {"GIT_INDEX_FILE", otherGit + "/index"},
+                                                          {"GIT_OBJECT_DIRECTORY", otherGit + "/objects"},
+                                                          {"GIT_ALTERNATE_OBJECT_DIRECTORIES", otherGit + "/objects"},
+                                                          {"GIT_COMMON_DIR", otherGit},
+                                                          {"GIT_NAMESPACE", "other"},
+                                                          {"GIT_PREFIX", "d/"}})
+        inherited.push_back(std::make_unique<test::EnvGuard>(name, value));
+    ChildProcessRequest request;
+    request.program = QStringLiteral("git");
+    request.arguments = {"-C", named.path(), "status", "--porcelain", "--branch"};
+    const ChildProcessOutcome blocking = runChildProcess(request);
+    EXPECT_EQ(blocking.standardOutput, "## main\n") << blocking.standardError.toStdString();
+
+    request.arguments = {"-C", named.path(), "log", "-1", "--format=%s"};
+    ChildProcessRun run;
+    QByteArray streamed;
+    QObject::connect(&run, &ChildProcessRun::standardOutputRead, [&](const QByteArray& chunk) { streamed += chunk; });
+    QSignalSpy finished(&run, &ChildProcessRun::finished);
+    ASSERT_TRUE(run.start(request));
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(streamed, "named\n");
+
+    // A temporary index of the caller's own: git reads that one, not the repository's.
+    QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    own.insert("GIT_INDEX_FILE", home.path() + "/scratch-index");
+    request.arguments = {"-C", named.path(), "ls-files", "--stage"};
+    request.environment = own;
+    const ChildProcessOutcome scratch = runChildProcess(request);
+    EXPECT_TRUE(scratch.normalExit && scratch.exitCode == 0) << scratch.standardError.toStdString();
+    EXPECT_EQ(scratch.standardOutput, QByteArray());
+    request.environment.reset();
+    EXPECT_TRUE(runChildProcess(request).standardOutput.contains("\ta\n"));
+}
+
+// A program that outlives its caller writes to files, not pipes: both runners still hand over
+// all it wrote, in order, the blocking one its errors as they come; nothing of the files is left.
+TEST_F(ChildProcessTest, ProgramThatOutlivesItsCallerStillReportsAllItWrote) {
+    const QString script = "for i in 1 2 3; do echo out$i; echo err$i >&2; sleep 0.05; done; exit 3";
+    const auto leftFolders = [] {
+        return QDir(QDir::tempPath()).entryList({"brantel-output-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = leftFolders();
+    ChildProcessRequest request = shell(script);
+    request.outlivesCaller = true;
+    QList<QByteArray> errorChunks;
+    request.standardErrorRead = [&](const QByteArray& chunk) { errorChunks << chunk; };
+    const ChildProcessOutcome blocking = runChildProcess(request);
+    EXPECT_EQ(blocking.standardOutput, "out1\nout2\nout3\n");
+    EXPECT_EQ(blocking.standardError, "err1\nerr2\nerr3\n");
+    EXPECT_EQ(errorChunks.join(), blocking.standardError);
+    EXPECT_GT(errorChunks.size(), 1) << "the errors came at the end only";
+    EXPECT_EQ(blocking.exitCode, 3);
+
+    request.standardErrorRead = nullptr;
+    ChildProcessRun run;
+    QByteArray out;
+    QByteArray err;
+    QObject::connect(&run, &ChildProcessRun::standardOutputRead, [&](const QByteArray& chunk) { out += chunk; });
+    QObject::connect(&run, &ChildProcessRun::standardErrorRead, [&](const QByteArray& chunk) { err += chunk; });
+    QSignalSpy finished(&run, &ChildProcessRun::finished);
+    ASSERT_TRUE(run.start(request));
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(out, "out1\nout2\nout3\n");
+    EXPECT_EQ(err, "err1\nerr2\nerr3\n");
+    EXPECT_EQ(finished.first().first().value<ChildProcessOutcome>().exitCode, 3);
+    EXPECT_EQ(leftFolders(), before);
 }
 
 // Released, a run leaves its program to finish and goes itself when it has.

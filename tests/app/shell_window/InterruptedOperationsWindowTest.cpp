@@ -256,13 +256,57 @@ INSTANTIATE_TEST_SUITE_P(
                                  "whoever keeps the origin removes it (rm %1), then push again."}),
     [](const ::testing::TestParamInfo<OriginLock>& info) { return std::string(info.param.name); });
 
+// Several locks in a local origin (a push killed at its reference updates): the refusal names
+// them all at once, and the one command that removes them.
+TEST_F(InterruptedOperationsWindow, EveryLockInALocalOriginIsNamedAtOnce)
+{
+    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
+    const QString origin = QDir(bare).canonicalPath();
+    const QStringList locks{origin + "/HEAD.lock", origin + "/refs/heads/main.lock"};
+    for (const QString& lock : locks) {
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    brantel::hosting::PushProgressWindow* window = openAndPush(false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->transferDetails().startsWith(
+        "Push to 'origin' failed: The remote refused refs/heads/main: failed to update ref (the lock files " +
+        locks.join(", ") + " are in the way)\n\nNo Git program is working in the origin now, so a stopped one left "
+        "the lock files behind. Remove them and push again:\n  rm '" + locks.join("' '") + "'"))
+        << window->transferDetails().toStdString();
+    for (const QString& lock : locks)
+        EXPECT_TRUE(QFile::exists(lock));
+}
+
+// A push cut while a local origin received it leaves git's quarantine of the objects there; the
+// next push names it, with its size and the command that removes it.
+TEST_F(InterruptedOperationsWindow, ObjectsACutPushLeftInTheOriginAreNamedAtTheNextPush)
+{
+    RepoBuilder(work).file("b.txt", "2\n").commitAll("two");
+    const QString left = QDir(bare).canonicalPath() + "/objects/tmp_objdir-incoming-Xy12Ab";
+    ASSERT_TRUE(QDir().mkpath(left + "/pack"));
+    QFile pack(left + "/pack/tmp_pack_123");
+    ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
+    pack.write(QByteArray(3 * 1024 * 1024, 'x'));
+    pack.close();
+    brantel::hosting::PushProgressWindow* window = openAndPush(false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_THAT(window->transferDetails().toStdString(),
+                HasSubstr("The origin holds " + left.toStdString() + " (3.0 MB): the objects of a push that was cut "
+                          "while the origin received them. No Git program works in the origin now; rm -rf '" +
+                          left.toStdString() + "' removes them."));
+    EXPECT_EQ(window->statusText(), "Status: Push Complete") << window->logText().toStdString();
+}
+
 // Cancel pressed once the pack is sent, while the origin's hook decides: the origin's verdict
-// stands. A refusal is a failure with its reason, never "Push Complete"; a push the hook lets
-// through has landed and says so.
+// stands, by either road (libgit2 over the git protocol, git itself to a folder on this machine).
+// A refusal is a failure with its reason, never "Push Complete"; a push the hook lets through
+// has landed, says so and moves the tracking ref.
 struct CancelWhileDeciding {
     const char* name;
     const char* hookEndsWith; // what the pre-receive hook runs once released
     bool lands;
+    bool overGitProtocol = true;
 };
 
 class CancelledPushWindow : public InterruptedOperationsWindow,
@@ -273,7 +317,9 @@ TEST_P(CancelledPushWindow, TheOriginsVerdictStands)
     const std::unique_ptr<brantel::test::BlockingStep> hook = commitAndHoldThePush(GetParam().hookEndsWith);
     const brantel::test::BlockingStep& receive = *hook;
     const QString originBefore = trimmedGit(bare, {"rev-parse", "main"});
-    serveOverGitProtocol();
+    const QString trackingBefore = trimmedGit(work, {"rev-parse", "refs/remotes/origin/main"});
+    if (GetParam().overGitProtocol)
+        serveOverGitProtocol();
     open();
 
     QTimer poll;
@@ -296,18 +342,24 @@ TEST_P(CancelledPushWindow, TheOriginsVerdictStands)
     if (GetParam().lands) {
         EXPECT_EQ(window->statusText(), "Status: Push Complete") << window->logText().toStdString();
         EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
+        if (!GetParam().overGitProtocol) {
+            EXPECT_EQ(trimmedGit(work, {"rev-parse", "refs/remotes/origin/main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
+        }
     } else {
         EXPECT_EQ(window->statusText(), "Status: Push operation incomplete") << window->logText().toStdString();
         EXPECT_TRUE(window->transferDetails().startsWith(
             "Push to 'origin' failed: The remote refused refs/heads/main: pre-receive hook declined"))
             << window->transferDetails().toStdString();
         EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), originBefore);
+        EXPECT_EQ(trimmedGit(work, {"rev-parse", "refs/remotes/origin/main"}), trackingBefore);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hooks, CancelledPushWindow,
                          ::testing::Values(CancelWhileDeciding{"Refuses", "false", false},
-                                           CancelWhileDeciding{"Accepts", "true", true}),
+                                           CancelWhileDeciding{"Accepts", "true", true},
+                                           CancelWhileDeciding{"RefusesInALocalFolder", "false", false, false},
+                                           CancelWhileDeciding{"AcceptsInALocalFolder", "true", true, false}),
                          [](const ::testing::TestParamInfo<CancelWhileDeciding>& info) {
                              return std::string(info.param.name);
                          });
@@ -406,6 +458,49 @@ TEST_F(InterruptedOperationsWindow, QuitDuringAPushWaitsForIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
     EXPECT_FALSE(endedDuringGit);
     EXPECT_EQ(trimmedGit(bare, {"rev-parse", "main"}), trimmedGit(work, {"rev-parse", "HEAD"}));
+    brantel::setProcessEndHook([](int) {});
+}
+
+// File > Quit while a push runs that the origin then refuses: before the process ends, the
+// window says that the push failed and why, and the process ends once that box is closed.
+TEST_F(InterruptedOperationsWindow, QuitDuringARefusedPushSaysTheOutcomeFirst)
+{
+    const std::unique_ptr<brantel::test::BlockingStep> hook = commitAndHoldThePush("false");
+    const brantel::test::BlockingStep& receive = *hook;
+    serveOverGitProtocol();
+    open();
+    bool pushRunning = false;
+    recordProcessEnd(pushRunning);
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!receive.started())
+            return;
+        poll.stop();
+        entry.window->form()->actionQuit->trigger();
+        receive.release();
+    });
+    poll.start();
+    pushRunning = true;
+    entry.window->form()->toolButtonPush->click();
+    pushRunning = false;
+
+    QPointer<QMessageBox> said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() &&
+                                                                    box->windowTitle() == "Git work failed")
+                    said = box;
+            return !said.isNull();
+        },
+        10000));
+    EXPECT_THAT(said->text().toStdString(),
+                HasSubstr("Push to 'origin' failed: The remote refused refs/heads/main: pre-receive hook declined"));
+    EXPECT_EQ(endedWith, -1) << "the process ended before saying the push failed";
+    said->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endedWith == 0; }, 10000));
+    EXPECT_FALSE(endedDuringGit);
     brantel::setProcessEndHook([](int) {});
 }
 

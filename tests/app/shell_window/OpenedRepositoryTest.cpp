@@ -363,6 +363,41 @@ TEST(OpenedRepository, NestedRepositoriesWithoutTheRemoteAreNotContactedAndAFail
     brantel::setProcessEndHook(nullptr);
 }
 
+// Two nested repositories whose origin cannot be reached: each is named in a failure line of its
+// own, with the cause on that line.
+TEST(OpenedRepository, EveryFailingNestedRepositoryIsNamedWithTheCause)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath() + "/project";
+    RepoBuilder(root).file("a.txt", "1\n").commitAll("First commit");
+    const QStringList lost{root + "/vendor/lost", root + "/vendor/lost-too"};
+    for (const QString& path : lost)
+        RepoBuilder(path).file("l.txt", "l\n").commitAll("lost").remote("origin", dir.filePath("gone.git"));
+
+    LoggedProblems problems;
+    brantel::test::ScriptedPrompts prompts;
+    brantel::test::prepareEntryWindow();
+    const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1200, 800), true, true);
+    openAndRefresh(entry, root, lost);
+
+    const std::string said = problems.joined();
+    for (const QString& path : lost) {
+        SCOPED_TRACE(path.toStdString());
+        const std::string line = "Failed to connect to remote 'origin' of " + path.toStdString() + " with error code ";
+        const std::size_t at = said.find(line);
+        ASSERT_NE(at, std::string::npos) << said;
+        // "-1: unsupported URL protocol": the code, then libgit2's reason.
+        const std::string rest = said.substr(at + line.size(), said.find('\n', at) - at - line.size());
+        const std::size_t colon = rest.find(": ");
+        ASSERT_NE(colon, std::string::npos) << "no cause: " << rest;
+        EXPECT_GT(rest.size(), colon + 2) << rest;
+        EXPECT_EQ(rest.find("no reason given"), std::string::npos) << rest;
+    }
+    delete entry.window;
+    delete entry.runtime;
+    brantel::setProcessEndHook(nullptr);
+}
+
 // A repository whose status cannot be read (its index does not load) reads "Status unknown",
 // with libgit2's reason in its status cell's tool tip, both from the background refresh and from
 // the refresh of its row: not up to date, and not free of conflicts.

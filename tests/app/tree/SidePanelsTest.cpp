@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QCommandLinkButton>
@@ -24,6 +25,7 @@
 #include "GitPanel.h"
 #include "GitSolution.h"
 #include "RepoBuilder.h"
+#include "ScriptedPrompts.h"
 #include "SettingsStores.h"
 #include "TreeTestFixture.h"
 
@@ -129,6 +131,51 @@ TEST_F(SidePanelsTest, SolutionPanelListsReferencesAndStashesAndDeletesTheChosen
     EXPECT_EQ(list.split('\n'), QStringList({"On main: three", "On main: one"}));
     panel.updateRefs();
     EXPECT_EQ(rows(stashes), QStringList({"On main: three", "On main: one"}));
+}
+
+// A reflog lock a killed git left (logs/refs/stash.lock) stops every stash drop: Delete Stash
+// names it before it keeps or drops anything, drops nothing while it stays, and drops the stash
+// once it is removed.
+TEST_F(SidePanelsTest, DeleteStashNamesAReflogLockFirst) {
+    const QString path = buildRepository();
+    const QString lock = path + "/.git/logs/refs/stash.lock";
+    QFile(lock).open(QIODevice::WriteOnly);
+    auto explorer = makeExplorer();
+    explorer->setLocalPath(Vantorel::Str(path.toUtf8().constData()));
+    GitSolution panel;
+    panel.setExplorer(explorer.get());
+    auto* stashes = panel.findChild<QTreeWidget*>("treeWidget_stashes");
+    panel.findChild<QCommandLinkButton*>("commandLinkButton_stashes")->click();
+    ASSERT_EQ(stashes->topLevelItemCount(), 3);
+    panel.show();
+    brantel::test::ScriptedPrompts prompts;
+    const auto deleteSecond = [&] {
+        brantel::test::PopupMenuWatch watch([&](QMenu* menu) {
+            ASSERT_NE(menu, nullptr);
+            menu->actions().last()->trigger();
+            menu->close();
+        });
+        emit stashes->customContextMenuRequested(stashes->visualItemRect(stashes->topLevelItem(1)).center());
+    };
+    const auto snapshots = [&] { return runGit(path, {"for-each-ref", "refs/brantel/safety/"}).out.trimmed(); };
+
+    prompts.answer(QMessageBox::Cancel);
+    deleteSecond();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Git lock files left behind");
+    EXPECT_TRUE(prompts.shown[0].text.contains("Delete Stash cannot start") && prompts.shown[0].text.contains(lock))
+        << prompts.shown[0].text.toStdString();
+    EXPECT_EQ(runGit(path, {"stash", "list"}).out.count('\n'), 3);
+    EXPECT_EQ(snapshots(), QString());
+
+    prompts.shown.clear();
+    prompts.answer(QMessageBox::Yes);
+    deleteSecond();
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_EQ(runGit(path, {"stash", "list", "--format=%s"}).out.trimmed().split('\n'),
+              QStringList({"On main: three", "On main: one"}));
+    EXPECT_EQ(snapshots().count('\n'), 0) << "one snapshot: " << snapshots().toStdString();
+    EXPECT_NE(snapshots(), QString());
 }
 
 TEST_F(SidePanelsTest, ToolPanelTogglesItsDiffAndCommitsWithTheDefaultMessage) {

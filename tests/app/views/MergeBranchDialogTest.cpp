@@ -1,12 +1,14 @@
 #include "MergeBranchDialog.h"
 
 #include "AppTestSupport.h"
+#include "BlockingStep.h"
 #include "ChildProcessRun.h"
 #include "CommitIdentity.h"
 #include "GitExecutable.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,10 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
+
+#include <unistd.h>
 
 using namespace brantel;
 using brantel::test::RepoBuilder;
@@ -188,6 +194,34 @@ TEST_F(MergeBranchDialogTest, CancelWhileGitMergesAsksThenEndsGit) {
     pgrep.start("pgrep", {"-f", "sleep 117"});
     ASSERT_TRUE(pgrep.waitForFinished(10000));
     EXPECT_EQ(pgrep.exitCode(), 1) << "the hook ended with git: " << pgrep.readAllStandardOutput().constData();
+}
+
+// The program killed (SIGKILL to its whole process group) while git merges: git, in a session
+// of its own and with no pipe to die of, finishes the merge as if nothing had happened: the merge
+// commit is made and its merge state cleared.
+TEST_F(MergeBranchDialogTest, AKilledProgramsMergeFinishesOnItsOwn) {
+    RepoBuilder repo(home.folder("repo"));
+    divergedBranches(repo);
+    const test::BlockingStep hook(home.path() + "/steps", "pre-merge-commit", "true");
+    ASSERT_TRUE(QFile::copy(hook.path(), repo.path() + "/.git/hooks/pre-merge-commit"));
+    QFile::setPermissions(repo.path() + "/.git/hooks/pre-merge-commit",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess driver;
+    driver.setProgram(test::programDir() + "/brantel_merge_driver");
+    driver.setArguments({repo.path()});
+    driver.setChildProcessModifier([] { ::setsid(); });
+    driver.start();
+    ASSERT_TRUE(driver.waitForStarted(10000));
+    ASSERT_TRUE(hook.waitStarted()) << driver.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(-static_cast<pid_t>(driver.processId()), SIGKILL), 0);
+    ASSERT_TRUE(driver.waitForFinished(10000));
+    hook.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(repo.path() + "/.git/MERGE_HEAD") &&
+                                             repo.git({"log", "-1", "--format=%s"}) == "Merge branch 'side'"; },
+                                30000))
+        << repo.git({"status"}).toStdString();
+    EXPECT_EQ(repo.git({"rev-list", "--count", "--merges", "HEAD"}), "1");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 }
 
 // git ends on its own while the Stop question is open (a real box runs events meanwhile): the
