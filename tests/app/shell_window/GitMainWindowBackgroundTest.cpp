@@ -11,15 +11,21 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "AppData.h"
+#include "BackgroundThreads.h"
+#include "EntryWindow.h"
 #include "Corvane.h"
 #include "DicDocument.h"
 #include "GitMainWindow.h"
@@ -308,3 +314,96 @@ TEST_F(BackgroundTest, DeferredConfigurationFillsAnEmptyIdentityFromTheAccount)
 }
 
 } // namespace
+
+namespace {
+
+// A FIFO that nobody writes: opening it for reading waits for a writer that never comes, until
+// release() lets the readers in and removes it.
+class UnwrittenFifo {
+public:
+    explicit UnwrittenFifo(const QString& path) : path(path) { made = ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }
+    ~UnwrittenFifo() { release(); }
+    bool valid() const { return made; }
+    // Waits (at most the deadline) until a thread of this process waits in its open; false when
+    // none came.
+    static bool waitForBlockedOpen(int milliseconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds) {
+            for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(task));
+                if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().startsWith("wait_for_partner"))
+                    return true;
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    }
+    // The readers waiting in their open get the end of the file; later opens find no file.
+    void release()
+    {
+        std::lock_guard hold(lock);
+        if (!made)
+            return;
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        QFile::remove(path);
+        if (writer >= 0)
+            ::close(writer);
+        made = false;
+    }
+
+private:
+    QString path;
+    std::mutex lock;
+    bool made = false;
+};
+
+} // namespace
+
+// The index refresh reads the work tree's attributes, and a .gitattributes that is a FIFO nobody
+// writes holds it there. Closing the main window and ending as the program's entry does (the
+// window, then the explorer) waits for that worker only briefly; the worker ends later on its
+// own, touching nothing that went.
+TEST_F(BackgroundTest, ClosingTheWindowLeavesAStuckIndexWorkerBehindWithinASecond)
+{
+    RepoBuilder repo(dir.filePath("work"));
+    repo.file("a.txt", "one\n").commitAll("first");
+    repo.file("a.txt", "two\n");
+    UnwrittenFifo attributes(repo.path() + "/.gitattributes");
+    ASSERT_TRUE(attributes.valid());
+    brantel::test::prepareEntryWindow();
+    brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1000, 700));
+    Corvane* explorer = entry.runtime->explorer();
+    ASSERT_NE(explorer, nullptr);
+    explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
+    ASSERT_TRUE(explorer->updateIndex());
+    ASSERT_TRUE(UnwrittenFifo::waitForBlockedOpen(60000));
+    ASSERT_TRUE(explorer->isIndexRefreshRunning());
+
+    // Should the close wait for the worker after all, the FIFO lets it go after 10 s.
+    std::mutex lock;
+    std::condition_variable closed;
+    bool returned = false;
+    std::thread watchdog([&] {
+        std::unique_lock hold(lock);
+        if (!closed.wait_for(hold, std::chrono::seconds(10), [&] { return returned; }))
+            attributes.release();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    entry.window->close();
+    delete entry.window;
+    delete entry.runtime;
+    const qint64 took = timer.elapsed();
+    {
+        std::lock_guard hold(lock);
+        returned = true;
+    }
+    closed.notify_all();
+    watchdog.join();
+    EXPECT_LT(took, 1000);
+
+    attributes.release();
+    EXPECT_TRUE(Vantorel::BackgroundThreads::waitForAll(std::chrono::seconds(60)));
+}
