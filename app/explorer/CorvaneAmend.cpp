@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "ParallelStatus.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -114,6 +115,7 @@ void Corvane::resetHard()
     }
     // Index and working tree are overwritten; untracked files stay.
     const git_checkout_options options = brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force);
+    const brantel::git::IndexWriteTurn indexTurn;
     checkGitError(git_reset(repository, commit.get(), GIT_RESET_HARD, &options), "reset");
     commit.reset();
     head.reset();

@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "ParallelStatus.h"
 
 #include <QLineEdit>
 
@@ -123,6 +124,7 @@ void Corvane::checkout()
                            GIT_CHECKOUT_NOTIFY_UNTRACKED | GIT_CHECKOUT_NOTIFY_IGNORED;
     options.notify_cb = checkoutNotify;
     options.progress_cb = checkoutProgress;
+    const brantel::git::IndexWriteTurn indexTurn;
     git_checkout_head(repository, &options);
     closeRepo();
     update();
@@ -150,6 +152,7 @@ void Corvane::checkoutFile(Str path)
     char* paths[] = {const_cast<char*>(path.c_str() ? path.c_str() : "")};
     options.paths = {paths, 1};
     options.progress_cb = checkoutProgress;
+    const brantel::git::IndexWriteTurn indexTurn;
     git_checkout_index(repository, nullptr, &options);
     closeRepo();
     reportKeptWork(QStringLiteral("Restore"), snapshot);

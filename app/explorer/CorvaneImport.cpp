@@ -27,6 +27,7 @@
 #include "Prompts.h"
 #include "SettingsStores.h"
 #include "SftpImport.h"
+#include "UnfinishedWrites.h"
 
 using Vantorel::Log;
 using Vantorel::Str;
@@ -172,9 +173,18 @@ void Corvane::startSftpImport(const QString& host, const QString& user, const QS
     });
     const QPointer<Corvane> self(this);
     const QPointer<QDialog> shown(progress);
+    // Quit stops the import and waits for it; past the wait the half-copied folder goes.
+    const brantel::git::UnfinishedWrites::Id write = brantel::git::UnfinishedWrites::begin(
+        {"SFTP import", [cancel] { cancel->store(true); },
+         [cancel, made, destination] {
+             cancel->store(true);
+             if (made)
+                 QDir(destination).removeRecursively();
+         }});
     brantel::hosting::startDetachedSshWorker(
         worker, [cancel] { cancel->store(true); },
-        [self, shown, cancel, result, claim, made, destination, host]() mutable {
+        [self, shown, cancel, result, claim, made, destination, host, write]() mutable {
+            brantel::git::UnfinishedWrites::end(write);
             if (shown)
                 shown->deleteLater();
             const bool imported = *result == 0 && !cancel->load();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QStatusBar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "AppData.h"
+#include "ParallelStatus.h"
 #include "BackgroundThreads.h"
 #include "EntryWindow.h"
 #include "Corvane.h"
@@ -406,4 +410,113 @@ TEST_F(BackgroundTest, ClosingTheWindowLeavesAStuckIndexWorkerBehindWithinASecon
 
     attributes.release();
     EXPECT_TRUE(Vantorel::BackgroundThreads::waitForAll(std::chrono::seconds(60)));
+}
+
+namespace {
+
+// Holds the first index write-back of the process once it holds index.lock, until released.
+class HeldWriteBack {
+public:
+    HeldWriteBack()
+    {
+        brantel::git::setIndexWriteBackHook([this](brantel::git::IndexWriteBackStep step) {
+            if (step != brantel::git::IndexWriteBackStep::LockHeld)
+                return;
+            std::unique_lock hold(lock);
+            if (reached)
+                return;
+            reached = true;
+            changed.notify_all();
+            changed.wait_for(hold, std::chrono::seconds(60), [this] { return released; });
+        });
+    }
+    ~HeldWriteBack()
+    {
+        release();
+        brantel::git::setIndexWriteBackHook({});
+    }
+    bool waitHeld(int milliseconds)
+    {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return reached; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard hold(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false;
+    bool released = false;
+};
+
+} // namespace
+
+// File > Quit while the index refresh writes a racily clean index back and holds index.lock:
+// the process ends only once the lock is gone, either because the write-back ended within the
+// bound the window names, or because Quit undid it past that bound.
+TEST_F(BackgroundTest, QuitDuringAHeldIndexWriteBackLeavesNoIndexLock)
+{
+    struct Case {
+        const char* name;
+        bool releasedDuringTheWait;
+    };
+    for (const Case& c : {Case{"write-back ends", true}, Case{"write-back undone", false}}) {
+        SCOPED_TRACE(c.name);
+        RepoBuilder repo(dir.filePath(QString::fromLatin1(c.name).replace(' ', '-')));
+        repo.file("a.txt", "one\n").commitAll("first");
+        repo.file("a.txt", "two\n");
+        // The index is stamped with a tracked file's time: its entry is racily clean.
+        struct stat file {};
+        ASSERT_EQ(::stat(QFile::encodeName(repo.path() + "/a.txt").constData(), &file), 0);
+        repo.git({"add", "a.txt"});
+        const QString indexPath = repo.path() + "/.git/index";
+        const timespec times[2] = {file.st_mtim, file.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(repo.path() + "/a.txt").constData(), times, 0), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(indexPath).constData(), times, 0), 0);
+
+        HeldWriteBack held;
+        GitMainWindow::Intervals intervals;
+        intervals.deferredConfiguration = 3600 * 1000;
+        intervals.unfinishedWritesWait = 1500;
+        brantel::test::prepareEntryWindow();
+        GitMainWindow::setIntervalsForTesting(intervals);
+        bool ended = false;
+        bool lockAtEnd = true;
+        brantel::setProcessEndHook([&](int) {
+            ended = true;
+            lockAtEnd = QFile::exists(indexPath + ".lock");
+        });
+        brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1000, 700));
+        Corvane* explorer = entry.runtime->explorer();
+        explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
+        ASSERT_TRUE(explorer->updateIndex());
+        ASSERT_TRUE(held.waitHeld(60000));
+        ASSERT_TRUE(QFile::exists(indexPath + ".lock"));
+
+        auto* quit = entry.window->findChild<QAction*>(QStringLiteral("actionQuit"));
+        ASSERT_NE(quit, nullptr);
+        quit->trigger();
+        EXPECT_FALSE(ended) << "the process waits for the write";
+        EXPECT_TRUE(entry.window->statusBar()->currentMessage().contains(QLatin1String("in at most 2 seconds")))
+            << entry.window->statusBar()->currentMessage().toStdString();
+        if (c.releasedDuringTheWait)
+            held.release();
+        EXPECT_TRUE(waitFor([&] { return ended; }, 30000));
+        EXPECT_FALSE(lockAtEnd);
+        held.release();
+        EXPECT_TRUE(brantel::test::refreshesEnded(*explorer));
+        EXPECT_FALSE(QFile::exists(indexPath + ".lock"));
+        EXPECT_EQ(QDir(repo.path() + "/.git").entryList({"index.refresh-*"}, QDir::Files), QStringList());
+        EXPECT_EQ(repo.git({"status", "--porcelain"}).trimmed(), QStringLiteral("M  a.txt"));
+        delete entry.window;
+        delete entry.runtime;
+        brantel::setProcessEndHook([](int) {});
+    }
 }
