@@ -21,6 +21,7 @@
 #include "Prompts.h"
 #include "SettingsStores.h"
 #include "Themes.h"
+#include "UnfinishedWrites.h"
 #include "WindowConsoleCommands.h"
 
 #include <QApplication>
@@ -284,6 +285,11 @@ int main(int argc, char** argv)
     else
         Log::warningf("%d background thread(s) still running at quit; leaving without waiting for them.\n",
                       Vantorel::BackgroundThreads::running());
+    // The tray's Quit ends the event loop without the window's wait for unfinished writes: what
+    // is still unfinished now (an index.lock held, a half-copied import) is undone.
+    for (const std::string& name : git::UnfinishedWrites::running())
+        Log::warningf("The %s was unfinished at quit and is undone.\n", name.c_str());
+    git::UnfinishedWrites::undoAll();
     // An agent question still under way is asked to stop and waited for; one that outlives the
     // wait would read what the exit frees, so the process ends without it. An approved action's
     // git work is waited for to its end (it records its decision itself), and the wait is said.
