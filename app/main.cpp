@@ -1,5 +1,7 @@
 #include "AgentJobRunner.h"
 #include "AgreementRecord.h"
+#include "BackgroundThreads.h"
+#include "ConnectionManager.h"
 #include "ConsoleDialog.h"
 #include "ConsoleExecutor.h"
 #include "ConsoleStartupRunner.h"
@@ -19,6 +21,7 @@
 #include "Prompts.h"
 #include "SettingsStores.h"
 #include "Themes.h"
+#include "UnfinishedWrites.h"
 #include "WindowConsoleCommands.h"
 
 #include <QApplication>
@@ -289,6 +292,20 @@ int main(int argc, char** argv)
     // joins its threads) and the context go while it still exists.
     delete window;
     delete runtime;
+    // The threads nobody joined (a remote listing, a worker given up) end before the objects they
+    // use: asked to give up, waited for within a bound; one stuck past it (a read of a FIFO)
+    // leaves the process without its teardown.
+    const bool threadsEnded = Vantorel::BackgroundThreads::endAll(Vantorel::BackgroundThreads::exitBound);
+    if (threadsEnded)
+        remote::RemoteManager::instance().clear();
+    else
+        Log::warningf("%d background thread(s) still running at quit; leaving without waiting for them.\n",
+                      Vantorel::BackgroundThreads::running());
+    // The tray's Quit ends the event loop without the window's wait for unfinished writes: what
+    // is still unfinished now (an index.lock held, a half-copied import) is undone.
+    for (const std::string& name : git::UnfinishedWrites::running())
+        Log::warningf("The %s was unfinished at quit and is undone.\n", name.c_str());
+    git::UnfinishedWrites::undoAll();
     // An agent question still under way is asked to stop and waited for; one that outlives the
     // wait would read what the exit frees, so the process ends without it. An approved action's
     // git work is waited for to its end (it records its decision itself), and the wait is said.
@@ -304,12 +321,12 @@ int main(int argc, char** argv)
     const bool chatTurnsEnded = !brantel::collab::DiscussionChatWidget::localAnswersRunning();
     if (!chatTurnsEnded)
         Log::warningf("A local model answer was still running at quit; leaving without waiting for it.\n");
-    if (!agentJobsEnded || !chatTurnsEnded) {
+    if (!agentJobsEnded || !chatTurnsEnded || !threadsEnded) {
         if (!agentJobsEnded)
             Log::warningf("An agent job was still running at quit; leaving without waiting for it.\n");
         std::printf("thats all folks\n");
-        brantel::endProcess(0);
-        return 0;
+        brantel::endProcess(exitCode);
+        return exitCode;
     }
     std::printf("thats all folks\n");
     std::fflush(stdout);

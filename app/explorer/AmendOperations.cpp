@@ -101,6 +101,7 @@ bool undoLastCommit(git_repository* repo)
         return false;
     }
     CommitHandle parent(rawParent);
+    const brantel::git::IndexWriteTurn indexTurn;
     if (git_reset(repo, reinterpret_cast<const git_object*>(parent.get()), GIT_RESET_SOFT, nullptr) != 0) {
         qDebug().noquote() << "Error: Unable to reset to the previous commit";
         return false;

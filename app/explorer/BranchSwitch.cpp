@@ -1,4 +1,5 @@
 #include "BranchSwitch.h"
+#include "ParallelStatus.h"
 
 #include <QProgressBar>
 
@@ -172,6 +173,7 @@ bool switchToBranch(git_repository* repo, const QString& name)
     ObjectHandle target(rawTarget);
     // Safe, set explicitly: a zero strategy is a dry run in libgit2 1.5.
     const git_checkout_options checkout = makeCheckoutOptions(CheckoutMode::Safe);
+    const brantel::git::IndexWriteTurn indexTurn;
     if (git_checkout_tree(repo, rawTarget, &checkout) != 0)
         return false;
     return git_repository_set_head(repo, localName.c_str()) == 0;

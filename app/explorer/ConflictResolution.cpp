@@ -1,4 +1,5 @@
 #include "ConflictResolution.h"
+#include "ParallelStatus.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -88,7 +89,7 @@ bool markConflictResolved(const QString& repositoryPath, const QString& path, QS
     } else if (git_index_remove_bypath(index.get(), bytes.constData()) != 0) {
         return conflictFailure(error, QStringLiteral("Failed to remove %1 from the index").arg(path));
     }
-    if (git_index_write(index.get()) != 0)
+    if (brantel::git::writeIndexInTurn(index.get()) != 0)
         return conflictFailure(error, QStringLiteral("Failed to write repository index"));
     return true;
 }

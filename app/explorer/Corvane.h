@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "BackgroundThreads.h"
 #include "ChatJobManager.h"
 #include "DicDocument.h"
 #include "FileTreeState.h"
@@ -207,12 +208,15 @@ public:
     // the modes that list every file read only the changed entries from the status and show the
     // other tracked paths as current. With changedRows, the rows get no line counts yet: the ones
     // that can have some are listed there with their paths, for the counts that come later.
-    QList<QTreeWidgetItem*> buildFileTreeItems(
-        git_repository* repo, int mode, const QString& repositoryPath,
+    // Static: the worker that calls it may outlive the explorer. state gives the status words'
+    // conflict stages and, without changedRows, the line counts; a set cancel makes no rows.
+    static QList<QTreeWidgetItem*> buildFileTreeItems(
+        git_repository* repo, int mode, const QString& repositoryPath, const brantel::explorer::FileTreeState& state,
         const std::function<void(const brantel::git::StatusEntries&, brantel::explorer::FileInfoReader&)>& beforeRows =
             {},
         std::shared_ptr<void>* workingData = nullptr, const std::vector<std::string>* trackedPaths = nullptr,
-        std::vector<std::pair<QTreeWidgetItem*, QString>>* changedRows = nullptr);
+        std::vector<std::pair<QTreeWidgetItem*, QString>>* changedRows = nullptr,
+        const std::atomic<bool>* cancel = nullptr);
     void showFileTreeItems(const QList<QTreeWidgetItem*>& items, bool fitColumns = true);
     QStringList collectFilesByStatus(const QString& status);
     void collectFilesByStatusRecursive(QTreeWidgetItem* item, const QString& status, const QString& parentPath,
@@ -519,9 +523,10 @@ private:
     };
 
     // index: the running index refresh (null when none), its worker and the timer that follows
-    // it. The worker is joined before the next one starts and when the explorer goes.
+    // it. The worker is waited for, within a bound, before the next one starts and when the
+    // explorer goes; past it the worker ends on its own.
     std::shared_ptr<IndexRun> indexRun;
-    std::thread indexWorker;
+    Vantorel::BackgroundThreads::Handle indexWorker;
     QTimer* indexPoll = nullptr;
     PendingRefresh pendingIndexRefresh;
     // Counts every removal of rows from the file tree, so that rows shown by a refresh are known

@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "ParallelStatus.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -114,9 +115,14 @@ void Corvane::resetHard()
     }
     // Index and working tree are overwritten; untracked files stay.
     const git_checkout_options options = brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force);
-    git_error_clear();
-    const int code = git_reset(repository, commit.get(), GIT_RESET_HARD, &options);
-    const QString error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
+    int code = 0;
+    QString error;
+    {
+        const brantel::git::IndexWriteTurn indexTurn;
+        git_error_clear();
+        code = git_reset(repository, commit.get(), GIT_RESET_HARD, &options);
+        error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
+    }
     checkGitError(code, "reset");
     commit.reset();
     head.reset();

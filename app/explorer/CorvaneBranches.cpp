@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "ParallelStatus.h"
 
 #include <QLineEdit>
 
@@ -126,9 +127,14 @@ void Corvane::checkout()
                            GIT_CHECKOUT_NOTIFY_UNTRACKED | GIT_CHECKOUT_NOTIFY_IGNORED;
     options.notify_cb = checkoutNotify;
     options.progress_cb = checkoutProgress;
-    git_error_clear();
-    const int code = git_checkout_head(repository, &options);
-    const QString error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
+    int code = 0;
+    QString error;
+    {
+        const brantel::git::IndexWriteTurn indexTurn;
+        git_error_clear();
+        code = git_checkout_head(repository, &options);
+        error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
+    }
     closeRepo();
     replacedWork(QStringLiteral("Checkout"), code, error, kept);
 }
@@ -188,6 +194,7 @@ void Corvane::checkoutFile(Str path)
     char* paths[] = {const_cast<char*>(path.c_str() ? path.c_str() : "")};
     options.paths = {paths, 1};
     options.progress_cb = checkoutProgress;
+    const brantel::git::IndexWriteTurn indexTurn;
     git_checkout_index(repository, nullptr, &options);
     closeRepo();
     reportKept(kept);

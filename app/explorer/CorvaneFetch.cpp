@@ -7,8 +7,8 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 
+#include "BackgroundThreads.h"
 #include "CorvaneForm.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -117,8 +117,11 @@ void Corvane::lsremote()
         Log::info("lsremote: a listing of the remote is already running\n");
         return;
     }
-    std::thread([path, branch = std::string(branch.c_str() ? branch.c_str() : ""), running = remoteListingRunning] {
-        brantel::remote::ls_remote_head(path.constData(), "origin", branch.c_str());
-        running->store(false);
-    }).detach();
+    const bool started = Vantorel::BackgroundThreads::startDetached(
+        [path, branch = std::string(branch.c_str() ? branch.c_str() : ""), running = remoteListingRunning] {
+            brantel::remote::ls_remote_head(path.constData(), "origin", branch.c_str());
+            running->store(false);
+        });
+    if (!started)
+        remoteListingRunning->store(false);
 }

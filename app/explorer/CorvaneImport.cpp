@@ -27,6 +27,7 @@
 #include "Prompts.h"
 #include "SettingsStores.h"
 #include "SftpImport.h"
+#include "UnfinishedWrites.h"
 
 using Vantorel::Log;
 using Vantorel::Str;
@@ -166,18 +167,29 @@ void Corvane::startSftpImport(const QString& host, const QString& user, const QS
     };
     connect(buttons, &QDialogButtonBox::rejected, progress, stop);
     connect(progress, &QDialog::rejected, progress, stop);
-    auto result = std::make_shared<int>(-1);
+    auto result = std::make_shared<std::atomic<int>>(-1);
     QThread* worker = QThread::create([arguments, port, cancel, result] {
-        *result = brantel::hosting::importRepositoryOverSftp(int(arguments.size()), arguments, port, cancel.get());
+        result->store(brantel::hosting::importRepositoryOverSftp(int(arguments.size()), arguments, port, cancel.get()));
     });
     const QPointer<Corvane> self(this);
     const QPointer<QDialog> shown(progress);
+    // Quit stops the import and waits for it; past the wait a half-copied folder goes (a copy
+    // that was whole before the stop stays).
+    const brantel::git::UnfinishedWrites::Id write = brantel::git::UnfinishedWrites::begin(
+        {"SFTP import", [cancel] { cancel->store(true); },
+         [cancel, result, made, destination] {
+             const bool whole = result->load() == 0 && !cancel->load();
+             cancel->store(true);
+             if (made && !whole)
+                 QDir(destination).removeRecursively();
+         }});
     brantel::hosting::startDetachedSshWorker(
         worker, [cancel] { cancel->store(true); },
-        [self, shown, cancel, result, claim, made, destination, host]() mutable {
+        [self, shown, cancel, result, claim, made, destination, host, write]() mutable {
+            brantel::git::UnfinishedWrites::end(write);
             if (shown)
                 shown->deleteLater();
-            const bool imported = *result == 0 && !cancel->load();
+            const bool imported = result->load() == 0 && !cancel->load();
             // A refused login, an unreadable folder or a cancel leaves no empty repository behind.
             if (!imported && made)
                 QDir(destination).removeRecursively();

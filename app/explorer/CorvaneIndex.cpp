@@ -24,12 +24,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "ArtifactRules.h"
+#include "BackgroundThreads.h"
 #include "CommitInspectorWidget.h"
 #include "CorvaneForm.h"
 #include "DiffWorkdir.h"
@@ -154,6 +156,14 @@ struct Corvane::IndexRun {
     QFont inspectorFont;
     brantel::ai::CommitInspectorWidget::PreparedDiff inspectorDiff;
     std::atomic<bool> inspectorDiffDone{false};
+    // What the rows' status words read of the file tree's state: a copy, the explorer's is the
+    // GUI thread's.
+    FileTreeState rowState;
+    // Between the worker's end and a GUI thread that stops waiting for it: an abandoned run's
+    // worker frees the rows nobody took.
+    std::mutex handoff;
+    bool abandoned = false;
+    bool rowsLeftToWorker = false;
 
     // The GUI thread's.
     QPointer<brantel::RepoLoader> loader;
@@ -172,6 +182,9 @@ namespace {
 // Rows whose line counts are written in one turn of the event loop, and the columns fitted in
 // one (fitting measures a few thousand rows).
 constexpr size_t countedRowsPerTurn = 2000;
+// How long the GUI thread waits for an index worker that was asked to stop: one stuck in a
+// read (a FIFO in the work tree) is left to end on its own.
+constexpr std::chrono::milliseconds indexWorkerJoinBound{500};
 
 } // namespace
 
@@ -220,8 +233,7 @@ bool Corvane::refreshIndex(std::function<void()> then) {
         return true;
     }
     // The last run's worker has only its row data left to free, if anything.
-    if (indexWorker.joinable())
-        indexWorker.join();
+    indexWorker.waitFor(indexWorkerJoinBound);
 
     const bool freshHandle = threadRepository == nullptr;
     if (!openThreadRepo())
@@ -284,11 +296,14 @@ bool Corvane::refreshIndex(std::function<void()> then) {
     }
     if (then)
         run->then.push_back(std::move(then));
+    run->rowState.stageConflicts = fileTreeState.stageConflicts;
+    run->rowState.viewMode = fileTreeState.viewMode;
     indexRun = run;
 
     // The rows come first, from the status list, and are shown at once; the line counts of the
-    // working-tree diff follow into the rows shown. Detached items touch no widget.
-    indexWorker = std::thread([this, run] {
+    // working-tree diff follow into the rows shown. Detached items touch no widget, and the
+    // worker touches nothing of the explorer: it may outlive it.
+    indexWorker = Vantorel::BackgroundThreads::start([run] {
         const int mode = run->mode;
         const bool listsAllFiles = mode == FileTreeState::FileTree || mode == FileTreeState::FileList;
         git_repository* repository = run->repository;
@@ -337,14 +352,16 @@ bool Corvane::refreshIndex(std::function<void()> then) {
         });
         std::shared_ptr<void> rowData;
         run->items = buildFileTreeItems(
-            repository, mode, run->path,
+            repository, mode, run->path, run->rowState,
             [&](const brantel::git::StatusEntries&, FileInfoReader& reader) {
                 if (statter.joinable()) {
                     statter.join();
                     reader.useStats(std::move(stats));
                 }
             },
-            &rowData, trackedSorted ? &trackedPaths : nullptr, &run->changedRows);
+            &rowData, trackedSorted ? &trackedPaths : nullptr, &run->changedRows, &run->cancel);
+        if (statter.joinable())
+            statter.join();
         run->rowsDone.store(true);
 
         differ.join();
@@ -370,8 +387,23 @@ bool Corvane::refreshIndex(std::function<void()> then) {
         rowData.reset();
         releaseThreadRepository(repository);
         deleter.join();
+        const std::lock_guard hold(run->handoff);
+        if (run->abandoned && run->rowsLeftToWorker) {
+            qDeleteAll(run->items);
+            run->items.clear();
+        }
+        // The prepared document was made here; nobody takes it any more.
+        if (run->abandoned)
+            run->inspectorDiff = {};
         run->ended.store(true);
     });
+    if (!indexWorker.started()) {
+        Log::error("updateIndex: no thread for the index refresh\n");
+        indexRun.reset();
+        releaseThreadRepository(run->repository);
+        qDeleteAll(run->oldItems);
+        return false;
+    }
 
     auto* loader = new brantel::RepoLoader(ui->treeWidget, 24, 20, false);
     loader->setWindowModality(Qt::WindowModal);
@@ -481,7 +513,7 @@ void Corvane::endIndexRefresh() {
         delete run->loader;
     }
     if (run->ended.load())
-        indexWorker.join();
+        indexWorker.waitFor(indexWorkerJoinBound);
     if (!run->stale)
         handInspectorPendingCommit(*run);
     // The prepared document goes on this thread, whichever thread frees the run.
@@ -503,29 +535,38 @@ void Corvane::endIndexRefresh() {
 }
 
 void Corvane::stopIndexRefresh() {
-    if (indexRun) {
-        indexRun->cancel.store(true);
-        if (indexWorker.joinable())
-            indexWorker.join();
-        if (!indexRun->rowsShown)
-            qDeleteAll(indexRun->items);
+    if (const std::shared_ptr<IndexRun> run = std::move(indexRun)) {
         indexRun.reset();
+        run->cancel.store(true);
+        indexWorker.waitFor(indexWorkerJoinBound);
+        // Past the bound the worker ends on its own and frees the rows the tree never took.
+        const std::lock_guard hold(run->handoff);
+        if (run->ended.load()) {
+            if (!run->rowsShown)
+                qDeleteAll(run->items);
+            run->items.clear();
+            run->inspectorDiff = {};
+        } else {
+            run->abandoned = true;
+            run->rowsLeftToWorker = !run->rowsShown;
+        }
+        if (run->loader)
+            delete run->loader;
     }
-    if (indexWorker.joinable())
-        indexWorker.join();
+    indexWorker.waitFor(indexWorkerJoinBound);
 }
 
 bool Corvane::updateIndexPost() {
-    showFileTreeItems(
-        buildFileTreeItems(threadRepository, fileTreeState.viewMode, QString::fromUtf8(repoPath().c_str())));
+    showFileTreeItems(buildFileTreeItems(threadRepository, fileTreeState.viewMode,
+                                         QString::fromUtf8(repoPath().c_str()), fileTreeState));
     return true;
 }
 
 QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
-    git_repository* repo, int mode, const QString& repositoryPath,
+    git_repository* repo, int mode, const QString& repositoryPath, const FileTreeState& state,
     const std::function<void(const brantel::git::StatusEntries&, FileInfoReader&)>& beforeRows,
     std::shared_ptr<void>* workingData, const std::vector<std::string>* trackedPaths,
-    std::vector<std::pair<QTreeWidgetItem*, QString>>* changedRows) {
+    std::vector<std::pair<QTreeWidgetItem*, QString>>* changedRows, const std::atomic<bool>* cancel) {
     QFont fixedFont(QStringLiteral("Consolas"));
     fixedFont.setStyleHint(QFont::Monospace);
 
@@ -578,6 +619,9 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     const QString artifactTag = QStringLiteral("artifact");
     if (beforeRows)
         beforeRows(entries, fileInfo);
+    // A refresh given up while the status was read makes no rows.
+    if (cancel && cancel->load())
+        return {};
 
     // Items are built detached and inserted at top level once: a tree attached to its view
     // would pay for a model update per row.
@@ -632,7 +676,7 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
                 if (changedRows)
                     row.countedPath = path;
                 else
-                    applyLineStatsToItem(item, fileTreeState, path);
+                    applyLineStatsToItem(item, state, path);
             }
             item->setText(6, row.status.word);
             item->setText(9, isArtifactPath(artifacts, path) ? artifactTag : QString());
@@ -708,10 +752,14 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
         // only, and an unreadable file has a flag of its own. On an index that ignores case,
         // git_status_file also matches the paths that differ in case only and calls such a path
         // ambiguous, which the row has always shown as current; there each row still asks it.
-        if (ignoresCase)
-            updateFileStatus(item, Vantorel::Str(status.path.data()), Vantorel::Str(status.blobId.constData()), repo);
-        else
-            item->setText(6, fileStatusFlagsWord(row.flags, fileTreeState, status.blobId));
+        if (ignoresCase) {
+            unsigned int flags = 0;
+            if (!repo || git_status_file(&flags, repo, status.path.data()) != 0)
+                flags = 0;
+            item->setText(6, fileStatusFlagsWord(flags, state, status.blobId));
+        } else {
+            item->setText(6, fileStatusFlagsWord(row.flags, state, status.blobId));
+        }
         topLevel.append(item);
     }
     if (workingData)

@@ -175,12 +175,12 @@ void Corvane::dropCachedConnection(const QString& remote)
 {
     // The cache is keyed by libgit2's ".git" path, so the work-tree path would miss its entry.
     const char* gitPath = repository ? git_repository_path(repository) : nullptr;
+    // Never waits for a listing's connect: the lock is not held across one.
     brantel::remote::RemoteManager& cache = brantel::remote::RemoteManager::instance();
-    std::lock_guard guard(cache.mutex());
-    if (brantel::remote::ConnectionManager* manager =
-            cache.getConnectionManager(gitPath ? gitPath : "", remote.toUtf8().toStdString()))
-        manager->freeRemote();
-    else
+    const std::string repositoryKey = gitPath ? gitPath : "";
+    const std::string remoteKey = remote.toUtf8().toStdString();
+    cache.getConnectionManager(repositoryKey, remoteKey);
+    if (!cache.dropConnection(repositoryKey, remoteKey))
         Log::errorf("Unable to get connection Manager for repo %s remote %s\n", gitPath ? gitPath : "",
                     remote.toUtf8().constData());
 }

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "BackgroundThreads.h"
 #include "ClientManager.h"
 #include "CommitRecord.h"
 #include "CorvaneForm.h"
@@ -233,9 +233,15 @@ void Corvane::runStatus(bool quiet, Str branch, std::function<void()> then)
     if (then)
         run->then.push_back(std::move(then));
     statusRun = run;
-    // Detached: a silent remote keeps the listing for the connection manager's time-out, which
-    // nobody should wait for; the record is shared, so either side may go first.
-    std::thread([listing] { summarizeAndList(*listing); }).detach();
+    // Not joined: a silent remote keeps the listing for the connection manager's time-out, which
+    // nobody should wait for; the record is shared, so either side may go first. The process
+    // ends only after it (a program's end gives up its connect).
+    if (!Vantorel::BackgroundThreads::startDetached([listing] { summarizeAndList(*listing); })) {
+        Log::error("Corvane::status: no thread for the status listing\n");
+        listing->failure = -1;
+        listing->summarized.store(true);
+        listing->listed.store(true);
+    }
 
     if (!statusPoll) {
         statusPoll = new QTimer(this);

@@ -1,4 +1,5 @@
 #include <QString>
+#include "ParallelStatus.h"
 
 #include <cstdio>
 #include <cstring>
@@ -203,6 +204,7 @@ int fastForward(git_repository* repo, const git_oid* targetId, bool unborn)
     // leaves the branch (or the unborn HEAD) where it was.
     CheckoutConflicts conflicts;
     const git_checkout_options checkout = refusingCheckoutOptions(conflicts);
+    const brantel::git::IndexWriteTurn indexTurn;
     if (git_checkout_tree(repo, target.get(), &checkout) != 0) {
         if (!conflicts.empty())
             reportRefusal(conflicts);
@@ -416,6 +418,7 @@ int merge(const Str& path, int argc, const char* const argv[])
         CheckoutConflicts conflicts;
         const git_checkout_options checkout =
             refusingCheckoutOptions(conflicts, GIT_CHECKOUT_CONFLICT_STYLE_DIFF3);
+        const brantel::git::IndexWriteTurn indexTurn;
         const int error = git_merge(repo.get(), annotatedPointers.data(), annotatedPointers.size(), &mergeOptions,
                                     &checkout);
         if (error != 0) {

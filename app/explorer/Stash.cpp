@@ -1,4 +1,5 @@
 #include "Stash.h"
+#include "ParallelStatus.h"
 
 #include <QSaveFile>
 
@@ -159,6 +160,7 @@ bool createStash(const Str& path, const Str& message, std::string* error)
     if (!signature)
         return stashFailure(error, "Failed to get signature");
     git_oid stashId;
+    const brantel::git::IndexWriteTurn indexTurn;
     if (git_stash_save(&stashId, repo.get(), signature.get(), message.c_str(), GIT_STASH_DEFAULT) != 0)
         return stashFailure(error, "Failed to create stash");
     std::cout << "Stash created with message: " << text(message) << '\n';
@@ -180,6 +182,7 @@ bool applyAt(git_repository* repo, int index, std::string* error)
             *error = "no stashed state at position " + std::to_string(index);
         return false;
     }
+    const brantel::git::IndexWriteTurn indexTurn;
     git_error_clear();
     if (git_stash_apply(repo, static_cast<size_t>(index), &options) != 0) {
         if (error)

@@ -26,8 +26,9 @@ struct Kept {
 std::mutex keptLock;
 std::list<Kept>& kept()
 {
-    static std::list<Kept> list; // newest first
-    return list;
+    // Never destroyed: a refresh's worker may keep an index while the process exits.
+    static std::list<Kept>* const list = new std::list<Kept>; // newest first
+    return *list;
 }
 
 git_index* take(const std::string& repository)

@@ -4,17 +4,25 @@
 #include "IndexTreeCache.h"
 #include "Libgit2Support.h"
 #include "PersistentThreads.h"
+#include "UnfinishedWrites.h"
 
 #include <git2/sys/repository.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -522,23 +530,150 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
     return result;
 }
 
-std::mutex& indexWriteLock()
+namespace {
+
+// Never destroyed: a refresh's worker may write back while the process exits.
+struct TurnState {
+    std::mutex lock;
+    std::condition_variable changed;
+    int writers = 0;
+    bool writeBack = false;
+    std::function<void(IndexWriteBackStep)> hook;
+};
+
+TurnState& turns()
 {
-    static std::mutex lock;
-    return lock;
+    static TurnState* const state = new TurnState;
+    return *state;
+}
+
+void atStep(IndexWriteBackStep step)
+{
+    std::function<void(IndexWriteBackStep)> hook;
+    {
+        std::lock_guard hold(turns().lock);
+        hook = turns().hook;
+    }
+    if (hook)
+        hook(step);
+}
+
+// The copy of the index that libgit2 rewrites: same bytes and modification time, so that it
+// finds the same racy entries.
+bool copyIndexFile(const std::string& from, const std::string& to, const git_oid* expected)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat file {};
+    std::string bytes;
+    bool ok = ::fstat(in, &file) == 0;
+    if (ok) {
+        bytes.resize(std::size_t(file.st_size));
+        std::size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t got = ::read(in, bytes.data() + done, bytes.size() - done);
+            ok = got > 0;
+            done += ok ? std::size_t(got) : 0;
+        }
+    }
+    ::close(in);
+    // Only the index the handle read is refreshed.
+    if (!ok || bytes.size() < GIT_OID_RAWSZ || !expected ||
+        std::memcmp(bytes.data() + bytes.size() - GIT_OID_RAWSZ, expected->id, GIT_OID_RAWSZ) != 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0)
+        return false;
+    std::size_t written = 0;
+    while (ok && written < bytes.size()) {
+        const ssize_t put = ::write(out, bytes.data() + written, bytes.size() - written);
+        ok = put > 0;
+        written += ok ? std::size_t(put) : 0;
+    }
+    const timespec times[2] = {file.st_atim, file.st_mtim};
+    ok = ::close(out) == 0 && ok && ::utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
+    if (!ok)
+        ::unlink(to.c_str());
+    return ok;
+}
+
+// libgit2's write of the copy: its racily clean entries are checked against the work tree.
+bool rewriteCopy(git_repository* repo, const std::string& copy)
+{
+    const char* workdir = git_repository_workdir(repo);
+    git_repository* raw = nullptr;
+    if (!workdir || git_repository_open(&raw, workdir) != 0) {
+        git_error_clear();
+        return false;
+    }
+    RepositoryHandle handle(raw);
+    git_index* index = nullptr;
+    if (git_index_open(&index, copy.c_str()) != 0) {
+        git_error_clear();
+        return false;
+    }
+    IndexHandle owned(index);
+    git_repository_set_index(handle.get(), index);
+    const bool written = git_index_set_caps(index, GIT_INDEX_CAPABILITY_FROM_OWNER) == 0 && git_index_write(index) == 0;
+    git_repository_set_index(handle.get(), nullptr);
+    git_error_clear();
+    return written;
+}
+
+// One write-back from the moment it holds index.lock: its commit and the undo of a quit that
+// would not wait for it exclude each other, so that neither touches the lock once the other did.
+struct HeldWriteBack {
+    std::mutex lock;
+    std::string lockPath;
+    std::string copyPath;
+    bool finished = false; // committed, given up or undone
+};
+
+void undoWriteBack(const std::shared_ptr<HeldWriteBack>& held)
+{
+    std::lock_guard hold(held->lock);
+    if (held->finished)
+        return;
+    held->finished = true;
+    ::unlink(held->copyPath.c_str());
+    ::unlink(held->lockPath.c_str());
+}
+
+} // namespace
+
+IndexWriteTurn::IndexWriteTurn()
+{
+    TurnState& state = turns();
+    std::unique_lock hold(state.lock);
+    state.changed.wait_for(hold, std::chrono::seconds(2), [&state] { return !state.writeBack; });
+    ++state.writers;
+}
+
+IndexWriteTurn::~IndexWriteTurn()
+{
+    TurnState& state = turns();
+    {
+        std::lock_guard hold(state.lock);
+        --state.writers;
+    }
+    state.changed.notify_all();
 }
 
 int writeIndexInTurn(git_index* index)
 {
-    const std::lock_guard hold(indexWriteLock());
+    const IndexWriteTurn turn;
     return git_index_write(index);
+}
+
+void setIndexWriteBackHook(std::function<void(IndexWriteBackStep)> hook)
+{
+    std::lock_guard hold(turns().lock);
+    turns().hook = std::move(hook);
 }
 
 bool refreshRacilyCleanIndex(git_repository* repo)
 {
-    const std::unique_lock hold(indexWriteLock(), std::try_to_lock);
-    if (!hold.owns_lock())
-        return false;
     git_index* raw = nullptr;
     if (!repo || git_repository_is_bare(repo) || git_repository_index(&raw, repo) != 0) {
         git_error_clear();
@@ -562,15 +697,67 @@ bool refreshRacilyCleanIndex(git_repository* repo)
     }
     if (!racy)
         return false;
-    // Only the index this handle read may be written back.
-    if (!indexMatchesItsFile(index.get()))
+
+    // The rewrite rehashes files and reads their attributes: it runs on a copy, holding nothing.
+    static std::atomic<unsigned> copies{0};
+    const std::string indexPath = path;
+    auto held = std::make_shared<HeldWriteBack>();
+    held->lockPath = indexPath + ".lock";
+    held->copyPath = indexPath + ".refresh-" + std::to_string(::getpid()) + "-" + std::to_string(++copies);
+    if (!copyIndexFile(indexPath, held->copyPath, git_index_checksum(index.get())))
         return false;
-    // A taken index.lock fails the write (GIT_ELOCKED): another process is writing it.
-    if (git_index_write(index.get()) != 0) {
-        git_error_clear();
+    if (!rewriteCopy(repo, held->copyPath)) {
+        ::unlink(held->copyPath.c_str());
         return false;
     }
-    return true;
+    atStep(IndexWriteBackStep::BeforeLock);
+
+    TurnState& state = turns();
+    {
+        std::lock_guard hold(state.lock);
+        if (state.writers > 0 || state.writeBack) {
+            ::unlink(held->copyPath.c_str());
+            return false;
+        }
+        state.writeBack = true;
+    }
+    const auto endTurn = [&state] {
+        {
+            std::lock_guard hold(state.lock);
+            state.writeBack = false;
+        }
+        state.changed.notify_all();
+    };
+    // Another process's lock: it is writing the index.
+    const int lockFile = ::open(held->lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (lockFile < 0) {
+        ::unlink(held->copyPath.c_str());
+        endTurn();
+        return false;
+    }
+    ::close(lockFile);
+    const UnfinishedWrites::Id registered =
+        UnfinishedWrites::begin({"index write-back", {}, [held] { undoWriteBack(held); }});
+    atStep(IndexWriteBackStep::LockHeld);
+
+    bool written = false;
+    {
+        std::lock_guard hold(held->lock);
+        if (!held->finished) {
+            held->finished = true;
+            // With the lock held nobody else writes: only the index the handle read is replaced.
+            if (indexMatchesItsFile(index.get()) && ::rename(held->copyPath.c_str(), held->lockPath.c_str()) == 0 &&
+                ::rename(held->lockPath.c_str(), indexPath.c_str()) == 0) {
+                written = true;
+            } else {
+                ::unlink(held->copyPath.c_str());
+                ::unlink(held->lockPath.c_str());
+            }
+        }
+    }
+    UnfinishedWrites::end(registered);
+    endTurn();
+    return written;
 }
 
 } // namespace brantel::git

@@ -3,7 +3,7 @@
 #include <git2.h>
 
 #include <cstddef>
-#include <mutex>
+#include <functional>
 #include <vector>
 
 namespace brantel::git {
@@ -64,19 +64,32 @@ private:
     bool succeeded = false;
 };
 
-// Held by this process's writes of an index (writeIndexInTurn): the racily clean write-back of a
-// refresh on a worker then neither holds index.lock while a write of the user's (a stage, a
-// commit) takes it, nor writes an index older than one written meanwhile.
-std::mutex& indexWriteLock();
-// git_index_write under indexWriteLock, waiting for a write-back in progress.
+// One write of an index by this process (a stage, a commit, a checkout, a reset, a merge, a
+// stash, a git child): held for its length. The racily clean write-back of a refresh never starts
+// its commit while one is held, and one waits (at most two seconds) only for a write-back's
+// commit, two renames under index.lock. Any thread.
+class IndexWriteTurn {
+public:
+    IndexWriteTurn();
+    ~IndexWriteTurn();
+    IndexWriteTurn(const IndexWriteTurn&) = delete;
+    IndexWriteTurn& operator=(const IndexWriteTurn&) = delete;
+};
+// git_index_write in its turn.
 int writeIndexInTurn(git_index* index);
 
 // Writes the repository's index back when it is racily clean, as git does after a status:
-// libgit2's write rechecks the racy entries and stamps the file later than all of them.
-// Nothing happens when the index is not racy, when another process holds index.lock or another
-// write of this one indexWriteLock, or when the file on disk is no longer the one the index was
-// read from. True when it was written.
+// libgit2 rewrites a copy of the file, which rechecks the racy entries and is stamped later than
+// all of them, and the copy replaces the index under index.lock once the file is seen, with the
+// lock held, to be still the one the handle read. Nothing happens when the index is not racy,
+// when another process holds index.lock or a write of this one its turn, or when the file
+// changed. True when it was written.
 bool refreshRacilyCleanIndex(git_repository* repo);
+
+// The steps of a write-back, for tests that race a write against it or hold it.
+enum class IndexWriteBackStep { BeforeLock, LockHeld };
+// Called at each step on the write-back's thread; empty for none.
+void setIndexWriteBackHook(std::function<void(IndexWriteBackStep)> hook);
 
 // The path libgit2 sorts a status list by: the working side's new path, else the index side's.
 const char* statusSortPath(const git_status_entry& entry);

@@ -1,4 +1,5 @@
 #include "SkellanGit.h"
+#include "ParallelStatus.h"
 
 #include <QDebug>
 
@@ -129,6 +130,7 @@ bool checkoutCommit(git_repository* repo, const git_oid* id, const git_oid* base
         git_commit_free(rawBase);
         options.baseline = baselineTree.get();
     }
+    const brantel::git::IndexWriteTurn indexTurn;
     if (git_checkout_tree(repo, reinterpret_cast<git_object*>(raw), &options) != 0) {
         *why = libgit2Error("the work tree cannot be checked out");
         return false;

@@ -1,4 +1,5 @@
 #include "CheckoutProgress.h"
+#include "ParallelStatus.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -119,7 +120,7 @@ int checkout_head_with_progress(git_repository* repository, CheckoutProgressReco
         if (result == 0)
             result = git_index_read_tree(index, tree);
         if (result == 0)
-            result = git_index_write(index);
+            result = brantel::git::writeIndexInTurn(index);
         git_index_free(index);
         git_tree_free(tree);
     }
@@ -131,6 +132,7 @@ int checkout_head_with_progress(git_repository* repository, CheckoutProgressReco
     options.progress_cb = fileProgress;
     options.progress_payload = &record;
     if (result == 0)
+        const brantel::git::IndexWriteTurn indexTurn;
         result = git_checkout_head(repository, &options);
     if (result != 0) {
         const char* message = git::hasLastGitError() ? git::lastGitErrorMessage() : "unknown";

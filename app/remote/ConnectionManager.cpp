@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "BackgroundThreads.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "RemoteUrls.h"
@@ -20,6 +21,7 @@ namespace {
 std::mutex clockLock;
 ConnectionClock clock;
 std::atomic<int> runningWorkers{0};
+std::atomic<int> runningCallers{0};
 
 ConnectionManager::TimePoint now()
 {
@@ -95,6 +97,26 @@ void connectWorker(const std::shared_ptr<ConnectAttempt>& attempt)
     }
 }
 
+// Lets the caller's hold of the cache's lock go for work that touches no manager.
+class Unlocked {
+public:
+    explicit Unlocked(std::unique_lock<std::recursive_mutex>* held) : held(held && held->owns_lock() ? held : nullptr)
+    {
+        if (this->held)
+            this->held->unlock();
+    }
+    ~Unlocked()
+    {
+        if (held)
+            held->lock();
+    }
+    Unlocked(const Unlocked&) = delete;
+    Unlocked& operator=(const Unlocked&) = delete;
+
+private:
+    std::unique_lock<std::recursive_mutex>* held;
+};
+
 } // namespace
 
 void ConnectionManager::setClock(ConnectionClock replacement)
@@ -108,6 +130,11 @@ int ConnectionManager::runningConnectWorkers()
     return runningWorkers.load();
 }
 
+int ConnectionManager::runningConnects()
+{
+    return runningCallers.load();
+}
+
 ConnectionManager::ConnectionManager(std::int64_t minSeconds, std::int64_t maxAge)
     : minSecondsBetweenConnects(minSeconds), maxAgeSeconds(maxAge)
 {
@@ -119,15 +146,22 @@ ConnectionManager::~ConnectionManager()
 }
 
 git_remote* ConnectionManager::connect_to_remote(git_repository* repository, const char* name,
-                                                 const git_remote_callbacks* callbacks, bool userAsked)
+                                                 const git_remote_callbacks* callbacks, bool userAsked,
+                                                 std::unique_lock<std::recursive_mutex>* unlocked)
 {
+    struct Running {
+        Running() { ++runningCallers; }
+        ~Running() { --runningCallers; }
+    } running;
     const TimePoint entry = now();
     const std::string shownName = withoutUrlUserInfo(std::string_view(name ? name : ""));
-    // A failure line names the repository: the tree lists the remotes of many.
-    const std::string repositoryFolder = remoteBaseFolder(repository).toStdString();
-
+    std::string repositoryFolder;
     std::string url;
     {
+        // Reading the repository's configuration is git work: nobody waits for it at the lock.
+        const Unlocked free(unlocked);
+        // A failure line names the repository: the tree lists the remotes of many.
+        repositoryFolder = remoteBaseFolder(repository).toStdString();
         git_remote* raw = nullptr;
         if (name && git_remote_lookup(&raw, repository, name) == 0) {
             git::RemoteHandle lookup(raw);
@@ -159,8 +193,8 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
         }
     }
     lastConnectTime = now();
-    lastAttemptFailed = true; // until the connect below succeeds
     lastConnectDateTime = QDateTime::currentDateTime();
+    const std::uint64_t freesBefore = freeRequests;
 
     // The connecting remote stands alone (a detached remote of the configured URL), so that a
     // worker that outlives its time-out touches nothing of the caller's repository.
@@ -168,65 +202,82 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
     attempt->name = shownName;
     if (callbacks)
         attempt->callbacks = *callbacks;
-    if (git_remote_create_detached(&attempt->remote, url.c_str()) != 0) {
-        Log::warningf("ConnectionManager: FAILED in connect_to_remote git_remote_create_anonymous for '%s'\n",
-                      shownName.c_str());
-        return nullptr;
-    }
-
     int code = 0;
-    std::thread worker;
-    try {
-        worker = std::thread(connectWorker, attempt);
-    } catch (const std::exception&) {
-        Log::errorf("ConnectionManager: failed to create worker thread for '%s'\n", shownName.c_str());
-        code = -1;
-        git_remote_free(attempt->remote);
-        attempt->remote = nullptr;
-    }
-
-    if (worker.joinable()) {
-        const TimePoint started = now();
-        bool finished = false;
-        for (;;) {
-            {
-                std::lock_guard guard(attempt->lock);
-                finished = attempt->done;
-                if (!finished && now() - started >= connectTimeout) {
-                    attempt->cancel = true;
-                    break;
+    bool ending = false;
+    {
+        // The connect may take seconds and its credential callback asks the GUI thread, which
+        // takes the lock to drop a connection: the lock is not held meanwhile.
+        const Unlocked free(unlocked);
+        if (git_remote_create_detached(&attempt->remote, url.c_str()) != 0) {
+            Log::warningf("ConnectionManager: FAILED in connect_to_remote git_remote_create_anonymous for '%s'\n",
+                          shownName.c_str());
+            code = -3;
+        }
+        Vantorel::BackgroundThreads::Handle worker;
+        if (code == 0) {
+            worker = Vantorel::BackgroundThreads::start([attempt] { connectWorker(attempt); });
+            if (!worker.started()) {
+                Log::errorf("ConnectionManager: failed to create worker thread for '%s'\n", shownName.c_str());
+                code = -1;
+                git_remote_free(attempt->remote);
+                attempt->remote = nullptr;
+            }
+        }
+        if (worker.started()) {
+            const TimePoint started = now();
+            bool finished = false;
+            for (;;) {
+                {
+                    std::lock_guard guard(attempt->lock);
+                    finished = attempt->done;
+                    ending = !finished && Vantorel::BackgroundThreads::ending();
+                    if (!finished && (ending || now() - started >= connectTimeout)) {
+                        attempt->cancel = true;
+                        break;
+                    }
                 }
+                if (finished)
+                    break;
+                sleepFor(std::chrono::milliseconds(100));
             }
-            if (finished)
-                break;
-            sleepFor(std::chrono::milliseconds(100));
-        }
-        if (finished) {
-            worker.join();
-            code = attempt->result;
-            if (code != 0) {
-                // The cause on the same line: the tree lists the failures of many repositories.
-                Log::errorf("Failed to connect to remote '%s' of %s with error code %d: %s\n", shownName.c_str(),
-                            repositoryFolder.c_str(), code,
-                            attempt->error.empty() ? "no reason given" : attempt->error.c_str());
-                // Neither the URL nor the transport's text may carry a user name or token.
-                Log::warningf("Unable to connect to remote '%s' at %s: %s\n", shownName.c_str(),
-                              withoutUrlUserInfo(std::string_view(url)).c_str(), attempt->error.c_str());
+            if (finished) {
+                // The worker has only its return left.
+                worker.waitFor(std::chrono::seconds(5));
+                code = attempt->result;
+                if (code != 0) {
+                    // The cause on the same line: the tree lists the failures of many repositories.
+                    Log::errorf("Failed to connect to remote '%s' of %s with error code %d: %s\n", shownName.c_str(),
+                                repositoryFolder.c_str(), code,
+                                attempt->error.empty() ? "no reason given" : attempt->error.c_str());
+                    // Neither the URL nor the transport's text may carry a user name or token.
+                    Log::warningf("Unable to connect to remote '%s' at %s: %s\n", shownName.c_str(),
+                                  withoutUrlUserInfo(std::string_view(url)).c_str(), attempt->error.c_str());
+                }
+            } else {
+                if (ending)
+                    Log::infof("ConnectionManager: connection to remote '%s' of %s given up: the program ends\n",
+                               shownName.c_str(), repositoryFolder.c_str());
+                else
+                    Log::errorf("!!! Connection to remote '%s' of %s timed out after %d seconds\n",
+                                shownName.c_str(), repositoryFolder.c_str(), int(connectTimeout.count()));
+                // The worker frees its remote itself once libgit2 returns.
+                code = -2;
             }
-        } else {
-            Log::errorf("!!! Connection to remote '%s' of %s timed out after %d seconds\n", shownName.c_str(),
-                        repositoryFolder.c_str(), int(connectTimeout.count()));
-            worker.detach();
-            code = -2;
         }
+    }
+    if (code == -3) {
+        lastAttemptFailed = true;
+        return nullptr;
     }
 
     if (code == 0) {
         Log::infof("*** SUCCESS Connecting to remote '%s'\n", shownName.c_str());
         Log::infof("ConnectionManager: Successfully connected to remote '%s'\n", shownName.c_str());
-        freeRemote();
+        releaseRemote();
         remote = attempt->remote;
         attempt->remote = nullptr;
+        // A drop asked for while this connected: the caller gets this remote, the next one a new one.
+        overtaken = freeRequests != freesBefore;
         ++connectionCount;
         ++successfulConnections;
         lastAttemptFailed = false;
@@ -238,22 +289,30 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
         git_remote_free(attempt->remote);
         attempt->remote = nullptr;
     }
+    lastAttemptFailed = true;
     ++failedConnectionCount;
     return nullptr;
 }
 
 void ConnectionManager::freeRemote()
 {
+    ++freeRequests;
+    releaseRemote();
+}
+
+void ConnectionManager::releaseRemote()
+{
     if (!remote)
         return;
     git_remote_free(remote);
     remote = nullptr;
+    overtaken = false;
     ++disconnectCount;
 }
 
 bool ConnectionManager::isStale() const
 {
-    if (!remote)
+    if (!remote || overtaken)
         return true;
     return wholeSecondsSince(lastConnectTime, now()) > maxAgeSeconds;
 }
@@ -272,16 +331,16 @@ QString ConnectionManager::reconnectionTimeText() const
 
 RemoteManager& RemoteManager::instance()
 {
-    static RemoteManager manager;
-    return manager;
+    static RemoteManager* const manager = new RemoteManager;
+    return *manager;
 }
 
 ConnectionManager* RemoteManager::getConnectionManager(const std::string& repoPath, const std::string& remoteName)
 {
     std::lock_guard guard(lock);
-    std::unique_ptr<ConnectionManager>& entry = cache[repoPath + ":" + remoteName];
+    std::shared_ptr<ConnectionManager>& entry = cache[repoPath + ":" + remoteName];
     if (!entry)
-        entry = std::make_unique<ConnectionManager>(6, 30);
+        entry = std::make_shared<ConnectionManager>(6, 30);
     return entry.get();
 }
 
@@ -292,19 +351,29 @@ ConnectionManager* RemoteManager::findConnectionManager(const std::string& repoP
     return found == cache.end() ? nullptr : found->second.get();
 }
 
-git_remote* RemoteManager::getRemote(git_repository* repo, const char* remoteName,
+git_remote* RemoteManager::getRemote(Hold& held, git_repository* repo, const char* remoteName,
                                      const git_remote_callbacks* callbacks, bool userAsked)
 {
-    std::lock_guard guard(lock);
+    if (!held.owns_lock())
+        held.lock();
     const char* path = repo ? git_repository_path(repo) : nullptr;
-    ConnectionManager* manager = getConnectionManager(path ? path : "", remoteName ? remoteName : "");
+    const std::string key = std::string(path ? path : "") + ":" + (remoteName ? remoteName : "");
+    std::shared_ptr<ConnectionManager>& entry = cache[key];
+    if (!entry)
+        entry = std::make_shared<ConnectionManager>(6, 30);
+    // Kept while the lock is let go for the connect, whatever clear() does meanwhile.
+    const std::shared_ptr<ConnectionManager> manager = entry;
     if (manager->isStale())
-        manager->freeRemote();
+        manager->releaseRemote();
     if (manager->remote) {
         ++servedCount;
         return manager->remote;
     }
-    git_remote* connected = manager->connect_to_remote(repo, remoteName, callbacks, userAsked);
+    git_remote* connected = manager->connect_to_remote(repo, remoteName, callbacks, userAsked, &held);
+    // A cache emptied meanwhile keeps no connection: the manager and its remote go with this call.
+    const auto found = cache.find(key);
+    if (connected && (found == cache.end() || found->second != manager))
+        connected = nullptr;
     if (connected) {
         ++newConnectionCount;
         ++servedCount;
@@ -312,6 +381,16 @@ git_remote* RemoteManager::getRemote(git_repository* repo, const char* remoteNam
         ++failureCount;
     }
     return connected;
+}
+
+bool RemoteManager::dropConnection(const std::string& repoPath, const std::string& remoteName)
+{
+    std::lock_guard guard(lock);
+    const auto found = cache.find(repoPath + ":" + remoteName);
+    if (found == cache.end())
+        return false;
+    found->second->freeRemote();
+    return true;
 }
 
 void RemoteManager::clear()

@@ -1,5 +1,7 @@
 #include "GitPullDialog.h"
 
+#include "BackgroundCall.h"
+
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFile>
@@ -14,7 +16,6 @@
 #include "GitExecutable.h"
 #include "Libgit2Support.h"
 #include "GitPullDialogForm.h"
-#include "GuiEvents.h"
 #include "Log.h"
 #include "Prompts.h"
 #include "RemoteUrls.h"
@@ -142,6 +143,11 @@ brantel::ChildProcessOutcome runDialogGit(const QString& git, const QStringList&
 
 } // namespace
 
+struct GitPullDialog::GitProbe {
+    brantel::ChildProcessOutcome version;
+    bool noIdentity = false;
+};
+
 GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, ExecutionMode mode)
     : QDialog(parent), script(script), ui(new Ui_GitPullDialog), mode(mode)
 {
@@ -235,8 +241,54 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
                                                  utf8(brantel::withoutUrlUserInfo(remote)).constData(),
                                                  utf8(branch).constData()));
 
-    // The version probe tells at once whether git can run at all.
-    const brantel::ChildProcessOutcome probe = runDialogGit(gitProgram, {QStringLiteral("--version")});
+    // A remote or branch that begins with "-" would reach git as an option.
+    errorText = brantel::dashNameError(QStringLiteral("remote"), remote);
+    if (errorText.isEmpty())
+        errorText = brantel::dashNameError(QStringLiteral("branch"), branch);
+    if (!errorText.isEmpty()) {
+        Log::info(Vantorel::Str(utf8(errorText + QLatin1Char('\n')).constData()));
+        emit updateTextSignal(errorText, false);
+        updateText(errorText, true);
+        endWithError();
+        return;
+    }
+
+    // The version probe tells whether git can run at all, and a pull that may commit asks git for
+    // the identity: each may take seconds, so they run off the GUI thread and the start goes on
+    // when they are back. The script is read only here; the settings are the GUI thread's.
+    const QString pullMode = toQString(brantel::settingsDocument.getString("pull_mode", Vantorel::Str("")));
+    const QString git = gitProgram;
+    const QString path = repositoryPath;
+    // The typed identity is the GUI thread's; only git's own is asked off it.
+    const bool mayCommit = pullMayCommit(pullOption(pullMode)) && !brantel::commitIdentity().isComplete();
+    probing = true;
+    const bool running = brantel::runInBackground<GitProbe>(
+        this,
+        [git, path, mayCommit] {
+            GitProbe probe;
+            probe.version = runDialogGit(git, {QStringLiteral("--version")});
+            if (probe.version.started && !probe.version.timedOut && mayCommit)
+                probe.noIdentity = !brantel::commitIdentityRefusal(git, path).isEmpty();
+            return probe;
+        },
+        [this, remote, branch, publicKey, privateKey, pullMode](const GitProbe& probe) {
+            continueWithProbe(probe, remote, branch, publicKey, privateKey, pullMode);
+        });
+    if (!running) {
+        GitProbe probe;
+        probe.version.errorString = QStringLiteral("no thread for git");
+        continueWithProbe(probe, remote, branch, publicKey, privateKey, pullMode);
+    }
+}
+
+void GitPullDialog::continueWithProbe(const GitProbe& gitProbe, const QString& remote, const QString& branch,
+                                      const QString& publicKey, const QString& privateKey, const QString& pullMode)
+{
+    probing = false;
+    // Cancelled or closed while git was asked: nothing starts.
+    if (completedFlag)
+        return;
+    const brantel::ChildProcessOutcome& probe = gitProbe.version;
     if (!probe.started || probe.timedOut) {
         const QString probeError = processErrorText(probe.started ? QProcess::Timedout : QProcess::FailedToStart);
         qDebug() << probeError;
@@ -271,7 +323,6 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
                                 QStringLiteral("Remote: ") + brantel::withoutUrlUserInfo(remote),
                                 QStringLiteral("Branch: ") + branch}) {
         appendLine(line, false);
-        brantel::processGuiEvents();
     }
     Log::info(Vantorel::Str(utf8(QStringLiteral("Using public key: ") + publicKey + '\n').constData()));
     Log::info(Vantorel::Str(utf8(QStringLiteral("Using private key: ") + privateKey + '\n').constData()));
@@ -287,12 +338,11 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
         Log::info(Vantorel::Str(utf8(QStringLiteral("Adding key env GIT_SSH_COMMAND: ") + command + '\n').constData()));
     }
 
-    const QString pullMode = toQString(brantel::settingsDocument.getString("pull_mode", Vantorel::Str("")));
     appendLine(QStringLiteral("Pull mode: ") + pullMode, false);
     QStringList options{pullOption(pullMode)};
     // A merge or a rebase makes commits: with no identity at all git would fetch, then stop at
     // its first commit (a rebase part-way through). The pull only fast-forwards then.
-    if (pullMayCommit(options.first()) && !brantel::commitIdentityRefusal(gitProgram, repositoryPath).isEmpty()) {
+    if (pullMayCommit(options.first()) && gitProbe.noIdentity) {
         fastForwardOnlyForIdentity = true;
         options << QStringLiteral("--ff-only");
         appendLine(QStringLiteral("No commit identity is set: the pull only fast-forwards."), false);
@@ -304,17 +354,6 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
     pullArguments = QStringList{QStringLiteral("-C"), repositoryPath, QStringLiteral("pull")} + options +
                     QStringList{remote, branch};
     timer->setInterval(500);
-    // A remote or branch that begins with "-" would reach git as an option.
-    errorText = brantel::dashNameError(QStringLiteral("remote"), remote);
-    if (errorText.isEmpty())
-        errorText = brantel::dashNameError(QStringLiteral("branch"), branch);
-    if (!errorText.isEmpty()) {
-        Log::info(Vantorel::Str(utf8(errorText + QLatin1Char('\n')).constData()));
-        emit updateTextSignal(errorText, false);
-        updateText(errorText, true);
-        endWithError();
-        return;
-    }
     connect(timer, &QTimer::timeout, this, &GitPullDialog::updateProgress);
     startPullProcess();
 }
@@ -649,6 +688,14 @@ void GitPullDialog::stopPullExecution(bool rejectDialog)
         ui->label_status->setText(QStringLiteral("Canceled"));
         appendLine(QStringLiteral("Pull operation canceled."), false);
         pullWork.reset();
+        ui->progressBar->hide();
+        cancelButton->setEnabled(false);
+        ui->pushButton->setEnabled(true);
+    } else if (probing && !completedFlag) {
+        canceled = true;
+        errorText = QStringLiteral("Pull operation canceled.");
+        ui->label_status->setText(QStringLiteral("Canceled"));
+        appendLine(QStringLiteral("Pull operation canceled."), false);
         ui->progressBar->hide();
         cancelButton->setEnabled(false);
         ui->pushButton->setEnabled(true);

@@ -34,6 +34,9 @@ public:
     ~GitPullDialog() override;
 
     bool isCompleted();
+    // True until git's version probe and identity check, which run off the GUI thread, are back
+    // and the pull has started (or failed to).
+    bool isStarting() const { return probing; }
     QString executionError() const;
     // True once git ended normally with code 0 and the pull was not cancelled; false before the
     // end and after any error. Background callers record this as the pull's result.
@@ -71,6 +74,11 @@ private:
     void stopPullExecution(bool rejectDialog);
     void appendLine(const QString& text, bool isError);
     void endWithError();
+    // What the constructor leaves to git's answers (the version probe, the commit identity),
+    // which run off the GUI thread: the rest of the start, on the GUI thread once they came.
+    struct GitProbe;
+    void continueWithProbe(const GitProbe& probe, const QString& remote, const QString& branch,
+                           const QString& publicKey, const QString& privateKey, const QString& pullMode);
     // Hands what git wrote since the last call to the view.
     void readPullOutput(bool final);
 
@@ -97,6 +105,7 @@ private:
     bool trustPromptShown = false;
     bool retryPending = false;
     bool fastForwardOnlyForIdentity = false; // no identity at all: "--ff-only" was added
+    bool probing = false; // git's version and identity are being asked, off the GUI thread
     QString errorText;
     QString repositoryPath;
     QString gitProgram;

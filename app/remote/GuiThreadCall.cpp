@@ -9,6 +9,11 @@
 #include <memory>
 #include <mutex>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "BackgroundThreads.h"
+
 namespace brantel::remote {
 
 bool isGuiThread()
@@ -20,10 +25,21 @@ bool isGuiThread()
 bool runOnGuiThread(const std::function<void()>& call, std::chrono::milliseconds deadline,
                     const std::atomic<bool>* cancel)
 {
-    if (isGuiThread()) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        // Without an application object only the process's first thread stands for the GUI
+        // thread: a worker that outlived the application would read what the GUI thread owns.
+        if (::syscall(SYS_gettid) != ::getpid())
+            return false;
         call();
         return true;
     }
+    if (QThread::currentThread() == application->thread()) {
+        call();
+        return true;
+    }
+    if (Vantorel::BackgroundThreads::ending())
+        return false;
     struct Pending {
         std::mutex mutex;
         std::condition_variable finished;
@@ -33,7 +49,7 @@ bool runOnGuiThread(const std::function<void()>& call, std::chrono::milliseconds
     };
     auto pending = std::make_shared<Pending>();
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        application,
         [pending, call] {
             {
                 std::lock_guard<std::mutex> lock(pending->mutex);
@@ -49,10 +65,11 @@ bool runOnGuiThread(const std::function<void()>& call, std::chrono::milliseconds
         Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(pending->mutex);
     const auto end = std::chrono::steady_clock::now() + deadline;
-    const auto cancelCheck = std::chrono::milliseconds(cancel ? 100 : deadline.count());
+    // The cancel flag and the process's end are looked at every 100 ms.
+    const auto cancelCheck = std::chrono::milliseconds(100);
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        if (now >= end || (cancel && cancel->load()))
+        if (now >= end || (cancel && cancel->load()) || Vantorel::BackgroundThreads::ending())
             break;
         if (pending->finished.wait_for(lock, std::min<std::chrono::steady_clock::duration>(end - now, cancelCheck),
                                        [&] { return pending->done; }))

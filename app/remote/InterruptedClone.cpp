@@ -1,4 +1,5 @@
 #include "InterruptedClone.h"
+#include "ParallelStatus.h"
 
 #include <QDir>
 #include <QDateTime>
@@ -213,9 +214,10 @@ bool finishInterruptedClone(const QString& workTree, QString* error)
     git::IndexHandle index(rawIndex);
     // With the index at the commit, a safe checkout writes the missing files and leaves every
     // file that differs as it is: git status then lists those as modified.
-    if (git_index_read_tree(index.get(), tree.get()) != 0 || git_index_write(index.get()) != 0)
+    if (git_index_read_tree(index.get(), tree.get()) != 0 || brantel::git::writeIndexInTurn(index.get()) != 0)
         return failed(gitError("the index cannot be written"));
     git_checkout_options options = git::makeCheckoutOptions(git::CheckoutMode::Safe, GIT_CHECKOUT_RECREATE_MISSING);
+    const brantel::git::IndexWriteTurn indexTurn;
     if (git_checkout_head(repo.get(), &options) != 0)
         return failed(gitError("the checkout failed"));
     if (!left.halfWritten.isEmpty()) {

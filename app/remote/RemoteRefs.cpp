@@ -137,12 +137,12 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
         return -1;
 
     // The live listing reuses the program-wide connection; its lock keeps the remote alive
-    // while its heads are read.
+    // while its heads are read (the transport's copy, no network), and is let go for a connect.
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     callbacks.credentials = interactive ? credentialAcquireCallback : credentialAcquireStoreOnlyCallback;
     RemoteManager& cache = RemoteManager::instance();
-    std::lock_guard guard(cache.mutex());
-    git_remote* remote = cache.getRemote(repo, remoteName, &callbacks, interactive);
+    RemoteManager::Hold held(cache.mutex());
+    git_remote* remote = cache.getRemote(held, repo, remoteName, &callbacks, interactive);
     if (!remote)
         return -1;
 

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "BackgroundCall.h"
 #include "ChildProcessRun.h"
 #include "CommitIdentity.h"
 #include "GitExecutable.h"
@@ -230,44 +231,83 @@ void MergeBranchDialog::updatePreviewCommand() {
     preview->setText(line);
 }
 
+// What a Merge click asked for, taken when it came: the checks run meanwhile.
+struct MergeBranchDialog::MergeRequest {
+    QString git;
+    QString branch;
+    bool noFastForward = false;
+    bool squash = false;
+    QString message;
+};
+
+struct MergeBranchDialog::MergeCheck {
+    QString refusal;
+};
+
 void MergeBranchDialog::onMergeClicked() {
     const QString branch = branches->currentText();
     if (branch.isEmpty()) {
         prompts().warning(this, tr("Error"), tr(noBranchText));
         return;
     }
-    const QString git = resolveGitExecutable();
-    // git asks for an identity for every merge but a fast-forward or one with nothing to merge,
-    // a squash's too.
-    const QString refusal = commitIdentityRefusal(git, repoPath);
-    if (!refusal.isEmpty() && (noFastForward->isChecked() || !mergesWithoutCommit(repoPath, branch))) {
-        Log::infof("%s\n", refusal.toUtf8().constData());
-        prompts().warning(this, tr("Merge Branch"), refusal);
+    if (checking || process->isRunning())
+        return;
+    MergeRequest request{resolveGitExecutable(), branch, noFastForward->isChecked(), squash->isChecked(),
+                         effectiveMessage(branch)};
+    // git var and git merge-base can take seconds on a slow file system: they run off the GUI
+    // thread, and the merge follows in a guarded continuation. One click at a time.
+    checking = true;
+    mergeButton->setEnabled(false);
+    const QString path = repoPath;
+    // The typed identity is the GUI thread's; only git's own is asked off it.
+    const bool typedIdentity = commitIdentity().isComplete();
+    const bool running = runInBackground<MergeCheck>(
+        this,
+        [request, path, typedIdentity] {
+            MergeCheck check;
+            // git asks for an identity for every merge but a fast-forward or one with nothing to
+            // merge, a squash's too.
+            const QString refusal = typedIdentity ? QString() : commitIdentityRefusal(request.git, path);
+            if (!refusal.isEmpty() && (request.noFastForward || !mergesWithoutCommit(path, request.branch)))
+                check.refusal = refusal;
+            return check;
+        },
+        [this, request](const MergeCheck& check) { mergeChecked(request, check); });
+    if (!running)
+        mergeChecked(request, MergeCheck{});
+}
+
+void MergeBranchDialog::mergeChecked(const MergeRequest& request, const MergeCheck& check) {
+    checking = false;
+    mergeButton->setEnabled(true);
+    if (!check.refusal.isEmpty()) {
+        Log::infof("%s\n", check.refusal.toUtf8().constData());
+        prompts().warning(this, tr("Merge Branch"), check.refusal);
         return;
     }
     // One argument per element, no shell: the message and branch reach git unchanged.
-    QStringList arguments{QStringLiteral("-C"), repoPath, QStringLiteral("merge"), branch};
-    if (noFastForward->isChecked())
+    QStringList arguments{QStringLiteral("-C"), repoPath, QStringLiteral("merge"), request.branch};
+    if (request.noFastForward)
         arguments << QStringLiteral("--no-ff");
-    else if (squash->isChecked())
+    else if (request.squash)
         arguments << QStringLiteral("--squash");
-    arguments << QStringLiteral("-m") << effectiveMessage(branch);
-    output->appendPlainText(QStringLiteral("Executing: ") + git + QLatin1Char(' ') +
+    arguments << QStringLiteral("-m") << request.message;
+    output->appendPlainText(QStringLiteral("Executing: ") + request.git + QLatin1Char(' ') +
                             arguments.join(QLatin1Char(' ')));
     Log::infof("%s\n", arguments.join(QLatin1Char(' ')).toUtf8().constData());
     // Nothing answers git or its hooks: a hook that reads input gets its end at once. git runs
     // in its own process group, so that stopping it also ends the hooks it started. A merge has
     // no time limit: stopped part-way it would leave the repository half merged; for the same
     // reason it finishes when Brantel ends first, writing to files that no death closes.
-    ChildProcessRequest request;
-    request.program = git;
-    request.arguments = arguments;
-    request.finishTimeoutMs = 0;
-    request.outlivesCaller = true;
+    ChildProcessRequest childRequest;
+    childRequest.program = request.git;
+    childRequest.arguments = arguments;
+    childRequest.finishTimeoutMs = 0;
+    childRequest.outlivesCaller = true;
     started = true;
     if (process->isRunning())
         return;
-    if (!process->start(request)) {
+    if (!process->start(childRequest)) {
         const QString line = QStringLiteral("git could not be started: ") + process->errorString();
         output->appendPlainText(line);
         Log::infof("%s\n", line.toUtf8().constData());

@@ -28,6 +28,9 @@ public:
 
     // True from the first Merge click with a branch selected, whatever git then did.
     bool mergeStarted() const { return started; }
+    // True while a Merge click's checks (git's identity, the merge base) run off the GUI thread;
+    // the merge starts, or the refusal is shown, when they end.
+    bool isChecking() const { return checking; }
 
     QComboBox* branchBox() const { return branches; }
     QLabel* previewLabel() const { return preview; }
@@ -51,6 +54,10 @@ private:
     void branchSelected(const QString& branch);
     void showChunk(const QString& chunk, bool fromErrorStream);
     void stopMerge();
+    struct MergeRequest;
+    struct MergeCheck;
+    // The click's continuation, on the GUI thread once the checks are done.
+    void mergeChecked(const MergeRequest& request, const MergeCheck& check);
     // Tells how git ended when it finished on its own while the Stop question was open.
     void reportFinishedMerge();
 
@@ -67,6 +74,7 @@ private:
     ChildProcessOutcome lastOutcome;
     QString repoPath;
     bool started = false;
+    bool checking = false;
 };
 
 } // namespace brantel::views

@@ -1,4 +1,5 @@
 #include "NewBranchDialog.h"
+#include "ParallelStatus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +112,7 @@ void NewBranchDialog::onCreateBranch()
         bool ok = true;
         if (!sameCommit) {
             const git_checkout_options checkout = makeCheckoutOptions(CheckoutMode::Safe);
+            const brantel::git::IndexWriteTurn indexTurn;
             ok = git_checkout_tree(repository, rawCommit, &checkout) == 0;
         }
         if (!ok || git_repository_set_head(repository, git_reference_name(rawCreated)) != 0) {

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "BackgroundThreads.h"
+
 #include <QMenu>
 #include <QPushButton>
 
@@ -107,9 +109,23 @@ void QApplicationEnvironment::SetUp() {
     name = programName;
     argv[0] = name.data();
     application = std::make_unique<QApplication>(argc, argv);
+    current = this;
+    // A program that its exit handlers end early (a thread stuck past the bound) still says
+    // whether its tests passed.
+    Vantorel::BackgroundThreads::setExitStatus([] { return ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1; });
+}
+
+QApplicationEnvironment* QApplicationEnvironment::current = nullptr;
+
+void QApplicationEnvironment::destroyApplication() {
+    if (current)
+        current->application.reset();
 }
 
 void QApplicationEnvironment::TearDown() {
+    // The program's own threads may ask the GUI thread for something: they end first, as they
+    // do before the program's entry returns.
+    Vantorel::BackgroundThreads::endAll(Vantorel::BackgroundThreads::exitBound);
     application.reset();
 }
 

@@ -55,8 +55,12 @@ public:
     explicit QApplicationEnvironment(const char* programName, bool useDisplay = false);
     void SetUp() override;
     void TearDown() override;
+    // Destroys the application object now, as a program's entry does before it returns, and
+    // leaves the rest to the exit handlers (a test that ends its process itself).
+    static void destroyApplication();
 
 private:
+    static QApplicationEnvironment* current;
     QByteArray programName;
     bool useDisplay;
     std::unique_ptr<QApplication> application;

@@ -18,6 +18,25 @@ namespace brantel::test {
 // bounded by a stall limit of a second or less ends far inside this.
 constexpr std::chrono::seconds droppedConnectHangBound{30};
 
+// A socket listening on a free loopback port with the given backlog, its port in port; -1 when
+// none could be made. Nothing accepts: connections wait in its queue.
+inline int loopbackListener(int backlog, int& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A loopback port whose connection attempts go unanswered, as a host that drops packets: a
 // listener that never accepts, its accept queue filled, so that the kernel drops further SYNs.
 class DroppingPort {
@@ -36,15 +55,13 @@ public:
     // False when the queue could not be filled.
     bool start()
     {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        listener = loopbackListener(0, boundPort);
+        if (listener < 0)
+            return false;
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(listener, 0) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return false;
-        boundPort = ntohs(address.sin_port);
+        address.sin_port = htons(static_cast<uint16_t>(boundPort));
         // Connections until one is left waiting: the queue is full from then on.
         for (int attempt = 0; attempt < 16; ++attempt) {
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

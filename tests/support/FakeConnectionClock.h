@@ -28,8 +28,13 @@ public:
                  ticks += duration.count();
              }});
     }
+    // A listing still connecting (an explorer's, which nobody joins) reads this clock: it is
+    // waited for, within a minute, before the clock goes.
     ~FakeConnectionClock()
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (remote::ConnectionManager::runningConnects() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         remote::RemoteManager::instance().clear();
         remote::ConnectionManager::setClock({});
     }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "DicDocument.h"
 #include "GitWorkInProgress.h"
 #include "GlobalSettingsDialog.h"
+#include "UnfinishedWrites.h"
 #include "ChatNotifier.h"
 #include "DiscussionChatWidget.h"
 #include "GameThread.h"
@@ -436,7 +438,7 @@ void GitMainWindow::populateRecentMenu()
 
 void GitMainWindow::quit()
 {
-    if (refuseQuitWhileRewriting() || waitForGitWorkBeforeQuit())
+    if (refuseQuitWhileRewriting() || waitForGitWorkBeforeQuit() || waitForUnfinishedWritesBeforeQuit())
         return;
     settleBeforeProcessEnd();
     brantel::endProcess(0);
@@ -444,7 +446,7 @@ void GitMainWindow::quit()
 
 void GitMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (refuseQuitWhileRewriting() || waitForGitWorkBeforeQuit()) {
+    if (refuseQuitWhileRewriting() || waitForGitWorkBeforeQuit() || waitForUnfinishedWritesBeforeQuit()) {
         event->ignore();
         return;
     }
@@ -516,6 +518,52 @@ void GitMainWindow::quitAfterSaying(const QStringList& failures)
         if (window)
             window->quit();
     });
+}
+
+// Ending the process in the middle of a write leaves index.lock behind (git then refuses every
+// command) or a half-copied folder: each write is asked to stop and waited for, within a bound
+// the user is told of, and what is still unfinished then is undone before the process ends.
+bool GitMainWindow::waitForUnfinishedWritesBeforeQuit()
+{
+    if (quitWhenWritesEnd)
+        return true;
+    const std::vector<std::string> running = brantel::git::UnfinishedWrites::running();
+    if (running.empty())
+        return false;
+    quitWhenWritesEnd = true;
+    brantel::git::UnfinishedWrites::stopAll();
+    QStringList names;
+    for (const std::string& name : running)
+        if (!names.contains(QString::fromStdString(name)))
+            names << QString::fromStdString(name);
+    const QString joined = names.join(QStringLiteral(", "));
+    const int seconds = (intervals.unfinishedWritesWait + 999) / 1000;
+    if (statusBar())
+        statusBar()->showMessage(tr("Brantel quits when the %1 has ended, in at most %2 seconds.").arg(joined).arg(seconds));
+    // Not waited on: the writes end through the events below this call.
+    QPointer<QMessageBox> notice = brantel::prompts().notice(
+        this, QMessageBox::Information, tr("Writing in progress"),
+        tr("The %1 is still writing. Brantel quits when it has ended, in at most %2 seconds; what is left unfinished "
+           "then is undone.")
+            .arg(joined)
+            .arg(seconds));
+    auto* poll = new QTimer(this);
+    poll->setInterval(20);
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, this, [this, poll, notice, waited] {
+        if (!brantel::git::UnfinishedWrites::running().empty() && waited.elapsed() < intervals.unfinishedWritesWait)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        brantel::git::UnfinishedWrites::undoAll();
+        if (notice)
+            notice->close();
+        quitWhenWritesEnd = false;
+        quit();
+    });
+    poll->start();
+    return true;
 }
 
 // Ending the process while a history rewrite runs would leave a rebase half done.

@@ -72,12 +72,16 @@ public:
     static constexpr int updateWaitMilliseconds = 25000;
     static constexpr int snapshotRefreshMilliseconds = 25000;
     static constexpr int watchdogWaitMilliseconds = 100000;
+    static constexpr int unfinishedWritesWaitMilliseconds = 10000;
 
     struct Intervals {
         int deferredConfiguration = deferredConfigurationMilliseconds;
         int updateWait = updateWaitMilliseconds;
         int snapshotRefresh = snapshotRefreshMilliseconds;
         int watchdogWait = watchdogWaitMilliseconds;
+        // How long Quit waits for a write it stopped (an index write-back, an SFTP import)
+        // before it undoes what is left.
+        int unfinishedWritesWait = unfinishedWritesWaitMilliseconds;
     };
     // Test-only: windows built afterwards use these; the default record restores the product's.
     static void setIntervalsForTesting(const Intervals& intervals);
@@ -229,6 +233,10 @@ private:
     // The failures of the work a quit waited for, in a box; the process ends when it closes.
     void quitAfterSaying(const QStringList& failures);
     bool quitWhenGitWorkEnds = false;
+    // Writes in a user's repository or folder (UnfinishedWrites) end, or are undone, before the
+    // process does; true while Quit waits for them.
+    bool waitForUnfinishedWritesBeforeQuit();
+    bool quitWhenWritesEnd = false;
     // What the update thread may know of the tree; written by the GUI thread under the mutex.
     struct TreeSnapshot {
         bool hasTree = false;

@@ -11,7 +11,12 @@
 #include <QAbstractEventDispatcher>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 
 #include <git2.h>
 
@@ -19,8 +24,11 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "BackgroundThreads.h"
 #include "Corvane.h"
+#include "ConnectionManager.h"
 #include "CorvaneForm.h"
+#include "DroppingPort.h"
 #include "ExplorerRefresh.h"
 #include "GitTestSupport.h"
 #include "GLWidget.h"
@@ -606,3 +614,60 @@ TEST_F(CorvaneCycleTest, KeysDerivesThePrivateKeyPath)
 }
 
 } // namespace
+
+namespace {
+
+// An origin that takes the connection and never answers: the listing waits inside its connect
+// until the socket is closed, which resets the connection it holds.
+int silentOrigin = -1;
+
+int listenSilently()
+{
+    int port = 0;
+    silentOrigin = brantel::test::loopbackListener(8, port);
+    return silentOrigin < 0 ? 0 : port;
+}
+
+// Registered before anything of the listing exists, so it runs after the exit handlers have
+// destroyed what was made later: the connect fails then, and the listing goes on with its end.
+void answerTheListingAfterTheTeardown()
+{
+    ::close(silentOrigin);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Vantorel::BackgroundThreads::running() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+}
+
+// What the program's end does while a status refresh lists the origin: the explorer and the
+// application object go, and the process exits as main's return does.
+[[noreturn]] void exitWhileTheListingConnects(const QString& path)
+{
+    std::atexit(answerTheListingAfterTheTeardown);
+    auto* explorer = new Corvane(nullptr, false);
+    explorer->setLocalPath(str(path));
+    explorer->status(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (brantel::remote::ConnectionManager::runningConnectWorkers() == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    delete explorer;
+    brantel::test::QApplicationEnvironment::destroyApplication();
+    std::exit(0);
+}
+
+} // namespace
+
+// The status refresh lists the origin on a thread nobody joins, and the process may end while
+// that thread is inside its connect (a silent origin holds it there for seconds): nothing the
+// thread uses may be destroyed under it by the exit handlers. The process is the child's, ended
+// as main's return ends one; its origin answers only once the teardown is over.
+TEST_F(CorvaneCycleTest, TheProgramsEndDuringAStatusListingFreesNothingTheListingUses)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RepoBuilder repo(folder("work"));
+    commitBase(repo);
+    const int port = listenSilently();
+    ASSERT_GT(port, 0);
+    repo.remote("origin", QStringLiteral("git://127.0.0.1:%1/r.git").arg(port));
+    EXPECT_EXIT(exitWhileTheListingConnects(repo.path()), ::testing::ExitedWithCode(0), "");
+}

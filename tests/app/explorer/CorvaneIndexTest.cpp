@@ -287,7 +287,7 @@ TEST_F(CorvaneIndexTest, ListingsOfEveryFileShowTheRowsOfTheWholeStatus) {
             git_repository* raw = nullptr;
             ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0);
             std::unique_ptr<git_repository, decltype(&git_repository_free)> repository(raw, git_repository_free);
-            const QList<QTreeWidgetItem*> whole = explorer.buildFileTreeItems(raw, mode, repo.path());
+            const QList<QTreeWidgetItem*> whole = explorer.buildFileTreeItems(raw, mode, repo.path(), explorer.fileTreeState);
             std::vector<std::string> expected;
             for (const QTreeWidgetItem* item : whole)
                 appendRows(item, 0, expected);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -396,7 +397,7 @@ TEST(ParallelStatus, RacyIndexIsLeftAloneWhileLockedOrChangedOnDisk)
         std::promise<void> locked;
         std::promise<void> release;
         std::thread writer([&locked, done = release.get_future()] {
-            const std::lock_guard hold(indexWriteLock());
+            const IndexWriteTurn hold;
             locked.set_value();
             done.wait_for(std::chrono::seconds(60));
         });
@@ -419,6 +420,54 @@ TEST(ParallelStatus, RacyIndexIsLeftAloneWhileLockedOrChangedOnDisk)
     ASSERT_NE(replaced, original);
     EXPECT_FALSE(refreshRacilyCleanIndex(repo.get()));
     EXPECT_EQ(indexBytes(), replaced);
+}
+
+// A write of the index that lands between the write-back's rewrite of its copy and its lock (a
+// git child, a stage of this process in its turn) stays: the write-back sees, once it holds
+// index.lock, that the file is no longer the one it read, and leaves it.
+TEST(ParallelStatus, AWriteRacingTheWriteBackKeepsItsStage)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> write;
+    };
+    const Case cases[] = {
+        {"git child",
+         [](const QString& path) {
+             test::runGit(path, {"update-index", "--add", "--cacheinfo",
+                                 "100644,e69de29bb2d1d6434b8b29ae775ad8c2e48c5391,empty.txt"});
+         }},
+        {"this process in its turn",
+         [](const QString& path) {
+             write(path + "/empty.txt", "");
+             RepositoryHandle writer = openRepository(path);
+             git_index* index = nullptr;
+             ASSERT_EQ(git_repository_index(&index, writer.get()), 0);
+             EXPECT_EQ(git_index_add_bypath(index, "empty.txt"), 0);
+             EXPECT_EQ(writeIndexInTurn(index), 0);
+             git_index_free(index);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RacyCheckout checkout;
+        RepositoryHandle repo = openRepository(checkout.path);
+        git_index* index = nullptr;
+        ASSERT_EQ(git_repository_index(&index, repo.get()), 0);
+        git_index_free(index);
+        int raced = 0;
+        setIndexWriteBackHook([&](IndexWriteBackStep step) {
+            if (step == IndexWriteBackStep::BeforeLock && raced++ == 0)
+                c.write(checkout.path);
+        });
+        EXPECT_FALSE(refreshRacilyCleanIndex(repo.get()));
+        setIndexWriteBackHook({});
+        EXPECT_EQ(raced, 1);
+        EXPECT_EQ(test::runGit(checkout.path, {"ls-files", "--", "empty.txt"}).out.trimmed(), QStringLiteral("empty.txt"));
+        EXPECT_FALSE(QFileInfo::exists(checkout.index + ".lock"));
+        EXPECT_EQ(QDir(checkout.path + "/.git").entryList({"index.refresh-*"}, QDir::Files), QStringList());
+    }
 }
 
 } // namespace

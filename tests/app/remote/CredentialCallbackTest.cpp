@@ -1,4 +1,6 @@
 #include "CredentialCallback.h"
+#include "ConnectionManager.h"
+#include "FetchCallbacks.h"
 #include "GitOperands.h"
 
 #include "AppData.h"
@@ -29,6 +31,7 @@
 #include <git2/sys/credential.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace brantel;
@@ -414,6 +417,60 @@ TEST_F(SshPeerTest, PushAndFetchWithTheStoredKey)
     EXPECT_TRUE(fetched);
     EXPECT_EQ(local->git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")}), other.head());
     EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+// The listing's credential callback enters the store and waits for the GUI thread.
+std::atomic<bool> storeAsked{false};
+
+int markStoreAsked(git_credential** out, const char* url, const char* user, unsigned int types, void* payload)
+{
+    storeAsked.store(true);
+    return remote::cred_acquire_store_only(out, url, user, types, payload);
+}
+
+// A listing whose connect asks the GUI thread for the stored key, while the GUI thread drops the
+// cached connection as it does after a fetch, a pull or a push: neither waits for the other. The
+// drop takes its turn at once and the listing gets the key and its heads.
+TEST_F(SshPeerTest, DroppingAConnectionWaitsForNoListingAndTheListingGetsItsKey)
+{
+    store("ssh_key", home.path() + "/.ssh/id_good.pub");
+    storeAsked.store(false);
+    remote::setCredentialAcquireStoreOnlyHandler(markStoreAsked);
+    git_repository* repo = nullptr;
+    ASSERT_EQ(git_repository_open(&repo, local->path().toUtf8().constData()), 0);
+    const std::string gitPath = git_repository_path(repo);
+    remote::RefList refs;
+    std::atomic<int> result{1};
+    std::atomic<bool> done{false};
+    test::InfoLogCapture infoLines;
+    std::thread listing([&] {
+        result.store(remote::fetch_remote_refs(repo, "origin", refs, false));
+        done.store(true);
+    });
+    // No events are served here: the callback's question stays queued until the drop is over.
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!storeAsked.load() && !done.load() && std::chrono::steady_clock::now() < asked)
+        std::this_thread::yield();
+    EXPECT_TRUE(storeAsked.load());
+    const auto before = std::chrono::steady_clock::now();
+    remote::RemoteManager::instance().getConnectionManager(gitPath, "origin");
+    remote::RemoteManager::instance().dropConnection(gitPath, "origin");
+    const auto held = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(held, std::chrono::milliseconds(100));
+
+    QDeadlineTimer deadline(60000);
+    while (!done.load() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    listing.join();
+    remote::installCredentialCallbacks();
+    git_repository_free(repo);
+    EXPECT_EQ(result.load(), 0) << infoLines.lines().join("\n").toStdString() << server.errors().constData();
+    bool main = false;
+    for (const auto& entry : refs)
+        main = main || entry.second == "refs/heads/main";
+    EXPECT_TRUE(main);
+    for (const QString& line : infoLines.lines())
+        EXPECT_FALSE(line.contains(QLatin1String("timed out"))) << line.toStdString();
 }
 
 TEST_F(SshPeerTest, WrongKeyFailsWithAnAuthenticationError)

@@ -21,6 +21,10 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
+
+#include "BackgroundThreads.h"
+#include "SlowGit.h"
 
 #include <csignal>
 
@@ -62,6 +66,12 @@ protected:
 
     QString cloneHead() const { return test::runGit(clonePath, {"rev-parse", "HEAD"}).out.trimmed(); }
 
+    // Waits until git's probes are back and the pull has started (or was refused).
+    static void started(GitPullDialog& dialog)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isStarting(); }, 60000));
+    }
+
     // Waits for the pull to end and the queued output to be shown.
     static void settle(GitPullDialog& dialog)
     {
@@ -91,6 +101,32 @@ TEST_F(GitPullDialogTest, BackgroundPullCompletesOnceAndFastForwards)
     EXPECT_TRUE(prompts.shown.isEmpty());
     // The status line shows the outcome, not "Running" under it.
     EXPECT_EQ(dialog.findChild<QLabel*>("label_status")->text(), QStringLiteral("Completed"));
+}
+
+// The dialog's own git runs (the version probe, the identity) may take seconds on a slow file
+// system: the constructor returns at once and the pull starts when they are back; a dialog
+// closed meanwhile starts nothing.
+TEST_F(GitPullDialogTest, ProbesRunOffTheGuiThreadAndAClosedDialogStartsNothing)
+{
+    test::SlowGit slow(home.folder("slow"), {"--version"}, 2);
+    Vantorel::GameScript values = script(clonePath);
+    {
+        QElapsedTimer clock;
+        clock.start();
+        GitPullDialog dialog(&values, nullptr, GitPullDialog::Background);
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_FALSE(dialog.isCompleted());
+        settle(dialog);
+        EXPECT_TRUE(dialog.pullSucceeded()) << dialog.outputText().toStdString();
+        EXPECT_EQ(cloneHead(), origin.head());
+    }
+    origin.file("c.txt", "c\n").commitAll("third");
+    const QString before = cloneHead();
+    auto* closed = new GitPullDialog(&values, nullptr, GitPullDialog::Background);
+    delete closed;
+    ASSERT_TRUE(Vantorel::BackgroundThreads::waitForAll(std::chrono::seconds(60)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cloneHead(), before) << "the closed dialog pulled nothing";
 }
 
 // A remote or branch that begins with "-" never reaches git, where it would be an option.
@@ -195,6 +231,7 @@ TEST_F(GitPullDialogTest, PullModesAndKeysShapeTheCommand)
         settingsDocument.setString("pull_mode", Vantorel::Str(row.mode));
         Vantorel::GameScript values = script(clonePath);
         GitPullDialog dialog(&values, nullptr, GitPullDialog::Background);
+        started(dialog);
         EXPECT_EQ(dialog.arguments().at(3), QString::fromLatin1(row.option)) << row.mode;
         EXPECT_FALSE(dialog.environment().contains("GIT_SSH_COMMAND")) << row.mode;
         settle(dialog);
@@ -219,6 +256,7 @@ TEST_F(GitPullDialogTest, PullModesAndKeysShapeTheCommand)
     Vantorel::GameScript keyed = script(clonePath);
     keyed.addString(Vantorel::Str("key"), (key + ".pub").toUtf8().constData());
     GitPullDialog withKey(&keyed, nullptr, GitPullDialog::Background);
+    started(withKey);
     EXPECT_EQ(withKey.environment().value("GIT_SSH_COMMAND"),
               QStringLiteral("ssh -i '%1' -o IdentitiesOnly=yes").arg(key));
     const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
@@ -264,6 +302,7 @@ TEST_F(PullStepTest, CancelDuringTheTransferStopsGitAndChangesNothing)
 {
     Vantorel::GameScript values = script(clonePath);
     GitPullDialog dialog(&values, nullptr, GitPullDialog::Background);
+    started(dialog);
     ASSERT_TRUE(transfer.waitStarted());
     ASSERT_NE(cancelButton(dialog), nullptr);
     cancelButton(dialog)->click();
@@ -282,6 +321,7 @@ TEST_F(PullStepTest, CancelDuringTheCheckoutLetsGitFinishThePull)
     transfer.release();
     Vantorel::GameScript values = script(clonePath);
     GitPullDialog dialog(&values, nullptr, GitPullDialog::Background);
+    started(dialog);
     ASSERT_TRUE(checkout.waitStarted());
     cancelButton(dialog)->click();
     EXPECT_FALSE(dialog.isCompleted());

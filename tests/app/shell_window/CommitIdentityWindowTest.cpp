@@ -253,7 +253,7 @@ void mergeSide(CommitIdentityWindow& window, int strategy)
         merge->branchBox()->setCurrentText(QStringLiteral("side"));
         merge->findChildren<QRadioButton*>().at(strategy)->click();
         QTest::mouseClick(buttonNamed(merge, QStringLiteral("Merge")), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !merge->mergeProcess()->isRunning(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !merge->isChecking() && !merge->mergeProcess()->isRunning(); }, 60000));
         window.mergeOutput = merge->outputPane()->toPlainText();
     };
     window.entry.window->form()->actionMerge_Branch->trigger();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QStatusBar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,15 +16,23 @@
 #include <QToolButton>
 
 #include <fcntl.h>
+#include <sys/time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "AppData.h"
+#include "ParallelStatus.h"
+#include "BackgroundThreads.h"
+#include "EntryWindow.h"
 #include "Corvane.h"
 #include "DicDocument.h"
 #include "GitMainWindow.h"
@@ -350,3 +360,205 @@ TEST_F(BackgroundTest, AStartWithoutAWindowLeavesWhatAShownWindowNeedsToItsFirst
 }
 
 } // namespace
+
+namespace {
+
+// A FIFO that nobody writes: opening it for reading waits for a writer that never comes, until
+// release() lets the readers in and removes it.
+class UnwrittenFifo {
+public:
+    explicit UnwrittenFifo(const QString& path) : path(path) { made = ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }
+    ~UnwrittenFifo() { release(); }
+    bool valid() const { return made; }
+    // Waits (at most the deadline) until a thread of this process waits in its open; false when
+    // none came.
+    static bool waitForBlockedOpen(int milliseconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds) {
+            for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(task));
+                if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().startsWith("wait_for_partner"))
+                    return true;
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    }
+    // The readers waiting in their open get the end of the file; later opens find no file.
+    void release()
+    {
+        std::lock_guard hold(lock);
+        if (!made)
+            return;
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        QFile::remove(path);
+        if (writer >= 0)
+            ::close(writer);
+        made = false;
+    }
+
+private:
+    QString path;
+    std::mutex lock;
+    bool made = false;
+};
+
+} // namespace
+
+// The index refresh reads the work tree's attributes, and a .gitattributes that is a FIFO nobody
+// writes holds it there. Closing the main window and ending as the program's entry does (the
+// window, then the explorer) waits for that worker only briefly; the worker ends later on its
+// own, touching nothing that went.
+TEST_F(BackgroundTest, ClosingTheWindowLeavesAStuckIndexWorkerBehindWithinASecond)
+{
+    RepoBuilder repo(dir.filePath("work"));
+    repo.file("a.txt", "one\n").commitAll("first");
+    repo.file("a.txt", "two\n");
+    UnwrittenFifo attributes(repo.path() + "/.gitattributes");
+    ASSERT_TRUE(attributes.valid());
+    brantel::test::prepareEntryWindow();
+    brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1000, 700));
+    Corvane* explorer = entry.runtime->explorer();
+    ASSERT_NE(explorer, nullptr);
+    explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
+    ASSERT_TRUE(explorer->updateIndex());
+    ASSERT_TRUE(UnwrittenFifo::waitForBlockedOpen(60000));
+    ASSERT_TRUE(explorer->isIndexRefreshRunning());
+
+    // Should the close wait for the worker after all, the FIFO lets it go after 10 s.
+    std::mutex lock;
+    std::condition_variable closed;
+    bool returned = false;
+    std::thread watchdog([&] {
+        std::unique_lock hold(lock);
+        if (!closed.wait_for(hold, std::chrono::seconds(10), [&] { return returned; }))
+            attributes.release();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    entry.window->close();
+    delete entry.window;
+    delete entry.runtime;
+    const qint64 took = timer.elapsed();
+    {
+        std::lock_guard hold(lock);
+        returned = true;
+    }
+    closed.notify_all();
+    watchdog.join();
+    EXPECT_LT(took, 1000);
+
+    attributes.release();
+    EXPECT_TRUE(Vantorel::BackgroundThreads::waitForAll(std::chrono::seconds(60)));
+}
+
+namespace {
+
+// Holds the first index write-back of the process once it holds index.lock, until released.
+class HeldWriteBack {
+public:
+    HeldWriteBack()
+    {
+        brantel::git::setIndexWriteBackHook([this](brantel::git::IndexWriteBackStep step) {
+            if (step != brantel::git::IndexWriteBackStep::LockHeld)
+                return;
+            std::unique_lock hold(lock);
+            if (reached)
+                return;
+            reached = true;
+            changed.notify_all();
+            changed.wait_for(hold, std::chrono::seconds(60), [this] { return released; });
+        });
+    }
+    ~HeldWriteBack()
+    {
+        release();
+        brantel::git::setIndexWriteBackHook({});
+    }
+    bool waitHeld(int milliseconds)
+    {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return reached; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard hold(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false;
+    bool released = false;
+};
+
+} // namespace
+
+// File > Quit while the index refresh writes a racily clean index back and holds index.lock:
+// the process ends only once the lock is gone, either because the write-back ended within the
+// bound the window names, or because Quit undid it past that bound.
+TEST_F(BackgroundTest, QuitDuringAHeldIndexWriteBackLeavesNoIndexLock)
+{
+    struct Case {
+        const char* name;
+        bool releasedDuringTheWait;
+    };
+    for (const Case& c : {Case{"write-back ends", true}, Case{"write-back undone", false}}) {
+        SCOPED_TRACE(c.name);
+        RepoBuilder repo(dir.filePath(QString::fromLatin1(c.name).replace(' ', '-')));
+        repo.file("a.txt", "one\n").commitAll("first");
+        repo.file("a.txt", "two\n");
+        // The index is stamped with a tracked file's time: its entry is racily clean.
+        struct stat file {};
+        ASSERT_EQ(::stat(QFile::encodeName(repo.path() + "/a.txt").constData(), &file), 0);
+        repo.git({"add", "a.txt"});
+        const QString indexPath = repo.path() + "/.git/index";
+        const timespec times[2] = {file.st_mtim, file.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(repo.path() + "/a.txt").constData(), times, 0), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(indexPath).constData(), times, 0), 0);
+
+        HeldWriteBack held;
+        GitMainWindow::Intervals intervals;
+        intervals.deferredConfiguration = 3600 * 1000;
+        intervals.unfinishedWritesWait = 1500;
+        brantel::test::prepareEntryWindow();
+        GitMainWindow::setIntervalsForTesting(intervals);
+        bool ended = false;
+        bool lockAtEnd = true;
+        brantel::setProcessEndHook([&](int) {
+            ended = true;
+            lockAtEnd = QFile::exists(indexPath + ".lock");
+        });
+        brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1000, 700));
+        Corvane* explorer = entry.runtime->explorer();
+        explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
+        ASSERT_TRUE(explorer->updateIndex());
+        ASSERT_TRUE(held.waitHeld(60000));
+        ASSERT_TRUE(QFile::exists(indexPath + ".lock"));
+
+        auto* quit = entry.window->findChild<QAction*>(QStringLiteral("actionQuit"));
+        ASSERT_NE(quit, nullptr);
+        quit->trigger();
+        EXPECT_FALSE(ended) << "the process waits for the write";
+        EXPECT_TRUE(entry.window->statusBar()->currentMessage().contains(QLatin1String("in at most 2 seconds")))
+            << entry.window->statusBar()->currentMessage().toStdString();
+        if (c.releasedDuringTheWait)
+            held.release();
+        EXPECT_TRUE(waitFor([&] { return ended; }, 30000));
+        EXPECT_FALSE(lockAtEnd);
+        held.release();
+        EXPECT_TRUE(brantel::test::refreshesEnded(*explorer));
+        EXPECT_FALSE(QFile::exists(indexPath + ".lock"));
+        EXPECT_EQ(QDir(repo.path() + "/.git").entryList({"index.refresh-*"}, QDir::Files), QStringList());
+        EXPECT_EQ(repo.git({"status", "--porcelain"}).trimmed(), QStringLiteral("M  a.txt"));
+        delete entry.window;
+        delete entry.runtime;
+        brantel::setProcessEndHook([](int) {});
+    }
+}

@@ -740,6 +740,20 @@ protected:
         window->addFromFTP();
     }
     QDialog* importWindow() const { return explorer->findChild<QDialog*>(QStringLiteral("sftpImportProgress")); }
+    // Starts the host of the case and points the import at it; 0 when it could not start.
+    int startHost()
+    {
+        int port = 0;
+        if (GetParam() == ImportHost::Dropping)
+            port = dropping.start() ? dropping.port() : 0;
+        else
+            port = silent.start(0) ? silent.port() : 0;
+        brantel::settingsDocument.getVar("sftp_import")->get("port")->setString(QByteArray::number(port).constData());
+        return port;
+    }
+
+    brantel::test::DroppingPort dropping;
+    brantel::test::TcpRelay silent;
 
     QString imports = dir.filePath(QStringLiteral("imports"));
 };
@@ -750,19 +764,8 @@ protected:
 // same folder is refused.
 TEST_P(SftpImportStalls, TheWindowAnswersWhileTheImportWaitsAndCancelLeavesNothing)
 {
-    brantel::test::DroppingPort dropping;
-    brantel::test::TcpRelay silent;
-    int port = 0;
-    if (GetParam() == ImportHost::Dropping) {
-        ASSERT_TRUE(dropping.start());
-        port = dropping.port();
-        brantel::hosting::setSshStallLimit(std::chrono::seconds(30));
-    } else {
-        ASSERT_TRUE(silent.start(0));
-        port = silent.port();
-        brantel::hosting::setSshStallLimit(std::chrono::seconds(4));
-    }
-    brantel::settingsDocument.getVar("sftp_import")->get("port")->setString(QByteArray::number(port).constData());
+    ASSERT_GT(startHost(), 0);
+    brantel::hosting::setSshStallLimit(std::chrono::seconds(GetParam() == ImportHost::Dropping ? 30 : 4));
     ASSERT_TRUE(QDir().mkpath(imports));
     const QString destination = imports + QStringLiteral("/export");
 
@@ -809,6 +812,32 @@ TEST_P(SftpImportStalls, TheWindowAnswersWhileTheImportWaitsAndCancelLeavesNothi
     // A hang check with room: the connect's own wait is the stall limit (30 s), or the kernel's.
     EXPECT_LT(largest, 5000);
     EXPECT_EQ(QString::fromUtf8(explorer->repoPath().c_str()), repo->path()) << "the explorer moved to the cancelled import";
+}
+
+// File > Quit while the import waits on its host: the process ends only once the import has
+// stopped and taken its half-made folder with it, within the bound the status bar names.
+TEST_P(SftpImportStalls, QuitStopsTheImportAndEndsWithoutItsFolder)
+{
+    ASSERT_GT(startHost(), 0);
+    brantel::hosting::setSshStallLimit(std::chrono::seconds(4));
+    ASSERT_TRUE(QDir().mkpath(imports));
+    const QString destination = imports + QStringLiteral("/export");
+    bool folderAtEnd = true;
+    brantel::setProcessEndHook([&](int status) {
+        ended.push_back(status);
+        folderAtEnd = QFileInfo::exists(destination);
+    });
+    startImport();
+    ASSERT_NE(importWindow(), nullptr);
+    ASSERT_TRUE(QFileInfo(destination).isDir());
+
+    window->findChild<QAction*>(QStringLiteral("actionQuit"))->trigger();
+    EXPECT_TRUE(ended.empty()) << "the process waits for the import to stop";
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QLatin1String("SFTP import")))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QLatin1String("in at most 10 seconds")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.empty(); }, 60000));
+    EXPECT_FALSE(folderAtEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(File, SftpImportStalls, ::testing::Values(ImportHost::Dropping, ImportHost::Silent),

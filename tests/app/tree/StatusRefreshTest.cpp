@@ -298,9 +298,9 @@ TEST_F(StatusRefreshTest, ConnectionColumnsComeFromTheConnectionRegistry) {
     ASSERT_EQ(git_repository_open(&repo, (root + "/stats").toUtf8().constData()), 0);
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     {
-        std::lock_guard guard(registry.mutex());
-        EXPECT_NE(registry.getRemote(repo, "origin", &callbacks), nullptr);
-        EXPECT_NE(registry.getRemote(repo, "origin", &callbacks), nullptr) << "served from the cache";
+        brantel::remote::RemoteManager::Hold held(registry.mutex());
+        EXPECT_NE(registry.getRemote(held, repo, "origin", &callbacks), nullptr);
+        EXPECT_NE(registry.getRemote(held, repo, "origin", &callbacks), nullptr) << "served from the cache";
     }
     git_repository_free(repo);
     const brantel::remote::ConnectionManager* record = registry.findConnectionManager(gitFolder, "origin");

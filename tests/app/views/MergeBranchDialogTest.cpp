@@ -7,12 +7,16 @@
 #include "GitExecutable.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
+#include "SlowGit.h"
+#include "BackgroundThreads.h"
 #include "TempHome.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -170,6 +174,7 @@ TEST_F(MergeBranchDialogTest, CancelWhileGitMergesAsksThenEndsGit) {
     dialog.show();
     QSignalSpy finished(dialog.mergeProcess(), &ChildProcessRun::finished);
     dialog.onMergeClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isChecking(); }, 60000));
     ASSERT_TRUE(dialog.mergeProcess()->isRunning());
     // git passes a hook's output on through its standard error.
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outputPane()->toPlainText().contains("waiting"); }, 20000))
@@ -236,6 +241,7 @@ TEST_F(MergeBranchDialogTest, GitEndingWhileStopIsAskedReportsItsOwnOutcome) {
     MergeBranchDialog dialog(repo.path());
     dialog.show();
     dialog.onMergeClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isChecking(); }, 60000));
     ASSERT_TRUE(dialog.mergeProcess()->isRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outputPane()->toPlainText().contains("waiting"); }, 20000));
     prompts.onMessage = [&](const test::ScriptedPrompts::Shown& shown) {
@@ -309,6 +315,7 @@ TEST_F(MergeBranchDialogTest, WithoutAnyIdentityOnlyAMergeThatWouldCommitIsRefus
             EXPECT_TRUE(prompts.shown.isEmpty());
         } else {
             dialog.onMergeClicked();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isChecking(); }, 60000));
             EXPECT_FALSE(dialog.mergeStarted());
             ASSERT_EQ(prompts.shown.size(), 1);
             EXPECT_EQ(prompts.shown[0].title, "Merge Branch");
@@ -318,6 +325,38 @@ TEST_F(MergeBranchDialogTest, WithoutAnyIdentityOnlyAMergeThatWouldCommitIsRefus
         EXPECT_EQ(repo.git({"rev-list", "--merges", "--count", "HEAD"}), "0");
         EXPECT_FALSE(QFile::exists(repo.path() + "/.git/MERGE_HEAD"));
     }
+}
+
+// A Merge click's checks (git var for the identity, git merge-base) may take seconds on a slow
+// file system: the click returns at once and the checks go on off the GUI thread; their answer
+// reaches the dialog when they end, and never a dialog closed meanwhile.
+TEST_F(MergeBranchDialogTest, MergeChecksRunOffTheGuiThreadIntoAGuardedContinuation) {
+    RepoBuilder repo(home.folder("repo"));
+    divergedBranches(repo);
+    loadSettingsStores();
+    test::SlowGit slow(home.folder("slow"), {"var"}, 2);
+    test::ScriptedPrompts prompts;
+    {
+        MergeBranchDialog dialog(repo.path());
+        QElapsedTimer clock;
+        clock.start();
+        dialog.onMergeClicked();
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(dialog.isChecking());
+        dialog.onMergeClicked();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isChecking(); }, 60000));
+        // git var fails after its wait: no identity, and the diverged branch needs a commit.
+        ASSERT_EQ(prompts.shown.size(), 1) << "one click's answer, the second click waited for it";
+        EXPECT_EQ(prompts.shown[0].title, "Merge Branch");
+        EXPECT_FALSE(dialog.mergeStarted());
+    }
+    auto* closed = new MergeBranchDialog(repo.path());
+    closed->onMergeClicked();
+    delete closed;
+    ASSERT_TRUE(Vantorel::BackgroundThreads::waitForAll(std::chrono::seconds(60)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.shown.size(), 1) << "the closed dialog gets no answer";
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "main change");
 }
 
 TEST_F(MergeBranchDialogTest, NothingToMergeRunsNothing) {
