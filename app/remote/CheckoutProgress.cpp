@@ -131,9 +131,10 @@ int checkout_head_with_progress(git_repository* repository, CheckoutProgressReco
     options.notify_payload = &record;
     options.progress_cb = fileProgress;
     options.progress_payload = &record;
-    if (result == 0)
+    if (result == 0) {
         const brantel::git::IndexWriteTurn indexTurn;
         result = git_checkout_head(repository, &options);
+    }
     if (result != 0) {
         const char* message = git::hasLastGitError() ? git::lastGitErrorMessage() : "unknown";
         qWarning("Error checking out HEAD: %s\n", message);
