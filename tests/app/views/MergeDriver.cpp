@@ -6,6 +6,7 @@
 #include "SettingsStores.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -18,5 +19,12 @@ int main(int argc, char** argv)
     QObject::connect(dialog.mergeProcess(), &brantel::ChildProcessRun::finished, &app, [&] { app.exit(0); },
                      Qt::QueuedConnection);
     dialog.onMergeClicked();
-    return dialog.mergeProcess()->isRunning() ? app.exec() : 1;
+    // The click's checks run off the GUI thread first; the merge follows them, or nothing does.
+    QTimer checks;
+    QObject::connect(&checks, &QTimer::timeout, &app, [&] {
+        if (!dialog.isChecking() && !dialog.mergeProcess()->isRunning())
+            app.exit(1);
+    });
+    checks.start(20);
+    return app.exec();
 }
