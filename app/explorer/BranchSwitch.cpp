@@ -12,6 +12,8 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RemoteAttempt.h"
+#include "RemoteTrust.h"
 #include "RemoteUrls.h"
 #include "UrlText.h"
 
@@ -133,12 +135,15 @@ bool switchToBranch(git_repository* repo, const QString& name)
         git_fetch_options options;
         git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
         options.callbacks.credentials = brantel::remote::credentialAcquireCallback;
+        options.callbacks.certificate_check = brantel::remote::certificateCheckCallback;
         options.callbacks.transfer_progress = brantel::remote::fetchTransferProgressCallback;
         options.callbacks.update_tips = brantel::remote::fetchUpdateTipsCallback;
         // No destination: libgit2 updates refs/remotes/origin/<name> through the configured
         // fetch refspecs.
         char* refspec = const_cast<char*>(localName.c_str());
         git_strarray refspecs{&refspec, 1};
+        const brantel::remote::RemoteAttempt attempt(
+            repo, QString::fromUtf8(git_remote_url(rawRemote) ? git_remote_url(rawRemote) : ""));
         const int fetched = git_remote_fetch(rawRemote, &refspecs, &options, nullptr);
         remote.reset();
         if (fetched != 0) {

@@ -14,6 +14,8 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RemoteAttempt.h"
+#include "RemoteTrust.h"
 #include "UrlText.h"
 
 using Vantorel::Log;
@@ -169,12 +171,15 @@ bool do_clone(const char* url, const char* path)
     options.checkout_opts.progress_payload = &progress;
     options.fetch_opts.callbacks.sideband_progress = clone_sideband_progress;
     options.fetch_opts.callbacks.credentials = credentialAcquireCallback;
+    options.fetch_opts.callbacks.certificate_check = certificateCheckCallback;
     options.fetch_opts.callbacks.transfer_progress = clone_transfer_progress;
     options.fetch_opts.callbacks.payload = &progress;
     // Marked inside its ".git" until it has finished: a kill leaves the mark for the next start.
     options.repository_cb = createMarkedCloneRepository;
     options.repository_cb_payload = const_cast<char*>(url ? url : "");
 
+    // No repository yet: git's CA settings come from the user's and the system's configuration.
+    const RemoteAttempt attempt(nullptr, QString::fromUtf8(url ? url : ""));
     git_repository* cloned = nullptr;
     const int result = git_clone(&cloned, url ? url : "", path ? path : "", &options);
     std::printf("\n");

@@ -8,6 +8,7 @@
 
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "RemoteAttempt.h"
 #include "RemoteUrls.h"
 #include "UrlText.h"
 
@@ -52,6 +53,9 @@ struct ConnectAttempt {
     git_remote* remote = nullptr;
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     std::string name;
+    // For the callbacks on the worker: the URL and the CAs of the caller's repository.
+    QString url;
+    CaLocations ca;
     int result = 0;
     std::string error; // libgit2's message, which lives on the worker's thread
     bool done = false;
@@ -77,6 +81,7 @@ void connectWorker(const std::shared_ptr<ConnectAttempt>& attempt)
         }
     }
     int result = -1;
+    const RemoteAttempt scope(attempt->url, attempt->ca);
     try {
         result = git_remote_connect(attempt->remote, GIT_DIRECTION_FETCH, &attempt->callbacks, nullptr, nullptr);
     } catch (const std::exception& error) {
@@ -160,12 +165,15 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
     }
     lastConnectTime = now();
     lastAttemptFailed = true; // until the connect below succeeds
+    lastFailureNeedsLogin = false;
     lastConnectDateTime = QDateTime::currentDateTime();
 
     // The connecting remote stands alone (a detached remote of the configured URL), so that a
     // worker that outlives its time-out touches nothing of the caller's repository.
     auto attempt = std::make_shared<ConnectAttempt>();
     attempt->name = shownName;
+    attempt->url = QString::fromStdString(url);
+    attempt->ca = caLocationsFor(repository);
     if (callbacks)
         attempt->callbacks = *callbacks;
     if (git_remote_create_detached(&attempt->remote, url.c_str()) != 0) {
@@ -204,6 +212,8 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
         if (finished) {
             worker.join();
             code = attempt->result;
+            // The server answered, and wants a login nobody gave: not offline.
+            lastFailureNeedsLogin = code == GIT_EAUTH;
             if (code != 0) {
                 Log::errorf("Failed to connect to remote '%s' of %s with error code %d\n", shownName.c_str(),
                             repositoryFolder.c_str(), code);

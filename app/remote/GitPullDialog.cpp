@@ -128,6 +128,17 @@ bool pullMayCommit(const QString& option)
     return option == QLatin1String("--no-rebase") || option == QLatin1String("--rebase");
 }
 
+// git's words for a login it lacked or that the server refused, in the program's.
+QString loginFailureText(const QString& output)
+{
+    if (output.contains(QLatin1String("could not read Username")) || output.contains(QLatin1String("could not read Password")))
+        return QStringLiteral("The remote wants a user name and password and none was given: store them in Settings > "
+                              "Credentials... > Profile (HTTP User, HTTP Password), or enter them when asked.");
+    if (output.contains(QLatin1String("Authentication failed")))
+        return QStringLiteral("The remote refused the user name and password.");
+    return QString();
+}
+
 // A blocking git run of the dialog's own (the version probe, the trust fix).
 brantel::ChildProcessOutcome runDialogGit(const QString& git, const QStringList& arguments)
 {
@@ -407,6 +418,8 @@ bool GitPullDialog::startPullProcess()
     request.startTimeoutMs = processWait;
     request.finishTimeoutMs = 0;
     request.killWaitMs = 2000;
+    // A background pull nobody watches takes the stored login only.
+    request.mayAskForLogin = mode == Interactive;
     pullProcess.prepare(request, gitDir);
     const bool started = process->start(request);
     pullProcess.started();
@@ -553,6 +566,9 @@ void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus
             // What a pull that had to merge or rebase needs.
             if (fastForwardOnlyForIdentity)
                 appendLine(brantel::missingCommitIdentityText(), true);
+            const QString loginFailure = loginFailureText(collectedOutput);
+            if (!loginFailure.isEmpty())
+                appendLine(loginFailure, true);
             ui->label_status->setText(QStringLiteral("Failed"));
             if (ownershipProblem)
                 trustRepoButton->setEnabled(true);

@@ -1,8 +1,11 @@
 #include "ChildProcess.h"
 
 #include "CommitIdentity.h"
+#include "GitLoginRelay.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -52,10 +55,13 @@ bool waitForEnd(QProcess& process, const ChildProcessRequest& request, const QEl
 
 } // namespace
 
-void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) {
+void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, bool callerWaits) {
     QProcessEnvironment environment =
         request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
     addCommitIdentity(environment, commitIdentity());
+    const QCoreApplication* application = QCoreApplication::instance();
+    const bool guiThreadWaits = callerWaits && application && QThread::currentThread() == application->thread();
+    addGitLoginRelay(environment, request.mayAskForLogin && !guiThreadWaits, guiThreadWaits);
     process.setProcessEnvironment(environment);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);
@@ -83,7 +89,7 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) 
 ChildProcessOutcome runChildProcess(const ChildProcessRequest& request) {
     ChildProcessOutcome outcome;
     QProcess process;
-    prepareChildProcess(process, request);
+    prepareChildProcess(process, request, true);
     QElapsedTimer timer;
     timer.start();
     process.start(request.program, request.arguments, QIODevice::ReadWrite);

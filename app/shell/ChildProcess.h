@@ -37,6 +37,11 @@ struct ChildProcessRequest {
     // Asked about every 20 ms while the program runs, on the calling thread, which it may use
     // to serve events; true ends the program as its time limit would (stopped in the outcome).
     std::function<bool()> stopRequested;
+    // A git child that needs an HTTPS login gets it from the program (GitLoginRelay.h): the
+    // stored one, else the user is asked as the program's own fetch asks. False: the stored
+    // login only (a run nobody watches). A run that blocks the GUI thread never asks, for the
+    // question could not be shown while it waits.
+    bool mayAskForLogin = true;
 };
 
 struct ChildProcessOutcome {
@@ -57,9 +62,10 @@ struct ChildProcessOutcome {
 // it at that limit, waiting killWaitMs more for it to go. Safe on any thread.
 ChildProcessOutcome runChildProcess(const ChildProcessRequest& request);
 
-// What both runners give a QProcess before its start: the environment with the commit identity,
-// the working folder, the session and the output files.
-void prepareChildProcess(QProcess& process, const ChildProcessRequest& request);
+// What both runners give a QProcess before its start: the environment with the commit identity
+// and the login relay, the working folder, the session and the output files. callerWaits: the
+// starting thread blocks until the program ends.
+void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, bool callerWaits);
 
 // One POSIX single-quoted shell word ("'" becomes "'\''"), for the few places where git wants
 // shell text (GIT_SSH_COMMAND, GIT_SEQUENCE_EDITOR).

@@ -41,7 +41,7 @@ bool ChildProcessRun::start(const ChildProcessRequest& request) {
     current = request;
     timedOut = false;
     stopped = false;
-    prepareChildProcess(process, request);
+    prepareChildProcess(process, request, false);
     const bool writesInput = !request.standardInput.isEmpty();
     // An empty name takes a redirection of an earlier run of this object away again.
     process.setStandardInputFile(writesInput ? QString() : QProcess::nullDevice());

@@ -125,7 +125,7 @@ TEST_F(FetchPullTest, MissingRemoteFailedFetchAndRemoteModeAreShown)
     EXPECT_THAT(log.error, Contains(HasSubstr("Unable to lookup symbolic reference to HEAD=>refs/heads/")));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].title, QStringLiteral("Fetch error"));
-    EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Fetching origin failed; see the error log for details."));
+    EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Fetching origin failed: the repository has no commit to fetch for"));
 
     explorer.setRemoteMode(true);
     explorer.fetch();
