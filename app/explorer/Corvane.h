@@ -239,7 +239,8 @@ public:
     void createBranch();
     void checkoutFile(Vantorel::Str path);
     QString switchBranch();
-    bool switchBranch(QString name);
+    // reason, when given, receives why a refused switch was refused (the files in the way).
+    bool switchBranch(QString name, QString* reason = nullptr);
     Vantorel::Str targetBranch();
     void setTargetBranch(Vantorel::Str branch);
     void guessTargetBranch(char* path);

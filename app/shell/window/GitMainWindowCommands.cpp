@@ -13,6 +13,7 @@
 #include "AutomationCatalog.h"
 #include "CertificateManager.h"
 #include "ConsoleDialog.h"
+#include "BranchSwitch.h"
 #include "Corvane.h"
 #include "FirstLoginDialog.h"
 #include "GitCredentials.h"
@@ -211,12 +212,13 @@ void GitMainWindow::branchChanged(int)
     }
     if (text.isEmpty() || !e)
         return;
-    if (e->switchBranch(text)) {
+    QString reason;
+    if (e->switchBranch(text, &reason)) {
         brantel::prompts().information(this, tr("Branch Switch"), tr("Successfully switched to branch: ") + text);
         // Only a switch that happened may change the tree's branch column and cache.
         tree->setRepoBranch(toQString(e->repoPath()), text);
     } else {
-        brantel::prompts().critical(this, tr("Branch Switch Failed"), tr("Failed to switch to branch: ") + text);
+        brantel::prompts().critical(this, tr("Branch Switch Failed"), brantel::explorer::switchFailureText(text, reason));
     }
 }
 
