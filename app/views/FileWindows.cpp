@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QProcess>
 #include <QTextEdit>
 #include <QStringList>
@@ -21,6 +23,12 @@ QWidget* showTextWindow(QWidget* parent, const QString& title, const QString& te
     window->setReadOnly(true);
     window->setLineWrapMode(QTextEdit::NoWrap);
     window->setPlainText(text);
+    // A fresh window is a child widget's 100 by 30 until it is given a size: it opens as large as
+    // the text result window, within the screen.
+    QSize size(900, 750);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    window->resize(size);
     resizeForDpi(window, 96.0f);
     window->show();
     return window;

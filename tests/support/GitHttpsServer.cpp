@@ -36,6 +36,23 @@ void GitHttpsServer::onServerThread(const std::function<void()>& call)
     QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
 }
 
+void GitHttpsServer::pace(const QString& repository, int chunkBytes, int delayMs)
+{
+    onServerThread([&] {
+        GitHttpBackend* served = backend.get();
+        fake->routeStream("POST", "/git/" + repository.toUtf8() + "/git-upload-pack",
+                          [served, chunkBytes, delayMs](const HttpRequest& request) {
+                              const HttpResponse response = served->serve(request);
+                              HttpStream stream;
+                              stream.status = response.status;
+                              stream.contentType = response.contentType;
+                              for (qsizetype at = 0; at < response.body.size(); at += chunkBytes)
+                                  stream.steps.append({response.body.mid(at, chunkBytes), at == 0 ? 0 : delayMs});
+                              return stream;
+                          });
+    });
+}
+
 QString GitHttpsServer::url(const QString& repository) const
 {
     return QStringLiteral("https://localhost:%1/git/%2").arg(port).arg(repository);

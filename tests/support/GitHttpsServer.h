@@ -31,6 +31,9 @@ public:
     QString url(const QString& repository) const;
     // How many requests came without the right credentials.
     int refusals();
+    // The pack that a clone or fetch of the repository asks for goes out in steps of chunkBytes,
+    // one every delayMs (a slow network).
+    void pace(const QString& repository, int chunkBytes, int delayMs);
     // The Authorization header of every request, in order ("" when it had none).
     QList<QByteArray> authorizations();
 

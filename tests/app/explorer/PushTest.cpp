@@ -27,6 +27,7 @@
 #include "HttpFake.h"
 #include "Log.h"
 #include "PushProgressWindow.h"
+#include "PushWindows.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -37,26 +38,15 @@ namespace {
 
 using brantel::explorer::test::str;
 using brantel::hosting::PushProgressWindow;
+using brantel::test::lastPushWindow;
 using brantel::test::RepoBuilder;
 using ::testing::HasSubstr;
-
-// The window the last push opened.
-PushProgressWindow* lastPushWindow()
-{
-    PushProgressWindow* found = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<PushProgressWindow*>(widget))
-            found = window;
-    return found;
-}
 
 class PushTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<PushProgressWindow*>(widget))
-                delete widget;
+        brantel::test::closePushWindows();
         RepoBuilder seed(home.folder("seed"));
         seed.file("a.txt", "a\n").commitAll("first");
         brantel::test::runGit(home.path(), {"clone", "-q", "--bare", seed.path(), served + "/r.git"});

@@ -25,7 +25,7 @@
 #include "GUILabel.h"
 #include "GitHttpsServer.h"
 #include "MainWindowForm.h"
-#include "PushProgressWindow.h"
+#include "PushWindows.h"
 #include "RepoBuilder.h"
 #include "RevisionGraph.h"
 #include "ScriptedPrompts.h"
@@ -37,25 +37,11 @@
 namespace {
 
 using brantel::hosting::PushProgressWindow;
+using brantel::test::closePushWindows;
+using brantel::test::lastPushWindow;
 using brantel::test::RepoBuilder;
 using brantel::test::runGit;
 using ::testing::HasSubstr;
-
-PushProgressWindow* lastPushWindow()
-{
-    PushProgressWindow* found = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<PushProgressWindow*>(widget))
-            found = window;
-    return found;
-}
-
-void closePushWindows()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<PushProgressWindow*>(widget))
-            delete widget;
-}
 
 // A served bare repository, a clone the main window opens ("work") and one that moves the served
 // branch ("other").
@@ -85,10 +71,9 @@ protected:
 
     void open(bool automaticRemoteAccess = false)
     {
-        entry = brantel::test::showEntryWindow(QSize(1400, 900), false, automaticRemoteAccess);
         QString error;
-        ASSERT_TRUE(entry.runtime->openProjectRoot(work->path(), &error)) << error.toStdString();
-        brantel::test::settleRefresh();
+        ASSERT_TRUE(brantel::test::openEntryWindowOn(entry, work->path(), error, automaticRemoteAccess))
+            << error.toStdString();
         prompts.shown.clear();
     }
     brantel::MainWindowForm* form() const { return entry.window->form(); }
@@ -99,15 +84,7 @@ protected:
         return other->head();
     }
     // The boxes shown since the last look, as "title: text".
-    QStringList boxes()
-    {
-        QStringList shown;
-        for (const auto& entry : prompts.shown)
-            if (entry.kind == QLatin1String("message"))
-                shown << entry.title + ": " + entry.text;
-        prompts.shown.clear();
-        return shown;
-    }
+    QStringList boxes() { return prompts.takeMessages(); }
 
     brantel::test::TempHome home;
     brantel::test::ScriptedPrompts prompts;
