@@ -410,6 +410,7 @@ bool GitPullDialog::startPullProcess()
     if (trustRepoButton->text() != QLatin1String("Trusted"))
         trustRepoButton->setEnabled(false);
     closeWhenFinished = false;
+    loginFailureSaid = false;
     // No time limit: a pull is cancelled by the user, and once past its transfer it finishes.
     brantel::ChildProcessRequest request;
     request.program = gitProgram;
@@ -450,6 +451,14 @@ void GitPullDialog::updateText(QString text, bool isError)
     if (isError)
         Log::errorf("Pull: %s\n", line.constData());
     appendLine(text, isError);
+    // git's words for a missing or refused login, followed once by the program's.
+    if (!loginFailureSaid) {
+        const QString loginFailure = loginFailureText(collectedOutput);
+        if (!loginFailure.isEmpty()) {
+            loginFailureSaid = true;
+            appendLine(loginFailure, true);
+        }
+    }
 }
 
 void GitPullDialog::maybeOfferSafeDirectoryFix(const QString& text)
@@ -566,9 +575,6 @@ void GitPullDialog::updateComplete(int exitCode, QProcess::ExitStatus exitStatus
             // What a pull that had to merge or rebase needs.
             if (fastForwardOnlyForIdentity)
                 appendLine(brantel::missingCommitIdentityText(), true);
-            const QString loginFailure = loginFailureText(collectedOutput);
-            if (!loginFailure.isEmpty())
-                appendLine(loginFailure, true);
             ui->label_status->setText(QStringLiteral("Failed"));
             if (ownershipProblem)
                 trustRepoButton->setEnabled(true);

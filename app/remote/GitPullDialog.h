@@ -96,6 +96,7 @@ private:
     bool ownershipProblem = false;
     bool trustPromptShown = false;
     bool retryPending = false;
+    bool loginFailureSaid = false; // this attempt's login failure is explained
     bool fastForwardOnlyForIdentity = false; // no identity at all: "--ff-only" was added
     QString errorText;
     QString repositoryPath;

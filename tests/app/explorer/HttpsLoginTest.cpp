@@ -222,4 +222,43 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginRow{"PushStored", Road::Push, true}, LoginRow{"PushAsked", Road::Push, false}),
     [](const ::testing::TestParamInfo<LoginRow>& info) { return std::string(info.param.name); });
 
+// git reports a refused login back to the program: the pull says the password was refused, and
+// the next pull asks again saying so, for a typed and for a stored login; a stored one the server
+// refused is not sent again until it is changed.
+TEST_F(HttpsLoginTest, ARefusedLoginIsSaidAndAskedForAgain)
+{
+    brantel::remote::forgetRefusedLogins();
+    const QString origin = server.url("r.git").section('/', 0, 2);
+    const struct {
+        const char* name;
+        const char* storedPassword; // "" when nothing is stored
+        const char* lead;           // of the question that follows the refusal
+    } rows[] = {
+        {"typed", "", "%1 refused the password for the user alice.\n\nUser name:"},
+        {"stored", "stale-Pw", "%1 refused the user name and password stored in Settings > Credentials... > Profile "
+                               "(user alice).\n\nUser name:"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        storeLogin(QString::fromLatin1(row.storedPassword).isEmpty() ? QString() : QStringLiteral("alice"),
+                   QString::fromLatin1(row.storedPassword));
+        if (QByteArray(row.storedPassword).isEmpty()) {
+            driving.scripted.answer(QStringLiteral("alice"));
+            driving.scripted.answer(QStringLiteral("wrong-Pw"));
+        }
+        const QString moved = advanceServed();
+        const QString refused = pull("fast-forward");
+        EXPECT_NE(work->head(), moved);
+        EXPECT_THAT(refused.toStdString(), ::testing::HasSubstr("The remote refused the user name and password."));
+
+        driving.scripted.shown.clear();
+        driving.scripted.answer(QStringLiteral("alice"));
+        driving.scripted.answer(QString::fromLatin1(password));
+        const QString output = pull("fast-forward");
+        EXPECT_EQ(work->head(), moved) << output.toStdString();
+        EXPECT_EQ(textPrompts(), (QStringList{"QInputDialog::getText() | " + QString::fromLatin1(row.lead).arg(origin),
+                                              QStringLiteral("QInputDialog::getText() | Password:")}));
+    }
+}
+
 } // namespace

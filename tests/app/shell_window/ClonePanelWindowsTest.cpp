@@ -172,10 +172,52 @@ TEST_F(ClonePanelWindows, AbortStopsTheCloneSoonAndSaysSoOnce)
     EXPECT_FALSE(QFileInfo::exists(root + "/big"));
 }
 
-// Escape while a Blame window is open, and Return on the real "Branch Switch" box, as the X server
-// delivers them: the bottom panel (the explorer with LOCAL/REMOTE/STASHES and the file list)
-// stays; a dialog's keys are not the panel's.
-TEST_F(ClonePanelWindows, EscapeAndReturnLeaveTheBottomPanelShown)
+// Key events as the application delivers them to any widget, counted.
+struct KeyCount : QObject {
+    KeyCount() { qApp->installEventFilter(this); }
+    ~KeyCount() override { qApp->removeEventFilter(this); }
+    int releases = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        releases += event->type() == QEvent::KeyRelease;
+        return false;
+    }
+};
+
+constexpr std::uint8_t escapeKey = 9, returnKey = 36; // the X server's keycodes
+
+// Escape in the main window while a Blame window is open, as the X server delivers it: the
+// bottom panel (the explorer with LOCAL/REMOTE/STASHES and the file list) stays; a dialog's Escape
+// is not the panel's.
+TEST_F(ClonePanelWindows, EscapeLeavesTheBottomPanelShown)
+{
+    brantel::test::XInput input;
+    if (!input.ok() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the suite's X display";
+    open();
+    Corvane* panel = explorer();
+    ASSERT_TRUE(panel->isVisible());
+    repo->file("a.txt", "a\nb\nc\n");
+    ASSERT_TRUE(brantel::test::updated(*panel));
+    QTreeWidget* files = panel->ui->treeWidget;
+    QTreeWidgetItem* file = fileItem("a.txt");
+    ASSERT_NE(file, nullptr);
+    prompts.answer(QStringLiteral("Blame"));
+    emit files->customContextMenuRequested(files->visualItemRect(file).center());
+    ASSERT_FALSE(panel->findChildren<QWidget*>("fileTextWindow").isEmpty()) << "the Blame window";
+
+    KeyCount keys;
+    entry.window->activateWindow();
+    files->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == files; }, 20000));
+    input.key(xcb_window_t(entry.window->winId()), escapeKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.releases >= 1; }, 20000));
+    EXPECT_TRUE(panel->isVisible()) << "Escape hid the bottom panel";
+}
+
+// Return on the real "Branch Switch" success box, as the X server delivers it: the bottom panel
+// stays.
+TEST_F(ClonePanelWindows, ReturnOnTheBranchSwitchBoxLeavesTheBottomPanelShown)
 {
     brantel::test::XInput input;
     if (!input.ok() || QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -184,41 +226,12 @@ TEST_F(ClonePanelWindows, EscapeAndReturnLeaveTheBottomPanelShown)
     open();
     Corvane* panel = explorer();
     ASSERT_TRUE(panel->isVisible());
-    // Key events as delivered to any widget, counted.
-    struct KeyCount : QObject {
-        int presses = 0;
-        int releases = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            presses += event->type() == QEvent::KeyPress;
-            releases += event->type() == QEvent::KeyRelease;
-            return false;
-        }
-    } keys;
-    qApp->installEventFilter(&keys);
-    constexpr std::uint8_t escape = 9, enter = 36; // the X server's keycodes
+    panel->ui->treeWidget->setFocus();
 
-    // A Blame window beside the main window; then Escape with the file list focused.
-    QTreeWidget* files = panel->ui->treeWidget;
-    repo->file("a.txt", "a\nb\nc\n");
-    ASSERT_TRUE(brantel::test::updated(*panel));
-    QTreeWidgetItem* file = fileItem("a.txt");
-    ASSERT_NE(file, nullptr);
-    prompts.answer(QStringLiteral("Blame"));
-    emit files->customContextMenuRequested(files->visualItemRect(file).center());
-    ASSERT_FALSE(panel->findChildren<QWidget*>("fileTextWindow").isEmpty()) << "the Blame window";
-    entry.window->activateWindow();
-    files->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == files; }, 20000));
-    input.key(xcb_window_t(entry.window->winId()), escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.releases >= 1; }, 20000));
-    EXPECT_TRUE(panel->isVisible()) << "Escape hid the bottom panel";
-    panel->show(); // the next key is looked at on its own
-
-    // The real "Branch Switch" box, closed with Return (sent again until the box has gone; one
-    // the X server never gets to is closed after the wait, failing the test).
+    // Return is sent to the box until it has gone; one the X server never gets to is closed after
+    // the wait, failing the test.
+    KeyCount keys;
     brantel::setPrompts(nullptr);
-    bool answered = false;
     QElapsedTimer waited;
     waited.start();
     QTimer press;
@@ -230,20 +243,16 @@ TEST_F(ClonePanelWindows, EscapeAndReturnLeaveTheBottomPanelShown)
             box->done(QMessageBox::Ok);
             return;
         }
-        answered = true;
-        input.key(xcb_window_t(box->winId()), enter);
+        input.key(xcb_window_t(box->winId()), returnKey);
     });
     press.start(200);
-    const int releasesBefore = keys.releases;
     form()->comboBranches_3->setCurrentIndex(form()->comboBranches_3->findText("side"));
     press.stop();
     brantel::setPrompts(&prompts);
     EXPECT_LT(waited.elapsed(), 20000) << "the box did not take Return";
-    EXPECT_TRUE(answered);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.releases > releasesBefore; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.releases >= 1; }, 20000));
     EXPECT_EQ(repo->git({"rev-parse", "--abbrev-ref", "HEAD"}), "side");
     EXPECT_TRUE(panel->isVisible()) << "Return hid the bottom panel";
-    qApp->removeEventFilter(&keys);
 }
 
 // History and Blame open at a size that shows their text; the toolbar's Diff on a clean tree says
