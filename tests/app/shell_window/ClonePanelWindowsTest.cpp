@@ -207,9 +207,9 @@ TEST_F(ClonePanelWindows, EscapeLeavesTheBottomPanelShown)
     ASSERT_FALSE(panel->findChildren<QWidget*>("fileTextWindow").isEmpty()) << "the Blame window";
 
     KeyCount keys;
-    entry.window->activateWindow();
+    // The window's focus child takes its keys, active or not (other tests share the display).
     files->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == files; }, 20000));
+    ASSERT_EQ(entry.window->focusWidget(), files);
     input.key(xcb_window_t(entry.window->winId()), escapeKey);
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.releases >= 1; }, 20000));
     EXPECT_TRUE(panel->isVisible()) << "Escape hid the bottom panel";
