@@ -5,6 +5,7 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RemoteAttempt.h"
+#include "RemoteTrust.h"
 #include "RemoteUrls.h"
 #include "UrlText.h"
 
@@ -37,6 +40,48 @@ void reportOnThreeOutputs(const char* label)
     Log::info(Vantorel::Str(line.c_str()));
     Log::error(Vantorel::Str(line.c_str()));
     std::fputs(line.c_str(), stderr);
+}
+
+// The files a safe checkout refused to overwrite, as libgit2 names them on the way.
+struct CheckoutConflicts {
+    QStringList changed;   // tracked, with changes of the user's
+    QStringList untracked; // not tracked, where the branch has a file
+};
+
+int noteCheckoutConflict(git_checkout_notify_t why, const char* path, const git_diff_file* baseline,
+                         const git_diff_file*, const git_diff_file*, void* payload)
+{
+    auto* conflicts = static_cast<CheckoutConflicts*>(payload);
+    if (why == GIT_CHECKOUT_NOTIFY_CONFLICT && path) {
+        // A file of the current commit is tracked; one it lacks is the user's own.
+        const bool tracked = baseline && baseline->mode != 0;
+        (tracked ? conflicts->changed : conflicts->untracked) << QString::fromUtf8(path);
+    }
+    return 0;
+}
+
+QString conflictText(const CheckoutConflicts& conflicts)
+{
+    const auto listed = [](QStringList paths) {
+        paths.sort();
+        const qsizetype shown = std::min<qsizetype>(paths.size(), 20);
+        QString text = QStringLiteral("\n    ") + paths.mid(0, shown).join(QStringLiteral("\n    "));
+        if (paths.size() > shown)
+            text += QStringLiteral("\n    ... and %1 more").arg(paths.size() - shown);
+        return text;
+    };
+    QStringList parts;
+    if (!conflicts.changed.isEmpty())
+        parts << QStringLiteral("Your changes to these files would be overwritten by the switch:") +
+                     listed(conflicts.changed);
+    if (!conflicts.untracked.isEmpty())
+        parts << QStringLiteral("These files, which git does not track, would be overwritten by the branch's:") +
+                     listed(conflicts.untracked);
+    if (parts.isEmpty())
+        return QString();
+    return parts.join(QStringLiteral("\n")) +
+           QStringLiteral("\nCommit or stash the changes (or move the files away), then switch again. Nothing was "
+                          "changed.");
 }
 
 void appendBranches(git_repository* repo, git_branch_t kind, QStringList& names)
@@ -87,18 +132,29 @@ QString switchBranchDialog(git_repository* repo, QWidget* parent)
     if (!ok)
         return QString();
     if (!name.isEmpty()) {
-        if (switchToBranch(repo, name))
+        QString reason;
+        if (switchToBranch(repo, name, &reason))
             brantel::prompts().information(parent, QStringLiteral("Branch Switch"),
                                            QStringLiteral("Successfully switched to branch: ") + name);
         else
-            brantel::prompts().critical(parent, QStringLiteral("Branch Switch Failed"),
-                                        QStringLiteral("Failed to switch to branch: ") + name);
+            brantel::prompts().critical(parent, QStringLiteral("Branch Switch Failed"), switchFailureText(name, reason));
     }
     return name;
 }
 
-bool switchToBranch(git_repository* repo, const QString& name)
+QString switchFailureText(const QString& name, const QString& reason)
 {
+    const QString headline = QStringLiteral("Failed to switch to branch: ") + name;
+    return reason.isEmpty() ? headline : headline + QStringLiteral("\n\n") + reason;
+}
+
+bool switchToBranch(git_repository* repo, const QString& name, QString* reason)
+{
+    const auto refuse = [reason](const QString& text) {
+        if (reason)
+            *reason = brantel::withoutUrlUserInfo(text);
+        return false;
+    };
     const std::string branch = name.toStdString();
     const std::string localName = "refs/heads/" + branch;
     const std::string trackingName = "refs/remotes/origin/" + branch;
@@ -109,7 +165,7 @@ bool switchToBranch(git_repository* repo, const QString& name)
         git_reference_name_is_valid(&referenceValid, localName.c_str()) != 0 || !referenceValid) {
         std::fprintf(stderr, "Failed to switch branch: invalid branch name '%s'\n", branch.c_str());
         Log::errorf("Failed to switch branch: invalid branch name '%s'\n", branch.c_str());
-        return false;
+        return refuse(QStringLiteral("'%1' is not a valid branch name.").arg(name));
     }
 
     git_reference* rawLocal = nullptr;
@@ -127,24 +183,28 @@ bool switchToBranch(git_repository* repo, const QString& name)
         if (git_remote_lookup(&rawRemote, repo, "origin") != 0) {
             Log::info("Failed to lookup remote origin\n");
             Log::error("Failed to lookup remote origin\n");
-            return false;
+            return refuse(QStringLiteral("There is no branch of that name here, and no remote 'origin' to fetch it from."));
         }
         RemoteHandle remote(rawRemote);
         brantel::remote::resolveRemoteUrls(rawRemote, repo);
         git_fetch_options options;
         git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
         options.callbacks.credentials = brantel::remote::credentialAcquireCallback;
+        options.callbacks.certificate_check = brantel::remote::certificateCheckCallback;
         options.callbacks.transfer_progress = brantel::remote::fetchTransferProgressCallback;
         options.callbacks.update_tips = brantel::remote::fetchUpdateTipsCallback;
         // No destination: libgit2 updates refs/remotes/origin/<name> through the configured
         // fetch refspecs.
         char* refspec = const_cast<char*>(localName.c_str());
         git_strarray refspecs{&refspec, 1};
+        const brantel::remote::RemoteAttempt attempt(
+            repo, QString::fromUtf8(git_remote_url(rawRemote) ? git_remote_url(rawRemote) : ""));
         const int fetched = git_remote_fetch(rawRemote, &refspecs, &options, nullptr);
         remote.reset();
         if (fetched != 0) {
             reportOnThreeOutputs("Error fetching branch: ");
-            return false;
+            return refuse(QStringLiteral("There is no branch of that name here, and fetching it from origin failed: ") +
+                          QString::fromStdString(errorText()));
         }
         git_reference* rawTracking = nullptr;
         git_commit* rawCommit = nullptr;
@@ -159,7 +219,9 @@ bool switchToBranch(git_repository* repo, const QString& name)
         created = created && git_branch_set_upstream(rawCreated, upstream.c_str()) == 0;
         if (!created) {
             reportOnThreeOutputs("Error creating local branch tracking: ");
-            return false;
+            return refuse(rawTracking ? QStringLiteral("The branch could not be made from origin/%1: %2")
+                                            .arg(name, QString::fromStdString(errorText()))
+                                      : QStringLiteral("origin has no branch of that name."));
         }
     } else if (lookup == 0) {
         git_reference_free(rawLocal);
@@ -168,15 +230,24 @@ bool switchToBranch(git_repository* repo, const QString& name)
     git_object* rawTarget = nullptr;
     if (git_revparse_single(&rawTarget, repo, localName.c_str()) != 0) {
         std::fprintf(stderr, "Failed to switch branch: %s\n", errorText().c_str());
-        return false;
+        return refuse(QString::fromStdString(errorText()));
     }
     ObjectHandle target(rawTarget);
     // Safe, set explicitly: a zero strategy is a dry run in libgit2 1.5.
-    const git_checkout_options checkout = makeCheckoutOptions(CheckoutMode::Safe);
+    git_checkout_options checkout = makeCheckoutOptions(CheckoutMode::Safe);
+    CheckoutConflicts conflicts;
+    checkout.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
+    checkout.notify_cb = noteCheckoutConflict;
+    checkout.notify_payload = &conflicts;
     const brantel::git::IndexWriteTurn indexTurn;
-    if (git_checkout_tree(repo, rawTarget, &checkout) != 0)
-        return false;
-    return git_repository_set_head(repo, localName.c_str()) == 0;
+    if (git_checkout_tree(repo, rawTarget, &checkout) != 0) {
+        const QString files = conflictText(conflicts);
+        Log::errorf("Failed to switch branch: %s\n", errorText().c_str());
+        return refuse(files.isEmpty() ? QString::fromStdString(errorText()) : files);
+    }
+    if (git_repository_set_head(repo, localName.c_str()) != 0)
+        return refuse(QString::fromStdString(errorText()));
+    return true;
 }
 
 } // namespace brantel::explorer

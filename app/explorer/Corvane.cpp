@@ -1,5 +1,7 @@
 #include "Corvane.h"
 
+#include <QKeyEvent>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
@@ -157,6 +159,7 @@ Corvane::~Corvane()
     // status listing's worker touches only what it shares with its run.
     stopIndexRefresh();
     stopStatusRefresh();
+    abandonClone();
     if (updateInProgress)
         doneLoading();
     if (diffThread && diffThread->joinable()) {
@@ -170,6 +173,25 @@ Corvane::~Corvane()
     delete ui;
     ui = nullptr;
     // Repository handles are left alone: every operation closes what it opened.
+}
+
+void Corvane::keyPressEvent(QKeyEvent* event)
+{
+    if (isWindow()) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Corvane::done(int result)
+{
+    if (isWindow()) {
+        QDialog::done(result);
+        return;
+    }
+    // A panel is not closed by a dialog's ending.
+    setResult(result);
 }
 
 void Corvane::hideButtonBox()

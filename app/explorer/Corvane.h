@@ -149,9 +149,12 @@ public:
     // clone: a transferred SFTP clone at localPath made a work tree: core.bare off, the index
     // rewritten, the chosen branch set as HEAD and checked out in a progress window.
     bool finishResumedClone(const std::string& localPath);
-    // clone: a plain libgit2 clone with its progress window; on success the path and URL fields
-    // show the new repository.
-    bool runPlainClone(const QString& remote, const QString& destination);
+    // clone: a plain libgit2 clone on a worker with its progress window, which Abort stops; it
+    // returns at once. On success the path and URL fields show the new repository, which is
+    // announced (repoClonedSignal); a failure or an abort is said in one box.
+    void startPlainClone(const QString& remote, const QString& destination);
+    // True from the start of a plain clone until its end has been shown.
+    bool isCloneRunning() const;
     // clone: before a clone into destination, an interrupted clone there that holds nothing of
     // the user's is removed on the user's Yes; false when the clone must not start.
     bool makeRoomForClone(const QString& destination);
@@ -247,7 +250,8 @@ public:
     void createBranch();
     void checkoutFile(Vantorel::Str path);
     QString switchBranch();
-    bool switchBranch(QString name);
+    // reason, when given, receives why a refused switch was refused (the files in the way).
+    bool switchBranch(QString name, QString* reason = nullptr);
     Vantorel::Str targetBranch();
     void setTargetBranch(Vantorel::Str branch);
     void guessTargetBranch(char* path);
@@ -345,6 +349,12 @@ signals:
     void updateFinished();
     void indexRefreshFinished();
     void statusFinished();
+
+protected:
+    // Set into a window (the main window's bottom panel) the explorer is a panel, not a dialog:
+    // Escape does not hide it and Return presses none of its buttons; the keys go on to the window.
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
 
 public slots:
     bool update();
@@ -468,7 +478,12 @@ public:
     Vantorel::Str clonePath{""};
     // The remote of the last accepted clone dialog, proposed by the next one.
     Vantorel::Str cloneUrl{""};
-    Vantorel::Str cloneFolder{""};
+    struct CloneJob;
+    std::shared_ptr<CloneJob> cloneJob; // the plain clone that runs, if any
+    void finishPlainClone(const std::shared_ptr<CloneJob>& job);
+    void announceClone(const QString& destination);
+    // A clone still running stops at its next report; its worker owns all it uses.
+    void abandonClone();
     brantel::explorer::SkellanRepo currentRepo;
 
     // Changes of the bound Skellan repository.

@@ -209,11 +209,14 @@ QString Corvane::switchBranch()
     return chosen;
 }
 
-bool Corvane::switchBranch(QString name)
+bool Corvane::switchBranch(QString name, QString* reason)
 {
-    if (!openRepo())
+    if (!openRepo()) {
+        if (reason)
+            *reason = QStringLiteral("The repository cannot be opened.");
         return false;
-    const bool switched = brantel::explorer::switchToBranch(repository, name);
+    }
+    const bool switched = brantel::explorer::switchToBranch(repository, name, reason);
     closeRepo();
     return switched;
 }

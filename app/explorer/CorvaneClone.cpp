@@ -2,11 +2,18 @@
 // resumable SFTP clone; a finished clone is announced to the repository tree.
 #include "Corvane.h"
 
+#include <QApplication>
 #include <QDir>
-
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPointer>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 #include "CloneDialog.h"
 #include "CloneProgress.h"
@@ -23,32 +30,104 @@ using brantel::toQString;
 using Vantorel::Log;
 using Vantorel::Str;
 
-bool Corvane::runPlainClone(const QString& remote, const QString& destination)
+// What the plain clone's worker and the GUI thread share; the worker touches nothing else.
+struct Corvane::CloneJob {
+    QString remote;
+    QString destination;
+    std::atomic<bool> abort{false};
+    brantel::remote::CloneOutcome outcome;
+    // Quit waits for the clone: ended in its checkout, it leaves a clone with an empty index.
+    std::unique_ptr<brantel::GitWorkGuard> work;
+};
+
+void Corvane::abandonClone()
 {
+    if (cloneJob)
+        cloneJob->abort.store(true);
+    cloneJob.reset();
+}
+
+bool Corvane::isCloneRunning() const
+{
+    return cloneJob != nullptr;
+}
+
+void Corvane::startPlainClone(const QString& remote, const QString& destination)
+{
+    auto job = std::make_shared<CloneJob>();
+    job->remote = remote;
+    job->destination = destination;
+    job->work = std::make_unique<brantel::GitWorkGuard>(QStringLiteral("clone"));
+    cloneJob = job;
+
     auto* progress = new brantel::remote::CloneProgressDialog(this);
     progress->setWindowTitle(QStringLiteral("Cloning Repository"));
-    brantel::remote::setOpenCloneProgressDialog(progress);
-    brantel::remote::requestCloneAbort(false);
-    bool aborted = false;
-    connect(progress, &brantel::remote::CloneProgressDialog::cloneAborted, this, [this, progress, &aborted] {
-        aborted = true;
-        brantel::remote::requestCloneAbort(true);
+    progress->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The clone runs on a worker: the window answers at once, and Abort stops the transfer at
+    // libgit2's next report of it (many a second), saying so once, when it has stopped.
+    connect(progress, &brantel::remote::CloneProgressDialog::cloneAborted, progress, [job, progress] {
+        job->abort.store(true);
+        progress->statusLabel->setText(QStringLiteral("Stopping the clone..."));
+        progress->setAbortEnabled(false);
+    });
+    progress->show();
+    const QPointer<brantel::remote::CloneProgressDialog> shown(progress);
+    const auto report = [shown](const brantel::remote::CloneProgressView& view) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [shown, view] {
+                if (!shown || shown->isAborting())
+                    return;
+                shown->networkBar->setValue(view.network);
+                shown->indexingBar->setValue(view.index);
+                shown->checkoutBar->setValue(view.checkout);
+                shown->statusLabel->setText(view.text);
+            },
+            Qt::QueuedConnection);
+    };
+    const QPointer<Corvane> self(this);
+    std::thread([job, report, self, shown] {
+        job->outcome = brantel::remote::cloneRepository(job->remote, job->destination, report, &job->abort);
+        QMetaObject::invokeMethod(
+            qApp,
+            [job, self, shown] {
+                if (shown)
+                    shown->deleteLater();
+                job->work.reset();
+                if (self)
+                    self->finishPlainClone(job);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void Corvane::finishPlainClone(const std::shared_ptr<CloneJob>& job)
+{
+    if (cloneJob == job)
+        cloneJob.reset();
+    const brantel::remote::CloneOutcome& outcome = job->outcome;
+    if (outcome.aborted) {
         brantel::prompts().message(this, QMessageBox::Information, QStringLiteral("Clone Aborted"),
                                    QStringLiteral("The clone process has been aborted."), QMessageBox::Ok,
                                    QMessageBox::Ok);
-        progress->close();
-    });
-    progress->show();
-    const bool cloned =
-        brantel::remote::do_clone(remote.toUtf8().constData(), destination.toUtf8().constData()) && !aborted;
-    if (cloned) {
-        ui->lineEditPath->setText(destination);
-        ui->lineEditUrl->setText(remote);
+        return;
     }
-    brantel::remote::setOpenCloneProgressDialog(nullptr);
-    brantel::remote::requestCloneAbort(false);
-    delete progress;
-    return cloned;
+    if (!outcome.cloned) {
+        brantel::prompts().message(nullptr, QMessageBox::NoIcon, QString(), outcome.error, QMessageBox::Ok,
+                                   QMessageBox::Ok);
+        return;
+    }
+    ui->lineEditPath->setText(job->destination);
+    ui->lineEditUrl->setText(job->remote);
+    announceClone(job->destination);
+}
+
+void Corvane::announceClone(const QString& destination)
+{
+    QByteArray path = destination.toUtf8();
+    guessTargetBranch(path.data());
+    update();
+    emit repoClonedSignal(path.data());
 }
 
 bool Corvane::makeRoomForClone(const QString& destination)
@@ -95,6 +174,11 @@ bool Corvane::makeRoomForClone(const QString& destination)
 void Corvane::clone()
 {
     std::printf("clone\n");
+    // One clone at a time: its window is open while it runs.
+    if (cloneJob) {
+        brantel::prompts().information(this, QStringLiteral("Clone"), QStringLiteral("A clone is running already."));
+        return;
+    }
     brantel::remote::CloneDialog dialog;
     dialog.setRemote(toQString(cloneUrl));
     dialog.setLocalRoot(toQString(clonePath));
@@ -112,36 +196,32 @@ void Corvane::clone()
     const QString remote = dialog.getRemote();
     const QString destination = dialog.getLocalDestination();
     cloneUrl = Str(remote.toUtf8().constData());
-    clonePath = Str(destination.toUtf8().constData());
+    // The next dialog starts in the folder this clone is made in, not inside the clone.
+    clonePath = Str(QFileInfo(QDir::cleanPath(destination)).path().toUtf8().constData());
     // A clone into the place of one a kill interrupted would meet a folder that is not empty.
     if (!makeRoomForClone(destination))
         return;
 
+    if (!dialog.isResumable()) {
+        startPlainClone(remote, destination);
+        return;
+    }
     bool cloned = false;
     {
         // Quit waits for the clone: ended in its checkout, it leaves a clone with an empty index.
         brantel::GitWorkGuard work(QStringLiteral("clone"));
-        if (dialog.isResumable()) {
-            brantel::remote::CloneInfo info;
-            info.hostname = dialog.getServerName().toUtf8().constData();
-            info.port = 22;
-            info.remoteRepoPath = dialog.getRemotePath().toUtf8().constData();
-            info.localRepoPath = destination.toUtf8().constData();
-            info.remoteUser = dialog.getRemoteUserName().toUtf8().constData();
-            info.privateKeyPath = dialog.getPrivateKey().toUtf8().constData();
-            info.publicKeyPath = dialog.getPublicKey().toUtf8().constData();
-            info.passphrase = dialog.getPassphrase().toUtf8().constData();
-            info.bareRepo = false;
-            cloned = cloneResume(info);
-        } else {
-            cloned = runPlainClone(remote, destination);
-        }
+        brantel::remote::CloneInfo info;
+        info.hostname = dialog.getServerName().toUtf8().constData();
+        info.port = 22;
+        info.remoteRepoPath = dialog.getRemotePath().toUtf8().constData();
+        info.localRepoPath = destination.toUtf8().constData();
+        info.remoteUser = dialog.getRemoteUserName().toUtf8().constData();
+        info.privateKeyPath = dialog.getPrivateKey().toUtf8().constData();
+        info.publicKeyPath = dialog.getPublicKey().toUtf8().constData();
+        info.passphrase = dialog.getPassphrase().toUtf8().constData();
+        info.bareRepo = false;
+        cloned = cloneResume(info);
     }
-    if (!cloned)
-        return;
-    QByteArray path = destination.toUtf8();
-    guessTargetBranch(path.data());
-    update();
-    emit repoClonedSignal(path.data());
+    if (cloned)
+        announceClone(destination);
 }
-

@@ -1,6 +1,7 @@
 // The explorer's working-tree diff: the diff window, the side panel's diff, the renderer they
 // share with the file preview, and the background diff with its progress window.
 #include "Corvane.h"
+#include "Prompts.h"
 
 #include <QListWidget>
 #include <QPointer>
@@ -58,6 +59,14 @@ void Corvane::diff()
     if (!openRepo())
         return;
     const QString text = workingTreeDiffText(repository);
+    if (text.trimmed().isEmpty()) {
+        closeRepo();
+        // An empty window would draw nothing and say nothing.
+        brantel::prompts().information(this, QStringLiteral("Diff"),
+                                       QStringLiteral("There is nothing to show: no file of the working tree has "
+                                                      "changes that are not staged."));
+        return;
+    }
 
     // A window of its own per call, kept after it is closed as the explorer always did.
     auto* window = new QWidget(nullptr);

@@ -71,16 +71,18 @@ void Corvane::fetch()
     setTargetRemote(Str(name.constData()));
     if (!openRepo())
         return;
-    const bool fetched = brantel::remote::do_fetch(repository, name.constData());
+    QString failure;
+    const bool fetched = brantel::remote::do_fetch(repository, name.constData(), &failure);
     // The refresh lists the remote's heads as the fetch found them, on a fresh connection.
     dropCachedConnection(remote);
     closeRepo();
     update();
-    // The log alone would leave a failed fetch unnoticed.
+    // The log alone would leave a failed fetch unnoticed; the reason is libgit2's, or the
+    // program's for a refused host, certificate or login.
     if (!fetched)
         brantel::prompts().warning(this, QStringLiteral("Fetch error"),
-                                   QStringLiteral("Fetching %1 failed; see the error log for details.")
-                                       .arg(QString::fromUtf8(brantel::withoutUrlUserInfo(name.toStdString()).c_str())));
+                                   QStringLiteral("Fetching %1 failed: %2")
+                                       .arg(brantel::withoutUrlUserInfo(remote), brantel::withoutUrlUserInfo(failure)));
 }
 
 Str Corvane::remoteHead(Str, Str branch)

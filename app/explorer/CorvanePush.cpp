@@ -149,6 +149,15 @@ QString pushFailureCause(const QString& message)
         const char* cause;
     };
     static const Cause causes[] = {
+        // The program's refusals of a host (RemoteTrust), then ssh's own words for them.
+        {"has changed: the server now offers", "the SSH host key has changed"},
+        {"so the connection was refused. it offers", "the SSH host is not in your known hosts"},
+        {"remote host identification has changed", "the SSH host key has changed"},
+        {"host key verification failed", "the SSH host key is not trusted"},
+        {"the tls certificate of", "the TLS certificate is not trusted"},
+        {"needs a user name and password, and none is stored", "it needs a user name and password, and none is stored"},
+        {"refused the user name and password stored", "the stored user name and password were refused"},
+        {"no user name and password were given", "no user name and password were given"},
         {"connection refused", "connection refused"},
         {"couldn't connect to server", "connection refused"},
         {"could not connect to server", "connection refused"},

@@ -204,8 +204,7 @@ void Corvane::offerToFinishInterruptedClone(const QString& path)
             brantel::prompts().warning(this, title, QStringLiteral("Could not remove %1.").arg(path + "/.git"));
             return;
         }
-        brantel::GitWorkGuard work(QStringLiteral("clone"));
-        runPlainClone(left.url, path);
+        startPlainClone(left.url, path);
         return;
     }
     case InterruptedCloneState::Checkout:

@@ -72,6 +72,7 @@ struct StatusListing {
     QString remote; // the listed remote: one the repository has, or ""
     bool remoteListed = false;
     int failure = 0;
+    bool needsLogin = false; // the failure: the remote wants a login nobody gave
     Vantorel::List<Vantorel::StrPair> remoteReferences;
     Vantorel::List<Vantorel::StrPair> localReferences;
 };
@@ -146,6 +147,8 @@ void summarizeAndList(StatusListing& listing)
                                                                    listing.remote.toUtf8().constData(),
                                                                    listing.remoteReferences, false)
                               : -1;
+        listing.needsLogin = listing.remoteListed && listing.failure != 0 &&
+                             brantel::remote::lastRemoteNeedsLogin(repository.get(), listing.remote.toUtf8().constData());
         brantel::remote::fetch_local_refs(repository.get(), listing.path.c_str(), listing.localReferences);
     }
     listing.listed.store(true);
@@ -333,12 +336,14 @@ void Corvane::endStatusRefresh()
         remoteUnavailable = listing.failure != 0 && !listing.remote.isEmpty();
         if (remoteUnavailable) {
             const std::string remote = brantel::withoutUrlUserInfo(listing.remote.toStdString());
-            Log::warningf("Remote '%s' references are unavailable for '%s'; rendering local graph only.\n",
+            Log::warningf(listing.needsLogin
+                              ? "Remote '%s' of '%s' wants a login that is not stored; rendering local graph only.\n"
+                              : "Remote '%s' references are unavailable for '%s'; rendering local graph only.\n",
                           remote.c_str(), path.c_str());
         }
 
         brantel::graph::revisionGUI(repository, run->summary.c_str(), run->branch, localReferences, remoteReferences,
-                                    false, listedRemote, Str(""), remoteUnavailable, nullptr);
+                                    false, listedRemote, Str(""), remoteUnavailable, nullptr, listing.needsLogin);
         brantel::graph::setCurrentExplorer(this);
         statusText += brantel::explorer::repositoryStateName(repository);
 

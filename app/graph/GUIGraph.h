@@ -53,6 +53,7 @@ public:
     LaneLayout layout;
     std::string remoteName;
     bool remoteUnavailable = false;
+    bool remoteNeedsLogin = false; // unavailable because it wants a login
 };
 
 } // namespace brantel::graph

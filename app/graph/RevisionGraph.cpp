@@ -509,7 +509,7 @@ void buildScene(GUIGraph& graph, Generation& generation, const float background[
 void revisionGUI(git_repository* repo, const char* workingTree, const Str& branch,
                  Vantorel::List<Vantorel::StrPair>& localReferences,
                  Vantorel::List<Vantorel::StrPair>& remoteReferences, bool skellan, const Str& remoteText,
-                 const Str& secondText, bool remoteUnavailable, SkellanBinding* binding)
+                 const Str& secondText, bool remoteUnavailable, SkellanBinding* binding, bool remoteNeedsLogin)
 {
     if (!graphWidget && brantel::windowlessStart()) {
         // Nobody sees a graph in a start without a window; it makes no OpenGL context either.
@@ -610,6 +610,7 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
     graph.layout.layoutCommitLanes(commits, Vantorel::orEmpty(branch));
     graph.remoteName = remoteText.isEmpty() ? std::string("None") : std::string(Vantorel::orEmpty(remoteText));
     graph.remoteUnavailable = remoteUnavailable;
+    graph.remoteNeedsLogin = remoteUnavailable && remoteNeedsLogin;
     if (!commits.empty())
         graph.positions = LaneLayout::computeCommitPositions(commits);
 

@@ -1,12 +1,14 @@
 #include "CloneProgress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "FetchCallbacks.h"
@@ -14,6 +16,8 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RemoteAttempt.h"
+#include "RemoteTrust.h"
 #include "UrlText.h"
 
 using Vantorel::Log;
@@ -60,9 +64,20 @@ CloneProgressDialog::CloneProgressDialog(QWidget* parent) : QDialog(parent, Qt::
     statusLabel->setAlignment(Qt::AlignCenter);
     statusLabel->setWordWrap(true);
     layout->addWidget(statusLabel);
-    auto* abort = new QPushButton(QStringLiteral("Abort Clone"), this);
-    layout->addWidget(abort);
-    connect(abort, &QPushButton::clicked, this, &CloneProgressDialog::abortClone);
+    abortButton = new QPushButton(QStringLiteral("Abort Clone"), this);
+    abortButton->setObjectName(QStringLiteral("abortClone"));
+    layout->addWidget(abortButton);
+    connect(abortButton, &QPushButton::clicked, this, &CloneProgressDialog::abortClone);
+}
+
+void CloneProgressDialog::setAbortEnabled(bool enabled)
+{
+    abortButton->setEnabled(enabled);
+}
+
+bool CloneProgressDialog::isAborting() const
+{
+    return !abortButton->isEnabled();
 }
 
 void CloneProgressDialog::abortClone()
@@ -86,31 +101,58 @@ bool cloneAbortRequested()
     return abortRequested.load();
 }
 
-QString show_clone_progress(const CloneProgressData& progress)
+namespace {
+
+CloneProgressView progressView(const CloneProgressData& progress)
 {
     const git_indexer_progress& fetch = progress.fetch;
-    int network = 0, index = 0, kilobytes = 0;
+    CloneProgressView view;
+    int kilobytes = 0;
     double checkout = 0;
     if (fetch.total_objects > 0) {
-        network = int(fetch.received_objects * 100u / fetch.total_objects);
-        index = int(fetch.indexed_objects * 100u / fetch.total_objects);
+        view.network = int(fetch.received_objects * 100u / fetch.total_objects);
+        view.index = int(fetch.indexed_objects * 100u / fetch.total_objects);
         kilobytes = int(fetch.received_bytes / 1024);
         checkout = progress.totalSteps > 0 ? double(progress.completedSteps) * 100.0 / double(progress.totalSteps) : 0;
     }
+    view.checkout = int(checkout);
     QString file = QString::fromUtf8(progress.path ? progress.path : "");
     file = file.mid(qMax(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))) + 1);
     if (file.isEmpty() || file == QLatin1String("(null)") || file == QLatin1String("null"))
         file = QStringLiteral(" ");
-    const QString text = QString::asprintf("net %3d%% (%4d kb, %5u/%5u) \n idx %3d%% (%5u/%5u) \n  chk %3f%% (%zu / %zu)\n ",
-                                           network, kilobytes, fetch.received_objects, fetch.total_objects, index,
-                                           fetch.indexed_objects, fetch.total_objects, checkout,
-                                           progress.completedSteps, progress.totalSteps) +
-                         file;
+    view.text = QString::asprintf("net %3d%% (%4d kb, %5u/%5u) \n idx %3d%% (%5u/%5u) \n  chk %3f%% (%zu / %zu)\n ",
+                                  view.network, kilobytes, fetch.received_objects, fetch.total_objects, view.index,
+                                  fetch.indexed_objects, fetch.total_objects, checkout, progress.completedSteps,
+                                  progress.totalSteps) +
+                file;
+    return view;
+}
+
+bool stopRequested(const CloneProgressData& progress)
+{
+    return abortRequested.load() || (progress.abort && progress.abort->load());
+}
+
+int clone_checkout_notify(git_checkout_notify_t, const char*, const git_diff_file*, const git_diff_file*,
+                          const git_diff_file*, void* payload)
+{
+    return payload && stopRequested(*static_cast<CloneProgressData*>(payload)) ? -1 : 0;
+}
+
+} // namespace
+
+QString show_clone_progress(const CloneProgressData& progress)
+{
+    const CloneProgressView view = progressView(progress);
+    if (progress.report) {
+        progress.report(view);
+        return view.text;
+    }
     if (openDialog) {
-        openDialog->networkBar->setValue(network);
-        openDialog->indexingBar->setValue(index);
-        openDialog->checkoutBar->setValue(int(checkout));
-        openDialog->statusLabel->setText(text);
+        openDialog->networkBar->setValue(view.network);
+        openDialog->indexingBar->setValue(view.index);
+        openDialog->checkoutBar->setValue(view.checkout);
+        openDialog->statusLabel->setText(view.text);
     } else {
         Log::info("progress dialog is null\n");
     }
@@ -118,7 +160,7 @@ QString show_clone_progress(const CloneProgressData& progress)
     if (updateCount % 100 == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     ++updateCount;
-    return text;
+    return view.text;
 }
 
 int clone_sideband_progress(const char* text, int length, void* payload)
@@ -129,9 +171,11 @@ int clone_sideband_progress(const char* text, int length, void* payload)
     if (message.rfind("error", 0) == 0)
         Log::warning(Vantorel::Str("sideband_progress : remote: '") + message.c_str() + "'\n");
     std::fflush(stdout);
-    if (payload)
-        show_clone_progress(*static_cast<CloneProgressData*>(payload));
-    return abortRequested.load() ? -1 : 0;
+    if (!payload)
+        return abortRequested.load() ? -1 : 0;
+    auto* progress = static_cast<CloneProgressData*>(payload);
+    show_clone_progress(*progress);
+    return stopRequested(*progress) ? -1 : 0;
 }
 
 int clone_transfer_progress(const git_indexer_progress* stats, void* payload)
@@ -142,7 +186,7 @@ int clone_transfer_progress(const git_indexer_progress* stats, void* payload)
     if (stats)
         progress->fetch = *stats;
     show_clone_progress(*progress);
-    return abortRequested.load() ? -1 : 0;
+    return stopRequested(*progress) ? -1 : 0;
 }
 
 void clone_checkout_progress(const char* path, size_t completedSteps, size_t totalSteps, void* payload)
@@ -157,45 +201,78 @@ void clone_checkout_progress(const char* path, size_t completedSteps, size_t tot
     progress->path = nullptr;
 }
 
-bool do_clone(const char* url, const char* path)
+CloneOutcome cloneRepository(const QString& url, const QString& path,
+                             const std::function<void(const CloneProgressView&)>& report,
+                             const std::atomic<bool>* abort)
 {
     git::ensureLibgit2Initialized();
-    const std::string shownUrl = withoutUrlUserInfo(std::string_view(url ? url : ""));
-    std::printf("do_clone\nremote url = '%s'\nlocal path = '%s'\n", shownUrl.c_str(), path ? path : "");
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray pathBytes = path.toUtf8();
+    const std::string shownUrl = withoutUrlUserInfo(std::string_view(urlBytes.constData()));
+    std::printf("do_clone\nremote url = '%s'\nlocal path = '%s'\n", shownUrl.c_str(), pathBytes.constData());
     CloneProgressData progress;
+    progress.abort = abort;
+    if (report) {
+        // The window is refreshed at most every 50 ms: the transfer reports far more often.
+        auto shown = std::make_shared<QElapsedTimer>();
+        progress.report = [report, shown](const CloneProgressView& view) {
+            if (shown->isValid() && shown->elapsed() < 50)
+                return;
+            shown->start();
+            report(view);
+        };
+    }
     git_clone_options options = GIT_CLONE_OPTIONS_INIT;
     options.checkout_opts = git::makeCheckoutOptions(git::CheckoutMode::Safe);
     options.checkout_opts.progress_cb = clone_checkout_progress;
     options.checkout_opts.progress_payload = &progress;
+    // The checkout's plan names each file it will write: an abort stops it there.
+    options.checkout_opts.notify_flags = GIT_CHECKOUT_NOTIFY_UPDATED;
+    options.checkout_opts.notify_cb = clone_checkout_notify;
+    options.checkout_opts.notify_payload = &progress;
     options.fetch_opts.callbacks.sideband_progress = clone_sideband_progress;
     options.fetch_opts.callbacks.credentials = credentialAcquireCallback;
+    options.fetch_opts.callbacks.certificate_check = certificateCheckCallback;
     options.fetch_opts.callbacks.transfer_progress = clone_transfer_progress;
     options.fetch_opts.callbacks.payload = &progress;
     // Marked inside its ".git" until it has finished: a kill leaves the mark for the next start.
     options.repository_cb = createMarkedCloneRepository;
-    options.repository_cb_payload = const_cast<char*>(url ? url : "");
+    options.repository_cb_payload = const_cast<char*>(urlBytes.constData());
 
+    // No repository yet: git's CA settings come from the user's and the system's configuration.
+    const RemoteAttempt attempt(nullptr, url);
     git_repository* cloned = nullptr;
-    const int result = git_clone(&cloned, url ? url : "", path ? path : "", &options);
+    const int result = git_clone(&cloned, urlBytes.constData(), pathBytes.constData(), &options);
     std::printf("\n");
+    CloneOutcome outcome;
     if (result != 0) {
-        if (abortRequested.load())
-            return false;
-        QString shown;
+        outcome.aborted = stopRequested(progress);
+        if (outcome.aborted)
+            return outcome;
         if (git::hasLastGitError()) {
             const std::string message = withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage()));
             std::printf("ERROR %d: %s\n", git::lastGitErrorClass(), message.c_str());
-            shown = QString::fromStdString(message);
+            outcome.error = QString::fromStdString(message);
         } else {
             std::printf("ERROR %d: no detailed info\n", result);
-            shown = QStringLiteral("ERROR : no detailed info");
+            outcome.error = QStringLiteral("ERROR : no detailed info");
         }
-        brantel::prompts().message(nullptr, QMessageBox::NoIcon, QString(), shown, QMessageBox::Ok, QMessageBox::Ok);
-        return false;
+        return outcome;
     }
     git_repository_free(cloned);
-    clearCloneMark(QString::fromUtf8(path ? path : ""));
-    return true;
+    clearCloneMark(path);
+    outcome.cloned = true;
+    return outcome;
+}
+
+bool do_clone(const char* url, const char* path)
+{
+    const CloneOutcome outcome =
+        cloneRepository(QString::fromUtf8(url ? url : ""), QString::fromUtf8(path ? path : ""), {}, nullptr);
+    if (!outcome.cloned && !outcome.aborted)
+        brantel::prompts().message(nullptr, QMessageBox::NoIcon, QString(), outcome.error, QMessageBox::Ok,
+                                   QMessageBox::Ok);
+    return outcome.cloned;
 }
 
 } // namespace brantel::remote

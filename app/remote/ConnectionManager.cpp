@@ -9,6 +9,7 @@
 #include "BackgroundThreads.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "RemoteAttempt.h"
 #include "RemoteUrls.h"
 #include "UrlText.h"
 
@@ -54,6 +55,9 @@ struct ConnectAttempt {
     git_remote* remote = nullptr;
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     std::string name;
+    // For the callbacks on the worker: the URL and the CAs of the caller's repository.
+    QString url;
+    CaLocations ca;
     int result = 0;
     std::string error; // libgit2's message, which lives on the worker's thread
     bool done = false;
@@ -79,6 +83,7 @@ void connectWorker(const std::shared_ptr<ConnectAttempt>& attempt)
         }
     }
     int result = -1;
+    const RemoteAttempt scope(attempt->url, attempt->ca);
     try {
         result = git_remote_connect(attempt->remote, GIT_DIRECTION_FETCH, &attempt->callbacks, nullptr, nullptr);
     } catch (const std::exception& error) {
@@ -193,6 +198,7 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
         }
     }
     lastConnectTime = now();
+    lastFailureNeedsLogin = false;
     lastConnectDateTime = QDateTime::currentDateTime();
     const std::uint64_t freesBefore = freeRequests;
 
@@ -200,6 +206,8 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
     // worker that outlives its time-out touches nothing of the caller's repository.
     auto attempt = std::make_shared<ConnectAttempt>();
     attempt->name = shownName;
+    attempt->url = QString::fromStdString(url);
+    attempt->ca = caLocationsFor(repository);
     if (callbacks)
         attempt->callbacks = *callbacks;
     int code = 0;
@@ -244,6 +252,8 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
                 // The worker has only its return left.
                 worker.waitFor(std::chrono::seconds(5));
                 code = attempt->result;
+                // The server answered, and wants a login nobody gave: not offline.
+                lastFailureNeedsLogin = code == GIT_EAUTH;
                 if (code != 0) {
                     // The cause on the same line: the tree lists the failures of many repositories.
                     Log::errorf("Failed to connect to remote '%s' of %s with error code %d: %s\n", shownName.c_str(),

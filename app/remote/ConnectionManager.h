@@ -81,6 +81,8 @@ public:
     bool lastAttemptFailed = false;
     // The last call made no attempt and answered with the failure of the one before.
     bool lastAnswerReused = false;
+    // The last attempt failed for want of a login (the server answered 401 and none was given).
+    bool lastFailureNeedsLogin = false;
 
 private:
     friend class RemoteManager;

@@ -1,17 +1,25 @@
 #include "CredentialCallback.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "FetchCallbacks.h"
+#include "GitLoginRelay.h"
 #include "GuiThreadCall.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RemoteAttempt.h"
 #include "RemoteUrls.h"
 #include "SettingsStores.h"
 #include "SshKeySelectDialog.h"
@@ -43,41 +51,170 @@ struct StoredCredentials {
     QString sshKey;
 };
 
-StoredCredentials readStore()
+// The store as the GUI thread last read it, for a git child's question while the GUI thread
+// itself waits for that child (a console command's pull).
+std::mutex snapshotMutex;
+StoredCredentials storeSnapshot;
+
+// GUI thread only.
+StoredCredentials readStoreHere()
+{
+    StoredCredentials stored;
+    stored.httpUser = credentialText("http_user");
+    stored.httpPassword = credentialText("http_pass");
+    stored.sshKey = credentialText("ssh_key");
+    std::lock_guard guard(snapshotMutex);
+    storeSnapshot = stored;
+    return stored;
+}
+
+StoredCredentials readStore(bool guiThreadFree = true)
 {
     auto stored = std::make_shared<StoredCredentials>();
-    runOnGuiThread(
-        [stored] {
-            stored->httpUser = credentialText("http_user");
-            stored->httpPassword = credentialText("http_pass");
-            stored->sshKey = credentialText("ssh_key");
-        },
-        storeDeadline);
-    return *stored;
+    if (guiThreadFree && runOnGuiThread([stored] { *stored = readStoreHere(); }, storeDeadline))
+        return *stored;
+    std::lock_guard guard(snapshotMutex);
+    return storeSnapshot;
 }
 
 // A prompt on the GUI thread; empty when cancelled, not answered or empty.
-QString ask(void (*prompt)(PromptRequest))
+QString ask(void (*prompt)(PromptRequest), const QString& lead, const QString& proposed = QString())
 {
     struct Answer {
         QString text;
         bool confirmed = false;
     };
     auto answer = std::make_shared<Answer>();
-    runOnGuiThread([answer, prompt] { prompt(PromptRequest{&answer->text, &answer->confirmed}); }, promptDeadline);
+    runOnGuiThread(
+        [answer, prompt, lead, proposed] {
+            PromptRequest request;
+            request.answer = &answer->text;
+            request.confirmed = &answer->confirmed;
+            request.lead = lead;
+            request.proposed = proposed;
+            prompt(request);
+        },
+        promptDeadline);
     return answer->confirmed ? answer->text : QString();
 }
 
-// Fills what the store left empty by asking; false when the user gave no answer.
-bool completePair(QString& user, QString& password, bool interactive)
+// The server part of a URL, "https://host:port", as logins are remembered by it.
+QString serverOf(const QString& url)
 {
-    if (user.isEmpty() && interactive)
-        user = ask(promptUserName);
-    if (user.isEmpty())
-        return false;
-    if (password.isEmpty() && interactive)
-        password = ask(promptPassword);
-    return !password.isEmpty();
+    const QUrl parsed(url.trimmed());
+    QString server = parsed.scheme().toLower() + QStringLiteral("://") + parsed.host().toLower();
+    if (parsed.port() != -1)
+        server += QLatin1Char(':') + QString::number(parsed.port());
+    return server;
+}
+
+QByteArray loginDigest(const QString& user, const QString& password)
+{
+    return QCryptographicHash::hash(user.toUtf8() + '\0' + password.toUtf8(), QCryptographicHash::Sha256);
+}
+
+// What servers refused: a digest of the login (never the password), so that a refused stored
+// login is not sent again until it is changed (a server may lock an account after a few
+// refusals), and the next question says why it comes again.
+struct Refusal {
+    QByteArray digest;
+    bool stored = false;
+    QString user;
+    bool untold = true; // the next question says it
+};
+std::mutex refusalsMutex;
+std::map<QString, Refusal> refusals;
+
+void noteRefused(const QString& server, const QByteArray& digest, bool stored, const QString& user)
+{
+    Log::infof("The server %s refused the login of %s\n", utf8(withoutUrlUserInfo(server)).constData(),
+               utf8(user).constData());
+    std::lock_guard guard(refusalsMutex);
+    refusals[server] = Refusal{digest, stored, user, true};
+}
+
+void noteAccepted(const QString& server)
+{
+    std::lock_guard guard(refusalsMutex);
+    refusals.erase(server);
+}
+
+bool refusedBefore(const QString& server, const QByteArray& digest)
+{
+    std::lock_guard guard(refusalsMutex);
+    const auto found = refusals.find(server);
+    return found != refusals.end() && found->second.digest == digest;
+}
+
+// Why the user is asked again, once per refusal (empty when nothing was refused), and the user
+// name that was refused.
+QString refusalToTell(const QString& server, QString& refusedUser)
+{
+    std::lock_guard guard(refusalsMutex);
+    const auto found = refusals.find(server);
+    if (found == refusals.end() || !found->second.untold)
+        return QString();
+    found->second.untold = false;
+    refusedUser = found->second.user;
+    const QString shownServer = withoutUrlUserInfo(server);
+    return found->second.stored
+               ? QStringLiteral("%1 refused the user name and password stored in Settings > Credentials... > "
+                                "Profile (user %2).")
+                     .arg(shownServer, found->second.user)
+               : QStringLiteral("%1 refused the password for the user %2.").arg(shownServer, found->second.user);
+}
+
+struct HttpLogin {
+    QString user;
+    QString password;
+    bool stored = false;
+};
+
+// The login for an http(s) URL: the stored one over https unless the server refused it, else
+// asked (interactive) with the reason it is asked again. Without one, failure says why.
+std::optional<HttpLogin> httpLoginFor(const QString& url, bool interactive, bool guiThreadFree, QString* failure)
+{
+    const QString server = serverOf(url);
+    const QString shownServer = withoutUrlUserInfo(server);
+    StoredCredentials stored;
+    // Stored credentials only over TLS; plain http asks each time.
+    if (isHttpsUrl(url))
+        stored = readStore(guiThreadFree);
+    else
+        Log::infof("Stored HTTPS credentials are not sent to %s (not https)\n", utf8(shownServer).constData());
+    const bool storedComplete = !stored.httpUser.isEmpty() && !stored.httpPassword.isEmpty();
+    const bool storedRefused = storedComplete && refusedBefore(server, loginDigest(stored.httpUser, stored.httpPassword));
+    if (storedComplete && !storedRefused)
+        return HttpLogin{stored.httpUser, stored.httpPassword, true};
+    if (!interactive) {
+        if (failure)
+            *failure = storedRefused ? QStringLiteral("%1 refused the user name and password stored in Settings > "
+                                                      "Credentials... > Profile; they are not sent again until they "
+                                                      "are changed.")
+                                           .arg(shownServer)
+                                     : QStringLiteral("%1 needs a user name and password, and none is stored "
+                                                      "(Settings > Credentials... > Profile: HTTP User and HTTP "
+                                                      "Password).")
+                                           .arg(shownServer);
+        return std::nullopt;
+    }
+    QString refusedUser;
+    QString lead = refusalToTell(server, refusedUser);
+    HttpLogin login;
+    login.user = storedRefused ? QString() : stored.httpUser;
+    login.password = storedRefused ? QString() : stored.httpPassword;
+    if (login.user.isEmpty()) {
+        login.user = ask(promptUserName, lead, refusedUser.isEmpty() ? stored.httpUser : refusedUser);
+        lead.clear();
+    }
+    if (!login.user.isEmpty() && login.password.isEmpty())
+        login.password = ask(promptPassword, lead);
+    if (login.user.isEmpty() || login.password.isEmpty()) {
+        if (failure)
+            *failure = QStringLiteral("No user name and password were given for %1.").arg(shownServer);
+        return std::nullopt;
+    }
+    return login;
 }
 
 // The process-wide key paths belong to the GUI thread like the store.
@@ -102,18 +239,24 @@ int acquire(git_credential** out, const char* rawUrl, const char* usernameFromUr
 
     const bool passwordAllowed = allowedTypes & GIT_CREDENTIAL_USERPASS_PLAINTEXT;
     if (isHttpUrl(url) && passwordAllowed) {
-        // Stored credentials only over TLS; plain http asks each time.
-        StoredCredentials stored;
-        if (isHttpsUrl(url))
-            stored = readStore();
-        else
-            Log::infof("Stored HTTPS credentials are not sent to %s (not https)\n", shownUrl.constData());
-        QString user = stored.httpUser;
-        QString password = stored.httpPassword;
-        if (!completePair(user, password, interactive))
-            return giveUp;
+        const QString server = serverOf(url);
+        // libgit2 asks again within one operation only when the server refused what it was given.
+        RemoteAttempt* attempt = RemoteAttempt::current();
+        if (attempt && attempt->lastLogin && attempt->lastLogin->server == server)
+            noteRefused(server, attempt->lastLogin->digest, attempt->lastLogin->stored, attempt->lastLogin->user);
+        QString failure;
+        const std::optional<HttpLogin> login = httpLoginFor(url, interactive, true, &failure);
+        if (!login) {
+            Log::infof("%s\n", utf8(failure).constData());
+            // Said in the program's words where the operation reports libgit2's error.
+            git_error_set_str(GIT_ERROR_HTTP, utf8(failure).constData());
+            return GIT_EAUTH;
+        }
+        if (attempt)
+            attempt->lastLogin = RemoteAttempt::Login{server, loginDigest(login->user, login->password), login->stored,
+                                                      login->user};
         Log::infof("Using HTTPS credentials for %s\n", shownUrl.constData());
-        return git_cred_userpass_plaintext_new(out, utf8(user).constData(), utf8(password).constData());
+        return git_cred_userpass_plaintext_new(out, utf8(login->user).constData(), utf8(login->password).constData());
     }
 
     if (isSshUrl(url) && (allowedTypes & GIT_CREDENTIAL_SSH_KEY)) {
@@ -155,9 +298,11 @@ int acquire(git_credential** out, const char* rawUrl, const char* usernameFromUr
     if (passwordAllowed) {
         std::printf("cred_acquire\n");
         // Neither https nor ssh: the stored pair is not handed over, the user is asked.
-        QString user;
-        QString password;
-        if (!completePair(user, password, interactive))
+        if (!interactive)
+            return giveUp;
+        const QString user = ask(promptUserName, QString());
+        const QString password = user.isEmpty() ? QString() : ask(promptPassword, QString());
+        if (password.isEmpty())
             return giveUp;
         return git_cred_userpass_plaintext_new(out, utf8(user).constData(), utf8(password).constData());
     }
@@ -166,6 +311,38 @@ int acquire(git_credential** out, const char* rawUrl, const char* usernameFromUr
     if (allowedTypes & GIT_CREDENTIAL_DEFAULT)
         return git_cred_default_new(out);
     return giveUp;
+}
+
+// A git child's question (GitLoginRelay.h), on a thread of the relay.
+std::optional<GitLogin> answerGitLogin(const GitLoginQuestion& question)
+{
+    if (question.protocol != QLatin1String("https") && question.protocol != QLatin1String("http"))
+        return std::nullopt;
+    QString failure;
+    const std::optional<HttpLogin> login =
+        httpLoginFor(question.url(), question.mayAsk, !question.guiThreadWaits, &failure);
+    if (!login) {
+        Log::infof("%s\n", utf8(failure).constData());
+        return std::nullopt;
+    }
+    Log::infof("Using HTTPS credentials for %s (git)\n", utf8(withoutUrlUserInfo(question.url())).constData());
+    return GitLogin{login->user, login->password};
+}
+
+void noteGitLoginVerdict(const GitLoginQuestion& question, const GitLogin& used, GitLoginVerdict verdict)
+{
+    const QString server = serverOf(question.url());
+    if (verdict == GitLoginVerdict::Accepted) {
+        noteAccepted(server);
+        return;
+    }
+    StoredCredentials stored;
+    {
+        std::lock_guard guard(snapshotMutex);
+        stored = storeSnapshot;
+    }
+    const QByteArray digest = loginDigest(used.username, used.password);
+    noteRefused(server, digest, digest == loginDigest(stored.httpUser, stored.httpPassword), used.username);
 }
 
 } // namespace
@@ -186,14 +363,32 @@ void installCredentialCallbacks()
 {
     setCredentialAcquireHandler(cred_acquire);
     setCredentialAcquireStoreOnlyHandler(cred_acquire_store_only);
+    GitLoginHandlers handlers;
+    // A child started on the GUI thread may ask while that thread waits for it: the copy is read
+    // here, before the start.
+    handlers.prepare = [] {
+        if (isGuiThread() && QCoreApplication::instance())
+            readStoreHere();
+    };
+    handlers.answer = answerGitLogin;
+    handlers.verdict = noteGitLoginVerdict;
+    setGitLoginHandlers(std::move(handlers));
+}
+
+void forgetRefusedLogins()
+{
+    std::lock_guard guard(refusalsMutex);
+    refusals.clear();
 }
 
 void promptUserName(PromptRequest request)
 {
     bool ok = false;
-    const QString text = brantel::prompts().text(nullptr, QStringLiteral("QInputDialog::getText()"),
-                                                 QStringLiteral("User name:"), QLineEdit::Normal,
-                                                 QDir::home().dirName(), &ok);
+    const QString label = QStringLiteral("User name:");
+    const QString text = brantel::prompts().text(
+        nullptr, QStringLiteral("QInputDialog::getText()"),
+        request.lead.isEmpty() ? label : request.lead + QStringLiteral("\n\n") + label, QLineEdit::Normal,
+        request.proposed.isEmpty() ? QDir::home().dirName() : request.proposed, &ok);
     if (request.answer)
         *request.answer = text;
     if (request.confirmed)
@@ -203,8 +398,11 @@ void promptUserName(PromptRequest request)
 void promptPassword(PromptRequest request)
 {
     bool ok = false;
-    const QString text = brantel::prompts().text(nullptr, QStringLiteral("QInputDialog::getText()"),
-                                                 QStringLiteral("Password:"), QLineEdit::Password, QString(), &ok);
+    const QString label = QStringLiteral("Password:");
+    const QString text = brantel::prompts().text(
+        nullptr, QStringLiteral("QInputDialog::getText()"),
+        request.lead.isEmpty() ? label : request.lead + QStringLiteral("\n\n") + label, QLineEdit::Password,
+        QString(), &ok);
     if (request.answer)
         *request.answer = text;
     if (request.confirmed)

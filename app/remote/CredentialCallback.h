@@ -6,10 +6,14 @@
 
 namespace brantel::remote {
 
-// What a prompt fills: the answer, and whether the user confirmed the dialog.
+// What a prompt fills: the answer, and whether the user confirmed the dialog. lead: a line
+// shown above the question (why it is asked again); proposed: the text the field starts with
+// (the user name prompt proposes the home folder's name without one).
 struct PromptRequest {
     QString* answer = nullptr;
     bool* confirmed = nullptr;
+    QString lead;
+    QString proposed;
 };
 
 // The one credential callback of the program (libgit2's acquire callback). It answers from the
@@ -23,8 +27,13 @@ int cred_acquire(git_credential** out, const char* url, const char* usernameFrom
 int cred_acquire_store_only(git_credential** out, const char* url, const char* usernameFromUrl,
                             unsigned int allowedTypes, void* payload);
 
-// Installs both as the handlers of the fetch callbacks (FetchCallbacks.h).
+// Installs both as the handlers of the fetch callbacks (FetchCallbacks.h), and the answers to the
+// git children's login questions (GitLoginRelay.h), which follow the same rules: the stored
+// login over https, else the user is asked where the run allows it.
 void installCredentialCallbacks();
+
+// Forgets which logins servers refused (tests).
+void forgetRefusedLogins();
 
 // GUI thread only.
 void promptUserName(PromptRequest request);

@@ -129,6 +129,17 @@ bool pullMayCommit(const QString& option)
     return option == QLatin1String("--no-rebase") || option == QLatin1String("--rebase");
 }
 
+// git's words for a login it lacked or that the server refused, in the program's.
+QString loginFailureText(const QString& output)
+{
+    if (output.contains(QLatin1String("could not read Username")) || output.contains(QLatin1String("could not read Password")))
+        return QStringLiteral("The remote wants a user name and password and none was given: store them in Settings > "
+                              "Credentials... > Profile (HTTP User, HTTP Password), or enter them when asked.");
+    if (output.contains(QLatin1String("Authentication failed")))
+        return QStringLiteral("The remote refused the user name and password.");
+    return QString();
+}
+
 // A blocking git run of the dialog's own (the version probe, the trust fix).
 brantel::ChildProcessOutcome runDialogGit(const QString& git, const QStringList& arguments)
 {
@@ -438,6 +449,7 @@ bool GitPullDialog::startPullProcess()
     if (trustRepoButton->text() != QLatin1String("Trusted"))
         trustRepoButton->setEnabled(false);
     closeWhenFinished = false;
+    loginFailureSaid = false;
     // No time limit: a pull is cancelled by the user, and once past its transfer it finishes.
     brantel::ChildProcessRequest request;
     request.program = gitProgram;
@@ -446,6 +458,8 @@ bool GitPullDialog::startPullProcess()
     request.startTimeoutMs = processWait;
     request.finishTimeoutMs = 0;
     request.killWaitMs = 2000;
+    // A background pull nobody watches takes the stored login only.
+    request.mayAskForLogin = mode == Interactive;
     pullProcess.prepare(request, gitDir);
     const bool started = process->start(request);
     pullProcess.started();
@@ -476,6 +490,14 @@ void GitPullDialog::updateText(QString text, bool isError)
     if (isError)
         Log::errorf("Pull: %s\n", line.constData());
     appendLine(text, isError);
+    // git's words for a missing or refused login, followed once by the program's.
+    if (!loginFailureSaid) {
+        const QString loginFailure = loginFailureText(collectedOutput);
+        if (!loginFailure.isEmpty()) {
+            loginFailureSaid = true;
+            appendLine(loginFailure, true);
+        }
+    }
 }
 
 void GitPullDialog::maybeOfferSafeDirectoryFix(const QString& text)

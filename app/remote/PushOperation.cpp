@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,8 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "PushReporter.h"
+#include "RemoteAttempt.h"
+#include "RemoteTrust.h"
 #include "RemoteUrls.h"
 #include "SettingsStores.h"
 #include "UrlText.h"
@@ -88,21 +89,6 @@ QString workingFolder(git_repository* repo)
     if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
         path.chop(1);
     return path;
-}
-
-bool writeAskpassScript(const QString& path)
-{
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray text = "#!/bin/sh\n"
-                            "case \"$1\" in\n"
-                            "  *Username*) printf '%s\\n' \"$BRANTEL_GIT_USERNAME\" ;;\n"
-                            "  *) printf '%s\\n' \"$BRANTEL_GIT_PASSWORD\" ;;\n"
-                            "esac\n";
-    const bool written = script.write(text) == text.size();
-    script.close();
-    return written && script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // The refusals of the push that runs on this thread, and what the remote said meanwhile: the
@@ -376,8 +362,6 @@ bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPu
     }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Removed with the object when the call returns, the script inside included.
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/brantel-push-XXXXXX"));
     const StoredPushCredentials stored = fallback ? readStore() : StoredPushCredentials{};
 
     if (!fallback) {
@@ -403,24 +387,19 @@ bool runGitPush(const PushFallbackContext& context, const QString& reason, GitPu
     } else if (isHttpUrl(url)) {
         environment.remove(QStringLiteral("GIT_SSH_COMMAND"));
         logPushTransport(window, QStringLiteral("git.exe fallback detected HTTPS remote; not setting GIT_SSH_COMMAND."));
+        // git asks the program for the login (the child-process core's login relay): the stored
+        // one over https, else the user, as the libgit2 push did. No secret is in git's
+        // arguments or environment.
         if (!isHttpsUrl(url)) {
             logPushTransport(window, QStringLiteral("Stored HTTPS credentials are only sent over https; Git "
                                                     "credential helper must provide them."));
-        } else if (stored.httpUser.isEmpty() || stored.httpPassword.isEmpty() || !scratch.isValid()) {
+        } else if (stored.httpUser.isEmpty() || stored.httpPassword.isEmpty()) {
             logPushTransport(window, QStringLiteral("No stored HTTPS username/token found for git.exe fallback; Git "
                                                     "credential helper must provide them."));
+            logPushTransport(window, QStringLiteral("When no helper of git's has them, the program asks for them."));
         } else {
-            const QString script = scratch.path() + QStringLiteral("/brantel-git-askpass.sh");
-            if (!writeAskpassScript(script)) {
-                logPushTransport(window, QStringLiteral("Could not create HTTPS askpass helper for git.exe fallback."));
-            } else {
-                environment.insert(QStringLiteral("GIT_ASKPASS"), script);
-                environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
-                environment.insert(QStringLiteral("BRANTEL_GIT_USERNAME"), stored.httpUser);
-                environment.insert(QStringLiteral("BRANTEL_GIT_PASSWORD"), stored.httpPassword);
-                logPushTransport(window,
-                                 QStringLiteral("git.exe fallback using stored HTTPS credentials for user: %1").arg(stored.httpUser));
-            }
+            logPushTransport(window,
+                             QStringLiteral("git.exe fallback using stored HTTPS credentials for user: %1").arg(stored.httpUser));
         }
     } else {
         logPushTransport(window,
@@ -634,9 +613,11 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
     if (cancelled(window))
         return cancelledEnd();
 
+    const RemoteAttempt attempt(repo, url);
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     callbacks.sideband_progress = push_sideband_progress;
     callbacks.credentials = credentialAcquireCallback;
+    callbacks.certificate_check = certificateCheckCallback;
     callbacks.transfer_progress = push_transfer_progress;
     callbacks.push_transfer_progress = push_upload_progress;
     callbacks.push_update_reference = push_update_reference;
@@ -657,6 +638,14 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
             }
         }
         release();
+        // A host or certificate the program refused is refused by git too (or, where git's own
+        // settings differ, taken without the user having said so): no fallback.
+        if (connected == GIT_ECERTIFICATE) {
+            logPushTransport(window, message);
+            if (window)
+                window->setStatus(QStringLiteral("Push failed"));
+            return false;
+        }
         return pushWithGitExecutable(context, QStringLiteral("libgit2 remote connect failed: %1").arg(message));
     }
     std::printf("git remoe connect success\n");

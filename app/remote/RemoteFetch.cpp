@@ -7,6 +7,8 @@
 #include "FetchCallbacks.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "RemoteAttempt.h"
+#include "RemoteTrust.h"
 #include "RemoteUrls.h"
 #include "UrlText.h"
 
@@ -82,25 +84,33 @@ int fetch_transfer_progress(const git_indexer_progress* stats, void* payload)
     return 0;
 }
 
-bool do_fetch(git_repository* repo, const char* remoteName)
+bool do_fetch(git_repository* repo, const char* remoteName, QString* failure)
 {
     const std::string name = shown(remoteName);
     std::printf("do_fetch('%s')\n", name.c_str());
-    if (!repo || !remoteName || !headResolves(repo))
+    if (!repo || !remoteName || !headResolves(repo)) {
+        if (failure)
+            *failure = QStringLiteral("the repository has no commit to fetch for");
         return false;
+    }
     std::printf("Fetching %s for repo %p\n", name.c_str(), static_cast<void*>(repo));
 
     git_remote* raw = nullptr;
     if (git_remote_lookup(&raw, repo, remoteName) != 0 &&
-        git_remote_create_anonymous(&raw, repo, resolvedRemoteUrl(repo, QString::fromUtf8(remoteName)).toUtf8().constData()) != 0)
+        git_remote_create_anonymous(&raw, repo, resolvedRemoteUrl(repo, QString::fromUtf8(remoteName)).toUtf8().constData()) != 0) {
+        if (failure)
+            *failure = QString::fromStdString(shown(git::lastGitErrorMessage()));
         return false;
+    }
     git::RemoteHandle remote(raw);
     resolveRemoteUrls(raw, repo);
+    const RemoteAttempt attempt(repo, QString::fromUtf8(git_remote_url(raw) ? git_remote_url(raw) : ""));
 
     git_indexer_progress progress{};
     git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
     options.callbacks.sideband_progress = fetch_sideband_progress;
     options.callbacks.credentials = credentialAcquireCallback;
+    options.callbacks.certificate_check = certificateCheckCallback;
     options.callbacks.transfer_progress = fetch_transfer_progress;
     options.callbacks.update_tips = fetchUpdateTipsCallback;
     options.callbacks.payload = &progress;
@@ -112,6 +122,9 @@ bool do_fetch(git_repository* repo, const char* remoteName)
         const char* separator = message.empty() ? "" : " - ";
         std::fprintf(stderr, "%s [%d]%s%s\n", "remote fetch", result, separator, message.c_str());
         Log::errorf("%s [%d]%s%s\n", "remote fetch", result, separator, message.c_str());
+        if (failure)
+            *failure = message.empty() ? QStringLiteral("libgit2 gave no reason (error %1)").arg(result)
+                                       : QString::fromStdString(message);
         return false;
     }
     Log::infof("success %s\n", "remote fetch");

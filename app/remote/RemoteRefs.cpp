@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 #include "ConnectionManager.h"
+#include "RemoteTrust.h"
 #include "FetchCallbacks.h"
 #include "GitExecutable.h"
 #include "Libgit2Support.h"
@@ -140,6 +141,7 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     // while its heads are read (the transport's copy, no network), and is let go for a connect.
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     callbacks.credentials = interactive ? credentialAcquireCallback : credentialAcquireStoreOnlyCallback;
+    callbacks.certificate_check = certificateCheckCallback;
     RemoteManager& cache = RemoteManager::instance();
     RemoteManager::Hold held(cache.mutex());
     git_remote* remote = cache.getRemote(held, repo, remoteName, &callbacks, interactive);
@@ -159,13 +161,28 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     return 0;
 }
 
-bool lastRemoteAnswerReused(git_repository* repo, const char* remoteName)
+namespace {
+
+// A flag of the cached manager of repo's remote; false when there is none.
+bool managerFlag(git_repository* repo, const char* remoteName, bool ConnectionManager::*flag)
 {
     const char* path = repo ? git_repository_path(repo) : nullptr;
     RemoteManager& cache = RemoteManager::instance();
     std::lock_guard guard(cache.mutex());
     const ConnectionManager* manager = cache.findConnectionManager(path ? path : "", remoteName ? remoteName : "");
-    return manager && manager->lastAnswerReused;
+    return manager && manager->*flag;
+}
+
+} // namespace
+
+bool lastRemoteAnswerReused(git_repository* repo, const char* remoteName)
+{
+    return managerFlag(repo, remoteName, &ConnectionManager::lastAnswerReused);
+}
+
+bool lastRemoteNeedsLogin(git_repository* repo, const char* remoteName)
+{
+    return managerFlag(repo, remoteName, &ConnectionManager::lastFailureNeedsLogin);
 }
 
 Str find_ref_target(const RefList& refs, const char* remoteName, const char* branch, bool remoteTracking)

@@ -45,6 +45,9 @@ Vantorel::Str ls_remote_head(const char* path, const char* remoteName, const cha
 // Whether the last live listing of repo's remote made no attempt and stood on the failure of
 // the one before (see ConnectionManager).
 bool lastRemoteAnswerReused(git_repository* repo, const char* remoteName);
+// Whether the last live listing of repo's remote failed because the server wants a login that
+// neither the store nor anybody gave (it answered; it is not offline).
+bool lastRemoteNeedsLogin(git_repository* repo, const char* remoteName);
 
 // How far localId is ahead of and behind upstreamId (40-hex ids): "ahead %d", "behind %d",
 // "ahead %d, behind %d", "" when equal, "(fetch for more info)" with both counts -1 when they

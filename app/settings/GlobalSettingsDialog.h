@@ -210,6 +210,8 @@ private:
     QFormLayout* profileFieldsForm = nullptr;
     QLabel* profileNameRefusal = nullptr; // why a typed profile name was not taken
     void showProfileNameRefusal(const QString& text); // hidden when empty
+    // The name field edits the current profile's name; without one it is read-only and says why.
+    void showProfileNameEditable();
     // The account page's line with the commit identity that "Credentials" holds.
     QLineEdit* commitIdentityLine = nullptr;
     void showCommitIdentity();

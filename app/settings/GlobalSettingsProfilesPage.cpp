@@ -275,8 +275,11 @@ QWidget* GlobalSettingsDialog::buildProfilesPage() {
     // Connected last: building the page runs no handler and saves nothing.
     // On the place, not the text: after a rename two items may share one name, and moving
     // between them must still load the chosen one.
-    connect(profileCombo, &QComboBox::currentIndexChanged, this,
-            [this](int index) { switchProfile(profileCombo->itemText(index)); });
+    connect(profileCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        switchProfile(profileCombo->itemText(index));
+        showProfileNameEditable();
+    });
+    showProfileNameEditable();
     connect(add, &QPushButton::clicked, this, &GlobalSettingsDialog::addProfile);
     connect(remove, &QPushButton::clicked, this, &GlobalSettingsDialog::deleteProfile);
     for (const auto& [key, field] : std::as_const(profileEdits)) {
@@ -309,11 +312,9 @@ DicVar* GlobalSettingsDialog::currentProfile() const {
 }
 
 void GlobalSettingsDialog::storeProfileField(const char* key, const QString& text) {
-    DicVar* profile = currentProfile();
-    const bool keyPath = qstrcmp(key, "ssh_key") == 0;
-    if (!profile && !keyPath)
-        return;
-    if (profile)
+    // Without a profile the field still edits what the program uses: a value shown as editable
+    // is kept (and Add takes it into the first profile).
+    if (DicVar* profile = currentProfile())
         setText(profile, key, text);
     setText(credentialsDocument.getVar("Credentials"), key, text);
     save(credentialsDocument);
@@ -322,6 +323,16 @@ void GlobalSettingsDialog::storeProfileField(const char* key, const QString& tex
         refreshCommitIdentitySnapshot();
         showCommitIdentity();
     }
+}
+
+void GlobalSettingsDialog::showProfileNameEditable() {
+    QLineEdit* field = profileEdit("profile");
+    const bool editable = currentProfile() != nullptr;
+    field->setReadOnly(!editable);
+    field->setPlaceholderText(editable ? QString() : tr("No profile yet: Add makes one and names it"));
+    field->setToolTip(editable ? QString()
+                               : tr("A name belongs to a profile. The fields below are kept without one; Add makes "
+                                    "a profile of them."));
 }
 
 void GlobalSettingsDialog::showProfileNameRefusal(const QString& text) {

@@ -2,8 +2,11 @@
 
 #include "ChildOutputFiles.h"
 #include "CommitIdentity.h"
+#include "GitLoginRelay.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -95,7 +98,7 @@ bool waitForEnd(QProcess& process, ChildOutputFiles& files, const ChildProcessRe
 
 } // namespace
 
-void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) {
+void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, bool callerWaits) {
     QProcessEnvironment environment =
         request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
     // Dropped first: the repository's own identity is read for the repository named too.
@@ -106,6 +109,9 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request) 
                       identity.isComplete() ? childRepositoryOwnIdentity(request.program, request.arguments,
                                                                          request.workingDirectory, environment)
                                             : git::OwnIdentity());
+    const QCoreApplication* application = QCoreApplication::instance();
+    const bool guiThreadWaits = callerWaits && application && QThread::currentThread() == application->thread();
+    addGitLoginRelay(environment, request.mayAskForLogin && !guiThreadWaits, guiThreadWaits);
     process.setProcessEnvironment(environment);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);
@@ -140,7 +146,7 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& given) {
         files.prepare(request);
     }
     QProcess process;
-    prepareChildProcess(process, request);
+    prepareChildProcess(process, request, true);
     QElapsedTimer timer;
     timer.start();
     process.start(request.program, request.arguments, QIODevice::ReadWrite);

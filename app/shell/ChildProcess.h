@@ -51,6 +51,11 @@ struct ChildProcessRequest {
     // arrives (looked at about every 20 ms) while the program runs, so that a caller can follow
     // the program's progress; the outcome still carries all of it.
     std::function<void(const QByteArray&)> standardErrorRead;
+    // A git child that needs an HTTPS login gets it from the program (GitLoginRelay.h): the
+    // stored one, else the user is asked as the program's own fetch asks. False: the stored
+    // login only (a run nobody watches). A run that blocks the GUI thread never asks, for the
+    // question could not be shown while it waits.
+    bool mayAskForLogin = true;
 };
 
 struct ChildProcessOutcome {
@@ -71,9 +76,10 @@ struct ChildProcessOutcome {
 // it at that limit, waiting killWaitMs more for it to go. Safe on any thread.
 ChildProcessOutcome runChildProcess(const ChildProcessRequest& request);
 
-// What both runners give a QProcess before its start: the environment with the commit identity,
-// the working folder, the session and the output files.
-void prepareChildProcess(QProcess& process, const ChildProcessRequest& request);
+// What both runners give a QProcess before its start: the environment with the commit identity
+// and the login relay, the working folder, the session and the output files. callerWaits: the
+// starting thread blocks until the program ends.
+void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, bool callerWaits);
 
 // One POSIX single-quoted shell word ("'" becomes "'\''"), for the few places where git wants
 // shell text (GIT_SSH_COMMAND, GIT_SEQUENCE_EDITOR).

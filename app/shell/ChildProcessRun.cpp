@@ -49,7 +49,7 @@ bool ChildProcessRun::start(const ChildProcessRequest& request) {
         current.endsWithCaller = false;
         files.prepare(current);
     }
-    prepareChildProcess(process, current);
+    prepareChildProcess(process, current, false);
     const bool writesInput = !request.standardInput.isEmpty();
     // An empty name takes a redirection of an earlier run of this object away again.
     process.setStandardInputFile(writesInput ? QString() : QProcess::nullDevice());

@@ -23,6 +23,12 @@ inline bool updated(Corvane& explorer, int deadlineMs = 60000)
     return QTest::qWaitFor([&] { return finished.count() > 0 && !explorer.isUpdateInProgress(); }, deadlineMs);
 }
 
+// A plain clone runs on a worker: waits until its end has been shown.
+inline bool cloneEnded(Corvane& explorer, int deadlineMs = 120000)
+{
+    return QTest::qWaitFor([&] { return !explorer.isCloneRunning(); }, deadlineMs);
+}
+
 inline bool indexRefreshed(Corvane& explorer, int deadlineMs = 60000)
 {
     QSignalSpy finished(&explorer, &Corvane::indexRefreshFinished);

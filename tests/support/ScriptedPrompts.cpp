@@ -6,6 +6,15 @@
 
 namespace brantel::test {
 
+QStringList ScriptedPrompts::takeMessages() {
+    QStringList messages;
+    for (const Shown& entry : shown)
+        if (entry.kind == QLatin1String("message"))
+            messages << entry.title + QStringLiteral(": ") + entry.text;
+    shown.clear();
+    return messages;
+}
+
 void ScriptedPrompts::record(const QString& kind, const QString& title, const QString& text, QMessageBox::Icon icon,
                              QMessageBox::StandardButtons buttons) {
     Shown entry;

@@ -14,6 +14,7 @@
 #include "CertificateManager.h"
 #include "CommitIdentity.h"
 #include "ConsoleDialog.h"
+#include "BranchSwitch.h"
 #include "Corvane.h"
 #include "FirstLoginDialog.h"
 #include "GitCredentials.h"
@@ -212,12 +213,13 @@ void GitMainWindow::branchChanged(int)
     }
     if (text.isEmpty() || !e)
         return;
-    if (e->switchBranch(text)) {
+    QString reason;
+    if (e->switchBranch(text, &reason)) {
         brantel::prompts().information(this, tr("Branch Switch"), tr("Successfully switched to branch: ") + text);
         // Only a switch that happened may change the tree's branch column and cache.
         tree->setRepoBranch(toQString(e->repoPath()), text);
     } else {
-        brantel::prompts().critical(this, tr("Branch Switch Failed"), tr("Failed to switch to branch: ") + text);
+        brantel::prompts().critical(this, tr("Branch Switch Failed"), brantel::explorer::switchFailureText(text, reason));
     }
 }
 

@@ -123,7 +123,10 @@ TEST_F(BranchesTest, SwitchingToARemoteOnlyBranchFetchesItAndSetsItsUpstream)
 TEST_F(BranchesTest, SwitchingRefusesToOverwriteLocalChanges)
 {
     work->file("a.txt", "my edit\n");
-    EXPECT_FALSE(explorer->switchBranch(QStringLiteral("feature/x")));
+    QString reason;
+    EXPECT_FALSE(explorer->switchBranch(QStringLiteral("feature/x"), &reason));
+    EXPECT_EQ(reason.toStdString(), "Your changes to these files would be overwritten by the switch:\n    a.txt\nCommit or "
+                                    "stash the changes (or move the files away), then switch again. Nothing was changed.");
     EXPECT_EQ(headName(), "main");
     EXPECT_EQ(readFile(work->path() + "/a.txt"), "my edit\n");
     // A change the target branch does not touch goes along.
@@ -147,7 +150,8 @@ TEST_F(BranchesTest, SwitchFailuresAreReported)
         EXPECT_THAT(log.error, Contains("Failed to lookup remote origin\n"));
         ASSERT_EQ(prompts.shown.size(), 2);
         EXPECT_EQ(prompts.shown[1].title, "Branch Switch Failed");
-        EXPECT_EQ(prompts.shown[1].text, "Failed to switch to branch: ghost");
+        EXPECT_EQ(prompts.shown[1].text, "Failed to switch to branch: ghost\n\nThere is no branch of that name here, "
+                                         "and no remote 'origin' to fetch it from.");
     }
     {
         ScriptedPrompts prompts; // unscripted: the choice is cancelled

@@ -125,7 +125,7 @@ TEST_F(FetchPullTest, MissingRemoteFailedFetchAndRemoteModeAreShown)
     EXPECT_THAT(log.error, Contains(HasSubstr("Unable to lookup symbolic reference to HEAD=>refs/heads/")));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].title, QStringLiteral("Fetch error"));
-    EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Fetching origin failed; see the error log for details."));
+    EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Fetching origin failed: the repository has no commit to fetch for"));
 
     explorer.setRemoteMode(true);
     explorer.fetch();
@@ -420,11 +420,12 @@ protected:
             return result;
         };
         explorer.clone();
+        EXPECT_TRUE(brantel::test::cloneEnded(explorer));
         return proposed;
     }
 };
 
-TEST_F(CloneTest, ClonesByPathAndOverGitDaemonAndProposesTheLastDestination)
+TEST_F(CloneTest, ClonesByPathAndOverGitDaemonAndProposesTheFolderOfTheLastClone)
 {
     QStringList announced;
     QObject::connect(&explorer, &Corvane::repoClonedSignal,
@@ -438,7 +439,8 @@ TEST_F(CloneTest, ClonesByPathAndOverGitDaemonAndProposesTheLastDestination)
     EXPECT_EQ(explorer.ui->lineEditUrl->text(), served + "/r.git");
 
     const QStringList proposed = cloneThroughDialog(daemon.url("r.git"), home.folder("over-daemon"));
-    EXPECT_EQ(proposed, (QStringList{served + "/r.git", root + "/r"}));
+    // The next clone starts in the folder the last one was made in, not one level deeper.
+    EXPECT_EQ(proposed, (QStringList{served + "/r.git", root}));
     ASSERT_EQ(announced.size(), 2);
     EXPECT_EQ(announced[1], home.path() + "/over-daemon/r");
     EXPECT_EQ(brantel::test::runGit(announced[1], {"status", "--porcelain"}).out, QString());
@@ -463,6 +465,7 @@ TEST_F(CloneTest, RejectedDialogAndFailedCloneChangeNothing)
     };
     const QString before = explorer.ui->lineEditPath->text();
     explorer.clone();
+    ASSERT_TRUE(brantel::test::cloneEnded(explorer));
     EXPECT_TRUE(announced.isEmpty());
     EXPECT_EQ(explorer.ui->lineEditPath->text(), before);
     ASSERT_EQ(driving.scripted.shown.size(), 1);

@@ -122,6 +122,7 @@ TEST_F(InterruptedCloneTest, CloningAgainIntoItsPlaceOffersToRemoveIt)
     prompts.answer(int(QDialog::Accepted));
     prompts.answer(QMessageBox::Yes);
     explorer.clone();
+    ASSERT_TRUE(brantel::test::cloneEnded(explorer));
 
     QStringList titles;
     for (const auto& shown : prompts.shown)
@@ -145,6 +146,7 @@ TEST_F(InterruptedCloneTest, FinishingTheCheckoutKeepsAFileTheUserEdited)
     explorer.setLocalPath(str(destination));
     prompts.answer(QMessageBox::Yes);
     explorer.update();
+    ASSERT_TRUE(brantel::test::cloneEnded(explorer));
 
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.first().title, "Interrupted clone");
@@ -237,6 +239,7 @@ TEST_F(InterruptedCloneTest, ACloneKilledInItsTransferIsClonedAgainIntoItsPlace)
     explorer.setLocalPath(str(destination));
     prompts.answer(QMessageBox::Yes);
     explorer.update();
+    ASSERT_TRUE(brantel::test::cloneEnded(explorer));
 
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.first().title, "Interrupted clone");
@@ -280,6 +283,7 @@ TEST_F(InterruptedCloneTest, AnInterruptedCloneHoldingTheUsersFilesIsNotRemoved)
     prompts.answer(int(QDialog::Accepted));
     prompts.answer(QMessageBox::Yes);
     explorer.clone();
+    ASSERT_TRUE(brantel::test::cloneEnded(explorer));
     ASSERT_EQ(prompts.shown.size(), 2) << titles().join(", ").toStdString();
     EXPECT_EQ(prompts.shown[1].icon, QMessageBox::Warning);
     EXPECT_THAT(prompts.shown[1].text.toStdString(),

@@ -8,10 +8,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QTest>
+
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "AppTestSupport.h"
+#include "CredentialCallback.h"
+#include "GitLoginRelay.h"
+#include "PushOperation.h"
 #include "Corvane.h"
 #include "CorvaneForm.h"
 #include "GitDaemon.h"
@@ -20,6 +27,7 @@
 #include "HttpFake.h"
 #include "Log.h"
 #include "PushProgressWindow.h"
+#include "PushWindows.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -30,26 +38,15 @@ namespace {
 
 using brantel::explorer::test::str;
 using brantel::hosting::PushProgressWindow;
+using brantel::test::lastPushWindow;
 using brantel::test::RepoBuilder;
 using ::testing::HasSubstr;
-
-// The window the last push opened.
-PushProgressWindow* lastPushWindow()
-{
-    PushProgressWindow* found = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<PushProgressWindow*>(widget))
-            found = window;
-    return found;
-}
 
 class PushTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<PushProgressWindow*>(widget))
-                delete widget;
+        brantel::test::closePushWindows();
         RepoBuilder seed(home.folder("seed"));
         seed.file("a.txt", "a\n").commitAll("first");
         brantel::test::runGit(home.path(), {"clone", "-q", "--bare", seed.path(), served + "/r.git"});
@@ -203,13 +200,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "hook declined", true}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-// libgit2 cannot verify the test CA's certificate for an IP address and fails to connect; git
-// trusts the CA, pushes with the stored credentials through the askpass script and leaves
-// neither the script nor the password behind.
+// When libgit2 cannot push, git pushes with the stored credentials, which it asks the program for
+// (the login relay of the child-process core), and leaves neither a file nor the password behind.
 TEST_F(PushTest, FallbackPushesOverHttpsWithStoredCredentials)
 {
     const QString logs = home.folder("logs") + "/";
     Vantorel::Log::enableFiles(str(logs));
+    brantel::remote::installCredentialCallbacks();
+    // The relay's socket folder lives as long as the program; it is made before TMPDIR moves.
+    ASSERT_FALSE(brantel::gitLoginRelaySocket().isEmpty());
     const QString scratch = home.folder("tmp");
     brantel::test::EnvGuard tmp("TMPDIR", scratch.toUtf8());
     brantel::test::TestCa ca(home.folder("ca"));
@@ -224,12 +223,22 @@ TEST_F(PushTest, FallbackPushesOverHttpsWithStoredCredentials)
     credentials->get("http_user")->setString("alice");
     credentials->get("http_pass")->setString("s3cret-pw");
 
-    explorer.push(Vantorel::Str("origin"));
+    // The fallback as the push thread runs it, while this thread serves the fake.
+    git_repository* repository = nullptr;
+    ASSERT_EQ(git_repository_open(&repository, clone->path().toUtf8().constData()), 0);
+    bool pushed = false;
+    std::atomic<bool> done{false};
+    std::thread pusher([&] {
+        pushed = brantel::remote::pushWithGitExecutable({nullptr, repository, "origin", "main"},
+                                                        QStringLiteral("libgit2 push failed: test"));
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 120000));
+    pusher.join();
+    git_repository_free(repository);
 
+    EXPECT_TRUE(pushed);
     EXPECT_EQ(servedHead(), clone->head());
-    PushProgressWindow* window = lastPushWindow();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->statusText(), QStringLiteral("Status: Push Complete"));
     EXPECT_GE(backend.refusals(), 1);
     const QByteArray expected = "Basic " + QByteArray("alice:s3cret-pw").toBase64();
     bool authorized = false;

@@ -19,6 +19,7 @@
 #include "TempHome.h"
 #include "TestCa.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -29,6 +30,8 @@
 
 #include <git2.h>
 #include <git2/sys/credential.h>
+
+#include <utility>
 
 #include <atomic>
 #include <chrono>
@@ -117,11 +120,13 @@ TEST_F(CredentialCallbackTest, HttpsAsksOnlyForWhatTheStoreLacksAndKeepsNoPrompt
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Password:"));
     EXPECT_EQ(storedText("http_pass"), QString());
 
-    // The next request asks again; cancelling gives up without a credential.
+    // The next request asks again; cancelling gives up without a credential, saying so.
     Credential second;
-    EXPECT_EQ(acquire(second, "https://host/r.git", nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT), GIT_PASSTHROUGH);
+    EXPECT_EQ(acquire(second, "https://host/r.git", nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT), GIT_EAUTH);
     EXPECT_EQ(second.value, nullptr);
     EXPECT_EQ(prompts.shown.size(), 2);
+    ASSERT_NE(git_error_last(), nullptr);
+    EXPECT_STREQ(git_error_last()->message, "No user name and password were given for https://host.");
 }
 
 TEST_F(CredentialCallbackTest, StoredPairGoesOnlyToHttps)
@@ -133,11 +138,12 @@ TEST_F(CredentialCallbackTest, StoredPairGoesOnlyToHttps)
     EXPECT_NE(https.value, nullptr);
     EXPECT_TRUE(prompts.shown.isEmpty());
 
-    // Plain http and other schemes are asked, never handed the stored secret.
-    for (const char* url : {"http://host/r.git", "git://host/r.git"}) {
+    // Plain http and other schemes are asked, never handed the stored secret; an http login
+    // nobody gives fails saying so, another scheme leaves the failure to libgit2.
+    for (const auto& [url, gaveUp] : {std::pair{"http://host/r.git", GIT_EAUTH}, {"git://host/r.git", GIT_PASSTHROUGH}}) {
         prompts.shown.clear();
         Credential refused;
-        EXPECT_EQ(acquire(refused, url, nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT), GIT_PASSTHROUGH) << url;
+        EXPECT_EQ(acquire(refused, url, nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT), gaveUp) << url;
         EXPECT_EQ(refused.value, nullptr) << url;
         ASSERT_EQ(prompts.shown.size(), 1) << url;
         EXPECT_EQ(prompts.shown[0].text, QStringLiteral("User name:")) << url;
@@ -190,8 +196,10 @@ TEST_F(CredentialCallbackTest, UserNameAndDefaultTypesAndStoreOnlyNeverPrompts)
     Credential quiet;
     EXPECT_EQ(remote::cred_acquire_store_only(&quiet.value, "https://host/r.git", nullptr,
                                               GIT_CREDENTIAL_USERPASS_PLAINTEXT, nullptr),
-              GIT_PASSTHROUGH);
+              GIT_EAUTH);
     EXPECT_EQ(quiet.value, nullptr);
+    ASSERT_NE(git_error_last(), nullptr);
+    EXPECT_THAT(git_error_last()->message, ::testing::HasSubstr("https://host needs a user name and password, and none is stored"));
     Credential quietKey;
     EXPECT_EQ(remote::cred_acquire_store_only(&quietKey.value, "git@host:r.git", "git", GIT_CREDENTIAL_SSH_KEY,
                                               nullptr),

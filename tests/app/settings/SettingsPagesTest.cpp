@@ -436,14 +436,15 @@ TEST_F(ProfilesPageTest, SwitchRenameAddAndDeleteKeepCredentialsEqualToTheActive
         EXPECT_FALSE(line.contains("pw-")) << line.toStdString();
 }
 
-TEST_F(ProfilesPageTest, WithoutProfilesOnlyTheKeyPathIsStoredUntilOneIsAdded) {
+TEST_F(ProfilesPageTest, WithoutProfilesTheFieldsAreStoredAndTheFirstProfileTakesThem) {
     writeFile("credentials.json", "{\n\t\"Credentials\":{\n\t\t\"name\":\"Solo\"\n\t}\n}\n");
     loadSettingsStores();
     GlobalSettingsDialog dialog;
     EXPECT_EQ(combo(dialog)->count(), 0);
     EXPECT_EQ(field(dialog, "name")->text(), "Solo");
+    EXPECT_TRUE(field(dialog, "profile")->isReadOnly()) << "a name needs a profile";
     QTest::keyClicks(field(dialog, "name"), "X");
-    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "Solo") << "no profile, nothing stored";
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "SoloX") << "what is shown editable is kept";
     field(dialog, "ssh_key")->setText("/keys/solo.pub");
     EXPECT_EQ(stored("credentials.json", {"Credentials", "ssh_key"}), "/keys/solo.pub");
 
@@ -451,9 +452,10 @@ TEST_F(ProfilesPageTest, WithoutProfilesOnlyTheKeyPathIsStoredUntilOneIsAdded) {
     prompts.answer(QString("first"));
     dialog.findChild<QPushButton*>("AddProfile")->click();
     loadSettingsStores();
-    EXPECT_EQ(storedProfiles(), QStringList({"profile=first,name=Solo,ssh_key=/keys/solo.pub"}));
-    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "Solo");
-    EXPECT_EQ(field(dialog, "name")->text(), "Solo");
+    EXPECT_EQ(storedProfiles(), QStringList({"profile=first,name=SoloX,ssh_key=/keys/solo.pub"}));
+    EXPECT_EQ(stored("credentials.json", {"Credentials", "name"}), "SoloX");
+    EXPECT_EQ(field(dialog, "name")->text(), "SoloX");
+    EXPECT_FALSE(field(dialog, "profile")->isReadOnly());
 }
 
 TEST_F(ProfilesPageTest, TheFirstProfileKeepsTheIdentityOfFirstStartAndLaterOnesStartEmpty) {

@@ -6,6 +6,7 @@
 #include "ChildProcessRun.h"
 #include "CommitIdentity.h"
 #include "DicVar.h"
+#include "GitLoginRelay.h"
 #include "SettingsStores.h"
 
 #include "AppTestSupport.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -168,6 +171,90 @@ TEST_F(ChildProcessTest, RefusalOnlyWhenNeitherTheProgramNorGitHasAnIdentity) {
     EXPECT_EQ(commitIdentityRefusal("git", repo.path()), missingCommitIdentityText()) << "a name alone is no identity";
     repo.git({"config", "user.email", "configured@example.com"});
     EXPECT_EQ(commitIdentityRefusal("git", repo.path()), QString());
+}
+
+// A git child that needs a login asks the program through the relay, after git's own helpers:
+// the user may be asked unless the run says no or blocks the GUI thread; what git then reports
+// of the login comes back as the verdict.
+TEST_F(ChildProcessTest, GitAsksTheProgramForALoginAsItsRunAllows) {
+    struct Heard {
+        std::mutex lock;
+        QList<GitLoginQuestion> questions;
+        QList<GitLoginVerdict> verdicts;
+    };
+    auto heard = std::make_shared<Heard>();
+    GitLoginHandlers handlers;
+    handlers.answer = [heard](const GitLoginQuestion& question) -> std::optional<GitLogin> {
+        std::lock_guard guard(heard->lock);
+        heard->questions << question;
+        return GitLogin{QStringLiteral("alice"), QStringLiteral("s3cret pw")};
+    };
+    handlers.verdict = [heard](const GitLoginQuestion&, const GitLogin& used, GitLoginVerdict verdict) {
+        std::lock_guard guard(heard->lock);
+        if (used.password == QLatin1String("s3cret pw"))
+            heard->verdicts << verdict;
+    };
+    setGitLoginHandlers(handlers);
+    const auto credential = [](const char* action, bool mayAsk) {
+        ChildProcessRequest request;
+        request.program = QStringLiteral("git");
+        request.arguments = {QStringLiteral("credential"), QLatin1String(action)};
+        request.standardInput = action == QByteArray("fill")
+                                    ? QByteArray("protocol=https\nhost=example.test:8443\n\n")
+                                    : QByteArray("protocol=https\nhost=example.test:8443\nusername=alice\npassword=s3cret pw\n\n");
+        request.ownSession = true;
+        request.mayAskForLogin = mayAsk;
+        return request;
+    };
+    const auto onWorker = [](const ChildProcessRequest& request) {
+        ChildProcessOutcome outcome;
+        std::thread([&] { outcome = runChildProcess(request); }).join();
+        return outcome;
+    };
+    const auto onRun = [](const ChildProcessRequest& request) {
+        ChildProcessRun run;
+        QByteArray output;
+        QObject::connect(&run, &ChildProcessRun::standardOutputRead, [&](const QByteArray& chunk) { output += chunk; });
+        QSignalSpy finished(&run, &ChildProcessRun::finished);
+        EXPECT_TRUE(run.start(request));
+        EXPECT_TRUE(finished.wait(30000));
+        ChildProcessOutcome outcome;
+        outcome.standardOutput = output;
+        return outcome;
+    };
+    const struct {
+        const char* name;
+        std::function<ChildProcessOutcome(const ChildProcessRequest&)> run;
+        bool mayAskForLogin;
+        bool asks;
+        bool guiThreadWaits;
+    } rows[] = {
+        {"a blocking run on a worker", onWorker, true, true, false},
+        {"a run that says no", onWorker, false, false, false},
+        {"a blocking run on the GUI thread", [](const ChildProcessRequest& r) { return runChildProcess(r); }, true,
+         false, true},
+        {"the GUI thread's runner", onRun, true, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard guard(heard->lock);
+            heard->questions.clear();
+        }
+        const ChildProcessOutcome outcome = row.run(credential("fill", row.mayAskForLogin));
+        EXPECT_EQ(outcome.standardOutput,
+                  QByteArray("protocol=https\nhost=example.test:8443\nusername=alice\npassword=s3cret pw\n"));
+        std::lock_guard guard(heard->lock);
+        ASSERT_EQ(heard->questions.size(), 1);
+        EXPECT_EQ(heard->questions[0].url(), QStringLiteral("https://example.test:8443"));
+        EXPECT_EQ(heard->questions[0].mayAsk, row.asks);
+        EXPECT_EQ(heard->questions[0].guiThreadWaits, row.guiThreadWaits);
+    }
+    onWorker(credential("approve", true));
+    onWorker(credential("reject", true));
+    setGitLoginHandlers({});
+    std::lock_guard guard(heard->lock);
+    EXPECT_EQ(heard->verdicts, (QList<GitLoginVerdict>{GitLoginVerdict::Accepted, GitLoginVerdict::Refused}));
 }
 
 ChildProcessRequest shell(const QString& script) {

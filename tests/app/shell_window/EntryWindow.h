@@ -51,6 +51,11 @@ inline EntryWindow showEntryWindow(QSize size, bool hideGitUrls = false, bool au
     return entry;
 }
 
+// The main window as the entry shows it, opened on the project root or repository at path, with
+// its first refreshes ended. False, with the reason, when it did not open.
+inline bool openEntryWindowOn(EntryWindow& entry, const QString& path, QString& error,
+                              bool automaticRemoteAccess = false, QSize size = QSize(1400, 900));
+
 // Lets an opened repository's queued refresh work and the tree's scan settle, and waits for the
 // explorers' refreshes, which run on their workers, to end.
 inline void settleRefresh()
@@ -60,6 +65,16 @@ inline void settleRefresh()
         Vantorel::TimeUnit::sleep(10000);
     }
     everyRefreshEnded();
+}
+
+inline bool openEntryWindowOn(EntryWindow& entry, const QString& path, QString& error, bool automaticRemoteAccess,
+                              QSize size)
+{
+    entry = showEntryWindow(size, false, automaticRemoteAccess);
+    if (!entry.runtime->openProjectRoot(path, &error))
+        return false;
+    settleRefresh();
+    return true;
 }
 
 } // namespace brantel::test

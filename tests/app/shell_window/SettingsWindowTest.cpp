@@ -197,6 +197,54 @@ TEST_F(SettingsWindow, OfTwoProfilesOfOneNameTheActiveOneIsEdited)
                                      "Credentials home/Hana Home/hana!/HomePass456", "CurrentProfile home"}));
 }
 
+// On a home with no profile, what is typed on the Profile page is what the program uses: it is
+// in credentials.json (the password protected) when the window has gone, and the name, which
+// only a profile has, cannot be typed and says why.
+TEST_F(SettingsWindow, WithoutAProfileTheTypedCredentialsAreKept)
+{
+    writeCredentials("{}\n");
+    GlobalSettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    showPage(dialog, "Profile");
+    ASSERT_EQ(child<QComboBox>(dialog, "ProfileCombo")->count(), 0);
+    const struct {
+        const char* field;
+        const char* typed;
+    } rows[] = {
+        {"Profile_name", "Nora None"},
+        {"Profile_email", "nora@none.test"},
+        {"Profile_http_user", "nora"},
+        {"Profile_http_pass", "NoProfilePass789"},
+    };
+    for (const auto& row : rows)
+        QTest::keyClicks(child<QLineEdit>(dialog, row.field), row.typed);
+    auto* name = child<QLineEdit>(dialog, "Profile_profile");
+    EXPECT_TRUE(name->isReadOnly());
+    EXPECT_FALSE(name->placeholderText().isEmpty());
+    closeSettings();
+
+    EXPECT_EQ(stored(), QStringList({"Credentials /Nora None/nora/NoProfilePass789", "CurrentProfile "}));
+    QFile file(credentialsPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.readAll();
+    EXPECT_TRUE(onDisk.contains("nora@none.test"));
+    EXPECT_FALSE(onDisk.contains("NoProfilePass789")) << "the password is written protected";
+
+    // Add makes the first profile of them, and its name can be typed.
+    prompts.answer(QStringLiteral("mine"));
+    entry.window->form()->actionCredentials->trigger();
+    QApplication::processEvents();
+    dialog = settingsWindow();
+    ASSERT_NE(dialog, nullptr);
+    showPage(dialog, "Profile");
+    EXPECT_EQ(child<QLineEdit>(dialog, "Profile_http_pass")->text(), "NoProfilePass789");
+    child<QPushButton>(dialog, "AddProfile")->click();
+    name = child<QLineEdit>(dialog, "Profile_profile");
+    EXPECT_FALSE(name->isReadOnly());
+    EXPECT_EQ(stored(), QStringList({"mine/Nora None/nora/NoProfilePass789",
+                                     "Credentials mine/Nora None/nora/NoProfilePass789", "CurrentProfile mine"}));
+}
+
 // On a full HD screen the window opens as wide as its pages: no page scrolls sideways, the
 // Profile page's buttons are in sight, and the Account page shows the commit identity.
 TEST_F(SettingsWindow, OpensAtASizeThatShowsEachPageAndTheIdentity)

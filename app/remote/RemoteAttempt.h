@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+struct git_repository;
+
+namespace brantel::remote {
+
+// The certificate authorities git trusts beside the system's for a repository:
+// http.sslCAInfo and http.sslCAPath, GIT_SSL_CAINFO and GIT_SSL_CAPATH before them.
+struct CaLocations {
+    QString file;
+    QString folder;
+    bool isEmpty() const { return file.isEmpty() && folder.isEmpty(); }
+};
+// As git reads them for the repository; without one (a clone), from the user's and the system's
+// configuration.
+CaLocations caLocationsFor(git_repository* repo);
+
+// One libgit2 operation with a remote on the thread that runs it (a fetch, a push, a clone, a
+// connect), for the callbacks libgit2 calls meanwhile: what URL it reaches and which CAs it
+// trusts, and what login it has handed out, so that a second request for a login in the same
+// operation is read as the server's refusal of the first. Attempts nest; the innermost counts.
+class RemoteAttempt {
+public:
+    RemoteAttempt(QString url, CaLocations ca);
+    RemoteAttempt(git_repository* repo, QString url) : RemoteAttempt(std::move(url), caLocationsFor(repo)) {}
+    ~RemoteAttempt();
+    RemoteAttempt(const RemoteAttempt&) = delete;
+    RemoteAttempt& operator=(const RemoteAttempt&) = delete;
+
+    // The attempt running on this thread; null outside one.
+    static RemoteAttempt* current();
+
+    const QString& url() const { return target; }
+    const CaLocations& caLocations() const { return ca; }
+
+    // The login handed to libgit2 last in this attempt.
+    struct Login {
+        QString server;    // "https://host:port"
+        QByteArray digest; // of the user name and password, never the password itself
+        bool stored = false;
+        QString user;
+    };
+    std::optional<Login> lastLogin;
+
+private:
+    QString target;
+    CaLocations ca;
+    RemoteAttempt* outer = nullptr;
+};
+
+} // namespace brantel::remote

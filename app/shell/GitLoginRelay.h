@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace brantel {
+
+// What a git child asks when a server wants a login, in the words of git's credential protocol.
+struct GitLoginQuestion {
+    QString protocol; // "https", "http"
+    QString host;     // with its port: "localhost:8443"
+    QString path;     // empty unless credential.useHttpPath is set
+    QString username; // the one the URL names, if any
+    bool mayAsk = false; // the run lets the user be asked (else only stored logins answer)
+    bool guiThreadWaits = false; // the GUI thread blocks until the asking run ends
+    // "<protocol>://<host>[/<path>]"
+    QString url() const;
+};
+
+struct GitLogin {
+    QString username;
+    QString password;
+};
+
+// What git reports once it has used a login: the server took it, or refused it.
+enum class GitLoginVerdict { Accepted, Refused };
+
+// The credentials layer answers: a login, or none (git then goes on without one and fails as it
+// would). Both run on a thread of the relay; the answer may wait for the user.
+struct GitLoginHandlers {
+    // Called on the thread that starts a child, before its start.
+    std::function<void()> prepare;
+    std::function<std::optional<GitLogin>(const GitLoginQuestion&)> answer;
+    std::function<void(const GitLoginQuestion&, const GitLogin&, GitLoginVerdict)> verdict;
+};
+void setGitLoginHandlers(GitLoginHandlers handlers);
+
+// Makes the program the last credential helper of a git child, after the user's own: git asks it
+// over a socket of the program (through git's own "credential-cache" client) and the answer
+// goes back the same way, so that no password is ever in an argument, the environment, a file
+// or a log. mayAsk: the user may be asked when nothing is stored (the GUI thread must be free to
+// show the question); guiThreadWaits: the GUI thread blocks until the child ends. Adds nothing
+// when the relay cannot run.
+void addGitLoginRelay(QProcessEnvironment& environment, bool mayAsk, bool guiThreadWaits);
+
+// The relay's socket (empty until a child was given it, or when it cannot run); for tests.
+QString gitLoginRelaySocket();
+
+} // namespace brantel
