@@ -250,8 +250,9 @@ TEST_F(ClonePanelWindows, ReturnOnTheBranchSwitchBoxLeavesTheBottomPanelShown)
     press.stop();
     brantel::setPrompts(&prompts);
     EXPECT_LT(waited.elapsed(), 20000) << "the box did not take Return";
-    // The key's release goes to the window under the key, if the box has left one.
-    QTest::qWaitFor([&] { return keys.releases >= 1; }, 5000);
+    // The key's release goes to the window under the key, if the box has left one (the box may
+    // take it itself, so its arrival is not asserted).
+    static_cast<void>(QTest::qWaitFor([&] { return keys.releases >= 1; }, 5000));
     EXPECT_EQ(repo->git({"rev-parse", "--abbrev-ref", "HEAD"}), "side");
     EXPECT_TRUE(panel->isVisible()) << "Return hid the bottom panel";
 }
