@@ -151,16 +151,28 @@ void serve(int client)
 // One socket in a folder of its own (owner only) for the program's lifetime, served by a thread
 // that hands each connection to a thread of its own: a question may wait for the user, and
 // another git must not wait behind it.
+class Relay;
+std::atomic<Relay*> madeRelay{nullptr};
+
 class Relay {
 public:
     static Relay& instance()
     {
         static Relay relay;
+        madeRelay.store(&relay);
         return relay;
     }
 
     bool running() const { return listening >= 0; }
     const QString& socketPath() const { return path; }
+    // No git reaches the relay afterwards; the thread and the socket go with the process.
+    void removeFiles()
+    {
+        if (!path.isEmpty())
+            ::unlink(QFile::encodeName(path).constData());
+        if (!folder.isEmpty())
+            ::rmdir(QFile::encodeName(folder).constData());
+    }
 
     ~Relay()
     {
@@ -278,6 +290,13 @@ QString gitLoginRelaySocket()
 {
     Relay& relay = Relay::instance();
     return relay.running() ? relay.socketPath() : QString();
+}
+
+void removeGitLoginRelaySocket()
+{
+    // Only a relay that was made: the process's end starts none.
+    if (Relay* relay = madeRelay.load())
+        relay->removeFiles();
 }
 
 } // namespace brantel

@@ -48,5 +48,8 @@ void addGitLoginRelay(QProcessEnvironment& environment, bool mayAsk, bool guiThr
 
 // The relay's socket (empty until a child was given it, or when it cannot run); for tests.
 QString gitLoginRelaySocket();
+// Takes the relay's socket and its folder away now: the process is about to end without its
+// static teardown (endProcess), which would leave them in the temporary folder.
+void removeGitLoginRelaySocket();
 
 } // namespace brantel

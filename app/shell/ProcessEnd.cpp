@@ -1,5 +1,7 @@
 #include "ProcessEnd.h"
 
+#include "GitLoginRelay.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +19,7 @@ void endProcess(int status) {
         return;
     }
     std::fflush(nullptr);
+    removeGitLoginRelaySocket();
     std::_Exit(status);
 }
 

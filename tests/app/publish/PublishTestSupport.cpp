@@ -1,5 +1,7 @@
 #include "PublishTestSupport.h"
 
+#include "GitLoginRelay.h"
+
 #include "AppTestSupport.h"
 #include "HistoryLog.h"
 #include "HistoryPublishingReviewDialog.h"
@@ -46,7 +48,12 @@ std::unique_ptr<RepoBuilder> PublishFixture::repository(const QString& name) con
 }
 
 QStringList PublishFixture::leftoverTemporaryEntries() const {
-    return QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList entries = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // The program's login relay keeps its socket there for the process's lifetime.
+    const QString relay = QFileInfo(gitLoginRelaySocket()).dir().dirName();
+    if (!gitLoginRelaySocket().isEmpty())
+        entries.removeAll(relay);
+    return entries;
 }
 
 publish::RewriteJob reviewJob(const RepoBuilder& repo, const publish::RewritePlan& plan, const QString& gitExecutable) {

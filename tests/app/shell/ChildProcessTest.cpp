@@ -12,6 +12,7 @@
 #include "AppTestSupport.h"
 #include "RepoBuilder.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,22 @@ TEST_F(ChildProcessTest, RefusalOnlyWhenNeitherTheProgramNorGitHasAnIdentity) {
     EXPECT_EQ(commitIdentityRefusal("git", repo.path()), missingCommitIdentityText()) << "a name alone is no identity";
     repo.git({"config", "user.email", "configured@example.com"});
     EXPECT_EQ(commitIdentityRefusal("git", repo.path()), QString());
+}
+
+// The login relay's socket lives in a folder of its own in the temporary folder for the process's
+// lifetime: a process that ends as the window's Quit ends it, without its static teardown, takes
+// them away too.
+TEST_F(ChildProcessTest, TheProcessEndLeavesNoLoginRelayBehind) {
+    const QString tmp = home.path() + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QProcess driver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmp);
+    driver.setProcessEnvironment(environment);
+    driver.start(brantel::test::programDir() + "/brantel_process_end_driver", QStringList());
+    ASSERT_TRUE(driver.waitForFinished(60000));
+    EXPECT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 // A git child that needs a login asks the program through the relay, after git's own helpers:
