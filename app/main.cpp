@@ -162,7 +162,8 @@ int main(int argc, char** argv)
     setWindowlessStart(windowless);
     // The window's line edits lay out their text as they are built, which loads the font
     // database: fontconfig's configuration and caches are read meanwhile on another core, where
-    // there is one. (Thread-safe; Qt's own call later finds them read.)
+    // there is one. It is joined before the first widget: fontconfig does not wait for a reading
+    // under way, so Qt's own call would read the whole configuration a second time.
     std::jthread fontConfiguration;
     if (windowless)
         fontConfiguration = std::jthread([] { FcInit(); });
@@ -233,6 +234,8 @@ int main(int argc, char** argv)
     Log::infof("Setting up Globals...\n");
     loadSettingsStores();
     Log::infof("Setting up reusable Git runtime...\n");
+    if (fontConfiguration.joinable())
+        fontConfiguration.join();
     auto* runtime = new GitRuntimeContext(entryRuntimeOptions(options.restoreSession), &app);
     tree::GitTree* tree = runtime->tree();
 
