@@ -160,15 +160,13 @@ int main(int argc, char** argv)
     // object; a start without a window does without both.
     const bool windowless = asksForWindowlessStart(argc, argv);
     setWindowlessStart(windowless);
-    // The window's line edits lay out their text as they are built, which loads the font
-    // database: fontconfig's configuration and caches are read meanwhile on another core, where
-    // there is one. It is joined before the first widget: fontconfig does not wait for a reading
-    // under way, so Qt's own call would read the whole configuration a second time.
-    std::jthread fontConfiguration;
-    if (windowless)
-        fontConfiguration = std::jthread([] { FcInit(); });
-    if (windowless)
+    if (windowless) {
+        // Nor does it show any text: fontconfig gets a configuration of no fonts instead of
+        // reading the system's (its files, caches and matching rules are most of what the font
+        // database costs), and the window's widgets lay their text out in Qt's box glyphs.
+        FcConfigSetCurrent(FcConfigCreate());
         growHeapInLargePages();
+    }
     // Nor does it need a display: it runs as well from a script on a machine without one, and
     // one named in the environment (xcb, say) would only cost its connection. A platform given
     // on this command line stays.
@@ -234,8 +232,6 @@ int main(int argc, char** argv)
     Log::infof("Setting up Globals...\n");
     loadSettingsStores();
     Log::infof("Setting up reusable Git runtime...\n");
-    if (fontConfiguration.joinable())
-        fontConfiguration.join();
     auto* runtime = new GitRuntimeContext(entryRuntimeOptions(options.restoreSession), &app);
     tree::GitTree* tree = runtime->tree();
 
