@@ -163,14 +163,13 @@ int main(int argc, char** argv)
     // object; a start without a window does without both.
     const bool windowless = asksForWindowlessStart(argc, argv);
     setWindowlessStart(windowless);
-    // The window's line edits lay out their text as they are built, which loads the font
-    // database: fontconfig's configuration and caches are read meanwhile on another core, where
-    // there is one. (Thread-safe; Qt's own call later finds them read.)
-    std::jthread fontConfiguration;
-    if (windowless)
-        fontConfiguration = std::jthread([] { FcInit(); });
-    if (windowless)
+    if (windowless) {
+        // Nor does it show any text: fontconfig gets a configuration of no fonts instead of
+        // reading the system's (its files, caches and matching rules are most of what the font
+        // database costs), and the window's widgets lay their text out in Qt's box glyphs.
+        FcConfigSetCurrent(FcConfigCreate());
         growHeapInLargePages();
+    }
     // Nor does it need a display: it runs as well from a script on a machine without one, and
     // one named in the environment (xcb, say) would only cost its connection. A platform given
     // on this command line stays.

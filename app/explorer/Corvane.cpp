@@ -52,7 +52,8 @@ Corvane::Corvane(QWidget* parent, bool registerWithServer)
     std::printf("home location : %s\n", home.constData());
     std::printf("home display  : %s\n", display.constData());
 
-    brantel::git::ensureLibgit2Initialized();
+    // The version is the library's own constant; libgit2 is made ready at the end, once the
+    // widgets stand (the start may still be reading its certificates on another core).
     int major = 0, minor = 0, revision = 0;
     git_libgit2_version(&major, &minor, &revision);
 
@@ -150,6 +151,7 @@ Corvane::Corvane(QWidget* parent, bool registerWithServer)
     }
     ui->splitter->setSizes({150, 500, 500});
 
+    brantel::git::ensureLibgit2Initialized();
     Log::debugf("libgit2 version : major %d minor %d rev %d", major, minor, revision);
 }
 

@@ -22,7 +22,7 @@
 #include "CertificateSettings.h"
 #include "IconFont.h"
 #include "Log.h"
-#include "PdfViewer.h"
+#include "PdfViewerModule.h"
 #include "Prompts.h"
 #include "RequestGuard.h"
 #include "StrText.h"
@@ -222,7 +222,14 @@ void CertificateManager::onViewClicked(const QString& commitId) {
                               tr("No certificate document is stored for commit %1.").arg(commitId));
         return;
     }
-    auto* viewer = new PdfViewer(path);
+    QString error;
+    QWidget* viewer = openPdfViewer(path, &error);
+    if (!viewer) {
+        Log::errorf("The PDF viewer could not be loaded: %s\n", error.toUtf8().constData());
+        prompts().message(this, QMessageBox::Critical, tr("View Certificate"),
+                          tr("The PDF viewer could not be loaded: %1").arg(error));
+        return;
+    }
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->resize(800, 1000);
     viewer->show();

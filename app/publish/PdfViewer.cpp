@@ -69,3 +69,8 @@ void PdfViewer::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace brantel::publish
+
+// What the certificate manager calls once it has mapped this module (PdfViewerModule.h).
+extern "C" Q_DECL_EXPORT QWidget* brantelCreatePdfViewer(const QString& path) {
+    return new brantel::publish::PdfViewer(path);
+}

@@ -3,12 +3,12 @@
 #include "GameVar.h"
 #include "Log.h"
 
+#include <dlfcn.h>
 #include <mysql.h>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 #include "Str.h"
@@ -21,6 +21,58 @@ using Vantorel::GameVar;
 using Vantorel::Log;
 
 namespace {
+
+// The client library's functions the client calls.
+#define BRANTEL_MARIADB_FUNCTIONS(F)                                                                      \
+    F(mysql_server_init) F(mysql_init) F(mysql_options) F(mysql_real_connect) F(mysql_close)              \
+    F(mysql_errno) F(mysql_error) F(mysql_stmt_init) F(mysql_stmt_prepare) F(mysql_stmt_param_count)      \
+    F(mysql_stmt_bind_param) F(mysql_stmt_execute) F(mysql_stmt_result_metadata) F(mysql_stmt_bind_result) \
+    F(mysql_stmt_fetch) F(mysql_stmt_fetch_column) F(mysql_stmt_insert_id) F(mysql_stmt_errno)            \
+    F(mysql_stmt_error) F(mysql_stmt_close) F(mysql_num_fields) F(mysql_fetch_field_direct)               \
+    F(mysql_free_result)
+
+// MariaDB Connector/C (its ABI has been 3 since its 3.0), mapped when the first connection is
+// made rather than with the program: a start that never connects does without it and the TLS
+// library it brings. Each member has the name and type of the function it points to.
+struct MariaDbLibrary {
+#define BRANTEL_MARIADB_MEMBER(name) decltype(&::name) name = nullptr;
+    BRANTEL_MARIADB_FUNCTIONS(BRANTEL_MARIADB_MEMBER)
+#undef BRANTEL_MARIADB_MEMBER
+    // Empty once every function was found and the library initialised.
+    std::string error;
+};
+
+MariaDbLibrary loadMariaDb()
+{
+    MariaDbLibrary library;
+    // Kept for the process, as the library keeps state of its own once initialised.
+    void* handle = dlopen("libmariadb.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        library.error = std::string("the MariaDB client library could not be loaded: ") +
+                        (reason ? reason : "libmariadb.so.3");
+        return library;
+    }
+#define BRANTEL_MARIADB_RESOLVE(name)                                                                     \
+    library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                             \
+    if (!library.name && library.error.empty())                                                           \
+        library.error = "the MariaDB client library has no function " #name;
+    BRANTEL_MARIADB_FUNCTIONS(BRANTEL_MARIADB_RESOLVE)
+#undef BRANTEL_MARIADB_RESOLVE
+    // Initialising on first use inside mysql_init is not safe on two threads at once; this runs
+    // once, under the guard of the static below.
+    if (library.error.empty() && library.mysql_server_init(0, nullptr, nullptr) != 0)
+        library.error = "the MariaDB client library could not be initialised";
+    return library;
+}
+
+// Loads the library the first time it is called (from any thread); later calls return the same
+// record.
+const MariaDbLibrary& mariaDb()
+{
+    static const MariaDbLibrary library = loadMariaDb();
+    return library;
+}
 
 // The GUI thread blocks while the server answers, so no wait is without an end.
 constexpr unsigned int connectTimeoutSeconds = 10;
@@ -45,17 +97,17 @@ void appendIdentifier(std::string& statement, const Str& name)
 }
 
 struct ConnectionCloser {
-    void operator()(MYSQL* connection) const { mysql_close(connection); }
+    void operator()(MYSQL* connection) const { mariaDb().mysql_close(connection); }
 };
 using Connection = std::unique_ptr<MYSQL, ConnectionCloser>;
 
 struct StatementCloser {
-    void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
+    void operator()(MYSQL_STMT* statement) const { mariaDb().mysql_stmt_close(statement); }
 };
 using Statement = std::unique_ptr<MYSQL_STMT, StatementCloser>;
 
 struct ResultFreer {
-    void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+    void operator()(MYSQL_RES* result) const { mariaDb().mysql_free_result(result); }
 };
 using Result = std::unique_ptr<MYSQL_RES, ResultFreer>;
 
@@ -90,11 +142,12 @@ private:
 // Prepares, binds and executes; false with the statement's own error left for the caller.
 bool execute(MYSQL_STMT* statement, const std::string& sql, TextParameters& parameters)
 {
-    if (mysql_stmt_prepare(statement, sql.c_str(), static_cast<unsigned long>(sql.size())) != 0)
+    if (mariaDb().mysql_stmt_prepare(statement, sql.c_str(), static_cast<unsigned long>(sql.size())) != 0)
         return false;
-    if (mysql_stmt_param_count(statement) > 0 && mysql_stmt_bind_param(statement, parameters.data()) != 0)
+    if (mariaDb().mysql_stmt_param_count(statement) > 0 &&
+        mariaDb().mysql_stmt_bind_param(statement, parameters.data()) != 0)
         return false;
-    return mysql_stmt_execute(statement) == 0;
+    return mariaDb().mysql_stmt_execute(statement) == 0;
 }
 
 // One column of a fetched row, as text.
@@ -108,7 +161,7 @@ struct ColumnValue {
 bool readRows(MYSQL_STMT* statement, MYSQL_RES* metadata,
               const std::function<void(const std::vector<ColumnValue>&)>& onRow)
 {
-    const unsigned int count = mysql_num_fields(metadata);
+    const unsigned int count = mariaDb().mysql_num_fields(metadata);
     std::vector<MYSQL_BIND> binds(count);
     std::vector<std::vector<char>> buffers(count, std::vector<char>(initialColumnBuffer));
     std::vector<unsigned long> lengths(count);
@@ -122,12 +175,12 @@ bool readRows(MYSQL_STMT* statement, MYSQL_RES* metadata,
         binds[i].length = &lengths[i];
         binds[i].is_null = &nulls[i];
         binds[i].error = &errors[i];
-        row[i].field = mysql_fetch_field_direct(metadata, i);
+        row[i].field = mariaDb().mysql_fetch_field_direct(metadata, i);
     }
-    if (count > 0 && mysql_stmt_bind_result(statement, binds.data()) != 0)
+    if (count > 0 && mariaDb().mysql_stmt_bind_result(statement, binds.data()) != 0)
         return false;
     for (;;) {
-        const int status = mysql_stmt_fetch(statement);
+        const int status = mariaDb().mysql_stmt_fetch(statement);
         if (status == MYSQL_NO_DATA)
             return true;
         if (status == 1)
@@ -142,14 +195,14 @@ bool readRows(MYSQL_STMT* statement, MYSQL_RES* metadata,
                 buffers[i].resize(lengths[i]);
                 binds[i].buffer = buffers[i].data();
                 binds[i].buffer_length = lengths[i];
-                if (mysql_stmt_fetch_column(statement, &binds[i], i, 0) != 0)
+                if (mariaDb().mysql_stmt_fetch_column(statement, &binds[i], i, 0) != 0)
                     return false;
                 grown = true;
             }
             row[i].text.assign(buffers[i].data(), static_cast<int>(lengths[i]));
         }
         onRow(row);
-        if (grown && mysql_stmt_bind_result(statement, binds.data()) != 0)
+        if (grown && mariaDb().mysql_stmt_bind_result(statement, binds.data()) != 0)
             return false;
     }
 }
@@ -191,8 +244,10 @@ int variableType(enum_field_types type)
 
 void reportStatementFailure(MYSQL* connection, MYSQL_STMT* statement)
 {
-    const unsigned int number = statement ? mysql_stmt_errno(statement) : mysql_errno(connection);
-    const char* message = statement ? mysql_stmt_error(statement) : mysql_error(connection);
+    const MariaDbLibrary& library = mariaDb();
+    const unsigned int number =
+        statement ? library.mysql_stmt_errno(statement) : library.mysql_errno(connection);
+    const char* message = statement ? library.mysql_stmt_error(statement) : library.mysql_error(connection);
     std::printf("sql query error (%u) %s\n", number, message);
     Log::infof("sql query error (%u) %s\n", number, message);
     Log::errorf("sql query error (%u) %s\n", number, message);
@@ -203,29 +258,31 @@ void reportStatementFailure(MYSQL* connection, MYSQL_STMT* statement)
 DatabaseClient::DatabaseClient(const Str& database, const Str& user, const Str& password, const Str& host, int port)
     : host(host), database(database), user(user), password(password), port(port)
 {
-    // mysql_init initialises the library on first use, which is not safe on two threads at once.
-    static std::once_flag libraryReady;
-    std::call_once(libraryReady, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
 DatabaseClient::~DatabaseClient() = default;
 
 st_mysql* DatabaseClient::connect()
 {
-    MYSQL* connection = mysql_init(nullptr);
+    const MariaDbLibrary& library = mariaDb();
+    if (!library.error.empty()) {
+        std::fprintf(stderr, "Error: %s\n", library.error.c_str());
+        return nullptr;
+    }
+    MYSQL* connection = library.mysql_init(nullptr);
     if (!connection) {
         std::fprintf(stderr, "Error: %s\n", "out of memory");
         return nullptr;
     }
-    mysql_options(connection, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeoutSeconds);
-    mysql_options(connection, MYSQL_OPT_READ_TIMEOUT, &readWriteTimeoutSeconds);
-    mysql_options(connection, MYSQL_OPT_WRITE_TIMEOUT, &readWriteTimeoutSeconds);
-    mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    library.mysql_options(connection, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeoutSeconds);
+    library.mysql_options(connection, MYSQL_OPT_READ_TIMEOUT, &readWriteTimeoutSeconds);
+    library.mysql_options(connection, MYSQL_OPT_WRITE_TIMEOUT, &readWriteTimeoutSeconds);
+    library.mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const char* hostName = host.isEmpty() ? nullptr : orEmpty(host);
-    if (!mysql_real_connect(connection, hostName, orEmpty(user), orEmpty(password), orEmpty(database),
-                            static_cast<unsigned int>(port), nullptr, 0)) {
-        std::fprintf(stderr, "Error: %s\n", mysql_error(connection));
-        mysql_close(connection);
+    if (!library.mysql_real_connect(connection, hostName, orEmpty(user), orEmpty(password), orEmpty(database),
+                                    static_cast<unsigned int>(port), nullptr, 0)) {
+        std::fprintf(stderr, "Error: %s\n", library.mysql_error(connection));
+        library.mysql_close(connection);
         return nullptr;
     }
     return connection;
@@ -281,10 +338,10 @@ bool DatabaseClient::select(const Str& table, const Str& keyColumn, const List<S
         parameters.set(static_cast<size_t>(i), conditions.get(i).second);
     }
 
-    Statement statement(mysql_stmt_init(connection.get()));
+    Statement statement(mariaDb().mysql_stmt_init(connection.get()));
     Result metadata;
     if (statement && execute(statement.get(), sql, parameters))
-        metadata.reset(mysql_stmt_result_metadata(statement.get()));
+        metadata.reset(mariaDb().mysql_stmt_result_metadata(statement.get()));
     if (!metadata) {
         std::printf("sql query error for query:\n%s\n", sql.c_str());
         return false;
@@ -329,10 +386,10 @@ bool DatabaseClient::selectColumns(const Str& table, const List<Str>& columns, L
     std::fflush(stdout);
 
     TextParameters none(0);
-    Statement statement(mysql_stmt_init(connection.get()));
+    Statement statement(mariaDb().mysql_stmt_init(connection.get()));
     Result metadata;
     if (statement && execute(statement.get(), sql, none))
-        metadata.reset(mysql_stmt_result_metadata(statement.get()));
+        metadata.reset(mariaDb().mysql_stmt_result_metadata(statement.get()));
     const bool read = metadata && readRows(statement.get(), metadata.get(), [&](const std::vector<ColumnValue>& row) {
         values.append(row.empty() ? Str("") : row.front().text);
     });
@@ -368,7 +425,7 @@ bool DatabaseClient::insertRow(const Str& table, GameScript& row, unsigned* id)
     Log::infof("query : %s\n", sql.c_str());
     Log::printf("query : %s\n", sql.c_str());
 
-    Statement statement(mysql_stmt_init(connection.get()));
+    Statement statement(mariaDb().mysql_stmt_init(connection.get()));
     if (!statement || !execute(statement.get(), sql, parameters)) {
         reportStatementFailure(connection.get(), statement.get());
         Log::infof("sql query str:\n%s\n", sql.c_str());
@@ -376,7 +433,7 @@ bool DatabaseClient::insertRow(const Str& table, GameScript& row, unsigned* id)
         return false;
     }
     if (id) {
-        *id = static_cast<unsigned>(mysql_stmt_insert_id(statement.get()));
+        *id = static_cast<unsigned>(mariaDb().mysql_stmt_insert_id(statement.get()));
         std::printf("Inserted row ID: %u\n", *id);
     }
     return true;
@@ -411,7 +468,7 @@ bool DatabaseClient::updateRow(const Str& table, unsigned id, GameScript& row)
     Log::infof("query : %s\n", sql.c_str());
     Log::printf("query : %s\n", sql.c_str());
 
-    Statement statement(mysql_stmt_init(connection.get()));
+    Statement statement(mariaDb().mysql_stmt_init(connection.get()));
     if (!statement || !execute(statement.get(), sql, parameters)) {
         reportStatementFailure(connection.get(), statement.get());
         return false;
@@ -433,13 +490,14 @@ bool DatabaseClient::updateBlob(const Str& table, unsigned id, const Str& column
     sql += " = ? WHERE `id` = ?";
     Log::infof("Executing query: %s\n", sql.c_str());
 
-    Statement statement(mysql_stmt_init(connection.get()));
+    const MariaDbLibrary& library = mariaDb();
+    Statement statement(library.mysql_stmt_init(connection.get()));
     if (!statement) {
         std::fputs("Error initializing statement\n", stdout);
         return false;
     }
-    if (mysql_stmt_prepare(statement.get(), sql.c_str(), static_cast<unsigned long>(sql.size())) != 0) {
-        std::printf("Error preparing statement: %s\n", mysql_stmt_error(statement.get()));
+    if (library.mysql_stmt_prepare(statement.get(), sql.c_str(), static_cast<unsigned long>(sql.size())) != 0) {
+        std::printf("Error preparing statement: %s\n", library.mysql_stmt_error(statement.get()));
         return false;
     }
     unsigned long length = static_cast<unsigned long>(data.length());
@@ -452,12 +510,12 @@ bool DatabaseClient::updateBlob(const Str& table, unsigned id, const Str& column
     binds[1].buffer_type = MYSQL_TYPE_LONG;
     binds[1].buffer = &rowId;
     binds[1].is_unsigned = 1;
-    if (mysql_stmt_bind_param(statement.get(), binds) != 0) {
-        std::printf("Error binding parameters: %s\n", mysql_stmt_error(statement.get()));
+    if (library.mysql_stmt_bind_param(statement.get(), binds) != 0) {
+        std::printf("Error binding parameters: %s\n", library.mysql_stmt_error(statement.get()));
         return false;
     }
-    if (mysql_stmt_execute(statement.get()) != 0) {
-        std::printf("Error executing statement: %s\n", mysql_stmt_error(statement.get()));
+    if (library.mysql_stmt_execute(statement.get()) != 0) {
+        std::printf("Error executing statement: %s\n", library.mysql_stmt_error(statement.get()));
         return false;
     }
     std::printf("BLOB field updated successfully in table '%s' for ID %u\n", orEmpty(table), id);

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "File.h"
 #include "LogHistory.h"
 #include "LogQueue.h"
@@ -265,8 +268,16 @@ void Log::enableFiles(const Str& folder)
         {Print, "log-print.txt"},
     };
     for (const auto& entry : files) {
+        const Str path = folder + Str(entry.name);
+        // The earlier run's file is removed and a new one made rather than emptied in place: ext4
+        // writes out a file emptied in place when it is closed, and emptying it again waits for
+        // that write, milliseconds at every start that follows another. A symbolic link is left
+        // to be written through.
+        struct stat earlier;
+        if (::lstat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+            ::unlink(path.c_str());
         // Created outside the channel's lock: a failure logs through Log::error.
-        FILE* handle = File::create(folder + Str(entry.name));
+        FILE* handle = File::create(path);
         Channel& channel = state().channels[entry.type];
         std::lock_guard<std::mutex> guard(channel.fileMutex);
         // A second call replaces the streams; the old ones would otherwise stay open.

@@ -10,6 +10,7 @@
 #include "StrText.h"
 #include "TempHome.h"
 #include "TestCa.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +104,13 @@ protected:
     void SetUp() override {
         loadSettingsStores();
         credentialsDocument.remove("Blockchain");
+        // The viewer's module lies beside the program.
+        setProgramFolder(test::binaryDir() + "/app");
     }
     void TearDown() override {
         qDeleteAll(openViewers());
         credentialsDocument.remove("Blockchain");
+        setProgramFolder(QString());
     }
     static void setCredential(const char* group, const char* key, const QString& value) {
         credentialsDocument.getVar(group)->get(key)->setString(value.toUtf8().constData());

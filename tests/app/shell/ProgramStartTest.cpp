@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -17,6 +18,7 @@ struct ProgramRun {
     int exitCode = -1;
     QString out;
     QString err;
+    qint64 pid = 0;
 };
 
 // A home in which the agreement was accepted earlier, so the start does not wait at it.
@@ -49,11 +51,15 @@ QString infoLog(const brantel::test::TempHome& home) {
     return info.open(QIODevice::ReadOnly) ? QString::fromUtf8(info.readAll()) : QString();
 }
 
-ProgramRun startProgram(const QStringList& arguments, bool onDisplay = false) {
+ProgramRun startProgram(const QStringList& arguments, bool onDisplay = false,
+                        const QProcessEnvironment& environment = QProcessEnvironment()) {
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(onDisplay));
+    QProcessEnvironment env = programEnvironment(onDisplay);
+    env.insert(environment);
+    program.setProcessEnvironment(env);
     program.start(brantel::test::binaryDir() + "/app/Brantel", arguments);
     ProgramRun run;
+    run.pid = program.processId();
     if (!program.waitForFinished(60000)) {
         program.kill();
         program.waitForFinished(5000);
@@ -197,4 +203,45 @@ TEST(ProgramStart, ConfiguredLoopbackServerReceivesTheRegistration) {
     ASSERT_TRUE(received);
     EXPECT_EQ(fake.requests().front().path, "/api/client/register");
     EXPECT_FALSE(infoLog(home).contains("no collaboration server is configured"));
+}
+
+// What only a shown window needs stays out of a start without one: Qt Pdf, the PDF viewer's module
+// and the database client's library are not loaded, and fontconfig reads no configuration (it
+// would write its cache of the configured font folder). A start that shows its window reads it.
+TEST(ProgramStart, AStartWithoutAWindowLoadsNeitherPdfNorDatabaseLibraryAndReadsNoFontConfiguration) {
+    brantel::test::TempHome home;
+    acceptAgreement(home);
+    const QString repo = home.folder("repo");
+    ASSERT_EQ(brantel::test::runGit(repo, {"init", "-q", "-b", "main"}).exitCode, 0);
+    const QString fonts = home.folder("fonts");
+    const QString cache = home.folder("font-cache");
+    QFile configuration(home.folder("fontconfig") + "/fonts.conf");
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write(("<?xml version=\"1.0\"?>\n<fontconfig><dir>" + fonts + "</dir><cachedir>" + cache +
+                         "</cachedir></fontconfig>\n")
+                            .toUtf8());
+    configuration.close();
+    const QString loaderLog = home.folder("loader") + "/ld";
+    QProcessEnvironment environment;
+    environment.insert("FONTCONFIG_FILE", configuration.fileName());
+    environment.insert("LD_DEBUG", "files");
+    environment.insert("LD_DEBUG_OUTPUT", loaderLog);
+
+    const ProgramRun windowless = startProgram(
+        {"-nosession", "-command", "repo status --repo " + repo + " --json", "-exitaftercommands"}, false,
+        environment);
+    ASSERT_EQ(windowless.exitCode, 0) << windowless.err.toStdString();
+    ASSERT_TRUE(windowless.out.contains("\"command\": \"repo status\"")) << windowless.out.toStdString();
+    QFile loads(loaderLog + "." + QString::number(windowless.pid));
+    ASSERT_TRUE(loads.open(QIODevice::ReadOnly)) << loads.fileName().toStdString();
+    const QString loaded = QString::fromUtf8(loads.readAll());
+    ASSERT_TRUE(loaded.contains("libQt6Widgets.so")) << "not the loader's record of the program";
+    for (const char* library : {"libQt6Pdf.so", "libQt6PdfWidgets.so", "libbrantel_pdf_viewer.so", "libmariadb.so"})
+        EXPECT_FALSE(loaded.contains(library)) << library;
+    EXPECT_TRUE(QDir(cache).isEmpty()) << QDir(cache).entryList(QDir::Files).join(' ').toStdString();
+
+    environment.remove("LD_DEBUG");
+    const ProgramRun windowed = startProgram({"-nosession", "-exitaftercommands"}, false, environment);
+    ASSERT_EQ(windowed.exitCode, 0) << windowed.err.toStdString();
+    EXPECT_FALSE(QDir(cache).isEmpty());
 }

@@ -308,6 +308,11 @@ TEST_F(MainWindowTest, PublishListsTheServiceCertificatesAndViewsAStoredDocument
         painter.drawText(100, 100, "Certificate");
     }
 
+    // The viewer's module lies beside the program.
+    brantel::setProgramFolder(brantel::test::binaryDir() + "/app");
+    struct ProgramFolderReset {
+        ~ProgramFolderReset() { brantel::setProgramFolder(QString()); }
+    } programFolderReset;
     GitMainWindow window;
     window.findChild<QAction*>("actionPublish")->trigger();
     brantel::publish::CertificateManager* manager = nullptr;

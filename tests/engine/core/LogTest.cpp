@@ -172,6 +172,23 @@ TEST_F(LogTest, EnableFilesCreatesFiveEmptyFiles)
     EXPECT_EQ(std::string(newest(Log::getHistory(Log::Debug)).c_str()), "Log::enableFiles(" + folder() + ")");
 }
 
+// The earlier run's log is replaced by a new file, not emptied in place: a link to it keeps its
+// lines. A log that is a symbolic link is written through.
+TEST_F(LogTest, EnableFilesReplacesTheEarlierRunsFilesAndWritesThroughASymbolicLink)
+{
+    { std::ofstream old(dir / "log-info.txt"); old << "from the last run"; }
+    fs::create_hard_link(dir / "log-info.txt", dir / "kept.txt");
+    { std::ofstream target(dir / "elsewhere.txt"); target << "earlier"; }
+    fs::create_symlink(dir / "elsewhere.txt", dir / "log-error.txt");
+    Log::enableFiles(Str(folder().c_str()));
+    Log::info(Str("new\n"));
+    Log::error(Str("e\n"));
+    EXPECT_EQ(file("kept.txt"), "from the last run");
+    EXPECT_EQ(file("log-info.txt"), "info:new\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "log-error.txt"));
+    EXPECT_EQ(file("elsewhere.txt"), "error:e\n");
+}
+
 TEST_F(LogTest, EnableFilesJoinsFolderAndNameWithoutSeparator)
 {
     std::string prefix = (dir / "logs").string();
