@@ -176,11 +176,10 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
     ui->horizontalLayout->insertWidget(1, cancelButton);
     ui->horizontalLayout->insertWidget(2, trustRepoButton);
 
-    connect(this, &GitPullDialog::updateTextSignal, this, &GitPullDialog::updateText, Qt::QueuedConnection);
     connect(process, &brantel::ChildProcessRun::standardOutputRead, this,
-            [this](const QByteArray& chunk) { emit updateTextSignal(QString::fromUtf8(chunk), false); });
+            [this](const QByteArray& chunk) { showOutput(QString::fromUtf8(chunk), false); });
     connect(process, &brantel::ChildProcessRun::standardErrorRead, this,
-            [this](const QByteArray& chunk) { emit updateTextSignal(QString::fromUtf8(chunk), true); });
+            [this](const QByteArray& chunk) { showOutput(QString::fromUtf8(chunk), true); });
     connect(process, &brantel::ChildProcessRun::finished, this, [this](const brantel::ChildProcessOutcome& outcome) {
         // Killed by anyone but the dialog's own cancel, which blocks these signals.
         if (!outcome.normalExit)
@@ -232,8 +231,7 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
                                         : QStringLiteral("Error: public key file not found: ") + publicKey;
         qDebug() << errorText;
         Log::info(Vantorel::Str(utf8(errorText + QLatin1Char('\n')).constData()));
-        emit updateTextSignal(errorText, false);
-        updateText(errorText, true);
+        showOutput(errorText, true);
         endWithError();
         return;
     }
@@ -258,8 +256,7 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
         errorText = brantel::dashNameError(QStringLiteral("branch"), branch);
     if (!errorText.isEmpty()) {
         Log::info(Vantorel::Str(utf8(errorText + QLatin1Char('\n')).constData()));
-        emit updateTextSignal(errorText, false);
-        updateText(errorText, true);
+        showOutput(errorText, true);
         endWithError();
         return;
     }
@@ -386,9 +383,17 @@ void GitPullDialog::readPullOutput(bool final)
     const QByteArray out = pullProcess.takeOutput(final);
     const QByteArray err = pullProcess.takeErrors(final);
     if (!out.isEmpty())
-        emit updateTextSignal(QString::fromUtf8(out), false);
+        showOutput(QString::fromUtf8(out), false);
     if (!err.isEmpty())
-        emit updateTextSignal(QString::fromUtf8(err), true);
+        showOutput(QString::fromUtf8(err), true);
+}
+
+// Shown at once, so that git's last words stand above the verdict that follows them; the
+// signal tells a listener (a scheduled run's log) the same text.
+void GitPullDialog::showOutput(const QString& text, bool isError)
+{
+    updateText(text, isError);
+    emit updateTextSignal(text, isError);
 }
 
 void GitPullDialog::appendLine(const QString& text, bool isError)

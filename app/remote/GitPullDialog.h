@@ -67,6 +67,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showOutput(const QString& text, bool isError);
     bool applySafeDirectoryFix();
     void markCompletedOnce();
     void maybeOfferSafeDirectoryFix(const QString& text);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QElapsedTimer>
 
@@ -156,8 +157,27 @@ TEST_F(GitPullDialogTest, FastForwardOnDivergedHistoryFails)
     clone.file("c.txt", "c\n").commitAll("local");
     const QString before = cloneHead();
     Vantorel::GameScript values = script(clonePath);
+    // git's last words come as it ends, too late for any read of its output but the last.
+    QFile lastWords(home.path() + "/last-words-git");
+    ASSERT_TRUE(lastWords.open(QIODevice::WriteOnly));
+    lastWords.write("#!/bin/sh\n'" + QFile::encodeName(QStandardPaths::findExecutable("git")) +
+                    "' \"$@\"\nstatus=$?\necho 'the last words' >&2\nexit $status\n");
+    lastWords.close();
+    lastWords.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    settingsDocument.setString("git_select", Vantorel::Str("Custom"));
+    settingsDocument.setString("custom_git_path", Vantorel::Str(lastWords.fileName().toUtf8().constData()));
+    refreshGitSettingsSnapshot();
     GitPullDialog dialog(&values, nullptr, GitPullDialog::Background);
+    // When it says it has ended, the dialog shows git's words above the verdict that points at them.
+    QString atTheEnd;
+    QObject::connect(&dialog, &GitPullDialog::completed, [&] { atTheEnd = dialog.outputText(); });
     settle(dialog);
+    settingsDocument.setString("git_select", Vantorel::Str(""));
+    refreshGitSettingsSnapshot();
+    EXPECT_TRUE(atTheEnd.contains("fatal: Not possible to fast-forward")) << atTheEnd.toStdString();
+    const qsizetype gitSaid = atTheEnd.indexOf("the last words");
+    EXPECT_NE(gitSaid, -1) << atTheEnd.toStdString();
+    EXPECT_LT(gitSaid, atTheEnd.indexOf("Pull operation failed. Please check the error messages above."));
     EXPECT_EQ(dialog.arguments().at(3), QStringLiteral("--ff-only"));
     EXPECT_TRUE(dialog.outputText().contains("Pull operation failed. Please check the error messages above."));
     EXPECT_FALSE(dialog.pullSucceeded());
