@@ -8,6 +8,7 @@
 #include <git2.h>
 
 #include "Libgit2Support.h"
+#include "ParallelStatus.h"
 #include "Prompts.h"
 
 namespace brantel {
@@ -164,9 +165,21 @@ qint64 gitProcessWorkingIn(const QString& folder)
     return check.gitProcess;
 }
 
+namespace {
+
+// The program's own index write-back holds index.lock for two renames: its turn ends before the
+// locks are looked at, and none starts while they are.
+GitLockCheck checkGitLocksAfterOwnWrites(const QString& workTree)
+{
+    const git::IndexWriteTurn turn;
+    return checkGitLocks(workTree);
+}
+
+} // namespace
+
 bool settleGitLocks(QWidget* parent, const QString& workTree, const QString& operation)
 {
-    const GitLockCheck check = checkGitLocks(workTree);
+    const GitLockCheck check = checkGitLocksAfterOwnWrites(workTree);
     if (check.locks.isEmpty())
         return true;
     const QString title = QStringLiteral("Git lock files left behind");
@@ -192,7 +205,7 @@ bool settleGitLocks(QWidget* parent, const QString& workTree, const QString& ope
         QMessageBox::Yes)
         return false;
     // A program may have started on them while the question was open.
-    const GitLockCheck again = checkGitLocks(workTree);
+    const GitLockCheck again = checkGitLocksAfterOwnWrites(workTree);
     if (again.gitProcess)
         return atWork(again);
     for (const QString& lock : check.locks) {

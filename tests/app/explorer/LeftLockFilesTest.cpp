@@ -8,6 +8,15 @@
 #include <QFile>
 #include <QProcess>
 
+#include <git2.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +24,7 @@
 #include "AppTestSupport.h"
 #include "Corvane.h"
 #include "GitTestSupport.h"
+#include "ParallelStatus.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -172,6 +182,54 @@ TEST_F(LeftLockFilesTest, LockOfARunningGitIsNotOfferedForRemoval)
     EXPECT_EQ(repo->git({"log", "-1", "--format=%s"}), "first");
     git.closeWriteChannel();
     git.waitForFinished(10000);
+}
+
+// The index.lock of the program's own write-back of a racily clean index is there for two
+// renames: a stash that starts meanwhile waits for them instead of asking about the lock.
+TEST_F(LeftLockFilesTest, TheProgramsOwnIndexWriteBackIsWaitedForAndNotAskedAbout)
+{
+    repo->file("a.txt", "changed\n");
+    // An index older than its entries is racily clean: the next refresh writes it back.
+    const QByteArray indexPath = QFile::encodeName(repo->path() + "/.git/index");
+    struct stat index {};
+    ASSERT_EQ(::stat(indexPath.constData(), &index), 0);
+    const utimbuf older{index.st_mtime - 3600, index.st_mtime - 3600};
+    ASSERT_EQ(::utime(indexPath.constData(), &older), 0);
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    brantel::git::setIndexWriteBackHook([&](brantel::git::IndexWriteBackStep step) {
+        if (step != brantel::git::IndexWriteBackStep::LockHeld)
+            return;
+        {
+            std::lock_guard hold(lock);
+            held = true;
+        }
+        changed.notify_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    bool written = false;
+    std::thread writeBack([&] {
+        git_repository* opened = nullptr;
+        ASSERT_EQ(git_repository_open(&opened, repo->path().toUtf8().constData()), 0);
+        written = brantel::git::refreshRacilyCleanIndex(opened);
+        git_repository_free(opened);
+    });
+    {
+        std::unique_lock hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return held; }));
+    }
+    EXPECT_TRUE(QFile::exists(repo->path() + "/.git/index.lock"));
+
+    explorer.stash();
+
+    writeBack.join();
+    brantel::git::setIndexWriteBackHook({});
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.first().title.toStdString();
+    EXPECT_NE(repo->git({"stash", "list"}), "");
+    EXPECT_EQ(repo->git({"status", "--porcelain"}), "");
 }
 
 // A lock that a running program other than git holds open is that program's: the explorer names
