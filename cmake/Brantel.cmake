@@ -64,3 +64,14 @@ function(brantel_library name)
     brantel_precompile(${name} ${ARG_PCH})
   endif()
 endfunction()
+
+# brantel_race_checker_support(<target>): what an executable of the race checker's build needs
+# (cmake/tsan/CloneAsFork.c says why).
+function(brantel_race_checker_support target)
+  if(BRANTEL_SANITIZE_THREAD)
+    set(source ${PROJECT_SOURCE_DIR}/cmake/tsan/CloneAsFork.c)
+    target_sources(${target} PRIVATE ${source})
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
+endfunction()

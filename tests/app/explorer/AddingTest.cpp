@@ -138,7 +138,7 @@ TEST_F(AddingTest, AnIndexThatCannotBeWrittenFailsTheAdd) {
     {
         LogCapture log;
         EXPECT_FALSE(explorer.addFile(Vantorel::Str("a.txt")));
-        EXPECT_THAT(log.error, Contains(HasSubstr("Could not write repository index for 'a.txt'")));
+        EXPECT_THAT(log.error(), Contains(HasSubstr("Could not write repository index for 'a.txt'")));
     }
     ASSERT_TRUE(explorer.openRepo());
     git_index* index = nullptr;
@@ -300,7 +300,7 @@ TEST_F(AddingTest, AddFileAndAddFolderStageByRepositoryPath) {
         LogCapture log;
         EXPECT_TRUE(explorer.addFile(Vantorel::Str("one.txt")));
         EXPECT_FALSE(explorer.addFile(Vantorel::Str("missing.txt")));
-        EXPECT_THAT(log.error, Contains(HasSubstr("Could not add file index : 'missing.txt'")));
+        EXPECT_THAT(log.error(), Contains(HasSubstr("Could not add file index : 'missing.txt'")));
     }
     EXPECT_EQ(explorer.repoDepth, 0);
     EXPECT_THAT(staged(), ElementsAre("one.txt"));

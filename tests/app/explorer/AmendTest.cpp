@@ -136,8 +136,8 @@ TEST_F(AmendTest, AmendRequestsWithMissingInputsAreRefusedThroughTheLogOnly)
         explorer->ui->lineEditPath->setText(c.path ? QString::fromUtf8(c.path) : repo->path());
         LogCapture capture;
         explorer->ammendMessage(c.message, c.author, c.email);
-        EXPECT_EQ(capture.info, c.info);
-        EXPECT_EQ(capture.warning, c.warning);
+        EXPECT_EQ(capture.info(), c.info);
+        EXPECT_EQ(capture.warning(), c.warning);
     }
     EXPECT_THAT(prompts.shown, IsEmpty());
     EXPECT_EQ(repo->head(), head);
@@ -150,7 +150,7 @@ TEST_F(AmendTest, AmendWithoutCommitsFailsWithAWarningBox)
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].icon, QMessageBox::Warning);
     EXPECT_EQ(prompts.shown[0].text, "Failed to amend the last commit.");
-    EXPECT_THAT(capture.info, Contains("Failed to get commit from HEAD\n"));
+    EXPECT_THAT(capture.info(), Contains("Failed to get commit from HEAD\n"));
     EXPECT_EQ(explorer->repoDepth, 0);
 }
 
@@ -201,8 +201,8 @@ TEST_F(AmendTest, ResetHardRestoresHeadButKeepsUntrackedFiles)
     EXPECT_EQ(repo->head(), head);
     EXPECT_EQ(porcelain(), "?? new.txt");
     EXPECT_EQ(brantel::explorer::test::readFile(repo->path() + "/a.txt"), "one\n");
-    EXPECT_THAT(capture.info, Contains("reset --hard\n"));
-    EXPECT_THAT(capture.info, Contains(HasSubstr("Total update() took ")));
+    EXPECT_THAT(capture.info(), Contains("reset --hard\n"));
+    EXPECT_THAT(capture.info(), Contains(HasSubstr("Total update() took ")));
     EXPECT_EQ(explorer->repoDepth, 0);
 }
 
@@ -213,8 +213,8 @@ TEST_F(AmendTest, ResetHardWithoutCommitsOrInRemoteModeChangesNothing)
         LogCapture capture;
         explorer->resetHard();
         ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
-        EXPECT_THAT(capture.warning, Contains(HasSubstr("from repository head")));
-        EXPECT_THAT(capture.info, Not(Contains(HasSubstr("Total update() took "))));
+        EXPECT_THAT(capture.warning(), Contains(HasSubstr("from repository head")));
+        EXPECT_THAT(capture.info(), Not(Contains(HasSubstr("Total update() took "))));
         EXPECT_EQ(porcelain(), "A  a.txt");
         EXPECT_EQ(explorer->repoDepth, 0);
         EXPECT_EQ(explorer->repository, nullptr);
@@ -225,7 +225,7 @@ TEST_F(AmendTest, ResetHardWithoutCommitsOrInRemoteModeChangesNothing)
     LogCapture capture;
     explorer->resetHard();
     EXPECT_THAT(prompts.shown, IsEmpty());
-    EXPECT_EQ(capture.info, (std::vector<std::string>{"reset --hard\n", "TODO implement skellan reset --hard\n"}));
+    EXPECT_EQ(capture.info(), (std::vector<std::string>{"reset --hard\n", "TODO implement skellan reset --hard\n"}));
     EXPECT_EQ(porcelain(), "M a.txt");
 }
 
@@ -283,8 +283,8 @@ TEST_F(AmendTest, UnstageActionAsksAndLeavesTheFileUntrackedOnDisk)
     explorer->unstageTreeItem("new.txt", true, false);
     prompts.answer(QMessageBox::Yes);
     explorer->unstageTreeItem("dir/we\\ird.txt", true, false);
-    EXPECT_THAT(capture.info, Contains("Unstaged newly added file: new.txt\n"));
-    EXPECT_THAT(capture.info, Contains("Unstaged newly added file: dir/we\\ird.txt\n"));
+    EXPECT_THAT(capture.info(), Contains("Unstaged newly added file: new.txt\n"));
+    EXPECT_THAT(capture.info(), Contains("Unstaged newly added file: dir/we\\ird.txt\n"));
     EXPECT_EQ(git({"status", "--porcelain", "-uall"}), "?? \"dir/we\\\\ird.txt\"\n?? new.txt");
     EXPECT_TRUE(QFile::exists(repo->path() + "/new.txt"));
 

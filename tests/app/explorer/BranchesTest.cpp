@@ -147,7 +147,7 @@ TEST_F(BranchesTest, SwitchFailuresAreReported)
         LogCapture log;
         prompts.answer(QStringLiteral("ghost"));
         EXPECT_EQ(explorer->switchBranch(), QStringLiteral("ghost"));
-        EXPECT_THAT(log.error, Contains("Failed to lookup remote origin\n"));
+        EXPECT_THAT(log.error(), Contains("Failed to lookup remote origin\n"));
         ASSERT_EQ(prompts.shown.size(), 2);
         EXPECT_EQ(prompts.shown[1].title, "Branch Switch Failed");
         EXPECT_EQ(prompts.shown[1].text, "Failed to switch to branch: ghost\n\nThere is no branch of that name here, "
@@ -164,9 +164,9 @@ TEST_F(BranchesTest, SwitchFailuresAreReported)
         lonely.remote("origin", "http://carol:t0ken-123@127.0.0.1:1/repo.git");
         LogCapture log;
         EXPECT_FALSE(explorer->switchBranch(QStringLiteral("elsewhere")));
-        EXPECT_THAT(log.error, Contains(HasSubstr("Error fetching branch: ")));
-        for (const auto* channel : {&log.info, &log.warning, &log.error})
-            for (const std::string& line : *channel)
+        EXPECT_THAT(log.error(), Contains(HasSubstr("Error fetching branch: ")));
+        for (const auto& channel : {log.info(), log.warning(), log.error()})
+            for (const std::string& line : channel)
                 EXPECT_THAT(line, Not(HasSubstr("t0ken-123")));
     }
     // Names from outside must be branch names before they become references or refspecs.

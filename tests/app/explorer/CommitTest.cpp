@@ -247,8 +247,8 @@ TEST_F(CommitTest, InspectorRefusesIncompleteRequestsWithoutCommitting)
         SCOPED_TRACE(c.label);
         LogCapture capture;
         explorer->commitMessage(c.message, c.author, c.email);
-        EXPECT_THAT(capture.info, Contains(c.info));
-        EXPECT_THAT(capture.warning, Contains(c.warning));
+        EXPECT_THAT(capture.info(), Contains(c.info));
+        EXPECT_THAT(capture.warning(), Contains(c.warning));
         EXPECT_EQ(repo->head(), head);
         EXPECT_EQ(git({"status", "--porcelain"}), "M a.txt");
     }
@@ -369,7 +369,7 @@ TEST_F(CommitTest, CommitButtonCommitsTheCheckedFilesOnItsWorker)
     EXPECT_EQ(lastCommit("%an|%ae"), "Grace Hopper|grace@example.com");
     EXPECT_EQ(git({"show", "--format=", "--name-status", "HEAD"}), "M\ta.txt\nD\td.txt");
     EXPECT_EQ(git({"status", "--porcelain"}), "M b.txt");
-    EXPECT_THAT(capture.info, Contains(StartsWith("Commit dialog created commit " + repo->head().toStdString())));
+    EXPECT_THAT(capture.info(), Contains(StartsWith("Commit dialog created commit " + repo->head().toStdString())));
     expectFsckClean();
     EXPECT_EQ(explorer->repoDepth, 0);
     EXPECT_EQ(explorer->repository, nullptr);

@@ -146,16 +146,16 @@ TEST_F(CommitViewTest, ARootCommitUpdatesLabelAndInspectorButLeavesTheTree) {
     EXPECT_EQ(headerOf(inspector), root.left(8));
     EXPECT_EQ(explorer.ui->treeWidget->topLevelItemCount(), shownItems);
     EXPECT_EQ(explorer.fileTreeState.shownCommit, second.toLatin1());
-    EXPECT_THAT(log.info, Contains(("No parent commit found for: " + root + "\n").toStdString()));
+    EXPECT_THAT(log.info(), Contains(("No parent commit found for: " + root + "\n").toStdString()));
 }
 
 TEST_F(CommitViewTest, UnknownOrMalformedIdsAreRefused) {
     LogCapture log;
     EXPECT_FALSE(show("nothex"));
-    EXPECT_THAT(log.info, Contains("Invalid commit hash: nothex\n"));
+    EXPECT_THAT(log.info(), Contains("Invalid commit hash: nothex\n"));
     EXPECT_FALSE(show(second.left(12)));
     EXPECT_FALSE(show(QString(40, '1')));
-    EXPECT_THAT(log.info, Contains("Commit not found: " + std::string(40, '1') + "\n"));
+    EXPECT_THAT(log.info(), Contains("Commit not found: " + std::string(40, '1') + "\n"));
     EXPECT_EQ(explorer.repoDepth, 0);
 }
 

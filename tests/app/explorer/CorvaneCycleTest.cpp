@@ -175,8 +175,8 @@ TEST_F(CorvaneCycleTest, NestedOpensShareOneHandle)
     {
         LogCapture log;
         EXPECT_FALSE(explorer.closeRepo());
-        EXPECT_THAT(log.warning, Contains(HasSubstr("repository stack was already closed")));
-        EXPECT_THAT(log.warning, Not(Contains(HasSubstr("freed stale repository handle"))));
+        EXPECT_THAT(log.warning(), Contains(HasSubstr("repository stack was already closed")));
+        EXPECT_THAT(log.warning(), Not(Contains(HasSubstr("freed stale repository handle"))));
     }
     {
         explorer.repository = brantel::explorer::openRepository(str(repo.path()));
@@ -184,7 +184,7 @@ TEST_F(CorvaneCycleTest, NestedOpensShareOneHandle)
         EXPECT_FALSE(explorer.closeRepo());
         EXPECT_EQ(explorer.repository, nullptr);
         EXPECT_EQ(explorer.repoDepth, 0);
-        EXPECT_THAT(log.warning, Contains(HasSubstr("freed stale repository handle while recovering stack state")));
+        EXPECT_THAT(log.warning(), Contains(HasSubstr("freed stale repository handle while recovering stack state")));
     }
     {
         // Depth without a handle: reset with the depth named, then opened afresh at depth 1.
@@ -193,7 +193,7 @@ TEST_F(CorvaneCycleTest, NestedOpensShareOneHandle)
         ASSERT_TRUE(explorer.openRepo());
         EXPECT_EQ(explorer.repoDepth, 1);
         EXPECT_NE(explorer.repository, nullptr);
-        EXPECT_THAT(log.warning, Contains("openRepo: repository stack had depth 2 without an open repository; "
+        EXPECT_THAT(log.warning(), Contains("openRepo: repository stack had depth 2 without an open repository; "
                                           "resetting before open.\n"));
         EXPECT_TRUE(explorer.closeRepo());
     }
@@ -209,7 +209,7 @@ TEST_F(CorvaneCycleTest, NestedOpensShareOneHandle)
         LogCapture log;
         EXPECT_TRUE(explorer.closeRepo());
         EXPECT_EQ(explorer.repoDepth, 0);
-        EXPECT_THAT(log.warning, Contains(HasSubstr("expected an open repository, but the handle was null")));
+        EXPECT_THAT(log.warning(), Contains(HasSubstr("expected an open repository, but the handle was null")));
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(CorvaneCycleTest, OpenFindsTheEnclosingRepositoryAndReportsFailures)
         LogCapture log;
         EXPECT_FALSE(explorer.openRepo());
         EXPECT_FALSE(explorer.openThreadRepo());
-        EXPECT_THAT(log.warning, Contains("Repository path is empty\n"));
+        EXPECT_THAT(log.warning(), Contains("Repository path is empty\n"));
         EXPECT_EQ(explorer.repoDepth, 0);
     }
     {
@@ -240,7 +240,7 @@ TEST_F(CorvaneCycleTest, OpenFindsTheEnclosingRepositoryAndReportsFailures)
         EXPECT_FALSE(explorer.openRepo());
         EXPECT_EQ(explorer.repository, nullptr);
         EXPECT_EQ(explorer.repoDepth, 0);
-        EXPECT_THAT(log.error, Contains(HasSubstr("Fail to open repo \"" + plain.toStdString() + "\"")));
+        EXPECT_THAT(log.error(), Contains(HasSubstr("Fail to open repo \"" + plain.toStdString() + "\"")));
         EXPECT_EQ(brantel::explorer::indexHasConflicts(str(plain)), -1);
     }
     usePath(explorer, repo.path());
@@ -381,7 +381,7 @@ TEST_F(CorvaneCycleTest, RefreshListsRemoteOnlyBranchOrMarksRemoteUnavailable)
         LogCapture log;
         ASSERT_TRUE(brantel::test::statusShown(explorer));
         EXPECT_FALSE(explorer.remoteUnavailable);
-        EXPECT_FALSE(anyContains(log.warning, "references are unavailable"));
+        EXPECT_FALSE(anyContains(log.warning(), "references are unavailable"));
         bool remoteOnly = false;
         for (const Vantorel::StrPair& ref : explorer.remoteReferences)
             remoteOnly = remoteOnly || text(ref.second) == "refs/heads/remote-only";
@@ -402,7 +402,7 @@ TEST_F(CorvaneCycleTest, RefreshListsRemoteOnlyBranchOrMarksRemoteUnavailable)
         statusIntoGraph(explorer);
         ASSERT_NE(builtGraph(), nullptr);
         EXPECT_TRUE(builtGraph()->remoteUnavailable);
-        EXPECT_THAT(log.warning, Contains("Remote 'origin' references are unavailable for '" + repo.path().toStdString() +
+        EXPECT_THAT(log.warning(), Contains("Remote 'origin' references are unavailable for '" + repo.path().toStdString() +
                                           "'; rendering local graph only.\n"));
     }
     {
@@ -410,8 +410,8 @@ TEST_F(CorvaneCycleTest, RefreshListsRemoteOnlyBranchOrMarksRemoteUnavailable)
         explorer.targetRemote = "https://someone:s3cret@127.0.0.1:9/x.git";
         LogCapture log;
         ASSERT_TRUE(brantel::test::statusShown(explorer));
-        EXPECT_TRUE(anyContains(log.warning, "Remote 'https://127.0.0.1:9/x.git' references are unavailable"));
-        EXPECT_FALSE(anyContains(log.warning, "s3cret"));
+        EXPECT_TRUE(anyContains(log.warning(), "Remote 'https://127.0.0.1:9/x.git' references are unavailable"));
+        EXPECT_FALSE(anyContains(log.warning(), "s3cret"));
     }
 }
 
@@ -465,7 +465,7 @@ TEST_F(CorvaneCycleTest, UpdatesAskedForWhileARefreshRunsMakeOneThatFollowsIt)
     EXPECT_TRUE(askedResults);
     EXPECT_TRUE(prompts.shown.isEmpty());
     int refreshes = 0;
-    for (const std::string& line : log.info)
+    for (const std::string& line : log.info())
         refreshes += line.rfind("Total update() took ", 0) == 0;
     EXPECT_EQ(refreshes, 2);
     EXPECT_FALSE(explorer.isUpdateInProgress());

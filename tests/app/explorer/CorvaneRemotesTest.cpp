@@ -112,8 +112,8 @@ TEST_F(CorvaneRemotesTest, ShownAndLoggedUrlHaveNoUserInfo)
     explorer.remoteSelected("backup");
     EXPECT_EQ(explorer.ui->lineEditUrl->text(), shownBackupUrl);
     EXPECT_EQ(extraUrl.text(), shownBackupUrl);
-    EXPECT_THAT(log.info, ::testing::Contains(HasSubstr("https://example.com/backup.git")));
-    for (const std::string& line : log.info)
+    EXPECT_THAT(log.info(), ::testing::Contains(HasSubstr("https://example.com/backup.git")));
+    for (const std::string& line : log.info())
         EXPECT_THAT(line, Not(HasSubstr("s3cret")));
 }
 

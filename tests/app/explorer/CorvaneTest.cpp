@@ -248,13 +248,13 @@ TEST_F(CorvaneTest, ViewModeChangeRunsTheModeHandlerBeforeTheRefreshingOne)
     {
         LogCapture capture;
         Corvane explorer(nullptr, false);
-        constructionLines = capture.info;
+        constructionLines = capture.info();
 
         LogCapture change;
         child<QComboBox>(explorer, "comboBoxFileViewMode")->setCurrentIndex(2);
         EXPECT_EQ(explorer.fileTreeState.viewMode, FileTreeState::FileTree);
         std::vector<std::string> modeLines;
-        for (const std::string& line : change.info)
+        for (const std::string& line : change.info())
             if (line.find("View mode") != std::string::npos)
                 modeLines.push_back(line);
         EXPECT_EQ(modeLines, (std::vector<std::string>{"onComboBoxFilesChanged View mode File Tree\n",
@@ -286,10 +286,9 @@ TEST_F(CorvaneTest, RegistersWithTheCollaborationServerOnlyWhenAsked)
     QElapsedTimer clock;
     clock.start();
     const std::string registered = "Client registered successfully. Client UUID: client-42\n";
-    while (std::find(capture.info.begin(), capture.info.end(), registered) == capture.info.end() &&
-           clock.elapsed() < 10000)
+    while (!capture.hasInfo(registered) && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_THAT(capture.info, Contains(registered));
+    EXPECT_THAT(capture.info(), Contains(registered));
 }
 
 TEST_F(CorvaneTest, RegistrationErrorsKeepTheAddressUserInfoOutOfTheLog)
@@ -394,10 +393,9 @@ TEST_F(CorvaneTest, StatusRefreshReportsCommitChannelsOnlyWhenRegistering)
             const std::string registered = "Client registered successfully. Client UUID: client-42\n";
             QElapsedTimer clock;
             clock.start();
-            while (std::find(capture.info.begin(), capture.info.end(), registered) == capture.info.end() &&
-                   clock.elapsed() < 10000)
+            while (!capture.hasInfo(registered) && clock.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            ASSERT_THAT(capture.info, Contains(registered));
+            ASSERT_THAT(capture.info(), Contains(registered));
             registration = 1;
         }
         QSignalSpy updates(&explorer.chatJobManager, &brantel::collab::ChatJobManager::channelUpdated);
@@ -446,11 +444,10 @@ TEST_F(CorvaneTest, StatusRefreshReportsCommitChannelsOnlyWhenRegistering)
         const std::string updated = "Client updated successfully.\n";
         QElapsedTimer clock;
         clock.start();
-        while ((std::find(capture.info.begin(), capture.info.end(), updated) == capture.info.end() ||
-                updates.size() < channels.size()) &&
+        while ((!capture.hasInfo(updated) || updates.size() < channels.size()) &&
                clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_THAT(capture.info, Contains(updated));
+        EXPECT_THAT(capture.info(), Contains(updated));
         // Each pull's reply is announced; a missing "is_shared" reads as false.
         ASSERT_EQ(updates.size(), channels.size());
         for (const QList<QVariant>& arguments : updates)

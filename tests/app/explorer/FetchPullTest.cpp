@@ -122,7 +122,7 @@ TEST_F(FetchPullTest, MissingRemoteFailedFetchAndRemoteModeAreShown)
     explorer.setTargetRemote(Vantorel::Str("origin"));
     LogCapture log;
     explorer.fetch();
-    EXPECT_THAT(log.error, Contains(HasSubstr("Unable to lookup symbolic reference to HEAD=>refs/heads/")));
+    EXPECT_THAT(log.error(), Contains(HasSubstr("Unable to lookup symbolic reference to HEAD=>refs/heads/")));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].title, QStringLiteral("Fetch error"));
     EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Fetching origin failed: the repository has no commit to fetch for"));
@@ -153,7 +153,7 @@ TEST_F(FetchPullTest, InProcessPullFetchesAndMergesTheTrackingBranch)
     {
         LogCapture log;
         explorer.pull(Vantorel::Str("origin"), Vantorel::Str("main"));
-        EXPECT_THAT(log.error, Contains("Failed to lookup remote name and branch 'main'\n"));
+        EXPECT_THAT(log.error(), Contains("Failed to lookup remote name and branch 'main'\n"));
     }
     EXPECT_EQ(work->git({"rev-parse", "origin/main"}), head) << "the fetch ran before the lookup failed";
     EXPECT_NE(work->head(), head);

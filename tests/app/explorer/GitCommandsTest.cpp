@@ -408,9 +408,9 @@ TEST(ReportGitError, WritesEveryChannelButErrorForAnUnbornBranch)
         testing::internal::CaptureStderr();
         EXPECT_FALSE(reportGitError(-9, "Cound not load the current HEAD reference", nullptr));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Cound not load the current HEAD reference [-9]\n");
-        EXPECT_EQ(log.info.size(), 1u);
-        EXPECT_EQ(log.warning.size(), 1u);
-        EXPECT_TRUE(log.error.empty());
+        EXPECT_EQ(log.info().size(), 1u);
+        EXPECT_EQ(log.warning().size(), 1u);
+        EXPECT_TRUE(log.error().empty());
     }
     {
         LogCapture log;
@@ -420,8 +420,8 @@ TEST(ReportGitError, WritesEveryChannelButErrorForAnUnbornBranch)
         const std::string line = testing::internal::GetCapturedStderr();
         EXPECT_EQ(line,
                   "ERROR: fetch 'https://example.org/x' [-1] - failed to connect to https://example.org/repo.git\n");
-        ASSERT_EQ(log.error.size(), 1u);
-        EXPECT_EQ(log.error[0], line);
+        ASSERT_EQ(log.error().size(), 1u);
+        EXPECT_EQ(log.error()[0], line);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -21,16 +22,6 @@ namespace {
 
 std::mutex captureLock;
 LogCapture* activeCapture = nullptr;
-
-void add(std::vector<std::string> LogCapture::*channel, const Vantorel::Str& message)
-{
-    std::lock_guard<std::mutex> guard(captureLock);
-    if (activeCapture)
-        (activeCapture->*channel).push_back(text(message));
-}
-void onInfo(Vantorel::Str message) { add(&LogCapture::info, message); }
-void onWarning(Vantorel::Str message) { add(&LogCapture::warning, message); }
-void onError(Vantorel::Str message) { add(&LogCapture::error, message); }
 
 // One temporary home that libgit2 reads its configuration from, for the whole program.
 [[maybe_unused]] ::testing::Environment* const environment =
@@ -69,6 +60,48 @@ const char* const* Argv::values()
     for (const std::string& element : texts)
         pointers.push_back(element.c_str());
     return pointers.data();
+}
+
+void LogCapture::add(std::vector<std::string> LogCapture::*channel, const Vantorel::Str& message)
+{
+    std::lock_guard<std::mutex> guard(captureLock);
+    if (activeCapture)
+        (activeCapture->*channel).push_back(text(message));
+}
+void LogCapture::onInfo(Vantorel::Str message) { add(&LogCapture::infoLines, message); }
+void LogCapture::onWarning(Vantorel::Str message) { add(&LogCapture::warningLines, message); }
+void LogCapture::onError(Vantorel::Str message) { add(&LogCapture::errorLines, message); }
+
+std::vector<std::string> LogCapture::info() const
+{
+    std::lock_guard<std::mutex> guard(captureLock);
+    return infoLines;
+}
+
+std::vector<std::string> LogCapture::warning() const
+{
+    std::lock_guard<std::mutex> guard(captureLock);
+    return warningLines;
+}
+
+std::vector<std::string> LogCapture::error() const
+{
+    std::lock_guard<std::mutex> guard(captureLock);
+    return errorLines;
+}
+
+bool LogCapture::hasInfo(const std::string& line) const
+{
+    std::lock_guard<std::mutex> guard(captureLock);
+    return std::find(infoLines.begin(), infoLines.end(), line) != infoLines.end();
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard<std::mutex> guard(captureLock);
+    infoLines.clear();
+    warningLines.clear();
+    errorLines.clear();
 }
 
 LogCapture::LogCapture()

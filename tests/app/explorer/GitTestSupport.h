@@ -43,11 +43,23 @@ inline Vantorel::Str str(const QString& value)
 }
 
 // Lines of the log channels while alive (callbacks are process-wide; one capture at a time).
+// Workers log while the test reads: each reader takes a copy under the capture's lock.
 class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
-    std::vector<std::string> info, warning, error;
+    std::vector<std::string> info() const;
+    std::vector<std::string> warning() const;
+    std::vector<std::string> error() const;
+    bool hasInfo(const std::string& line) const;
+    void clear();
+
+private:
+    static void add(std::vector<std::string> LogCapture::*channel, const Vantorel::Str& message);
+    static void onInfo(Vantorel::Str message);
+    static void onWarning(Vantorel::Str message);
+    static void onError(Vantorel::Str message);
+    std::vector<std::string> infoLines, warningLines, errorLines;
 };
 
 // The non-empty lines of a command's output.

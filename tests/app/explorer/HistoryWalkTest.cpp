@@ -233,7 +233,7 @@ TEST_F(HistoryWalkTest, CommitsAreDiffedAgainstTheirFirstParent)
     {
         LogCapture log;
         EXPECT_TRUE(brantel::explorer::diffCommitWithParent(handle, root, record));
-        EXPECT_THAT(log.info, Contains("Commit has no parents (initial commit): " + root.toStdString() + "\n"));
+        EXPECT_THAT(log.info(), Contains("Commit has no parents (initial commit): " + root.toStdString() + "\n"));
     }
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
     EXPECT_TRUE(brantel::explorer::diffCommitWithParent(handle, root, {}));
@@ -254,8 +254,9 @@ TEST_F(HistoryWalkTest, CommitsAreDiffedAgainstTheirFirstParent)
         LogCapture log;
         calls.clear();
         EXPECT_FALSE(brantel::explorer::diffCommitWithParent(failure.repo, failure.id, record)) << failure.line;
-        std::vector<std::string> lines = log.info;
-        lines.insert(lines.end(), log.error.begin(), log.error.end());
+        std::vector<std::string> lines = log.info();
+        const std::vector<std::string> errors = log.error();
+        lines.insert(lines.end(), errors.begin(), errors.end());
         EXPECT_THAT(lines, Contains(failure.line));
         EXPECT_TRUE(calls.empty());
     }

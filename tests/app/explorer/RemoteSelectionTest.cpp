@@ -71,8 +71,8 @@ TEST_F(RemoteSelectionTest, SelectingAnEntrySetsTargetUpstreamAndUrl)
     // The field shows the address without its user-info; the credentials stay in their store.
     EXPECT_EQ(explorer.ui->lineEditUrl->text(), QStringLiteral("https://example.com/b.git"));
     EXPECT_EQ(mirror.text(), explorer.ui->lineEditUrl->text());
-    EXPECT_THAT(log.info, Contains(HasSubstr("Default remote for branch main set to backup")));
-    for (const std::string& line : log.info)
+    EXPECT_THAT(log.info(), Contains(HasSubstr("Default remote for branch main set to backup")));
+    for (const std::string& line : log.info())
         EXPECT_THAT(line, Not(HasSubstr("s3cret")));
     EXPECT_EQ(explorer.repoDepth, 0);
 }
@@ -83,7 +83,7 @@ TEST_F(RemoteSelectionTest, MissingBranchAndSuppressedRefillChangeNothing)
     explorer.ui->comboBranches->addItem("nowhere");
     LogCapture log;
     explorer.remoteSelected("origin");
-    EXPECT_THAT(log.info, Contains(HasSubstr("Could not find branch nowhere")));
+    EXPECT_THAT(log.info(), Contains(HasSubstr("Could not find branch nowhere")));
     EXPECT_EQ(explorer.ui->lineEditUrl->text(), QString());
 
     explorer.remoteSelectionSuppressed = true;

@@ -351,8 +351,13 @@ TEST_F(ResumableCloneTest, ImportOverSftpMakesARepositoryOnlyAfterACompleteCopy)
         importAs(QStringLiteral("nobody-here"));
         // The copy runs on a worker; its end says how it went, after the login's own lines.
         const std::string failed = "FTP error occured for remote host 127.0.0.1\n";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::count(log.error.begin(), log.error.end(), failed) > 0; }, 60000))
-            << ::testing::PrintToString(log.error);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<std::string> errors = log.error();
+                return std::count(errors.begin(), errors.end(), failed) > 0;
+            },
+            60000))
+            << ::testing::PrintToString(log.error());
     }
     EXPECT_FALSE(QFileInfo::exists(local + "/export")) << "a refused login leaves no repository";
 

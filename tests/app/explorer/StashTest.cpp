@@ -97,11 +97,11 @@ TEST_F(StashTest, CreatedStashesAreListedAsGitListsThem)
         EXPECT_THAT(entry.commitMessage, HasSubstr(i == 0 ? "second stash" : "first stash"));
     }
     EXPECT_THAT(stashes[0].message, HasSubstr("second stash"));
-    ASSERT_EQ(capture.info.size(), 2u);
-    EXPECT_THAT(capture.info[0], HasSubstr("Stash Index: 0\n" + stashes[0].message + "\nStash ID: " +
+    ASSERT_EQ(capture.info().size(), 2u);
+    EXPECT_THAT(capture.info()[0], HasSubstr("Stash Index: 0\n" + stashes[0].message + "\nStash ID: " +
                                            stashes[0].stashId + "\nCommit ID: " + stashes[0].commitId +
                                            "\nHead Commit ID: " + head.toStdString() + "\n"));
-    EXPECT_THAT(capture.info[0], HasSubstr("Committer Email: stash@example.com\n" + std::string(29, '-') + "\n"));
+    EXPECT_THAT(capture.info()[0], HasSubstr("Committer Email: stash@example.com\n" + std::string(29, '-') + "\n"));
 
     EXPECT_TRUE(brantel::explorer::readStashList(Str((dir.path() + "/none").toUtf8().constData())).empty());
 }
@@ -167,7 +167,7 @@ TEST_F(StashTest, RewriteChangesOnlyTheChosenReflogLine)
     // Replaced through a temporary file, with the old file's permissions and nothing left beside it.
     EXPECT_EQ(QFile::permissions(reflogPath()), permissions);
     EXPECT_EQ(QDir(repo->path() + "/.git/logs/refs").entryList(QDir::Files), QStringList{"stash"});
-    EXPECT_THAT(capture.info, Contains("Updated stash message for stash 0: new  name\n"));
+    EXPECT_THAT(capture.info(), Contains("Updated stash message for stash 0: new  name\n"));
     const std::string after = readFile(reflogPath());
     const QStringList afterLines = QString::fromStdString(after).split('\n');
     ASSERT_EQ(afterLines.size(), 4);
@@ -223,11 +223,11 @@ TEST_F(StashTest, RewriteRefusesBadRequestsAndLeavesTheReflogAlone)
         SCOPED_TRACE(c.index);
         LogCapture capture;
         EXPECT_FALSE(brantel::explorer::rewriteStashMessage(path, c.index, c.message));
-        EXPECT_EQ(capture.warning, std::vector<std::string>{c.warning});
+        EXPECT_EQ(capture.warning(), std::vector<std::string>{c.warning});
     }
     LogCapture capture;
     EXPECT_FALSE(brantel::explorer::rewriteStashMessage(Str((dir.path() + "/none").toUtf8().constData()), 0, "x"));
-    EXPECT_THAT(capture.warning, Contains(HasSubstr("Failed to open repository for stash message update: ")));
+    EXPECT_THAT(capture.warning(), Contains(HasSubstr("Failed to open repository for stash message update: ")));
     EXPECT_EQ(readFile(reflogPath()), before);
 }
 
@@ -240,7 +240,7 @@ TEST_F(StashTest, ExplorerStashesWithAWipMessageAndPopsTheNewest)
 
     LogCapture capture;
     explorer.stash();
-    EXPECT_THAT(capture.info, Contains("Created stash for repository: " + repo->path().toStdString() + "\n"));
+    EXPECT_THAT(capture.info(), Contains("Created stash for repository: " + repo->path().toStdString() + "\n"));
     EXPECT_EQ(stashList(), (QStringList{"On main: WIP on " + head.left(8) + ": first"}));
     EXPECT_EQ(readFile(repo->path() + "/a.txt"), "base\n");
     EXPECT_EQ(explorer.repoDepth, 0);
@@ -311,7 +311,7 @@ TEST_F(StashTest, ExplorerRenamesAStashAfterCheckingItsArguments)
         explorer.ui->lineEditPath->setText(repo->path());
         explorer.updateStashMessage(0, "   ");
         explorer.updateStashMessage(9, "name");
-        EXPECT_EQ(capture.warning,
+        EXPECT_EQ(capture.warning(),
                   (std::vector<std::string>{"Cannot update stash message; repository path is empty.\n",
                                             "Cannot update stash message; message is empty.\n",
                                             "Cannot update stash message; stash index is out of range: 9\n",

@@ -98,9 +98,9 @@ protected:
     // Every line the engine log's info, warning and error channels received.
     std::vector<std::string> logLines() const
     {
-        std::vector<std::string> all = log.info;
-        all.insert(all.end(), log.warning.begin(), log.warning.end());
-        all.insert(all.end(), log.error.begin(), log.error.end());
+        std::vector<std::string> all = log.info();
+        for (const std::vector<std::string>& more : {log.warning(), log.error()})
+            all.insert(all.end(), more.begin(), more.end());
         return all;
     }
     bool logged(const std::string& text) const
@@ -114,16 +114,14 @@ protected:
     std::vector<std::string> publishingErrors() const
     {
         std::vector<std::string> found;
-        for (const std::string& line : log.error)
+        for (const std::string& line : log.error())
             if (line.rfind("Blockchain", 0) == 0)
                 found.push_back(line);
         return found;
     }
     void clearLog()
     {
-        log.info.clear();
-        log.warning.clear();
-        log.error.clear();
+        log.clear();
     }
 
     brantel::explorer::test::LogCapture log;
