@@ -84,22 +84,6 @@ bool ensureAgreementAccepted()
     return true;
 }
 
-GitRuntimeOptions entryRuntimeOptions(bool restoreSession)
-{
-    GitRuntimeOptions options;
-    options.restoreSession = restoreSession;
-    options.runSettingsBootstrap = false; // the entry has just run it
-    options.hideTreeButtonBox = true;
-    options.hideTreeToolBars = true;
-    options.hideExplorerButtonBox = true;
-    options.hideExplorerToolBars = true;
-    options.automaticRemoteAccess = true;
-    options.liveRemoteRefs = true;
-    options.automaticAiAllowed = true;
-    options.registerClientNow = true;
-    return options;
-}
-
 // Whether the command line asks for a start that ends by itself after commands that open no
 // window. Read before the application object exists, as Qt will read the arguments.
 bool asksForWindowlessStart(int argc, char** argv)
@@ -217,7 +201,7 @@ int main(int argc, char** argv)
     Log::infof("Setting up Globals...\n");
     loadSettingsStores();
     Log::infof("Setting up reusable Git runtime...\n");
-    auto* runtime = new GitRuntimeContext(entryRuntimeOptions(options.restoreSession), &app);
+    auto* runtime = new GitRuntimeContext(programEntryRuntimeOptions(options.restoreSession), &app);
     tree::GitTree* tree = runtime->tree();
 
     Log::infof("Setting up main window...\n");
