@@ -90,7 +90,7 @@ void reportLoadingStep(const QString& text, bool repaint)
         return;
     screen->updateStep(2, Str(text.toUtf8().constData()), false);
     if (repaint)
-        if (QWidget* widget = brantel::graph::revisionGraphWidget())
+        if (GLWidget* widget = brantel::graph::revisionGraphWidget())
             widget->update();
 }
 
