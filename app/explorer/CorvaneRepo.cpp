@@ -303,7 +303,10 @@ void Corvane::updateAfterIndex(Clock::time_point total)
     runStatus(true, branch, [this, step, total, path] {
         logElapsed("status() took ", step);
         QByteArray signalPath(path.c_str());
+        // The repository tree refreshes its row on this signal, with the counts just read.
+        announcedStatus = lastStatusSummaryPath == path ? lastStatusSummary.get() : nullptr;
         emit updateRepoSignal(signalPath.data());
+        announcedStatus = nullptr;
         const Clock::time_point refs = Clock::now();
         if (sidePanel.updateRefs)
             sidePanel.updateRefs();

@@ -64,6 +64,8 @@ struct StatusListing {
     std::atomic<bool> listed{false};
     Str statusText;
     int32_t deleted = 0, modified = 0, added = 0, renamed = 0;
+    int64_t indexBytes = 0;
+    Str problem;
     int conflictCount = -1; // -1: the index has no conflicts
 
     bool opened = false;
@@ -124,8 +126,8 @@ void summarizeAndList(StatusListing& listing)
     // The conflicts come from the index the status list loaded.
     listing.statusText = brantel::explorer::runStatusSummary(
         3, argv, true, &untracked, &changed, &listing.deleted, &listing.modified, &listing.added, &listing.renamed,
-        nullptr, statusSummaryProgress, &listing.progress, &stagedModified, &stagedDeleted, &listing.conflictCount,
-        true);
+        &listing.indexBytes, statusSummaryProgress, &listing.progress, &stagedModified, &stagedDeleted,
+        &listing.conflictCount, true, &listing.problem);
     // Changes waiting in the index (as a killed commit leaves them) are uncommitted too.
     listing.modified += stagedModified;
     listing.deleted += stagedDeleted;
@@ -309,6 +311,16 @@ void Corvane::endStatusRefresh()
     StatusListing& listing = *run->listing;
     const Str path = listing.path;
     const Str listedRemote(listing.remote.toUtf8().constData());
+    auto summary = std::make_shared<brantel::explorer::StatusSummary>();
+    summary->text = listing.statusText;
+    summary->problem = listing.problem;
+    summary->deleted = listing.deleted;
+    summary->modified = listing.modified;
+    summary->added = listing.added;
+    summary->renamed = listing.renamed;
+    summary->indexBytes = listing.indexBytes;
+    lastStatusSummary = std::move(summary);
+    lastStatusSummaryPath = path;
     Str statusText = listing.statusText;
 
     if (!listing.opened || !openRepo()) {
