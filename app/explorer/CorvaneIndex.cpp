@@ -330,11 +330,6 @@ bool Corvane::refreshIndex(std::function<void()> then) {
             statter = std::thread([&stats, &trackedPaths, &run] {
                 stats = FileInfoReader(run->path).statAhead(trackedPaths, brantel::git::usableCores() / 2);
             });
-        // The old rows go beside the status list, which needs neither them nor their memory.
-        std::thread deleter([&run] {
-            qDeleteAll(run->oldItems);
-            run->oldItems.clear();
-        });
         std::shared_ptr<void> rowData;
         run->items = buildFileTreeItems(
             repository, mode, run->path,
@@ -346,6 +341,12 @@ bool Corvane::refreshIndex(std::function<void()> then) {
             },
             &rowData, trackedSorted ? &trackedPaths : nullptr, &run->changedRows);
         run->rowsDone.store(true);
+        // The old rows go beside the diff once the new ones are made: on few cores the status
+        // list would share the time with their freeing.
+        std::thread deleter([&run] {
+            qDeleteAll(run->oldItems);
+            run->oldItems.clear();
+        });
 
         differ.join();
         run->counted.reserve(run->changedRows.size());
