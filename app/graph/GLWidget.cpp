@@ -131,6 +131,13 @@ QSurfaceFormat GLWidget::drawingFormat() const
     return drawing;
 }
 
+void GLWidget::setMultisampled(bool on)
+{
+    if (on != multisampling)
+        frameWanted = true;
+    multisampling = on;
+}
+
 QSurfaceFormat GLWidget::format() const
 {
     return openGL ? openGL->format() : requestedFormat;
@@ -775,7 +782,7 @@ void GLWidget::paintGL()
     // The frame is drawn into the multisampled frame and averaged into the widget's frame
     // buffer; without samples straight into it.
     QOpenGLContext* gl = openGL.get();
-    const bool multisampled = multisample.bind(gl, size() * devicePixelRatioF(), drawSamples);
+    const bool multisampled = multisample.bind(gl, size() * devicePixelRatioF(), multisampling ? drawSamples : 0);
     const unsigned target = multisampled ? multisample.framebuffer() : defaultFramebufferObject();
     Vantorel::GraphicsDevice* device = Vantorel::GraphicsDevice::current();
     if (device) {

@@ -59,6 +59,11 @@ public:
     // (MultisampleFrame); Qt's frame buffer for the widget stays single-sampled.
     void setDrawingFormat(const QSurfaceFormat& format);
     QSurfaceFormat drawingFormat() const;
+    // Whether frames are drawn into the multisampled frame (they are by default). A screen with
+    // nothing to smooth, text and fills along the axes, does without: a software renderer spends
+    // more on the samples than on the rest of such a frame.
+    void setMultisampled(bool on);
+    bool isMultisampled() const { return multisampling; }
 
     void setGUI(Vantorel::GUI* gui);
     Vantorel::GUI* getGUI() const { return gui; }
@@ -158,6 +163,7 @@ private:
     float pixelRatio = 1.0f;
     QMetaObject::Connection screenConnection;
     int drawSamples = 0;
+    bool multisampling = true;
     MultisampleFrame multisample;
     QSurfaceFormat requestedFormat;
     std::unique_ptr<QOpenGLContext> openGL;

@@ -378,6 +378,8 @@ LoadingScreen* createLoadingScreen(const Str& path)
     generation->timer = timer;
     timer->start();
     generation->switcher = std::make_unique<ScreenSwitcher>(screen);
+    // Its text and fills need no samples; the graph that replaces it does.
+    graphWidget->setMultisampled(false);
     graphWidget->setGUI(generation->switcher.get());
     generations.push_back(std::move(generation));
     releaseOldGenerations();
@@ -401,6 +403,7 @@ void doneLoading()
         return;
     switcher->loadingScreen->done = true;
     switcher->currentScreen = switcher->nextScreen;
+    graphWidget->setMultisampled(true);
     graphWidget->setGUI(switcher->nextScreen);
     releaseOldGenerations();
     if (sharedWidget)

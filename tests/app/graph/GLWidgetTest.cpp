@@ -234,6 +234,16 @@ TEST_F(GLWidgetTest, DrawsIntoSixteenSamplesWhileItsWindowStaysSingleSampled)
     EXPECT_EQ(samples.found.blend, samples.left.blend);
     EXPECT_EQ(samples.found.scissor, samples.left.scissor);
 
+    // A screen with nothing to smooth draws straight into the widget's frame.
+    widget->setMultisampled(false);
+    widget->setGUI(&samples);
+    widget->grabFramebuffer();
+    EXPECT_EQ(samples.samples, 0);
+    widget->setMultisampled(true);
+    widget->grabFramebuffer();
+    widget->setGUI(&probe);
+    EXPECT_EQ(samples.samples, expected);
+
     GLWidget alone;
     alone.resize(64, 48);
     alone.show();

@@ -493,6 +493,22 @@ TEST_F(GraphFixtureTest, TheLoadingScreenNeverWaitsForTheCommitCount)
     hooks = saved;
 }
 
+// The loading screen's text and fills are drawn without samples, the graph that replaces it
+// with them.
+TEST_F(GraphFixtureTest, TheLoadingScreenIsDrawnWithoutSamplesAndTheGraphWithThem)
+{
+    RepoBuilder repo(home.folder("sampled"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    ASSERT_NE(refresh(explorer, repo.path()), nullptr);
+    GLWidget* widget = brantel::graph::revisionGraphWidget();
+    EXPECT_TRUE(widget->isMultisampled());
+    brantel::graph::startLoading(repo.path());
+    EXPECT_FALSE(widget->isMultisampled());
+    brantel::graph::doneLoading();
+    EXPECT_TRUE(widget->isMultisampled());
+}
+
 // A refresh's loading screen takes the size of the pane as it is now, not the size of the
 // engine's first frame, so that its text fits a pane made small since.
 TEST_F(GraphFixtureTest, ALoadingScreenTakesThePanesCurrentSize)
