@@ -205,6 +205,7 @@ bool GLWidget::makeContext()
     initializeGL();
     makeCurrent();
     resizeGL(width(), height());
+    emit contextReady();
     return true;
 }
 

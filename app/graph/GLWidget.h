@@ -94,6 +94,8 @@ signals:
     void contextMade();
     // A new frame was drawn (and shown with the next paint).
     void frameSwapped();
+    // The context is made, initialised and sized: frames can be drawn (after contextMade).
+    void contextReady();
     void dropData(const QMimeData* data);
     void loadLevel();
     void switchLevel();
