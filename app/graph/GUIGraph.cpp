@@ -42,22 +42,22 @@ void GUIGraph::render()
     device->setMatrixStack(Vantorel::GraphicsDevice::Projection, projection);
     device->setMatrixStack(Vantorel::GraphicsDevice::ModelView, modelview);
     device->disableLighting();
-    // Only what lies within a pane's reach of the pane is drawn: a long history lays out
-    // hundreds of commits, each a node and several labels of a draw call a glyph, which under a
-    // software renderer cost more than all the rest of a frame. Edges are always drawn: one may
-    // cross the pane between two commits far outside it.
+    // Only what lies on the pane or near it (a quarter of the pane around it) is drawn: a long
+    // history lays out hundreds of commits, each a node and several labels of a draw call a
+    // glyph, which under a software renderer cost more than all the rest of a frame. Edges are
+    // always drawn: one may cross the pane between two commits far outside it.
     std::vector<Vantorel::GUI*> outside;
     const float s = scale();
     const Vantorel::Vector3D& at = position();
-    const float reachX = width(), reachY = height();
+    const float marginX = width() / 4, marginY = height() / 4;
     for (Vantorel::GUI* child : childList) {
         if (!child || !child->isVisible() || dynamic_cast<GUILine*>(child))
             continue;
         const Vantorel::Vector3D& p = child->position();
         const float left = at.x + s * p.x, bottom = at.y + s * p.y;
         const float right = left + s * child->width(), top = bottom + s * child->height();
-        if (std::max(left, right) < -reachX || std::min(left, right) > 2 * reachX ||
-            std::max(bottom, top) < -reachY || std::min(bottom, top) > 2 * reachY) {
+        if (std::max(left, right) < -marginX || std::min(left, right) > width() + marginX ||
+            std::max(bottom, top) < -marginY || std::min(bottom, top) > height() + marginY) {
             child->isVisible() = false;
             outside.push_back(child);
         }

@@ -546,10 +546,10 @@ public:
     int frames = 0;
 };
 
-// The graph draws only the elements within a pane's reach of the pane, and every edge (one may
-// cross the pane between two commits outside it); what it leaves out stays visible and is drawn
-// once the graph is moved to it.
-TEST_F(GraphFixtureTest, TheGraphDrawsWhatLiesWithinReachOfThePaneAndEveryEdge)
+// The graph draws only the elements on its pane or near it (a quarter of the pane around), and
+// every edge (one may cross the pane between two commits outside it); what it leaves out stays
+// visible and is drawn once the graph is moved to it.
+TEST_F(GraphFixtureTest, TheGraphDrawsWhatLiesOnOrNearThePaneAndEveryEdge)
 {
     RepoBuilder repo(home.folder("reach"));
     repo.file("a.txt", "1\n").commitAll("one");
@@ -569,16 +569,22 @@ TEST_F(GraphFixtureTest, TheGraphDrawsWhatLiesWithinReachOfThePaneAndEveryEdge)
     }
     widget->setGUI(&graph);
     const float height = graph.height();
+    auto* edge = new CountedElement;
+    edge->setSize(100, 40);
+    graph.addChild(edge);
     near->setPosition(10, height / 2);
-    far->setPosition(10, -20 * height);
-    farLine->setPosition(10, -20 * height);
+    // Just below the pane, within the quarter around it.
+    edge->setPosition(10, -height / 8 - 40);
+    far->setPosition(10, -2 * height);
+    farLine->setPosition(10, -2 * height);
     widget->grabFramebuffer();
     EXPECT_EQ(near->frames, 1);
+    EXPECT_EQ(edge->frames, 1);
     EXPECT_EQ(far->frames, 0);
     EXPECT_EQ(farLine->frames, 1);
     EXPECT_TRUE(far->isVisible());
 
-    graph.setPosition(0, 20 * height);
+    graph.setPosition(0, 2 * height);
     widget->grabFramebuffer();
     EXPECT_EQ(far->frames, 1);
     EXPECT_EQ(near->frames, 1) << "now far below the pane";
