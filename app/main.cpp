@@ -10,6 +10,7 @@
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GitWorkInProgress.h"
+#include "GuiEvents.h"
 #include "LargeBlock.h"
 #include "Libgit2Support.h"
 #include "LicenseAgreementWindow.h"
@@ -229,8 +230,7 @@ int main(int argc, char** argv)
         window->showMaximized();
 
     if (!options.projectRoot.isEmpty()) {
-        QTimer::singleShot(0, window, [runtime = QPointer<GitRuntimeContext>(runtime), window,
-                                       root = options.projectRoot] {
+        const auto openRoot = [runtime = QPointer<GitRuntimeContext>(runtime), window, root = options.projectRoot] {
             QString error;
             if (runtime && runtime->openProjectRoot(root, &error))
                 return;
@@ -238,7 +238,13 @@ int main(int argc, char** argv)
                 error = QStringLiteral("Git runtime is not initialized.");
             Log::errorf("Unable to open --project-root: %s\n", error.toUtf8().constData());
             prompts().message(window, QMessageBox::Critical, QObject::tr("Unable to open repository"), error);
-        });
+        };
+        // Once the window has shown itself, so that its first frame and clicks do not wait for
+        // the opening's first steps; before any start-up commands, which may work on it.
+        if (options.commands.isEmpty() && !options.exitAfterCommands)
+            afterFirstFrame(window, openRoot);
+        else
+            QTimer::singleShot(0, window, openRoot);
     }
     // An exit request without commands quits too: there is nothing left to wait for.
     if (!options.commands.isEmpty() || options.exitAfterCommands) {
