@@ -20,6 +20,7 @@
 #include "GitRuntimeContext.h"
 #include "MainWindowForm.h"
 #include "SettingsStores.h"
+#include "GuiEvents.h"
 #include "Themes.h"
 #include "WindowConsoleCommands.h"
 #include "XInput.h"
@@ -41,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -124,9 +126,17 @@ private:
                 ++lost;
                 continue;
             }
+            const double ms = msBetween(sent, Clock::now());
             {
                 std::lock_guard guard(lock);
-                clicks.push_back({sent, msBetween(sent, Clock::now())});
+                clicks.push_back({sent, ms});
+            }
+            // Beside the slow-event lines: when a slow click was sent, on the same clock.
+            if (traceFromMs > 0 && ms >= traceFromMs) {
+                timespec monotonic{};
+                clock_gettime(CLOCK_MONOTONIC, &monotonic);
+                std::fprintf(stderr, "slow click: %8.1f ms, its menu mapped at monotonic %ld.%06ld\n", ms,
+                             long(monotonic.tv_sec), long(monotonic.tv_nsec / 1000));
             }
             input.key(menu, escapeKeycode);
             waitFor(watch, XCB_UNMAP_NOTIFY, Clock::now() + std::chrono::seconds(60));
@@ -173,6 +183,7 @@ private:
     const QPoint global;
     xcb_window_t menu = XCB_NONE;
     std::atomic<bool> running{false};
+    const int traceFromMs = qEnvironmentVariableIntValue("BENCH_SLOW_EVENTS_MS");
     std::atomic<int> lost{0};
     std::atomic<Clock::time_point> mapped{Clock::time_point{}};
     std::thread sender;
@@ -314,8 +325,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench: %s starts\n", what);
     };
 
-    // The opening: the window shows and the repository is opened from the event loop, as the
-    // entry does with --project-root.
+    // The opening: the window shows and the repository is opened once it has, as the entry does
+    // with --project-root.
     traceMark("opening");
     // The click lands on the File menu's title wherever the laid-out window puts it; the probe
     // waits for the window to map.
@@ -330,7 +341,7 @@ int main(int argc, char** argv)
     const Clock::time_point launched = Clock::now();
     window->showMaximized();
     Clock::time_point opened{};
-    QTimer::singleShot(0, window, [&] {
+    brantel::afterFirstFrame(window, [&] {
         phase = Phase{};
         phase.began = opened = Clock::now();
         phase.watching = true;
