@@ -48,6 +48,7 @@ namespace brantel::explorer {
 struct StatusSummaryProgress {
     std::atomic<int> total{0};
     std::atomic<int> done{-1};
+    bool listEnded = false; // the worker's: the status list's last step came
 };
 
 // What a status refresh's worker shares with the GUI thread: it writes the summary's results
@@ -96,12 +97,17 @@ void reportLoadingStep(const QString& text, bool repaint)
             widget->update();
 }
 
-// Only every 1000th entry reaches the screen, so that large working trees stay fast.
+// Only every 1000th entry reaches the screen, so that large working trees stay fast. The
+// summary then sums the index's sizes and reports on the same function: only the status list's
+// steps are shown.
 void statusSummaryProgress(int done, int total, void* context)
 {
+    auto* progress = static_cast<StatusSummaryProgress*>(context);
+    if (progress->listEnded)
+        return;
+    progress->listEnded = done == total;
     if (total == 0 || done % 1000 != 0)
         return;
-    auto* progress = static_cast<StatusSummaryProgress*>(context);
     progress->total.store(total);
     progress->done.store(done);
 }
