@@ -12,6 +12,7 @@
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GitWorkInProgress.h"
+#include "GuiEvents.h"
 #include "LargeBlock.h"
 #include "Libgit2Support.h"
 #include "LicenseAgreementWindow.h"
@@ -86,22 +87,6 @@ bool ensureAgreementAccepted()
         return false;
     recordAgreementAccepted();
     return true;
-}
-
-GitRuntimeOptions entryRuntimeOptions(bool restoreSession)
-{
-    GitRuntimeOptions options;
-    options.restoreSession = restoreSession;
-    options.runSettingsBootstrap = false; // the entry has just run it
-    options.hideTreeButtonBox = true;
-    options.hideTreeToolBars = true;
-    options.hideExplorerButtonBox = true;
-    options.hideExplorerToolBars = true;
-    options.automaticRemoteAccess = true;
-    options.liveRemoteRefs = true;
-    options.automaticAiAllowed = true;
-    options.registerClientNow = true;
-    return options;
 }
 
 // Whether the command line asks for a start that ends by itself after commands that open no
@@ -235,7 +220,7 @@ int main(int argc, char** argv)
     Log::infof("Setting up Globals...\n");
     loadSettingsStores();
     Log::infof("Setting up reusable Git runtime...\n");
-    auto* runtime = new GitRuntimeContext(entryRuntimeOptions(options.restoreSession), &app);
+    auto* runtime = new GitRuntimeContext(programEntryRuntimeOptions(options.restoreSession), &app);
     tree::GitTree* tree = runtime->tree();
 
     Log::infof("Setting up main window...\n");
@@ -263,8 +248,7 @@ int main(int argc, char** argv)
         window->showMaximized();
 
     if (!options.projectRoot.isEmpty()) {
-        QTimer::singleShot(0, window, [runtime = QPointer<GitRuntimeContext>(runtime), window,
-                                       root = options.projectRoot] {
+        const auto openRoot = [runtime = QPointer<GitRuntimeContext>(runtime), window, root = options.projectRoot] {
             QString error;
             if (runtime && runtime->openProjectRoot(root, &error))
                 return;
@@ -272,7 +256,13 @@ int main(int argc, char** argv)
                 error = QStringLiteral("Git runtime is not initialized.");
             Log::errorf("Unable to open --project-root: %s\n", error.toUtf8().constData());
             prompts().message(window, QMessageBox::Critical, QObject::tr("Unable to open repository"), error);
-        });
+        };
+        // Once the window has shown itself, so that its first frame and clicks do not wait for
+        // the opening's first steps; before any start-up commands, which may work on it.
+        if (options.commands.isEmpty() && !options.exitAfterCommands)
+            afterFirstFrame(window, openRoot);
+        else
+            QTimer::singleShot(0, window, openRoot);
     }
     // An exit request without commands quits too: there is nothing left to wait for.
     if (!options.commands.isEmpty() || options.exitAfterCommands) {

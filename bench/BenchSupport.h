@@ -17,6 +17,13 @@
 
 namespace brantel::bench {
 
+// The middle value (the upper of the two middle ones), 0 for none.
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 // The median of runs timed calls of work, in milliseconds.
 inline double medianMs(int runs, const std::function<void()>& work)
 {
@@ -61,15 +68,19 @@ inline int git(const QString& folder, const QStringList& arguments)
     return process.exitCode();
 }
 
-// Runs the event loop until done() holds; false after ten minutes.
+// Runs the event loop until done() holds; false after ten minutes. The loop sleeps while no
+// event comes (a tick every 5 ms looks at done() meanwhile): a wait that polled would hold a core
+// of its own, which on a machine of two is half of what the work under test has.
 inline bool waitFor(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (timer.elapsed() > 600000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -181,12 +181,6 @@ Refresh refreshOnce(Corvane& explorer, bool opening, InputLatencyProbe* input)
     return result;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)

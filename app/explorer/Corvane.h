@@ -68,6 +68,7 @@ namespace brantel::explorer {
 struct CorvaneForm;
 class GitAddProgressDialog;
 class FileInfoReader;
+struct StatusSummary;
 }
 namespace brantel::git {
 class StatusEntries;
@@ -119,6 +120,10 @@ public:
     bool isUpdateInProgress() const;
     bool isIndexRefreshRunning() const;
     bool isStatusRefreshRunning() const;
+    // While updateRepoSignal is delivered at the end of a full refresh: the status counts that
+    // refresh has just read for its repository (runStatusSummary's, untracked files counted), so
+    // that a listener does not read the whole work tree again; null at any other time.
+    const brantel::explorer::StatusSummary* refreshedStatus() const { return announcedStatus; }
     // True while lsremote's listing of the remote runs on its worker.
     bool isRemoteListingRunning() const;
     bool getRemoteMode() const;
@@ -569,6 +574,10 @@ private:
     // The full refresh after its index refresh, and its end.
     void updateAfterIndex(std::chrono::steady_clock::time_point started);
     bool updateAgain = false; // asked for while one ran
+    // The counts of the last status refresh, for its path; handed to updateRepoSignal's listeners.
+    std::shared_ptr<brantel::explorer::StatusSummary> lastStatusSummary;
+    Vantorel::Str lastStatusSummaryPath;
+    const brantel::explorer::StatusSummary* announcedStatus = nullptr;
     void endUpdate(std::chrono::steady_clock::time_point started);
     // remotes: set while lsremote's listing runs on its worker; shared with that worker.
     std::shared_ptr<std::atomic<bool>> remoteListingRunning = std::make_shared<std::atomic<bool>>(false);

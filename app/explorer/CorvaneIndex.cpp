@@ -181,7 +181,7 @@ namespace {
 
 // Rows whose line counts are written in one turn of the event loop, and the columns fitted in
 // one (fitting measures a few thousand rows).
-constexpr size_t countedRowsPerTurn = 2000;
+constexpr size_t countedRowsPerTurn = 500;
 // How long the GUI thread waits for an index worker that was asked to stop: one stuck in a
 // read (a FIFO in the work tree) is left to end on its own.
 constexpr std::chrono::milliseconds indexWorkerJoinBound{500};
@@ -330,13 +330,6 @@ bool Corvane::refreshIndex(std::function<void()> then) {
             // The status list below takes the repository's index itself.
             git_index_free(index);
         }
-        // The line counts and the patch text come from git, which needs neither the status list
-        // nor the rows: it runs beside them.
-        brantel::views::DiffWorkdirResult result;
-        const char* workdir = git_repository_workdir(repository);
-        std::thread differ([&result, &run, workdir = QString::fromUtf8(workdir ? workdir : "")] {
-            result = brantel::views::diffWorkdirToText(workdir, &run->progress, &run->cancel);
-        });
         // With every file listed, each row's file times are one more pass over the working tree;
         // it runs beside the status list.
         FileInfoReader::FileStats stats;
@@ -345,15 +338,21 @@ bool Corvane::refreshIndex(std::function<void()> then) {
             statter = std::thread([&stats, &trackedPaths, &run] {
                 stats = FileInfoReader(run->path).statAhead(trackedPaths, brantel::git::usableCores() / 2);
             });
-        // The old rows go beside the status list, which needs neither them nor their memory.
-        std::thread deleter([&run] {
-            qDeleteAll(run->oldItems);
-            run->oldItems.clear();
-        });
+        // The line counts and the patch text come from git, which needs neither the status list
+        // nor the rows; it starts once the status list is read: beside it, it reads the same
+        // files, and on few cores both took up to twice as long.
+        brantel::views::DiffWorkdirResult result;
+        std::thread differ;
+        const auto startDiff = [&result, &run, &differ, workdir = git_repository_workdir(repository)] {
+            differ = std::thread([&result, &run, folder = QString::fromUtf8(workdir ? workdir : "")] {
+                result = brantel::views::diffWorkdirToText(folder, &run->progress, &run->cancel);
+            });
+        };
         std::shared_ptr<void> rowData;
         run->items = buildFileTreeItems(
             repository, mode, run->path, run->rowState,
             [&](const brantel::git::StatusEntries&, FileInfoReader& reader) {
+                startDiff();
                 if (statter.joinable()) {
                     statter.join();
                     reader.useStats(std::move(stats));
@@ -363,6 +362,14 @@ bool Corvane::refreshIndex(std::function<void()> then) {
         if (statter.joinable())
             statter.join();
         run->rowsDone.store(true);
+        if (!differ.joinable())
+            startDiff();
+        // The old rows go beside the diff once the new ones are made: on few cores the status
+        // list would share the time with their freeing.
+        std::thread deleter([&run] {
+            qDeleteAll(run->oldItems);
+            run->oldItems.clear();
+        });
 
         differ.join();
         run->counted.reserve(run->changedRows.size());

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <git2.h>
@@ -249,6 +250,14 @@ void Corvane::nameKillLeftovers(const QString& path)
     brantel::prompts().information(this, QStringLiteral("Left by a stopped run"), left.join(QStringLiteral("\n\n")));
 }
 
+namespace {
+
+// A step that follows a long one waits this long, so that the event loop serves the user's
+// input between them.
+constexpr int inputTurnMs = 5;
+
+} // namespace
+
 // The full refresh runs its steps in order, each on its workers, and shows each result when it
 // is ready: the window answers input throughout. Two never run at once: one asked for while one
 // runs (a Refresh click, the refresh after a commit or a stash made meanwhile) follows it once it
@@ -320,13 +329,24 @@ void Corvane::updateAfterIndex(Clock::time_point total)
     step = Clock::now();
     runStatus(true, branch, [this, step, total, path] {
         logElapsed("status() took ", step);
-        QByteArray signalPath(path.c_str());
-        emit updateRepoSignal(signalPath.data());
-        const Clock::time_point refs = Clock::now();
-        if (sidePanel.updateRefs)
-            sidePanel.updateRefs();
-        logElapsed("solution->updateRefs() took ", refs);
-        endUpdate(total);
+        // The status refresh has built the graph in this turn of the event loop; the rest (the
+        // tree's row, the side panel, the graph's showing and first frame) follows on a timer
+        // of its own, after the input that came meanwhile (a zero-time one is a posted event,
+        // which the event loop serves before input).
+        QTimer::singleShot(inputTurnMs, this, [this, total, path] {
+            QByteArray signalPath(path.c_str());
+            // The repository tree refreshes its row on this signal, with the counts just read.
+            announcedStatus = lastStatusSummaryPath == path ? lastStatusSummary.get() : nullptr;
+            emit updateRepoSignal(signalPath.data());
+            announcedStatus = nullptr;
+            const Clock::time_point refs = Clock::now();
+            if (sidePanel.updateRefs)
+                sidePanel.updateRefs();
+            logElapsed("solution->updateRefs() took ", refs);
+            // The graph's showing asks for its first frame, which the event loop paints before
+            // it serves input: it follows input too.
+            QTimer::singleShot(inputTurnMs, this, [this, total] { endUpdate(total); });
+        });
     });
 }
 

@@ -49,6 +49,7 @@ namespace brantel::explorer {
 struct StatusSummaryProgress {
     std::atomic<int> total{0};
     std::atomic<int> done{-1};
+    bool listEnded = false; // the worker's: the status list's last step came
 };
 
 // What a status refresh's worker shares with the GUI thread: it writes the summary's results
@@ -66,6 +67,7 @@ struct StatusListing {
     Str statusText;
     Str problem; // libgit2's reason when the status could not be read: the counts are not known
     int32_t deleted = 0, modified = 0, added = 0, renamed = 0;
+    int64_t indexBytes = 0;
     int conflictCount = -1; // -1: the index has no conflicts
 
     bool opened = false;
@@ -93,16 +95,21 @@ void reportLoadingStep(const QString& text, bool repaint)
         return;
     screen->updateStep(2, Str(text.toUtf8().constData()), false);
     if (repaint)
-        if (QWidget* widget = brantel::graph::revisionGraphWidget())
+        if (GLWidget* widget = brantel::graph::revisionGraphWidget())
             widget->update();
 }
 
-// Only every 1000th entry reaches the screen, so that large working trees stay fast.
+// Only every 1000th entry reaches the screen, so that large working trees stay fast. The
+// summary then sums the index's sizes and reports on the same function: only the status list's
+// steps are shown.
 void statusSummaryProgress(int done, int total, void* context)
 {
+    auto* progress = static_cast<StatusSummaryProgress*>(context);
+    if (progress->listEnded)
+        return;
+    progress->listEnded = done == total;
     if (total == 0 || done % 1000 != 0)
         return;
-    auto* progress = static_cast<StatusSummaryProgress*>(context);
     progress->total.store(total);
     progress->done.store(done);
 }
@@ -127,8 +134,8 @@ void summarizeAndList(StatusListing& listing)
     // The conflicts come from the index the status list loaded.
     listing.statusText = brantel::explorer::runStatusSummary(
         3, argv, true, &untracked, &changed, &listing.deleted, &listing.modified, &listing.added, &listing.renamed,
-        nullptr, statusSummaryProgress, &listing.progress, &stagedModified, &stagedDeleted, &listing.conflictCount,
-        true, &listing.problem);
+        &listing.indexBytes, statusSummaryProgress, &listing.progress, &stagedModified, &stagedDeleted,
+        &listing.conflictCount, true, &listing.problem);
     // Changes waiting in the index (as a killed commit leaves them) are uncommitted too.
     listing.modified += stagedModified;
     listing.deleted += stagedDeleted;
@@ -323,6 +330,16 @@ void Corvane::endStatusRefresh()
     StatusListing& listing = *run->listing;
     const Str path = listing.path;
     const Str listedRemote(listing.remote.toUtf8().constData());
+    auto summary = std::make_shared<brantel::explorer::StatusSummary>();
+    summary->text = listing.statusText;
+    summary->problem = listing.problem;
+    summary->deleted = listing.deleted;
+    summary->modified = listing.modified;
+    summary->added = listing.added;
+    summary->renamed = listing.renamed;
+    summary->indexBytes = listing.indexBytes;
+    lastStatusSummary = std::move(summary);
+    lastStatusSummaryPath = path;
     Str statusText = listing.statusText;
 
     if (!listing.opened || !openRepo()) {

@@ -32,7 +32,7 @@ EnginePreview::EnginePreview(GLWidget* host) : QObject(host), host(host)
 {
     driver.setTimerType(Qt::PreciseTimer);
     connect(&driver, &QTimer::timeout, this, [this] { step(); });
-    connect(host, &QOpenGLWidget::frameSwapped, this, [this] { showPending(); });
+    connect(host, &GLWidget::frameSwapped, this, [this] { showPending(); });
 }
 
 EnginePreview* EnginePreview::of(GLWidget* host)

@@ -173,6 +173,8 @@ int countCommitsWithGit(const QString& repositoryPath)
     request.startTimeoutMs = 30000;
     request.finishTimeoutMs = 30000;
     request.ownSession = true;
+    // The count only paces the loading screen's counter: it takes the time the refresh leaves.
+    request.lowPriority = true;
     // Counting a long history holds git for tens of milliseconds (more on a busy machine); the
     // loading screen that asks goes on painting meanwhile.
     request.stopRequested = [] {

@@ -11,8 +11,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
+#include <QPainter>
 #include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
@@ -81,7 +84,7 @@ bool isModifierCode(int code)
 
 } // namespace
 
-GLWidget::GLWidget(QWidget* parent, GLWidget* shareWidget) : QOpenGLWidget(parent)
+GLWidget::GLWidget(QWidget* parent, GLWidget* shareWidget) : QWidget(parent)
 {
     if (shareWidget) {
         setFormat(shareWidget->format());
@@ -89,10 +92,8 @@ GLWidget::GLWidget(QWidget* parent, GLWidget* shareWidget) : QOpenGLWidget(paren
     } else {
         setDrawingFormat(brantel::openGLWidgetFormat());
     }
-    // Qt composes the widget's frame with premultiplied alpha, and translucent fills leave the
-    // frame buffer's alpha below 1: a frame without an alpha channel is composed as drawn, with
-    // no masked clear of the whole frame after each one (a draw of its own on a software renderer).
-    setTextureFormat(GL_RGB8);
+    // Every paint covers the widget with the frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     refreshPixelRatio();
     GUI::setPixelRatio(pixelRatio);
@@ -105,10 +106,11 @@ GLWidget::GLWidget(QWidget* parent, GLWidget* shareWidget) : QOpenGLWidget(paren
 
 GLWidget::~GLWidget()
 {
-    disconnect(contextEnd);
     if (isValid()) {
         makeCurrent();
-        multisample.release(QOpenGLWidget::context());
+        multisample.release(openGL.get());
+        releaseFrameBuffer();
+        openGL->doneCurrent();
     }
     if (GUIContext::current() == &context)
         GUIContext::setCurrent(nullptr);
@@ -127,6 +129,201 @@ QSurfaceFormat GLWidget::drawingFormat() const
     QSurfaceFormat drawing = format();
     drawing.setSamples(drawSamples > 0 ? drawSamples : -1);
     return drawing;
+}
+
+void GLWidget::setMultisampled(bool on)
+{
+    if (on != multisampling)
+        frameWanted = true;
+    multisampling = on;
+}
+
+QSurfaceFormat GLWidget::format() const
+{
+    return openGL ? openGL->format() : requestedFormat;
+}
+
+void GLWidget::setFormat(const QSurfaceFormat& format)
+{
+    // As for an OpenGL widget: only before the context is made.
+    if (!openGL)
+        requestedFormat = format;
+}
+
+bool GLWidget::isValid() const
+{
+    return openGL && surface;
+}
+
+void GLWidget::makeCurrent()
+{
+    if (!isValid())
+        return;
+    openGL->makeCurrent(surface.get());
+    if (frameBuffer)
+        openGL->extraFunctions()->glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+}
+
+void GLWidget::doneCurrent()
+{
+    if (isValid())
+        openGL->doneCurrent();
+}
+
+QSize GLWidget::frameSize() const
+{
+    const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    return QSize(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
+}
+
+bool GLWidget::makeContext()
+{
+    if (isValid())
+        return true;
+    if (contextFailed)
+        return false;
+    // Shared with the application's context, as every OpenGL widget's is: the engine's textures,
+    // fonts and buffers serve every host widget.
+    auto made = std::make_unique<QOpenGLContext>();
+    made->setFormat(requestedFormat);
+    if (QOpenGLContext* shared = QOpenGLContext::globalShareContext())
+        made->setShareContext(shared);
+    auto offscreen = std::make_unique<QOffscreenSurface>();
+    if (made->create()) {
+        offscreen->setFormat(made->format());
+        offscreen->create();
+    }
+    if (!made->isValid() || !offscreen->isValid() || !made->makeCurrent(offscreen.get())) {
+        contextFailed = true;
+        Log::warning("GLWidget: no OpenGL context; the engine does not draw here\n");
+        return false;
+    }
+    openGL = std::move(made);
+    surface = std::move(offscreen);
+    sizeFrameBuffer(frameSize());
+    // As an OpenGL widget does: initialised, then sized, before its first frame.
+    initializeGL();
+    makeCurrent();
+    resizeGL(width(), height());
+    emit contextReady();
+    return true;
+}
+
+void GLWidget::sizeFrameBuffer(QSize size)
+{
+    if (size == bufferSize && frameBuffer)
+        return;
+    QOpenGLExtraFunctions* gl = openGL->extraFunctions();
+    releaseFrameBuffer();
+    gl->glGenFramebuffers(1, &frameBuffer);
+    gl->glGenRenderbuffers(1, &colourBuffer);
+    gl->glGenRenderbuffers(1, &depthBuffer);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    // No alpha channel: translucent fills leave the alpha below 1, and the frame is shown as drawn.
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
+    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, size.width(), size.height());
+    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.width(), size.height());
+    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::errorf("GLWidget: frame buffer of %d x %d is not complete\n", size.width(), size.height());
+    bufferSize = size;
+}
+
+void GLWidget::releaseFrameBuffer()
+{
+    if (!openGL)
+        return;
+    QOpenGLExtraFunctions* gl = openGL->extraFunctions();
+    if (frameBuffer)
+        gl->glDeleteFramebuffers(1, &frameBuffer);
+    if (colourBuffer)
+        gl->glDeleteRenderbuffers(1, &colourBuffer);
+    if (depthBuffer)
+        gl->glDeleteRenderbuffers(1, &depthBuffer);
+    frameBuffer = colourBuffer = depthBuffer = 0;
+    bufferSize = QSize();
+}
+
+bool GLWidget::drawFrame()
+{
+    if (!makeContext())
+        return false;
+    makeCurrent();
+    const QSize size = frameSize();
+    if (size != bufferSize) {
+        sizeFrameBuffer(size);
+        resizeGL(width(), height());
+        makeCurrent();
+    }
+    // As an OpenGL widget's frame, each starts with the viewport over the whole frame buffer.
+    openGL->functions()->glViewport(0, 0, size.width(), size.height());
+    paintGL();
+    // Read back in the byte order of a 32-bit Qt image, the rows bottom-up as GL keeps them.
+    constexpr GLenum bgra = 0x80E1, reversed = 0x8367; // GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV
+    QOpenGLExtraFunctions* gl = openGL->extraFunctions();
+    GLint alignment = 4, rowLength = 0, packBuffer = 0;
+    gl->glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    gl->glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    gl->glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    if (frame.size() != size || frame.format() != QImage::Format_RGB32)
+        frame = QImage(size, QImage::Format_RGB32);
+    gl->glReadPixels(0, 0, size.width(), size.height(), bgra, reversed, frame.bits());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+    frame.mirror(false, true);
+    frame.setDevicePixelRatio(devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0);
+    frameWanted = false;
+    emit frameSwapped();
+    return true;
+}
+
+QImage GLWidget::grabFramebuffer()
+{
+    if (!drawFrame())
+        return QImage();
+    QImage copy = frame.copy();
+    copy.setDevicePixelRatio(1.0);
+    return copy;
+}
+
+void GLWidget::update()
+{
+    frameWanted = true;
+    QWidget::update();
+}
+
+void GLWidget::paintEvent(QPaintEvent*)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    // Only update() asks for a new frame; any other repaint (an expose, a menu closed over the
+    // pane, a change of focus) shows the last one.
+    if (frameWanted || frame.isNull() || frame.size() != frameSize())
+        drawFrame();
+    QPainter painter(this);
+    if (frame.isNull())
+        painter.fillRect(rect(), QColor::fromRgbF(background[0], background[1], background[2]));
+    else
+        painter.drawImage(QPoint(0, 0), frame);
+}
+
+void GLWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    frameWanted = true;
+    if (!isValid() || width() < 1 || height() < 1)
+        return;
+    makeCurrent();
+    sizeFrameBuffer(frameSize());
+    resizeGL(width(), height());
 }
 
 void GLWidget::connectScreen()
@@ -529,19 +726,15 @@ void GLWidget::dropEvent(QDropEvent* event)
 
 void GLWidget::showEvent(QShowEvent* event)
 {
-    QOpenGLWidget::showEvent(event);
+    QWidget::showEvent(event);
     connectScreen();
+    // As an OpenGL widget's, the context is there once the widget shows.
+    if (!size().isEmpty())
+        makeContext();
 }
 
 void GLWidget::initializeGL()
 {
-    // Qt makes a new context when the widget moves to another window: the multisampled frame's
-    // objects go with the old one.
-    disconnect(contextEnd);
-    contextEnd = connect(QOpenGLWidget::context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        multisample.release(QOpenGLWidget::context());
-    });
     Vantorel::GameCore* core = Vantorel::GameCore::current();
     if (!core) {
         emit contextMade();
@@ -587,10 +780,10 @@ void GLWidget::paintGL()
     GUI::setPixelRatio(pixelRatio);
     makeEngineCurrent();
     const float W = width() * pixelRatio, H = height() * pixelRatio;
-    // The frame is drawn into the multisampled frame and averaged into Qt's frame buffer object
-    // for the widget, which Qt may recreate; without samples straight into Qt's.
-    QOpenGLContext* gl = QOpenGLWidget::context();
-    const bool multisampled = multisample.bind(gl, size() * devicePixelRatioF(), drawSamples);
+    // The frame is drawn into the multisampled frame and averaged into the widget's frame
+    // buffer; without samples straight into it.
+    QOpenGLContext* gl = openGL.get();
+    const bool multisampled = multisample.bind(gl, size() * devicePixelRatioF(), multisampling ? drawSamples : 0);
     const unsigned target = multisampled ? multisample.framebuffer() : defaultFramebufferObject();
     Vantorel::GraphicsDevice* device = Vantorel::GraphicsDevice::current();
     if (device) {
@@ -615,7 +808,7 @@ void GLWidget::paintGL()
 
 bool GLWidget::event(QEvent* event)
 {
-    const bool result = QOpenGLWidget::event(event);
+    const bool result = QWidget::event(event);
     // Qt 6.4 has no pixel-ratio-change event; a screen change covers it.
     if (event->type() == QEvent::ScreenChangeInternal) {
         QScreen* target = window() && window()->windowHandle() ? window()->windowHandle()->screen() : screen();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QImage>
 #include <QMetaObject>
-#include <QOpenGLWidget>
 #include <QPoint>
+#include <QSurfaceFormat>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "GUIContext.h"
 #include "GUIInput.h"
@@ -14,6 +17,8 @@
 class QAction;
 class QMenu;
 class QMimeData;
+class QOffscreenSurface;
+class QOpenGLContext;
 class QScreen;
 
 namespace Vantorel {
@@ -26,16 +31,39 @@ class GameFont;
 // y up) and paints through the engine's current graphics device. The engine's current context,
 // device and pixel ratio are process-wide, so every entry into the engine first makes this
 // widget's GL context and GUIContext current. GUI thread only.
-class GLWidget : public QOpenGLWidget {
+// The engine draws into a frame buffer of the widget's own, off the screen, and the widget shows
+// the frame as an image, as any other widget paints: a QOpenGLWidget would make Qt compose its
+// whole window with OpenGL on every repaint of anything in it, which under a software renderer
+// costs 40-170 ms a time at full screen. The OpenGL widget's interface is kept (format, context,
+// frame buffer, grab, the three GL steps); a repaint that Qt asks for by itself (an expose, a
+// menu closed over the pane) shows the last frame again, and update() asks for a new one.
+class GLWidget : public QWidget {
     Q_OBJECT
 public:
     explicit GLWidget(QWidget* parent = nullptr, GLWidget* shareWidget = nullptr);
     ~GLWidget() override;
 
+    // As QOpenGLWidget's: the format asked for, or the context's once made; the context (made on
+    // the first show, frame or grab, sharing the application's objects); its frame buffer; a new
+    // frame drawn now and returned.
+    QSurfaceFormat format() const;
+    void setFormat(const QSurfaceFormat& format);
+    bool isValid() const;
+    void makeCurrent();
+    void doneCurrent();
+    QOpenGLContext* glContext() const { return openGL.get(); }
+    unsigned defaultFramebufferObject() const { return frameBuffer; }
+    QImage grabFramebuffer();
+
     // The format the widget draws with. Its samples are the widget's own multisampled frame's
     // (MultisampleFrame); Qt's frame buffer for the widget stays single-sampled.
     void setDrawingFormat(const QSurfaceFormat& format);
     QSurfaceFormat drawingFormat() const;
+    // Whether frames are drawn into the multisampled frame (they are by default). A screen with
+    // nothing to smooth, text and fills along the axes, does without: a software renderer spends
+    // more on the samples than on the rest of such a frame.
+    void setMultisampled(bool on);
+    bool isMultisampled() const { return multisampling; }
 
     void setGUI(Vantorel::GUI* gui);
     Vantorel::GUI* getGUI() const { return gui; }
@@ -62,13 +90,20 @@ public:
     static std::function<QAction*(QMenu& menu, const QPoint& globalPosition)> runMenu;
 
 signals:
-    // Qt has made the widget's OpenGL context and it is current: the first show in a window.
+    // The widget's OpenGL context is made and current: its first show, frame or grab.
     void contextMade();
+    // A new frame was drawn (and shown with the next paint).
+    void frameSwapped();
+    // The context is made, initialised and sized: frames can be drawn (after contextMade).
+    void contextReady();
     void dropData(const QMimeData* data);
     void loadLevel();
     void switchLevel();
 
 public slots:
+    // The engine's picture changed: a new frame is drawn with the next paint. Hides QWidget's,
+    // whose repaint would show the last frame.
+    void update();
     void mouseRepeat();
     void playUpdate();
     void onScreenChanged(QScreen* newScreen);
@@ -87,11 +122,20 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    virtual void initializeGL();
+    virtual void resizeGL(int w, int h);
+    virtual void paintGL();
 
 private:
+    // The context, its surface and the frame buffer at the widget's size; false without OpenGL.
+    bool makeContext();
+    QSize frameSize() const;
+    void sizeFrameBuffer(QSize size);
+    void releaseFrameBuffer();
+    // Draws a frame with the engine and reads it back into `frame`.
+    bool drawFrame();
     float refreshPixelRatio();
     void makeEngineCurrent();
     void setEngineContext();
@@ -121,6 +165,16 @@ private:
     float pixelRatio = 1.0f;
     QMetaObject::Connection screenConnection;
     int drawSamples = 0;
+    bool multisampling = true;
     MultisampleFrame multisample;
-    QMetaObject::Connection contextEnd;
+    QSurfaceFormat requestedFormat;
+    std::unique_ptr<QOpenGLContext> openGL;
+    std::unique_ptr<QOffscreenSurface> surface;
+    bool contextFailed = false;
+    unsigned frameBuffer = 0;
+    unsigned colourBuffer = 0;
+    unsigned depthBuffer = 0;
+    QSize bufferSize;
+    QImage frame;
+    bool frameWanted = true;
 };

@@ -1,8 +1,10 @@
 #include "GUIGraph.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "GUIContext.h"
+#include "GUILine.h"
 #include "GUISceneView.h"
 #include "GraphicsDevice.h"
 #include "KeyboardDevice.h"
@@ -40,11 +42,33 @@ void GUIGraph::render()
     device->setMatrixStack(Vantorel::GraphicsDevice::Projection, projection);
     device->setMatrixStack(Vantorel::GraphicsDevice::ModelView, modelview);
     device->disableLighting();
+    // Only what lies on the pane or near it (a quarter of the pane around it) is drawn: a long
+    // history lays out hundreds of commits, each a node and several labels of a draw call a
+    // glyph, which under a software renderer cost more than all the rest of a frame. Edges are
+    // always drawn: one may cross the pane between two commits far outside it.
+    std::vector<Vantorel::GUI*> outside;
+    const float s = scale();
+    const Vantorel::Vector3D& at = position();
+    const float marginX = width() / 4, marginY = height() / 4;
+    for (Vantorel::GUI* child : childList) {
+        if (!child || !child->isVisible() || dynamic_cast<GUILine*>(child))
+            continue;
+        const Vantorel::Vector3D& p = child->position();
+        const float left = at.x + s * p.x, bottom = at.y + s * p.y;
+        const float right = left + s * child->width(), top = bottom + s * child->height();
+        if (std::max(left, right) < -marginX || std::min(left, right) > width() + marginX ||
+            std::max(bottom, top) < -marginY || std::min(bottom, top) > height() + marginY) {
+            child->isVisible() = false;
+            outside.push_back(child);
+        }
+    }
     device->pushMatrix();
     device->pushMatrix();
     GUI::render();
     device->popMatrix();
     device->popMatrix();
+    for (Vantorel::GUI* child : outside)
+        child->isVisible() = true;
 }
 
 void GUIGraph::keyReleased(Vantorel::GUIKeyInput& event)

@@ -195,7 +195,7 @@ void GraphWindow3D::build()
         sinceFrame.restart();
         host->playUpdate();
     });
-    connect(host, &QOpenGLWidget::frameSwapped, this, &GraphWindow3D::framePresented);
+    connect(host, &GLWidget::frameSwapped, this, &GraphWindow3D::framePresented);
     scheduleFrame();
 
     soundPath = existingResource("graph3d.wav");

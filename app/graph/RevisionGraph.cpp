@@ -385,6 +385,8 @@ LoadingScreen* createLoadingScreen(const Str& path)
     generation->timer = timer;
     timer->start();
     generation->switcher = std::make_unique<ScreenSwitcher>(screen);
+    // Its text and fills need no samples; the graph that replaces it does.
+    graphWidget->setMultisampled(false);
     graphWidget->setGUI(generation->switcher.get());
     generations.push_back(std::move(generation));
     releaseOldGenerations();
@@ -408,6 +410,7 @@ void doneLoading()
         return;
     switcher->loadingScreen->done = true;
     switcher->currentScreen = switcher->nextScreen;
+    graphWidget->setMultisampled(true);
     graphWidget->setGUI(switcher->nextScreen);
     releaseOldGenerations();
     if (sharedWidget)
@@ -504,7 +507,101 @@ void buildScene(GUIGraph& graph, Generation& generation, const float background[
     Log::info("revisionGUI: scene graph ready\n");
 }
 
+// What a graph's commits become: the pending node with its message, the lanes and positions,
+// the background scene and the widgets that draw them.
+void drawGraph(GUIGraph& graph, Generation& generation, const char* pendingText, const Str& branch,
+               const Str& remoteText, bool remoteUnavailable, float factor)
+{
+    std::vector<CommitRecord>& commits = graph.commits;
+    if (!commits.empty()) {
+        CommitRecord pending;
+        pending.hash = "00000000";
+        pending.message = pendingText;
+        // The laid-out position (row) decides, as for the layout; the walk's records have none yet.
+        if (commits.front().row < commits.back().row) {
+            pending.parents.push_back(commits.back().hash);
+            commits.push_back(pending);
+        } else {
+            pending.parents.push_back(commits.front().hash);
+            commits.insert(commits.begin(), pending);
+        }
+    }
+    graph.setPosition(factor * 300, factor * 80);
+    graph.layout.layoutCommitLanes(commits, Vantorel::orEmpty(branch));
+    graph.remoteName = remoteText.isEmpty() ? std::string("None") : std::string(Vantorel::orEmpty(remoteText));
+    graph.remoteUnavailable = remoteUnavailable;
+    if (!commits.empty())
+        graph.positions = LaneLayout::computeCommitPositions(commits);
+
+    float background[4];
+    backgroundColor(background);
+    buildScene(graph, generation, background);
+
+    graphWidget->makeCurrent();
+    Vantorel::GUIContext::setCurrent(graphWidget->guiContext());
+    Log::info("revisionGUI: renderGraph begin\n");
+    renderGraph(graph);
+    Log::info("revisionGUI: renderGraph end\n");
+    graphWidget->setBackgroundColor(background[0], background[1], background[2], background[3]);
+}
+
 } // namespace
+
+void drawEachKindOnce()
+{
+    if (!graphWidget || !graphWidget->isValid() || !Vantorel::GameCore::current())
+        return;
+    GLWidget& widget = *graphWidget;
+    Vantorel::GUI* shown = widget.getGUI();
+    const bool multisampled = widget.isMultisampled();
+    const float autoscale = brantel::screenScaleFactor(&widget, 96, 1);
+    const float ratio = float(widget.devicePixelRatioF() > 0 ? widget.devicePixelRatioF() : 1.0);
+    {
+        LoadingScreen loading(1.0f, autoscale);
+        loading.build(std::max(1.0f, float(widget.width()) * ratio), std::max(1.0f, float(widget.height()) * ratio));
+        widget.setMultisampled(false);
+        widget.setGUI(&loading);
+        widget.grabFramebuffer();
+        widget.setGUI(nullptr);
+    }
+    {
+        Generation sample;
+        GUIGraph graph(settingsZoom(), autoscale);
+        const std::string root(40, '1'), side(40, '2'), main(40, '3'), merge(40, '4');
+        const auto record = [](const std::string& hash, std::vector<std::string> parents, int index) {
+            CommitRecord commit;
+            commit.hash = hash;
+            commit.parents = std::move(parents);
+            commit.message = "Merge branch 'side'";
+            commit.authorName = "Brantel";
+            commit.authorEmail = "brantel@example.org";
+            commit.date = "2024-01-01 12:00:00";
+            commit.index = index;
+            return commit;
+        };
+        graph.commits = {record(merge, {main, side}, 0), record(main, {root}, 1), record(side, {root}, 2),
+                         record(root, {}, 3)};
+        graph.localReferences.append(Vantorel::StrPair{Str(merge.c_str()), Str("refs/heads/main")});
+        graph.remoteReferences.append(Vantorel::StrPair{Str(side.c_str()), Str("refs/remotes/origin/side")});
+        Stash stash;
+        stash.message = "WIP on main";
+        stash.stashId = std::string(40, '5');
+        stash.commitId = stash.stashId;
+        stash.parentCommitId = merge;
+        graph.stashes.push_back(stash);
+        widget.makeCurrent();
+        Vantorel::GUIContext::setCurrent(widget.guiContext());
+        drawGraph(graph, sample, "Uncommitted (1 modified file)", Str("main"), Str("origin"), false,
+                  settingsZoom() * autoscale);
+        widget.setMultisampled(true);
+        widget.setGUI(&graph);
+        widget.grabFramebuffer();
+        widget.setGUI(nullptr);
+        widget.makeCurrent();
+    }
+    widget.setMultisampled(multisampled);
+    widget.setGUI(shown);
+}
 
 void revisionGUI(git_repository* repo, const char* workingTree, const Str& branch,
                  Vantorel::List<Vantorel::StrPair>& localReferences,
@@ -532,6 +629,13 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
         // Not shown on its own: a window of its own would cost a native window, a second
         // composition context and a full-size first frame before the main window shows it.
         QObject::connect(widget, &GLWidget::contextMade, widget, [] { startEngine(); }, Qt::SingleShotConnection);
+        // Once a process: the first graph widget's, as its window shows, before that maps.
+        static bool drawnOnce = false;
+        if (!drawnOnce)
+            QObject::connect(widget, &GLWidget::contextReady, widget, [] {
+                drawnOnce = true;
+                drawEachKindOnce();
+            }, Qt::SingleShotConnection);
     }
     // Without a loading screen there is nothing to build: the engine starts when the widget
     // gets its context.
@@ -592,38 +696,9 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
         graph.localReferences = localReferences;
         graph.remoteReferences = remoteReferences;
     }
-    if (!commits.empty()) {
-        CommitRecord pending;
-        pending.hash = "00000000";
-        pending.message = pendingMessage(skellan ? nullptr : repo, summary);
-        // The laid-out position (row) decides, as for the layout; the walk's records have none yet.
-        if (commits.front().row < commits.back().row) {
-            pending.parents.push_back(commits.back().hash);
-            commits.push_back(pending);
-        } else {
-            pending.parents.push_back(commits.front().hash);
-            commits.insert(commits.begin(), pending);
-        }
-    }
-    const float factor = zoom * autoscale;
-    graph.setPosition(factor * 300, factor * 80);
-    graph.layout.layoutCommitLanes(commits, Vantorel::orEmpty(branch));
-    graph.remoteName = remoteText.isEmpty() ? std::string("None") : std::string(Vantorel::orEmpty(remoteText));
-    graph.remoteUnavailable = remoteUnavailable;
     graph.remoteNeedsLogin = remoteUnavailable && remoteNeedsLogin;
-    if (!commits.empty())
-        graph.positions = LaneLayout::computeCommitPositions(commits);
-
-    float background[4];
-    backgroundColor(background);
-    buildScene(graph, *generation, background);
-
-    graphWidget->makeCurrent();
-    Vantorel::GUIContext::setCurrent(graphWidget->guiContext());
-    Log::info("revisionGUI: renderGraph begin\n");
-    renderGraph(graph);
-    Log::info("revisionGUI: renderGraph end\n");
-    graphWidget->setBackgroundColor(background[0], background[1], background[2], background[3]);
+    drawGraph(graph, *generation, pendingMessage(skellan ? nullptr : repo, summary), branch, remoteText,
+              remoteUnavailable, zoom * autoscale);
 }
 
 void setCurrentExplorer(QObject* object)

@@ -63,6 +63,15 @@ void startLoading(const QString& path);
 // loading screen. Nothing without a graph widget or a switcher.
 void doneLoading();
 
+// Under a software renderer each kind of drawing compiles its shaders the first time it is
+// drawn, which on two cores holds the GUI thread for half a second or more: the first loading
+// screen and the first graph would freeze the window just after it showed. This draws a loading
+// screen and a small graph with every kind of element into the graph widget's frame buffer and
+// drops them, leaving what the widget shows as it was; nothing without a graph widget that can
+// draw. The first graph widget of a process calls it when its context is ready (as its window
+// shows, before that maps).
+void drawEachKindOnce();
+
 // Builds the revision graph of the 200 newest commits into the switcher's next screen: the
 // walk, the stashes and the references (or the Skellan server's), the pending node, the lane
 // layout, the background scene and the widgets. Makes the graph widget on the first call.

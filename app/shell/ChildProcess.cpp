@@ -118,8 +118,13 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, 
     const pid_t caller = ::getpid();
     const bool ownSession = request.ownSession;
     const bool endsWithCaller = request.endsWithCaller;
-    if (ownSession || endsWithCaller)
-        process.setChildProcessModifier([caller, ownSession, endsWithCaller] {
+    const bool lowPriority = request.lowPriority;
+    if (ownSession || endsWithCaller || lowPriority)
+        process.setChildProcessModifier([caller, ownSession, endsWithCaller, lowPriority] {
+            if (lowPriority) {
+                // Nothing to do when it fails: the program runs as it would have.
+                [[maybe_unused]] const int niceness = ::nice(10);
+            }
             if (ownSession)
                 ::setsid();
             if (endsWithCaller) {

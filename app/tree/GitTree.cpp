@@ -11,6 +11,7 @@
 
 #include "Corvane.h"
 #include "ExplorerBinding.h"
+#include "GLWidget.h"
 #include "GitTreeForm.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -432,7 +433,8 @@ void GitTree::slotClicked(QTreeWidgetItem* item, int column) {
     explorerPointer->setLocalPath(path);
     explorerPointer->setTargetBranch(toStr(item->text(ColumnBranches)));
     explorerPointer->update();
-    if (QWidget* graph = Corvane::revisionGraphWidget())
+    // A new frame of the engine's picture, which QWidget's repaint would not draw.
+    if (auto* graph = qobject_cast<GLWidget*>(Corvane::revisionGraphWidget()))
         graph->update();
 }
 

@@ -25,6 +25,10 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace brantel::explorer {
+struct StatusSummary;
+}
+
 namespace brantel::tree {
 
 class DeepScanWorker;
@@ -106,9 +110,12 @@ public:
     void finishDeepScan();
     bool isDeepScanRunning() const { return deepScanRunning; }
 
-    // One row's status on the GUI thread.
-    void refreshRepoRow(QTreeWidgetItem* row, const Vantorel::Str& path, const QString& preferredRemote);
-    bool refreshRowByPath(const QString& path, bool makeCurrent, const QString& preferredRemote);
+    // One row's status on the GUI thread. `counted`: the explorer's counts for that path, read
+    // by the refresh that has just ended, which stand for a status read of its own.
+    void refreshRepoRow(QTreeWidgetItem* row, const Vantorel::Str& path, const QString& preferredRemote,
+                        const brantel::explorer::StatusSummary* counted = nullptr);
+    bool refreshRowByPath(const QString& path, bool makeCurrent, const QString& preferredRemote,
+                          const brantel::explorer::StatusSummary* counted = nullptr);
     QTreeWidgetItem* rowForPath(const QString& path, QTreeWidgetItem* row) const;
     int countRowsWithPath(QTreeWidgetItem* row) const;
 

@@ -42,7 +42,8 @@ int countWithPath(QTreeWidgetItem* row) {
 
 } // namespace
 
-void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QString& preferredRemote) {
+void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QString& preferredRemote,
+                             const brantel::explorer::StatusSummary* counted) {
     if (!row)
         return;
     const QString kind = row->text(ColumnType);
@@ -54,17 +55,28 @@ void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QStrin
         row->setText(ColumnStatus, QStringLiteral("Could not open repository"));
         return;
     }
-    const char* const argv[] = {"Corvane", "--git-dir", path.c_str() ? path.c_str() : ""};
-    int32_t untracked = 0, tracked = 0, deleted = 0, modified = 0, added = 0, renamed = 0;
-    int32_t stagedModified = 0, stagedDeleted = 0;
+    int32_t deleted = 0, modified = 0, added = 0, renamed = 0;
     int64_t indexSize = 0;
     Str problem;
-    brantel::explorer::runStatusSummary(3, argv, true, &untracked, &tracked, &deleted, &modified, &added,
-                                        &renamed, &indexSize, nullptr, nullptr, &stagedModified, &stagedDeleted,
-                                        nullptr, false, &problem);
-    // Changes staged and not committed count as uncommitted, as in the explorer's summary.
-    modified += stagedModified;
-    deleted += stagedDeleted;
+    if (counted) {
+        // The explorer's refresh of this repository has just read the same counts (with the
+        // staged changes in); a second read of a large work tree would hold the GUI thread.
+        deleted = counted->deleted;
+        modified = counted->modified;
+        added = counted->added;
+        renamed = counted->renamed;
+        indexSize = counted->indexBytes;
+        problem = counted->problem;
+    } else {
+        const char* const argv[] = {"Corvane", "--git-dir", path.c_str() ? path.c_str() : ""};
+        int32_t untracked = 0, tracked = 0, stagedModified = 0, stagedDeleted = 0;
+        brantel::explorer::runStatusSummary(3, argv, true, &untracked, &tracked, &deleted, &modified, &added,
+                                            &renamed, &indexSize, nullptr, nullptr, &stagedModified,
+                                            &stagedDeleted, nullptr, false, &problem);
+        // Changes staged and not committed count as uncommitted, as in the explorer's summary.
+        modified += stagedModified;
+        deleted += stagedDeleted;
+    }
     const Str branch = brantel::explorer::currentBranchName(path);
     row->setText(ColumnBranches, fromStr(branch));
 
@@ -148,7 +160,8 @@ void GitTree::refreshRepoRow(QTreeWidgetItem* row, const Str& path, const QStrin
 }
 
 // The path is compared exactly as given: no trimming, cleaning or case folding.
-bool GitTree::refreshRowByPath(const QString& path, bool makeCurrent, const QString& preferredRemote) {
+bool GitTree::refreshRowByPath(const QString& path, bool makeCurrent, const QString& preferredRemote,
+                               const brantel::explorer::StatusSummary* counted) {
     QTreeWidget* tree = treeWidget();
     if (opening || path.trimmed().isEmpty() || !tree)
         return false;
@@ -156,7 +169,7 @@ bool GitTree::refreshRowByPath(const QString& path, bool makeCurrent, const QStr
         QTreeWidgetItem* row = rowForPath(path, tree->topLevelItem(i));
         if (!row)
             continue;
-        refreshRepoRow(row, toStr(path), preferredRemote);
+        refreshRepoRow(row, toStr(path), preferredRemote, counted);
         // The refresh ends by handling pending events, which may have rebuilt the rows.
         row = rowForPath(path, nullptr);
         if (row && makeCurrent && tree->currentItem() != row)
@@ -192,7 +205,11 @@ int GitTree::countRowsWithPath(QTreeWidgetItem* row) const {
 void GitTree::updateRepo(char* path) {
     if (!path)
         return;
-    refreshRowByPath(QString::fromUtf8(path), true, QString());
+    // Sent by the explorer at the end of its refresh, with the counts it read for that path.
+    const brantel::explorer::StatusSummary* counted = nullptr;
+    if (explorerPointer && explorerPointer->refreshedStatus() && explorerPointer->repoPath() == Str(path))
+        counted = explorerPointer->refreshedStatus();
+    refreshRowByPath(QString::fromUtf8(path), true, QString(), counted);
 }
 
 void GitTree::refreshRepoStatusByPath(const QString& repoPath) {

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "ChildProcess.h"
 #include "GitExecutable.h"
@@ -46,6 +45,9 @@ ChildProcessOutcome runDiff(const QString& workdir, const QStringList& format,
     environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
     request.environment = environment;
     request.finishTimeoutMs = 10 * 60 * 1000;
+    // The counts follow the rows, whose status list is read meanwhile: on few cores the diff
+    // takes what that leaves.
+    request.lowPriority = true;
     request.ownSession = true;
     request.endsWithCaller = true;
     if (cancel)
@@ -77,19 +79,98 @@ void reportCreateFailure(const std::string& message)
     Log::errorf("Error creating diff: %s\n", message.c_str());
 }
 
-// `git diff --numstat -z`: "added TAB removed TAB path NUL" a file, "-" for both counts of a
-// binary file, which has no lines.
-std::map<QByteArray, std::pair<int, int>> parseNumstat(const QByteArray& output)
+// A path as git's patch headers write it: as it is, or in double quotes with C escapes (octal
+// bytes among them) when it holds bytes outside printable ASCII, a quote or a backslash.
+QByteArray unquotedPath(QByteArrayView text)
+{
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return text.toByteArray();
+    QByteArray path;
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\\' || i + 2 >= text.size()) {
+            path += c;
+            continue;
+        }
+        c = text[++i];
+        if (c >= '0' && c <= '7' && i + 2 < text.size() - 1) {
+            path += char(((c - '0') << 6) | ((text[i + 1] - '0') << 3) | (text[i + 2] - '0'));
+            i += 2;
+            continue;
+        }
+        switch (c) {
+        case 'a': path += '\a'; break;
+        case 'b': path += '\b'; break;
+        case 'f': path += '\f'; break;
+        case 'n': path += '\n'; break;
+        case 'r': path += '\r'; break;
+        case 't': path += '\t'; break;
+        case 'v': path += '\v'; break;
+        default: path += c; break;
+        }
+    }
+    return path;
+}
+
+// The path of a "diff --git a/P b/P" header line (no renames or copies: both sides name P, both
+// quoted or neither).
+QByteArray headerPath(QByteArrayView sides)
+{
+    const bool quoted = sides.startsWith('"');
+    const qsizetype framing = quoted ? 9 : 5; // "a/" and " b/", each side in quotes when quoted
+    const qsizetype length = (sides.size() - framing) / 2;
+    if (length <= 0)
+        return QByteArray();
+    return quoted ? unquotedPath(QByteArray("\"") + sides.sliced(3, length).toByteArray() + '"')
+                  : sides.sliced(2, length).toByteArray();
+}
+
+// The hunk header's line count of one side ("-12,3" or "+4"; 1 when the count is left out).
+int hunkSideLines(QByteArrayView side)
+{
+    const qsizetype comma = side.indexOf(',');
+    return comma < 0 ? 1 : side.sliced(comma + 1).toInt();
+}
+
+// Each file's added and removed lines, as `git diff --numstat` counts them, from the patch of
+// the same diff: its lines within each hunk ('\' marks a missing line end and is no line). A
+// file without hunks (binary, a change of mode only) has none. Counting the patch spares a
+// second diff of the whole working folder.
+std::map<QByteArray, std::pair<int, int>> countPatchLines(const QByteArray& patch)
 {
     std::map<QByteArray, std::pair<int, int>> counts;
-    for (const QByteArray& record : output.split('\0')) {
-        const qsizetype firstTab = record.indexOf('\t');
-        const qsizetype secondTab = firstTab < 0 ? -1 : record.indexOf('\t', firstTab + 1);
-        if (secondTab < 0)
+    std::pair<int, int>* file = nullptr;
+    int oldLeft = 0, newLeft = 0;
+    for (qsizetype start = 0; start < patch.size();) {
+        qsizetype end = patch.indexOf('\n', start);
+        if (end < 0)
+            end = patch.size();
+        const QByteArrayView line(patch.constData() + start, end - start);
+        start = end + 1;
+        if (oldLeft > 0 || newLeft > 0) {
+            const char kind = line.isEmpty() ? ' ' : line.front();
+            if (kind == '+') {
+                ++file->first;
+                --newLeft;
+            } else if (kind == '-') {
+                ++file->second;
+                --oldLeft;
+            } else if (kind != '\\') {
+                --oldLeft;
+                --newLeft;
+            }
             continue;
-        std::pair<int, int>& entry = counts[record.mid(secondTab + 1)];
-        entry.first += record.left(firstTab).toInt();
-        entry.second += record.mid(firstTab + 1, secondTab - firstTab - 1).toInt();
+        }
+        if (line.startsWith("diff --git ")) {
+            file = &counts[headerPath(line.sliced(11))];
+        } else if (file && line.startsWith("@@ -")) {
+            const qsizetype plus = line.indexOf(" +");
+            const qsizetype close = plus < 0 ? -1 : line.indexOf(" @@", plus);
+            if (close < 0)
+                continue;
+            oldLeft = hunkSideLines(line.sliced(4, plus - 4));
+            newLeft = hunkSideLines(line.sliced(plus + 2, close - plus - 2));
+        }
     }
     return counts;
 }
@@ -107,30 +188,21 @@ DiffWorkdirResult diffWorkdirToText(const QString& workdir, std::atomic<float>* 
         return {};
     }
     // git diffs tens of thousands of files in the time libgit2 takes for a few thousand (it asks
-    // for each file's attributes with a path resolution of its own). The counts and the text
-    // are two runs side by side.
-    ChildProcessOutcome patch;
-    std::thread patchRun([&] {
-        patch = runDiff(workdir,
-                        {QStringLiteral("--patch"), QStringLiteral("--unified=3"), QStringLiteral("--inter-hunk-context=0")},
-                        cancel);
-    });
-    const ChildProcessOutcome numstat = runDiff(workdir, {QStringLiteral("--numstat"), QStringLiteral("-z")}, cancel);
+    // for each file's attributes with a path resolution of its own). One run gives the text, and
+    // the counts come from it.
+    const ChildProcessOutcome patch = runDiff(
+        workdir, {QStringLiteral("--patch"), QStringLiteral("--unified=3"), QStringLiteral("--inter-hunk-context=0")},
+        cancel);
     if (progress)
-        progress->store(succeeded(numstat) ? 100.0f : 0.0f);
-    patchRun.join();
-    if (!succeeded(numstat)) {
-        reportCreateFailure(failureText(numstat, cancel));
+        progress->store(succeeded(patch) ? 100.0f : 0.0f);
+    if (!succeeded(patch)) {
+        reportCreateFailure(failureText(patch, cancel));
         return {};
     }
     DiffWorkdirResult result;
-    result.lineCounts = parseNumstat(numstat.standardOutput);
+    result.lineCounts = countPatchLines(patch.standardOutput);
     for (const auto& [path, counts] : result.lineCounts)
         Log::infof("File: %s + %d - %d", path.constData(), counts.first, counts.second);
-    if (!succeeded(patch)) {
-        std::fprintf(stderr, "Error generating diff buffer: %s\n", failureText(patch, cancel).c_str());
-        return result;
-    }
     result.diffText = patch.standardOutput.isNull() ? QByteArray("", 0) : patch.standardOutput;
     return result;
 }

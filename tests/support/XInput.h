@@ -51,9 +51,13 @@ public:
     void click(QWidget* widget, QPoint at)
     {
         QWidget* window = widget->window();
-        const QPoint inWindow = widget->mapTo(window, at);
-        const QPoint global = widget->mapToGlobal(at);
-        const auto id = xcb_window_t(window->winId());
+        click(xcb_window_t(window->winId()), widget->mapTo(window, at), widget->mapToGlobal(at));
+    }
+
+    // A left click on a native window at a point given in its coordinates and the screen's;
+    // needs no widget, so a thread other than the GUI thread can send it.
+    void click(xcb_window_t id, QPoint inWindow, QPoint global)
+    {
         for (const std::uint8_t type : {std::uint8_t(XCB_BUTTON_PRESS), std::uint8_t(XCB_BUTTON_RELEASE)}) {
             xcb_button_press_event_t event;
             std::memset(&event, 0, sizeof event);

@@ -29,6 +29,22 @@ QString cleanedExplorerPath(const Corvane& explorer)
 
 } // namespace
 
+GitRuntimeOptions programEntryRuntimeOptions(bool restoreSession)
+{
+    GitRuntimeOptions options;
+    options.restoreSession = restoreSession;
+    options.runSettingsBootstrap = false; // the entry has just run it
+    options.hideTreeButtonBox = true;
+    options.hideTreeToolBars = true;
+    options.hideExplorerButtonBox = true;
+    options.hideExplorerToolBars = true;
+    options.automaticRemoteAccess = true;
+    options.liveRemoteRefs = true;
+    options.automaticAiAllowed = true;
+    options.registerClientNow = true;
+    return options;
+}
+
 QString normalizeProjectRoot(const QString& path)
 {
     const QString trimmed = QDir::fromNativeSeparators(path.trimmed());

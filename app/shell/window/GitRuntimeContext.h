@@ -33,6 +33,9 @@ struct GitRuntimeOptions {
     bool registerClientNow = true;
 };
 
+// The options of the program's own window (the entry has loaded the settings already).
+GitRuntimeOptions programEntryRuntimeOptions(bool restoreSession);
+
 // Trimmed, '/' separators, symbolic links resolved (absolute when the path does not exist),
 // cleaned.
 QString normalizeProjectRoot(const QString& path);

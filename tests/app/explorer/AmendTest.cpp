@@ -163,7 +163,7 @@ TEST_F(AmendTest, UndoKeepsTheUndoneChangesStagedAndRefusesTheRootCommit)
     LogCapture undone;
     explorer->undoCommit();
     ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
-    EXPECT_THAT(undone.info, Contains(HasSubstr("Total update() took ")));
+    EXPECT_THAT(undone.info(), Contains(HasSubstr("Total update() took ")));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, "Undo Commit");
     EXPECT_EQ(prompts.shown[0].text, "The last commit has been successfully undone.");
@@ -177,7 +177,7 @@ TEST_F(AmendTest, UndoKeepsTheUndoneChangesStagedAndRefusesTheRootCommit)
     LogCapture refused;
     explorer->undoCommit();
     ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
-    EXPECT_THAT(refused.info, Not(Contains(HasSubstr("Total update() took "))));
+    EXPECT_THAT(refused.info(), Not(Contains(HasSubstr("Total update() took "))));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].icon, QMessageBox::Warning);
     EXPECT_EQ(prompts.shown[1].text, "Failed to undo the last commit.");

@@ -234,6 +234,16 @@ TEST_F(GLWidgetTest, DrawsIntoSixteenSamplesWhileItsWindowStaysSingleSampled)
     EXPECT_EQ(samples.found.blend, samples.left.blend);
     EXPECT_EQ(samples.found.scissor, samples.left.scissor);
 
+    // A screen with nothing to smooth draws straight into the widget's frame.
+    widget->setMultisampled(false);
+    widget->setGUI(&samples);
+    widget->grabFramebuffer();
+    EXPECT_EQ(samples.samples, 0);
+    widget->setMultisampled(true);
+    widget->grabFramebuffer();
+    widget->setGUI(&probe);
+    EXPECT_EQ(samples.samples, expected);
+
     GLWidget alone;
     alone.resize(64, 48);
     alone.show();
@@ -242,6 +252,47 @@ TEST_F(GLWidgetTest, DrawsIntoSixteenSamplesWhileItsWindowStaysSingleSampled)
     EXPECT_EQ(sharing.format(), alone.format()) << "a widget sharing takes the other's format";
     EXPECT_EQ(sharing.drawingFormat(), alone.drawingFormat());
     EXPECT_LE(alone.windowHandle()->format().samples(), 1);
+}
+
+// Clears the frame to one colour and counts its frames.
+class FillProbe : public Vantorel::GUI {
+public:
+    FillProbe() : GUI("fill", 0) {}
+    void render() override
+    {
+        ++frames;
+        auto* gl = QOpenGLContext::currentContext()->functions();
+        gl->glClearColor(float(colour.redF()), float(colour.greenF()), float(colour.blueF()), 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    QColor colour = Qt::red;
+    int frames = 0;
+};
+
+// The engine's frames are shown as the window paints its other widgets: the window stays a
+// raster window (an OpenGL widget in it would have Qt compose all of it with OpenGL at every
+// repaint of anything), update() asks for a new frame, and a repaint that Qt makes by itself (an
+// expose, a grab) shows the last one.
+TEST_F(GLWidgetTest, FramesAreDrawnWhenAskedForAndShownByTheRasterWindow)
+{
+    EXPECT_EQ(window->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    FillProbe fill;
+    widget->setGUI(&fill);
+    widget->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill.frames > 0; }, 20000));
+    const QPoint middle = widget->geometry().center();
+    EXPECT_EQ(window->grab().toImage().pixelColor(middle), QColor(Qt::red));
+    const int frames = fill.frames;
+    widget->repaint();
+    window->repaint();
+    EXPECT_EQ(fill.frames, frames);
+
+    fill.colour = Qt::blue;
+    widget->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill.frames > frames; }, 20000));
+    EXPECT_EQ(window->grab().toImage().pixelColor(middle), QColor(Qt::blue));
+    EXPECT_EQ(widget->grabFramebuffer().pixelColor(widget->width() / 2, widget->height() / 2), QColor(Qt::blue));
+    widget->setGUI(&probe);
 }
 
 TEST_F(GLWidgetTest, WheelEventsReachTheGuiWithCodeAndSteps)

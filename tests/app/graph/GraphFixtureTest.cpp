@@ -493,6 +493,104 @@ TEST_F(GraphFixtureTest, TheLoadingScreenNeverWaitsForTheCommitCount)
     hooks = saved;
 }
 
+// The loading screen's text and fills are drawn without samples, the graph that replaces it
+// with them.
+TEST_F(GraphFixtureTest, TheLoadingScreenIsDrawnWithoutSamplesAndTheGraphWithThem)
+{
+    RepoBuilder repo(home.folder("sampled"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    ASSERT_NE(refresh(explorer, repo.path()), nullptr);
+    GLWidget* widget = brantel::graph::revisionGraphWidget();
+    EXPECT_TRUE(widget->isMultisampled());
+    brantel::graph::startLoading(repo.path());
+    EXPECT_FALSE(widget->isMultisampled());
+    brantel::graph::doneLoading();
+    EXPECT_TRUE(widget->isMultisampled());
+}
+
+// Drawing each kind of element once (what the first graph widget of a process does before its
+// window maps) draws a loading screen and a graph into the widget's frame buffer and leaves the
+// widget showing and drawing what it did.
+TEST_F(GraphFixtureTest, DrawingEachKindOnceLeavesTheWidgetAsItWas)
+{
+    RepoBuilder repo(home.folder("once"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    GUIGraph* graph = refresh(explorer, repo.path());
+    ASSERT_NE(graph, nullptr);
+    GLWidget* widget = brantel::graph::revisionGraphWidget();
+    const QImage before = widget->grabFramebuffer();
+    const std::shared_ptr<GUIGraph> shown = brantel::graph::shownGraph();
+    int frames = 0;
+    const QMetaObject::Connection counted = QObject::connect(widget, &GLWidget::frameSwapped, [&] { ++frames; });
+    brantel::graph::drawEachKindOnce();
+    QObject::disconnect(counted);
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(widget->getGUI(), graph);
+    EXPECT_EQ(brantel::graph::shownGraph(), shown);
+    EXPECT_TRUE(widget->isMultisampled());
+    EXPECT_EQ(widget->grabFramebuffer(), before);
+}
+
+// Counts its frames; the graph decides from its place whether it is drawn.
+class CountedElement : public Vantorel::GUI {
+public:
+    CountedElement() : GUI("counted", 0) {}
+    void render() override { ++frames; }
+    int frames = 0;
+};
+class CountedLine : public GUILine {
+public:
+    void render() override { ++frames; }
+    int frames = 0;
+};
+
+// The graph draws only the elements on its pane or near it (a quarter of the pane around), and
+// every edge (one may cross the pane between two commits outside it); what it leaves out stays
+// visible and is drawn once the graph is moved to it.
+TEST_F(GraphFixtureTest, TheGraphDrawsWhatLiesOnOrNearThePaneAndEveryEdge)
+{
+    RepoBuilder repo(home.folder("reach"));
+    repo.file("a.txt", "1\n").commitAll("one");
+    Corvane explorer(nullptr, false);
+    ASSERT_NE(refresh(explorer, repo.path()), nullptr);
+    GLWidget* widget = brantel::graph::revisionGraphWidget();
+    Vantorel::GUI* shown = widget->getGUI();
+    GUIGraph graph(1.0f, 1.0f);
+    graph.setScale(1.0f);
+    auto* near = new CountedElement;
+    auto* far = new CountedElement;
+    auto* farLine = new CountedLine;
+    for (Vantorel::GUI* element : {static_cast<Vantorel::GUI*>(near), static_cast<Vantorel::GUI*>(far),
+                                   static_cast<Vantorel::GUI*>(farLine)}) {
+        element->setSize(100, 40);
+        graph.addChild(element);
+    }
+    widget->setGUI(&graph);
+    const float height = graph.height();
+    auto* edge = new CountedElement;
+    edge->setSize(100, 40);
+    graph.addChild(edge);
+    near->setPosition(10, height / 2);
+    // Just below the pane, within the quarter around it.
+    edge->setPosition(10, -height / 8 - 40);
+    far->setPosition(10, -2 * height);
+    farLine->setPosition(10, -2 * height);
+    widget->grabFramebuffer();
+    EXPECT_EQ(near->frames, 1);
+    EXPECT_EQ(edge->frames, 1);
+    EXPECT_EQ(far->frames, 0);
+    EXPECT_EQ(farLine->frames, 1);
+    EXPECT_TRUE(far->isVisible());
+
+    graph.setPosition(0, 2 * height);
+    widget->grabFramebuffer();
+    EXPECT_EQ(far->frames, 1);
+    EXPECT_EQ(near->frames, 1) << "now far below the pane";
+    widget->setGUI(shown);
+}
+
 // A refresh's loading screen takes the size of the pane as it is now, not the size of the
 // engine's first frame, so that its text fits a pane made small since.
 TEST_F(GraphFixtureTest, ALoadingScreenTakesThePanesCurrentSize)

@@ -23,6 +23,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -361,6 +365,22 @@ TEST_F(ChildProcessTest, BlockingRunWithoutATimeLimitEndsOnlyByItselfOrByAStop) 
         EXPECT_EQ(outcome.exitCode, row.normalExit ? 0 : -1);
         EXPECT_FALSE(outcome.timedOut);
         EXPECT_EQ(outcome.stopped, row.stopped);
+    }
+}
+
+// A low-priority program runs ten nice steps below its caller (at most 19), the others at the
+// caller's own.
+TEST_F(ChildProcessTest, ALowPriorityRunIsTenNiceStepsBelowItsCaller) {
+    errno = 0;
+    const int caller = ::getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    for (const bool low : {false, true}) {
+        SCOPED_TRACE(low ? "low priority" : "as the caller");
+        ChildProcessRequest request = shell(QStringLiteral("nice"));
+        request.lowPriority = low;
+        const ChildProcessOutcome outcome = runChildProcess(request);
+        ASSERT_TRUE(outcome.normalExit);
+        EXPECT_EQ(outcome.standardOutput.trimmed().toInt(), low ? std::min(caller + 10, 19) : caller);
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include "../../engine/LogCapture.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "AppTestSupport.h"
 #include "CorvaneForm.h"
 #include "EntryWindow.h"
@@ -1054,6 +1055,9 @@ TEST_P(KeptRoadWindow, TheNamedCommandBringsBackEveryByteModeAndMark)
     for (const char* holds : road.commandHolds)
         EXPECT_THAT(command.toStdString(), HasSubstr(holds));
 
+    // The window's refresh after the step may write a racily clean index back under index.lock,
+    // where git's own commands would stop at it: the command runs once the refresh has ended.
+    ASSERT_TRUE(brantel::test::everyRefreshEnded());
     const auto [exitCode, output] = runShell(root, command);
     ASSERT_EQ(exitCode, 0) << command.toStdString() << "\n" << output.toStdString();
     Picture expected = before;

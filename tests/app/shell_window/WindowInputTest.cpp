@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,6 +41,7 @@
 #include "RevisionGraph.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
+#include "TreeRows.h"
 #include "XInput.h"
 
 namespace {
@@ -290,6 +292,51 @@ TEST_F(WindowInput, AWorkTreeDiffOfThousandsOfFilesIsCountedAndShownInPart)
     QTest::mouseClick(explorer->inspector()->findChild<QPushButton*>(QStringLiteral("pushButtonCopyDiff")),
                       Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), whole);
+}
+
+// At the end of a refresh the repository tree's row takes the counts the explorer has just read:
+// it does not read the whole work tree again on the GUI thread (a second read of a large one
+// held the window for a third of a second). Attributes held from the moment the explorer's
+// status refresh ended show any later read of the work tree.
+TEST_F(WindowInput, TheTreeRowTakesTheRefreshsCountsWithoutReadingTheWorkTreeAgain)
+{
+    // Nothing else reads the repository meanwhile: the window's own update round waits.
+    GitMainWindow::Intervals intervals;
+    intervals.deferredConfiguration = 3600 * 1000;
+    intervals.updateWait = 3600 * 1000;
+    intervals.snapshotRefresh = 3600 * 1000;
+    GitMainWindow::setIntervalsForTesting(intervals);
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("counted"));
+    repo.file("a.txt", "one\n").file("b.txt", "b\n").commitAll("first");
+    // The same size, so that only its content tells it changed: a status read opens the
+    // attributes to hash it.
+    repo.file("a.txt", "two\n");
+    show(false);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    Corvane* explorer = entry.runtime->explorer();
+    brantel::tree::GitTree* tree = entry.runtime->tree();
+    auto* treeButton = tree->findChild<QPushButton*>(QStringLiteral("pushButton"));
+    ASSERT_NE(treeButton, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree->isDeepScanRunning() && treeButton->isEnabled(); }, 20000));
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+
+    std::unique_ptr<HeldAttributes> attributes;
+    const QMetaObject::Connection hold = QObject::connect(explorer, &Corvane::statusFinished, [&] {
+        if (!attributes)
+            attributes = std::make_unique<HeldAttributes>(repo.path(), 2000);
+    });
+    explorer->update();
+    ASSERT_TRUE(brantel::test::refreshesEnded(*explorer));
+    QObject::disconnect(hold);
+    ASSERT_TRUE(attributes && attributes->made);
+    EXPECT_FALSE(attributes->held.load()) << "the work tree was read again after the refresh";
+    const QList<QTreeWidgetItem*> rows =
+        tree->treeWidget()->findItems(repo.path(), Qt::MatchExactly | Qt::MatchRecursive, brantel::tree::ColumnPath);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0]->text(brantel::tree::ColumnStatus).contains(QStringLiteral("1 modified")))
+        << rows[0]->text(brantel::tree::ColumnStatus).toStdString();
 }
 
 // An origin that drops every packet holds its first connect until the connection manager gives

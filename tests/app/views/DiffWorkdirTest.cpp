@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QStringList>
 
 #include <git2.h>
@@ -146,6 +147,69 @@ TEST_F(DiffWorkdirTest, CountsAndTextMatchGit) {
     EXPECT_THAT(log.info, Contains("File: a.txt + 3 - 0"));
     EXPECT_THAT(log.info, Contains("File: gone.txt + 0 - 2"));
     EXPECT_TRUE(log.error.empty());
+}
+
+// `git diff --numstat -z` of the working folder: its paths as they are, unquoted.
+std::map<QByteArray, std::pair<int, int>> rawNumstat(const RepoBuilder& repo) {
+    QProcess git;
+    git.setWorkingDirectory(repo.path());
+    git.start(QStringLiteral("git"), {"diff", "--numstat", "-z", "--no-renames"});
+    EXPECT_TRUE(git.waitForFinished(60000));
+    std::map<QByteArray, std::pair<int, int>> counts;
+    for (const QByteArray& record : git.readAllStandardOutput().split('\0')) {
+        const QList<QByteArray> fields = record.split('\t');
+        if (fields.size() >= 3) {
+            std::pair<int, int>& entry = counts[record.mid(fields[0].size() + fields[1].size() + 2)];
+            entry.first += fields[0].toInt();
+            entry.second += fields[1].toInt();
+        }
+    }
+    return counts;
+}
+
+// The counts come from the patch's hunks and match git's own count of every kind of change and
+// path: lines that look like the patch's own headers, a last line without its end, a file
+// emptied or gone, a binary file, a change of mode only, and names that the patch quotes (a
+// space, a tab, a new line, a quote, a backslash, UTF-8) or writes as they are.
+TEST_F(DiffWorkdirTest, CountsFromThePatchMatchGitsForEveryKindOfChangeAndName) {
+    struct Change {
+        const char* path;
+        QByteArray before;
+        QByteArray after; // "gone": removed; "mode": made executable
+    };
+    const std::vector<Change> changes{
+        {"headers.txt", "a\n--- b\n+++ c\n", "a\n--- B\n+++ c\n++ d\n-- e\n"},
+        {"no end.txt", "one\ntwo", "one\nTWO"},
+        {"grows.txt", "1\n", "1\n2\n3\n4\n"},
+        {"emptied.txt", "x\ny\n", ""},
+        {"gone.txt", "p\nq\nr\n", "gone"},
+        {"binary.bin", QByteArray("a\0b", 3), QByteArray("a\0c\0", 4)},
+        {"mode.sh", "echo\n", "mode"},
+        {"tab\there.txt", "t\n", "T\n"},
+        {"new\nline.txt", "n\n", "N\nm\n"},
+        {"quote\"and\\slash.txt", "q\n", "Q\n"},
+        {"\xc3\xa9t\xc3\xa9/d\xc3\xa9j\xc3\xa0.txt", "u\n", "U\nv\n"},
+        {"d/sub/far b/x.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n", "1\nTWO\n3\n4\n5\n6\n7\n8\nNINE\n10\n11\n"},
+    };
+    RepoBuilder repo(folder("kinds"));
+    for (const Change& change : changes)
+        repo.file(QString::fromUtf8(change.path), change.before);
+    repo.commitAll("first");
+    for (const Change& change : changes) {
+        const QString path = QString::fromUtf8(change.path);
+        if (change.after == "gone")
+            repo.remove(path);
+        else if (change.after == "mode")
+            repo.setExecutable(path);
+        else
+            repo.file(path, change.after);
+    }
+    const auto expected = rawNumstat(repo);
+    ASSERT_EQ(expected.size(), changes.size());
+    const Diffed diffed = diffOf(repo.path());
+    EXPECT_EQ(diffed.result.lineCounts, expected);
+    EXPECT_EQ(diffed.result.lineCounts.at("headers.txt"), std::make_pair(3, 1));
+    EXPECT_FALSE(diffed.result.diffText.isEmpty());
 }
 
 TEST_F(DiffWorkdirTest, CleanWorkingTreeGivesEmptyRecord) {
