@@ -103,15 +103,17 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, 
         request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
     // Dropped first: the repository's own identity is read for the repository named too.
     dropInheritedRepositoryVariables(environment);
-    const CommitIdentity identity = commitIdentity();
-    // The repository's own identity is read only when the program's could stand above it.
-    addCommitIdentity(environment, identity,
-                      identity.isComplete() ? childRepositoryOwnIdentity(request.program, request.arguments,
-                                                                         request.workingDirectory, environment)
-                                            : git::OwnIdentity());
-    const QCoreApplication* application = QCoreApplication::instance();
-    const bool guiThreadWaits = callerWaits && application && QThread::currentThread() == application->thread();
-    addGitLoginRelay(environment, request.mayAskForLogin && !guiThreadWaits, guiThreadWaits);
+    if (!request.readsOnly) {
+        const CommitIdentity identity = commitIdentity();
+        // The repository's own identity is read only when the program's could stand above it.
+        addCommitIdentity(environment, identity,
+                          identity.isComplete() ? childRepositoryOwnIdentity(request.program, request.arguments,
+                                                                             request.workingDirectory, environment)
+                                                : git::OwnIdentity());
+        const QCoreApplication* application = QCoreApplication::instance();
+        const bool guiThreadWaits = callerWaits && application && QThread::currentThread() == application->thread();
+        addGitLoginRelay(environment, request.mayAskForLogin && !guiThreadWaits, guiThreadWaits);
+    }
     process.setProcessEnvironment(environment);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);

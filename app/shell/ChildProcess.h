@@ -60,6 +60,9 @@ struct ChildProcessRequest {
     // login only (a run nobody watches). A run that blocks the GUI thread never asks, for the
     // question could not be shown while it waits.
     bool mayAskForLogin = true;
+    // The program only reads the repository (a status, a reference): it makes no commit and
+    // reaches no remote, so it is given neither a commit identity nor the login relay.
+    bool readsOnly = false;
 };
 
 struct ChildProcessOutcome {

@@ -116,7 +116,7 @@ QString gitCommandLineText(const QString& program, const QStringList& arguments)
 }
 
 GitProcessResult runGitProcess(const QString& repoPath, const QStringList& arguments, int timeoutSec,
-                               const QString& remoteName, const std::function<bool()>& stopRequested)
+                               const QString& remoteName, const std::function<bool()>& stopRequested, GitRunKind kind)
 {
     GitProcessResult result;
     result.repoPath = repoPath;
@@ -132,7 +132,8 @@ GitProcessResult runGitProcess(const QString& repoPath, const QStringList& argum
     request.environment = gitProcessEnvironment(repoPath, remoteName);
     request.finishTimeoutMs = limitSeconds * 1000;
     // A fetch, a branch switch or an abort finishes what it began when the program ends first.
-    request.outlivesCaller = true;
+    request.outlivesCaller = kind == GitRunKind::Changes;
+    request.readsOnly = kind == GitRunKind::Reads;
     request.stopRequested = stopRequested;
     const ChildProcessOutcome outcome = runChildProcess(request);
     result.durationMs = outcome.durationMs;

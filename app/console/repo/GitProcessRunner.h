@@ -37,11 +37,15 @@ inline constexpr int maxGitTimeoutSeconds = 24 * 60 * 60;
 // documents, which carry no lock (a missing member is added to them in memory), so run it on
 // the thread that owns the settings, or keep them unchanged meanwhile.
 // git runs in a process session of its own and writes to files, so that it finishes what it
-// began when the program ends first (ChildProcessRequest::outlivesCaller). With stopRequested,
-// the check is asked about every 20 ms while it runs (it may serve events); true kills git and
-// what it started.
+// began when the program ends first (ChildProcessRequest::outlivesCaller); a read (Reads) has
+// nothing to finish and ends with the program, through pipes, with neither a commit identity
+// nor the login relay (ChildProcessRequest::readsOnly). With stopRequested, the check is
+// asked about every 20 ms while it runs (it may serve events); true kills git and what it
+// started.
+enum class GitRunKind { Changes, Reads };
 GitProcessResult runGitProcess(const QString& repoPath, const QStringList& arguments, int timeoutSec,
-                               const QString& remoteName, const std::function<bool()>& stopRequested = {});
+                               const QString& remoteName, const std::function<bool()>& stopRequested = {},
+                               GitRunKind kind = GitRunKind::Changes);
 
 // Display form of a command line: program as is, each argument that contains a blank wrapped
 // in double quotes, joined by single blanks. Not a shell text; nothing parses it back.

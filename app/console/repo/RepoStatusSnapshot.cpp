@@ -225,7 +225,7 @@ QString gitObjectReason(const QString& repoPath, const QString& statusError)
         return statusError;
     const GitProcessResult run = runGitProcess(
         repoPath, {QStringLiteral("rev-list"), QStringLiteral("--max-count=1"), QStringLiteral("HEAD")},
-        gitRefusalTimeoutSec, QString());
+        gitRefusalTimeoutSec, QString(), {}, GitRunKind::Reads);
     const QString said = run.stderrText.trimmed();
     return said.isEmpty() ? QStringLiteral("the commit of HEAD is not in the repository") : said;
 }

@@ -77,7 +77,7 @@ WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec)
         repoPath,
         {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
          QStringLiteral("-z"), QStringLiteral("--untracked-files=all")},
-        timeoutSec, QString());
+        timeoutSec, QString(), {}, GitRunKind::Reads);
     const QStringList messages = gitMessageLines(run.stderrText);
     if (!run.ok) {
         status.error = failureReason(messages, run.error);
@@ -93,7 +93,7 @@ QString gitRefusalReason(const QString& repoPath, int timeoutSec) {
     // or its packed-refs cannot be read, and a reference listing reads all three.
     const GitProcessResult run = runGitProcess(
         repoPath, {QStringLiteral("for-each-ref"), QStringLiteral("--count=1"), QStringLiteral("--format=%(refname)")},
-        timeoutSec, QString());
+        timeoutSec, QString(), {}, GitRunKind::Reads);
     return run.ok ? QString() : failureReason(gitMessageLines(run.stderrText), run.error);
 }
 
