@@ -1,7 +1,10 @@
 #include "AutomationRunsFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -158,22 +161,27 @@ TEST_F(EzRunLimitsTest, TheOutputDocumentsAreRewrittenAtMostOnceASecond) {
     const QString id = newAutomationRunId();
     runContext.newRunId = [id] { return id; };
     // Each rewrite renames a new file over the old one: a new inode.
-    const auto inode = [&](const char* name) {
+    const QString folder = automationRunDirectory(id);
+    const auto inode = [&folder](const char* name) {
         struct stat info {};
-        return stat(QFile::encodeName(automationRunDirectory(id) + "/" + name).constData(), &info) == 0 ? info.st_ino
-                                                                                                       : ino_t(0);
+        return stat(QFile::encodeName(folder + "/" + name).constData(), &info) == 0 ? info.st_ino : ino_t(0);
     };
+    // Looked at from a thread of its own: the run keeps the GUI thread busy, and on a loaded
+    // machine a timer there saw too few of the heartbeat's writes.
     std::set<ino_t> manifests, outputs, traces;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        manifests.insert(inode("manifest.json"));
-        outputs.insert(inode("stdout.json"));
-        traces.insert(inode("trace.json"));
+    std::atomic<bool> watching{true};
+    std::thread watch([&] {
+        while (watching.load()) {
+            manifests.insert(inode("manifest.json"));
+            outputs.insert(inode("stdout.json"));
+            traces.insert(inode("trace.json"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     });
-    watch.start(20);
     const AutomationRunOutcome outcome =
         runSource("loud.ez", program, repo.path(), [](AutomationRunRequest& r) { r.timeoutSec = 3; });
-    watch.stop();
+    watching.store(false);
+    watch.join();
     EXPECT_EQ(outcome.status, "timed-out");
     manifests.erase(0);
     outputs.erase(0);
