@@ -83,10 +83,16 @@ TEST(TimeUnitTest, EqualityComparesAllFields)
 
 TEST(TimeUnitTest, SetNowIsTheUtcTimeOfDay)
 {
-    std::time_t before = std::time(nullptr);
+    // The clock setNow reads: time() reads a coarser one, which may still be in the second before.
+    const auto secondsNow = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec;
+    };
+    const std::time_t before = secondsNow();
     TimeUnit now;
     now.setNow();
-    std::time_t after = std::time(nullptr);
+    const std::time_t after = secondsNow();
     int low = static_cast<int>(before % 86400);
     int high = static_cast<int>(after % 86400);
     if (high >= low) { // not across midnight UTC
