@@ -13,12 +13,14 @@
 
 #include <cstdio>
 #include <chrono>
-#include <future>
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "AppData.h"
 #include "AssetPipeline.h"
+#include "BackgroundThreads.h"
 #include "CommitGraphDrawing.h"
 #include "FontManager.h"
 #include "FontMap.h"
@@ -110,35 +112,23 @@ void releaseOldGenerations()
     }
 }
 
-// Counts still running when their loading screen went. The end of an async future waits for
-// its thread, which on a large history would hold the GUI thread until git ends: they finish
-// here instead and are dropped once done. Never destroyed, like the generations.
-std::vector<std::future<int>>& unfinishedCounts = *new std::vector<std::future<int>>();
-
-bool isReady(const std::future<int>& future)
-{
-    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-void dropFinishedCounts()
-{
-    std::erase_if(unfinishedCounts, [](const std::future<int>& count) { return isReady(count); });
-}
+// git's count of the history, made on a counted thread of its own (the process's end waits for
+// it, within its bound): a tick never waits for it, and a loading screen that went leaves it to
+// finish by itself.
+struct CommitCount {
+    std::atomic<bool> done{false};
+    int total = 0; // once done
+};
 
 struct LoadingProgress {
     LoadingProgress() = default;
     LoadingProgress(const LoadingProgress&) = delete;
     LoadingProgress& operator=(const LoadingProgress&) = delete;
-    ~LoadingProgress()
-    {
-        if (counting.valid() && !isReady(counting))
-            unfinishedCounts.push_back(std::move(counting));
-    }
 
     int current = 1523;
     int step = 250;
     int total = 0;
-    std::future<int> counting; // the total while git still counts
+    std::shared_ptr<CommitCount> counting; // the total while git still counts
     LoadingScreen* screen = nullptr;
     int phase = 0;
     float branchProgress = 0;
@@ -150,9 +140,11 @@ void advanceLoadingProgress(LoadingProgress& state)
 {
     // git counts on a thread of its own and a tick never waits for it: until the total is in,
     // the screen only redraws.
-    const bool counting = state.counting.valid() && !isReady(state.counting);
-    if (state.counting.valid() && !counting)
-        state.total = state.counting.get();
+    const bool counting = state.counting && !state.counting->done.load(std::memory_order_acquire);
+    if (state.counting && !counting) {
+        state.total = state.counting->total;
+        state.counting.reset();
+    }
     LoadingScreen& screen = *state.screen;
     if (screen.done) {
         state.timer->stop();
@@ -375,10 +367,16 @@ LoadingScreen* createLoadingScreen(const Str& path)
     auto* timer = new QTimer();
     timer->setInterval(100);
     auto state = std::make_shared<LoadingProgress>();
-    dropFinishedCounts();
     // git counts beside the refresh that follows; the first tick after it ends takes the total.
-    if (const auto& count = explorerHooks().countCommits)
-        state->counting = std::async(std::launch::async, count, QString::fromUtf8(Vantorel::orEmpty(path)));
+    if (const auto& count = explorerHooks().countCommits) {
+        auto counted = std::make_shared<CommitCount>();
+        if (Vantorel::BackgroundThreads::startDetached(
+                [counted, count, folder = QString::fromUtf8(Vantorel::orEmpty(path))] {
+                    counted->total = count(folder);
+                    counted->done.store(true, std::memory_order_release);
+                }))
+            state->counting = std::move(counted);
+    }
     state->screen = screen;
     state->timer = timer;
     QObject::connect(timer, &QTimer::timeout, timer, [state] { advanceLoadingProgress(*state); });

@@ -123,27 +123,33 @@ struct Refusal {
     bool untold = true; // the next question says it
 };
 std::mutex refusalsMutex;
-std::map<QString, Refusal> refusals;
+// Made once and never destroyed: the login relay's threads may still note a verdict while the
+// process's static objects are being destroyed.
+std::map<QString, Refusal>& refusalsMap()
+{
+    static auto* const map = new std::map<QString, Refusal>;
+    return *map;
+}
 
 void noteRefused(const QString& server, const QByteArray& digest, bool stored, const QString& user)
 {
     Log::infof("The server %s refused the login of %s\n", utf8(withoutUrlUserInfo(server)).constData(),
                utf8(user).constData());
     std::lock_guard guard(refusalsMutex);
-    refusals[server] = Refusal{digest, stored, user, true};
+    refusalsMap()[server] = Refusal{digest, stored, user, true};
 }
 
 void noteAccepted(const QString& server)
 {
     std::lock_guard guard(refusalsMutex);
-    refusals.erase(server);
+    refusalsMap().erase(server);
 }
 
 bool refusedBefore(const QString& server, const QByteArray& digest)
 {
     std::lock_guard guard(refusalsMutex);
-    const auto found = refusals.find(server);
-    return found != refusals.end() && found->second.digest == digest;
+    const auto found = refusalsMap().find(server);
+    return found != refusalsMap().end() && found->second.digest == digest;
 }
 
 // Why the user is asked again, once per refusal (empty when nothing was refused), and the user
@@ -151,8 +157,8 @@ bool refusedBefore(const QString& server, const QByteArray& digest)
 QString refusalToTell(const QString& server, QString& refusedUser)
 {
     std::lock_guard guard(refusalsMutex);
-    const auto found = refusals.find(server);
-    if (found == refusals.end() || !found->second.untold)
+    const auto found = refusalsMap().find(server);
+    if (found == refusalsMap().end() || !found->second.untold)
         return QString();
     found->second.untold = false;
     refusedUser = found->second.user;
@@ -378,7 +384,7 @@ void installCredentialCallbacks()
 void forgetRefusedLogins()
 {
     std::lock_guard guard(refusalsMutex);
-    refusals.clear();
+    refusalsMap().clear();
 }
 
 void promptUserName(PromptRequest request)

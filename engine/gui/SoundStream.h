@@ -46,7 +46,8 @@ public:
 protected:
     Str nameText;
     bool playOnceValue = false;
-    std::int32_t endCountValue = 1;
+    // Counted by the sound thread, read by others.
+    std::atomic<std::int32_t> endCountValue{1};
     std::int32_t rate;
     std::int16_t channelCount;
 };
