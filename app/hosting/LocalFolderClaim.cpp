@@ -12,9 +12,11 @@ namespace {
 
 std::mutex claimsLock;
 
+// Made once and never destroyed: a worker left to end on its own (a stalled clone's) gives its
+// claim back whenever it ends, also while the process's static objects are being destroyed.
 QSet<QString>& claimedFolders() {
-    static QSet<QString> claimed;
-    return claimed;
+    static auto* const claimed = new QSet<QString>;
+    return *claimed;
 }
 
 // The canonical path of the nearest folder that exists, followed by the rest: the same key before
