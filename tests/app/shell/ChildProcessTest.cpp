@@ -488,6 +488,10 @@ TEST_F(ChildProcessTest, GitWorksOnTheRepositoryNamedWhateverTheInheritedVariabl
 // all it wrote, in order, the blocking one its errors as they come; nothing of the files is left.
 TEST_F(ChildProcessTest, ProgramThatOutlivesItsCallerStillReportsAllItWrote) {
     const QString script = "for i in 1 2 3; do echo out$i; echo err$i >&2; sleep 0.05; done; exit 3";
+    // A temporary folder of the test's own: tests beside it make and remove such folders too.
+    const QString temporary = home.folder("tmp");
+    const test::EnvGuard ownTemporary("TMPDIR", temporary.toUtf8());
+    ASSERT_EQ(QDir::tempPath(), temporary);
     const auto leftFolders = [] {
         return QDir(QDir::tempPath()).entryList({"brantel-output-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QOpenGLContext>
@@ -320,7 +321,8 @@ TEST(GraphWindow3D, ItsSplashRidesBeforeTheCameraAndItsSoundFadesOnClose)
     holdThePadAtItsStart();
     closeAndSettle(window);
     int fadeMode = 0;
-    for (int i = 0; i < 200; ++i) {
+    // Bounded far above the fade's length: on a loaded machine the sound thread may lag.
+    for (QDeadlineTimer faded(60000); !faded.hasExpired();) {
         holdThePadAtItsStart();
         std::lock_guard<std::mutex> guard(server->layerLock());
         fadeMode = stream->fadeMode;
@@ -341,7 +343,7 @@ TEST(GraphWindow3D, ItsSplashRidesBeforeTheCameraAndItsSoundFadesOnClose)
         std::lock_guard<std::mutex> guard(server->layerLock());
         stream->seekTime(7900);
     }
-    for (int i = 0; i < 300 && stream->endCount() == 0; ++i)
+    for (QDeadlineTimer played(60000); stream->endCount() == 0 && !played.hasExpired();)
         Vantorel::TimeUnit::sleep(10000);
     ASSERT_GT(stream->endCount(), 0);
     const size_t reopened = soundCapture()->captured().size();
