@@ -31,12 +31,18 @@ constexpr int requestLimit = 64 * 1024;
 constexpr int requestTimeoutMs = 10000;
 
 std::mutex handlersMutex;
-GitLoginHandlers installedHandlers;
+// Made once and never destroyed: a relay thread serving a git that is still running may ask for
+// the handlers while the process's static objects are being destroyed.
+GitLoginHandlers& installedHandlers()
+{
+    static auto* const handlers = new GitLoginHandlers;
+    return *handlers;
+}
 
 GitLoginHandlers currentHandlers()
 {
     std::lock_guard guard(handlersMutex);
-    return installedHandlers;
+    return installedHandlers();
 }
 
 // The request up to its end (git's client shuts its side down once it has written), within a
@@ -260,7 +266,7 @@ QString GitLoginQuestion::url() const
 void setGitLoginHandlers(GitLoginHandlers handlers)
 {
     std::lock_guard guard(handlersMutex);
-    installedHandlers = std::move(handlers);
+    installedHandlers() = std::move(handlers);
 }
 
 void addGitLoginRelay(QProcessEnvironment& environment, bool mayAsk, bool guiThreadWaits)
