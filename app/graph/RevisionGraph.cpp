@@ -12,7 +12,6 @@
 #include <git2.h>
 
 #include <cstdio>
-#include <chrono>
 #include <atomic>
 #include <memory>
 #include <stdexcept>

@@ -83,6 +83,18 @@ QString statusOf(const QString& root)
     return runGit(root, {"status", "--porcelain=v1", "-uall", "--ignored"}).out;
 }
 
+// Right-clicks the row and chooses the entry of its menu, then answers the question with answer.
+void rightClickRow(QTreeWidget* tree, QTreeWidgetItem* row, brantel::test::ScriptedPrompts& prompts,
+                   const QString& entry, QMessageBox::StandardButton answer)
+{
+    tree->scrollToItem(row);
+    const QPoint at = tree->visualItemRect(row).center();
+    prompts.answer(entry);
+    prompts.answer(answer);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+}
+
 // Right-clicks the file's row in the explorer's tree and chooses the entry.
 void chooseFromFileMenu(Corvane* explorer, brantel::test::ScriptedPrompts& prompts, const QString& file,
                         const QString& entry, QMessageBox::StandardButton answer)
@@ -96,12 +108,7 @@ void chooseFromFileMenu(Corvane* explorer, brantel::test::ScriptedPrompts& promp
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         names << (*it)->text(0);
     ASSERT_NE(row, nullptr) << "no row for " << file.toStdString() << " in " << names.join(',').toStdString();
-    tree->scrollToItem(row);
-    const QPoint at = tree->visualItemRect(row).center();
-    prompts.answer(entry);
-    prompts.answer(answer);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(tree->viewport(), &click);
+    rightClickRow(tree, row, prompts, entry, answer);
 }
 
 struct Road {
@@ -814,12 +821,7 @@ void chooseFromFileMenuAt(Corvane* explorer, brantel::test::ScriptedPrompts& pro
     ASSERT_NE(row, nullptr) << "no row for " << treePath.toStdString() << " in " << paths.join(',').toStdString();
     for (QTreeWidgetItem* parent = row->parent(); parent; parent = parent->parent())
         parent->setExpanded(true);
-    tree->scrollToItem(row);
-    const QPoint at = tree->visualItemRect(row).center();
-    prompts.answer(entry);
-    prompts.answer(answer);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(tree->viewport(), &click);
+    rightClickRow(tree, row, prompts, entry, answer);
 }
 
 using Answer = QMessageBox::StandardButton;
