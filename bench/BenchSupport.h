@@ -85,13 +85,15 @@ inline bool waitFor(const std::function<bool()>& done)
     return true;
 }
 
-// A zero-interval timer on the GUI thread: the largest time between two of its ticks is the
-// longest the thread could not answer. Between ticks only the work under test runs.
+// A timer ticking every millisecond on the GUI thread: the largest time between two of its ticks
+// is the longest the thread could not answer. Between ticks the thread sleeps: a zero-interval
+// timer would hold a core of its own, which on two cores is half of what the work under test has.
 class GuiGapProbe {
 public:
     GuiGapProbe()
     {
-        timer.setInterval(0);
+        timer.setInterval(1);
+        timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const qint64 now = clock.nsecsElapsed();
             largest = std::max(largest, now - last);

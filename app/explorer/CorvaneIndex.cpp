@@ -5,6 +5,7 @@
 #include "PersistentThreads.h"
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QHeaderView>
@@ -179,9 +180,9 @@ struct Corvane::IndexRun {
 
 namespace {
 
-// Rows whose line counts are written in one turn of the event loop, and the columns fitted in
-// one (fitting measures a few thousand rows).
-constexpr size_t countedRowsPerTurn = 500;
+// How long one turn of the event loop writes line counts into rows (a column is fitted in a
+// turn of its own: fitting measures a few thousand rows).
+constexpr qint64 countsTurnMs = 8;
 // How long the GUI thread waits for an index worker that was asked to stop: one stuck in a
 // read (a FIFO in the work tree) is left to end on its own.
 constexpr std::chrono::milliseconds indexWorkerJoinBound{500};
@@ -481,22 +482,27 @@ void Corvane::followIndexRefresh() {
     }
     // Each change of a shown row tells the view, which looks the row up among all it shows and
     // measures its place: tens of thousands of them would take seconds. The rows change
-    // silently instead and the view paints them anew once.
+    // silently instead, and the view paints them anew once all are written: a paint between two
+    // stretches lays out every row in sight again, under a software renderer longer than the
+    // stretch took.
     {
         const QSignalBlocker silent(tree->model());
-        const size_t end = std::min(run->counted.size(), run->countsApplied + countedRowsPerTurn);
-        for (; run->countsApplied < end; ++run->countsApplied) {
-            const IndexRun::Counted& row = run->counted[run->countsApplied];
+        QElapsedTimer turn;
+        turn.start();
+        while (run->countsApplied < run->counted.size()) {
+            const IndexRun::Counted& row = run->counted[run->countsApplied++];
             applyLineCounts(row.item, row.added, row.removed);
+            if (run->countsApplied % 64 == 0 && turn.elapsed() >= countsTurnMs)
+                break;
         }
     }
-    tree->viewport()->update();
     // The next stretch waits for no worker: it follows at the loop's next turn, after the events
     // that came meanwhile.
     const bool countsLeft = run->countsApplied < run->counted.size();
     indexPoll->setInterval(countsLeft ? 0 : 10);
     if (countsLeft)
         return;
+    tree->viewport()->update();
     if (!run->columnsRefitted) {
         run->columnsRefitted = true;
         tree->resizeColumnToContents(7);
@@ -640,6 +646,12 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
     QTreeWidgetItem fileRow;
     fileRow.setText(9, QString());
     fileRow.setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    // A row with its blob id shown (a file changed in the work tree alone, not in a folder)
+    // also has that column's font and alignment.
+    QTreeWidgetItem blobRow(fileRow);
+    blobRow.setFont(4, fixedFont);
+    blobRow.setFont(5, fixedFont);
+    blobRow.setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
 
     const std::vector<RowSource> sources =
         currentFromTracked && entries.ok() ? withCurrentFiles(entries, *trackedPaths) : entriesOnly(entries);
@@ -664,10 +676,12 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
             if (parts.empty())
                 continue;
             const QString path = QString::fromUtf8(row.status.path);
-            auto* item = new QTreeWidgetItem(fileRow);
+            // Rows in a folder show no blob id.
+            const bool blobShown = !row.status.blobId.isEmpty() && (!hierarchical || parts.size() == 1);
+            auto* item = new QTreeWidgetItem(blobShown ? blobRow : fileRow);
             item->setText(0, hierarchical ? QString::fromUtf8(parts.back()) : path);
-            // A current file's size is its stat's, as it is for every file still there.
-            if (entry) {
+            // The size is the stat's for every file still there, as it is for a current one.
+            if (!fileInfo.applyRelative(item, row.status.path.data(), times) && entry) {
                 git_off_t size = 0;
                 if (entry->index_to_workdir && entry->index_to_workdir->status != GIT_DELTA_DELETED)
                     size = entry->index_to_workdir->new_file.size;
@@ -677,7 +691,6 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
                     size = entry->index_to_workdir->old_file.size; // the index's, which HEAD's side would name
                 item->setText(1, QString::number(size));
             }
-            fileInfo.applyRelative(item, row.status.path.data(), times);
             // Only a changed file has lines in the working-tree diff.
             if (entry && entry->status != GIT_STATUS_CURRENT) {
                 if (changedRows)
@@ -685,7 +698,18 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
                 else
                     applyLineStatsToItem(item, state, path);
             }
-            item->setText(6, row.status.word);
+            if (blobShown) {
+                item->setText(4, QString::fromLatin1(row.status.blobId));
+                item->setText(5, QString::fromLatin1(row.status.blobId.left(4)) + QLatin1Char(' '));
+            }
+            // Only an entry modified in the work tree alone has a blob id, and its flags are what
+            // git_status_file gives for its path: rename detection pairs added and deleted files
+            // only, and an unreadable file has a flag of its own. On an index that ignores case,
+            // git_status_file also matches the paths that differ in case only and calls such a
+            // path ambiguous, which the row has always shown as current; there each row still
+            // asks it, on the repository's thread below.
+            item->setText(6, blobShown && !ignoresCase ? fileStatusFlagsWord(row.flags, state, row.status.blobId)
+                                                       : row.status.word);
             item->setText(9, isArtifactPath(artifacts, path) ? artifactTag : QString());
             row.item = item;
         }
@@ -741,31 +765,16 @@ QList<QTreeWidgetItem*> Corvane::buildFileTreeItems(
             chainParts.swap(parts);
             parent = depth > 0 ? chain[depth - 1].item : nullptr;
         }
-        const FileStatusWord& status = row.status;
-        if (status.blobId.isEmpty() || parent) {
-            if (parent)
-                parent->addChild(item);
-            else
-                topLevel.append(item);
+        if (parent) {
+            parent->addChild(item);
             continue;
         }
-        item->setText(4, QString::fromLatin1(status.blobId));
-        item->setText(5, QString::fromLatin1(status.blobId.left(4)) + QLatin1Char(' '));
-        item->setFont(4, fixedFont);
-        item->setFont(5, fixedFont);
-        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-        // Only an entry modified in the work tree alone has a blob id, and its flags are what
-        // git_status_file gives for its path: rename detection pairs added and deleted files
-        // only, and an unreadable file has a flag of its own. On an index that ignores case,
-        // git_status_file also matches the paths that differ in case only and calls such a path
-        // ambiguous, which the row has always shown as current; there each row still asks it.
-        if (ignoresCase) {
+        const FileStatusWord& status = row.status;
+        if (ignoresCase && !status.blobId.isEmpty()) {
             unsigned int flags = 0;
             if (!repo || git_status_file(&flags, repo, status.path.data()) != 0)
                 flags = 0;
             item->setText(6, fileStatusFlagsWord(flags, state, status.blobId));
-        } else {
-            item->setText(6, fileStatusFlagsWord(row.flags, state, status.blobId));
         }
         topLevel.append(item);
     }

@@ -176,24 +176,23 @@ void FileInfoReader::apply(QTreeWidgetItem* item, const QString& relativePath, T
         applyRelative(item, QFile::encodeName(relative).constData(), times);
 }
 
-void FileInfoReader::applyRelative(QTreeWidgetItem* item, const char* relativePath, TimeTexts& times) const {
+bool FileInfoReader::applyRelative(QTreeWidgetItem* item, const char* relativePath, TimeTexts& times) const {
     if (!item || folder.isEmpty() || !relativePath || !*relativePath)
-        return;
-    if (folderHandle < 0) {
-        show(item, statFile(AT_FDCWD, (QFile::encodeName(folder) + '/' + relativePath).constData()), times);
-        return;
-    }
+        return false;
+    if (folderHandle < 0)
+        return show(item, statFile(AT_FDCWD, (QFile::encodeName(folder) + '/' + relativePath).constData()), times);
     const FileStat* found = ahead.empty() ? nullptr : ahead.find(relativePath, times.nextStat);
-    show(item, found ? *found : statFile(folderHandle, relativePath), times);
+    return show(item, found ? *found : statFile(folderHandle, relativePath), times);
 }
 
-void FileInfoReader::show(QTreeWidgetItem* item, const FileStat& stat, TimeTexts& times) {
+bool FileInfoReader::show(QTreeWidgetItem* item, const FileStat& stat, TimeTexts& times) {
     if (!stat.shown)
-        return;
+        return false;
     item->setText(1, QString::number(stat.size));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setText(2, times.text(stat.createdSeconds));
     item->setText(3, times.text(stat.modifiedSeconds));
+    return true;
 }
 
 FileInfoReader::FileStat FileInfoReader::statFile(int base, const char* target) const {

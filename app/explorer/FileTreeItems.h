@@ -72,8 +72,9 @@ public:
     };
     void apply(QTreeWidgetItem* item, const QString& relativePath) { apply(item, relativePath, ownTimes); }
     void apply(QTreeWidgetItem* item, const QString& relativePath, TimeTexts& times) const;
-    // The same for a path relative to the repository folder, in the bytes git names it by.
-    void applyRelative(QTreeWidgetItem* item, const char* relativePath, TimeTexts& times) const;
+    // The same for a path relative to the repository folder, in the bytes git names it by;
+    // whether the file is there to show.
+    bool applyRelative(QTreeWidgetItem* item, const char* relativePath, TimeTexts& times) const;
 
     // What apply shows of one file, read ahead.
     struct FileStat {
@@ -102,7 +103,7 @@ private:
     void statRange(const std::string* begin, const std::string* end, FileStat* out) const;
     // Below this many paths a stretch is not worth a thread of its own.
     static constexpr std::size_t statsPerThread = 2000;
-    static void show(QTreeWidgetItem* item, const FileStat& stat, TimeTexts& times);
+    static bool show(QTreeWidgetItem* item, const FileStat& stat, TimeTexts& times);
     FileStats ahead;
 
     QString folder; // cleaned, without a trailing '/'; empty: nothing is applied

@@ -51,52 +51,146 @@ bool isFolder(const std::string& parent, const dirent* entry)
     return lstat((parent + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The names at the top of the index and of the working folder (untracked ones too), in the
-// order of their paths: a folder's paths all sort as its name followed by '/'.
-std::map<std::string, TopLevelName> topLevelNames(git_index* index, const char* workdir)
+// The names inside folder (empty: the top; else with a trailing '/') of the index and, with
+// workingNames, of the working folder (untracked ones too), each with folder before it. A
+// folder's paths all sort as its name followed by '/'.
+void addNamesIn(git_index* index, const char* workdir, const std::string& folder, bool workingNames,
+                std::map<std::string, TopLevelName>& names)
 {
-    std::map<std::string, TopLevelName> names;
     const std::size_t count = git_index_entrycount(index);
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t first = 0;
+    if (!folder.empty() && git_index_find_prefix(&first, index, folder.c_str()) != 0) {
+        git_error_clear();
+        first = count;
+    }
+    // The entries of one name follow each other: it is looked up once for all of them.
+    std::string_view last;
+    bool lastIsFolder = false;
+    TopLevelName* name = nullptr;
+    for (std::size_t i = first; i < count; ++i) {
         const git_index_entry* entry = git_index_get_byindex(index, i);
         if (!entry || !entry->path)
             continue;
-        const char* slash = std::strchr(entry->path, '/');
-        TopLevelName& name = names[slash ? std::string(entry->path, slash) : std::string(entry->path)];
-        ++name.weight;
-        (slash ? name.folder : name.file) = true;
+        if (std::strncmp(entry->path, folder.c_str(), folder.size()) != 0)
+            break;
+        const char* rest = entry->path + folder.size();
+        const char* slash = std::strchr(rest, '/');
+        const std::string_view text = slash ? std::string_view(rest, std::size_t(slash - rest)) : std::string_view(rest);
+        if (!name || text != last || bool(slash) != lastIsFolder) {
+            name = &names[folder + std::string(text)];
+            last = text;
+            lastIsFolder = slash;
+            (slash ? name->folder : name->file) = true;
+        }
+        ++name->weight;
     }
-    const std::string parent = workdir;
-    if (DIR* folder = opendir(workdir)) {
-        while (const dirent* entry = readdir(folder)) {
+    if (!workingNames)
+        return;
+    const std::string parent = std::string(workdir) + folder;
+    if (DIR* listing = opendir(parent.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
             if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..") ||
-                !std::strcmp(entry->d_name, ".git"))
+                (folder.empty() && !std::strcmp(entry->d_name, ".git")))
                 continue;
-            TopLevelName& name = names[entry->d_name];
+            TopLevelName& name = names[folder + entry->d_name];
             (isFolder(parent, entry) ? name.folder : name.file) = true;
         }
-        closedir(folder);
+        closedir(listing);
+    }
+}
+
+// The names at the top of the index and of the working folder, in the order of their paths.
+std::map<std::string, TopLevelName> topLevelNames(git_index* index, const char* workdir)
+{
+    std::map<std::string, TopLevelName> names;
+    addNamesIn(index, workdir, std::string(), true, names);
+    return names;
+}
+
+// Whether the status walks into folder (a path with a trailing '/') as into any other: a real
+// folder of the working tree, not a link to one, and no repository of its own.
+bool walkedInto(const char* workdir, const std::string& folder)
+{
+    struct stat info {};
+    const std::string path = std::string(workdir) + folder;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && lstat((path + ".git").c_str(), &info) != 0;
+}
+
+// The names the groups are made of: the top-level ones and, in place of a folder that holds more
+// than share of the index's entries, the names inside it, down to folders that hold no more. A
+// name that is a file too stays, as a file. Inside such folders the working folder's own names
+// are only looked for when the status shows what the index does not hold (workingNames).
+std::map<std::string, TopLevelName> splitNames(const std::map<std::string, TopLevelName>& topLevel, git_index* index,
+                                               const char* workdir, std::size_t share, bool workingNames)
+{
+    std::map<std::string, TopLevelName> names = topLevel;
+    std::vector<std::string> heavy;
+    for (const auto& [text, name] : names)
+        if (name.folder && name.weight > share)
+            heavy.push_back(text + '/');
+    while (!heavy.empty()) {
+        const std::string folder = std::move(heavy.back());
+        heavy.pop_back();
+        if (!walkedInto(workdir, folder))
+            continue;
+        const auto at = names.find(folder.substr(0, folder.size() - 1));
+        if (at->second.file)
+            at->second = TopLevelName{1, true, false};
+        else
+            names.erase(at);
+        std::map<std::string, TopLevelName> inside;
+        addNamesIn(index, workdir, folder, workingNames, inside);
+        for (const auto& [text, name] : inside)
+            if (name.folder && name.weight > share)
+                heavy.push_back(text + '/');
+        names.merge(inside);
     }
     return names;
 }
 
-// The pathlists of groups of top-level names of about equal work.
+// The pathlists of groups of names of about equal work: a name goes to the group whose share
+// holds most of it. A name inside a folder that the index does not hold (an untracked or ignored
+// file or folder) goes to a group that holds an index entry in its folder: to a status list that
+// does not recurse into untracked folders, a folder in which its own index holds nothing is
+// untracked as a whole, and the names inside it are never looked at.
 std::vector<std::vector<std::string>> groupNames(const std::map<std::string, TopLevelName>& names, std::size_t groups)
 {
+    const auto inIndex = [](const TopLevelName& name) { return name.weight > 1; };
     std::size_t total = 0;
     for (const auto& [text, name] : names)
         total += name.weight;
-    std::vector<std::vector<std::string>> lists(1);
-    std::size_t done = 0;
+    std::vector<std::size_t> groupOf;
+    groupOf.reserve(names.size());
+    std::map<std::string_view, std::size_t> indexedFolders; // a folder to a group with an entry in it
+    std::size_t group = 0, done = 0;
+    bool groupHasNames = false;
     for (const auto& [text, name] : names) {
-        // A new group starts once this one has its share of the work.
-        if (!lists.back().empty() && lists.size() < groups && done * groups >= total * lists.size())
-            lists.emplace_back();
-        if (name.file)
-            lists.back().push_back(text);
-        if (name.folder)
-            lists.back().push_back(text + '/');
+        // A new group starts where the middle of this name's work lies past this one's share.
+        if (groupHasNames && group + 1 < groups && (2 * done + name.weight) * groups > 2 * total * (group + 1)) {
+            ++group;
+            groupHasNames = false;
+        }
+        groupOf.push_back(group);
+        groupHasNames = true;
         done += name.weight;
+        if (inIndex(name))
+            for (std::size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', slash + 1))
+                indexedFolders.emplace(std::string_view(text).substr(0, slash + 1), group);
+    }
+    std::vector<std::vector<std::string>> lists(group + 1);
+    std::size_t at = 0;
+    for (const auto& [text, name] : names) {
+        std::size_t to = groupOf[at++];
+        const std::size_t slash = text.rfind('/');
+        if (!inIndex(name) && slash != std::string::npos) {
+            const auto folder = indexedFolders.find(std::string_view(text).substr(0, slash + 1));
+            if (folder != indexedFolders.end())
+                to = folder->second;
+        }
+        if (name.file)
+            lists[to].push_back(text);
+        if (name.folder)
+            lists[to].push_back(text + '/');
     }
     return lists;
 }
@@ -104,7 +198,6 @@ std::vector<std::vector<std::string>> groupNames(const std::map<std::string, Top
 struct GroupRead {
     std::vector<std::string> paths;
     std::vector<char*> pathPointers;
-    git_repository* handle = nullptr;
     git_status_list* list = nullptr;
     bool failed = false;
     // With unmodified entries asked for: this group's folders that hold HEAD's own trees, whose
@@ -405,14 +498,25 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
     StatusEntries result;
     const unsigned threads = how.threads ? how.threads : usableCores();
     std::vector<GroupRead> groups;
+    std::size_t workers = 0;
     std::map<std::string, TopLevelName> names;
     git_index* index = nullptr;
     if (threads > 1) {
         if ((index = splittableIndex(repo, options, how.minimumEntriesToSplit))) {
-            const std::size_t wanted =
+            workers =
                 std::min<std::size_t>(threads, git_index_entrycount(index) / std::max<std::size_t>(1, how.entriesPerGroup));
-            names = topLevelNames(index, git_repository_workdir(repo));
-            for (std::vector<std::string>& paths : groupNames(names, wanted)) {
+            // The work of a name is its index entries, which a filter or an attribute file can
+            // make dearer in one place than in another: each thread takes the next group as it
+            // ends one, among a few per thread.
+            const std::size_t wanted = 4 * workers;
+            const char* workdir = git_repository_workdir(repo);
+            names = topLevelNames(index, workdir);
+            // A folder with much of the tree (a project's tests, its vendored code) is split
+            // further: a group of its own would leave the other threads without work at its end.
+            const std::size_t share = git_index_entrycount(index) / (2 * std::max<std::size_t>(1, wanted)) + 1;
+            const bool workingNames = options.flags & (GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_INCLUDE_IGNORED);
+            for (std::vector<std::string>& paths :
+                 groupNames(splitNames(names, index, workdir, share, workingNames), wanted)) {
                 groups.emplace_back();
                 groups.back().paths = std::move(paths);
             }
@@ -423,11 +527,13 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
         // Every handle reads through the caller's index, read once above: parsing it once per
         // thread cost more than the stat calls the threads share. A status list only takes
         // snapshots of an index it does not reload, which libgit2 allows on several threads.
-        // The handles are made here, as taking the index writes its owner.
-        for (GroupRead& group : groups) {
-            group.handle = sameRepository(repo);
-            if (group.handle)
-                git_repository_set_index(group.handle, index);
+        // The handles, one per thread, are made here, as taking the index writes its owner.
+        workers = std::min(workers, groups.size());
+        std::vector<git_repository*> handles(workers);
+        for (git_repository*& handle : handles) {
+            handle = sameRepository(repo);
+            if (handle)
+                git_repository_set_index(handle, index);
         }
         git_status_options workdir = options;
         workdir.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
@@ -445,12 +551,21 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
         // The unmodified entries of the folders that hold HEAD's trees are read by the group
         // that has the folder, beside its working-folder list: one list of them was the
         // longest part of a listing of every file. They hold no change, so no rename.
-        for (GroupRead& group : groups)
-            for (const std::string& path : group.paths)
-                if (path.back() == '/' && side.unchanged.count(path.substr(0, path.size() - 1))) {
-                    group.unchangedPaths.push_back(path.substr(0, path.size() - 1));
-                    group.unchangedPaths.push_back(path);
+        // A group's name inside such a folder is read whole: a file and a folder alike.
+        for (GroupRead& group : groups) {
+            std::set<std::string> unchanged;
+            for (const std::string& path : group.paths) {
+                const bool folder = path.back() == '/';
+                const std::string bare = folder ? path.substr(0, path.size() - 1) : path;
+                const std::size_t slash = bare.find('/');
+                if ((folder || slash != std::string::npos) && side.unchanged.count(bare.substr(0, slash))) {
+                    unchanged.insert(bare);
+                    if (folder)
+                        unchanged.insert(path);
                 }
+            }
+            group.unchangedPaths.assign(unchanged.begin(), unchanged.end());
+        }
         // HEAD against the index reads no file and stays one list (its renames are paired over
         // the whole tree), on the caller's handle, beside the groups. Folders the index records
         // as HEAD's trees are left out, as git leaves them: reading their trees cost more than
@@ -474,22 +589,24 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
         };
         // On the kept threads, which also make the file tree's rows: what a list allocates while
         // it walks is freed into the arenas the rows are made from next.
-        PersistentThreads::run(groups.size() + (readsIndexSide ? 1 : 0), [&](std::size_t task) {
-            if (task == groups.size()) {
+        std::atomic<std::size_t> nextGroup{0};
+        PersistentThreads::run(workers + (readsIndexSide ? 1 : 0), [&](std::size_t task) {
+            if (task == workers) {
                 readHeadSide();
                 return;
             }
-            GroupRead& group = groups[task];
-            if (group.handle)
-                readGroup(group.handle, workdir, indexSide, group);
-            else
-                group.failed = true;
+            for (std::size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
+                if (handles[task])
+                    readGroup(handles[task], workdir, indexSide, groups[g]);
+                else
+                    groups[g].failed = true;
+            }
         });
         // The handles let go of the index (which clears its owner), and the caller's handle
         // takes it back as its own.
-        for (GroupRead& group : groups)
-            if (group.handle)
-                git_repository_set_index(group.handle, nullptr);
+        for (git_repository* handle : handles)
+            if (handle)
+                git_repository_set_index(handle, nullptr);
         git_repository_set_index(repo, nullptr);
         git_repository_set_index(repo, index);
         if (headToIndex)
@@ -500,9 +617,10 @@ StatusEntries StatusEntries::read(git_repository* repo, const git_status_options
                 result.owned.push_back(group.list);
             if (group.unchangedList)
                 result.owned.push_back(group.unchangedList);
-            if (group.handle)
-                result.handles.push_back(group.handle);
         }
+        for (git_repository* handle : handles)
+            if (handle)
+                result.handles.push_back(handle);
         if (!failed && !renameMayCrossGroups(groups, options.flags)) {
             result.entries = mergedEntries(headToIndex, groups);
             result.succeeded = true;

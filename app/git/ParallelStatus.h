@@ -9,9 +9,10 @@
 namespace brantel::git {
 
 // The status list of a working tree, read on several threads: one status list per group of
-// top-level entries, each on a repository handle of its own, merged into the entries, the order
-// and the flags git_status_list_new gives for the whole tree. libgit2 stats the files on the
-// calling thread only; git does it on all cores.
+// names (the top-level ones and, inside a folder that holds much of the tree, its own), a few
+// groups per thread, each thread on a repository handle of its own, merged into the entries, the
+// order and the flags git_status_list_new gives for the whole tree. libgit2 stats the files on
+// the calling thread only; git does it on all cores.
 //
 // The lists are split only where the merge is exact: a working tree (not a bare repository),
 // no pathspec, a sorted result (rename detection or an explicit sort order, as libgit2 sorts
@@ -23,7 +24,7 @@ public:
     struct Options {
         // 0: one thread per core the process may run on.
         unsigned threads = 0;
-        // Below this many index entries one list reads the whole tree; above it, each group
+        // Below this many index entries one list reads the whole tree; above it, each thread
         // has at least entriesPerGroup of them.
         std::size_t minimumEntriesToSplit = 4000;
         std::size_t entriesPerGroup = 1000;

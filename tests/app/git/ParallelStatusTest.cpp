@@ -254,6 +254,50 @@ TEST(ParallelStatus, FoldersRecordedAsHeadsTreesGiveTheWholeListsEntries)
     }
 }
 
+// One folder holds nearly the whole index, as a project's tests or vendored code do: the groups
+// are made inside it, down to its subfolders and files, and still give the whole list's entries,
+// with untracked and ignored files and folders beside the tracked ones at every depth.
+TEST(ParallelStatus, AFolderHoldingMostOfTheTreeIsSplitInside)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    QTemporaryDir dir;
+    test::RepoBuilder repo(dir.path() + "/repo");
+    for (int p = 0; p < 6; ++p)
+        for (int q = 0; q < 3; ++q)
+            for (int f = 0; f < 3; ++f)
+                repo.file(QStringLiteral("big/p%1/q%2/f%3.txt").arg(p).arg(q).arg(f),
+                          QByteArray("file ") + QByteArray::number(f) + "\n");
+    repo.file("big/flat.txt", "flat\n").file("big/p4/kind.txt", "to become a folder\n").file("top.txt", "top\n");
+    repo.file(".gitignore", "build/\n*.log\n");
+    repo.commitAll("tree");
+    const QString root = repo.path() + "/";
+    write(root + "big/p0/q0/f0.txt", "changed\n");
+    write(root + "big/p5/q2/f2.txt", "changed too\n");
+    QFile::remove(root + "big/p1/q1/f1.txt");
+    QDir(root + "big/p2/q2").removeRecursively();
+    write(root + "big/loose.txt", "untracked beside the subfolders\n");
+    write(root + "big/p3/new/untracked.txt", "an untracked folder two levels down\n");
+    write(root + "big/p3/q0/new/deeper.txt", "and three\n");
+    write(root + "big/p3/build/out.bin", "an ignored folder\n");
+    write(root + "big/p0/q1/debug.log", "an ignored file\n");
+    QFile::remove(root + "big/p4/kind.txt");
+    write(root + "big/p4/kind.txt/inside.txt", "a file that became a folder\n");
+    ASSERT_TRUE(QFile::link(root + "big/p5", root + "big/link"));
+    expectSameAsWholeList(repo.path());
+
+    // On two threads, as on a machine of two cores: more lists than the three top-level names
+    // could make (a group each, and HEAD against the index).
+    StatusEntries::Options two;
+    two.threads = 2;
+    two.minimumEntriesToSplit = 0;
+    two.entriesPerGroup = 1;
+    const NamedOptions tree = programOptions()[2];
+    RepositoryHandle handle = openRepository(repo.path());
+    const StatusEntries split = StatusEntries::read(handle.get(), tree.options, two);
+    EXPECT_EQ(rows(split), wholeListRows(handle.get(), tree.options));
+    EXPECT_GT(split.lists(), 4u);
+}
+
 // A change staged in memory and not written leaves the file's records stale: the handle that
 // holds it sees it as one list does.
 TEST(ParallelStatus, AChangeStagedInMemoryIsSeenAsByOneList)
