@@ -11,6 +11,7 @@
 
 #include <git2.h>
 
+#include "IndexReuse.h"
 #include "Libgit2Support.h"
 
 namespace brantel::explorer {
@@ -26,14 +27,18 @@ bool conflictFailure(QString* error, const QString& what)
     return false;
 }
 
-// The repository at the path and its index; false with why.
-bool openConflictIndex(const QString& repositoryPath, RepositoryHandle& repo, IndexHandle& index, QString* error)
+// The repository at the path and its index; false with why. A reader borrows the index a
+// refresh kept, when it is still the file's.
+bool openConflictIndex(const QString& repositoryPath, RepositoryHandle& repo, IndexHandle& index, QString* error,
+                       bool readOnly = false)
 {
     ensureLibgit2Initialized();
     git_repository* rawRepo = nullptr;
     if (git_repository_open_ext(&rawRepo, repositoryPath.toUtf8().constData(), 0, nullptr) != 0)
         return conflictFailure(error, QStringLiteral("Failed to open repository %1").arg(repositoryPath));
     repo.reset(rawRepo);
+    if (readOnly)
+        IndexReuse::lendTo(rawRepo);
     git_index* rawIndex = nullptr;
     if (git_repository_index(&rawIndex, rawRepo) != 0)
         return conflictFailure(error, QStringLiteral("Failed to open repository index"));
@@ -47,7 +52,8 @@ QStringList conflictedPaths(const QString& repositoryPath, QString* error)
 {
     RepositoryHandle repo;
     IndexHandle index;
-    if (!openConflictIndex(repositoryPath, repo, index, error))
+    // Only read: the index the last refresh parsed serves, and is kept for the next one.
+    if (!openConflictIndex(repositoryPath, repo, index, error, true))
         return {};
     git_index_conflict_iterator* rawIterator = nullptr;
     if (git_index_conflict_iterator_new(&rawIterator, index.get()) != 0) {
@@ -68,6 +74,8 @@ QStringList conflictedPaths(const QString& repositoryPath, QString* error)
         }
     }
     git_index_conflict_iterator_free(rawIterator);
+    index.reset();
+    IndexReuse::keepFrom(repo.get());
     return paths;
 }
 

@@ -468,6 +468,8 @@ public:
     // At the opening of a clone a kill interrupted: offers to finish its checkout.
     void offerToFinishInterruptedClone(const QString& path);
     void nameKillLeftovers(const QString& path);
+    // The repository whose leftovers are named once its opening's refresh has ended.
+    QString leftoversToName;
     bool automaticRemoteAccess = true;
     bool registerWithServer = true;
     bool isRemoteMode = false;

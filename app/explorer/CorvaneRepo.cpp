@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "CommitInspectorWidget.h"
 #include "CorvaneForm.h"
@@ -277,12 +278,13 @@ bool Corvane::update()
     }
 
     // Once per repository opened: lock files a killed git left stop the next commit, stash,
-    // pull or push, so the user hears of them now.
+    // pull or push, so the user hears of them now. What else a stopped run left is named once
+    // the refresh has ended: its check reads the whole index, which the refresh reads and keeps.
     if (!isRemoteMode && lockCheckedPath != QString::fromUtf8(path.c_str())) {
         lockCheckedPath = QString::fromUtf8(path.c_str());
         brantel::settleGitLocks(this, lockCheckedPath, QString());
         offerToFinishInterruptedClone(lockCheckedPath);
-        nameKillLeftovers(lockCheckedPath);
+        leftoversToName = lockCheckedPath;
     }
     updateInProgress = true;
     startLaoading();
@@ -355,6 +357,9 @@ void Corvane::endUpdate(Clock::time_point total)
     doneLoading();
     updateInProgress = false;
     logElapsed("Total update() took ", total);
+    // Another repository opened meanwhile names its own at its refresh's end.
+    if (const QString path = std::exchange(leftoversToName, QString()); path == lockCheckedPath && !path.isEmpty())
+        nameKillLeftovers(path);
     emit updateFinished();
     if (updateAgain && !updateInProgress) {
         updateAgain = false;
