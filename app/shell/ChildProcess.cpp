@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -127,8 +128,19 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, 
                 // Nothing to do when it fails: the program runs as it would have.
                 [[maybe_unused]] const int niceness = ::nice(10);
             }
-            if (ownSession)
+            if (ownSession) {
                 ::setsid();
+                // Where the kernel schedules each session as a group of its own (autogroup), that
+                // group shares the cores with the caller's as an equal whatever the nice value
+                // above: the group is lowered too. Without autogroup the file is not there.
+                if (lowPriority) {
+                    const int group = ::open("/proc/self/autogroup", O_WRONLY | O_CLOEXEC);
+                    if (group >= 0) {
+                        [[maybe_unused]] const ssize_t written = ::write(group, "10", 2);
+                        ::close(group);
+                    }
+                }
+            }
             if (endsWithCaller) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 // A caller gone before the signal was set would never send it.

@@ -384,6 +384,31 @@ TEST_F(ChildProcessTest, ALowPriorityRunIsTenNiceStepsBelowItsCaller) {
     }
 }
 
+// A program in a session of its own is, where the kernel groups the processes of each session
+// for its scheduler (autogroup), in a group of its own, which shares the cores with the caller's
+// as an equal whatever the program's own nice value: a low-priority one lowers its group too.
+TEST_F(ChildProcessTest, ALowPriorityRunInASessionOfItsOwnLowersItsSchedulingGroup) {
+    QFile own(QStringLiteral("/proc/self/autogroup"));
+    if (!own.open(QIODevice::ReadOnly) || !QFile::exists(QStringLiteral("/proc/sys/kernel/sched_autogroup_enabled")))
+        GTEST_SKIP() << "the kernel makes no scheduling group per session";
+    const QByteArray callerGroup = own.readAll().trimmed();
+    for (const bool low : {false, true}) {
+        SCOPED_TRACE(low ? "low priority" : "as the caller");
+        ChildProcessRequest request = shell(QStringLiteral("cat /proc/self/autogroup"));
+        request.lowPriority = low;
+        request.ownSession = true;
+        const ChildProcessOutcome outcome = runChildProcess(request);
+        ASSERT_TRUE(outcome.normalExit);
+        const QByteArray group = outcome.standardOutput.trimmed();
+        EXPECT_NE(group.split(' ').value(0), callerGroup.split(' ').value(0)) << "a session of its own";
+        EXPECT_TRUE(group.endsWith(low ? " nice 10" : " nice 0")) << group.constData();
+    }
+    // The caller's own group keeps its priority.
+    own.close();
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll().trimmed(), callerGroup);
+}
+
 // The run then starts again: the only end it sends is that of the second program, whose end
 // comes after anything the failed start could have left in the event queue.
 TEST_F(ChildProcessTest, RunThatCannotStartSaysSoAndSendsNoEnd) {
