@@ -339,21 +339,10 @@ bool Corvane::refreshIndex(std::function<void()> then) {
             statter = std::thread([&stats, &trackedPaths, &run] {
                 stats = FileInfoReader(run->path).statAhead(trackedPaths, brantel::git::usableCores() / 2);
             });
-        // The line counts and the patch text come from git, which needs neither the status list
-        // nor the rows; it starts once the status list is read: beside it, it reads the same
-        // files, and on few cores both took up to twice as long.
-        brantel::views::DiffWorkdirResult result;
-        std::thread differ;
-        const auto startDiff = [&result, &run, &differ, workdir = git_repository_workdir(repository)] {
-            differ = std::thread([&result, &run, folder = QString::fromUtf8(workdir ? workdir : "")] {
-                result = brantel::views::diffWorkdirToText(folder, &run->progress, &run->cancel);
-            });
-        };
         std::shared_ptr<void> rowData;
         run->items = buildFileTreeItems(
             repository, mode, run->path, run->rowState,
             [&](const brantel::git::StatusEntries&, FileInfoReader& reader) {
-                startDiff();
                 if (statter.joinable()) {
                     statter.join();
                     reader.useStats(std::move(stats));
@@ -363,8 +352,15 @@ bool Corvane::refreshIndex(std::function<void()> then) {
         if (statter.joinable())
             statter.join();
         run->rowsDone.store(true);
-        if (!differ.joinable())
-            startDiff();
+        // The line counts and the patch text come from git, which needs neither the status list
+        // nor the rows; it starts once the rows are made: beside the status list or the rows it
+        // took the cores they need, and on two cores the rows came up to twice as late. At a
+        // lower priority instead it waited behind the window's painting afterwards.
+        brantel::views::DiffWorkdirResult result;
+        const char* workdir = git_repository_workdir(repository);
+        std::thread differ([&result, &run, folder = QString::fromUtf8(workdir ? workdir : "")] {
+            result = brantel::views::diffWorkdirToText(folder, &run->progress, &run->cancel);
+        });
         // The old rows go beside the diff once the new ones are made: on few cores the status
         // list would share the time with their freeing.
         std::thread deleter([&run] {

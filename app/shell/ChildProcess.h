@@ -46,7 +46,7 @@ struct ChildProcessRequest {
     bool outlivesCaller = false;
     // The program runs at a lower CPU priority (10 nice steps below the caller, and in a session
     // of its own its scheduling group at nice 10): on few cores it takes the time the program's
-    // own work leaves (a background diff beside the rows the window waits for).
+    // own work leaves (the graph's commit count beside the refresh the window waits for).
     bool lowPriority = false;
     // Asked about every 20 ms while the program runs, on the calling thread, which it may use
     // to serve events; true ends the program as its time limit would (stopped in the outcome).

@@ -45,9 +45,6 @@ ChildProcessOutcome runDiff(const QString& workdir, const QStringList& format,
     environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
     request.environment = environment;
     request.finishTimeoutMs = 10 * 60 * 1000;
-    // The counts follow the rows, whose status list is read meanwhile: on few cores the diff
-    // takes what that leaves.
-    request.lowPriority = true;
     request.ownSession = true;
     request.endsWithCaller = true;
     if (cancel)
