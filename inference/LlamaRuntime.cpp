@@ -21,10 +21,11 @@ void llamaLogHook(ggml_log_level level, const char* text, void* userData) {
         std::fputs(text, stderr);
 }
 
+// In the C locale's form whatever the process's locale: to_chars reads no locale.
 std::string fixedSix(float value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(value));
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 6);
+    return std::string(text, end.ptr);
 }
 
 } // namespace

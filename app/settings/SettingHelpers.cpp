@@ -1,6 +1,7 @@
 #include "SettingHelpers.h"
 
 #include "DicVar.h"
+#include "NumberLocale.h"
 #include "SettingsStores.h"
 #include "Str.h"
 
@@ -34,6 +35,7 @@ QString generalNumber(double value) {
 
 void setGameVarDouble(Vantorel::GameVar* variable, double x) {
     char text[64];
+    const Vantorel::CNumberScope numbers;
     std::snprintf(text, sizeof text, "%.15f", x);
     variable->reset();
     variable->setValueAndType(Vantorel::Str(text), Vantorel::GameVar::TypeDouble);

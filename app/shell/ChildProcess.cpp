@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -45,6 +46,16 @@ void dropInheritedRepositoryVariables(QProcessEnvironment& environment) {
             environment.value(name) == inherited.value(name))
             environment.remove(name);
     }
+}
+
+// git's words are read by the program (a conflict, a refused fast-forward, a rewrite's stop) and
+// shown beside its own English texts: git speaks English whatever the user's locale. Only the
+// messages change; C.UTF-8 keeps git's UTF-8 handling of names and text.
+void gitMessagesInEnglish(QProcessEnvironment& environment, const QString& program) {
+    if (QFileInfo(program).fileName() != QLatin1String("git"))
+        return;
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
 }
 
 // Kills the program; in a session of its own, its whole process group (the program leads it).
@@ -104,6 +115,7 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, 
         request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
     // Dropped first: the repository's own identity is read for the repository named too.
     dropInheritedRepositoryVariables(environment);
+    gitMessagesInEnglish(environment, request.program);
     if (!request.readsOnly) {
         const CommitIdentity identity = commitIdentity();
         // The repository's own identity is read only when the program's could stand above it.

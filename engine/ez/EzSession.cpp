@@ -8,6 +8,7 @@
 #include "EzStateFiles.h"
 #include "File.h"
 #include "Log.h"
+#include "NumberLocale.h"
 
 namespace Vantorel {
 
@@ -285,7 +286,7 @@ void EzSession::storeInitialisers() {
             continue;
         EzValue& cell = state.cellForWrite(static_cast<int32_t>(address));
         if (initialiser.type == realType || initialiser.type == doubleType)
-            cell.setReal(std::strtof(initialiser.text.c_str(), nullptr));
+            cell.setReal(static_cast<float>(Vantorel::parseNumber(initialiser.text.c_str())));
         else
             cell.setInt(static_cast<int32_t>(std::strtol(initialiser.text.c_str(), nullptr, 10)));
     }

@@ -15,7 +15,10 @@
 #include "TestPaths.h"
 #include "TinyGguf.h"
 
+#include "LocaleScope.h"
+
 #include <gtest/gtest.h>
+
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,6 +189,19 @@ TEST_F(SettingsTest, AnEmptyCredentialsFileGetsTheAiDefaults) {
     EXPECT_EQ(aiValue("repetition_penalty"), "1.100000000000000");
     EXPECT_TRUE(fileBytes("settings.json").contains("\"backend\": \"CPU\"")) << fileBytes("settings.json").toStdString();
     EXPECT_EQ(dialog.localModelCombo()->currentText(), "No models found");
+}
+
+// Under a decimal-comma locale, as Qt sets it from a German environment, the parameters are
+// still written with '.': read back elsewhere "0,7" would be 0.
+TEST_F(SettingsTest, TheAiParametersAreWrittenInTheCFormUnderAGermanLocale) {
+    const brantel::test::LocaleScope german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "de_DE.UTF-8 missing: run scripts/setup";
+    writeFile("credentials.json", "{}\n");
+    loadSettingsStores();
+    GlobalSettingsDialog dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aiValue("temperature") != "<none>"; }, 10000));
+    EXPECT_EQ(aiValue("temperature"), "0.700000000000000");
+    EXPECT_EQ(aiValue("repetition_penalty"), "1.100000000000000");
 }
 
 TEST_F(SettingsTest, OnlyTheChosenProvidersRowsShow) {

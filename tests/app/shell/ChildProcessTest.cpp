@@ -509,6 +509,25 @@ TEST_F(ChildProcessTest, GitWorksOnTheRepositoryNamedWhateverTheInheritedVariabl
     EXPECT_TRUE(runChildProcess(request).standardOutput.contains("\ta\n"));
 }
 
+// The program reads git's words: under a German locale (git ships its translations) git still
+// says them in English, while a program other than git keeps the caller's locale.
+TEST_F(ChildProcessTest, GitSpeaksEnglishWhateverTheLocale) {
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    german.insert("LC_ALL", "de_DE.UTF-8");
+    german.insert("LANG", "de_DE.UTF-8");
+    german.insert("LANGUAGE", "de");
+    ChildProcessRequest request;
+    request.program = QStringLiteral("git");
+    request.arguments = {"-C", home.path(), "status"};
+    request.environment = german;
+    const ChildProcessOutcome git = runChildProcess(request);
+    EXPECT_TRUE(git.standardError.startsWith("fatal: not a git repository")) << git.standardError.toStdString();
+
+    request.program = QStringLiteral("sh");
+    request.arguments = {"-c", "echo \"$LC_ALL $LANGUAGE\""};
+    EXPECT_EQ(runChildProcess(request).standardOutput, "de_DE.UTF-8 de\n");
+}
+
 // A program that outlives its caller writes to files, not pipes: both runners still hand over
 // all it wrote, in order, the blocking one its errors as they come; nothing of the files is left.
 TEST_F(ChildProcessTest, ProgramThatOutlivesItsCallerStillReportsAllItWrote) {

@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -89,16 +90,26 @@ TEST(AgentChatScreenshot, PanelInTheDockWithCards)
 
     const QImage window = entry.window->grab().toImage();
     EXPECT_TRUE(window.save(folder + QStringLiteral("/agent-chat.png")));
-    const QImage picture = panel->grab().toImage();
-    ASSERT_FALSE(picture.isNull());
-
+    // How far the cards scroll depends on the fonts' heights: each card is scrolled into view
+    // before the panel is drawn and sampled.
+    auto* cards = panel->findChild<QScrollArea*>();
+    ASSERT_NE(cards, nullptr);
+    const auto inView = [&](QWidget* card) {
+        cards->ensureWidgetVisible(card, 0, 0);
+        QCoreApplication::processEvents();
+        return panel->grab().toImage();
+    };
     QList<QFrame*> answers = panel->findChildren<QFrame*>(QStringLiteral("AssistantCard"));
     ASSERT_EQ(answers.size(), 2);
+    QImage picture = inView(answers[0]);
+    ASSERT_FALSE(picture.isNull());
     const QRect answer = rectIn(answers[0], panel);
     EXPECT_TRUE(near(picture, QPoint(answer.left() + 1, answer.center().y()), "#8ED1FC"));
     EXPECT_TRUE(near(picture, QPoint(answer.center().x(), answer.top()), "#3D485A"));
     EXPECT_TRUE(near(picture, QPoint(answer.right() - 20, answer.bottom() - 4), "#252B35"));
-    const QRect question = rectIn(panel->findChild<QFrame*>(QStringLiteral("QuestionCard")), panel);
+    auto* questionCard = panel->findChild<QFrame*>(QStringLiteral("QuestionCard"));
+    picture = inView(questionCard);
+    const QRect question = rectIn(questionCard, panel);
     EXPECT_TRUE(near(picture, QPoint(question.right() - 1, question.center().y()), "#2F81F7"));
     EXPECT_TRUE(near(picture, QPoint(question.left() + 6, question.bottom() - 4), "#202737"));
     const QRect header = rectIn(brantel::test::child<QFrame>(*panel, "AgentHeader"), panel);

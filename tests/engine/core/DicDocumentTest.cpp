@@ -1,3 +1,5 @@
+#include "LocaleScope.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -445,11 +447,8 @@ TEST_F(DicDocumentTest, UntypedValuesThatCannotStandBareAreWrittenAsStrings) {
 // Numbers keep the C form under a decimal-comma locale, as Qt would set it from the
 // environment. scripts/setup generates de_DE.UTF-8.
 TEST_F(DicDocumentTest, NumbersRoundTripInTheCFormUnderAGermanLocale) {
-    struct LocaleGuard {
-        std::string previous = std::setlocale(LC_ALL, nullptr);
-        ~LocaleGuard() { std::setlocale(LC_ALL, previous.c_str()); }
-    } guard;
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 missing: run scripts/setup";
+    const brantel::test::LocaleScope german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "de_DE.UTF-8 missing: run scripts/setup";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
     const std::string path = dir / "settings.json";

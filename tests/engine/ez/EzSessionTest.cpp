@@ -1,4 +1,7 @@
+#include "LocaleScope.h"
+
 #include <gtest/gtest.h>
+
 
 #include <filesystem>
 #include <string>
@@ -165,6 +168,23 @@ TEST(EzSession, UpperCaseDSourcesAndModuleInitialisers) {
     EzSession empty{Str("")};
     EXPECT_FALSE(empty.initialize(true, false));
     EXPECT_EQ(text(empty.errorText()), "EzSession cannot initialize without a script file.\n");
+}
+
+// A real module initialiser keeps its fraction under a decimal-comma locale, as Qt sets it
+// from a German environment ("1.5" read there by strtof is 1).
+TEST(EzSession, RealInitialisersKeepTheirFractionUnderAGermanLocale) {
+    const brantel::test::LocaleScope german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "de_DE.UTF-8 missing: run scripts/setup";
+    eztest::TempFolder folder;
+    const std::string script = folder.write("real.D", "import std.stdio;\nfloat g = 1.5;\nvoid main() {\n"
+                                                      "  writeln(\"g=\", g);\n}\n");
+    EzSession session{Str(script.c_str())};
+    ASSERT_TRUE(session.initialize(true, false)) << text(session.errorText());
+    Heard heard{&session, {}};
+    session.setOutputCallback(&hear, &heard);
+    ASSERT_TRUE(runToEnd(session, session.vm()->findLabel(Str("main")))) << text(session.errorText());
+    ASSERT_EQ(heard.texts.size(), 2u);
+    EXPECT_EQ(heard.texts[1].first, "1.500000");
 }
 
 } // namespace

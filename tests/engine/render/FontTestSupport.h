@@ -2,6 +2,7 @@
 
 #include "FileTestSupport.h"
 #include "ImageFiles.h"
+#include "NumberLocale.h"
 #include "TestPaths.h"
 
 #include <cstdio>
@@ -22,6 +23,8 @@ struct GlyphLine {
 
 inline std::map<int, GlyphLine> readMetrics(const std::string& path) {
     std::map<int, GlyphLine> glyphs;
+    // The atlas is written with '.' whatever locale the program runs in.
+    const Vantorel::CNumberScope numbers;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
