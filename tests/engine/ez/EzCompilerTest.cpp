@@ -266,8 +266,8 @@ TEST_P(EzCompileRunTest, LlvmToolsAcceptTheModule)
     ASSERT_TRUE(compiled.ok);
     if (!c.llvm) {
         // The module says where it has no form for a construct: one of the emitter's error lines.
-        ASSERT_TRUE(ezllvm::hasErrorLine(compiled.llvm)) << compiled.llvm;
-        GTEST_SKIP() << "no LLVM form for a construct of this source";
+        EXPECT_TRUE(ezllvm::hasErrorLine(compiled.llvm)) << compiled.llvm;
+        return;
     }
     ezllvm::LlvmCheck check = ezllvm::checkWithLlvm(folder, "module.ll", compiled.llvm);
     ASSERT_TRUE(check.assembled) << check.assemblerMessages << "\n" << compiled.llvm;
