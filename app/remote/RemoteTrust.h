@@ -30,6 +30,11 @@ KnownHost knownHostState(const QString& knownHostsPath, const QString& host, int
 QString hostKeyRefusalText(KnownHost state, const QString& host, int port, const QByteArray& keyType,
                            const QByteArray& key, const QString& knownHostsPath);
 
+// OpenSSH's refusal of a changed host key (git's own ssh, on the roads that run git) in the words
+// of hostKeyRefusalText: the host, the key it offers and the two commands; empty while the
+// output holds no such refusal.
+QString openSshHostKeyRefusalText(const QString& sshOutput);
+
 // The user's known_hosts file, where libgit2 looks ($HOME/.ssh/known_hosts).
 QString userKnownHostsPath();
 
