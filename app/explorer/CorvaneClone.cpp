@@ -22,6 +22,7 @@
 #include "InterruptedClone.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "SessionFile.h"
 #include "SettingsStores.h"
 #include "StrText.h"
 
@@ -29,6 +30,13 @@ using brantel::toQString;
 
 using Vantorel::Log;
 using Vantorel::Str;
+
+namespace {
+
+// The session file's record of the folder the last clone was made in.
+const char* const lastCloneFolderKey = "last_clone_folder";
+
+} // namespace
 
 // What the plain clone's worker and the GUI thread share; the worker touches nothing else.
 struct Corvane::CloneJob {
@@ -181,7 +189,14 @@ void Corvane::clone()
     }
     brantel::remote::CloneDialog dialog;
     dialog.setRemote(toQString(cloneUrl));
-    dialog.setLocalRoot(toQString(clonePath));
+    // The session's first clone starts where the last one was made, on any earlier start, else
+    // in the home folder: never at the filesystem's root.
+    QString root = toQString(clonePath);
+    if (root.isEmpty())
+        root = toQString(brantel::sessionFileText(lastCloneFolderKey));
+    if (root.isEmpty())
+        root = QDir::homePath();
+    dialog.setLocalRoot(root);
 
     const QString publicKey = brantel::credentialText("ssh_key");
     const int dot = publicKey.lastIndexOf(QLatin1Char('.'));
@@ -198,6 +213,9 @@ void Corvane::clone()
     cloneUrl = Str(remote.toUtf8().constData());
     // The next dialog starts in the folder this clone is made in, not inside the clone.
     clonePath = Str(QFileInfo(QDir::cleanPath(destination)).path().toUtf8().constData());
+    const Str folder = clonePath;
+    brantel::updateSessionFile(
+        [&folder](Vantorel::DicDocument& session) { session.setString(lastCloneFolderKey, folder); });
     // A clone into the place of one a kill interrupted would meet a folder that is not empty.
     if (!makeRoomForClone(destination))
         return;

@@ -207,7 +207,7 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
     auto attempt = std::make_shared<ConnectAttempt>();
     attempt->name = shownName;
     attempt->url = QString::fromStdString(url);
-    attempt->ca = caLocationsFor(repository);
+    attempt->ca = caLocationsFor(repository, attempt->url);
     if (callbacks)
         attempt->callbacks = *callbacks;
     int code = 0;

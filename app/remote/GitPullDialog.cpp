@@ -18,6 +18,7 @@
 #include "GitPullDialogForm.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "RemoteTrust.h"
 #include "RemoteUrls.h"
 #include "SettingsStores.h"
 #include "UrlText.h"
@@ -455,6 +456,7 @@ bool GitPullDialog::startPullProcess()
         trustRepoButton->setEnabled(false);
     closeWhenFinished = false;
     loginFailureSaid = false;
+    hostKeyRefusalSaid = false;
     // No time limit: a pull is cancelled by the user, and once past its transfer it finishes.
     brantel::ChildProcessRequest request;
     request.program = gitProgram;
@@ -501,6 +503,14 @@ void GitPullDialog::updateText(QString text, bool isError)
         if (!loginFailure.isEmpty()) {
             loginFailureSaid = true;
             appendLine(loginFailure, true);
+        }
+    }
+    // A changed host key, said as Fetch and Push say it: the fingerprint and the two commands.
+    if (!hostKeyRefusalSaid) {
+        const QString hostKeyRefusal = brantel::remote::openSshHostKeyRefusalText(collectedOutput);
+        if (!hostKeyRefusal.isEmpty()) {
+            hostKeyRefusalSaid = true;
+            appendLine(hostKeyRefusal, true);
         }
     }
 }

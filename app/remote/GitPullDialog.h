@@ -106,6 +106,7 @@ private:
     bool trustPromptShown = false;
     bool retryPending = false;
     bool loginFailureSaid = false; // this attempt's login failure is explained
+    bool hostKeyRefusalSaid = false; // and its refused host key
     bool fastForwardOnlyForIdentity = false; // no identity at all: "--ff-only" was added
     bool probing = false; // git's version and identity are being asked, off the GUI thread
     QString errorText;

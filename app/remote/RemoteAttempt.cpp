@@ -2,26 +2,33 @@
 
 #include <git2.h>
 
+#include "ConfigUrlMatch.h"
+
 namespace brantel::remote {
 
 namespace {
 
 thread_local RemoteAttempt* innermost = nullptr;
 
-QString configuredPath(git_config* config, const char* key)
+// git's setting for url: http.<url>.<key> where one matches it, else http.<key>; a path.
+QString configuredPath(git_config* config, const char* key, const QString& url)
 {
-    git_buf value = GIT_BUF_INIT;
+    const std::optional<QString> value =
+        urlMatchedConfigValue(config, QStringLiteral("http"), QString::fromLatin1(key), url);
+    if (!value)
+        return QString();
+    git_buf expanded = GIT_BUF_INIT;
     QString path;
-    if (config && git_config_get_path(&value, config, key) == 0)
-        path = QString::fromUtf8(value.ptr ? value.ptr : "");
-    git_buf_dispose(&value);
+    if (git_config_parse_path(&expanded, value->toUtf8().constData()) == 0)
+        path = QString::fromUtf8(expanded.ptr ? expanded.ptr : "");
+    git_buf_dispose(&expanded);
     git_error_clear();
     return path;
 }
 
 } // namespace
 
-CaLocations caLocationsFor(git_repository* repo)
+CaLocations caLocationsFor(git_repository* repo, const QString& url)
 {
     git_config* config = nullptr;
     git_config* snapshot = nullptr;
@@ -34,9 +41,9 @@ CaLocations caLocationsFor(git_repository* repo)
     CaLocations locations;
     // git lets its environment override its configuration.
     locations.file = qEnvironmentVariableIsSet("GIT_SSL_CAINFO") ? qEnvironmentVariable("GIT_SSL_CAINFO")
-                                                                 : configuredPath(snapshot, "http.sslCAInfo");
+                                                                 : configuredPath(snapshot, "sslcainfo", url);
     locations.folder = qEnvironmentVariableIsSet("GIT_SSL_CAPATH") ? qEnvironmentVariable("GIT_SSL_CAPATH")
-                                                                   : configuredPath(snapshot, "http.sslCAPath");
+                                                                   : configuredPath(snapshot, "sslcapath", url);
     git_config_free(snapshot);
     return locations;
 }

@@ -9,16 +9,17 @@ struct git_repository;
 
 namespace brantel::remote {
 
-// The certificate authorities git trusts beside the system's for a repository:
-// http.sslCAInfo and http.sslCAPath, GIT_SSL_CAINFO and GIT_SSL_CAPATH before them.
+// The certificate authorities git trusts beside the system's for a repository and URL:
+// http.sslCAInfo and http.sslCAPath (http.<url>.sslCAInfo and http.<url>.sslCAPath where one
+// matches the URL, as git matches them), GIT_SSL_CAINFO and GIT_SSL_CAPATH before them.
 struct CaLocations {
     QString file;
     QString folder;
     bool isEmpty() const { return file.isEmpty() && folder.isEmpty(); }
 };
 // As git reads them for the repository; without one (a clone), from the user's and the system's
-// configuration.
-CaLocations caLocationsFor(git_repository* repo);
+// configuration. Without a URL, only the plain keys count.
+CaLocations caLocationsFor(git_repository* repo, const QString& url);
 
 // One libgit2 operation with a remote on the thread that runs it (a fetch, a push, a clone, a
 // connect), for the callbacks libgit2 calls meanwhile: what URL it reaches and which CAs it
@@ -27,7 +28,7 @@ CaLocations caLocationsFor(git_repository* repo);
 class RemoteAttempt {
 public:
     RemoteAttempt(QString url, CaLocations ca);
-    RemoteAttempt(git_repository* repo, QString url) : RemoteAttempt(std::move(url), caLocationsFor(repo)) {}
+    RemoteAttempt(git_repository* repo, const QString& url) : RemoteAttempt(url, caLocationsFor(repo, url)) {}
     ~RemoteAttempt();
     RemoteAttempt(const RemoteAttempt&) = delete;
     RemoteAttempt& operator=(const RemoteAttempt&) = delete;

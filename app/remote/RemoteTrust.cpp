@@ -27,6 +27,31 @@ QString knownHostName(const QString& host, int port)
     return port == 22 ? host : QStringLiteral("[%1]:%2").arg(host).arg(port);
 }
 
+// OpenSSH's wildcard: '*' any run of characters, '?' any one, everything else (brackets and
+// the port's colon included) itself, letters in either case.
+bool wildcardMatches(QStringView pattern, QStringView name)
+{
+    qsizetype p = 0, n = 0, starAt = -1, starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starAt = p++;
+            starName = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') || pattern[p].toLower() == name[n].toLower())) {
+            ++p;
+            ++n;
+        } else if (starAt >= 0) {
+            p = starAt + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
 bool patternMatches(const QString& pattern, const QString& name)
 {
     if (pattern.startsWith(QLatin1String("|1|"))) {
@@ -38,13 +63,7 @@ bool patternMatches(const QString& pattern, const QString& name)
         return QMessageAuthenticationCode::hash(name.toUtf8(), salt, QCryptographicHash::Sha1) ==
                QByteArray::fromBase64(parts[3].toLatin1());
     }
-    if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?')))
-        return pattern.compare(name, Qt::CaseInsensitive) == 0;
-    const QRegularExpression wildcard(
-        QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = wildcard.match(name);
-    return match.hasMatch() && match.capturedLength() == name.size() && match.capturedStart() == 0;
+    return wildcardMatches(pattern, name);
 }
 
 // A host field of a known_hosts line: names and patterns, a negated one excluding the line.
@@ -150,17 +169,15 @@ KnownHost knownHostState(const QString& knownHostsPath, const QString& host, int
     return otherKey ? KnownHost::Changed : KnownHost::Unknown;
 }
 
-QString hostKeyRefusalText(KnownHost state, const QString& host, int port, const QByteArray& keyType,
-                           const QByteArray& key, const QString& knownHostsPath)
+namespace {
+
+// The refusal in the program's words, from what either road knows of the key: its type as
+// shown and as ssh-keyscan names it, and its fingerprint.
+QString refusalText(KnownHost state, const QString& host, int port, const QString& type, const QString& scanType,
+                    const QString& fingerprint, const QString& knownHostsPath)
 {
     const QString bare = hostPart(host);
     const QString name = knownHostName(bare, port);
-    const QString fingerprint =
-        QStringLiteral("SHA256:") +
-        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256)
-                                .toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
-    const QString type = keyType.isEmpty() ? QStringLiteral("unknown") : QString::fromLatin1(keyType);
-    const QString scanType = keyscanType(keyType);
     const QString keyscan = QStringLiteral("ssh-keyscan%1%2 %3 >> %4")
                                 .arg(port == 22 ? QString() : QStringLiteral(" -p %1").arg(port),
                                      scanType.isEmpty() ? QString() : QStringLiteral(" -t ") + scanType,
@@ -175,6 +192,61 @@ QString hostKeyRefusalText(KnownHost state, const QString& host, int port, const
     return QStringLiteral("The SSH host %1 is not in %2, so the connection was refused. It offers the %3 key %4. If "
                           "whoever runs the server confirms this fingerprint, trust the host and try again:\n  %5")
         .arg(name, shellWord(knownHostsPath), type, fingerprint, keyscan);
+}
+
+// The key type as OpenSSH's messages name it ("ED25519", "RSA") in its wire form where that is
+// certain.
+QByteArray wireKeyType(const QString& openSshType)
+{
+    const QString upper = openSshType.toUpper();
+    if (upper == QLatin1String("ED25519"))
+        return "ssh-ed25519";
+    if (upper == QLatin1String("RSA"))
+        return "ssh-rsa";
+    if (upper == QLatin1String("DSA"))
+        return "ssh-dss";
+    return QByteArray();
+}
+
+} // namespace
+
+QString hostKeyRefusalText(KnownHost state, const QString& host, int port, const QByteArray& keyType,
+                           const QByteArray& key, const QString& knownHostsPath)
+{
+    const QString fingerprint =
+        QStringLiteral("SHA256:") +
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256)
+                                .toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
+    const QString type = keyType.isEmpty() ? QStringLiteral("unknown") : QString::fromLatin1(keyType);
+    return refusalText(state, host, port, type, keyscanType(keyType), fingerprint, knownHostsPath);
+}
+
+QString openSshHostKeyRefusalText(const QString& sshOutput)
+{
+    static const QRegularExpression changedHost(QStringLiteral("host key for (\\S+) has changed"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression offered(
+        QStringLiteral("The fingerprint for the (\\S+) key sent by the remote host is\\s+(SHA256:[A-Za-z0-9+/]+)"));
+    static const QRegularExpression knownHostsFile(
+        QStringLiteral("Add correct host key in (.+) to get rid of this message"));
+    static const QRegularExpression bracketed(QStringLiteral("^\\[(.+)\\]:(\\d+)$"));
+    const QRegularExpressionMatch host = changedHost.match(sshOutput);
+    const QRegularExpressionMatch key = offered.match(sshOutput);
+    if (!host.hasMatch() || !key.hasMatch())
+        return QString();
+    QString name = host.captured(1);
+    int port = 22;
+    const QRegularExpressionMatch withPort = bracketed.match(name);
+    if (withPort.hasMatch()) {
+        name = withPort.captured(1);
+        port = withPort.captured(2).toInt();
+    }
+    const QRegularExpressionMatch file = knownHostsFile.match(sshOutput);
+    const QString knownHosts = file.hasMatch() ? file.captured(1).trimmed() : userKnownHostsPath();
+    const QByteArray wire = wireKeyType(key.captured(1));
+    const QString type = wire.isEmpty() ? key.captured(1) : QString::fromLatin1(wire);
+    const QString scanType = wire.isEmpty() ? key.captured(1).toLower().section(QLatin1Char('-'), 0, 0) : keyscanType(wire);
+    return refusalText(KnownHost::Changed, name, port, type, scanType, key.captured(2), knownHosts);
 }
 
 bool certificateTrustedBy(const QByteArray& der, const QString& host, const CaLocations& ca)
@@ -217,7 +289,7 @@ int certificateCheckCallback(git_cert* cert, int valid, const char* rawHost, voi
     const RemoteAttempt* attempt = RemoteAttempt::current();
     if (cert->cert_type == GIT_CERT_X509) {
         const auto* x509 = reinterpret_cast<const git_cert_x509*>(cert);
-        const CaLocations ca = attempt ? attempt->caLocations() : caLocationsFor(nullptr);
+        const CaLocations ca = attempt ? attempt->caLocations() : caLocationsFor(nullptr, QString());
         if (!ca.isEmpty() &&
             certificateTrustedBy(QByteArray(static_cast<const char*>(x509->data), qsizetype(x509->len)), host, ca))
             return 0;
@@ -239,8 +311,9 @@ int certificateCheckCallback(git_cert* cert, int valid, const char* rawHost, voi
         const int port = attempt ? sshPortOf(attempt->url()) : 22;
         const QString knownHosts = userKnownHostsPath();
         const KnownHost state = knownHostState(knownHosts, host, port, type, key);
+        // Held as OpenSSH reads the file, patterns included, which libssh2's own reading misses.
         if (state == KnownHost::Known)
-            return GIT_PASSTHROUGH;
+            return 0;
         const QString text = hostKeyRefusalText(state, host, port, type, key, knownHosts);
         Vantorel::Log::warningf("%s\n", text.toUtf8().constData());
         git_error_set_str(GIT_ERROR_SSH, text.toUtf8().constData());

@@ -37,4 +37,16 @@ bool updateSessionFile(const std::function<void(Vantorel::DicDocument& session)>
     return sessionDocument.saveAs(path);
 }
 
+Str sessionFileText(const char* key) {
+    const Str path = sessionFilePath();
+    if (!Vantorel::fileExists(path))
+        return Str("");
+    std::unique_ptr<FileData> data(FileData::open(path));
+    if (!data)
+        return Str("");
+    Vantorel::DicDocument document;
+    document.parse(data.get());
+    return document.getString(key, Str(""));
+}
+
 } // namespace brantel

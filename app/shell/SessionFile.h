@@ -18,4 +18,7 @@ Vantorel::Str sessionFilePath();
 // a missing one starts empty. GUI thread.
 bool updateSessionFile(const std::function<void(Vantorel::DicDocument& session)>& change);
 
+// A text of the session file as it is now; empty when the file or the key is missing.
+Vantorel::Str sessionFileText(const char* key);
+
 } // namespace brantel

@@ -12,6 +12,7 @@
 #include "ConsoleResult.h"
 #include "GitExecutable.h"
 #include "Libgit2Support.h"
+#include "RemoteTrust.h"
 #include "RepoStatusReports.h"
 #include "Stash.h"
 
@@ -287,6 +288,10 @@ bool runSyncFetch(const ConsoleCommandCall& call, const ConsoleRepositoryContext
         errors.append(QStringLiteral("Fetch failed."));
         if (!result.error.trimmed().isEmpty())
             errors.append(result.error.trimmed());
+        // A changed host key, in the words the window's Fetch, Push and Pull give.
+        const QString hostKeyRefusal = remote::openSshHostKeyRefusalText(result.stderrText);
+        if (!hostKeyRefusal.isEmpty())
+            errors.append(hostKeyRefusal);
     }
 
     const QString word = !result.ok ? QStringLiteral("failed")

@@ -1,5 +1,10 @@
 #include "ConsoleCommandFixture.h"
 
+#include <QByteArray>
+
+#include "RemoteTrust.h"
+#include "SshServer.h"
+
 #include <functional>
 #include <vector>
 
@@ -343,6 +348,46 @@ TEST_F(SyncFetchTest, RemoteNamesThatReadAsOptionsAreRefused) {
         EXPECT_EQ(texts(result.value("errors")), QStringList{c.error});
         EXPECT_FALSE(result.value("data").toObject().contains("git"));
     }
+}
+
+// Over ssh, a host key other than the one known_hosts holds is refused by OpenSSH, and said as
+// the window says it: the host, the key's fingerprint and the two commands.
+TEST_F(SyncFetchTest, AChangedHostKeyIsSaidAsTheWindowSaysIt) {
+    const QString ssh = path(QStringLiteral("ssh"));
+    ASSERT_TRUE(QDir().mkpath(ssh));
+    ASSERT_TRUE(brantel::test::sshKeygen(QStringLiteral("ed25519"), ssh + QStringLiteral("/id_good")));
+    ASSERT_TRUE(brantel::test::sshKeygen(QStringLiteral("ed25519"), ssh + QStringLiteral("/impostor")));
+    brantel::test::SshServer server;
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("sshd"))));
+    ASSERT_TRUE(server.start(path(QStringLiteral("sshd")), fileText(ssh + QStringLiteral("/id_good.pub")).toUtf8()))
+        << server.errors().constData();
+    const QString knownHosts = ssh + QStringLiteral("/known_hosts");
+    const QString name = QStringLiteral("[127.0.0.1]:%1").arg(server.port());
+    QFile file(knownHosts);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(name.toUtf8() + " ssh-ed25519 " +
+               fileText(ssh + QStringLiteral("/impostor.pub")).toUtf8().split(' ').value(1) + "\n");
+    file.close();
+    brantel::test::EnvGuard sshCommand(
+        "GIT_SSH_COMMAND", QStringLiteral("ssh -i %1/id_good -o IdentitiesOnly=yes -o UserKnownHostsFile=%2")
+                               .arg(ssh, knownHosts)
+                               .toUtf8());
+    repo->git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+               QStringLiteral("ssh://%1@127.0.0.1:%2%3")
+                   .arg(brantel::test::currentUserName())
+                   .arg(server.port())
+                   .arg(path(QStringLiteral("work-origin.git")))});
+    const QString before = trackingHead();
+
+    const QJsonObject result = envelope(QStringLiteral("sync fetch origin --repo ") + repo->path());
+    EXPECT_FALSE(result.value("ok").toBool());
+    const QByteArray key = QByteArray::fromBase64(server.hostPublicKey().split(' ').value(1));
+    EXPECT_TRUE(texts(result.value("errors"))
+                    .contains(brantel::remote::hostKeyRefusalText(brantel::remote::KnownHost::Changed,
+                                                                  QStringLiteral("127.0.0.1"), server.port(),
+                                                                  "ssh-ed25519", key, knownHosts)))
+        << QJsonDocument(result).toJson().toStdString();
+    EXPECT_EQ(trackingHead(), before);
 }
 
 TEST_F(ConsoleRepoCommandsTest, FetchWithoutRemotesFetchesAll) {

@@ -125,6 +125,29 @@ TEST_F(ClonePanelWindows, TheCloneDialogStartsWhereTheLastCloneWasMade)
     EXPECT_FALSE(QFileInfo::exists(root + "/proj/big")) << "one level deeper";
 }
 
+// The first clone of a session starts in the home folder, not at the filesystem's root; after a
+// restart, where the last clone was made.
+TEST_F(ClonePanelWindows, TheFirstCloneStartsAtHomeAndAfterARestartWhereTheLastWasMade)
+{
+    runGit(home.path(), {"clone", "-q", "--bare", repo->path(), home.path() + "/proj.git"});
+    runGit(home.path(), {"clone", "-q", "--bare", repo->path(), home.path() + "/big.git"});
+    open();
+    const QString root = home.folder("clones");
+    EXPECT_EQ(cloneFromTheMenu(home.path() + "/proj.git", root), QDir::homePath());
+    ASSERT_TRUE(brantel::test::cloneEnded(*explorer()));
+    EXPECT_EQ(boxes(), QStringList());
+    ASSERT_TRUE(QFileInfo::exists(root + "/proj/a.txt"));
+
+    delete entry.window;
+    delete entry.runtime;
+    entry = {};
+    open();
+    EXPECT_EQ(cloneFromTheMenu(home.path() + "/big.git", QString()), root);
+    ASSERT_TRUE(brantel::test::cloneEnded(*explorer()));
+    EXPECT_EQ(boxes(), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(root + "/big/a.txt"));
+}
+
 // Abort during a transfer that the server paces to take a minute: the window answers at once, the
 // clone stops soon after, leaves no folder, and says so in one box.
 TEST_F(ClonePanelWindows, AbortStopsTheCloneSoonAndSaysSoOnce)

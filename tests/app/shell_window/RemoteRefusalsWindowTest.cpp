@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "GUIGraph.h"
 #include "GUILabel.h"
 #include "GitHttpsServer.h"
+#include "GitPullDialog.h"
 #include "MainWindowForm.h"
 #include "PushWindows.h"
 #include "RepoBuilder.h"
@@ -179,6 +181,112 @@ INSTANTIATE_TEST_SUITE_P(
                       HostKeyRow{"Changed", true, "The SSH host key of [127.0.0.1]:", "the SSH host key has changed"}),
     [](const ::testing::TestParamInfo<HostKeyRow>& info) { return std::string(info.param.name); });
 
+// A local sshd whose key known_hosts may hold under a pattern or hold another key for, and the
+// work clone's origin on it.
+class SshRefusals : public RemoteRefusalsWindow {
+protected:
+    void SetUp() override
+    {
+        RemoteRefusalsWindow::SetUp();
+        ASSERT_TRUE(QDir().mkpath(ssh));
+        ASSERT_TRUE(brantel::test::sshKeygen("ed25519", ssh + "/id_good"));
+        ASSERT_TRUE(server.start(home.folder("sshd"), brantel::test::readWholeFile(ssh + "/id_good.pub")))
+            << server.errors().constData();
+        work->git({"remote", "set-url", "origin",
+                   QStringLiteral("ssh://%1@127.0.0.1:%2%3/r.git").arg(brantel::test::currentUserName()).arg(server.port()).arg(served)});
+    }
+    // known_hosts holds the key for hosts (a host field), or an impostor's.
+    void trust(const QByteArray& hosts, bool impostor)
+    {
+        QByteArray key = server.hostPublicKey().split(' ').value(1);
+        if (impostor) {
+            ASSERT_TRUE(brantel::test::sshKeygen("ed25519", home.path() + "/impostor"));
+            key = brantel::test::readWholeFile(home.path() + "/impostor.pub").split(' ').value(1);
+        }
+        ASSERT_TRUE(brantel::test::writeWholeFile(knownHosts, hosts + " ssh-ed25519 " + key + "\n"));
+    }
+    QString name() const { return QStringLiteral("[127.0.0.1]:%1").arg(server.port()); }
+
+    const QString ssh = home.path() + "/.ssh";
+    const QString knownHosts = ssh + "/known_hosts";
+    brantel::test::SshServer server;
+};
+
+// A known_hosts entry for a port with a wildcard in its host ("[127.0.0.?]:<port>") is read as
+// OpenSSH reads it: its key is trusted, and another key under it is a changed key.
+TEST_F(SshRefusals, AWildcardEntryWithAPortHoldsTheHost)
+{
+    brantel::credentialsDocument.getVar("Credentials")->get("ssh_key")->setString((ssh + "/id_good.pub").toUtf8().constData());
+    const QByteArray pattern = QStringLiteral("[127.0.0.?]:%1").arg(server.port()).toUtf8();
+    trust(pattern, false);
+    open();
+    const QString moved = advanceServed();
+    form()->toolButtonFetch->click();
+    EXPECT_EQ(boxes(), QStringList());
+    EXPECT_EQ(work->git({"rev-parse", "origin/main"}), moved);
+
+    trust(pattern, true);
+    advanceServed();
+    form()->toolButtonFetch->click();
+    const QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_THAT(shown[0].toStdString(), HasSubstr(("Fetching origin failed: The SSH host key of " + name() + " has changed").toStdString()));
+    EXPECT_EQ(work->git({"rev-parse", "origin/main"}), moved);
+}
+
+// A changed host key met by Pull (git and OpenSSH) is said in Fetch's words: the same host, key
+// type, fingerprint and the two commands, which then let the next Pull through.
+TEST_F(SshRefusals, PullSaysAChangedHostKeyAsFetchDoes)
+{
+    trust(name().toUtf8(), true);
+    // git's ssh reads the known_hosts of the account's home, not $HOME's: pointed at the test's.
+    brantel::test::EnvGuard sshCommand(
+        "GIT_SSH_COMMAND", QStringLiteral("ssh -i %1/id_good -o IdentitiesOnly=yes -o UserKnownHostsFile=%2")
+                               .arg(ssh, knownHosts)
+                               .toUtf8());
+    open();
+    const QString moved = advanceServed();
+    form()->toolButtonFetch->click();
+    const QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 1);
+    const QString text = shown[0];
+    const qsizetype start = text.indexOf(QLatin1String("The SSH host key of "));
+    const qsizetype keyscan = text.indexOf(QLatin1String("  ssh-keyscan "), start);
+    ASSERT_TRUE(start >= 0 && keyscan > start) << text.toStdString();
+    const qsizetype end = text.indexOf(QLatin1Char('\n'), keyscan);
+    const QString refusal = text.mid(start, end < 0 ? -1 : end - start);
+    EXPECT_THAT(refusal.toStdString(), HasSubstr(fingerprintOf(server.hostPublicKey()).toStdString()));
+
+    QString pulled;
+    const auto pull = [&] {
+        prompts.onExec = [&](QDialog* dialog) {
+            auto* pullDialog = qobject_cast<GitPullDialog*>(dialog);
+            ASSERT_NE(pullDialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pullDialog->isCompleted(); }, 60000))
+                << pullDialog->outputText().toStdString();
+            pulled = pullDialog->outputText();
+        };
+        prompts.answer(int(QDialog::Accepted));
+        form()->toolButtonPull->click();
+        prompts.onExec = nullptr;
+        brantel::test::settleRefresh();
+    };
+    pull();
+    EXPECT_THAT(pulled.toStdString(), HasSubstr("REMOTE HOST IDENTIFICATION HAS CHANGED")) << "OpenSSH's words stay";
+    EXPECT_THAT(pulled.toStdString(), HasSubstr(refusal.toStdString()));
+    EXPECT_NE(work->git({"rev-parse", "HEAD"}), moved);
+
+    QStringList steps;
+    for (const QString& line : refusal.split('\n'))
+        if (line.startsWith(QLatin1String("  ")))
+            steps << line.trimmed();
+    ASSERT_EQ(steps.size(), 2) << refusal.toStdString();
+    for (const QString& step : steps)
+        ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), step}), 0) << step.toStdString();
+    pull();
+    EXPECT_EQ(work->git({"rev-parse", "HEAD"}), moved) << pulled.toStdString();
+}
+
 // Over https with a login: a mistyped password is said when the user is asked again, and a remote
 // that wants a login nobody stored is drawn as wanting one, not as offline.
 class HttpsRefusals : public RemoteRefusalsWindow {
@@ -234,7 +342,8 @@ TEST_F(HttpsRefusals, ARemoteThatWantsALoginNobodyStoredIsNotOffline)
 
 // A certificate authority the system does not hold (a company's) is trusted where git's own
 // settings name it: the libgit2 roads follow http.sslCAInfo, http.sslCAPath and GIT_SSL_CAINFO as
-// git does; without them the certificate is refused, saying so.
+// git does, and their http.<url> forms where git would match the URL to the server's; without
+// them the certificate is refused, saying so.
 TEST_F(RemoteRefusalsWindow, TheFetchTrustsTheAuthoritiesGitsSettingsName)
 {
     brantel::test::TestCa ca(home.folder("ca"));
@@ -246,20 +355,31 @@ TEST_F(RemoteRefusalsWindow, TheFetchTrustsTheAuthoritiesGitsSettingsName)
     brantel::credentialsDocument.getVar("Credentials")->get("http_pass")->setString("right-Pw-1");
     const QString folder = home.folder("authorities");
     ASSERT_TRUE(QFile::copy(ca.caFile(), folder + "/company.pem"));
+    const QString otherCa = home.path() + "/other-ca.pem";
+    // "https://localhost:<port>", where the server's repositories are under /git.
+    const int port = QUrl(server.url("r.git")).port();
+    const QString origin = QStringLiteral("https://localhost:%1").arg(port);
+    const QString otherPort = QStringLiteral("https://localhost:%1").arg(port + 1);
     const struct {
         const char* name;
-        const char* key;   // git configuration of the repository, or the environment
-        QString value;
+        std::vector<std::pair<QString, QString>> settings; // git configuration of the repository, or the environment
         bool trusted;
     } rows[] = {
-        {"nothing names the authority", nullptr, QString(), false},
-        {"http.sslCAInfo", "http.sslCAInfo", ca.caFile(), true},
-        {"http.sslCAPath", "http.sslCAPath", folder, true},
-        {"GIT_SSL_CAINFO", "GIT_SSL_CAINFO", ca.caFile(), true},
-        {"an authority file of another CA", "http.sslCAInfo", home.path() + "/other-ca.pem", false},
+        {"nothing names the authority", {}, false},
+        {"http.sslCAInfo", {{"http.sslCAInfo", ca.caFile()}}, true},
+        {"http.sslCAPath", {{"http.sslCAPath", folder}}, true},
+        {"GIT_SSL_CAINFO", {{"GIT_SSL_CAINFO", ca.caFile()}}, true},
+        {"an authority file of another CA", {{"http.sslCAInfo", otherCa}}, false},
+        {"http.<url>.sslCAInfo for the server", {{"http." + origin + ".sslCAInfo", ca.caFile()}}, true},
+        {"http.<url>.sslCAPath for its path", {{"http." + origin + "/git/.sslCAPath", folder}}, true},
+        {"http.<url>.sslCAInfo for a wildcard host", {{QStringLiteral("http.https://*:%1.sslCAInfo").arg(port), ca.caFile()}}, true},
+        {"http.<url>.sslCAInfo over the plain key",
+         {{"http." + origin + "/git/r.git.sslCAInfo", ca.caFile()}, {"http.sslCAInfo", otherCa}}, true},
+        {"http.<url>.sslCAInfo for another port", {{"http." + otherPort + ".sslCAInfo", ca.caFile()}}, false},
+        {"http.<url>.sslCAInfo for another path", {{"http." + origin + "/other.sslCAInfo", ca.caFile()}}, false},
     };
     brantel::test::TestCa other(home.folder("other-ca"));
-    ASSERT_TRUE(QFile::copy(other.caFile(), home.path() + "/other-ca.pem"));
+    ASSERT_TRUE(QFile::copy(other.caFile(), otherCa));
     // git's environment wins over its configuration: this machine's may name the system bundle.
     brantel::test::EnvGuard noCaInfo("GIT_SSL_CAINFO", QByteArray());
     brantel::test::EnvGuard noCaPath("GIT_SSL_CAPATH", QByteArray());
@@ -268,13 +388,13 @@ TEST_F(RemoteRefusalsWindow, TheFetchTrustsTheAuthoritiesGitsSettingsName)
     open();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::unique_ptr<brantel::test::EnvGuard> environment;
-        for (const char* key : {"http.sslCAInfo", "http.sslCAPath"})
-            runGit(work->path(), {"config", "--unset", key});
-        if (row.key && QByteArray(row.key).startsWith("GIT_"))
-            environment = std::make_unique<brantel::test::EnvGuard>(row.key, row.value.toUtf8());
-        else if (row.key)
-            work->git({"config", row.key, row.value});
+        std::vector<std::unique_ptr<brantel::test::EnvGuard>> environment;
+        for (const auto& [key, value] : row.settings) {
+            if (key.startsWith(QLatin1String("GIT_")))
+                environment.push_back(std::make_unique<brantel::test::EnvGuard>(key.toUtf8().constData(), value.toUtf8()));
+            else
+                work->git({"config", "--add", key, value});
+        }
         const QString moved = advanceServed();
         form()->toolButtonFetch->click();
         const QStringList shown = boxes();
@@ -287,6 +407,11 @@ TEST_F(RemoteRefusalsWindow, TheFetchTrustsTheAuthoritiesGitsSettingsName)
                         HasSubstr("Fetching origin failed: The TLS certificate of localhost is not trusted"));
             EXPECT_NE(work->git({"rev-parse", "origin/main"}), moved);
         }
+        const QString withLogin = QStringLiteral("https://alice:right-Pw-1@localhost:%1/git/r.git").arg(port);
+        EXPECT_EQ(runGit(work->path(), {"fetch", "-q", withLogin}).exitCode == 0, row.trusted) << "as git trusts it";
+        for (const auto& [key, value] : row.settings)
+            if (!key.startsWith(QLatin1String("GIT_")))
+                runGit(work->path(), {"config", "--unset-all", key});
     }
 }
 
