@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPalette>
@@ -273,6 +275,15 @@ const char* pendingMessage(git_repository* repo, const char* workingTree)
     return workingTree && *workingTree ? workingTree : "Nothing to commit";
 }
 
+// Sound is optional: the window takes input at once and says it in its status bar.
+void saySoundIsOff(const QString& reason)
+{
+    const QString text = QStringLiteral("Sound is off: %1").arg(reason.trimmed());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QMainWindow*>(widget))
+            window->statusBar()->showMessage(text, 15000);
+}
+
 } // namespace
 
 void ensureEngine()
@@ -281,6 +292,9 @@ void ensureEngine()
         gameMain = new Vantorel::GameMain();
         if (!gameMain->create(1024, 1024, "Corvane"))
             Log::errorf("revisionGUI: engine start failed: %s\n", Vantorel::orEmpty(gameMain->errorText()));
+        if (Vantorel::GameCore* core = Vantorel::GameCore::current())
+            if (!core->audioErrorText().isEmpty())
+                saySoundIsOff(QString::fromUtf8(Vantorel::orEmpty(core->audioErrorText())));
         // The font names stay relative: the font manager looks in the program's folder first, so
         // that a start from another working directory finds the shipped atlases.
         if (Vantorel::GameCore* core = Vantorel::GameCore::current())

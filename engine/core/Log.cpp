@@ -152,6 +152,11 @@ void Log::error(const Str& message)
     dispatch(Error, message, "error:", true);
 }
 
+void Log::deviceError(const Str& message)
+{
+    dispatch(Error, message, "error:", true);
+}
+
 void Log::debug(const Str& message)
 {
     if (message.isEmpty())

@@ -35,6 +35,9 @@ public:
     static void info(const Str& message, const Str& fileText);
     static void warning(const Str& message);
     static void error(const Str& message);
+    // A missing optional device (a sound output): the error channel and its file, never a
+    // box; the window says it in its status bar and takes input at once.
+    static void deviceError(const Str& message);
     static void debug(const Str& message);
     static void print(const Str& message);
 

@@ -77,7 +77,8 @@ bool GameCore::initialize() {
         audio = new SoundDeamon();
         if (!audio->open(48000, 2)) {
             error = audio->errorText();
-            Log::error(error);
+            audioError = error;
+            Log::deviceError(error);
             Log::warningf("GameCore::initialize continuing without an open audio queue\n");
         }
     }

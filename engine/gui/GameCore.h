@@ -53,6 +53,8 @@ public:
     bool step();
 
     const Str& errorText() const { return error; }
+    // Why the sound output could not be opened; empty when it was (the core runs without one).
+    const Str& audioErrorText() const { return audioError; }
     AssetPipeline* pipeline() const { return pipelineValue; }
     SoundDeamon* audioQueue() const { return audio; }
     SoundServer* soundServer() const { return server; }
@@ -74,6 +76,7 @@ private:
     void sampleMemory(Stopwatch& clock);
 
     Str error;
+    Str audioError;
     GameWindow* window;
     GameInput* inputValue = nullptr;
     GameLoop* loop;

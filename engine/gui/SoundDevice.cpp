@@ -165,8 +165,8 @@ bool SoundDeviceQueued::open(int sampleRate, int channels) {
                averageBytesPerSecond);
     timeOffset = 0;
     if (!openOutput(sampleRate, channels)) {
-        Log::errorf("unable to open wave mapper device");
         errorText() = "unable to open wave mapper device";
+        Log::deviceError(errorText());
         std::lock_guard<std::mutex> guard(blockMutex);
         delete[] blocks;
         blocks = nullptr;
@@ -352,7 +352,7 @@ void SoundDeviceQueued::setSeekTimeOffset(int milliseconds) {
 
 SoundDeamon::SoundDeamon() : deviceValue(SoundDevice::factory ? SoundDevice::factory() : nullptr) {
     if (!deviceValue)
-        Log::errorf("SoundDeamon error creating sound device %s", orEmpty(SoundDevice::errorText()));
+        Log::deviceError(Str().format("SoundDeamon error creating sound device %s", orEmpty(SoundDevice::errorText())));
 }
 
 SoundDeamon::~SoundDeamon() {
@@ -363,7 +363,7 @@ SoundDeamon::~SoundDeamon() {
 bool SoundDeamon::open(int sampleRate, int channels) {
     if (!deviceValue) {
         error = "SoundDeamon::open failed : sound device is null";
-        Log::error(error);
+        Log::deviceError(error);
         return false;
     }
     if (!deviceValue->open(sampleRate, channels)) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -176,8 +177,8 @@ TEST(MainWindowStart, TheGraphWidgetStartsInTheShownMainWindow)
 }
 
 // Without a sound card ("default" names a card that is not there) the window's engine starts
-// without audio, and the start shows one box: the error with its warning, no libasound chatter.
-TEST(MainWindowScreenshot, StartWithoutASoundCardShowsOneBoxAtMost)
+// without audio: no box takes the input, the error is in the log and the status bar says it.
+TEST(MainWindowScreenshot, StartWithoutASoundCardShowsNoBoxAndSaysItInTheStatusBar)
 {
     brantel::test::TempHome home;
     {
@@ -192,15 +193,16 @@ TEST(MainWindowScreenshot, StartWithoutASoundCardShowsOneBoxAtMost)
     const QString repo = dir.filePath(QStringLiteral("quiet"));
     brantel::test::RepoBuilder(repo).file("a.txt", "1\n").commitAll("First commit");
 
+    QStringList statusLines;
     const brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1000, 700), true);
+    const QString atStart = entry.window->statusBar()->currentMessage();
+    QObject::connect(entry.window->statusBar(), &QStatusBar::messageChanged,
+                     [&](const QString& text) { statusLines << text; });
     QString error;
     ASSERT_TRUE(entry.runtime->openProjectRoot(repo, &error)) << error.toStdString();
     brantel::test::settleRefresh();
-    Vantorel::Log::disableMessageBoxes();
     brantel::processGuiEvents();
 
-    // The tree's own warnings may show too; of the sound there is one box: the error of the
-    // output that could not be opened. Its warning goes to the log only.
     QStringList sound;
     for (const brantel::test::ScriptedPrompts::Shown& shown : prompts.shown)
         for (const char* word : {"ALSA", "PCM", "card", "wave mapper", "audio"})
@@ -208,7 +210,11 @@ TEST(MainWindowScreenshot, StartWithoutASoundCardShowsOneBoxAtMost)
                 sound << shown.title + ": " + shown.text;
                 break;
             }
-    EXPECT_EQ(sound, QStringList({"Error: unable to open wave mapper device"}));
+    EXPECT_EQ(sound, QStringList());
+    statusLines.prepend(atStart);
+    EXPECT_TRUE(statusLines.contains("Sound is off: unable to open wave mapper device"))
+        << statusLines.join(" | ").toStdString();
+    Vantorel::Log::disableMessageBoxes();
     delete entry.window;
     delete entry.runtime;
     Vantorel::Log::setMessageBoxHandler(nullptr);
