@@ -145,11 +145,17 @@ AiHttpRequest buildCommitMessageRequest(const QString& provider, const QString& 
                                {"max_tokens", tokenLimit},
                                {"messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", userText}}}}});
     } else {
-        if (!collaborationServerConfigured("AI commit message", CollaborationRequest::CarriesNoAccount))
+        if (!collaborationServerConfigured("AI commit message", CollaborationRequest::CarriesNoAccount)) {
+            // An empty provider goes to the collaboration server too; with none there the
+            // user chose nothing, and is told where to choose.
+            if (provider.isEmpty())
+                return refusal(QStringLiteral("AI"),
+                               QStringLiteral("No AI provider is chosen: choose one in Global Settings -> AI."), true);
             return refusal(aiProviderLabel(provider),
                            QStringLiteral("No collaboration server is configured (\"collaboration_server_url\" in "
                                           "settings.json); the commit message was not requested."),
                            true);
+        }
         built.request = aiJsonRequest(QUrl(toQString(collaborationServerBaseUrl) + QStringLiteral("/generate_commit_message")),
                                     timeoutMs, false);
         built.body = indented({{"diff", source},

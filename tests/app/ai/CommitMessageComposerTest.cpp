@@ -290,7 +290,10 @@ TEST_F(CommitMessageComposerTest, MissingKeysAddressesAndCleartextKeysSendNothin
     panel->requestCommitMessage("Llama Server");
     brantel::collaborationServerBaseUrl = Vantorel::Str("");
     panel->requestCommitMessage("Brantel AI Server");
-    ASSERT_EQ(prompts.shown.size(), 4);
+    // No provider chosen and no collaboration server to take the request: where to choose one.
+    panel->requestCommitMessage("");
+    ASSERT_EQ(prompts.shown.size(), 5);
+    EXPECT_EQ(prompts.shown[4].text, "No AI provider is chosen: choose one in Global Settings -> AI.");
     EXPECT_EQ(prompts.shown[0].title, "chatGPT");
     EXPECT_EQ(prompts.shown[0].text, "OpenAI API key is not configured in Global Settings -> AI.");
     EXPECT_EQ(prompts.shown[1].title, "Claude");

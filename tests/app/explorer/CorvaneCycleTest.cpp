@@ -572,6 +572,37 @@ TEST_F(CorvaneCycleTest, DesktopTerminalIsStartedDetachedInTheFolder)
     EXPECT_TRUE(QFile::exists(notes + "/ended"));
 }
 
+// $TERMINAL comes first, with its own arguments; when no terminal starts, a box that waits for
+// nothing names every one tried.
+TEST_F(CorvaneCycleTest, TheTerminalsTriedStartWithTheUsersOwnAndAreNamedWhenNoneStarts)
+{
+    const QString bin = folder("bin");
+    const QString notes = folder("notes");
+    const QString work = folder("work");
+    QFile script(bin + "/my-term");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\necho \"$*\" > '" + notes + "/args.tmp'; /bin/mv '" + notes + "/args.tmp' '" + notes +
+                  "/args'\n").toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    brantel::test::ScriptedPrompts prompts;
+    const brantel::test::EnvGuard path("PATH", bin.toUtf8());
+    {
+        const brantel::test::EnvGuard terminal("TERMINAL", "my-term --title work");
+        ASSERT_TRUE(brantel::explorer::launchDesktopTerminal(work));
+        for (int i = 0; i < 600 && !QFile::exists(notes + "/args"); ++i)
+            QThread::msleep(50);
+        EXPECT_EQ(brantel::explorer::test::readFile(notes + "/args"), "--title work\n");
+    }
+    const brantel::test::EnvGuard terminal("TERMINAL", "");
+    EXPECT_FALSE(brantel::explorer::launchDesktopTerminal(work));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Terminal");
+    EXPECT_EQ(prompts.shown[0].text, "No terminal could be started in \"" + work +
+                                         "\". Tried: x-terminal-emulator, gnome-terminal, konsole, xfce4-terminal, "
+                                         "xterm. Install one of them, or set TERMINAL to the terminal you use.");
+}
+
 TEST_F(CorvaneCycleTest, SelectPathClearsThenLoadsTheChosenFolder)
 {
     RepoBuilder repo(folder("chosen"));
