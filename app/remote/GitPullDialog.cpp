@@ -85,15 +85,6 @@ void setPrivateKeyPermissions(const QString& path)
     qDebug() << "Private key permissions successfully set (owner read and write only)";
 }
 
-bool bundledGitMissing()
-{
-    const QString select = toQString(brantel::settingsDocument.getString("git_select", Vantorel::Str(""))).trimmed();
-    return select == QLatin1String("Bundled") && !brantel::isExecutableFile(brantel::shippedGitPath());
-}
-
-const char bundledMissingText[] = "Bundled Git is selected, but no bundled Git was found in this app build. Switch "
-                                  "to System Git or bundle Git into the app.";
-
 QString processErrorText(QProcess::ProcessError error)
 {
     switch (error) {
@@ -240,8 +231,8 @@ GitPullDialog::GitPullDialog(Vantorel::GameScript* script, QWidget* parent, Exec
     const QString privateKey = dot > 0 ? publicKey.left(dot) : QString();
 
     gitProgram = brantel::resolveGitExecutable();
-    if (bundledGitMissing()) {
-        appendLine(QString::fromLatin1(bundledMissingText), true);
+    if (brantel::bundledGitChosenButMissing()) {
+        appendLine(QString::fromLatin1(brantel::bundledGitMissingText), true);
         if (!gitProgram.isEmpty() && gitProgram != brantel::shippedGitPath())
             appendLine(QStringLiteral("Falling back to System Git: %1").arg(gitProgram), true);
     }
@@ -652,8 +643,8 @@ void GitPullDialog::errorOccurred(QProcess::ProcessError error)
 {
     if (canceled)
         return;
-    if (error == QProcess::FailedToStart && bundledGitMissing()) {
-        errorText = QString::fromLatin1(bundledMissingText) + QLatin1Char('\n');
+    if (error == QProcess::FailedToStart && brantel::bundledGitChosenButMissing()) {
+        errorText = QString::fromLatin1(brantel::bundledGitMissingText) + QLatin1Char('\n');
     } else if (error == QProcess::FailedToStart) {
         errorText = QStringLiteral("Error: The executable could not be found or started.\nGit executable: %1\n").arg(gitProgram);
         qDebug() << "Error: The executable could not be found or started." << gitProgram;

@@ -23,6 +23,8 @@ struct GitSettings {
     QString select;
     QString gitPath;
     QString customPath;
+    // The user chose "git_select" in the Git setup dialog; a first start writes "Bundled" itself.
+    bool chosen = false;
 };
 
 std::mutex snapshotMutex;
@@ -53,6 +55,7 @@ GitSettings currentGitSettings() {
     settings.select = trimmedValue(settingsDocument.getVar("git_select")->getValue());
     settings.gitPath = trimmedValue(settingsDocument.getVar("git_path")->getValue());
     settings.customPath = trimmedValue(settingsDocument.getVar("custom_git_path")->getValue());
+    settings.chosen = settingsDocument.getString(gitSelectChosenKey, Str()) == "true";
     storeSnapshot(settings);
     return settings;
 }
@@ -88,6 +91,11 @@ void logGitNoticeOnce(const QString& text) {
     Log::printf("%s\n", bytes.constData());
 }
 
+bool bundledGitChosenButMissing() {
+    const GitSettings settings = currentGitSettings();
+    return settings.chosen && settings.select == QLatin1String("Bundled") && !isExecutableFile(shippedGitPath());
+}
+
 void refreshGitSettingsSnapshot() {
     if (!onGuiThread())
         return;
@@ -95,6 +103,7 @@ void refreshGitSettingsSnapshot() {
     settings.select = trimmedValue(settingsDocument.getString("git_select", Str()));
     settings.gitPath = trimmedValue(settingsDocument.getString("git_path", Str()));
     settings.customPath = trimmedValue(settingsDocument.getString("custom_git_path", Str()));
+    settings.chosen = settingsDocument.getString(gitSelectChosenKey, Str()) == "true";
     storeSnapshot(settings);
 }
 
@@ -106,8 +115,10 @@ QString resolveGitExecutable() {
     if (settings.select == QLatin1String("Bundled")) {
         if (isExecutableFile(shipped))
             return shipped;
-        logGitNoticeOnce(QStringLiteral("Bundled Git is selected, but no bundled Git was found in this app build. "
-                                        "Switch to System Git or bundle Git into the app."));
+        // Said only to a user who chose it: the first start's default falls back quietly.
+        if (!settings.chosen)
+            return system.isEmpty() ? shipped : system;
+        logGitNoticeOnce(QString::fromLatin1(bundledGitMissingText));
         if (system.isEmpty()) {
             logGitNoticeOnce(
                 QStringLiteral("System Git was not found, so Brantel cannot fall back automatically."));

@@ -10,6 +10,17 @@ namespace brantel {
 // thread keeps current, never the settings document itself.
 QString resolveGitExecutable();
 
+// Written "true" by the Git setup dialog when the user chooses a git: "git_select" "Bundled" is
+// also the first start's own default, which is not the user's choice.
+inline constexpr const char* gitSelectChosenKey = "git_select_chosen";
+
+inline constexpr const char* bundledGitMissingText =
+    "Bundled Git is selected, but no bundled Git was found in this app build. Switch to System Git or bundle Git "
+    "into the app.";
+
+// The user chose the bundled git and this build has none.
+bool bundledGitChosenButMissing();
+
 // The git shipped beside the program.
 QString shippedGitPath();
 

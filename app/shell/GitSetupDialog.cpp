@@ -396,6 +396,7 @@ void GitSetupDialog::setCustomRowShown(bool shown) {
 
 void GitSetupDialog::storeChoice(const char* select, const QString& gitPath) {
     setSetting("git_select", QString::fromLatin1(select));
+    setSetting(gitSelectChosenKey, QStringLiteral("true"));
     if (!gitPath.isNull())
         setSetting("git_path", gitPath);
     saveSettings();
@@ -425,6 +426,7 @@ void GitSetupDialog::onUseCustomGitToggled(bool checked) {
     setCustomRowShown(true);
     preview->hide();
     setSetting("git_select", QStringLiteral("Custom"));
+    setSetting(gitSelectChosenKey, QStringLiteral("true"));
     const QString path = customGitPath->text().trimmed();
     if (!path.isEmpty()) {
         setSetting("custom_git_path", path);

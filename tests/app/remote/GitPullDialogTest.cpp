@@ -100,6 +100,8 @@ TEST_F(GitPullDialogTest, BackgroundPullCompletesOnceAndFastForwards)
     EXPECT_TRUE(dialog.outputText().contains("Pull operation completed successfully."));
     EXPECT_TRUE(dialog.pullSucceeded());
     EXPECT_TRUE(prompts.shown.isEmpty());
+    // The first start's "Bundled" is no choice of the user's: nothing is said of it.
+    EXPECT_FALSE(dialog.outputText().contains("Bundled Git is selected")) << dialog.outputText().toStdString();
     // The status line shows the outcome, not "Running" under it.
     EXPECT_EQ(dialog.findChild<QLabel*>("label_status")->text(), QStringLiteral("Completed"));
 }

@@ -141,10 +141,19 @@ TEST_F(GitResolver, ReadingTheSettingsCreatesTheMissingKeys) {
     EXPECT_TRUE(settingsDocument.has("custom_git_path"));
 }
 
-TEST_F(GitResolver, FallbackNoticesAreLoggedOnce) {
+TEST_F(GitResolver, FallbackNoticesAreLoggedOnceAndOnlyWhenBundledWasChosen) {
     test::EnvGuard path("PATH", systemBin.toUtf8());
     configure({"", "Bundled", Path::Unset, Path::Unset, false, true, ""});
     test::InfoLogCapture log;
+    // "Bundled" as the first start writes it: the system git, and nothing said of a choice
+    // the user never made.
+    EXPECT_EQ(resolveGitExecutable(), systemBin + "/git");
+    EXPECT_FALSE(bundledGitChosenButMissing());
+    EXPECT_EQ(log.count("Falling back to System Git: " + systemBin + "/git\n"), 0);
+    EXPECT_EQ(log.count(QString::fromLatin1(bundledGitMissingText) + "\n"), 0);
+
+    settingsDocument.setString(gitSelectChosenKey, Str("true"));
+    EXPECT_TRUE(bundledGitChosenButMissing());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(resolveGitExecutable(), systemBin + "/git");
     // The fallback notice names this test's own system git, so it is new to this process.
