@@ -3,6 +3,7 @@
 #include "AlsaPcm.h"
 #include "Log.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace Vantorel {
@@ -51,6 +52,11 @@ void SoundDeviceALSA::submitBlock(const unsigned char* data, int) {
 
 void SoundDeviceALSA::writerLoop() {
     const int frames = blockBytes / (outputChannels * 2);
+    // A sink that takes every block at once (ALSA's null device, a file) would let the mixer run
+    // as fast as a core allows: what is written keeps at most maxLead ahead of the clock. A card
+    // holds the writer back itself, its buffer filled, so that this wait never comes.
+    const auto started = std::chrono::steady_clock::now();
+    const auto maxLead = std::chrono::milliseconds(250);
     for (;;) {
         const unsigned char* block = nullptr;
         {
@@ -67,6 +73,12 @@ void SoundDeviceALSA::writerLoop() {
             return;
         }
         framesWritten += frames;
+        const auto played = std::chrono::microseconds(framesWritten.load() * 1000000 / (outputRate > 0 ? outputRate : 1));
+        {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            if (queued.wait_until(lock, started + played - maxLead, [this] { return quit; }))
+                return;
+        }
         blockDone();
     }
 }

@@ -86,6 +86,23 @@ TEST_F(AlsaTest, TheNullDeviceOpens) {
     EXPECT_FALSE(device.isOpen());
 }
 
+// The null device takes every block at once: the mixer is held to the clock, not to how fast
+// the sink takes (it kept a core busy while a sound looped).
+TEST_F(AlsaTest, TheMixerKeepsToTheClockOnASinkThatNeverWaits) {
+    setenv("BRANTEL_ALSA_DEVICE", "null", 1);
+    SoundDeviceALSA device;
+    ASSERT_TRUE(device.open(48000, 2));
+    List<SoundStream*> layers;
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(600))
+        ASSERT_TRUE(device.mixLayers(layers, nullptr));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double written = device.positionSeconds();
+    device.close();
+    // The wall time, the lead and the blocks queued behind it; without the pace seconds of sound.
+    EXPECT_LT(written, wall + 0.25 + 0.5) << written << " s written in " << wall << " s";
+}
+
 TEST_F(AlsaTest, AFilePcmReceivesThePlayedSamplesExactly) {
     QTemporaryDir dir;
     const std::string captured = dir.path().toStdString() + "/captured.raw";
