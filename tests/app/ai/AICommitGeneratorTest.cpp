@@ -231,7 +231,8 @@ TEST_F(AICommitGeneratorTest, WithoutAnAddressNothingIsSentAndNoCallbackRuns) {
     EXPECT_TRUE(log.waitFor("Llama server address not set!"));
     setAi("ai_model", "Brantel.dev");
     generator.requestRemoteCommitMessage("d", [&called](const QString&, bool) { called = true; });
-    QTest::qWait(100);
+    ASSERT_TRUE(brantel::test::waitForRepliesHandled(generator)) << "a request sent would have been answered";
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(called);
 }
 
