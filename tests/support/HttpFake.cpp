@@ -124,8 +124,11 @@ bool waitForRepliesHandled(const QObject& owner, int timeoutMs) {
     clock.start();
     for (;;) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (owner.findChildren<QNetworkReply*>().isEmpty())
+        const QList<QNetworkReply*> replies = owner.findChildren<QNetworkReply*>();
+        if (std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply* reply) { return reply->isFinished(); })) {
+            QCoreApplication::sendPostedEvents();
             return true;
+        }
         if (clock.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -232,7 +232,6 @@ TEST_F(AICommitGeneratorTest, WithoutAnAddressNothingIsSentAndNoCallbackRuns) {
     setAi("ai_model", "Brantel.dev");
     generator.requestRemoteCommitMessage("d", [&called](const QString&, bool) { called = true; });
     ASSERT_TRUE(brantel::test::waitForRepliesHandled(generator)) << "a request sent would have been answered";
-    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(called);
 }
 

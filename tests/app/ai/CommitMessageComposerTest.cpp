@@ -274,7 +274,6 @@ TEST_F(CommitMessageComposerTest, ANewRequestDropsTheOneInFlight) {
     ASSERT_TRUE(waitForEditor("fix: only claude"));
     // Once the first request has ended (its time-out at the latest), nothing more arrives.
     ASSERT_TRUE(brantel::test::waitForRepliesHandled(*panel, 120000));
-    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(editor->toPlainText(), "fix: only claude");
     EXPECT_TRUE(prompts.shown.isEmpty()) << shownText().toStdString();
     EXPECT_TRUE(log.all().contains("Dropped the reply of a superseded commit-message request"));
@@ -345,7 +344,6 @@ TEST_F(CommitMessageComposerTest, AnAutomaticRunOnlyLogsAMissingAddress) {
     panel->runAutoAiForCurrentDiff();
     EXPECT_TRUE(log.waitFor("Llama server address not defined, please set at Settings->Credentials->AI\n"));
     ASSERT_TRUE(brantel::test::waitForRepliesHandled(*panel));
-    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(prompts.shown.isEmpty()) << shownText().toStdString();
     // The same request from a click says so in a box.
     panel->generateCommitMessage();

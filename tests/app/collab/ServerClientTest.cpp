@@ -89,8 +89,7 @@ TEST_F(ServerClientTest, RepliesOfEveryShapeGiveTheirResultAndErrorTexts) {
             answer = reply;
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 20000));
-        ASSERT_TRUE(brantel::test::waitForRepliesHandled(async)) << "the reply is gone: it calls back no more";
-        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(brantel::test::waitForRepliesHandled(async)) << "the reply has ended: it calls back no more";
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(async.hasError(), row.failed);
         if (row.failed && row.message.isEmpty()) {
