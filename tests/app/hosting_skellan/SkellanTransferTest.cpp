@@ -553,8 +553,12 @@ TEST_F(SkellanTransferTest, CancelAndCloseEndAPushThatStallsAtEveryStep)
         EXPECT_FALSE(transfer.push({local.path(), api, repoPath, "main"}));
         EXPECT_EQ(asked, row.closes);
         EXPECT_TRUE(window->isFinished());
-        QTest::qWait(10);
-        EXPECT_EQ(window->isVisible(), !row.closes);
+        if (row.closes) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
+        } else {
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(window->isVisible());
+        }
         if (row.refusal) {
             EXPECT_THAT(window->logText().toStdString(), HasSubstr("The server's session could not be ended"));
         }
