@@ -654,6 +654,11 @@ void CommitInspectorWidget::restartAutoTimerIfValid()
         autoTimer->start(inspectorIntervals.autoAiDelay);
 }
 
+bool CommitInspectorWidget::automaticRunPending() const
+{
+    return autoTimer && autoTimer->isActive();
+}
+
 void CommitInspectorWidget::runAutoAiForCurrentDiff()
 {
     if (!isAutomaticAiEnabled() || !hasValidDiff())

@@ -187,6 +187,8 @@ public slots:
     void onAuthorChanged(const QString& text);
     void onEmailChanged(const QString& text);
     void runAutoAiForCurrentDiff();
+    // Whether an automatic run waits for the input to settle (its delay runs).
+    bool automaticRunPending() const;
     void renderNextGeneratedCommitMessageCharacter();
 
 private:

@@ -400,7 +400,7 @@ TEST_F(ReviewPanelTest, ASupersededReviewChangesNothing) {
     setAi("ai_model", "Claude");
     fake.route("POST", "/v1/messages", HttpResponse(200, "application/json", claudeReply(criticalReview)));
     ASSERT_TRUE(review());
-    QTest::qWait(200);
+    ASSERT_TRUE(repliesHandled()) << "the superseded request has ended";
     EXPECT_TRUE(view->toPlainText().contains("Critical security issues found")) << view->toPlainText().toStdString();
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
