@@ -199,8 +199,8 @@ TEST_F(KanbanReviewTest, AcceptEmitsWhatTheFieldsShowAndAReleasedDialogTakesNoRe
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(rejected.size(), 0);
     delete dialog;
-    model.release(0);
-    QTest::qWait(100);
+    model.release(0); // its client went with the dialog: the reply reaches nothing
+    QCoreApplication::sendPostedEvents();
 
     model.route("POST", "/v1/chat/completions", choices({answer("a", "b", "c")}));
     KanbanAIReviewDialog second(task);
