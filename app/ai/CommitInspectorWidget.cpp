@@ -659,6 +659,11 @@ bool CommitInspectorWidget::automaticRunPending() const
     return autoTimer && autoTimer->isActive();
 }
 
+bool CommitInspectorWidget::typingMessage() const
+{
+    return typingTimer && typingTimer->isActive();
+}
+
 void CommitInspectorWidget::runAutoAiForCurrentDiff()
 {
     if (!isAutomaticAiEnabled() || !hasValidDiff())

@@ -189,6 +189,8 @@ public slots:
     void runAutoAiForCurrentDiff();
     // Whether an automatic run waits for the input to settle (its delay runs).
     bool automaticRunPending() const;
+    // Whether a generated message is still being typed into the editor.
+    bool typingMessage() const;
     void renderNextGeneratedCommitMessageCharacter();
 
 private:

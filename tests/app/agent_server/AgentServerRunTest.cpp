@@ -517,7 +517,7 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     for (const QJsonValue& value : runs[0].approval_events)
         types << value.toObject().value("type").toString();
     EXPECT_EQ(types, QStringList({"approval.requested", "approval.received"}));
-    QTest::qWait(300); // the scrolls settle
+    ASSERT_TRUE(AgentChatWidgetProbe::waitForScrollPasses()) << "the scrolls settle";
     const QString folder = binaryDir() + QStringLiteral("/tests/artifacts");
     QDir().mkpath(folder);
     EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/agent-server-run.png")));
@@ -642,7 +642,7 @@ TEST_F(AgentServerRunTest, AFailedSubmissionIsSentAgainAndAReplayedRequestIsStal
         EXPECT_FALSE(resend->isHidden());
         panel.resize(560, 900);
         panel.show();
-        QTest::qWait(300); // the scrolls settle
+        ASSERT_TRUE(AgentChatWidgetProbe::waitForScrollPasses()) << "the scrolls settle";
         QDir().mkpath(binaryDir() + QStringLiteral("/tests/artifacts"));
         EXPECT_TRUE(panel.grab().save(binaryDir() + QStringLiteral("/tests/artifacts/agent-decision-resend.png")));
 
