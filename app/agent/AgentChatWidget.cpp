@@ -318,10 +318,9 @@ void AgentChatWidget::scheduleScrollToBottom(QWidget* target)
 {
     if (!conversationScroll)
         return;
-    // Late layout passes move the end: scroll again as the cards settle.
     const bool guarded = target != nullptr;
     QPointer<QWidget> watched(target);
-    for (int delay : {0, 40, 140, 280})
+    for (int delay : scrollPassDelaysMs)
         QTimer::singleShot(delay, this, [this, guarded, watched] {
             if (!conversationScroll)
                 return;

@@ -75,6 +75,8 @@ private:
     // holds it (inputHeld).
     void setRunActive(bool active);
     bool inputHeld() const;
+    // Late layout passes move the end: the conversation scrolls again after each of these delays.
+    static constexpr int scrollPassDelaysMs[] = {0, 40, 140, 280};
     void scheduleScrollToBottom(QWidget* target = nullptr);
 
     // Cards (AgentChatCards.cpp).

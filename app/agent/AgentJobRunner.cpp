@@ -66,6 +66,12 @@ bool agentGitWorkRunning()
     return gitWorkRunning > 0;
 }
 
+int agentJobsRunning()
+{
+    std::lock_guard<std::mutex> lock(jobMutex);
+    return running;
+}
+
 void resumeAgentJobsForTesting()
 {
     std::lock_guard<std::mutex> lock(jobMutex);

@@ -33,6 +33,9 @@ bool finishAgentJobs(int timeoutMs);
 inline constexpr int approvedGitWorkWaitMs = 30 * 60 * 1000;
 // Whether an approved action's git work is under way (any thread).
 bool agentGitWorkRunning();
+// The jobs under way (any thread). A job counts until its result has been posted: once it has
+// left, its continuation waits among the GUI thread's posted events.
+int agentJobsRunning();
 // Test-only: lets jobs start again after finishAgentJobs.
 void resumeAgentJobsForTesting();
 

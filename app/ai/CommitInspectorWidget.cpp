@@ -654,6 +654,16 @@ void CommitInspectorWidget::restartAutoTimerIfValid()
         autoTimer->start(inspectorIntervals.autoAiDelay);
 }
 
+bool CommitInspectorWidget::automaticRunPending() const
+{
+    return autoTimer && autoTimer->isActive();
+}
+
+bool CommitInspectorWidget::typingMessage() const
+{
+    return typingTimer && typingTimer->isActive();
+}
+
 void CommitInspectorWidget::runAutoAiForCurrentDiff()
 {
     if (!isAutomaticAiEnabled() || !hasValidDiff())

@@ -187,6 +187,10 @@ public slots:
     void onAuthorChanged(const QString& text);
     void onEmailChanged(const QString& text);
     void runAutoAiForCurrentDiff();
+    // Whether an automatic run waits for the input to settle (its delay runs).
+    bool automaticRunPending() const;
+    // Whether a generated message is still being typed into the editor.
+    bool typingMessage() const;
     void renderNextGeneratedCommitMessageCharacter();
 
 private:

@@ -44,7 +44,7 @@ private:
     int pullInterval = 10000;
     std::map<QString, int> channels; // commit id -> message count, in commit-id order
     QString repositoryName;
-    ServerClient client;
+    ServerClient client{this}; // a child, so that its requests are found among the owner's
     ClientManager* clientManager = nullptr;
 };
 

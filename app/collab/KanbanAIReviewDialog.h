@@ -41,7 +41,7 @@ private:
     QTextEdit* newDescriptionEdit = nullptr;
     QTextEdit* explanationView = nullptr;
     KanbanTask task;
-    ServerClient client;
+    ServerClient client{this}; // a child, so that its requests are found among the owner's
 };
 
 // The review request's body for a task: the model (from "model_name" when the AI group has it),

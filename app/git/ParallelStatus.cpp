@@ -764,6 +764,12 @@ IndexWriteTurn::IndexWriteTurn()
 {
     TurnState& state = turns();
     std::unique_lock hold(state.lock);
+    if (state.writeBack && state.hook) {
+        const std::function<void(IndexWriteBackStep)> hook = state.hook;
+        hold.unlock();
+        hook(IndexWriteBackStep::WriteWaits);
+        hold.lock();
+    }
     state.changed.wait_for(hold, std::chrono::seconds(2), [&state] { return !state.writeBack; });
     ++state.writers;
 }

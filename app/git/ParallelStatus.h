@@ -87,9 +87,11 @@ int writeIndexInTurn(git_index* index);
 // changed. True when it was written.
 bool refreshRacilyCleanIndex(git_repository* repo);
 
-// The steps of a write-back, for tests that race a write against it or hold it.
-enum class IndexWriteBackStep { BeforeLock, LockHeld };
-// Called at each step on the write-back's thread; empty for none.
+// The steps of a write-back, for tests that race a write against it or hold it: before it takes
+// index.lock, once it holds it (both on the write-back's thread), and a write's turn starting
+// to wait for its commit (on the writer's thread).
+enum class IndexWriteBackStep { BeforeLock, LockHeld, WriteWaits };
+// Called at each step; empty for none.
 void setIndexWriteBackHook(std::function<void(IndexWriteBackStep)> hook);
 
 // The path libgit2 sorts a status list by: the working side's new path, else the index side's.

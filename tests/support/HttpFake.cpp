@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QNetworkReply>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -116,6 +117,22 @@ bool HttpFake::waitForRequests(qsizetype count, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+bool waitForRepliesHandled(const QObject& owner, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QNetworkReply*> replies = owner.findChildren<QNetworkReply*>();
+        if (std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply* reply) { return reply->isFinished(); })) {
+            QCoreApplication::sendPostedEvents();
+            return true;
+        }
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 void HttpFake::dropGoneHeld() {

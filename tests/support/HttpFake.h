@@ -169,4 +169,9 @@ private:
     qint64 cutBodyBytes = -1;
 };
 
+// Runs the event loop until every network reply under `owner` (an access manager's replies are
+// its children) has finished and its end has been delivered, so that nothing more can come of
+// it. False after timeoutMs.
+bool waitForRepliesHandled(const QObject& owner, int timeoutMs = 20000);
+
 } // namespace brantel::test

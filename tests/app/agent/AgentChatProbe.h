@@ -9,9 +9,12 @@
 #include <QScrollArea>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include "AgentChatWidget.h"
+#include "AgentJobRunner.h"
 
+#include <iterator>
 #include <ostream>
 
 // Readable failure output for texts.
@@ -33,6 +36,15 @@ struct AgentChatWidgetProbe {
     static void appendQuestionCard(AgentChatWidget& panel, const QString& prompt) { panel.appendQuestionCard(prompt, {}); }
     static void clearEmptyState(AgentChatWidget& panel) { panel.clearEmptyState(); }
     static void setRunActive(AgentChatWidget& panel, bool active) { panel.setRunActive(active); }
+    // Waits until every scroll pass scheduled so far has run: a timer started now with the last
+    // pass's delay is due after each of them, and due timers fire in the order they fall due.
+    static bool waitForScrollPasses()
+    {
+        QObject context;
+        bool due = false;
+        QTimer::singleShot(std::end(AgentChatWidget::scrollPassDelaysMs)[-1], &context, [&due] { due = true; });
+        return QTest::qWaitFor([&due] { return due; }, 30000);
+    }
     static void startRun(AgentChatWidget& panel, const QString& prompt, bool clear) { panel.startRun(prompt, clear); }
     static AgentServerClient& serverClient(AgentChatWidget& panel) { return *panel.serverClient; }
     static void showArtifact(AgentChatWidget& panel, const QString& label, const QByteArray& content)
@@ -75,6 +87,15 @@ inline bool waitForHistory(QWidget& panel)
         [&] { return statusText(panel) != QStringLiteral("Loading saved repository runs..."); }, 60000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return shown;
+}
+
+// Waits until no more than `left` agent jobs are under way, then delivers what the ended ones
+// posted: each continuation has run, or found its panel gone, when this returns.
+inline bool deliverEndedAgentJobs(int left = 0)
+{
+    const bool ended = QTest::qWaitFor([left] { return Agentic::agentJobsRunning() <= left; }, 120000);
+    QCoreApplication::sendPostedEvents();
+    return ended;
 }
 
 // The conversation's top-level cards' object names, in order (question cards by their frame).

@@ -242,7 +242,7 @@ TEST_F(AgentChatWidgetTest, TheHistoryIsListedOffTheWindowsThreadAndOnlyTheLastS
     EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "a question now would be cleared by the cards";
     panel.setRepositoryPath(b);
     ASSERT_TRUE(waitForHistory(panel));
-    QTest::qWait(100); // the first listing's answer arrives meanwhile
+    ASSERT_TRUE(deliverEndedAgentJobs()) << "the first listing's answer has arrived";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(statusText(panel), QStringLiteral("Loaded 1 saved repository run."));
     EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard"}));
@@ -321,11 +321,11 @@ TEST_F(AgentChatWidgetTest, ScrollTargetDeletedBeforeItsTimersIsLeftAlone)
         AgentChatWidgetProbe::appendQuestionCard(panel, QStringLiteral("question %1").arg(i));
     auto* bar = child<QScrollArea>(panel, "ConversationScroll")->verticalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 5000));
-    QTest::qWait(350); // the earlier cards' later passes
+    ASSERT_TRUE(AgentChatWidgetProbe::waitForScrollPasses()) << "the earlier cards' later passes";
     bar->setValue(0);
     AgentChatWidgetProbe::appendQuestionCard(panel, QStringLiteral("gone"));
     delete cardWidgets(panel).last();
-    QTest::qWait(350); // past the last of the 0, 40, 140 and 280 ms passes
+    ASSERT_TRUE(AgentChatWidgetProbe::waitForScrollPasses()) << "the deleted card's passes";
     EXPECT_EQ(bar->value(), 0);
 }
 

@@ -252,9 +252,10 @@ TEST_F(AgentLocalRunTest, ARunOfAnotherRepositoryLeavesTheShownConversationAndIt
     ask(panel, QStringLiteral("Is this branch behind remote?"));
     EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
 
+    const int running = Agentic::agentJobsRunning();
     open(a + QStringLiteral(".gate"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Agentic::AgentRuntimeService::listSavedRuns(a, 12).size() == 1; }, 120000));
-    QTest::qWait(300); // the finished run's call back reaches the panel meanwhile
+    ASSERT_TRUE(deliverEndedAgentJobs(running - 1)) << "the finished run's call back has reached the panel";
+    EXPECT_EQ(Agentic::AgentRuntimeService::listSavedRuns(a, 12).size(), 1);
     EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard"}));
     EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
 
@@ -295,13 +296,14 @@ TEST_F(AgentLocalRunTest, QuittingMidRunStopsTheTurnAndShowsNothing)
         }
         // Well inside the 60 s the git is held and the 45 s the reply is waited for.
         EXPECT_TRUE(Agentic::finishAgentJobs(20000));
-        QTest::qWait(200); // a posted answer would arrive meanwhile
+        QCoreApplication::sendPostedEvents(); // a posted answer would arrive now
         EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard"})) << "no answer card";
         EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
 
         // Quitting: a further job (here the history's listing) does not start.
         panel.setRepositoryPath(fixture(heldByGit ? QStringLiteral("quit-git-2") : QStringLiteral("quit-model-2")));
-        QTest::qWait(200);
+        EXPECT_EQ(Agentic::agentJobsRunning(), 0);
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(statusText(panel), QStringLiteral("Loading saved repository runs..."));
         EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled());
         Agentic::resumeAgentJobsForTesting();
@@ -321,8 +323,8 @@ TEST_F(AgentLocalRunTest, ClosingThePanelMidRunLosesOnlyTheCard)
     ask(*panel, QStringLiteral("What should I do next?"));
     delete panel;
     open(repo + QStringLiteral(".gate"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Agentic::AgentRuntimeService::listSavedRuns(repo, 12).size() == 1; }, 120000));
-    QTest::qWait(300); // the call back arrives and finds no panel
+    ASSERT_TRUE(deliverEndedAgentJobs()) << "the call back has arrived and found no panel";
+    ASSERT_EQ(Agentic::AgentRuntimeService::listSavedRuns(repo, 12).size(), 1);
     EXPECT_TRUE(QFileInfo::exists(Agentic::AgentRuntimeService::listSavedRuns(repo, 12)[0].run_directory +
                                   QStringLiteral("/result.json")));
 }
@@ -633,8 +635,8 @@ TEST_F(AgentCommitApprovalTest, ASlowHookKeepsTheWindowAnsweringAndAClosedPanelL
     open(gate);
     ASSERT_TRUE(QTest::qWaitFor([&] { return git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD~1")}) == oldHead; },
                                 120000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return savedEvents(repo).size() == 2; }, 20000)) << "the decision is saved";
-    QTest::qWait(300); // the outcome arrives and finds no panel
+    ASSERT_TRUE(deliverEndedAgentJobs()) << "the outcome has arrived and found no panel";
+    ASSERT_EQ(savedEvents(repo).size(), 2) << "the decision is saved";
     const QString head = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     EXPECT_EQ(savedEvents(repo)[1].toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("decision"))
                   .toObject().value(QStringLiteral("commit_sha")).toString(),

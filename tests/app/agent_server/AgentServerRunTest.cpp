@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 #include <memory>
@@ -302,15 +303,20 @@ TEST_F(AgentServerRunTest, RecordAndOutputInEitherOrderCompleteOnce)
         AgentChatWidget panel;
         panel.setRepositoryPath(repo);
         waitForHistory(panel);
+        QSignalSpy records(&AgentChatWidgetProbe::serverClient(panel), &Agentic::AgentServerClient::runFetched);
+        QSignalSpy outputs(&AgentChatWidgetProbe::serverClient(panel), &Agentic::AgentServerClient::artifactFetched);
         ask(panel, QStringLiteral("What changed?"));
         ASSERT_TRUE(server.waitForHeld(2));
         const bool firstIsRecord = server.heldRequest(0).path == "/v1/agent-runs/r1";
         ASSERT_TRUE(server.release(recordFirst == firstIsRecord ? 0 : 1));
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (recordFirst ? records : outputs).size() == 1; }, 20000))
+            << "the first of the two has reached the panel";
         EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "one of the two is still out";
         ASSERT_TRUE(server.release(0));
         ASSERT_TRUE(waitIdle(panel));
-        QTest::qWait(100); // a second completion would add a card meanwhile
+        ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() == 1 && outputs.size() == 1; }, 20000))
+            << "both have reached the panel";
+        QCoreApplication::sendPostedEvents(); // a second completion would add a card now
         EXPECT_EQ(conversationCards(panel), QStringList({"QuestionCard", "AssistantCard", "AssistantCard"}));
         EXPECT_EQ(Agentic::AgentRuntimeService::listSavedRuns(repo, 12).size(), 1);
     }
@@ -511,7 +517,7 @@ TEST_F(AgentServerRunTest, ServerCommitRequestIsReviewedApprovedAppliedAndSubmit
     for (const QJsonValue& value : runs[0].approval_events)
         types << value.toObject().value("type").toString();
     EXPECT_EQ(types, QStringList({"approval.requested", "approval.received"}));
-    QTest::qWait(300); // the scrolls settle
+    ASSERT_TRUE(AgentChatWidgetProbe::waitForScrollPasses()) << "the scrolls settle";
     const QString folder = binaryDir() + QStringLiteral("/tests/artifacts");
     QDir().mkpath(folder);
     EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/agent-server-run.png")));
@@ -636,7 +642,7 @@ TEST_F(AgentServerRunTest, AFailedSubmissionIsSentAgainAndAReplayedRequestIsStal
         EXPECT_FALSE(resend->isHidden());
         panel.resize(560, 900);
         panel.show();
-        QTest::qWait(300); // the scrolls settle
+        ASSERT_TRUE(AgentChatWidgetProbe::waitForScrollPasses()) << "the scrolls settle";
         QDir().mkpath(binaryDir() + QStringLiteral("/tests/artifacts"));
         EXPECT_TRUE(panel.grab().save(binaryDir() + QStringLiteral("/tests/artifacts/agent-decision-resend.png")));
 
@@ -786,9 +792,10 @@ TEST_F(AgentServerRunTest, AFailureOfAnEarlierRunLeavesTheCurrentRunAlone)
     ask(panel, QStringLiteral("second question"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(panel) == QStringLiteral("repository.get_status started"); }, 20000))
         << statusText(panel).toStdString();
+    QSignalSpy failed(&AgentChatWidgetProbe::serverClient(panel), &Agentic::AgentServerClient::requestFailedFor);
     ASSERT_TRUE(fake.release(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET", "/v1/agent-runs/r1").size() == 1; }, 20000));
-    QTest::qWait(200); // the failure's reply reaches the panel meanwhile
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 20000)) << "the failure's reply has reached the panel";
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(statusText(panel), QStringLiteral("repository.get_status started"));
     EXPECT_FALSE(child<QPushButton>(panel, "AskButton")->isEnabled()) << "the current run still streams";
 }
@@ -826,8 +833,10 @@ TEST_F(AgentServerRunTest, AnAbandonedRunsCreateReplyIsNotAdopted)
     ask(panel, QStringLiteral("What changed recently?"));
     ASSERT_TRUE(fake.waitForHeld(2));
     const bool firstIsA = jsonOf(fake.heldRequest(0).body).value("repo_path").toString() == first;
+    QSignalSpy created(&AgentChatWidgetProbe::serverClient(panel), &Agentic::AgentServerClient::runCreatedFor);
     ASSERT_TRUE(fake.release(firstIsA ? 0 : 1));
-    QTest::qWait(300); // the abandoned reply reaches the panel meanwhile
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !created.isEmpty(); }, 20000)) << "the abandoned reply has reached the panel";
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(requestsTo("GET", "/v1/agent-runs/rA/events").isEmpty());
     EXPECT_TRUE(approvalCards(panel).isEmpty());
     ASSERT_TRUE(fake.release(0));

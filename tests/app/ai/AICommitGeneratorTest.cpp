@@ -231,7 +231,7 @@ TEST_F(AICommitGeneratorTest, WithoutAnAddressNothingIsSentAndNoCallbackRuns) {
     EXPECT_TRUE(log.waitFor("Llama server address not set!"));
     setAi("ai_model", "Brantel.dev");
     generator.requestRemoteCommitMessage("d", [&called](const QString&, bool) { called = true; });
-    QTest::qWait(100);
+    ASSERT_TRUE(brantel::test::waitForRepliesHandled(generator)) << "a request sent would have been answered";
     EXPECT_FALSE(called);
 }
 

@@ -132,6 +132,11 @@ protected:
     static void setAi(const char* key, const char* value) {
         brantel::credentialsDocument.getVar("AI")->get(key)->setString(value);
     }
+    // Every reply to the panel's requests and to the stored reviews' fetches has been handled.
+    bool repliesHandled() const {
+        return brantel::test::waitForRepliesHandled(*panel) &&
+               brantel::test::waitForRepliesHandled(*QCoreApplication::instance());
+    }
     QList<HttpRequest> requestsTo(const QByteArray& path) const {
         QList<HttpRequest> found;
         for (const HttpRequest& request : fake.requests())
@@ -395,7 +400,7 @@ TEST_F(ReviewPanelTest, ASupersededReviewChangesNothing) {
     setAi("ai_model", "Claude");
     fake.route("POST", "/v1/messages", HttpResponse(200, "application/json", claudeReply(criticalReview)));
     ASSERT_TRUE(review());
-    QTest::qWait(200);
+    ASSERT_TRUE(repliesHandled()) << "the superseded request has ended";
     EXPECT_TRUE(view->toPlainText().contains("Critical security issues found")) << view->toPlainText().toStdString();
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
@@ -443,7 +448,7 @@ TEST_F(ReviewPanelTest, WithoutKeyAddressOrServerNothingIsSentAndTheUserIsTold) 
     brantel::collaborationServerBaseUrl = "";
     panel->requestSecurityAnalysis();
     EXPECT_TRUE(view->toPlainText().contains("no collaboration server is configured"));
-    QTest::qWait(100);
+    ASSERT_TRUE(repliesHandled()) << "a request sent would have reached the server";
     EXPECT_EQ(fake.requests().size(), before);
 }
 
@@ -485,9 +490,8 @@ TEST_F(ReviewPanelTest, AFetchAnsweredAfterTheUserMovedOnOrNotAnArrayShowsNothin
                             QJsonDocument(QJsonArray{QJsonObject{{"analysis", QJsonDocument::fromJson(criticalReview).object()}}}).toJson()));
     panel->setDiffText(diff + "+late\n", repository.path());
     panel->setCommitDetails(repository.path(), "fed", "fedcba9876543210fedcba9876543210fedcba98", "Ada", "ada@x", "m", {}, 0);
-    QTest::qWait(500);
-    const int fetches = requestsTo("/api/ai-analysis").size();
-    EXPECT_GE(fetches, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/api/ai-analysis").size() >= 2; }, 10000));
+    ASSERT_TRUE(repliesHandled()) << "the fetches' answers have arrived";
     EXPECT_TRUE(view->toPlainText().isEmpty()) << view->toPlainText().toStdString();
 
     fake.route("POST", "/api/ai-analysis", HttpResponse(200, "application/json", R"({"error":"no such commit"})"));
@@ -522,7 +526,7 @@ TEST_F(ReviewPanelTest, StagedChangesAreSavedButNeitherUploadedNorFetchedAndABad
     panel->setDiffText(diff + "+staged\n", repository.path());
     ASSERT_TRUE(review());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(reviewFile("00000000")); }, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(repliesHandled()) << "an upload or a fetch sent would have reached the server";
     EXPECT_TRUE(requestsTo("/api/ai-analysis/upload").isEmpty());
     EXPECT_EQ(requestsTo("/api/ai-analysis").size(), fetchesBefore);
 
@@ -531,8 +535,8 @@ TEST_F(ReviewPanelTest, StagedChangesAreSavedButNeitherUploadedNorFetchedAndABad
     panel->setDiffText(diff + "+bad id\n", repository.path() + "/sub");
     view->clear();
     ASSERT_TRUE(review());
-    QTest::qWait(200);
-    EXPECT_TRUE(view->toPlainText().contains("Critical security issues found"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->toPlainText().contains("Critical security issues found"); }, 10000));
+    ASSERT_TRUE(repliesHandled());
     EXPECT_FALSE(QFile::exists(repository.path() + "/.x-analysis-ai.json"));
     EXPECT_FALSE(QFile::exists(repository.path() + "/sub/.../x-analysis-ai.json"));
     EXPECT_EQ(QDir(repository.path()).entryList({"*analysis-ai.json*"}, QDir::Hidden | QDir::Files).size(), 1);

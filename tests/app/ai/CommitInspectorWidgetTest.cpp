@@ -397,15 +397,14 @@ TEST_F(CommitInspectorTest, AutomaticAiRunsOncePerSettledInput)
     // A missing switch is created on.
     EXPECT_EQ(credential("AI", "auto_commit_ai_on_diff"), "true");
     brantel::test::InfoLogCapture log;
-    // A run expected is waited for; one not expected gets a few delays' time to show up.
-    const auto waitForRuns = [&](int runs) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return autoRuns(log) >= runs; }, 5000));
-        QTest::qWait(300);
+    // A run comes only at the end of the settle delay: once no delay runs, the count is final.
+    const auto settle = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.automaticRunPending(); }, 20000));
         return autoRuns(log);
     };
-    const auto settle = [&] {
-        QTest::qWait(400);
-        return autoRuns(log);
+    const auto waitForRuns = [&](int runs) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return autoRuns(log) >= runs; }, 5000));
+        return settle();
     };
 
     for (int i = 0; i < 5; ++i) {

@@ -272,8 +272,8 @@ TEST_F(CommitMessageComposerTest, ANewRequestDropsTheOneInFlight) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requests().size() == 1; }, 5000));
     panel->requestCommitMessage("Claude");
     ASSERT_TRUE(waitForEditor("fix: only claude"));
-    // Past the first request's time-out: nothing more arrives.
-    QTest::qWait(2000);
+    // Once the first request has ended (its time-out at the latest), nothing more arrives.
+    ASSERT_TRUE(brantel::test::waitForRepliesHandled(*panel, 120000));
     EXPECT_EQ(editor->toPlainText(), "fix: only claude");
     EXPECT_TRUE(prompts.shown.isEmpty()) << shownText().toStdString();
     EXPECT_TRUE(log.all().contains("Dropped the reply of a superseded commit-message request"));
@@ -302,7 +302,7 @@ TEST_F(CommitMessageComposerTest, MissingKeysAddressesAndCleartextKeysSendNothin
     EXPECT_EQ(prompts.shown[2].text, "Llama server address not defined, please set at Settings->Credentials->AI");
     EXPECT_EQ(prompts.shown[3].title, "Brantel AI");
     EXPECT_TRUE(log.waitFor("Llama server address not defined, please set at Settings->Credentials->AI\n"));
-    QTest::qWait(100);
+    ASSERT_TRUE(brantel::test::waitForRepliesHandled(*panel)) << "a request sent would have reached the server";
     EXPECT_TRUE(fake.requests().isEmpty());
 }
 
@@ -346,7 +346,7 @@ TEST_F(CommitMessageComposerTest, AnAutomaticRunOnlyLogsAMissingAddress) {
     panel->setAutomaticAiAllowed(true);
     panel->runAutoAiForCurrentDiff();
     EXPECT_TRUE(log.waitFor("Llama server address not defined, please set at Settings->Credentials->AI\n"));
-    QTest::qWait(100);
+    ASSERT_TRUE(brantel::test::waitForRepliesHandled(*panel));
     EXPECT_TRUE(prompts.shown.isEmpty()) << shownText().toStdString();
     // The same request from a click says so in a box.
     panel->generateCommitMessage();
@@ -472,7 +472,8 @@ TEST_F(CommitMessageComposerTest, DeletingThePanelDuringAChunkWaitEndsTheFallbac
     });
     panel->requestCommitMessage("Llama Server");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel; }, 10000));
-    QTest::qWait(200);
+    // Its replies went with it; what it had posted is delivered now.
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 

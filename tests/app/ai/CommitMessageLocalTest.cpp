@@ -64,7 +64,7 @@ TEST_F(CommitMessageLocalTest, TheLocalModelTypesItsMessage) {
     ASSERT_TRUE(prompts.shown.isEmpty()) << prompts.shown[0].text.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->toPlainText() != "mine" && !editor->toPlainText().isEmpty(); },
                                 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->typingMessage(); }, 20000)) << "the message is typed whole";
     EXPECT_FALSE(editor->toPlainText().contains('\n')) << editor->toPlainText().toStdString();
 }
 

@@ -95,14 +95,8 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return editor->toPlainText() == text;
     }
-    // Until the typing has stopped changing the editor.
-    void waitForTyping() {
-        QString before;
-        do {
-            before = editor->toPlainText();
-            QTest::qWait(200);
-        } while (editor->toPlainText() != before);
-    }
+    // Until the generated message is typed whole.
+    void waitForTyping() { ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->typingMessage(); }, 60000)); }
     const brantel::test::HttpExchange& lastExchange() const { return proxy.exchanges().last(); }
     static QJsonObject bodyOf(const QByteArray& body) { return QJsonDocument::fromJson(body).object(); }
 

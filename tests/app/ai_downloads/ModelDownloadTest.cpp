@@ -170,7 +170,10 @@ TEST_F(ModelDownloadTest, DownloadPauseResumeInstallAndLoad) {
     const qint64 kept = QFileInfo(partFile()).size();
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, served.size());
-    QTest::qWait(100);
+    // The paused transfer's downloader goes, and its request with it: nothing can arrive after.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.findChildren<brantel::collab::NetworkUtils*>().isEmpty());
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(QFileInfo(partFile()).size(), kept) << "nothing arrives while paused";
     EXPECT_FALSE(labelText(window, "statusLabel").contains(QStringLiteral("failed"))) << "a pause is no failure";
     EXPECT_FALSE(QFile::exists(localFile())) << "the model's name only for a whole file";

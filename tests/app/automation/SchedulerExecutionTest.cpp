@@ -1,5 +1,6 @@
 #include "SchedulerTestSupport.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -7,6 +8,7 @@
 #include "AutomationRunDispatcher.h"
 #include "AutomationRunStore.h"
 #include "EzFlowRun.h"
+#include "GitPullDialog.h"
 #include "GitExecutable.h"
 #include "RepoBuilder.h"
 #include "SchedulerTaskLog.h"
@@ -355,7 +357,9 @@ TEST_F(SchedulerExecutionTest, ATickWhileThePullDialogIsMadeDoesNotStartThePullA
     EXPECT_TRUE(ticked);
     EXPECT_EQ(logText().count("is still running since 2026-06-10 10:00:00"), 1) << logText().toStdString();
     ASSERT_TRUE(waitForHistory(*dialog, 1));
-    QTest::qWait(200);
+    // Nothing runs any more: a second pull would still run or have written its entry.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->runningTasks().isEmpty(); }, 60000));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(dialog->history().size(), 1);
     EXPECT_EQ(dialog->tasks()[0].repeatCount, 1);
     EXPECT_EQ(logText().count("Executing") + logText().count("[Task 1/1]"), 1);
@@ -384,9 +388,13 @@ TEST_F(SchedulerExecutionTest, APullStillRunningWhenTheProgramEndsIsRecordedAsIn
         EXPECT_EQ(readJson("scheduler.json").at(0)["repeatCount"].toInt(), 1);
         EXPECT_TRUE(logText().contains("Error: Pull of repo was interrupted by the end of the program"));
         // Should the process go on after all, the pull's end writes no second entry.
+        auto* pull = dialog->findChild<GitPullDialog*>();
+        ASSERT_NE(pull, nullptr);
+        QSignalSpy completed(pull, &GitPullDialog::completed);
         QFile(release).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains("Already up to date.") || RepoBuilder(clonePath).head() == originHead; }, 60000));
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !completed.isEmpty(); }, 60000));
+        QCoreApplication::sendPostedEvents(); // the queued end of the pull
+        EXPECT_TRUE(logText().contains("Already up to date.") || RepoBuilder(clonePath).head() == originHead);
         EXPECT_EQ(readJson("scheduler_history.json").size(), 1);
     }
     auto restarted = makeDialog();

@@ -134,7 +134,7 @@ TEST(ChatPolling, PullsGoOutForNewChannelsOnlyAndReportWhatTheServerSays) {
     chat.clearChannels();
     chat.addChannel("fff", "ignored", -1);
     ASSERT_TRUE(fake.waitForRequests(4));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitForRepliesHandled(chat)) << "the error reply has been read";
     EXPECT_TRUE(updates.isEmpty());
 }
 
@@ -182,7 +182,7 @@ TEST(ClientRegistration, RegisterUpdateAndSyncSpeakTheWireFormats) {
     const qsizetype before = fake.requests().size();
     manager.syncUpdates();
     ASSERT_TRUE(fake.waitForRequests(before + 1));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitForRepliesHandled(manager)) << "the sync's reply has been read";
     EXPECT_TRUE(updates.isEmpty());
 }
 

@@ -143,6 +143,13 @@ protected:
     std::deque<HttpResponse> batches;
     QStringList notices;
     std::unique_ptr<DiscussionChatWidget> chat;
+
+    // Every reply to the chat's requests and to the process-wide ones (a review's upload) has
+    // been handled.
+    bool repliesHandled() const {
+        return (!chat || brantel::test::waitForRepliesHandled(*chat)) &&
+               brantel::test::waitForRepliesHandled(*QCoreApplication::instance());
+    }
 };
 
 TEST_F(DiscussionChatTest, AWidgetWithNoCommitAndNoPathSendsNothingUntilGivenOne) {
@@ -150,7 +157,7 @@ TEST_F(DiscussionChatTest, AWidgetWithNoCommitAndNoPathSendsNothingUntilGivenOne
     chat = std::make_unique<DiscussionChatWidget>();
     chat->findChild<QTextEdit*>("messageInput")->setPlainText("hello");
     chat->onSendClicked();
-    QTest::qWait(300);
+    ASSERT_TRUE(repliesHandled()) << "a request sent would have reached the server";
     EXPECT_TRUE(server.fake->requests().isEmpty());
     EXPECT_EQ(chat->messageCount(), 0);
     chat->setCommit("abc1234", "/work/engine");
@@ -410,7 +417,7 @@ TEST_F(DiscussionChatTest, WithoutAUsableServerTheChatSaysWhyAndKeepsSendDisable
         chat->onSendClicked();
         EXPECT_EQ(chat->messageCount(), 0);
     }
-    QTest::qWait(200);
+    ASSERT_TRUE(repliesHandled()) << "a request sent would have reached the server";
     EXPECT_TRUE(server.fake->requests().isEmpty());
     // Given an address, the next commit switch shows the channels again.
     CollabServer::useAddress(server.fake->baseUrl());
@@ -467,7 +474,7 @@ TEST_F(DiscussionChatTest, TheAccountGoesOnlyOverHttpsOrToThisMachine) {
             EXPECT_TRUE(reply.isEmpty());
             EXPECT_EQ(client.lastError(), row.refusal);
             EXPECT_EQ(chat->findChild<QLabel*>("serverStateLabel")->text(), row.refusal);
-            QTest::qWait(200);
+            ASSERT_TRUE(repliesHandled()) << "a request sent would have reached its server";
             EXPECT_FALSE(sentAs(email));
             chat.reset();
             continue;

@@ -425,9 +425,13 @@ TEST_F(KanbanDragTest, ACardArchivedDeletedOrDraggedAwayWhileItsUpdateIsHeldGoes
         for (int round = 0; round < 4000 && !acted; ++round)
             QTest::qWait(5);
         ASSERT_TRUE(acted);
-        QTest::qWait(50);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(card.isNull());
+        // The card's update request goes with the card: once it is gone, no reply can show a box.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return card.isNull();
+            },
+            20000));
         EXPECT_TRUE(prompts.shown.isEmpty());
         EXPECT_EQ(CollabServer::bodyOf(server.requestsTo("/api/tasks/update").last()).value("uuid"), uuid);
     }

@@ -121,7 +121,7 @@ TEST_F(KanbanReviewTest, TheRequestCarriesTheModelAndBothMessagesAndNothingElseI
     for (const auto& [backEnd, said] : cases) {
         setAi("ai_model", backEnd);
         KanbanAIReviewDialog dialog(task);
-        QTest::qWait(50);
+        ASSERT_TRUE(brantel::test::waitForRepliesHandled(dialog)) << "a request sent would have been answered";
         EXPECT_EQ(field(dialog, "newTitleEdit"), "earlier title") << backEnd;
         EXPECT_TRUE(field(dialog, "explanationView").startsWith(said)) << backEnd;
     }
@@ -171,11 +171,7 @@ TEST_F(KanbanReviewTest, TheRepliesFillTheFieldsFromTheLastValidChoice) {
         const qsizetype before = model.requests().size();
         KanbanAIReviewDialog dialog(task);
         ASSERT_TRUE(model.waitForRequests(before + 1));
-        // A reply that changes nothing gives no condition to wait for: its reading gets a moment.
-        if (c.shown == initial)
-            QTest::qWait(200);
-        else
-            EXPECT_TRUE(QTest::qWaitFor([&] { return suggestion(dialog) == c.shown; }, 20000));
+        ASSERT_TRUE(brantel::test::waitForRepliesHandled(dialog)) << "the reply has been read";
         EXPECT_EQ(suggestion(dialog), c.shown);
     }
 
@@ -203,8 +199,8 @@ TEST_F(KanbanReviewTest, AcceptEmitsWhatTheFieldsShowAndAReleasedDialogTakesNoRe
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(rejected.size(), 0);
     delete dialog;
-    model.release(0);
-    QTest::qWait(100);
+    model.release(0); // its client went with the dialog: the reply reaches nothing
+    QCoreApplication::sendPostedEvents();
 
     model.route("POST", "/v1/chat/completions", choices({answer("a", "b", "c")}));
     KanbanAIReviewDialog second(task);

@@ -89,7 +89,7 @@ TEST_F(ServerClientTest, RepliesOfEveryShapeGiveTheirResultAndErrorTexts) {
             answer = reply;
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 20000));
-        QTest::qWait(50);
+        ASSERT_TRUE(brantel::test::waitForRepliesHandled(async)) << "the reply has ended: it calls back no more";
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(async.hasError(), row.failed);
         if (row.failed && row.message.isEmpty()) {
@@ -136,8 +136,9 @@ TEST_F(ServerClientTest, AClientDestroyedBeforeItsReplyNeverCallsBack) {
     client->postAsync(server.url("/held"), accountBody, [&](const QJsonObject&) { ++calls; });
     ASSERT_TRUE(server.fake->waitForHeld(1));
     client.reset();
-    server.fake->release();
-    QTest::qWait(200);
+    server.fake->release(); // the client and its connections have gone: nothing can call back
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
 }
 

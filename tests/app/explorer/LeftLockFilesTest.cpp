@@ -196,18 +196,23 @@ TEST_F(LeftLockFilesTest, TheProgramsOwnIndexWriteBackIsWaitedForAndNotAskedAbou
     const utimbuf older{index.st_mtime - 3600, index.st_mtime - 3600};
     ASSERT_EQ(::utime(indexPath.constData(), &older), 0);
 
+    // The write-back keeps index.lock until the stash's turn waits for it (or a deadline that
+    // only a stash that does not wait meets).
     std::mutex lock;
     std::condition_variable changed;
     bool held = false;
+    bool waited = false;
     brantel::git::setIndexWriteBackHook([&](brantel::git::IndexWriteBackStep step) {
-        if (step != brantel::git::IndexWriteBackStep::LockHeld)
-            return;
-        {
-            std::lock_guard hold(lock);
+        std::unique_lock hold(lock);
+        if (step == brantel::git::IndexWriteBackStep::WriteWaits) {
+            waited = true;
+        } else if (step == brantel::git::IndexWriteBackStep::LockHeld) {
             held = true;
+            changed.notify_all();
+            changed.wait_for(hold, std::chrono::seconds(20), [&] { return waited; });
+            return;
         }
         changed.notify_all();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     bool written = false;
     std::thread writeBack([&] {
@@ -226,6 +231,7 @@ TEST_F(LeftLockFilesTest, TheProgramsOwnIndexWriteBackIsWaitedForAndNotAskedAbou
 
     writeBack.join();
     brantel::git::setIndexWriteBackHook({});
+    EXPECT_TRUE(waited) << "the stash waited for the write-back";
     EXPECT_TRUE(written);
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.first().title.toStdString();
     EXPECT_NE(repo->git({"stash", "list"}), "");

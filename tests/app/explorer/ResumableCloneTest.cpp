@@ -317,10 +317,11 @@ TEST_F(ResumableCloneTest, ASecondCloneIntoTheFolderWaitsUntilTheCancelledOneHas
     driving.scripted.shown.clear();
     EXPECT_TRUE(explorer.cloneResume(info));
     EXPECT_EQ(downloads, 2);
-    QTest::qWait(200);
-    const QJsonObject progress =
-        QJsonDocument::fromJson(brantel::test::readWholeFile(local + "/.clone_progress.json")).object();
-    EXPECT_EQ(progress.value("clone_in_progress"), QJsonValue(false)) << "a finished clone is offered for resume again";
+    const auto progress = [&] {
+        return QJsonDocument::fromJson(brantel::test::readWholeFile(local + "/.clone_progress.json")).object();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress().value("clone_in_progress") == QJsonValue(false); }, 60000))
+        << "a finished clone is offered for resume again";
 }
 
 TEST_F(ResumableCloneTest, ImportOverSftpMakesARepositoryOnlyAfterACompleteCopy)

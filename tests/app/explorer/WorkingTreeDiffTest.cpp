@@ -85,9 +85,10 @@ TEST_F(WorkingTreeDiffTest, BackgroundDiffCountsMatchGitAndSignalOncePerRun) {
     ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished.count() == 2; }, 20000));
     EXPECT_EQ(explorer.fileTreeState.lineCounts, numstat(repo));
     EXPECT_EQ(explorer.fileTreeState.lineCounts.size(), 1u);
-    QTest::qWait(50);
-    EXPECT_EQ(finished.count(), 2);
+    // Both threads are joined: all they posted is delivered now.
     EXPECT_EQ(explorer.diffThread, nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(finished.count(), 2);
 }
 
 TEST_F(WorkingTreeDiffTest, SidePanelDiffUsesTheLightColours) {

@@ -295,7 +295,7 @@ TEST_F(HostingSetupTest, WithoutServerIdOrSafeAddressNothingIsOpenedOrSent) {
         dialog->authenticate();
         EXPECT_TRUE(logOf(*dialog).contains(row.logged)) << logOf(*dialog).toStdString();
         EXPECT_TRUE(opened.isEmpty());
-        QTest::qWait(50);
+        ASSERT_TRUE(test::waitForRepliesHandled(*dialog)) << "a request sent would have reached the server";
         EXPECT_TRUE(fake.requests().isEmpty());
     }
 }
@@ -309,7 +309,7 @@ TEST_F(HostingSetupTest, GitLabChecksTheTypedTokenAgainstTheServer) {
         EXPECT_EQ(prompts.shown[0].title, "Error");
         EXPECT_EQ(prompts.shown[0].text, "Please enter an access token.");
         EXPECT_TRUE(logOf(*dialog).contains("Error: No access token provided."));
-        QTest::qWait(50);
+        ASSERT_TRUE(test::waitForRepliesHandled(*dialog)) << "a request sent would have reached the server";
         EXPECT_TRUE(fake.requests().isEmpty());
     }
     auto dialog = dialogFor("gitlab", "glpat-typed");
@@ -364,9 +364,9 @@ TEST_F(HostingSetupTest, UploadSendsTheKeyLineAndRefusesAnythingElseBeforeAnyReq
             dialog->uploadSSHKey();
             dialog->verifySSHKey();
             EXPECT_EQ(logOf(*dialog), "Error: The file is not an SSH public key.\nError: The file is not an SSH public key.");
+            ASSERT_TRUE(test::waitForRepliesHandled(*dialog)) << "a request sent would have reached the server";
         }
     }
-    QTest::qWait(50);
     EXPECT_EQ(fake.requests().size(), sentBefore);
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
     EXPECT_TRUE(opened.isEmpty());
@@ -594,7 +594,7 @@ TEST_F(HostingSetupTest, NoShownOrLoggedTextOfAFailedRequestCarriesUserInfo) {
         };
         (dialog.get()->*row.action)();
         ASSERT_TRUE(QTest::qWaitFor([&] { return everything().contains(row.ended); }, 20000)) << everything().toStdString();
-        QTest::qWait(20);
+        ASSERT_TRUE(test::waitForRepliesHandled(*dialog)) << "all the step's replies are in";
         const QString all = everything();
         for (const char* secret : {"s3cr3t-Srv", "alice", "tok3n-Leak", "bob:"})
             EXPECT_FALSE(all.contains(secret)) << secret << " in:\n" << all.toStdString();

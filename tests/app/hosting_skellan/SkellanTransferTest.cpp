@@ -553,8 +553,12 @@ TEST_F(SkellanTransferTest, CancelAndCloseEndAPushThatStallsAtEveryStep)
         EXPECT_FALSE(transfer.push({local.path(), api, repoPath, "main"}));
         EXPECT_EQ(asked, row.closes);
         EXPECT_TRUE(window->isFinished());
-        QTest::qWait(10);
-        EXPECT_EQ(window->isVisible(), !row.closes);
+        if (row.closes) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
+        } else {
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(window->isVisible());
+        }
         if (row.refusal) {
             EXPECT_THAT(window->logText().toStdString(), HasSubstr("The server's session could not be ended"));
         }
@@ -708,22 +712,16 @@ TEST_F(SkellanTransferTest, RangesChunksAndPercentsAtTheirEdges)
     expectFsckClean(clone);
 }
 
-// Slow and large (a quarter of a gigabyte travels each way): runs when BRANTEL_SLOW_TESTS is set.
-class SkellanLargeTransferTest : public SkellanTransferTest {
-protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("BRANTEL_SLOW_TESTS"))
-            GTEST_SKIP() << "set BRANTEL_SLOW_TESTS=1 to move 268435457 bytes each way";
-        SkellanTransferTest::SetUp();
-    }
-};
-
-// The product's chunk size on a sparse file one byte larger: two requests each way.
-TEST_F(SkellanLargeTransferTest, ProductChunkSizeOnAFileOneByteLarger)
+// A sparse pack one byte larger than a chunk: two requests each way. The product's chunk is a
+// quarter of a gigabyte; the test sets a small one, which takes the same road in a moment.
+TEST_F(SkellanTransferTest, APackOneByteLargerThanAChunkTakesTwoRequestsEachWay)
 {
+    EXPECT_EQ(skellanChunkSize(), 268435456) << "the product's chunk size";
+    const qint64 chunk = 1 << 20;
+    setSkellanChunkSizeForTests(chunk);
+    const QString chunkText = QString::number(chunk);
     serveAt(local.head() + "~2");
-    const qint64 size = 268435457;
+    const qint64 size = chunk + 1;
     const QString relative = "pack/pack-" + QString(40, 'e') + ".pack";
     const QString objects = local.path() + "/.git/objects";
     {
@@ -737,8 +735,8 @@ TEST_F(SkellanLargeTransferTest, ProductChunkSizeOnAFileOneByteLarger)
     QStringList messages;
     SkellanObjectPusher pusher(local.path(), api, repoPath, sessionId, apiKey);
     ASSERT_TRUE(pusher.pushObjects([&](int, qint64, qint64, const QString& message) { messages << message; }));
-    EXPECT_TRUE(messages.contains("Push start 268435456(bytes): " + relative));
-    EXPECT_TRUE(messages.contains("Push append 268435456(bytes): " + relative));
+    EXPECT_TRUE(messages.contains("Push start " + chunkText + "(bytes): " + relative));
+    EXPECT_TRUE(messages.contains("Push append " + chunkText + "(bytes): " + relative));
     EXPECT_EQ(QFileInfo(bare + "/objects/" + relative).size(), size);
     QFile::remove(objects + "/" + relative);
     parkSkellanLock(local.path(), "main", SkellanTransferKind::Push);
@@ -750,7 +748,8 @@ TEST_F(SkellanLargeTransferTest, ProductChunkSizeOnAFileOneByteLarger)
     SkellanObjectPuller puller(clone, api, repoPath, apiKey, "main", pullId);
     fake.ranges.clear();
     EXPECT_FALSE(puller.downloadObject(clone + "/.git/objects", relative, size)) << "zeros are no pack";
-    EXPECT_EQ(fake.ranges, (QList<QByteArray>{"bytes=0-268435455", "bytes=268435456-268435456"}));
+    const QByteArray last = QByteArray::number(chunk - 1), beyond = QByteArray::number(chunk);
+    EXPECT_EQ(fake.ranges, (QList<QByteArray>{"bytes=0-" + last, "bytes=" + beyond + "-" + beyond}));
     EXPECT_FALSE(QFileInfo::exists(clone + "/.git/objects/" + relative));
     QFile::remove(bare + "/objects/" + relative);
 }

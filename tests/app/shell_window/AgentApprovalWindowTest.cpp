@@ -304,7 +304,10 @@ TEST_F(AgentApprovalWindow, QuitDuringAnApprovedCommitWaitsSaysSoAndKeepsTheDeci
                   QStringLiteral("The agent's approved commit is still running. Brantel quits when it has finished, so "
                                  "that nothing is left half done."));
 
-        QTest::qWait(300);
+        // Held at its hook, the commit is still under way once what the quit posted is delivered.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(Agentic::agentGitWorkRunning());
         EXPECT_EQ(ends, 0);
         open(gate);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ends > 0; }, 120000));

@@ -111,7 +111,7 @@ TEST(AgentDockSwitch, ARunOfTheFirstRepositoryHoldsOnlyItsOwnInput)
                                 20000))
         << statusText(*panel).toStdString();
     ASSERT_TRUE(model.release(0));
-    QTest::qWait(500); // the first run's answer reaches the panel meanwhile
+    ASSERT_TRUE(deliverEndedAgentJobs()) << "the first run's answer has reached the panel";
     EXPECT_FALSE(ask->isEnabled()) << "the second repository's server run still streams";
     EXPECT_EQ(questionTexts(*panel), QStringLiteral("What changed in the second one?"));
 

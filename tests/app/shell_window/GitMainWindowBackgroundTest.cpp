@@ -215,7 +215,9 @@ TEST_F(BackgroundTest, UpdateThreadChecksOneCachedRepositoryPerWakeUp)
     window.reset();
     const qint64 stopMilliseconds = stopping.elapsed();
     const int linesAtStop = linesMatching(capture.text(), QStringLiteral("updateThread ")).size();
-    QThread::msleep(200);
+    // The window's threads went with it (a GameThread joins its thread as it goes): no pass can
+    // follow, and every counted background thread has ended as well.
+    const bool threadsEnded = Vantorel::BackgroundThreads::waitForAll(std::chrono::seconds(60));
     const QString output = capture.text();
     capture.restore();
 
@@ -251,6 +253,7 @@ TEST_F(BackgroundTest, UpdateThreadChecksOneCachedRepositoryPerWakeUp)
     EXPECT_GT(changed, 0);
 
     EXPECT_LT(stopMilliseconds, 5000);
+    EXPECT_TRUE(threadsEnded);
     EXPECT_EQ(linesMatching(output, QStringLiteral("updateThread ")).size(), linesAtStop);
 }
 

@@ -100,7 +100,9 @@ TEST_F(SidePanelsTest, SolutionPanelListsReferencesAndStashesAndDeletesTheChosen
 
     // The empty part of the list shows no menu; the second row's menu deletes that stash.
     bool menuShown = false;
+    bool looked = false;
     QTimer::singleShot(50, [&] {
+        looked = true;
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             menuShown = true;
             for (QAction* action : menu->actions())
@@ -110,7 +112,7 @@ TEST_F(SidePanelsTest, SolutionPanelListsReferencesAndStashesAndDeletesTheChosen
         }
     });
     emit stashes->customContextMenuRequested(QPoint(5, stashes->viewport()->height() + 200));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 20000));
     EXPECT_FALSE(menuShown);
     panel.show();
     {

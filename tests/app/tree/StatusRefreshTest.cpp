@@ -325,11 +325,15 @@ TEST_F(StatusRefreshTest, DestroyingTheTreeMidRefreshStopsTheThread) {
     auto tree = std::make_unique<GitTree>();
     tree->setExplorer(explorer.get());
     scan(*tree, root);
+    brantel::test::InfoLogCapture log;
     tree->update();
     ASSERT_TRUE(tree->isUpdateRunning());
-    QTest::qWait(20);
+    // Mid refresh: a first repository's status has reached the tree.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !log.lines().filter(QStringLiteral("Completed Update Thread for")).isEmpty(); }, 60000));
     tree.reset(); // waits for the record being computed, then returns
-    QTest::qWait(50); // late queued results have no tree to reach
+    // The thread has ended: what it queued is delivered now and has no tree to reach.
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST(TimeAgoText, CountsSecondsMinutesHoursAndDays) {

@@ -78,7 +78,12 @@ TEST_P(VideoDecoderTest, YieldsTheFortyFramesInOrderAndSeeksToAnyOfThem) {
     EXPECT_FALSE(codec.readFrame()) << "one past the last frame";
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, VideoDecoderTest, testing::Values("frames.avi", "frames.mp4", "frames.mkv"));
+// Each case is named by its container: the file's ending.
+INSTANTIATE_TEST_SUITE_P(Containers, VideoDecoderTest, testing::Values("frames.avi", "frames.mp4", "frames.mkv"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             const std::string file = info.param;
+                             return file.substr(file.rfind('.') + 1);
+                         });
 
 TEST_F(VideoDecoderTest, ASmallCacheRotatesAndRestarts) {
     LibAVCodec codec(4);
