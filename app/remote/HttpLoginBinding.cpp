@@ -1,0 +1,158 @@
+#include "HttpLoginBinding.h"
+
+#include <QCryptographicHash>
+#include <QUrl>
+
+#include <git2.h>
+
+#include "Log.h"
+#include "RemoteAttempt.h"
+#include "SettingsStores.h"
+#include "StrText.h"
+#include "UrlText.h"
+
+namespace brantel::remote {
+
+namespace {
+
+constexpr char bindingsKey[] = "http_login_servers";
+
+int effectivePort(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+}
+
+QString pathOf(const QUrl& url)
+{
+    QString path = url.path(QUrl::FullyEncoded);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString loginDigestText(const QString& user, const QString& password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(user.toUtf8() + '\0' + password.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString textOf(Vantorel::DicVar* value)
+{
+    return value ? toQString(value->getValue()) : QString();
+}
+
+// How closely the configured url pattern matches url, as git's URL-matched keys do (scheme,
+// host and port the same, the pattern's path a whole-segment prefix): the pattern's path length,
+// or -1 when it does not match.
+int urlMatchLength(const QString& pattern, const QUrl& url)
+{
+    const QUrl configured(pattern);
+    if (!configured.isValid() || configured.scheme().compare(url.scheme(), Qt::CaseInsensitive) != 0 ||
+        configured.host().compare(url.host(), Qt::CaseInsensitive) != 0 ||
+        effectivePort(configured) != effectivePort(url))
+        return -1;
+    const QString prefix = pathOf(configured);
+    const QString path = pathOf(url);
+    if (!prefix.isEmpty() && path != prefix && !path.startsWith(prefix + QLatin1Char('/')))
+        return -1;
+    return int(prefix.size());
+}
+
+} // namespace
+
+QString loginServerOf(const QString& url, bool withPath)
+{
+    const QUrl parsed(url.trimmed());
+    const QString scheme = parsed.scheme().toLower();
+    QString server = scheme + QStringLiteral("://") + parsed.host().toLower();
+    const int port = parsed.port();
+    if (port != -1 && port != effectivePort(QUrl(scheme + QStringLiteral("://x"))))
+        server += QLatin1Char(':') + QString::number(port);
+    if (withPath)
+        server += pathOf(parsed);
+    return server;
+}
+
+bool credentialUsesHttpPath(git_repository* repo, const QString& url)
+{
+    git_config* snapshot = gitConfigSnapshotFor(repo);
+    int plain = 0;
+    bool uses = snapshot && git_config_get_bool(&plain, snapshot, "credential.useHttpPath") == 0 && plain;
+    git_config_iterator* entries = nullptr;
+    if (snapshot && git_config_iterator_glob_new(&entries, snapshot, "^credential\\..+\\.usehttppath$") == 0) {
+        const QUrl asking(url.trimmed());
+        int best = -1;
+        git_config_entry* entry = nullptr;
+        while (git_config_next(&entry, entries) == 0) {
+            const QString name = QString::fromUtf8(entry->name);
+            const QString pattern = name.mid(int(qstrlen("credential.")),
+                                             name.size() - int(qstrlen("credential.")) - int(qstrlen(".usehttppath")));
+            const int length = urlMatchLength(pattern, asking);
+            int value = 0;
+            // Of equally specific entries the last one read counts, as in git.
+            if (length >= 0 && length >= best && git_config_parse_bool(&value, entry->value) == 0) {
+                best = length;
+                uses = value;
+            }
+        }
+        git_config_iterator_free(entries);
+    }
+    git_config_free(snapshot);
+    git_error_clear();
+    return uses;
+}
+
+bool loginServerCovers(const QString& bound, const QString& asking)
+{
+    if (bound.isEmpty())
+        return false;
+    if (bound == asking)
+        return true;
+    // A binding without a path names the server: "https://host" covers "https://host/r.git"
+    // but not "https://host.evil" or "https://host:8443".
+    const qsizetype schemeEnd = bound.indexOf(QStringLiteral("://"));
+    const bool boundHasPath = schemeEnd >= 0 && bound.indexOf(QLatin1Char('/'), schemeEnd + 3) >= 0;
+    return !boundHasPath && asking.startsWith(bound + QLatin1Char('/'));
+}
+
+QStringList serversBoundToLogin(const QString& user, const QString& password)
+{
+    QStringList servers;
+    if (user.isEmpty() || password.isEmpty() || !credentialsDocument.has(bindingsKey))
+        return servers;
+    const QString digest = loginDigestText(user, password);
+    Vantorel::DicVar* list = credentialsDocument.getVar(bindingsKey);
+    for (int i = 0; i < list->getChildCount(); ++i) {
+        Vantorel::DicVar* entry = list->getElement(i);
+        if (entry->getChildCount() == 0 || !entry->has("server") || !entry->has("login"))
+            continue;
+        if (textOf(entry->get("user")) == user && textOf(entry->get("login")) == digest)
+            servers << textOf(entry->get("server"));
+    }
+    return servers;
+}
+
+bool bindLoginToServer(const QString& server, const QString& user, const QString& password)
+{
+    if (serversBoundToLogin(user, password).contains(server))
+        return true;
+    Vantorel::DicVar* list = credentialsDocument.getVar(bindingsKey);
+    if (list->getKind() != Vantorel::DicVar::KindArray) {
+        list->getChildren().clear();
+        list->reset();
+        list->setKind(Vantorel::DicVar::KindArray);
+    }
+    Vantorel::DicVar entry;
+    entry.setKind(Vantorel::DicVar::KindObject);
+    entry.addString(Vantorel::Str("server"), toStr(server));
+    entry.addString(Vantorel::Str("user"), toStr(user));
+    entry.addString(Vantorel::Str("login"), toStr(loginDigestText(user, password)));
+    list->append(entry);
+    const bool saved = !credentialsDocument.getPath().isEmpty() && credentialsDocument.save();
+    Vantorel::Log::infof("The login of %s stored in Settings goes to %s from now on%s\n", user.toUtf8().constData(),
+                         withoutUrlUserInfo(server).toUtf8().constData(), saved ? "" : " (not saved)");
+    return saved;
+}
+
+} // namespace brantel::remote
