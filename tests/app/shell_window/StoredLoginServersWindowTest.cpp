@@ -300,6 +300,7 @@ TEST_F(StoredLoginServers, ASecondRemoteAndARedirectGetNothing)
 // password.
 TEST_F(StoredLoginServers, YesBindsTheLoginToThatServerForLaterRuns)
 {
+    EXPECT_EQ(brantel::remote::serversBoundToLogin("alice", storedPassword), QStringList());
     open();
     const QString first = advanceServed();
     prompts.answer(int(QMessageBox::Yes));
