@@ -256,8 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, AskingRoads,
                                            LoginRoadRow{"Push", LoginRoad::Push}, LoginRoadRow{"Clone", LoginRoad::Clone}),
                          [](const ::testing::TestParamInfo<LoginRoadRow>& info) { return std::string(info.param.name); });
 
-// The login goes to home, its own server, and to nothing else: not to a second remote on the
-// stranger, by git (the console's fetch, which may not ask), nor where home redirects a moved
+// The login goes to home, its own server, and to nothing else: not to a second remote or a
+// submodule on the stranger, by git (the console's fetch, which may not ask), nor where home redirects a moved
 // repository once it has the login, by git or by libgit2 (the window's Fetch), whether the
 // other server wants a login or serves anyone.
 TEST_F(StoredLoginServers, ASecondRemoteAndARedirectGetNothing)
@@ -270,11 +270,21 @@ TEST_F(StoredLoginServers, ASecondRemoteAndARedirectGetNothing)
     work->git({"remote", "add", "second", stranger.url("r.git")});
     work->git({"remote", "add", "moved", home.url("moved.git")});
     work->git({"remote", "add", "public", home.url("public.git")});
+    // A submodule whose origin is the stranger, fetched with the superproject.
+    RepoBuilder module(tempHome.folder("module"));
+    module.file("m.txt", "m\n").commitAll("module");
+    runGit(tempHome.path(), {"clone", "-q", "--bare", module.path(), served + "/module.git"});
+    work->git({"-c", "protocol.file.allow=always", "submodule", "-q", "add", served + "/module.git", "module"});
+    work->git({"commit", "-qm", "module"});
+    runGit(work->path() + "/module", {"remote", "set-url", "origin", stranger.url("module.git")});
+    work->git({"config", "fetch.recurseSubmodules", "true"});
     open();
     const QString moved = advanceServed();
 
     console(QStringLiteral("sync fetch origin --repo %1").arg(work->path()));
     EXPECT_EQ(work->git({"rev-parse", "origin/main"}), moved) << "the bound login went home";
+    const qsizetype askedBySubmodule = stranger.authorizations().size();
+    EXPECT_GE(askedBySubmodule, 1) << "the submodule's fetch asked the stranger";
     EXPECT_THAT(console(QStringLiteral("sync fetch second --repo %1").arg(work->path())).toStdString(),
                 HasSubstr((strangerServer() + " needs a user name and password, and no login is stored for that "
                                               "server").toStdString()));
@@ -286,6 +296,7 @@ TEST_F(StoredLoginServers, ASecondRemoteAndARedirectGetNothing)
         prompts.answer(int(QMessageBox::No));
         form()->toolButtonFetch->click();
     }
+    EXPECT_GT(stranger.authorizations().size(), askedBySubmodule) << "the second remote asked it";
     EXPECT_EQ(loginsTheStrangerGot(), QList<QByteArray>());
     QList<QByteArray> anyoneGot;
     for (const QByteArray& authorization : anyone.authorizations())
