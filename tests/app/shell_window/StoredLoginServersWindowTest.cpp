@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <git2.h>
+
 #include "../../engine/LogCapture.h"
 #include "AppTestSupport.h"
 #include "CloneDialog.h"
@@ -28,6 +30,7 @@
 #include "HttpLoginBinding.h"
 #include "MainWindowForm.h"
 #include "PushWindows.h"
+#include "RemoteFetch.h"
 #include "RepoBuilder.h"
 #include "RevisionGraph.h"
 #include "ScriptedPrompts.h"
@@ -292,9 +295,12 @@ TEST_F(StoredLoginServers, ASecondRemoteAndARedirectGetNothing)
         brantel::remote::forgetRefusedLogins();
         console(QStringLiteral("sync fetch %1 --repo %2").arg(QString::fromLatin1(remote), work->path()));
         brantel::remote::forgetRefusedLogins();
-        entry.runtime->explorer()->setTargetRemote(Vantorel::Str(remote));
+        // libgit2's fetch, as the window's Fetch runs it.
+        git_repository* repository = nullptr;
+        ASSERT_EQ(git_repository_open(&repository, work->path().toUtf8().constData()), 0);
         prompts.answer(int(QMessageBox::No));
-        form()->toolButtonFetch->click();
+        brantel::remote::do_fetch(repository, remote);
+        git_repository_free(repository);
     }
     EXPECT_GT(stranger.authorizations().size(), askedBySubmodule) << "the second remote asked it";
     EXPECT_EQ(loginsTheStrangerGot(), QList<QByteArray>());
