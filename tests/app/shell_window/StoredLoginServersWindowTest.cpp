@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -340,6 +341,9 @@ TEST_F(StoredLoginServers, YesBindsTheLoginToThatServerForLaterRuns)
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.contains(homeServer().toUtf8()));
     EXPECT_FALSE(text.contains(storedPassword));
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray("alice") + '\0' + storedPassword, QCryptographicHash::Sha256).toHex();
+    EXPECT_FALSE(text.contains(digest)) << "the login's digest is protected like the password";
 }
 
 // One Cancel on a push's login question ends the push as cancelled: git is not started to ask
