@@ -5,6 +5,7 @@
 
 #include <git2.h>
 
+#include "ConfigUrlMatch.h"
 #include "Log.h"
 #include "RemoteAttempt.h"
 #include "SettingsStores.h"
@@ -17,10 +18,9 @@ namespace {
 
 constexpr char bindingsKey[] = "http_login_servers";
 
-int effectivePort(const QUrl& url)
+int defaultPort(const QString& scheme)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+    return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
 }
 
 QString pathOf(const QUrl& url)
@@ -42,23 +42,6 @@ QString textOf(Vantorel::DicVar* value)
     return value ? toQString(value->getValue()) : QString();
 }
 
-// How closely the configured url pattern matches url, as git's URL-matched keys do (scheme,
-// host and port the same, the pattern's path a whole-segment prefix): the pattern's path length,
-// or -1 when it does not match.
-int urlMatchLength(const QString& pattern, const QUrl& url)
-{
-    const QUrl configured(pattern);
-    if (!configured.isValid() || configured.scheme().compare(url.scheme(), Qt::CaseInsensitive) != 0 ||
-        configured.host().compare(url.host(), Qt::CaseInsensitive) != 0 ||
-        effectivePort(configured) != effectivePort(url))
-        return -1;
-    const QString prefix = pathOf(configured);
-    const QString path = pathOf(url);
-    if (!prefix.isEmpty() && path != prefix && !path.startsWith(prefix + QLatin1Char('/')))
-        return -1;
-    return int(prefix.size());
-}
-
 } // namespace
 
 QString loginServerOf(const QString& url, bool withPath)
@@ -67,7 +50,7 @@ QString loginServerOf(const QString& url, bool withPath)
     const QString scheme = parsed.scheme().toLower();
     QString server = scheme + QStringLiteral("://") + parsed.host().toLower();
     const int port = parsed.port();
-    if (port != -1 && port != effectivePort(QUrl(scheme + QStringLiteral("://x"))))
+    if (port != -1 && port != defaultPort(scheme))
         server += QLatin1Char(':') + QString::number(port);
     if (withPath)
         server += pathOf(parsed);
@@ -77,30 +60,14 @@ QString loginServerOf(const QString& url, bool withPath)
 bool credentialUsesHttpPath(git_repository* repo, const QString& url)
 {
     git_config* snapshot = gitConfigSnapshotFor(repo);
-    int plain = 0;
-    bool uses = snapshot && git_config_get_bool(&plain, snapshot, "credential.useHttpPath") == 0 && plain;
-    git_config_iterator* entries = nullptr;
-    if (snapshot && git_config_iterator_glob_new(&entries, snapshot, "^credential\\..+\\.usehttppath$") == 0) {
-        const QUrl asking(url.trimmed());
-        int best = -1;
-        git_config_entry* entry = nullptr;
-        while (git_config_next(&entry, entries) == 0) {
-            const QString name = QString::fromUtf8(entry->name);
-            const QString pattern = name.mid(int(qstrlen("credential.")),
-                                             name.size() - int(qstrlen("credential.")) - int(qstrlen(".usehttppath")));
-            const int length = urlMatchLength(pattern, asking);
-            int value = 0;
-            // Of equally specific entries the last one read counts, as in git.
-            if (length >= 0 && length >= best && git_config_parse_bool(&value, entry->value) == 0) {
-                best = length;
-                uses = value;
-            }
-        }
-        git_config_iterator_free(entries);
-    }
+    const std::optional<QString> value =
+        snapshot ? urlMatchedConfigValue(snapshot, QStringLiteral("credential"), QStringLiteral("usehttppath"), url)
+                 : std::nullopt;
     git_config_free(snapshot);
+    int uses = 0;
+    const bool parsed = value && git_config_parse_bool(&uses, value->toUtf8().constData()) == 0;
     git_error_clear();
-    return uses;
+    return parsed && uses;
 }
 
 bool loginServerCovers(const QString& bound, const QString& asking)

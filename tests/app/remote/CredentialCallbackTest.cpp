@@ -10,6 +10,7 @@
 #include "HttpLoginBinding.h"
 #include "PushOperation.h"
 #include "PushReporter.h"
+#include "RemoteAttempt.h"
 #include "RemoteFetch.h"
 #include "RemoteRefs.h"
 #include "RepoBuilder.h"
@@ -190,7 +191,23 @@ TEST_F(CredentialCallbackTest, TheStoredLoginGoesUnaskedOnlyWhereItIsBound)
             EXPECT_THAT(git_error_last()->message, ::testing::HasSubstr("no login is stored for that server"));
         }
     }
-    // Where git keeps logins by their path, a binding with a path covers that path only.
+    // Where git keeps logins by their path (credential.<url>.useHttpPath of the repository), a
+    // binding with a path covers that path only.
+    credentialsDocument.remove(Vantorel::Str("http_login_servers"));
+    remote::bindLoginToServer(QStringLiteral("https://host/git/r.git"), QStringLiteral("alice"),
+                              QStringLiteral("stored-secret"));
+    RepoBuilder repo(home.folder(QStringLiteral("paths")));
+    repo.git({QStringLiteral("config"), QStringLiteral("credential.https://host.useHttpPath"), QStringLiteral("true")});
+    git_repository* handle = nullptr;
+    ASSERT_EQ(git_repository_open(&handle, repo.path().toUtf8().constData()), 0);
+    for (const auto& [url, sent] : {std::pair{"https://host/git/r.git", true}, {"https://host/git/other.git", false}}) {
+        const remote::RemoteAttempt attempt(handle, QString::fromLatin1(url));
+        EXPECT_TRUE(attempt.useHttpPath);
+        Credential credential;
+        remote::cred_acquire_store_only(&credential.value, url, nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT, nullptr);
+        EXPECT_EQ(credential.value != nullptr, sent) << url;
+    }
+    git_repository_free(handle);
     EXPECT_TRUE(remote::loginServerCovers("https://host/git/r.git", remote::loginServerOf("https://host/git/r.git/", true)));
     EXPECT_FALSE(remote::loginServerCovers("https://host/git/r.git", remote::loginServerOf("https://host/git/x.git", true)));
     EXPECT_TRUE(remote::loginServerCovers("https://host", remote::loginServerOf("https://host/git/x.git", true)));
