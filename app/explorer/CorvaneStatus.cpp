@@ -75,6 +75,7 @@ struct StatusListing {
     bool remoteListed = false;
     int failure = 0;
     bool needsLogin = false; // the failure: the remote wants a login nobody gave
+    bool accessRefused = false; // the failure: the server refused access (403)
     Vantorel::List<Vantorel::StrPair> remoteReferences;
     Vantorel::List<Vantorel::StrPair> localReferences;
 };
@@ -156,6 +157,9 @@ void summarizeAndList(StatusListing& listing)
                               : -1;
         listing.needsLogin = listing.remoteListed && listing.failure != 0 &&
                              brantel::remote::lastRemoteNeedsLogin(repository.get(), listing.remote.toUtf8().constData());
+        listing.accessRefused = listing.remoteListed && listing.failure != 0 &&
+                                brantel::remote::lastRemoteAccessRefused(repository.get(),
+                                                                         listing.remote.toUtf8().constData());
         brantel::remote::fetch_local_refs(repository.get(), listing.path.c_str(), listing.localReferences);
     }
     listing.listed.store(true);
@@ -353,14 +357,17 @@ void Corvane::endStatusRefresh()
         remoteUnavailable = listing.failure != 0 && !listing.remote.isEmpty();
         if (remoteUnavailable) {
             const std::string remote = brantel::withoutUrlUserInfo(listing.remote.toStdString());
-            Log::warningf(listing.needsLogin
-                              ? "Remote '%s' of '%s' wants a login that is not stored; rendering local graph only.\n"
-                              : "Remote '%s' references are unavailable for '%s'; rendering local graph only.\n",
+            Log::warningf(listing.needsLogin      ? "Remote '%s' of '%s' wants a login that is not stored; rendering local graph only.\n"
+                          : listing.accessRefused ? "Remote '%s' of '%s' refused access (403); rendering local graph only.\n"
+                                                  : "Remote '%s' references are unavailable for '%s'; rendering local graph only.\n",
                           remote.c_str(), path.c_str());
         }
 
         brantel::graph::revisionGUI(repository, run->summary.c_str(), run->branch, localReferences, remoteReferences,
-                                    false, listedRemote, Str(""), remoteUnavailable, nullptr, listing.needsLogin);
+                                    false, listedRemote, Str(""), remoteUnavailable, nullptr,
+                                    listing.needsLogin      ? brantel::graph::RemoteUnavailable::NeedsLogin
+                                    : listing.accessRefused ? brantel::graph::RemoteUnavailable::AccessRefused
+                                                            : brantel::graph::RemoteUnavailable::Offline);
         brantel::graph::setCurrentExplorer(this);
         statusText += brantel::explorer::repositoryStateName(repository);
 

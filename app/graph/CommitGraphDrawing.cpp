@@ -443,7 +443,10 @@ void renderBranchHeader(GUIGraph& graph, GameFont* font)
     const float branchEnd = header(toEngine("Branch " + graph.layout.branchName), Color(0, 0.7f, 1, 1), start);
     const float remoteX = std::max(start + kRemoteOffset, branchEnd + kGap);
     if (graph.remoteUnavailable)
-        header(toEngine("Remote " + graph.remoteName + (graph.remoteNeedsLogin ? " (needs a login)" : " (offline)")),
+        header(toEngine("Remote " + graph.remoteName +
+                        (graph.remoteWhy == RemoteUnavailable::NeedsLogin       ? " (needs a login)"
+                         : graph.remoteWhy == RemoteUnavailable::AccessRefused ? " (access refused)"
+                                                                                : " (offline)")),
                Color(0.913f, 0.25f, 0.25f, 0.75f), remoteX);
     else
         header(toEngine("Remote " + graph.remoteName), Color(0, 0.7f, 1, 1), remoteX);

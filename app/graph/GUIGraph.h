@@ -7,6 +7,7 @@
 #include "GUI.h"
 #include "LaneLayout.h"
 #include "List.h"
+#include "RemoteUnavailable.h"
 #include "StashRecord.h"
 #include "Str.h"
 #include "StrPair.h"
@@ -53,7 +54,7 @@ public:
     LaneLayout layout;
     std::string remoteName;
     bool remoteUnavailable = false;
-    bool remoteNeedsLogin = false; // unavailable because it wants a login
+    RemoteUnavailable remoteWhy = RemoteUnavailable::Offline; // why it is unavailable
 };
 
 } // namespace brantel::graph

@@ -617,7 +617,7 @@ void drawEachKindOnce()
 void revisionGUI(git_repository* repo, const char* workingTree, const Str& branch,
                  Vantorel::List<Vantorel::StrPair>& localReferences,
                  Vantorel::List<Vantorel::StrPair>& remoteReferences, bool skellan, const Str& remoteText,
-                 const Str& secondText, bool remoteUnavailable, SkellanBinding* binding, bool remoteNeedsLogin)
+                 const Str& secondText, bool remoteUnavailable, SkellanBinding* binding, RemoteUnavailable why)
 {
     if (!graphWidget && brantel::windowlessStart()) {
         // Nobody sees a graph in a start without a window; it makes no OpenGL context either.
@@ -707,7 +707,7 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
         graph.localReferences = localReferences;
         graph.remoteReferences = remoteReferences;
     }
-    graph.remoteNeedsLogin = remoteUnavailable && remoteNeedsLogin;
+    graph.remoteWhy = remoteUnavailable ? why : RemoteUnavailable::Offline;
     drawGraph(graph, *generation, pendingMessage(skellan ? nullptr : repo, summary), branch, remoteText,
               remoteUnavailable, zoom * autoscale);
 }

@@ -8,6 +8,7 @@
 
 #include "CommitRecord.h"
 #include "List.h"
+#include "RemoteUnavailable.h"
 #include "Str.h"
 #include "StrPair.h"
 
@@ -75,12 +76,12 @@ void drawEachKindOnce();
 // Builds the revision graph of the 200 newest commits into the switcher's next screen: the
 // walk, the stashes and the references (or the Skellan server's), the pending node, the lane
 // layout, the background scene and the widgets. Makes the graph widget on the first call.
-// remoteNeedsLogin: the remote answered but wants a login (the header says so, not offline).
+// why: the remote answered but wants a login, or refused access (the header says so, not offline).
 void revisionGUI(git_repository* repo, const char* workingTree, const Vantorel::Str& branch,
                  Vantorel::List<Vantorel::StrPair>& localReferences,
                  Vantorel::List<Vantorel::StrPair>& remoteReferences, bool skellan,
                  const Vantorel::Str& remoteText, const Vantorel::Str& secondText, bool remoteUnavailable,
-                 SkellanBinding* binding, bool remoteNeedsLogin = false);
+                 SkellanBinding* binding, RemoteUnavailable why = RemoteUnavailable::Offline);
 
 // The zoom from settings.json's "scale": 0.8 when missing or not positive.
 float settingsZoom();

@@ -182,6 +182,15 @@ bool PushProgressWindow::isCancelRequested() const
     return cancelRequested.load();
 }
 
+void PushProgressWindow::cancelledByUser()
+{
+    cancelRequested.store(true);
+    apply([this] {
+        cancel->hide();
+        close->show();
+    });
+}
+
 void PushProgressWindow::setActiveRemote(git_remote* remote)
 {
     std::lock_guard<std::mutex> lock(remoteLock);

@@ -37,6 +37,7 @@ public:
     // Also empties the bar: whatever was sent, the push did not land.
     void setPushIncomplete();
     bool isCancelRequested() const override;
+    void cancelledByUser() override;
     void setActiveRemote(git_remote* remote) override;
     void clearActiveRemote() override;
     void setRemoteRefusal(const QString& reason, const QString& advice) override;

@@ -9,6 +9,7 @@
 #include "BackgroundThreads.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "HttpAccessRefusal.h"
 #include "RemoteAttempt.h"
 #include "RemoteUrls.h"
 #include "UrlText.h"
@@ -58,6 +59,7 @@ struct ConnectAttempt {
     // For the callbacks on the worker: the URL and the CAs of the caller's repository.
     QString url;
     CaLocations ca;
+    bool useHttpPath = false;
     int result = 0;
     std::string error; // libgit2's message, which lives on the worker's thread
     bool done = false;
@@ -83,7 +85,8 @@ void connectWorker(const std::shared_ptr<ConnectAttempt>& attempt)
         }
     }
     int result = -1;
-    const RemoteAttempt scope(attempt->url, attempt->ca);
+    RemoteAttempt scope(attempt->url, attempt->ca);
+    scope.useHttpPath = attempt->useHttpPath;
     try {
         result = git_remote_connect(attempt->remote, GIT_DIRECTION_FETCH, &attempt->callbacks, nullptr, nullptr);
     } catch (const std::exception& error) {
@@ -199,6 +202,7 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
     }
     lastConnectTime = now();
     lastFailureNeedsLogin = false;
+    lastFailureAccessRefused = false;
     lastConnectDateTime = QDateTime::currentDateTime();
     const std::uint64_t freesBefore = freeRequests;
 
@@ -208,6 +212,7 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
     attempt->name = shownName;
     attempt->url = QString::fromStdString(url);
     attempt->ca = caLocationsFor(repository, attempt->url);
+    attempt->useHttpPath = credentialUsesHttpPath(repository, attempt->url);
     if (callbacks)
         attempt->callbacks = *callbacks;
     int code = 0;
@@ -254,6 +259,7 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
                 code = attempt->result;
                 // The server answered, and wants a login nobody gave: not offline.
                 lastFailureNeedsLogin = code == GIT_EAUTH;
+                lastFailureAccessRefused = code != 0 && isHttpAccessRefusal(QString::fromStdString(attempt->error));
                 if (code != 0) {
                     // The cause on the same line: the tree lists the failures of many repositories.
                     Log::errorf("Failed to connect to remote '%s' of %s with error code %d: %s\n", shownName.c_str(),

@@ -83,6 +83,8 @@ public:
     bool lastAnswerReused = false;
     // The last attempt failed for want of a login (the server answered 401 and none was given).
     bool lastFailureNeedsLogin = false;
+    // The last attempt failed because the server refused access (403).
+    bool lastFailureAccessRefused = false;
 
 private:
     friend class RemoteManager;

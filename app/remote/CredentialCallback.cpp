@@ -17,6 +17,7 @@
 #include "FetchCallbacks.h"
 #include "GitLoginRelay.h"
 #include "GuiThreadCall.h"
+#include "HttpLoginBinding.h"
 #include "Log.h"
 #include "Prompts.h"
 #include "RemoteAttempt.h"
@@ -49,6 +50,8 @@ struct StoredCredentials {
     QString httpUser;
     QString httpPassword;
     QString sshKey;
+    // The servers the stored login is bound to (HttpLoginBinding.h).
+    QStringList boundServers;
 };
 
 // The store as the GUI thread last read it, for a git child's question while the GUI thread
@@ -63,6 +66,7 @@ StoredCredentials readStoreHere()
     stored.httpUser = credentialText("http_user");
     stored.httpPassword = credentialText("http_pass");
     stored.sshKey = credentialText("ssh_key");
+    stored.boundServers = serversBoundToLogin(stored.httpUser, stored.httpPassword);
     std::lock_guard guard(snapshotMutex);
     storeSnapshot = stored;
     return stored;
@@ -77,8 +81,10 @@ StoredCredentials readStore(bool guiThreadFree = true)
     return storeSnapshot;
 }
 
-// A prompt on the GUI thread; empty when cancelled, not answered or empty.
-QString ask(void (*prompt)(PromptRequest), const QString& lead, const QString& proposed = QString())
+// A prompt on the GUI thread; empty when cancelled, not answered or empty (cancelled then says
+// which).
+QString ask(void (*prompt)(PromptRequest), const QString& lead, const QString& proposed = QString(),
+            bool* cancelled = nullptr)
 {
     struct Answer {
         QString text;
@@ -95,7 +101,47 @@ QString ask(void (*prompt)(PromptRequest), const QString& lead, const QString& p
             prompt(request);
         },
         promptDeadline);
+    if (cancelled && !answer->confirmed)
+        *cancelled = true;
     return answer->confirmed ? answer->text : QString();
+}
+
+bool boundTo(const StoredCredentials& stored, const QString& loginServer)
+{
+    for (const QString& bound : stored.boundServers)
+        if (loginServerCovers(bound, loginServer))
+            return true;
+    return false;
+}
+
+// The question before the login typed in Settings first goes to a server; Yes binds it there.
+// Unanswered counts as No.
+bool agreedToSend(const QString& loginServer, const StoredCredentials& stored)
+{
+    auto agreed = std::make_shared<bool>(false);
+    const QString user = stored.httpUser;
+    const QString password = stored.httpPassword;
+    runOnGuiThread(
+        [agreed, loginServer, user, password] {
+            const QString shown = withoutUrlUserInfo(loginServer);
+            const QMessageBox::StandardButton answer = brantel::prompts().message(
+                nullptr, QMessageBox::Question, QStringLiteral("Send the stored login?"),
+                QStringLiteral("%1 asks for a login. Send the user name and password stored in Settings > "
+                               "Credentials... > Profile (user %2) to %1?\n\nYes sends them to this server from now "
+                               "on; No asks for a login for this server only.")
+                    .arg(shown, user),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return;
+            // The store may have changed while the question was open: bind what it holds now only
+            // when that is still the login the question named.
+            if (credentialText("http_user") == user && credentialText("http_pass") == password)
+                bindLoginToServer(loginServer, user, password);
+            readStoreHere();
+            *agreed = true;
+        },
+        promptDeadline);
+    return *agreed;
 }
 
 // The server part of a URL, "https://host:port", as logins are remembered by it.
@@ -176,9 +222,13 @@ struct HttpLogin {
     bool stored = false;
 };
 
-// The login for an http(s) URL: the stored one over https unless the server refused it, else
-// asked (interactive) with the reason it is asked again. Without one, failure says why.
-std::optional<HttpLogin> httpLoginFor(const QString& url, bool interactive, bool guiThreadFree, QString* failure)
+// The login for an http(s) URL: the stored one over https where it is bound to loginServer (the
+// server, with the path where credential.useHttpPath holds) and the server has not refused it;
+// else asked (interactive): whether to send the stored one there, or for a login for this server,
+// with the reason it is asked again. Without one, failure says why, and cancelled whether the
+// user cancelled a question.
+std::optional<HttpLogin> httpLoginFor(const QString& url, const QString& loginServer, bool interactive,
+                                      bool guiThreadFree, QString* failure, bool* cancelled = nullptr)
 {
     const QString server = serverOf(url);
     const QString shownServer = withoutUrlUserInfo(server);
@@ -190,11 +240,25 @@ std::optional<HttpLogin> httpLoginFor(const QString& url, bool interactive, bool
         Log::infof("Stored HTTPS credentials are not sent to %s (not https)\n", utf8(shownServer).constData());
     const bool storedComplete = !stored.httpUser.isEmpty() && !stored.httpPassword.isEmpty();
     const bool storedRefused = storedComplete && refusedBefore(server, loginDigest(stored.httpUser, stored.httpPassword));
-    if (storedComplete && !storedRefused)
+    const bool storedBound = storedComplete && boundTo(stored, loginServer);
+    if (storedComplete && !storedRefused && storedBound)
         return HttpLogin{stored.httpUser, stored.httpPassword, true};
+    // The stored login goes to a server it is not bound to only once the user has said so.
+    bool declined = false;
+    if (storedComplete && !storedRefused && interactive) {
+        if (agreedToSend(loginServer, stored))
+            return HttpLogin{stored.httpUser, stored.httpPassword, true};
+        declined = true;
+    }
     if (!interactive) {
         if (failure)
-            *failure = storedRefused ? QStringLiteral("%1 refused the user name and password stored in Settings > "
+            *failure = storedComplete && !storedRefused
+                           ? QStringLiteral("%1 needs a user name and password, and no login is stored for that "
+                                            "server: the one in Settings > Credentials... > Profile (user %2) goes "
+                                            "only to the servers it was agreed for, and the window's Fetch, Pull and "
+                                            "Push ask before it first goes to one.")
+                                 .arg(withoutUrlUserInfo(loginServer), stored.httpUser)
+                       : storedRefused ? QStringLiteral("%1 refused the user name and password stored in Settings > "
                                                       "Credentials... > Profile; they are not sent again until they "
                                                       "are changed.")
                                            .arg(shownServer)
@@ -206,15 +270,16 @@ std::optional<HttpLogin> httpLoginFor(const QString& url, bool interactive, bool
     }
     QString refusedUser;
     QString lead = refusalToTell(server, refusedUser);
+    // What the user types here is for this server and this operation only.
     HttpLogin login;
-    login.user = storedRefused ? QString() : stored.httpUser;
-    login.password = storedRefused ? QString() : stored.httpPassword;
+    login.user = storedRefused || declined ? QString() : stored.httpUser;
+    login.password = storedRefused || declined ? QString() : stored.httpPassword;
     if (login.user.isEmpty()) {
-        login.user = ask(promptUserName, lead, refusedUser.isEmpty() ? stored.httpUser : refusedUser);
+        login.user = ask(promptUserName, lead, refusedUser.isEmpty() ? stored.httpUser : refusedUser, cancelled);
         lead.clear();
     }
     if (!login.user.isEmpty() && login.password.isEmpty())
-        login.password = ask(promptPassword, lead);
+        login.password = ask(promptPassword, lead, QString(), cancelled);
     if (login.user.isEmpty() || login.password.isEmpty()) {
         if (failure)
             *failure = QStringLiteral("No user name and password were given for %1.").arg(shownServer);
@@ -251,9 +316,13 @@ int acquire(git_credential** out, const char* rawUrl, const char* usernameFromUr
         if (attempt && attempt->lastLogin && attempt->lastLogin->server == server)
             noteRefused(server, attempt->lastLogin->digest, attempt->lastLogin->stored, attempt->lastLogin->user);
         QString failure;
-        const std::optional<HttpLogin> login = httpLoginFor(url, interactive, true, &failure);
+        bool cancelled = false;
+        const std::optional<HttpLogin> login = httpLoginFor(
+            url, loginServerOf(url, attempt && attempt->useHttpPath), interactive, true, &failure, &cancelled);
         if (!login) {
             Log::infof("%s\n", utf8(failure).constData());
+            if (cancelled && attempt)
+                attempt->loginCancelled = true;
             // Said in the program's words where the operation reports libgit2's error.
             git_error_set_str(GIT_ERROR_HTTP, utf8(failure).constData());
             return GIT_EAUTH;
@@ -325,8 +394,9 @@ std::optional<GitLogin> answerGitLogin(const GitLoginQuestion& question)
     if (question.protocol != QLatin1String("https") && question.protocol != QLatin1String("http"))
         return std::nullopt;
     QString failure;
-    const std::optional<HttpLogin> login =
-        httpLoginFor(question.url(), question.mayAsk, !question.guiThreadWaits, &failure);
+    // git names the path only where credential.useHttpPath holds.
+    const std::optional<HttpLogin> login = httpLoginFor(question.url(), loginServerOf(question.url(), true),
+                                                        question.mayAsk, !question.guiThreadWaits, &failure);
     if (!login) {
         Log::infof("%s\n", utf8(failure).constData());
         return std::nullopt;

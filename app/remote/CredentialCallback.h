@@ -19,8 +19,11 @@ struct PromptRequest {
 // The one credential callback of the program (libgit2's acquire callback). It answers from the
 // credentials store and, where the store has none, asks the user on the GUI thread; a worker
 // thread waits for the answer. Stored HTTPS credentials go only to https URLs: plain http and
-// other schemes are prompted, so that a password never travels in the clear unasked. It gives
-// up with GIT_PASSTHROUGH and no credential.
+// other schemes are prompted, so that a password never travels in the clear unasked. They go
+// unasked only to a server they are bound to (HttpLoginBinding.h); another server is asked about
+// first where the run may ask, and gets nothing where it may not. A login typed when asked is
+// for the server that asked and that operation only. It gives up with GIT_PASSTHROUGH and no
+// credential.
 int cred_acquire(git_credential** out, const char* url, const char* usernameFromUrl, unsigned int allowedTypes,
                  void* payload);
 // The same decisions from the store alone: where cred_acquire would ask, it gives up.
@@ -29,7 +32,7 @@ int cred_acquire_store_only(git_credential** out, const char* url, const char* u
 
 // Installs both as the handlers of the fetch callbacks (FetchCallbacks.h), and the answers to the
 // git children's login questions (GitLoginRelay.h), which follow the same rules: the stored
-// login over https, else the user is asked where the run allows it.
+// login over https to a server it is bound to, else the user is asked where the run allows it.
 void installCredentialCallbacks();
 
 // Forgets which logins servers refused (tests).

@@ -20,6 +20,7 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "PushReporter.h"
+#include "HttpAccessRefusal.h"
 #include "RemoteAttempt.h"
 #include "RemoteTrust.h"
 #include "RemoteUrls.h"
@@ -623,9 +624,22 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
     callbacks.push_update_reference = push_update_reference;
     callbacks.payload = window;
 
+    // A Cancel on the push's login question is the user's Cancel: the push ends as cancelled and
+    // git is not asked to try (it would only ask again).
+    const auto loginCancelled = [&] {
+        if (attempt.loginCancelled && window && !window->isCancelRequested())
+            window->cancelledByUser();
+        return attempt.loginCancelled;
+    };
     const int connected = git_remote_connect(remote, GIT_DIRECTION_PUSH, &callbacks, nullptr, nullptr);
+    if (connected != 0 && loginCancelled()) {
+        Log::info("Push canceled: the login question was cancelled\n");
+        if (window)
+            window->setTransferDetails(QStringLiteral("Push canceled by user."));
+        return cancelledEnd();
+    }
     if (connected != 0) {
-        const QString message = lastError("Unknown git remote connect error");
+        const QString message = withHttpAccessRefusalExplained(lastError("Unknown git remote connect error"), &attempt);
         Log::warningf("git remote connect error %d : %s!\n", connected, message.toUtf8().constData());
         if (cancelled(window)) {
             window->setTransferDetails(QStringLiteral("Push canceled by user."));
@@ -690,6 +704,13 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
         }
         release();
         return false;
+    }
+    if (pushed != 0 && loginCancelled()) {
+        if (window) {
+            window->setTransferDetails(QStringLiteral("Push canceled by user."));
+            window->setLogText(QStringLiteral("Push canceled by user."));
+        }
+        return cancelledEnd();
     }
     if (pushed != 0) {
         const QString message = lastError("push aborted");

@@ -18,6 +18,9 @@ public:
     virtual void setLogText(const QString& text) = 0;
     virtual void updateProgress(int percent) = 0;
     virtual bool isCancelRequested() const = 0;
+    // The user cancelled a question the push asked (its login): from now on the push reads as
+    // cancelled, as after the window's own Cancel.
+    virtual void cancelledByUser() {}
     // The remote being pushed, which Cancel stops; cleared before the remote is freed.
     virtual void setActiveRemote(git_remote* remote) = 0;
     virtual void clearActiveRemote() = 0;

@@ -28,7 +28,7 @@ QString configuredPath(git_config* config, const char* key, const QString& url)
 
 } // namespace
 
-CaLocations caLocationsFor(git_repository* repo, const QString& url)
+git_config* gitConfigSnapshotFor(git_repository* repo)
 {
     git_config* config = nullptr;
     git_config* snapshot = nullptr;
@@ -38,6 +38,12 @@ CaLocations caLocationsFor(git_repository* repo, const QString& url)
         git_config_snapshot(&snapshot, config);
     git_config_free(config);
     git_error_clear();
+    return snapshot;
+}
+
+CaLocations caLocationsFor(git_repository* repo, const QString& url)
+{
+    git_config* snapshot = gitConfigSnapshotFor(repo);
     CaLocations locations;
     // git lets its environment override its configuration.
     locations.file = qEnvironmentVariableIsSet("GIT_SSL_CAINFO") ? qEnvironmentVariable("GIT_SSL_CAINFO")

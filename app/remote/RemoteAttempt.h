@@ -5,6 +5,9 @@
 
 #include <optional>
 
+#include "HttpLoginBinding.h"
+
+struct git_config;
 struct git_repository;
 
 namespace brantel::remote {
@@ -21,6 +24,10 @@ struct CaLocations {
 // configuration. Without a URL, only the plain keys count.
 CaLocations caLocationsFor(git_repository* repo, const QString& url);
 
+// A snapshot of the configuration git reads for repo, or of the user's and the system's without
+// one; null when none can be read. The caller frees it.
+git_config* gitConfigSnapshotFor(git_repository* repo);
+
 // One libgit2 operation with a remote on the thread that runs it (a fetch, a push, a clone, a
 // connect), for the callbacks libgit2 calls meanwhile: what URL it reaches and which CAs it
 // trusts, and what login it has handed out, so that a second request for a login in the same
@@ -28,7 +35,10 @@ CaLocations caLocationsFor(git_repository* repo, const QString& url);
 class RemoteAttempt {
 public:
     RemoteAttempt(QString url, CaLocations ca);
-    RemoteAttempt(git_repository* repo, const QString& url) : RemoteAttempt(url, caLocationsFor(repo, url)) {}
+    RemoteAttempt(git_repository* repo, const QString& url) : RemoteAttempt(url, caLocationsFor(repo, url))
+    {
+        useHttpPath = credentialUsesHttpPath(repo, url);
+    }
     ~RemoteAttempt();
     RemoteAttempt(const RemoteAttempt&) = delete;
     RemoteAttempt& operator=(const RemoteAttempt&) = delete;
@@ -47,6 +57,11 @@ public:
         QString user;
     };
     std::optional<Login> lastLogin;
+    // Logins are kept by the URL's path too (credential.useHttpPath, HttpLoginBinding.h).
+    bool useHttpPath = false;
+    // The user cancelled a login question of this attempt: it ends as cancelled, with no other
+    // road tried.
+    bool loginCancelled = false;
 
 private:
     QString target;

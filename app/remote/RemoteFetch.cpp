@@ -7,6 +7,7 @@
 #include "FetchCallbacks.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "HttpAccessRefusal.h"
 #include "RemoteAttempt.h"
 #include "RemoteTrust.h"
 #include "RemoteUrls.h"
@@ -124,7 +125,7 @@ bool do_fetch(git_repository* repo, const char* remoteName, QString* failure)
         Log::errorf("%s [%d]%s%s\n", "remote fetch", result, separator, message.c_str());
         if (failure)
             *failure = message.empty() ? QStringLiteral("libgit2 gave no reason (error %1)").arg(result)
-                                       : QString::fromStdString(message);
+                                       : withHttpAccessRefusalExplained(QString::fromStdString(message), &attempt);
         return false;
     }
     Log::infof("success %s\n", "remote fetch");

@@ -185,6 +185,11 @@ bool lastRemoteNeedsLogin(git_repository* repo, const char* remoteName)
     return managerFlag(repo, remoteName, &ConnectionManager::lastFailureNeedsLogin);
 }
 
+bool lastRemoteAccessRefused(git_repository* repo, const char* remoteName)
+{
+    return managerFlag(repo, remoteName, &ConnectionManager::lastFailureAccessRefused);
+}
+
 Str find_ref_target(const RefList& refs, const char* remoteName, const char* branch, bool remoteTracking)
 {
     if (!branch || !*branch)

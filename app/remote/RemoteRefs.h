@@ -48,6 +48,8 @@ bool lastRemoteAnswerReused(git_repository* repo, const char* remoteName);
 // Whether the last live listing of repo's remote failed because the server wants a login that
 // neither the store nor anybody gave (it answered; it is not offline).
 bool lastRemoteNeedsLogin(git_repository* repo, const char* remoteName);
+// Whether it failed because the server refused access (403) for the login it was given.
+bool lastRemoteAccessRefused(git_repository* repo, const char* remoteName);
 
 // How far localId is ahead of and behind upstreamId (40-hex ids): "ahead %d", "behind %d",
 // "ahead %d, behind %d", "" when equal, "(fetch for more info)" with both counts -1 when they

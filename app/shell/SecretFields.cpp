@@ -112,7 +112,8 @@ void useCredentialsProtection(Vantorel::DicDocument& document) {
                     QStringLiteral("Blockchain/certificate_api_key"),
                     QStringLiteral("AI/openai_key"), QStringLiteral("AI/claude_key"),
                     QStringLiteral("AgenticAI/server_token"), QStringLiteral("OpenAIAccounts/*/key"),
-                    QStringLiteral("Profiles/*/http_pass"), QStringLiteral("audit_database_password"),
+                    QStringLiteral("Profiles/*/http_pass"), QStringLiteral("http_login_servers/*/login"),
+                    QStringLiteral("audit_database_password"),
                     QStringLiteral("registry_database_password")}));
 }
 

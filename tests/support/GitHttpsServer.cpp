@@ -12,6 +12,7 @@ GitHttpsServer::GitHttpsServer(QString projectRoot, const TestCa& ca, QByteArray
     context = new QObject;
     context->moveToThread(&thread);
     const QSslConfiguration tls = ca.serverConfiguration();
+    login = "Basic " + (user + ':' + password).toBase64();
     onServerThread([&] {
         fake = std::make_unique<HttpFake>(tls, true);
         backend = std::make_unique<GitHttpBackend>(projectRoot, "/git", user, password);
@@ -50,6 +51,41 @@ void GitHttpsServer::pace(const QString& repository, int chunkBytes, int delayMs
                                   stream.steps.append({response.body.mid(at, chunkBytes), at == 0 ? 0 : delayMs});
                               return stream;
                           });
+    });
+}
+
+void GitHttpsServer::redirect(const QString& repository, const QString& target)
+{
+    onServerThread([&] {
+        GitHttpBackend* served = backend.get();
+        const QByteArray known = login;
+        for (const char* service : {"git-upload-pack", "git-receive-pack"}) {
+            const QByteArray refs = QByteArray("/info/refs?service=") + service;
+            const QByteArray location = target.toUtf8() + refs;
+            fake->route("GET", "/git/" + repository.toUtf8() + refs, [served, known, location](const HttpRequest& request) {
+                // Only once the client has logged in here: it then holds this server's login.
+                if (request.headers.value("authorization") != known)
+                    return served->serve(request);
+                HttpResponse moved(302, "text/plain", "moved\n");
+                moved.headers.append(qMakePair(QByteArray("Location"), location));
+                return moved;
+            });
+        }
+    });
+}
+
+void GitHttpsServer::forbid(const QString& repository)
+{
+    onServerThread([&] {
+        GitHttpBackend* served = backend.get();
+        const QByteArray known = login;
+        for (const char* service : {"git-upload-pack", "git-receive-pack"})
+            fake->route("GET", "/git/" + repository.toUtf8() + "/info/refs?service=" + service,
+                        [served, known](const HttpRequest& request) {
+                            if (request.headers.value("authorization") != known)
+                                return served->serve(request);
+                            return HttpResponse(403, "text/plain", "access denied\n");
+                        });
     });
 }
 

@@ -36,6 +36,12 @@ public:
     void pace(const QString& repository, int chunkBytes, int delayMs);
     // The Authorization header of every request, in order ("" when it had none).
     QList<QByteArray> authorizations();
+    // A clone, fetch or push of the repository, once it has logged in here, is sent on to target
+    // (another server's URL of a repository) with a 302, as a moved project is.
+    void redirect(const QString& repository, const QString& target);
+    // The repository refuses access (403) to the server's own login: it is known, and may not
+    // reach the repository; a request without it gets the 401 challenge.
+    void forbid(const QString& repository);
 
 private:
     void onServerThread(const std::function<void()>& call);
@@ -45,6 +51,7 @@ private:
     std::unique_ptr<HttpFake> fake;
     std::unique_ptr<GitHttpBackend> backend;
     quint16 port = 0;
+    QByteArray login; // "Basic ..." of the server's user
 };
 
 } // namespace brantel::test

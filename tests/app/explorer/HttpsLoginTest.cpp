@@ -18,6 +18,7 @@
 #include "CredentialCallback.h"
 #include "DrivingPrompts.h"
 #include "GitHttpsServer.h"
+#include "HttpLoginBinding.h"
 #include "GitExecutable.h"
 #include "GitPullDialog.h"
 #include "GitTestSupport.h"
@@ -87,6 +88,9 @@ protected:
         auto* credentials = brantel::credentialsDocument.getVar("Credentials");
         credentials->get("http_user")->setString(user.toUtf8().constData());
         credentials->get("http_pass")->setString(pass.toUtf8().constData());
+        // Stored for this server.
+        if (!user.isEmpty() && !pass.isEmpty())
+            brantel::remote::bindLoginToServer(server.url("r.git").section('/', 0, 2), user, pass);
     }
     QString servedHead() const { return runGit(served + "/r.git", {"rev-parse", "main"}).out.trimmed(); }
     // One more commit on the served main.

@@ -25,6 +25,7 @@
 #include "GitHttpBackend.h"
 #include "GitTestSupport.h"
 #include "HttpFake.h"
+#include "HttpLoginBinding.h"
 #include "Log.h"
 #include "PushProgressWindow.h"
 #include "PushWindows.h"
@@ -222,6 +223,7 @@ TEST_F(PushTest, FallbackPushesOverHttpsWithStoredCredentials)
     auto* credentials = brantel::credentialsDocument.getVar("Credentials");
     credentials->get("http_user")->setString("alice");
     credentials->get("http_pass")->setString("s3cret-pw");
+    brantel::remote::bindLoginToServer(server.baseUrl(), "alice", "s3cret-pw");
 
     // The fallback as the push thread runs it, while this thread serves the fake.
     git_repository* repository = nullptr;

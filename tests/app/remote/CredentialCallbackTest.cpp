@@ -7,8 +7,10 @@
 #include "AppTestSupport.h"
 #include "GitHttpBackend.h"
 #include "HttpFake.h"
+#include "HttpLoginBinding.h"
 #include "PushOperation.h"
 #include "PushReporter.h"
+#include "RemoteAttempt.h"
 #include "RemoteFetch.h"
 #include "RemoteRefs.h"
 #include "RepoBuilder.h"
@@ -133,6 +135,7 @@ TEST_F(CredentialCallbackTest, StoredPairGoesOnlyToHttps)
 {
     store("http_user", QStringLiteral("alice"));
     store("http_pass", QStringLiteral("stored-secret"));
+    remote::bindLoginToServer(QStringLiteral("https://host"), QStringLiteral("alice"), QStringLiteral("stored-secret"));
     Credential https;
     EXPECT_EQ(acquire(https, "  HTTPS://Host/r.git ", nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT), 0);
     EXPECT_NE(https.value, nullptr);
@@ -148,6 +151,66 @@ TEST_F(CredentialCallbackTest, StoredPairGoesOnlyToHttps)
         ASSERT_EQ(prompts.shown.size(), 1) << url;
         EXPECT_EQ(prompts.shown[0].text, QStringLiteral("User name:")) << url;
     }
+}
+
+// The stored login goes, unasked, only to a server it is bound to: the same scheme, host and
+// port, any path below a binding without one, only its own path below one with a path (git's
+// credential.useHttpPath). Anywhere else a run that may not ask gets nothing, saying why.
+TEST_F(CredentialCallbackTest, TheStoredLoginGoesUnaskedOnlyWhereItIsBound)
+{
+    store("http_user", QStringLiteral("alice"));
+    store("http_pass", QStringLiteral("stored-secret"));
+    const struct {
+        const char* bound;
+        const char* url;
+        bool sent;
+    } rows[] = {
+        {"https://host", "https://host/r.git", true},
+        {"https://host", "https://HOST:443/r.git", true},
+        {"https://host", "https://host:8443/r.git", false},
+        {"https://host", "https://host.example/r.git", false},
+        {"https://host", "https://other/r.git", false},
+        {"https://host:8443", "https://host:8443/git/r.git", true},
+        {"https://host/git/r.git", "https://host/git/r.git", false}, // bound by its path, asked without
+        {nullptr, "https://host/r.git", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.bound ? row.bound : "(nothing)") + " / " + row.url);
+        credentialsDocument.remove(Vantorel::Str("http_login_servers"));
+        if (row.bound)
+            remote::bindLoginToServer(QString::fromLatin1(row.bound), QStringLiteral("alice"),
+                                      QStringLiteral("stored-secret"));
+        prompts.shown.clear();
+        Credential credential;
+        const int result =
+            remote::cred_acquire_store_only(&credential.value, row.url, nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT, nullptr);
+        EXPECT_EQ(result == 0 && credential.value, row.sent);
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        if (!row.sent) {
+            ASSERT_NE(git_error_last(), nullptr);
+            EXPECT_THAT(git_error_last()->message, ::testing::HasSubstr("no login is stored for that server"));
+        }
+    }
+    // Where git keeps logins by their path (credential.<url>.useHttpPath of the repository), a
+    // binding with a path covers that path only.
+    credentialsDocument.remove(Vantorel::Str("http_login_servers"));
+    remote::bindLoginToServer(QStringLiteral("https://host/git/r.git"), QStringLiteral("alice"),
+                              QStringLiteral("stored-secret"));
+    RepoBuilder repo(home.folder(QStringLiteral("paths")));
+    repo.git({QStringLiteral("config"), QStringLiteral("credential.https://host.useHttpPath"), QStringLiteral("true")});
+    git_repository* handle = nullptr;
+    ASSERT_EQ(git_repository_open(&handle, repo.path().toUtf8().constData()), 0);
+    for (const auto& [url, sent] : {std::pair{"https://host/git/r.git", true}, {"https://host/git/other.git", false}}) {
+        const remote::RemoteAttempt attempt(handle, QString::fromLatin1(url));
+        EXPECT_TRUE(attempt.useHttpPath);
+        Credential credential;
+        remote::cred_acquire_store_only(&credential.value, url, nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT, nullptr);
+        EXPECT_EQ(credential.value != nullptr, sent) << url;
+    }
+    git_repository_free(handle);
+    EXPECT_TRUE(remote::loginServerCovers("https://host/git/r.git", remote::loginServerOf("https://host/git/r.git/", true)));
+    EXPECT_FALSE(remote::loginServerCovers("https://host/git/r.git", remote::loginServerOf("https://host/git/x.git", true)));
+    EXPECT_TRUE(remote::loginServerCovers("https://host", remote::loginServerOf("https://host/git/x.git", true)));
 }
 
 TEST_F(CredentialCallbackTest, SshKeysFromTheStoreOrTheKeyDialog)
@@ -273,6 +336,8 @@ TEST_F(CredentialPeerTest, HttpsListingFromAWorkerUsesTheStoredPair)
     backend.install(server);
     store("http_user", QStringLiteral("alice"));
     store("http_pass", QStringLiteral("s3cret"));
+    remote::bindLoginToServer(server.baseUrl(QStringLiteral("localhost")), QStringLiteral("alice"),
+                              QStringLiteral("s3cret"));
 
     remote::RefList refs;
     test::InfoLogCapture infoLines;

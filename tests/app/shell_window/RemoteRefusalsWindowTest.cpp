@@ -26,6 +26,7 @@
 #include "GUILabel.h"
 #include "GitHttpsServer.h"
 #include "GitPullDialog.h"
+#include "HttpLoginBinding.h"
 #include "MainWindowForm.h"
 #include "PushWindows.h"
 #include "RepoBuilder.h"
@@ -353,6 +354,7 @@ TEST_F(RemoteRefusalsWindow, TheFetchTrustsTheAuthoritiesGitsSettingsName)
     work->git({"remote", "set-url", "origin", server.url("r.git")});
     brantel::credentialsDocument.getVar("Credentials")->get("http_user")->setString("alice");
     brantel::credentialsDocument.getVar("Credentials")->get("http_pass")->setString("right-Pw-1");
+    brantel::remote::bindLoginToServer(server.url("r.git").section('/', 0, 2), "alice", "right-Pw-1");
     const QString folder = home.folder("authorities");
     ASSERT_TRUE(QFile::copy(ca.caFile(), folder + "/company.pem"));
     const QString otherCa = home.path() + "/other-ca.pem";
