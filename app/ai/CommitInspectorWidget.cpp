@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -391,6 +392,26 @@ void CommitInspectorWidget::connectTree()
     connect(autoTimer, &QTimer::timeout, this, &CommitInspectorWidget::runAutoAiForCurrentDiff);
     connect(typingTimer, &QTimer::timeout, this, &CommitInspectorWidget::renderNextGeneratedCommitMessageCharacter);
     connect(commitIdentityNotifier(), &CommitIdentityNotifier::changed, this, &CommitInspectorWidget::identityChanged);
+    identityFiles = new QFileSystemWatcher(this);
+    // git replaces a config file by renaming its lock over it: the watch is on the file gone, so
+    // it is set again on each change.
+    connect(identityFiles, &QFileSystemWatcher::fileChanged, this, [this] {
+        watchIdentityFiles();
+        identityChanged();
+    });
+}
+
+void CommitInspectorWidget::watchIdentityFiles()
+{
+    if (!identityFiles->files().isEmpty())
+        identityFiles->removePaths(identityFiles->files());
+    watchedRepository = repositoryPath;
+    QStringList files;
+    for (const std::string& file : brantel::git::identityConfigFiles(repositoryPath.toStdString()))
+        if (QFileInfo::exists(QString::fromStdString(file)))
+            files << QString::fromStdString(file);
+    if (!files.isEmpty())
+        identityFiles->addPaths(files);
 }
 
 void CommitInspectorWidget::forgetDraft()
@@ -463,6 +484,8 @@ void CommitInspectorWidget::showPendingCommit(const QString& path, const Reposit
         setCommitDetails(path, workingTree, workingTree, identity.identity.name, identity.identity.email, QString(),
                          QStringList(), conflictCount);
         repositoryPath = path;
+        if (watchedRepository != path)
+            watchIdentityFiles();
         showCommitEditor(true);
         showCommitIdentity(identity);
         return;
@@ -481,16 +504,26 @@ void CommitInspectorWidget::followIdentity(const RepositoryCommitIdentity& ident
     if (!emailEdit->isModified() && emailEdit->text() != identity.identity.email)
         emailEdit->setText(identity.identity.email);
     shownIdentity = identity;
-    identitySourceLabel->setText(identity.nameFromRepository && identity.emailFromRepository
-                                     ? tr("Name and email from this repository's git configuration")
-                                 : identity.nameFromRepository ? tr("Name from this repository's git configuration")
-                                                               : tr("Email from this repository's git configuration"));
-    identitySourceLabel->setToolTip(tr("Set with git config in %1; it ranks above the identity of Settings > "
-                                       "Credentials... > Profile, as git ranks it.")
-                                        .arg(repositoryPath));
+    if (identity.fromRepository()) {
+        identitySourceLabel->setText(identity.nameFromRepository && identity.emailFromRepository
+                                         ? tr("Name and email from this repository's git configuration")
+                                     : identity.nameFromRepository ? tr("Name from this repository's git configuration")
+                                                                   : tr("Email from this repository's git configuration"));
+        identitySourceLabel->setToolTip(tr("Set with git config in %1; it ranks above the identity of Settings > "
+                                           "Credentials... > Profile, as git ranks it.")
+                                            .arg(repositoryPath));
+    } else {
+        identitySourceLabel->setText(identity.nameFromGitConfig && identity.emailFromGitConfig
+                                         ? tr("Name and email from your git configuration")
+                                     : identity.nameFromGitConfig ? tr("Name from your git configuration")
+                                                                  : tr("Email from your git configuration"));
+        identitySourceLabel->setToolTip(tr("Set with git config --global; the identity of Settings > Credentials... > "
+                                           "Profile ranks above it, as git ranks it."));
+    }
     const bool holdsIt =
         authorEdit->text() == identity.identity.name && emailEdit->text() == identity.identity.email;
-    identitySourceLabel->setVisible(holdsIt && identity.fromRepository() && shownEditor == Editor::NewCommit);
+    identitySourceLabel->setVisible(holdsIt && (identity.fromRepository() || identity.fromGitConfig()) &&
+                                    shownEditor == Editor::NewCommit);
 }
 
 void CommitInspectorWidget::showCommitEditor(bool editable)
@@ -774,6 +807,16 @@ void CommitInspectorWidget::finishTyping()
 void CommitInspectorWidget::commit()
 {
     finishTyping();
+    // The identity as it is now: the configuration may have changed since the fields were set,
+    // and a field that still holds what was shown there takes the current value.
+    if (shownEditor == Editor::NewCommit && !emailEdit->isReadOnly()) {
+        const RepositoryCommitIdentity now = commitIdentityFor(repositoryPath);
+        if (authorEdit->text() == shownIdentity.identity.name)
+            authorEdit->setText(now.identity.name);
+        if (emailEdit->text() == shownIdentity.identity.email)
+            emailEdit->setText(now.identity.email);
+        shownIdentity = now;
+    }
     const QString message = messageEdit->toPlainText();
     const QString author = authorEdit->text();
     const QString email = emailEdit->text();
@@ -785,10 +828,12 @@ void CommitInspectorWidget::commit()
         return;
     }
     if (!commitIdentity().isComplete()) {
-        // What the repository's own configuration gave stays the repository's: it does not become
-        // the identity of every other repository.
-        const bool nameOwn = shownIdentity.nameFromRepository && author == shownIdentity.identity.name;
-        const bool emailOwn = shownIdentity.emailFromRepository && email == shownIdentity.identity.email;
+        // What git's configuration gave (the repository's or the user's) stays git's: it does not
+        // become the program's identity of every other repository.
+        const bool nameOwn = (shownIdentity.nameFromRepository || shownIdentity.nameFromGitConfig) &&
+                             author == shownIdentity.identity.name;
+        const bool emailOwn = (shownIdentity.emailFromRepository || shownIdentity.emailFromGitConfig) &&
+                              email == shownIdentity.identity.email;
         Vantorel::DicVar* group = credentialsDocument.getVar("Credentials");
         if (!nameOwn)
             group->get("name")->setString(author.toUtf8().constData());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QJsonObject>
 #include <QLabel>
 #include <QList>
@@ -237,6 +238,10 @@ private:
     QLabel* identitySourceLabel = nullptr;
     // What showCommitIdentity put into the fields.
     RepositoryCommitIdentity shownIdentity;
+    // The git configuration files behind the shown identity: a change there is shown at once.
+    QFileSystemWatcher* identityFiles = nullptr;
+    QString watchedRepository;
+    void watchIdentityFiles();
     PlainTextEdit* messageEdit = nullptr;
     QToolButton* commitButton = nullptr;
     QPushButton* ammendButton = nullptr;

@@ -70,4 +70,44 @@ OwnIdentity repositoryOwnIdentity(const std::string& folder, bool gitDirectory)
     return repositoryOwnIdentity(repo.get());
 }
 
+OwnIdentity userGitIdentity()
+{
+    OwnIdentity identity;
+    if (!ensureLibgit2Initialized())
+        return identity;
+    git_config* raw = nullptr;
+    if (git_config_open_default(&raw) != 0) {
+        git_error_clear();
+        return identity;
+    }
+    ConfigHandle config(raw);
+    identity.name = valueOf(config.get(), "user.name");
+    identity.email = valueOf(config.get(), "user.email");
+    return identity;
+}
+
+std::vector<std::string> identityConfigFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    if (!ensureLibgit2Initialized())
+        return files;
+    git_repository* raw = nullptr;
+    if (!folder.empty() && git_repository_open_ext(&raw, folder.c_str(), 0, nullptr) == 0) {
+        RepositoryHandle repo(raw);
+        if (const char* common = git_repository_commondir(repo.get()))
+            files.push_back(std::string(common) + "config");
+        if (const char* own = git_repository_path(repo.get()))
+            files.push_back(std::string(own) + "config.worktree");
+    }
+    git_error_clear();
+    for (int (*find)(git_buf*) : {git_config_find_global, git_config_find_xdg, git_config_find_system}) {
+        git_buf path = GIT_BUF_INIT;
+        if (find(&path) == 0 && path.ptr)
+            files.emplace_back(path.ptr, path.size);
+        git_buf_dispose(&path);
+        git_error_clear();
+    }
+    return files;
+}
+
 } // namespace brantel::git

@@ -3,6 +3,7 @@
 #include <git2.h>
 
 #include <string>
+#include <vector>
 
 namespace brantel::git {
 
@@ -22,5 +23,14 @@ OwnIdentity repositoryOwnIdentity(git_repository* repo);
 // upward); empty when there is none. gitDirectory: the folder is the git directory itself
 // (as with "git --git-dir").
 OwnIdentity repositoryOwnIdentity(const std::string& folder, bool gitDirectory = false);
+
+// The identity of the user's and the system's git configuration (~/.gitconfig, the XDG file,
+// /etc/gitconfig), read afresh: what git commits as below the repository's own and the
+// program's identity.
+OwnIdentity userGitIdentity();
+
+// The files whose change may change those identities for the repository git finds from the
+// folder: its config (and config.worktree), the user's and the system's; existing ones only.
+std::vector<std::string> identityConfigFiles(const std::string& folder);
 
 } // namespace brantel::git

@@ -100,6 +100,17 @@ RepositoryCommitIdentity commitIdentityFor(const git::OwnIdentity& own) {
                                                      : (typed ? program.name : QString());
     result.identity.email = result.emailFromRepository ? QString::fromStdString(own.email).trimmed()
                                                        : (typed ? program.email : QString());
+    if (!result.identity.name.isEmpty() && !result.identity.email.isEmpty())
+        return result;
+    const git::OwnIdentity user = git::userGitIdentity();
+    if (result.identity.name.isEmpty() && !user.name.empty()) {
+        result.identity.name = QString::fromStdString(user.name).trimmed();
+        result.nameFromGitConfig = true;
+    }
+    if (result.identity.email.isEmpty() && !user.email.empty()) {
+        result.identity.email = QString::fromStdString(user.email).trimmed();
+        result.emailFromGitConfig = true;
+    }
     return result;
 }
 

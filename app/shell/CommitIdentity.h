@@ -48,7 +48,12 @@ struct RepositoryCommitIdentity {
     CommitIdentity identity;
     bool nameFromRepository = false;
     bool emailFromRepository = false;
+    // Neither the repository nor the program names it: the user's or the system's git
+    // configuration does, as git's own commit would take it.
+    bool nameFromGitConfig = false;
+    bool emailFromGitConfig = false;
     bool fromRepository() const { return nameFromRepository || emailFromRepository; }
+    bool fromGitConfig() const { return nameFromGitConfig || emailFromGitConfig; }
 };
 RepositoryCommitIdentity commitIdentityFor(const git::OwnIdentity& own);
 RepositoryCommitIdentity commitIdentityFor(const QString& repositoryPath);

@@ -20,4 +20,17 @@ private:
     std::unique_ptr<TempHome> home;
 };
 
+// libgit2 looks for the user's configuration in folder while this lives, as git does through
+// this test's HOME; where it looked before afterwards.
+class GlobalGitConfigFolder {
+public:
+    explicit GlobalGitConfigFolder(const QString& folder);
+    ~GlobalGitConfigFolder();
+    GlobalGitConfigFolder(const GlobalGitConfigFolder&) = delete;
+    GlobalGitConfigFolder& operator=(const GlobalGitConfigFolder&) = delete;
+
+private:
+    QByteArray kept;
+};
+
 } // namespace brantel::test

@@ -10,6 +10,9 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFileSystemWatcher>
+#include <QSignalBlocker>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -30,6 +33,8 @@
 #include <QTest>
 #include "CommitInspectorWidget.h"
 #include "CommitWorker.h"
+#include "CommitIdentity.h"
+#include "GitHome.h"
 #include "Corvane.h"
 #include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
@@ -206,6 +211,56 @@ TEST_F(CommitTest, TypedMessageOutlivesARefreshOfTheSameRepository)
     EXPECT_EQ(message->toPlainText(), QString());
     showRepository(repo->path());
     EXPECT_EQ(message->toPlainText(), QString());
+    explorer->setCommitInspector(nullptr);
+}
+
+// With nothing typed in the program, the panel commits as git would: the user's git
+// configuration where the repository names no one, shown as such and never copied into the
+// program's own identity; and the repository's identity changed while the panel stands is
+// shown at once and carried by the next commit.
+TEST_F(CommitTest, ThePanelCommitsAsGitWouldWithNothingTyped)
+{
+    const brantel::test::GlobalGitConfigFolder userConfigHere(home.path());
+    {
+        QFile global(home.path() + "/.gitconfig");
+        ASSERT_TRUE(global.open(QIODevice::WriteOnly));
+        global.write("[user]\n\tname = Global User\n\temail = global@example.com\n");
+    }
+    repo->file("a.txt", "one\n").commitAll("first");
+    repo->file("a.txt", "two\n");
+    CommitInspectorWidget inspector;
+    QObject::connect(&inspector, &CommitInspectorWidget::commitMessageReady, explorer.get(), &Corvane::commitMessage);
+    explorer->setCommitInspector(&inspector);
+    auto* message = inspector.findChild<QTextEdit*>("textEditMessage");
+    auto* name = inspector.findChild<QLineEdit*>("lineEditName");
+    auto* email = inspector.findChild<QLineEdit*>("lineEditEmail");
+    const auto showRepository = [&] {
+        explorer->clear();
+        explorer->setLocalPath(brantel::explorer::test::str(repo->path()));
+        ASSERT_TRUE(brantel::test::indexRefreshed(*explorer));
+    };
+    showRepository();
+    EXPECT_EQ(name->text(), "Global User");
+    EXPECT_EQ(email->text(), "global@example.com");
+    EXPECT_EQ(inspector.findChild<QLabel*>("labelIdentitySource")->text(), "Name and email from your git configuration");
+    message->setPlainText("As git's identity");
+    QTest::mouseClick(inspector.findChild<QToolButton*>("toolButtonCommit"), Qt::LeftButton);
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.value(0).text.toStdString();
+    EXPECT_EQ(lastCommit("%an|%ae|%cn|%ce"), "Global User|global@example.com|Global User|global@example.com");
+    EXPECT_FALSE(brantel::commitIdentity().isComplete()) << "git's identity stays git's";
+
+    repo->file("a.txt", "three\n");
+    showRepository();
+    git({"config", "user.name", "Repo Owner"});
+    git({"config", "user.email", "owner@example.com"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->text() == "Repo Owner"; }, 10000)) << name->text().toStdString();
+    EXPECT_EQ(email->text(), "owner@example.com");
+    // Changed again, with no moment for the panel to see it: the commit reads it itself.
+    const QSignalBlocker quiet(inspector.findChild<QFileSystemWatcher*>());
+    git({"config", "user.email", "owner2@example.com"});
+    message->setPlainText("As the repository's identity");
+    QTest::mouseClick(inspector.findChild<QToolButton*>("toolButtonCommit"), Qt::LeftButton);
+    EXPECT_EQ(lastCommit("%an|%ae"), "Repo Owner|owner2@example.com");
     explorer->setCommitInspector(nullptr);
 }
 

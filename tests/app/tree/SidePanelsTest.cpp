@@ -24,6 +24,7 @@
 #include "Corvane.h"
 #include "GitPanel.h"
 #include "GitSolution.h"
+#include "GitHome.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
@@ -330,13 +331,7 @@ TEST_F(SidePanelsTest, ToolPanelCommitIsByTheIdentityGitWouldUseOrIsRefusedWitho
         {"none at all", "", "", nullptr, nullptr, nullptr},
     };
     // libgit2 looks for the user's configuration where git does: in this test's home.
-    git_buf kept = GIT_BUF_INIT;
-    ASSERT_EQ(git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, &kept), 0);
-    const QByteArray keptPath(kept.ptr ? kept.ptr : "");
-    git_buf_dispose(&kept);
-    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, home.path().toUtf8().constData());
-    const auto restore = qScopeGuard(
-        [&] { git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, keptPath.constData()); });
+    const brantel::test::GlobalGitConfigFolder userConfigHere(home.path());
     const QString userConfig = home.path() + "/.gitconfig";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
