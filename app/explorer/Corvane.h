@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,7 @@ class QMainWindow;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QProgressDialog;
 class QTextEdit;
 class QTimer;
 class QTreeWidgetItem;
@@ -69,6 +71,9 @@ struct CorvaneForm;
 class GitAddProgressDialog;
 class FileInfoReader;
 struct StatusSummary;
+}
+namespace brantel::remote {
+class NetworkStepRun;
 }
 namespace brantel::git {
 class StatusEntries;
@@ -126,6 +131,8 @@ public:
     const brantel::explorer::StatusSummary* refreshedStatus() const { return announcedStatus; }
     // True while lsremote's listing of the remote runs on its worker.
     bool isRemoteListingRunning() const;
+    // True while a fetch started by fetch() runs on its worker (until fetchFinished).
+    bool isFetchRunning() const { return fetchRun != nullptr; }
     bool getRemoteMode() const;
 
     // remotes: the remote, clone folder and Skellan repository the explorer works against.
@@ -354,6 +361,8 @@ signals:
     void updateFinished();
     void indexRefreshFinished();
     void statusFinished();
+    // A fetch that fetch() started on its worker has ended (after its box, if any, was shown).
+    void fetchFinished(bool fetched);
 
 protected:
     // Set into a window (the main window's bottom panel) the explorer is a panel, not a dialog:
@@ -581,6 +590,10 @@ private:
     Vantorel::Str lastStatusSummaryPath;
     const brantel::explorer::StatusSummary* announcedStatus = nullptr;
     void endUpdate(std::chrono::steady_clock::time_point started);
+    // remotes: the fetch running on its worker, and its progress window with Cancel.
+    brantel::remote::NetworkStepRun* fetchRun = nullptr;
+    QPointer<QProgressDialog> fetchProgress;
+    void fetchEnded(brantel::remote::NetworkStepRun* run, const QString& remote);
     // remotes: set while lsremote's listing runs on its worker; shared with that worker.
     std::shared_ptr<std::atomic<bool>> remoteListingRunning = std::make_shared<std::atomic<bool>>(false);
 
