@@ -29,6 +29,7 @@
 #include "RevNode.h"
 #include "SidePanel.h"
 #include "CloneInfo.h"
+#include "NetworkStepRun.h"
 #include "SkellanRepo.h"
 #include "Str.h"
 #include "StrPair.h"
@@ -71,9 +72,6 @@ struct CorvaneForm;
 class GitAddProgressDialog;
 class FileInfoReader;
 struct StatusSummary;
-}
-namespace brantel::remote {
-class NetworkStepRun;
 }
 namespace brantel::git {
 class StatusEntries;
@@ -361,7 +359,8 @@ signals:
     void updateFinished();
     void indexRefreshFinished();
     void statusFinished();
-    // A fetch that fetch() started on its worker has ended (after its box, if any, was shown).
+    // A fetch that fetch() or the in-process pull started on its worker has ended (after Fetch's
+    // box, if any, was shown; after the pull's merge).
     void fetchFinished(bool fetched);
 
 protected:
@@ -590,10 +589,15 @@ private:
     Vantorel::Str lastStatusSummaryPath;
     const brantel::explorer::StatusSummary* announcedStatus = nullptr;
     void endUpdate(std::chrono::steady_clock::time_point started);
-    // remotes: the fetch running on its worker, and its progress window with Cancel.
+    // remotes: the fetch running on its worker (Fetch's, or the in-process pull's), and its
+    // progress window with Cancel. fetchOnWorker starts one and calls then on the GUI thread
+    // when it has ended, unless the explorer went; false (then never called) when none started.
     brantel::remote::NetworkStepRun* fetchRun = nullptr;
     QPointer<QProgressDialog> fetchProgress;
-    void fetchEnded(brantel::remote::NetworkStepRun* run, const QString& remote);
+    bool fetchOnWorker(const QString& remote,
+                       std::function<void(const brantel::remote::NetworkStepRun::Outcome&)> then);
+    void fetchEnded(const brantel::remote::NetworkStepRun::Outcome& outcome, const QString& remote);
+    void mergeFetched(const QString& remote, const std::string& branchName);
     // remotes: set while lsremote's listing runs on its worker; shared with that worker.
     std::shared_ptr<std::atomic<bool>> remoteListingRunning = std::make_shared<std::atomic<bool>>(false);
 

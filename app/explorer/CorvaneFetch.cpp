@@ -17,6 +17,7 @@
 #include "Prompts.h"
 #include "RemoteFetch.h"
 #include "RemoteRefs.h"
+#include "StrText.h"
 #include "UrlText.h"
 
 using Vantorel::Log;
@@ -78,17 +79,39 @@ void Corvane::fetch()
         }
         return;
     }
-    const QByteArray name = remote.toUtf8();
-    setTargetRemote(Str(name.constData()));
+    setTargetRemote(toStr(remote));
+    fetchOnWorker(remote, [this, remote](const brantel::remote::NetworkStepRun::Outcome& outcome) {
+        fetchEnded(outcome, remote);
+    });
+}
+
+bool Corvane::fetchOnWorker(const QString& remote,
+                            std::function<void(const brantel::remote::NetworkStepRun::Outcome&)> then)
+{
+    if (fetchRun) {
+        Log::info("fetch: a fetch of the remote is already running\n");
+        return false;
+    }
     if (!openRepo())
-        return;
+        return false;
     // The worker opens the repository itself: it touches no handle or widget of the explorer.
     const char* workdir = git_repository_workdir(repository);
     const QByteArray path(workdir ? workdir : git_repository_path(repository));
     closeRepo();
 
+    const QByteArray name = remote.toUtf8();
     auto* run = new brantel::remote::NetworkStepRun(this);
-    connect(run, &brantel::remote::NetworkStepRun::finished, this, [this, run, remote] { fetchEnded(run, remote); });
+    // The run and its window go before then runs: then may start the next fetch.
+    connect(run, &brantel::remote::NetworkStepRun::finished, this, [this, run, then] {
+        const brantel::remote::NetworkStepRun::Outcome outcome = run->outcome();
+        if (fetchRun == run)
+            fetchRun = nullptr;
+        run->deleteLater();
+        if (fetchProgress)
+            fetchProgress->deleteLater();
+        fetchProgress = nullptr;
+        then(outcome);
+    });
     const bool started = run->start([path, name](const brantel::remote::StepCallbacks::Report& report) {
         git_repository* raw = nullptr;
         if (git_repository_open(&raw, path.constData()) != 0)
@@ -106,7 +129,7 @@ void Corvane::fetch()
         brantel::prompts().warning(this, QStringLiteral("Fetch error"),
                                    QStringLiteral("Fetching %1 failed: no thread could be started")
                                        .arg(brantel::withoutUrlUserInfo(remote)));
-        return;
+        return false;
     }
     fetchRun = run;
     // Shown only when the fetch takes longer than a moment; Cancel ends it within a second.
@@ -124,17 +147,11 @@ void Corvane::fetch()
     connect(run, &brantel::remote::NetworkStepRun::progress, progress, [progress, remote](const QString& text) {
         progress->setLabelText(QStringLiteral("Fetching %1...\n%2").arg(brantel::withoutUrlUserInfo(remote), text));
     });
+    return true;
 }
 
-void Corvane::fetchEnded(brantel::remote::NetworkStepRun* run, const QString& remote)
+void Corvane::fetchEnded(const brantel::remote::NetworkStepRun::Outcome& outcome, const QString& remote)
 {
-    const brantel::remote::NetworkStepRun::Outcome outcome = run->outcome();
-    if (fetchRun == run)
-        fetchRun = nullptr;
-    run->deleteLater();
-    if (fetchProgress)
-        fetchProgress->deleteLater();
-    fetchProgress = nullptr;
     // The refresh lists the remote's heads as the fetch found them, on a fresh connection (the
     // cache is keyed by the open repository's git folder).
     if (openRepo()) {

@@ -152,13 +152,13 @@ TEST_F(FetchPullTest, InProcessPullFetchesAndMergesTheTrackingBranch)
     const QString head = advanceServed();
     {
         LogCapture log;
-        explorer.pull(Vantorel::Str("origin"), Vantorel::Str("main"));
+        ASSERT_TRUE(brantel::test::pulled(explorer, "origin", "main"));
         EXPECT_THAT(log.error(), Contains("Failed to lookup remote name and branch 'main'\n"));
     }
     EXPECT_EQ(work->git({"rev-parse", "origin/main"}), head) << "the fetch ran before the lookup failed";
     EXPECT_NE(work->head(), head);
 
-    explorer.pull(Vantorel::Str("origin"), Vantorel::Str("origin/main"));
+    ASSERT_TRUE(brantel::test::pulled(explorer, "origin", "origin/main"));
     EXPECT_EQ(work->head(), head);
     EXPECT_EQ(work->git({"status", "--porcelain"}), QString());
     EXPECT_EQ(explorer.repoDepth, 0);

@@ -298,7 +298,7 @@ TEST(NonLatinPathTest, PushFetchPullAndTheKeyPathTakeTheFoldersAsTheyAre)
         explorer.setTargetRemote(Vantorel::Str("origin"));
         ASSERT_TRUE(brantel::test::fetched(explorer));
         EXPECT_EQ(work.git({"rev-parse", "origin/main"}), other.head());
-        explorer.pull(Vantorel::Str("origin"), Vantorel::Str("origin/main"));
+        ASSERT_TRUE(brantel::test::pulled(explorer, "origin", "origin/main"));
         EXPECT_EQ(work.head(), other.head());
         EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.value(0).text.toStdString();
 
