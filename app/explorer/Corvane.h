@@ -259,9 +259,16 @@ public:
     Vantorel::List<brantel::explorer::RefNode>& ls_branches();
     void createBranch();
     void checkoutFile(Vantorel::Str path);
+    // Asks for a branch and switches to it as switchBranchThen does, reporting the outcome in a
+    // box; the chosen name (also when the switch failed), empty when nothing was chosen.
     QString switchBranch();
+    // On this thread, a branch only origin has fetched here too (for callers off the window).
     // reason, when given, receives why a refused switch was refused (the files in the way).
     bool switchBranch(QString name, QString* reason = nullptr);
+    // The window's switch: a branch only origin has is fetched on a worker first (progress
+    // window, Cancel, the network bounds); then(switched, cancelled, reason) on the GUI thread
+    // once it is done, at once when nothing is fetched, never when the explorer went.
+    void switchBranchThen(const QString& name, std::function<void(bool, bool, const QString&)> then);
     Vantorel::Str targetBranch();
     void setTargetBranch(Vantorel::Str branch);
     void guessTargetBranch(char* path);
@@ -594,8 +601,11 @@ private:
     // when it has ended, unless the explorer went; false (then never called) when none started.
     brantel::remote::NetworkStepRun* fetchRun = nullptr;
     QPointer<QProgressDialog> fetchProgress;
-    bool fetchOnWorker(const QString& remote,
-                       std::function<void(const brantel::remote::NetworkStepRun::Outcome&)> then);
+    // fetcher, when given, fetches on the worker in place of do_fetch of the remote (its failure
+    // text, empty on success).
+    using WorkerFetch = std::function<QString(git_repository*, brantel::remote::StepCallbacks*)>;
+    bool fetchOnWorker(const QString& remote, std::function<void(const brantel::remote::NetworkStepRun::Outcome&)> then,
+                       WorkerFetch fetcher = {});
     void fetchEnded(const brantel::remote::NetworkStepRun::Outcome& outcome, const QString& remote);
     void mergeFetched(const QString& remote, const std::string& branchName);
     // remotes: set while lsremote's listing runs on its worker; shared with that worker.

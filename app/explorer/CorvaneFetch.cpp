@@ -86,7 +86,8 @@ void Corvane::fetch()
 }
 
 bool Corvane::fetchOnWorker(const QString& remote,
-                            std::function<void(const brantel::remote::NetworkStepRun::Outcome&)> then)
+                            std::function<void(const brantel::remote::NetworkStepRun::Outcome&)> then,
+                            WorkerFetch fetcher)
 {
     if (fetchRun) {
         Log::info("fetch: a fetch of the remote is already running\n");
@@ -112,13 +113,15 @@ bool Corvane::fetchOnWorker(const QString& remote,
         fetchProgress = nullptr;
         then(outcome);
     });
-    const bool started = run->start([path, name](const brantel::remote::StepCallbacks::Report& report) {
+    const bool started = run->start([path, name, fetcher](const brantel::remote::StepCallbacks::Report& report) {
         git_repository* raw = nullptr;
         if (git_repository_open(&raw, path.constData()) != 0)
             return QStringLiteral("the repository could not be opened: %1")
                 .arg(QString::fromUtf8(brantel::git::lastGitErrorMessage()));
         const brantel::git::RepositoryHandle repository(raw);
         brantel::remote::StepCallbacks watch(report);
+        if (fetcher)
+            return fetcher(raw, &watch);
         QString failure;
         if (brantel::remote::do_fetch(raw, name.constData(), &failure, &watch))
             return QString();

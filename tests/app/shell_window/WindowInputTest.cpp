@@ -396,37 +396,56 @@ qint64 fileMenuDelay(GitMainWindow* window)
     return delay;
 }
 
+// A TLS port that accepts and never answers. A watchdog cuts its connections after a minute, so
+// that a step that holds the GUI thread ends and its test fails instead of hanging. Restores the
+// product's network bounds when it goes.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        started = relay.start(0);
+        watchdog = std::thread([this] {
+            const QDeadlineTimer deadline(60000);
+            while (!ended && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            relay.faultNow(brantel::test::TcpRelay::Fault::Close);
+        });
+    }
+    ~SilentServer()
+    {
+        ended = true;
+        watchdog.join();
+        brantel::git::setNetworkBoundsForTesting({});
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    bool started = false;
+    QString url() const { return QStringLiteral("https://127.0.0.1:%1/r.git").arg(relay.port()); }
+
+private:
+    brantel::test::TcpRelay relay;
+    std::atomic<bool> ended{false};
+    std::thread watchdog;
+};
+
+void shortenSilenceBound()
+{
+    brantel::git::NetworkBounds bounds;
+    bounds.silence = std::chrono::seconds(1);
+    brantel::git::setNetworkBoundsForTesting(bounds);
+}
+
 // A Fetch from a server that accepts and never answers (a TLS port): it waits on a worker, the
 // window answers real clicks meanwhile, Cancel in its progress window ends it, and with the
-// silence bound shortened it ends by itself, saying which server did not answer. A watchdog cuts
-// the server's connections after a minute, so that a fetch that holds the GUI thread ends and
-// the test fails instead of hanging.
+// silence bound shortened it ends by itself, saying which server did not answer.
 TEST_F(WindowInput, AFetchFromASilentServerLeavesTheWindowAnsweringAndEndsOnCancelOrSilence)
 {
-    brantel::test::TcpRelay silent;
-    ASSERT_TRUE(silent.start(0));
-    std::atomic<bool> testEnded{false};
-    std::thread watchdog([&] {
-        const QDeadlineTimer deadline(60000);
-        while (!testEnded && !deadline.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        silent.faultNow(brantel::test::TcpRelay::Fault::Close);
-    });
-    struct Ending {
-        std::atomic<bool>& ended;
-        std::thread& watchdog;
-        ~Ending()
-        {
-            ended = true;
-            watchdog.join();
-            brantel::git::setNetworkBoundsForTesting({});
-        }
-    } ending{testEnded, watchdog};
-
+    SilentServer silent;
+    ASSERT_TRUE(silent.started);
     QTemporaryDir dir;
     RepoBuilder repo(dir.filePath("work"));
     repo.file("a.txt", "1\n").commitAll("first");
-    repo.remote("origin", QStringLiteral("https://127.0.0.1:%1/r.git").arg(silent.port()));
+    repo.remote("origin", silent.url());
     show(false);
     QString error;
     ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
@@ -471,9 +490,7 @@ TEST_F(WindowInput, AFetchFromASilentServerLeavesTheWindowAnsweringAndEndsOnCanc
         EXPECT_NE(shown.title, QStringLiteral("Fetch error")) << shown.text.toStdString();
 
     // With the silence bound at a second the fetch ends by itself and says why.
-    brantel::git::NetworkBounds bounds;
-    bounds.silence = std::chrono::seconds(1);
-    brantel::git::setNetworkBoundsForTesting(bounds);
+    shortenSilenceBound();
     const int shownBefore = prompts.shown.size();
     QElapsedTimer started;
     started.start();
@@ -489,6 +506,42 @@ TEST_F(WindowInput, AFetchFromASilentServerLeavesTheWindowAnsweringAndEndsOnCanc
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("Fetch error"));
     EXPECT_EQ(prompts.shown.last().text,
               QStringLiteral("Fetching origin failed: The server at 127.0.0.1 did not answer within 1 s"));
+}
+
+// "Switch Branch" to a branch only a silent origin has: the branch is fetched on a worker while
+// the window answers clicks, and the switch ends by itself once the server has been silent past the
+// bound, saying so; HEAD stays.
+TEST_F(WindowInput, ASwitchToABranchOnlyASilentOriginHasFetchesOffTheGuiThreadAndSaysWhyItEnded)
+{
+    SilentServer silent;
+    ASSERT_TRUE(silent.started);
+    shortenSilenceBound();
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("work"));
+    repo.file("a.txt", "1\n").commitAll("first");
+    repo.remote("origin", silent.url());
+    repo.git({"update-ref", "refs/remotes/origin/feat", "HEAD"});
+    show(false);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+    Corvane* explorer = entry.runtime->explorer();
+    prompts.answer(QStringLiteral("feat")); // the branch chosen in "Switch Branch"
+    const int shownBefore = prompts.shown.size();
+
+    entry.window->form()->actionSwitch_Branch->trigger();
+    ASSERT_TRUE(explorer->isFetchRunning()) << "the switch waited for the fetch inside the menu's action";
+    const qint64 during = fileMenuDelay(entry.window);
+    std::printf("While the switch's fetch waited a click took %lld ms\n", static_cast<long long>(during));
+    EXPECT_GE(during, 0);
+    EXPECT_LT(during, 1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->isFetchRunning(); }, 30000));
+    ASSERT_EQ(prompts.shown.size(), shownBefore + 2); // the choice, then the outcome
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("Branch Switch Failed"));
+    EXPECT_EQ(prompts.shown.last().text,
+              QStringLiteral("Failed to switch to branch: feat\n\nThere is no branch of that name here, and fetching it "
+                             "from origin failed: The server at 127.0.0.1 did not answer within 1 s"));
+    EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "main");
 }
 
 // The 3D graph window over a repository's graph: it opens beside the main window with a title,
