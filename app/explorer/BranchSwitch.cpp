@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FetchCallbacks.h"
+#include "NetworkStepRun.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
@@ -118,7 +119,7 @@ QStringList localBranchNames(git_repository* repo)
     return names;
 }
 
-QString switchBranchDialog(git_repository* repo, QWidget* parent)
+QString chooseBranchDialog(git_repository* repo, QWidget* parent)
 {
     const QStringList names = localBranchNames(repo);
     if (names.isEmpty()) {
@@ -129,17 +130,66 @@ QString switchBranchDialog(git_repository* repo, QWidget* parent)
     bool ok = false;
     const QString name = brantel::prompts().item(parent, QStringLiteral("Switch Branch"),
                                                  QStringLiteral("Select a branch to switch to:"), names, 0, false, &ok);
-    if (!ok)
-        return QString();
-    if (!name.isEmpty()) {
-        QString reason;
-        if (switchToBranch(repo, name, &reason))
-            brantel::prompts().information(parent, QStringLiteral("Branch Switch"),
-                                           QStringLiteral("Successfully switched to branch: ") + name);
-        else
-            brantel::prompts().critical(parent, QStringLiteral("Branch Switch Failed"), switchFailureText(name, reason));
+    return ok ? name : QString();
+}
+
+void reportBranchSwitch(QWidget* parent, const QString& name, bool switched, const QString& reason)
+{
+    if (switched)
+        brantel::prompts().information(parent, QStringLiteral("Branch Switch"),
+                                       QStringLiteral("Successfully switched to branch: ") + name);
+    else
+        brantel::prompts().critical(parent, QStringLiteral("Branch Switch Failed"), switchFailureText(name, reason));
+}
+
+bool switchNeedsFetch(git_repository* repo, const QString& name)
+{
+    const std::string localName = "refs/heads/" + name.toStdString();
+    int valid = 0;
+    if (name.isEmpty() || git_reference_name_is_valid(&valid, localName.c_str()) != 0 || !valid)
+        return false;
+    git_reference* rawLocal = nullptr;
+    if (git_reference_lookup(&rawLocal, repo, localName.c_str()) != GIT_ENOTFOUND) {
+        git_reference_free(rawLocal);
+        return false;
     }
-    return name;
+    git_remote* rawRemote = nullptr;
+    if (git_remote_lookup(&rawRemote, repo, "origin") != 0)
+        return false;
+    git_remote_free(rawRemote);
+    return true;
+}
+
+QString fetchBranchFromOrigin(git_repository* repo, const QString& name, brantel::remote::StepCallbacks* watch)
+{
+    const std::string localName = "refs/heads/" + name.toStdString();
+    git_remote* rawRemote = nullptr;
+    if (git_remote_lookup(&rawRemote, repo, "origin") != 0) {
+        Log::info("Failed to lookup remote origin\n");
+        Log::error("Failed to lookup remote origin\n");
+        return QStringLiteral("There is no branch of that name here, and no remote 'origin' to fetch it from.");
+    }
+    RemoteHandle remote(rawRemote);
+    brantel::remote::resolveRemoteUrls(rawRemote, repo);
+    git_fetch_options options;
+    git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
+    options.callbacks.credentials = brantel::remote::credentialAcquireCallback;
+    options.callbacks.certificate_check = brantel::remote::certificateCheckCallback;
+    options.callbacks.transfer_progress = brantel::remote::fetchTransferProgressCallback;
+    options.callbacks.update_tips = brantel::remote::fetchUpdateTipsCallback;
+    if (watch)
+        watch->wrap(options.callbacks);
+    // No destination: libgit2 updates refs/remotes/origin/<name> through the configured
+    // fetch refspecs.
+    char* refspec = const_cast<char*>(localName.c_str());
+    git_strarray refspecs{&refspec, 1};
+    const brantel::remote::RemoteAttempt attempt(
+        repo, QString::fromUtf8(git_remote_url(rawRemote) ? git_remote_url(rawRemote) : ""));
+    if (git_remote_fetch(rawRemote, &refspecs, &options, nullptr) == 0)
+        return QString();
+    reportOnThreeOutputs("Error fetching branch: ");
+    return QStringLiteral("There is no branch of that name here, and fetching it from origin failed: ") +
+           QString::fromStdString(errorText());
 }
 
 QString switchFailureText(const QString& name, const QString& reason)
@@ -148,7 +198,7 @@ QString switchFailureText(const QString& name, const QString& reason)
     return reason.isEmpty() ? headline : headline + QStringLiteral("\n\n") + reason;
 }
 
-bool switchToBranch(git_repository* repo, const QString& name, QString* reason)
+bool switchToBranch(git_repository* repo, const QString& name, QString* reason, BranchFetch fetch)
 {
     const auto refuse = [reason](const QString& text) {
         if (reason)
@@ -179,32 +229,9 @@ bool switchToBranch(git_repository* repo, const QString& name, QString* reason)
     progress.show();
 
     if (lookup == GIT_ENOTFOUND) {
-        git_remote* rawRemote = nullptr;
-        if (git_remote_lookup(&rawRemote, repo, "origin") != 0) {
-            Log::info("Failed to lookup remote origin\n");
-            Log::error("Failed to lookup remote origin\n");
-            return refuse(QStringLiteral("There is no branch of that name here, and no remote 'origin' to fetch it from."));
-        }
-        RemoteHandle remote(rawRemote);
-        brantel::remote::resolveRemoteUrls(rawRemote, repo);
-        git_fetch_options options;
-        git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
-        options.callbacks.credentials = brantel::remote::credentialAcquireCallback;
-        options.callbacks.certificate_check = brantel::remote::certificateCheckCallback;
-        options.callbacks.transfer_progress = brantel::remote::fetchTransferProgressCallback;
-        options.callbacks.update_tips = brantel::remote::fetchUpdateTipsCallback;
-        // No destination: libgit2 updates refs/remotes/origin/<name> through the configured
-        // fetch refspecs.
-        char* refspec = const_cast<char*>(localName.c_str());
-        git_strarray refspecs{&refspec, 1};
-        const brantel::remote::RemoteAttempt attempt(
-            repo, QString::fromUtf8(git_remote_url(rawRemote) ? git_remote_url(rawRemote) : ""));
-        const int fetched = git_remote_fetch(rawRemote, &refspecs, &options, nullptr);
-        remote.reset();
-        if (fetched != 0) {
-            reportOnThreeOutputs("Error fetching branch: ");
-            return refuse(QStringLiteral("There is no branch of that name here, and fetching it from origin failed: ") +
-                          QString::fromStdString(errorText()));
+        if (fetch == BranchFetch::OnThisThread) {
+            if (const QString failed = fetchBranchFromOrigin(repo, name, nullptr); !failed.isEmpty())
+                return refuse(failed);
         }
         git_reference* rawTracking = nullptr;
         git_commit* rawCommit = nullptr;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,7 @@
 #include "RevNode.h"
 #include "SidePanel.h"
 #include "CloneInfo.h"
+#include "NetworkStepRun.h"
 #include "SkellanRepo.h"
 #include "Str.h"
 #include "StrPair.h"
@@ -43,6 +45,7 @@ class QMainWindow;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QProgressDialog;
 class QTextEdit;
 class QTimer;
 class QTreeWidgetItem;
@@ -126,6 +129,8 @@ public:
     const brantel::explorer::StatusSummary* refreshedStatus() const { return announcedStatus; }
     // True while lsremote's listing of the remote runs on its worker.
     bool isRemoteListingRunning() const;
+    // True while a fetch started by fetch() runs on its worker (until fetchFinished).
+    bool isFetchRunning() const { return fetchRun != nullptr; }
     bool getRemoteMode() const;
 
     // remotes: the remote, clone folder and Skellan repository the explorer works against.
@@ -254,9 +259,16 @@ public:
     Vantorel::List<brantel::explorer::RefNode>& ls_branches();
     void createBranch();
     void checkoutFile(Vantorel::Str path);
+    // Asks for a branch and switches to it as switchBranchThen does, reporting the outcome in a
+    // box; the chosen name (also when the switch failed), empty when nothing was chosen.
     QString switchBranch();
+    // On this thread, a branch only origin has fetched here too (for callers off the window).
     // reason, when given, receives why a refused switch was refused (the files in the way).
     bool switchBranch(QString name, QString* reason = nullptr);
+    // The window's switch: a branch only origin has is fetched on a worker first (progress
+    // window, Cancel, the network bounds); then(switched, cancelled, reason) on the GUI thread
+    // once it is done, at once when nothing is fetched, never when the explorer went.
+    void switchBranchThen(const QString& name, std::function<void(bool, bool, const QString&)> then);
     Vantorel::Str targetBranch();
     void setTargetBranch(Vantorel::Str branch);
     void guessTargetBranch(char* path);
@@ -354,6 +366,9 @@ signals:
     void updateFinished();
     void indexRefreshFinished();
     void statusFinished();
+    // A fetch that fetch() or the in-process pull started on its worker has ended (after Fetch's
+    // box, if any, was shown; after the pull's merge).
+    void fetchFinished(bool fetched);
 
 protected:
     // Set into a window (the main window's bottom panel) the explorer is a panel, not a dialog:
@@ -581,6 +596,18 @@ private:
     Vantorel::Str lastStatusSummaryPath;
     const brantel::explorer::StatusSummary* announcedStatus = nullptr;
     void endUpdate(std::chrono::steady_clock::time_point started);
+    // remotes: the fetch running on its worker (Fetch's, or the in-process pull's), and its
+    // progress window with Cancel. fetchOnWorker starts one and calls then on the GUI thread
+    // when it has ended, unless the explorer went; false (then never called) when none started.
+    brantel::remote::NetworkStepRun* fetchRun = nullptr;
+    QPointer<QProgressDialog> fetchProgress;
+    // fetcher, when given, fetches on the worker in place of do_fetch of the remote (its failure
+    // text, empty on success).
+    using WorkerFetch = std::function<QString(git_repository*, brantel::remote::StepCallbacks*)>;
+    bool fetchOnWorker(const QString& remote, std::function<void(const brantel::remote::NetworkStepRun::Outcome&)> then,
+                       WorkerFetch fetcher = {});
+    void fetchEnded(const brantel::remote::NetworkStepRun::Outcome& outcome, const QString& remote);
+    void mergeFetched(const QString& remote, const std::string& branchName);
     // remotes: set while lsremote's listing runs on its worker; shared with that worker.
     std::shared_ptr<std::atomic<bool>> remoteListingRunning = std::make_shared<std::atomic<bool>>(false);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BranchSwitch.h"
+#include "UrlText.h"
 #include "CorvaneForm.h"
 #include "GitCommands.h"
 #include "GitLockFiles.h"
@@ -204,9 +205,62 @@ QString Corvane::switchBranch()
 {
     if (!openRepo())
         return QString();
-    const QString chosen = brantel::explorer::switchBranchDialog(repository, this);
+    const QString chosen = brantel::explorer::chooseBranchDialog(repository, this);
     closeRepo();
+    if (!chosen.isEmpty())
+        switchBranchThen(chosen, [this, chosen](bool switched, bool cancelled, const QString& reason) {
+            if (!cancelled)
+                brantel::explorer::reportBranchSwitch(this, chosen, switched, reason);
+        });
     return chosen;
+}
+
+void Corvane::switchBranchThen(const QString& name, std::function<void(bool, bool, const QString&)> then)
+{
+    bool fetchFirst = false;
+    if (openRepo()) {
+        fetchFirst = brantel::explorer::switchNeedsFetch(repository, name);
+        closeRepo();
+    }
+    if (!fetchFirst) {
+        QString reason;
+        const bool switched = switchBranch(name, &reason);
+        then(switched, false, reason);
+        return;
+    }
+    const bool started = fetchOnWorker(
+        QStringLiteral("origin"),
+        [this, name, then](const brantel::remote::NetworkStepRun::Outcome& outcome) {
+            if (outcome.cancelled) {
+                then(false, true, QString());
+                return;
+            }
+            if (!outcome.succeeded) {
+                // The bound's text stands for itself; libgit2's reasons come with the switch's words.
+                const QString failure = outcome.failure.startsWith(QLatin1String("There is no branch"))
+                                            ? outcome.failure
+                                            : QStringLiteral("There is no branch of that name here, and fetching it "
+                                                             "from origin failed: ") +
+                                                  outcome.failure;
+                then(false, false, brantel::withoutUrlUserInfo(failure));
+                return;
+            }
+            QString reason;
+            bool switched = false;
+            if (openRepo()) {
+                switched = brantel::explorer::switchToBranch(repository, name, &reason,
+                                                             brantel::explorer::BranchFetch::AlreadyFetched);
+                closeRepo();
+            } else {
+                reason = QStringLiteral("The repository cannot be opened.");
+            }
+            then(switched, false, reason);
+        },
+        [name](git_repository* repo, brantel::remote::StepCallbacks* watch) {
+            return brantel::explorer::fetchBranchFromOrigin(repo, name, watch);
+        });
+    if (!started)
+        then(false, false, QStringLiteral("Another fetch of this repository is running."));
 }
 
 bool Corvane::switchBranch(QString name, QString* reason)

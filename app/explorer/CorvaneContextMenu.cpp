@@ -20,6 +20,7 @@
 
 #include "AiFileActions.h"
 #include "ArtifactRules.h"
+#include "BackgroundCall.h"
 #include "CorvaneForm.h"
 #include "FileBlame.h"
 #include "FileTreeCommands.h"
@@ -169,9 +170,27 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
     QAction* blame = menu->addAction(QStringLiteral("Blame"));
     blame->setEnabled(!facts.folder && !isRemoteMode);
     connect(blame, &QAction::triggered, this, [this, facts, repositoryPath] {
-        QString error;
-        const QString text = brantel::explorer::blameFile(repositoryPath, facts.treePath, error);
-        brantel::views::showFileBlameWindow(this, facts.treePath, text, error);
+        // The file as the tree shows it: at the shown commit, when that is not the working tree.
+        const QByteArray revision = fileTreeState.workingTreeShown ? QByteArray() : fileTreeState.shownCommit;
+        struct Blamed {
+            QString text, error, title;
+        };
+        // A long history takes a second or more: the window opens once the worker is done.
+        const bool started = brantel::runInBackground<Blamed>(
+            this,
+            [repositoryPath, treePath = facts.treePath, revision] {
+                Blamed blamed;
+                blamed.text = brantel::explorer::blameFile(repositoryPath, treePath, blamed.error, revision);
+                blamed.title = brantel::explorer::blameTitle(
+                    treePath, revision, brantel::explorer::isHeadCommit(repositoryPath, revision));
+                return blamed;
+            },
+            [this, treePath = facts.treePath](Blamed blamed) {
+                brantel::views::showFileBlameWindow(this, treePath, blamed.text, blamed.error, blamed.title);
+            });
+        if (!started)
+            brantel::prompts().warning(this, QStringLiteral("Blame failed"),
+                                       QStringLiteral("No thread could be started for the blame."));
     });
 
     // Carried out by showItemContextMenu once the menu has closed.

@@ -4,16 +4,20 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 
 #include <cstdio>
 #include <string>
 
 #include "BackgroundThreads.h"
 #include "CorvaneForm.h"
+#include "Libgit2Support.h"
 #include "Log.h"
+#include "NetworkStepRun.h"
 #include "Prompts.h"
 #include "RemoteFetch.h"
 #include "RemoteRefs.h"
+#include "StrText.h"
 #include "UrlText.h"
 
 using Vantorel::Log;
@@ -67,22 +71,108 @@ void Corvane::fetch()
                                     QStringLiteral("Unable to fetch current remote is void!"));
         return;
     }
-    const QByteArray name = remote.toUtf8();
-    setTargetRemote(Str(name.constData()));
-    if (!openRepo())
+    // One fetch at a time: a second click shows the running one.
+    if (fetchRun && fetchRun->isRunning()) {
+        if (fetchProgress) {
+            fetchProgress->show();
+            fetchProgress->raise();
+        }
         return;
-    QString failure;
-    const bool fetched = brantel::remote::do_fetch(repository, name.constData(), &failure);
-    // The refresh lists the remote's heads as the fetch found them, on a fresh connection.
-    dropCachedConnection(remote);
+    }
+    setTargetRemote(toStr(remote));
+    fetchOnWorker(remote, [this, remote](const brantel::remote::NetworkStepRun::Outcome& outcome) {
+        fetchEnded(outcome, remote);
+    });
+}
+
+bool Corvane::fetchOnWorker(const QString& remote,
+                            std::function<void(const brantel::remote::NetworkStepRun::Outcome&)> then,
+                            WorkerFetch fetcher)
+{
+    if (fetchRun) {
+        Log::info("fetch: a fetch of the remote is already running\n");
+        return false;
+    }
+    if (!openRepo())
+        return false;
+    // The worker opens the repository itself: it touches no handle or widget of the explorer.
+    const char* workdir = git_repository_workdir(repository);
+    const QByteArray path(workdir ? workdir : git_repository_path(repository));
     closeRepo();
-    update();
-    // The log alone would leave a failed fetch unnoticed; the reason is libgit2's, or the
-    // program's for a refused host, certificate or login.
-    if (!fetched)
+
+    const QByteArray name = remote.toUtf8();
+    auto* run = new brantel::remote::NetworkStepRun(this);
+    // The run and its window go before then runs: then may start the next fetch.
+    connect(run, &brantel::remote::NetworkStepRun::finished, this, [this, run, then] {
+        const brantel::remote::NetworkStepRun::Outcome outcome = run->outcome();
+        if (fetchRun == run)
+            fetchRun = nullptr;
+        run->deleteLater();
+        if (fetchProgress)
+            fetchProgress->deleteLater();
+        fetchProgress = nullptr;
+        then(outcome);
+    });
+    const bool started = run->start([path, name, fetcher](const brantel::remote::StepCallbacks::Report& report) {
+        git_repository* raw = nullptr;
+        if (git_repository_open(&raw, path.constData()) != 0)
+            return QStringLiteral("the repository could not be opened: %1")
+                .arg(QString::fromUtf8(brantel::git::lastGitErrorMessage()));
+        const brantel::git::RepositoryHandle repository(raw);
+        brantel::remote::StepCallbacks watch(report);
+        if (fetcher)
+            return fetcher(raw, &watch);
+        QString failure;
+        if (brantel::remote::do_fetch(raw, name.constData(), &failure, &watch))
+            return QString();
+        return failure.isEmpty() ? QStringLiteral("libgit2 gave no reason") : failure;
+    });
+    if (!started) {
+        delete run;
         brantel::prompts().warning(this, QStringLiteral("Fetch error"),
-                                   QStringLiteral("Fetching %1 failed: %2")
-                                       .arg(brantel::withoutUrlUserInfo(remote), brantel::withoutUrlUserInfo(failure)));
+                                   QStringLiteral("Fetching %1 failed: no thread could be started")
+                                       .arg(brantel::withoutUrlUserInfo(remote)));
+        return false;
+    }
+    fetchRun = run;
+    // Shown only when the fetch takes longer than a moment; Cancel ends it within a second.
+    auto* progress = new QProgressDialog(
+        QStringLiteral("Fetching %1...").arg(brantel::withoutUrlUserInfo(remote)), QStringLiteral("Cancel"), 0, 0, this);
+    progress->setObjectName(QStringLiteral("fetchProgress"));
+    progress->setWindowTitle(QStringLiteral("Fetch"));
+    progress->setWindowModality(Qt::NonModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(300);
+    progress->setValue(0);
+    fetchProgress = progress;
+    connect(progress, &QProgressDialog::canceled, run, &brantel::remote::NetworkStepRun::cancel);
+    connect(run, &brantel::remote::NetworkStepRun::progress, progress, [progress, remote](const QString& text) {
+        progress->setLabelText(QStringLiteral("Fetching %1...\n%2").arg(brantel::withoutUrlUserInfo(remote), text));
+    });
+    return true;
+}
+
+void Corvane::fetchEnded(const brantel::remote::NetworkStepRun::Outcome& outcome, const QString& remote)
+{
+    // The refresh lists the remote's heads as the fetch found them, on a fresh connection (the
+    // cache is keyed by the open repository's git folder).
+    if (openRepo()) {
+        dropCachedConnection(remote);
+        closeRepo();
+    }
+    update();
+    const QString shownRemote = brantel::withoutUrlUserInfo(remote);
+    if (outcome.cancelled) {
+        Log::infof("Fetching %s was canceled\n", shownRemote.toUtf8().constData());
+    } else if (!outcome.succeeded) {
+        // The log alone would leave a failed fetch unnoticed; the reason is libgit2's, the
+        // program's for a refused host, certificate or login, or the silence bound's.
+        brantel::prompts().warning(
+            this, QStringLiteral("Fetch error"),
+            QStringLiteral("Fetching %1 failed: %2").arg(shownRemote, brantel::withoutUrlUserInfo(outcome.failure)));
+    }
+    emit fetchFinished(outcome.succeeded);
 }
 
 Str Corvane::remoteHead(Str, Str branch)

@@ -187,13 +187,28 @@ void Corvane::dropCachedConnection(const QString& remote)
 
 void Corvane::pull(Str remote, Str branch)
 {
+    // The fetch runs on a worker; the merge follows once it has ended, whatever it fetched (a
+    // failed fetch merges what the tracking branch already holds), unless it was cancelled.
+    const QString remoteName = toQString(remote);
+    const std::string branchName = branch.c_str() ? branch.c_str() : "";
+    fetchOnWorker(remoteName, [this, remoteName, branchName](const brantel::remote::NetworkStepRun::Outcome& outcome) {
+        if (outcome.cancelled) {
+            Log::infof("Pulling %s was canceled\n", brantel::withoutUrlUserInfo(remoteName).toUtf8().constData());
+            emit fetchFinished(false);
+            return;
+        }
+        mergeFetched(remoteName, branchName);
+        emit fetchFinished(outcome.succeeded);
+    });
+}
+
+void Corvane::mergeFetched(const QString& remote, const std::string& branchName)
+{
     QElapsedTimer stopwatch;
     stopwatch.start();
     if (!openRepo())
         return;
-    brantel::remote::do_fetch(repository, remote.c_str());
-    dropCachedConnection(toQString(remote));
-    const std::string branchName = branch.c_str() ? branch.c_str() : "";
+    dropCachedConnection(remote);
     git_reference* raw = nullptr;
     if (brantel::explorer::checkGitError(git_branch_lookup(&raw, repository, branchName.c_str(), GIT_BRANCH_REMOTE),
                       ("remote branch lookup to " + branchName).c_str())) {

@@ -31,6 +31,7 @@
 #include "GuiEvents.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "NetworkStep.h"
 #include "Prompts.h"
 #include "PushOperation.h"
 #include "PushProgressWindow.h"
@@ -121,10 +122,13 @@ struct PushThreadArgs {
     PushProgressWindow** window;
     std::atomic<char>* success;
     std::atomic<char>* done;
+    // Bounds the push's connect and its server's silence; the window's Cancel ends it.
+    std::shared_ptr<brantel::git::NetworkStep> step;
 };
 
 int pushThreadProc(PushThreadArgs* args)
 {
+    const brantel::git::NetworkStepScope scope(args->step);
     git_repository* repository = nullptr;
     bool pushed = false;
     if (git_repository_open(&repository, args->path.constData()) == 0) {
@@ -290,10 +294,14 @@ void Corvane::push(Str remote)
     // The repository's own folder: libgit2 finds the work tree and git folder from it.
     const char* workdir = git_repository_workdir(repository);
     const QByteArray threadPath(workdir ? workdir : git_repository_path(repository));
-    std::thread pushThread(pushThreadProc,
-                           new PushThreadArgs{threadPath, remote, branch.toUtf8(), &threadWindow, &success, &done});
+    // Cancel reaches a push that waits on a silent server: its socket waits end within 100 ms.
+    auto step = std::make_shared<brantel::git::NetworkStep>(
+        [cancelled = window->cancelFlag()] { return cancelled->load() || Vantorel::BackgroundThreads::ending(); });
+    std::thread pushThread(pushThreadProc, new PushThreadArgs{threadPath, remote, branch.toUtf8(), &threadWindow,
+                                                              &success, &done, step});
     while (!done.load()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        step->watch();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pushThread.join();

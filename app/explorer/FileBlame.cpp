@@ -26,7 +26,27 @@ const char* orUnknown(const char* text) {
 
 } // namespace
 
-QString blameFile(const QString& repositoryPath, const QString& filePath, QString& error) {
+QString blameTitle(const QString& treePath, const QByteArray& revision, bool revisionIsHead) {
+    const QString title = QStringLiteral("Blame: ") + treePath;
+    return revision.isEmpty() || revisionIsHead ? title
+                                                : title + QStringLiteral(" at ") + QString::fromLatin1(revision.left(8));
+}
+
+bool isHeadCommit(const QString& repositoryPath, const QByteArray& revision) {
+    if (revision.isEmpty())
+        return true;
+    ensureLibgit2Initialized();
+    git_repository* rawRepository = nullptr;
+    if (git_repository_open(&rawRepository, repositoryPath.toUtf8().constData()) != 0)
+        return false;
+    RepositoryHandle repository(rawRepository);
+    git_oid head, shown;
+    return git_reference_name_to_id(&head, repository.get(), "HEAD") == 0 &&
+           git_oid_fromstrn(&shown, revision.constData(), size_t(revision.size())) == 0 &&
+           revision.size() == GIT_OID_HEXSZ && git_oid_equal(&head, &shown);
+}
+
+QString blameFile(const QString& repositoryPath, const QString& filePath, QString& error, const QByteArray& revision) {
     error.clear();
     ensureLibgit2Initialized();
     git_repository* rawRepository = nullptr;
@@ -38,8 +58,16 @@ QString blameFile(const QString& repositoryPath, const QString& filePath, QStrin
 
     // '/' separators; a backslash is part of a file name here and stays.
     const QString path = normalizeRelativePath(filePath);
+    git_blame_options options;
+    git_blame_options_init(&options, GIT_BLAME_OPTIONS_VERSION);
+    if (!revision.isEmpty() && (revision.size() != GIT_OID_HEXSZ ||
+                                git_oid_fromstrn(&options.newest_commit, revision.constData(), GIT_OID_HEXSZ) != 0)) {
+        error = QStringLiteral("Failed to read blame for '%1': %2")
+                    .arg(path, QStringLiteral("'%1' is not a commit id").arg(QString::fromLatin1(revision)));
+        return QString();
+    }
     git_blame* rawBlame = nullptr;
-    if (git_blame_file(&rawBlame, repository.get(), path.toUtf8().constData(), nullptr) != 0) {
+    if (git_blame_file(&rawBlame, repository.get(), path.toUtf8().constData(), &options) != 0) {
         error = QStringLiteral("Failed to read blame for '%1': %2").arg(path, lastMessage());
         return QString();
     }

@@ -2,13 +2,20 @@
 
 #include <mutex>
 
+#include "NetworkStep.h"
+
 namespace brantel::git {
 
 bool ensureLibgit2Initialized()
 {
     static std::once_flag once;
     static bool initialized = false;
-    std::call_once(once, [] { initialized = git_libgit2_init() > 0; });
+    std::call_once(once, [] {
+        initialized = git_libgit2_init() > 0;
+        // Every transport's TCP goes through the program's stream: bounded connects and reads.
+        if (initialized)
+            installBoundedSocketStream();
+    });
     return initialized;
 }
 

@@ -179,7 +179,7 @@ void PushProgressWindow::setRemoteRefusal(const QString& reasonText, const QStri
 
 bool PushProgressWindow::isCancelRequested() const
 {
-    return cancelRequested.load();
+    return cancelRequested->load();
 }
 
 void PushProgressWindow::cancelledByUser()
@@ -214,7 +214,7 @@ void PushProgressWindow::onCancelPush()
                                     QStringLiteral("Are you sure you want to cancel the push?"),
                                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    cancelRequested.store(true);
+    cancelRequested->store(true);
     status->setText(QStringLiteral("Status: Cancel requested..."));
     cancel->hide();
     log->appendPlainText(QStringLiteral("Cancel requested. Waiting for operation to stop..."));
@@ -251,9 +251,9 @@ void PushProgressWindow::closeEvent(QCloseEvent* event)
     // closing it asks to cancel; once cancelled, it closes when the transfer ends.
     if (!finished) {
         event->ignore();
-        if (!cancelRequested.load())
+        if (!cancelRequested->load())
             onCancelPush();
-        closeWhenFinished = cancelRequested.load();
+        closeWhenFinished = cancelRequested->load();
         return;
     }
     event->accept();

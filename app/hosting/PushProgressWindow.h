@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "PushReporter.h"
@@ -38,6 +39,8 @@ public:
     void setPushIncomplete();
     bool isCancelRequested() const override;
     void cancelledByUser() override;
+    // The flag Cancel sets, for a thread that may outlive the window.
+    std::shared_ptr<const std::atomic<bool>> cancelFlag() const { return cancelRequested; }
     void setActiveRemote(git_remote* remote) override;
     void clearActiveRemote() override;
     void setRemoteRefusal(const QString& reason, const QString& advice) override;
@@ -84,7 +87,8 @@ private:
     QPlainTextEdit* details = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* close = nullptr;
-    std::atomic<bool> cancelRequested{false};
+    // Shared with the push's network step, which may outlive the window.
+    std::shared_ptr<std::atomic<bool>> cancelRequested = std::make_shared<std::atomic<bool>>(false);
     bool finished = false;
     QString refusal;
     QString advice;

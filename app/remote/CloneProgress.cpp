@@ -14,7 +14,9 @@
 #include "FetchCallbacks.h"
 #include "InterruptedClone.h"
 #include "Libgit2Support.h"
+#include "BackgroundThreads.h"
 #include "Log.h"
+#include "NetworkStep.h"
 #include "Prompts.h"
 #include "RemoteAttempt.h"
 #include "RemoteTrust.h"
@@ -241,15 +243,26 @@ CloneOutcome cloneRepository(const QString& url, const QString& path,
 
     // No repository yet: git's CA settings come from the user's and the system's configuration.
     const RemoteAttempt attempt(nullptr, url);
+    // The connect and the server's silence are bounded; an abort also ends a wait on a server
+    // that sends nothing, which no progress callback would see.
+    const auto step = std::make_shared<git::NetworkStep>([abort] {
+        return abortRequested.load() || (abort && abort->load()) || Vantorel::BackgroundThreads::ending();
+    });
     git_repository* cloned = nullptr;
-    const int result = git_clone(&cloned, urlBytes.constData(), pathBytes.constData(), &options);
+    int result = 0;
+    {
+        const git::NetworkStepScope scope(step);
+        result = git_clone(&cloned, urlBytes.constData(), pathBytes.constData(), &options);
+    }
     std::printf("\n");
     CloneOutcome outcome;
     if (result != 0) {
         outcome.aborted = stopRequested(progress);
         if (outcome.aborted)
             return outcome;
-        if (git::hasLastGitError()) {
+        if (step->ended() && !step->cancelledByUser()) {
+            outcome.error = QString::fromStdString(step->endReason());
+        } else if (git::hasLastGitError()) {
             const std::string message = withoutUrlUserInfo(std::string_view(git::lastGitErrorMessage()));
             std::printf("ERROR %d: %s\n", git::lastGitErrorClass(), message.c_str());
             outcome.error = QString::fromStdString(message);

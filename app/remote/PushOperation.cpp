@@ -19,6 +19,7 @@
 #include "GuiThreadCall.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "NetworkStep.h"
 #include "PushReporter.h"
 #include "HttpAccessRefusal.h"
 #include "RemoteAttempt.h"
@@ -48,6 +49,16 @@ QString lastError(const char* fallback)
 bool cancelled(PushReporter* window)
 {
     return window && window->isCancelRequested();
+}
+
+// Why the push thread's network step ended other than by Cancel (a server that did not answer
+// within the bound); empty when it did not. git would meet the same silence: no fallback.
+QString serverSilence()
+{
+    git::NetworkStep* step = git::NetworkStepScope::current();
+    if (!step || !step->ended() || step->cancelledByUser())
+        return QString();
+    return QString::fromStdString(step->endReason());
 }
 
 struct StoredPushCredentials {
@@ -639,7 +650,10 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
         return cancelledEnd();
     }
     if (connected != 0) {
-        const QString message = withHttpAccessRefusalExplained(lastError("Unknown git remote connect error"), &attempt);
+        const QString silence = serverSilence();
+        const QString message =
+            silence.isEmpty() ? withHttpAccessRefusalExplained(lastError("Unknown git remote connect error"), &attempt)
+                              : silence;
         Log::warningf("git remote connect error %d : %s!\n", connected, message.toUtf8().constData());
         if (cancelled(window)) {
             window->setTransferDetails(QStringLiteral("Push canceled by user."));
@@ -654,7 +668,7 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
         release();
         // A host or certificate the program refused is refused by git too (or, where git's own
         // settings differ, taken without the user having said so): no fallback.
-        if (connected == GIT_ECERTIFICATE) {
+        if (connected == GIT_ECERTIFICATE || !silence.isEmpty()) {
             logPushTransport(window, message);
             if (window)
                 window->setStatus(QStringLiteral("Push failed"));
@@ -662,6 +676,10 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
         }
         return pushWithGitExecutable(context, QStringLiteral("libgit2 remote connect failed: %1").arg(message));
     }
+    // Connected: the window's Cancel is the callbacks' to honour from here, so that a Cancel
+    // once the pack is on its way leaves the origin's verdict to come.
+    if (git::NetworkStep* step = git::NetworkStepScope::current())
+        step->dropStopCheck();
     std::printf("git remoe connect success\n");
     Log::info("success : git remoe connect success\n");
     if (cancelled(window)) {
@@ -713,7 +731,8 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
         return cancelledEnd();
     }
     if (pushed != 0) {
-        const QString message = lastError("push aborted");
+        const QString silence = serverSilence();
+        const QString message = silence.isEmpty() ? lastError("push aborted") : silence;
         Log::warningf("push reported error %d : %s\n", pushed, message.toUtf8().constData());
         Log::infof("push reported error %d : %s\n", pushed, message.toUtf8().constData());
         if (cancelled(window)) {
@@ -730,6 +749,10 @@ bool do_push(git_repository* repo, const char* remoteName, const char* branchNam
             window->setLogText(QStringLiteral("Unable to push commits"));
         }
         release();
+        if (!silence.isEmpty()) {
+            logPushTransport(window, message);
+            return false;
+        }
         return pushWithGitExecutable(context, QStringLiteral("libgit2 push failed: %1").arg(message));
     }
     Log::infof("push success to %s!\n", shownRemote.constData());

@@ -8,6 +8,7 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "HttpAccessRefusal.h"
+#include "NetworkStepRun.h"
 #include "RemoteAttempt.h"
 #include "RemoteTrust.h"
 #include "RemoteUrls.h"
@@ -85,7 +86,7 @@ int fetch_transfer_progress(const git_indexer_progress* stats, void* payload)
     return 0;
 }
 
-bool do_fetch(git_repository* repo, const char* remoteName, QString* failure)
+bool do_fetch(git_repository* repo, const char* remoteName, QString* failure, StepCallbacks* watch)
 {
     const std::string name = shown(remoteName);
     std::printf("do_fetch('%s')\n", name.c_str());
@@ -115,6 +116,8 @@ bool do_fetch(git_repository* repo, const char* remoteName, QString* failure)
     options.callbacks.transfer_progress = fetch_transfer_progress;
     options.callbacks.update_tips = fetchUpdateTipsCallback;
     options.callbacks.payload = &progress;
+    if (watch)
+        watch->wrap(options.callbacks);
 
     const int result = git_remote_fetch(raw, nullptr, &options, "fetch");
     if (result != 0) {

@@ -54,12 +54,12 @@ QWidget* showFileHistoryWindow(QWidget* parent, const QString& treePath, const Q
 }
 
 QWidget* showFileBlameWindow(QWidget* parent, const QString& treePath, const QString& blameText,
-                             const QString& error) {
+                             const QString& error, const QString& title) {
     if (!error.isEmpty()) {
         prompts().warning(parent, QStringLiteral("Blame failed"), error);
         return nullptr;
     }
-    return showTextWindow(parent, QStringLiteral("Blame: ") + treePath, blameText);
+    return showTextWindow(parent, title.isEmpty() ? QStringLiteral("Blame: ") + treePath : title, blameText);
 }
 
 bool openWithCode(const QString& fullPath) {

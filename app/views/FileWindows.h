@@ -12,9 +12,10 @@ namespace brantel::views {
 QWidget* showTextWindow(QWidget* parent, const QString& title, const QString& text);
 QWidget* viewFileWindow(QWidget* parent, const QString& fullPath, const QString& treePath);
 QWidget* showFileHistoryWindow(QWidget* parent, const QString& treePath, const QString& historyText);
-// A non-empty error gives the warning "Blame failed" instead of the window.
+// A non-empty error gives the warning "Blame failed" instead of the window; an empty title is
+// "Blame: " and the tree path.
 QWidget* showFileBlameWindow(QWidget* parent, const QString& treePath, const QString& blameText,
-                             const QString& error);
+                             const QString& error, const QString& title = QString());
 
 // Starts the external code editor detached on the file; true when it could be started.
 bool openWithCode(const QString& fullPath);

@@ -23,6 +23,21 @@ inline bool updated(Corvane& explorer, int deadlineMs = 60000)
     return QTest::qWaitFor([&] { return finished.count() > 0 && !explorer.isUpdateInProgress(); }, deadlineMs);
 }
 
+// A fetch runs on a worker: starts one and waits until its end has been shown (at once when
+// fetch() refused without starting one).
+inline bool fetched(Corvane& explorer, int deadlineMs = 60000)
+{
+    explorer.fetch();
+    return QTest::qWaitFor([&] { return !explorer.isFetchRunning(); }, deadlineMs);
+}
+
+// The in-process pull fetches on a worker and merges once it has ended: waits for both.
+inline bool pulled(Corvane& explorer, const char* remote, const char* branch, int deadlineMs = 60000)
+{
+    explorer.pull(Vantorel::Str(remote), Vantorel::Str(branch));
+    return QTest::qWaitFor([&] { return !explorer.isFetchRunning(); }, deadlineMs);
+}
+
 // A plain clone runs on a worker: waits until its end has been shown.
 inline bool cloneEnded(Corvane& explorer, int deadlineMs = 120000)
 {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStatusBar>
 
 #include <cstdio>
@@ -213,14 +214,22 @@ void GitMainWindow::branchChanged(int)
     }
     if (text.isEmpty() || !e)
         return;
-    QString reason;
-    if (e->switchBranch(text, &reason)) {
-        brantel::prompts().information(this, tr("Branch Switch"), tr("Successfully switched to branch: ") + text);
-        // Only a switch that happened may change the tree's branch column and cache.
-        tree->setRepoBranch(toQString(e->repoPath()), text);
-    } else {
-        brantel::prompts().critical(this, tr("Branch Switch Failed"), brantel::explorer::switchFailureText(text, reason));
-    }
+    // A branch only origin has is fetched on a worker: the boxes come once the switch is done.
+    const QString repositoryPath = toQString(e->repoPath());
+    const QPointer<GitMainWindow> window(this);
+    e->switchBranchThen(text, [window, text, repositoryPath](bool switched, bool cancelled, const QString& reason) {
+        if (!window || cancelled)
+            return;
+        if (switched) {
+            brantel::prompts().information(window, tr("Branch Switch"), tr("Successfully switched to branch: ") + text);
+            // Only a switch that happened may change the tree's branch column and cache.
+            if (window->tree)
+                window->tree->setRepoBranch(repositoryPath, text);
+        } else {
+            brantel::prompts().critical(window, tr("Branch Switch Failed"),
+                                        brantel::explorer::switchFailureText(text, reason));
+        }
+    });
 }
 
 void GitMainWindow::remoteSelectedChanged(int)

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -101,6 +103,8 @@ TEST_F(BranchesTest, SwitchingToARemoteOnlyBranchFetchesItAndSetsItsUpstream)
     ScriptedPrompts prompts;
     prompts.answer(QStringLiteral("feature/x"));
     EXPECT_EQ(explorer->switchBranch(), QStringLiteral("feature/x"));
+    // The branch is fetched on a worker; the box comes once the switch is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.shown.size() >= 2 && !explorer->isFetchRunning(); }, 60000));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[0].title, "Switch Branch");
     EXPECT_EQ(prompts.shown[1].title, "Branch Switch");

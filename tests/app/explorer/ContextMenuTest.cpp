@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScreen>
+#include <QTest>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
@@ -365,6 +366,16 @@ TEST_F(ContextMenuTest, FileWindowsShowTheFileOrSayWhyNot) {
         SCOPED_TRACE(std::string(c.entry) + " " + c.path);
         const int warningsBefore = prompts.scripted.shown.size();
         entry(menuFor(c.path).get(), c.entry)->trigger();
+        // Blame runs on a worker: its window or warning comes once it is done.
+        const auto shownWindow = [&]() -> QWidget* {
+            for (QWidget* widget : explorer.findChildren<QWidget*>("fileTextWindow"))
+                if (widget->windowTitle() == c.title && widget->isVisible())
+                    return widget;
+            return nullptr;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return c.warned ? prompts.scripted.shown.size() > warningsBefore : shownWindow() != nullptr; },
+            20000));
         QString text;
         if (c.warned) {
             ASSERT_EQ(prompts.scripted.shown.size(), warningsBefore + 1);
@@ -372,10 +383,7 @@ TEST_F(ContextMenuTest, FileWindowsShowTheFileOrSayWhyNot) {
             text = prompts.scripted.shown.last().text;
         } else {
             EXPECT_EQ(prompts.scripted.shown.size(), warningsBefore);
-            QWidget* window = nullptr;
-            for (QWidget* widget : explorer.findChildren<QWidget*>("fileTextWindow"))
-                if (widget->windowTitle() == c.title)
-                    window = widget;
+            QWidget* window = shownWindow();
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(window->isWindow());
             // At a size to read in (a widget never shown is 100 x 30), within the screen.
@@ -390,6 +398,45 @@ TEST_F(ContextMenuTest, FileWindowsShowTheFileOrSayWhyNot) {
         for (const QString& part : c.text)
             EXPECT_THAT(text.toStdString(), HasSubstr(part.toStdString()));
     }
+}
+
+// Blame runs off the menu's click: the window is not there when the click returns, and opens
+// once the worker is done. With a commit shown in place of the working tree, the blame is that
+// commit's, and the title says which.
+TEST_F(ContextMenuTest, BlameOpensAfterTheClickAndBlamesTheShownCommit) {
+    const QString first = repo.head();
+    repo.file("keep.txt", "k\nsecond\n").commitAll("second");
+    const QString firstShort = first.left(8);
+    struct Case {
+        QString shown; // empty: the working tree
+        QString title;
+        bool secondLine;
+    };
+    const std::vector<Case> cases = {{QString(), "Blame: keep.txt", true},
+                                     {repo.head(), "Blame: keep.txt", true},
+                                     {first, "Blame: keep.txt at " + firstShort, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        explorer.fileTreeState.workingTreeShown = c.shown.isEmpty();
+        explorer.fileTreeState.setShownCommit(c.shown.isEmpty() ? QByteArray("00000000") : c.shown.toLatin1());
+        for (QWidget* old : explorer.findChildren<QWidget*>("fileTextWindow"))
+            delete old;
+        entry(menuFor("keep.txt").get(), "Blame")->trigger();
+        EXPECT_TRUE(explorer.findChildren<QWidget*>("fileTextWindow").isEmpty()) << "opened inside the click";
+        QWidget* window = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<QWidget*> shown = explorer.findChildren<QWidget*>("fileTextWindow");
+                window = shown.isEmpty() ? nullptr : shown.first();
+                return window != nullptr;
+            },
+            20000));
+        EXPECT_EQ(window->windowTitle(), c.title);
+        const QString text = window->property("plainText").toString();
+        EXPECT_THAT(text.toStdString(), HasSubstr((firstShort + "  Test Author <author@example.com>  lines 1-1  first").toStdString()));
+        EXPECT_EQ(text.contains("lines 2-2  second"), c.secondLine) << text.toStdString();
+    }
+    EXPECT_THAT(prompts.scripted.shown, IsEmpty());
 }
 
 TEST_F(ContextMenuTest, HeaderMenuShowsTheViewState) {

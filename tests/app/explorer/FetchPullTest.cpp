@@ -98,7 +98,7 @@ TEST_F(FetchPullTest, FetchOverGitDaemonTakesTheRemoteBeforeItsBranch)
     showOnlyCommandEntry();
     explorer.setTargetRemote(Vantorel::Str("origin/main"));
 
-    explorer.fetch();
+    ASSERT_TRUE(brantel::test::fetched(explorer));
 
     EXPECT_EQ(work->git({"rev-parse", "origin/main"}), head);
     EXPECT_EQ(text(explorer.targetRemote), QStringLiteral("origin"));
@@ -110,7 +110,7 @@ TEST_F(FetchPullTest, MissingRemoteFailedFetchAndRemoteModeAreShown)
 {
     showOnlyCommandEntry();
     explorer.setTargetRemote(Vantorel::Str(""));
-    explorer.fetch();
+    ASSERT_TRUE(brantel::test::fetched(explorer));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Fetch error"));
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Unable to fetch current remote is void!"));
@@ -121,14 +121,14 @@ TEST_F(FetchPullTest, MissingRemoteFailedFetchAndRemoteModeAreShown)
     explorer.setLocalPath(str(fresh.path()));
     explorer.setTargetRemote(Vantorel::Str("origin"));
     LogCapture log;
-    explorer.fetch();
+    ASSERT_TRUE(brantel::test::fetched(explorer));
     EXPECT_THAT(log.error(), Contains(HasSubstr("Unable to lookup symbolic reference to HEAD=>refs/heads/")));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].title, QStringLiteral("Fetch error"));
     EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Fetching origin failed: the repository has no commit to fetch for"));
 
     explorer.setRemoteMode(true);
-    explorer.fetch();
+    ASSERT_TRUE(brantel::test::fetched(explorer));
     ASSERT_EQ(prompts.shown.size(), 3);
     EXPECT_EQ(prompts.shown[2].text, QStringLiteral("Remote fetch on Skellan repository not implemented"));
 }
@@ -152,13 +152,13 @@ TEST_F(FetchPullTest, InProcessPullFetchesAndMergesTheTrackingBranch)
     const QString head = advanceServed();
     {
         LogCapture log;
-        explorer.pull(Vantorel::Str("origin"), Vantorel::Str("main"));
+        ASSERT_TRUE(brantel::test::pulled(explorer, "origin", "main"));
         EXPECT_THAT(log.error(), Contains("Failed to lookup remote name and branch 'main'\n"));
     }
     EXPECT_EQ(work->git({"rev-parse", "origin/main"}), head) << "the fetch ran before the lookup failed";
     EXPECT_NE(work->head(), head);
 
-    explorer.pull(Vantorel::Str("origin"), Vantorel::Str("origin/main"));
+    ASSERT_TRUE(brantel::test::pulled(explorer, "origin", "origin/main"));
     EXPECT_EQ(work->head(), head);
     EXPECT_EQ(work->git({"status", "--porcelain"}), QString());
     EXPECT_EQ(explorer.repoDepth, 0);
@@ -216,7 +216,7 @@ TEST_F(FetchPullTest, RefreshAfterFetchAndPushListsTheRemoteAsItIsNow)
     EXPECT_EQ(listedMain(), work->head());
 
     const QString moved = advanceServed();
-    explorer.fetch();
+    ASSERT_TRUE(brantel::test::fetched(explorer));
     ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
     EXPECT_EQ(listedMain(), moved);
 

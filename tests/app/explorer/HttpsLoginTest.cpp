@@ -15,6 +15,7 @@
 
 #include "AppTestSupport.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CredentialCallback.h"
 #include "DrivingPrompts.h"
 #include "GitHttpsServer.h"
@@ -183,7 +184,7 @@ TEST_P(HttpsLoginRoads, TheStoredLoginIsTakenAndWithoutOneTheUserIsAsked)
         break;
     }
     case Road::Fetch:
-        explorer.fetch();
+        ASSERT_TRUE(brantel::test::fetched(explorer));
         EXPECT_EQ(work->git({"rev-parse", "origin/main"}).toStdString(), moved.toStdString());
         break;
     case Road::Push:

@@ -20,6 +20,7 @@
 #include "GitLoginRelay.h"
 #include "PushOperation.h"
 #include "Corvane.h"
+#include "ExplorerRefresh.h"
 #include "CorvaneForm.h"
 #include "GitDaemon.h"
 #include "GitHttpBackend.h"
@@ -297,9 +298,9 @@ TEST(NonLatinPathTest, PushFetchPullAndTheKeyPathTakeTheFoldersAsTheyAre)
         other.file("c.txt", "c\n").commitAll("third");
         other.git({"push", "-q", "origin", "main"});
         explorer.setTargetRemote(Vantorel::Str("origin"));
-        explorer.fetch();
+        ASSERT_TRUE(brantel::test::fetched(explorer));
         EXPECT_EQ(work.git({"rev-parse", "origin/main"}), other.head());
-        explorer.pull(Vantorel::Str("origin"), Vantorel::Str("origin/main"));
+        ASSERT_TRUE(brantel::test::pulled(explorer, "origin", "origin/main"));
         EXPECT_EQ(work.head(), other.head());
         EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.value(0).text.toStdString();
 

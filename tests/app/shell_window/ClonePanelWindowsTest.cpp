@@ -227,7 +227,9 @@ TEST_F(ClonePanelWindows, EscapeLeavesTheBottomPanelShown)
     ASSERT_NE(file, nullptr);
     prompts.answer(QStringLiteral("Blame"));
     emit files->customContextMenuRequested(files->visualItemRect(file).center());
-    ASSERT_FALSE(panel->findChildren<QWidget*>("fileTextWindow").isEmpty()) << "the Blame window";
+    // The blame runs on a worker; its window opens once it is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->findChildren<QWidget*>("fileTextWindow").isEmpty(); }, 20000))
+        << "the Blame window";
 
     KeyCount keys;
     // The window's focus child takes its keys, active or not (other tests share the display).
@@ -305,10 +307,13 @@ TEST_F(ClonePanelWindows, HistoryAndBlameOpenAtAUsableSizeAndAnEmptyDiffSaysSo)
         files->scrollToItem(file);
         emit files->customContextMenuRequested(files->visualItemRect(file).center());
         QWidget* window = nullptr;
-        for (QWidget* widget : explorer()->findChildren<QWidget*>("fileTextWindow"))
-            if (widget->windowTitle() == QString::fromLatin1(entryName) + ": a.txt" && widget->isVisible())
-                window = widget;
-        ASSERT_NE(window, nullptr);
+        const auto found = [&] {
+            for (QWidget* widget : explorer()->findChildren<QWidget*>("fileTextWindow"))
+                if (widget->windowTitle() == QString::fromLatin1(entryName) + ": a.txt" && widget->isVisible())
+                    window = widget;
+            return window != nullptr;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(found, 20000));
         EXPECT_GE(window->width(), 600);
         EXPECT_GE(window->height(), 400);
         window->close();

@@ -20,6 +20,7 @@
 #include "../../engine/LogCapture.h"
 #include "AppTestSupport.h"
 #include "CredentialCallback.h"
+#include "Corvane.h"
 #include "EntryWindow.h"
 #include "FileContents.h"
 #include "GUIGraph.h"
@@ -80,6 +81,13 @@ protected:
         prompts.shown.clear();
     }
     brantel::MainWindowForm* form() const { return entry.window->form(); }
+    // Fetch runs on a worker: clicks it and waits until its end has been shown.
+    void clickFetch()
+    {
+        form()->toolButtonFetch->click();
+        Corvane* explorer = entry.runtime->explorer();
+        ASSERT_TRUE(QTest::qWaitFor([explorer] { return !explorer->isFetchRunning(); }, 60000)) << "the fetch did not end";
+    }
     QString advanceServed()
     {
         other->file("o.txt", QByteArray::number(++moves) + "\n").commitAll("from other");
@@ -140,7 +148,7 @@ TEST_P(HostKeyRefusals, FetchAndPushSayWhyAndTheWayOnWorks)
     const QString before = work->git({"rev-parse", "origin/main"});
     const QString moved = advanceServed();
 
-    form()->toolButtonFetch->click();
+    clickFetch();
     const QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 1);
     const QString name = QStringLiteral("[127.0.0.1]:%1").arg(server.port());
@@ -171,7 +179,7 @@ TEST_P(HostKeyRefusals, FetchAndPushSayWhyAndTheWayOnWorks)
     ASSERT_EQ(steps.size(), row.changed ? 2 : 1) << text.toStdString();
     for (const QString& step : steps)
         ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), step}), 0) << step.toStdString();
-    form()->toolButtonFetch->click();
+    clickFetch();
     EXPECT_EQ(boxes(), QStringList());
     EXPECT_EQ(work->git({"rev-parse", "origin/main"}), moved);
 }
@@ -310,7 +318,7 @@ TEST_F(HttpsRefusals, AWrongPasswordIsSaidWhenTheUserIsAskedAgain)
     const QString moved = advanceServed();
     for (const char* answer : {"alice", "wrong-Pw", "alice", "right-Pw-1"})
         prompts.answer(QString::fromLatin1(answer));
-    form()->toolButtonFetch->click();
+    clickFetch();
 
     QStringList asked;
     for (const auto& shown : prompts.shown)
@@ -398,7 +406,7 @@ TEST_F(RemoteRefusalsWindow, TheFetchTrustsTheAuthoritiesGitsSettingsName)
                 work->git({"config", "--add", key, value});
         }
         const QString moved = advanceServed();
-        form()->toolButtonFetch->click();
+        clickFetch();
         const QStringList shown = boxes();
         if (row.trusted) {
             EXPECT_EQ(shown, QStringList());

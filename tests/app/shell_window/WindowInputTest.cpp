@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -38,9 +41,11 @@
 #include "GraphWindow3D.h"
 #include "Log.h"
 #include "MainWindowForm.h"
+#include "NetworkStep.h"
 #include "RevisionGraph.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
+#include "TcpRelay.h"
 #include "TreeRows.h"
 #include "XInput.h"
 
@@ -377,6 +382,166 @@ TEST_F(WindowInput, TheMenuOpensWhileTheFirstConnectToASilentOriginHangs)
     EXPECT_EQ(timeoutsWhenShown, afterRefresh) << "the click waited for the connect";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->isRemoteListingRunning(); }, 60000));
     EXPECT_GT(ConnectTimeouts::count(), afterRefresh);
+}
+
+// The time from a real click on the File menu to the menu's showing, in milliseconds; -1 when it
+// did not show within the wait.
+qint64 fileMenuDelay(GitMainWindow* window)
+{
+    QElapsedTimer clicked;
+    qint64 delay = -1;
+    clicked.start();
+    if (!clickFileMenu(window, [&] { delay = clicked.elapsed(); }))
+        return -1;
+    return delay;
+}
+
+// A TLS port that accepts and never answers. A watchdog cuts its connections after a minute, so
+// that a step that holds the GUI thread ends and its test fails instead of hanging. Restores the
+// product's network bounds when it goes.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        started = relay.start(0);
+        watchdog = std::thread([this] {
+            const QDeadlineTimer deadline(60000);
+            while (!ended && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            relay.faultNow(brantel::test::TcpRelay::Fault::Close);
+        });
+    }
+    ~SilentServer()
+    {
+        ended = true;
+        watchdog.join();
+        brantel::git::setNetworkBoundsForTesting({});
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    bool started = false;
+    QString url() const { return QStringLiteral("https://127.0.0.1:%1/r.git").arg(relay.port()); }
+
+private:
+    brantel::test::TcpRelay relay;
+    std::atomic<bool> ended{false};
+    std::thread watchdog;
+};
+
+void shortenSilenceBound()
+{
+    brantel::git::NetworkBounds bounds;
+    bounds.silence = std::chrono::seconds(1);
+    brantel::git::setNetworkBoundsForTesting(bounds);
+}
+
+// A Fetch from a server that accepts and never answers (a TLS port): it waits on a worker, the
+// window answers real clicks meanwhile, Cancel in its progress window ends it, and with the
+// silence bound shortened it ends by itself, saying which server did not answer.
+TEST_F(WindowInput, AFetchFromASilentServerLeavesTheWindowAnsweringAndEndsOnCancelOrSilence)
+{
+    SilentServer silent;
+    ASSERT_TRUE(silent.started);
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("work"));
+    repo.file("a.txt", "1\n").commitAll("first");
+    repo.remote("origin", silent.url());
+    show(false);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+    Corvane* explorer = entry.runtime->explorer();
+    QToolButton* fetch = entry.window->form()->toolButtonFetch;
+    brantel::test::XInput input;
+    const auto clickFetch = [&] {
+        if (fetch->isVisible())
+            input.click(fetch, fetch->rect().center());
+        else
+            QMetaObject::invokeMethod(fetch, "click", Qt::QueuedConnection);
+    };
+    const auto progressWindow = [explorer]() -> QProgressDialog* {
+        auto* shown = explorer->findChild<QProgressDialog*>(QStringLiteral("fetchProgress"));
+        return shown && shown->isVisible() ? shown : nullptr;
+    };
+
+    // The fetch waits in the TLS handshake, off the GUI thread: its window shows, with Cancel.
+    clickFetch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progressWindow() != nullptr; }, 20000)) << "no fetch window";
+    ASSERT_TRUE(explorer->isFetchRunning());
+    qint64 slowest = 0;
+    for (int i = 0; i < 5; ++i) {
+        const qint64 delay = fileMenuDelay(entry.window);
+        ASSERT_GE(delay, 0) << "the File menu did not open";
+        slowest = std::max(slowest, delay);
+        QTest::qWait(100);
+    }
+    std::printf("While the fetch waited: the slowest of 5 clicks took %lld ms\n", static_cast<long long>(slowest));
+    EXPECT_LT(slowest, 1500) << "the window did not answer a click while the fetch waited";
+    ASSERT_TRUE(explorer->isFetchRunning()) << "the fetch ended without an answer";
+
+    QPushButton* cancel = progressWindow()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QElapsedTimer canceled;
+    canceled.start();
+    input.click(cancel, cancel->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->isFetchRunning(); }, 10000)) << "Cancel did not end the fetch";
+    std::printf("Cancel ended the fetch in %lld ms\n", static_cast<long long>(canceled.elapsed()));
+    for (const auto& shown : prompts.shown)
+        EXPECT_NE(shown.title, QStringLiteral("Fetch error")) << shown.text.toStdString();
+
+    // With the silence bound at a second the fetch ends by itself and says why.
+    shortenSilenceBound();
+    const int shownBefore = prompts.shown.size();
+    QElapsedTimer started;
+    started.start();
+    clickFetch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return explorer->isFetchRunning(); }, 20000));
+    const qint64 during = fileMenuDelay(entry.window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->isFetchRunning(); }, 30000)) << "the silence bound did not end it";
+    std::printf("The silent fetch ended by itself after %lld ms; a click meanwhile took %lld ms\n",
+                static_cast<long long>(started.elapsed()), static_cast<long long>(during));
+    EXPECT_GE(during, 0);
+    EXPECT_LT(during, 1500);
+    ASSERT_EQ(prompts.shown.size(), shownBefore + 1);
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("Fetch error"));
+    EXPECT_EQ(prompts.shown.last().text,
+              QStringLiteral("Fetching origin failed: The server at 127.0.0.1 did not answer within 1 s"));
+}
+
+// "Switch Branch" to a branch only a silent origin has: the branch is fetched on a worker while
+// the window answers clicks, and the switch ends by itself once the server has been silent past the
+// bound, saying so; HEAD stays.
+TEST_F(WindowInput, ASwitchToABranchOnlyASilentOriginHasFetchesOffTheGuiThreadAndSaysWhyItEnded)
+{
+    SilentServer silent;
+    ASSERT_TRUE(silent.started);
+    shortenSilenceBound();
+    QTemporaryDir dir;
+    RepoBuilder repo(dir.filePath("work"));
+    repo.file("a.txt", "1\n").commitAll("first");
+    repo.remote("origin", silent.url());
+    repo.git({"update-ref", "refs/remotes/origin/feat", "HEAD"});
+    show(false);
+    QString error;
+    ASSERT_TRUE(entry.runtime->openProjectRoot(repo.path(), &error)) << error.toStdString();
+    brantel::test::settleRefresh();
+    Corvane* explorer = entry.runtime->explorer();
+    prompts.answer(QStringLiteral("feat")); // the branch chosen in "Switch Branch"
+    const int shownBefore = prompts.shown.size();
+
+    entry.window->form()->actionSwitch_Branch->trigger();
+    ASSERT_TRUE(explorer->isFetchRunning()) << "the switch waited for the fetch inside the menu's action";
+    const qint64 during = fileMenuDelay(entry.window);
+    std::printf("While the switch's fetch waited a click took %lld ms\n", static_cast<long long>(during));
+    EXPECT_GE(during, 0);
+    EXPECT_LT(during, 1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->isFetchRunning(); }, 30000));
+    ASSERT_EQ(prompts.shown.size(), shownBefore + 2); // the choice, then the outcome
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("Branch Switch Failed"));
+    EXPECT_EQ(prompts.shown.last().text,
+              QStringLiteral("Failed to switch to branch: feat\n\nThere is no branch of that name here, and fetching it "
+                             "from origin failed: The server at 127.0.0.1 did not answer within 1 s"));
+    EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "main");
 }
 
 // The 3D graph window over a repository's graph: it opens beside the main window with a title,

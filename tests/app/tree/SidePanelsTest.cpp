@@ -234,6 +234,8 @@ TEST_F(SidePanelsTest, ToolPanelPullsPushesAndShowsTheClickedFile) {
     GitPanel panel;
     panel.setCorvane(explorer.get());
     panel.findChild<QToolButton*>("toolButton_pull")->click();
+    // The pull's fetch runs on a worker; its merge follows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->isFetchRunning(); }, 60000));
     EXPECT_EQ(repo.head(), other.head());
 
     repo.file("c.txt", "mine\n").commitAll("third");
@@ -293,6 +295,7 @@ TEST_F(SidePanelsTest, ToolPanelPullThatMergesCommitsAsTheTypedIdentityOrIsRefus
         GitPanel panel;
         panel.setCorvane(explorer.get());
         panel.findChild<QToolButton*>("toolButton_pull")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->isFetchRunning(); }, 60000));
 
         if (row.merges) {
             EXPECT_EQ(repo.git({"rev-parse", "HEAD^1", "HEAD^2"}), before + "\n" + other.head());
