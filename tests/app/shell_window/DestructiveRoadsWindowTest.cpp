@@ -174,7 +174,7 @@ const Road roads[] = {
          entry.runtime->explorer()->ui->toolButtonResetHard->click();
      },
      expectMatchesHead, replacedKept, stashApply, nullptr},
-    {"FileMenuCheckout", "Restore", "1 changed file will be replaced by the last commit:\n\n    unstaged.txt\n",
+    {"FileMenuCheckout", "Checkout", "1 changed file will be replaced by the last commit:\n\n    unstaged.txt\n",
      yesCancel, QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          chooseFromFileMenu(entry.runtime->explorer(), prompts, QStringLiteral("unstaged.txt"),
@@ -963,11 +963,12 @@ const char* const replacedAreKept = "the replaced changes are kept in ";
 
 const KeptRoad keptRoads[] = {
     {"ResetWhereFoldersAndFilesTradePlaces", foldersAndFilesTradePlaces, toolbarReset(), QMessageBox::Cancel,
-     {"2 changed files will be replaced by the last commit, 4 untracked files in the way will be removed:\n\n",
+     {"2 changed files will be replaced by the last commit, 3 untracked files in the way will be removed, 1 ignored "
+      "file in the way will be removed:\n\n",
       "    config/key.pem (in the way)\n", "    lib (in the way)\n"},
      QMessageBox::Cancel, replacedAreKept, {"git stash apply --index ", " && chmod 600 config/key.pem"}, {}},
     {"CheckoutWhereFoldersAndFilesTradePlaces", foldersAndFilesTradePlaces, toolbarCheckout(), QMessageBox::Cancel,
-     {"    config/notes.txt (in the way)\n", "    config/cache.o (in the way)\n"}, QMessageBox::Cancel,
+     {"    config/notes.txt (in the way)\n", "    config/cache.o (ignored, in the way)\n"}, QMessageBox::Cancel,
      replacedAreKept, {"git stash apply --index ", " && chmod 600 config/key.pem"}, {}},
     {"FileMenuCheckoutOfAFileAFolderReplaced", foldersAndFilesTradePlaces, fileMenu("config", "Checkout"),
      QMessageBox::Cancel, {"    config/key.pem (in the way)\n"}, QMessageBox::Cancel, replacedAreKept,
