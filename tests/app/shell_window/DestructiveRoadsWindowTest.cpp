@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -363,6 +364,26 @@ INSTANTIATE_TEST_SUITE_P(Roads, DestructiveRoadsWindow, ::testing::Combine(::tes
                          roadName);
 INSTANTIATE_TEST_SUITE_P(SilentRoads, DestructiveRoadsWindow,
                          ::testing::Combine(::testing::ValuesIn(silentRoads), ::testing::Values(true)), roadName);
+
+// A window narrower than the status bar's message (the snapshot and the command that brings the
+// work back): the message wraps, and the bar grows to show all of it.
+TEST_F(WindowWithUserWork, TheStatusBarShowsTheWholeBringBackCommand)
+{
+    prompts.answer(QMessageBox::Yes);
+    entry.window->form()->toolButtonResetHard->click();
+    brantel::test::settleRefresh();
+    QStatusBar* bar = entry.window->statusBar();
+    const QString message = bar->currentMessage();
+    ASSERT_THAT(message.toStdString(), HasSubstr("brings them back)"));
+    const int oneLine = bar->fontMetrics().horizontalAdvance(message);
+    // Whatever the font: a window two thirds as wide as the message.
+    entry.window->resize(std::max(entry.window->minimumWidth(), oneLine * 2 / 3), 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() < oneLine; }, 10000))
+        << "the message fits on one line: nothing to wrap (" << oneLine << " pixels, the bar " << bar->width() << ")";
+    const int lines = (oneLine + bar->width() - 1) / bar->width();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->height() >= lines * bar->fontMetrics().lineSpacing(); }, 10000))
+        << bar->height() << " pixels for " << lines << " lines of " << bar->fontMetrics().lineSpacing();
+}
 
 // The toolbar's Stash asks nothing and resets the work tree: every change it takes is in the
 // stash, the untracked and ignored files stay where they were, and `git stash apply --index`
