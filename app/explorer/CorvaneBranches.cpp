@@ -138,6 +138,7 @@ bool Corvane::readyToReplaceWork(const QString& step, bool ask, brantel::explore
                                  QString& keptText)
 {
     keptText.clear();
+    linksRemovedForStep = 0;
     const QString folder = ui->lineEditPath->text();
     if (!brantel::settleGitLocks(this, folder, step))
         return false;
@@ -179,6 +180,7 @@ void Corvane::reportStepEnd(const QString& step, const brantel::git::CheckoutOut
 void Corvane::checkoutFile(Str path)
 {
     // The checkout writes the file, then the index: a lock stops it half way.
+    linksRemovedForStep = 0;
     if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Checkout")))
         return;
     if (!openRepo())
