@@ -190,6 +190,32 @@ TEST_P(LinkedPaths, TheLinkIsReplacedNeverWrittenThroughAndComesBack)
     EXPECT_EQ(repo.git({"status", "--porcelain", "-uall"}), statusBefore);
 }
 
+// A tracked link pointed elsewhere: the step writes the tracked link back, not the file it points
+// at now.
+TEST(LinkedPaths, ATrackedLinkPointedElsewhereIsWrittenBackAsTheLink)
+{
+    brantel::test::TempHome home;
+    const QString outside = home.folder("outside");
+    ASSERT_TRUE(brantel::test::writeWholeFile(outside + "/victim.txt", "precious\n"));
+    RepoBuilder repo(home.folder("repo"));
+    repo.file("keep.txt", "k\n").commitAll("base");
+    const QString link = repo.path() + "/ln";
+    ASSERT_EQ(::symlink("keep.txt", QFile::encodeName(link).constData()), 0);
+    repo.stage({"ln"}).commit("a link");
+    for (const LinkRoad& road : linkRoads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_TRUE(QFile::remove(link));
+        ASSERT_EQ(::symlink(QFile::encodeName(outside + "/victim.txt").constData(), QFile::encodeName(link).constData()), 0);
+        ScriptedPrompts prompts;
+        Corvane explorer(nullptr, false);
+        explorer.ui->lineEditPath->setText(repo.path());
+        road.run(explorer, prompts, QStringLiteral("ln"));
+        EXPECT_EQ(linkTextOf(link), "keep.txt");
+        EXPECT_EQ(readFile(outside + "/victim.txt"), "precious\n");
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), QString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ShapesAndRoads, LinkedPaths, ::testing::Combine(::testing::ValuesIn(linkShapes), ::testing::ValuesIn(linkRoads)),
                          [](const ::testing::TestParamInfo<std::tuple<LinkShape, LinkRoad>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
