@@ -76,6 +76,7 @@ struct StatusSummary;
 namespace brantel::git {
 class StatusEntries;
 struct UncommittedWork;
+struct CheckoutOutcome;
 }
 namespace brantel::explorer {
 enum class ReplacingStep;
@@ -306,7 +307,12 @@ public:
     // (keptText, from keepWorkBefore), or says the failure (code, error: libgit2's) in a box with
     // where the work is kept.
     bool readyToReplaceWork(const QString& step, bool ask, brantel::explorer::ReplacingStep kind, QString& keptText);
-    void replacedWork(const QString& step, int code, const QString& error, const QString& keptText);
+    // A failed step that wrote no path and removed no link did not run, and says so.
+    void replacedWork(const QString& step, const brantel::git::CheckoutOutcome& outcome, const QString& keptText);
+    // The same without the refresh (the file menu's Checkout: its menu refreshes).
+    void reportStepEnd(const QString& step, const brantel::git::CheckoutOutcome& outcome, const QString& keptText);
+    // The links keepWorkBefore removed before its step (each held by the snapshot).
+    std::size_t linksRemovedForStep = 0;
 
     // commit: the inspector's and the side panel's commits, the HEAD summary and the inspector's
     // staged list. The Str path lists are ';'-separated (their outside form); inside the program

@@ -114,20 +114,14 @@ void Corvane::resetHard()
         return;
     }
     // Index and working tree are overwritten; untracked files stay.
-    const git_checkout_options options = brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force);
-    int code = 0;
-    QString error;
-    {
-        const brantel::git::IndexWriteTurn indexTurn;
-        git_error_clear();
-        code = git_reset(repository, commit.get(), GIT_RESET_HARD, &options);
-        error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
-    }
-    checkGitError(code, "reset");
+    const brantel::git::CheckoutOutcome outcome = brantel::git::checkoutInTurn(
+        brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force),
+        [&](const git_checkout_options* options) { return git_reset(repository, commit.get(), GIT_RESET_HARD, options); });
+    checkGitError(outcome.code, "reset");
     commit.reset();
     head.reset();
     closeRepo();
-    replacedWork(QStringLiteral("Reset"), code, error, kept);
+    replacedWork(QStringLiteral("Reset"), outcome, kept);
 }
 
 void Corvane::unstageTreeItem(const QString& treePath, bool localWorkingTree, bool folder)

@@ -13,6 +13,7 @@
 #include "CorvaneForm.h"
 #include "GitCommands.h"
 #include "GitLockFiles.h"
+#include "Leftovers.h"
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "NewBranchDialog.h"
@@ -128,53 +129,61 @@ void Corvane::checkout()
                            GIT_CHECKOUT_NOTIFY_UNTRACKED | GIT_CHECKOUT_NOTIFY_IGNORED;
     options.notify_cb = checkoutNotify;
     options.progress_cb = checkoutProgress;
-    int code = 0;
-    QString error;
-    {
-        const brantel::git::IndexWriteTurn indexTurn;
-        git_error_clear();
-        code = git_checkout_head(repository, &options);
-        error = QString::fromUtf8(brantel::git::lastGitErrorMessage());
-    }
+    const brantel::git::CheckoutOutcome outcome = brantel::git::checkoutInTurn(
+        options, [this](const git_checkout_options* given) { return git_checkout_head(repository, given); });
     closeRepo();
-    replacedWork(QStringLiteral("Checkout"), code, error, kept);
+    replacedWork(QStringLiteral("Checkout"), outcome, kept);
 }
 
 bool Corvane::readyToReplaceWork(const QString& step, bool ask, brantel::explorer::ReplacingStep kind,
                                  QString& keptText)
 {
     keptText.clear();
+    linksRemovedForStep = 0;
     const QString folder = ui->lineEditPath->text();
     if (!brantel::settleGitLocks(this, folder, step))
         return false;
-    if (ask && !keepWorkBefore(step, brantel::git::uncommittedWork(repository), QStringLiteral("the last commit"), kind,
-                               keptText))
-        return false;
-    if (!brantel::settleGitLocks(this, folder, step)) {
-        Log::info(brantel::toStr(QStringLiteral("%1 did not run: nothing was replaced\n").arg(step)));
-        return false;
-    }
-    return true;
+    // keepWorkBefore settles them again once the question is answered.
+    return !ask || keepWorkBefore(step, brantel::git::uncommittedWork(repository), QStringLiteral("the last commit"),
+                                  kind, keptText);
 }
 
-void Corvane::replacedWork(const QString& step, int code, const QString& error, const QString& keptText)
+void Corvane::replacedWork(const QString& step, const brantel::git::CheckoutOutcome& outcome, const QString& keptText)
 {
     update();
-    if (code == 0) {
+    reportStepEnd(step, outcome, keptText);
+}
+
+void Corvane::reportStepEnd(const QString& step, const brantel::git::CheckoutOutcome& outcome, const QString& keptText)
+{
+    if (outcome.code == 0) {
         reportKept(keptText);
         return;
     }
-    QString text = QStringLiteral("%1 failed: %2").arg(step, error.isEmpty() ? QStringLiteral("unknown libgit2 error") : error);
-    if (!keptText.isEmpty())
-        text += QStringLiteral("\n\nThe work tree may be partly replaced, while the index is as it was. %1. Once no "
-                               "other program works in this repository, git reset -q --hard first, then that command.")
-                    .arg(keptText);
+    // The box says it: the mark is for a run that stops before it can.
+    brantel::explorer::markSnapshotReported(keptText);
+    const QString reason =
+        outcome.error.empty() ? QStringLiteral("unknown libgit2 error") : QString::fromStdString(outcome.error);
+    QString text;
+    if (outcome.written == 0 && linksRemovedForStep == 0)
+        text = QStringLiteral("%1 did not run: %2. Nothing was replaced.").arg(step, reason);
+    else if (keptText.isEmpty())
+        text = QStringLiteral("%1 failed: %2").arg(step, reason);
+    else
+        text = QStringLiteral("%1 failed: %2\n\nThe work tree may be partly replaced, while the index is as it was. "
+                              "%3. Once no other program works in this repository, git reset -q --hard first, then "
+                              "that command.")
+                   .arg(step, reason, keptText);
     Log::warning(brantel::toStr(text + QLatin1Char('\n')));
     brantel::prompts().critical(this, step, text);
 }
 
 void Corvane::checkoutFile(Str path)
 {
+    // The checkout writes the file, then the index: a lock stops it half way.
+    linksRemovedForStep = 0;
+    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Checkout")))
+        return;
     if (!openRepo())
         return;
     // Only the file's work-tree changes (and a conflict) are replaced: what is staged stays.
@@ -184,7 +193,7 @@ void Corvane::checkoutFile(Str path)
     const QString replacedBy = work.staged > 0 ? QStringLiteral("its staged version") : QStringLiteral("the last commit");
     work.staged = 0;
     QString kept;
-    if (!keepWorkBefore(QStringLiteral("Restore"), work, replacedBy, brantel::explorer::ReplacingStep::OnePath, kept,
+    if (!keepWorkBefore(QStringLiteral("Checkout"), work, replacedBy, brantel::explorer::ReplacingStep::OnePath, kept,
                         QString::fromUtf8(path.c_str() ? path.c_str() : ""))) {
         closeRepo();
         return;
@@ -195,10 +204,10 @@ void Corvane::checkoutFile(Str path)
     char* paths[] = {const_cast<char*>(path.c_str() ? path.c_str() : "")};
     options.paths = {paths, 1};
     options.progress_cb = checkoutProgress;
-    const brantel::git::IndexWriteTurn indexTurn;
-    git_checkout_index(repository, nullptr, &options);
+    const brantel::git::CheckoutOutcome outcome = brantel::git::checkoutInTurn(
+        options, [this](const git_checkout_options* given) { return git_checkout_index(repository, nullptr, given); });
     closeRepo();
-    reportKept(kept);
+    reportStepEnd(QStringLiteral("Checkout"), outcome, kept);
 }
 
 QString Corvane::switchBranch()

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "AiFileActions.h"
+#include "ChildProcess.h"
 #include "ArtifactRules.h"
 #include "BackgroundCall.h"
 #include "CorvaneForm.h"
@@ -28,6 +29,7 @@
 #include "GitCommands.h"
 #include "Log.h"
 #include "NewFileDialog.h"
+#include "GitLockFiles.h"
 #include "Prompts.h"
 #include "QuickEditWidget.h"
 #include "RepoPaths.h"
@@ -128,6 +130,9 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
                     QStringLiteral("Delete is only available for local working tree items."));
                 return;
             }
+            // The index is written once the path is gone from disk: a lock would stop it half way.
+            if (!brantel::settleGitLocks(this, repositoryPath, QStringLiteral("Delete")))
+                return;
             // What goes that no commit holds is named, and kept in a safety snapshot first.
             QString error;
             const QString relative =
@@ -135,14 +140,32 @@ QMenu* Corvane::createItemContextMenu(QTreeWidgetItem* item) {
             QString kept;
             if (!askAndKeepBeforeDelete(facts.treePath, facts.folder, relative, kept))
                 return;
-            const bool deleted =
-                brantel::explorer::deletePathAndStageRemoval(repositoryPath, facts.treePath, facts.folder, error);
+            bool removedFromDisk = false;
+            const bool deleted = brantel::explorer::deletePathAndStageRemoval(repositoryPath, facts.treePath,
+                                                                              facts.folder, error, &removedFromDisk);
             if (deleted)
                 updateIndex();
             reportKept(kept);
-            if (!deleted)
-                brantel::prompts().message(this, QMessageBox::Critical, QStringLiteral("Delete failed"),
-                                           error, QMessageBox::Ok);
+            if (deleted)
+                return;
+            if (removedFromDisk) {
+                // Half way: say what was done, and where the work is.
+                const QFileInfo left(facts.fullPath);
+                const QString done = left.exists() || left.isSymLink()
+                                         ? QStringLiteral("Part of %1 was deleted from disk, and its removal is not "
+                                                          "staged: %2\n\n%3")
+                                         : QStringLiteral("%1 was deleted from disk, but its removal is not staged: "
+                                                          "%2\n\n%3");
+                error = done.arg(facts.treePath, error,
+                                 kept.isEmpty()
+                                     ? QStringLiteral("The index still holds it: git restore -- %1 brings it back.")
+                                           .arg(brantel::shellSingleQuoted(relative))
+                                     : kept + QLatin1Char('.'));
+                updateIndex();
+            }
+            Log::warning(brantel::toStr(QStringLiteral("Delete failed: ") + error + QLatin1Char('\n')));
+            brantel::prompts().message(this, QMessageBox::Critical, QStringLiteral("Delete failed"), error,
+                                       QMessageBox::Ok);
         });
 
     QAction* view = menu->addAction(QStringLiteral("View"));

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 
 #include "CommitIdentity.h"
+#include "GitLockFiles.h"
 #include "Leftovers.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -59,6 +60,7 @@ bool Corvane::keepWorkBefore(const QString& step, const brantel::git::Uncommitte
                              const QString& path)
 {
     keptText.clear();
+    linksRemovedForStep = 0;
     if (!work.ok)
         return saidNotRun(this, step, QStringLiteral("the repository's status cannot be read (%1)")
                                           .arg(QString::fromStdString(work.error)));
@@ -75,6 +77,12 @@ bool Corvane::keepWorkBefore(const QString& step, const brantel::git::Uncommitte
         Log::info(brantel::toStr(QStringLiteral("%1 cancelled: nothing was replaced\n").arg(step)));
         return false;
     }
+    // A program may have started in the repository while the question was open (libgit2 would
+    // stop at its index lock half way): then nothing is kept and nothing replaced.
+    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), step)) {
+        Log::info(brantel::toStr(QStringLiteral("%1 did not run: nothing was replaced\n").arg(step)));
+        return false;
+    }
     const bool onePath = kind == brantel::explorer::ReplacingStep::OnePath;
     brantel::git::SafetySnapshotRequest request = brantel::safetySnapshotRequest(step.toStdString());
     if (onePath)
@@ -82,13 +90,34 @@ bool Corvane::keepWorkBefore(const QString& step, const brantel::git::Uncommitte
     const brantel::git::SafetySnapshot taken = brantel::git::takeSafetySnapshot(repository, request);
     if (!keptOrSaid(this, step, taken))
         return false;
-    keptText = brantel::explorer::snapshotKeptText(
-        step, QStringLiteral("the replaced changes"), taken,
-        onePath ? brantel::git::BringBack::WorkTreeOfPath : brantel::git::BringBack::WholeTree, path);
+    const brantel::git::BringBack bringBack =
+        onePath ? brantel::git::BringBack::WorkTreeOfPath : brantel::git::BringBack::WholeTree;
+    keptText = brantel::explorer::snapshotKeptText(step, QStringLiteral("the replaced changes"), taken, bringBack, path);
     // Named before the step writes: a kill in the step leaves the log and the mark saying where
     // the work is (the next opening names a mark that was never reported).
     brantel::explorer::markSnapshotUnreported(repository, QString::fromStdString(taken.refName), keptText);
-    Log::info(brantel::toStr(keptText + QLatin1Char('\n')));
+    Log::info(brantel::toStr(brantel::explorer::snapshotKeptText(QStringLiteral("%1 starts").arg(step),
+                                                                 QStringLiteral("the changes it replaces"), taken,
+                                                                 bringBack, path) +
+                             QLatin1Char('\n')));
+    // libgit2 writes a tracked file through a link that stands at it or on the way to it: the
+    // links go first, each once the snapshot holds it, so that the step writes in their place.
+    std::string why;
+    if (!brantel::git::removeLinksInTheWay(repository, taken, work.links, linksRemovedForStep, why)) {
+        brantel::explorer::markSnapshotReported(keptText);
+        QString text = QStringLiteral("%1 did not run: %2.").arg(step, QString::fromStdString(why));
+        if (linksRemovedForStep > 0)
+            text += QStringLiteral(" It removed %1 first. %2")
+                        .arg(linksRemovedForStep == 1 ? QStringLiteral("1 link")
+                                                      : QStringLiteral("%1 links").arg(linksRemovedForStep),
+                             keptText);
+        else
+            text += QStringLiteral(" Nothing was replaced.");
+        Log::warning(brantel::toStr(text + QLatin1Char('\n')));
+        brantel::prompts().critical(this, step, text);
+        keptText.clear();
+        return false;
+    }
     return true;
 }
 
@@ -138,6 +167,11 @@ bool Corvane::askAndKeepBeforeDelete(const QString& treePath, bool folder, const
                                     QMessageBox::Yes | QMessageBox::No,
                                     work.empty() ? QMessageBox::NoButton : QMessageBox::No) != QMessageBox::Yes)
         return false;
+    // A program may have taken the index while the question was open.
+    if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), step)) {
+        Log::info("Delete did not run: nothing was deleted\n");
+        return false;
+    }
     if (!repo || (work.paths.empty() && work.untracked.empty() && work.ignored.empty()))
         return true;
     brantel::git::SafetySnapshotRequest request = brantel::safetySnapshotRequest(step.toStdString());

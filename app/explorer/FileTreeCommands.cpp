@@ -114,8 +114,10 @@ QString repositoryRelativePath(const QString& repositoryPath, const QString& tre
 
 
 bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& treePath, bool folder,
-                               QString& errorText) {
+                               QString& errorText, bool* removedFromDisk) {
     errorText.clear();
+    if (removedFromDisk)
+        *removedFromDisk = false;
     const QString relative = repositoryRelativePath(repositoryPath, treePath, "delete", errorText);
     if (relative.isEmpty())
         return false;
@@ -137,6 +139,9 @@ bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& tre
                 return false;
             }
             if (!QDir(target).removeRecursively()) {
+                // Part of it may be gone.
+                if (removedFromDisk)
+                    *removedFromDisk = true;
                 errorText = QStringLiteral("Failed to delete folder: %1").arg(target);
                 return false;
             }
@@ -147,6 +152,8 @@ bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& tre
                 return false;
             }
         }
+        if (removedFromDisk)
+            *removedFromDisk = true;
     }
 
     OpenIndex open;

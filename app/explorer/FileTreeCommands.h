@@ -17,9 +17,10 @@ QString repositoryRelativePath(const QString& repositoryPath, const QString& tre
 
 // Deletes the file or folder from disk (a missing one is no error), then removes it from the
 // index (a folder with every entry below it) and writes the index. A folder that holds a
-// repository of its own (".git" in it or below it) is refused and left whole.
+// repository of its own (".git" in it or below it) is refused and left whole. removedFromDisk,
+// when given, says whether something went from disk (also when the index was not written).
 bool deletePathAndStageRemoval(const QString& repositoryPath, const QString& treePath, bool folder,
-                               QString& errorText);
+                               QString& errorText, bool* removedFromDisk = nullptr);
 
 // Lists the path in the top ".gitignore" (once, as ignorePattern writes it), removes it from the index, stages ".gitignore"
 // and writes the index. The file or folder stays on disk.

@@ -78,9 +78,15 @@ QString replacedWorkLine(const brantel::git::UncommittedWork& work, const QStrin
     }
     if (removed > 0)
         parts << countedText(removed, "1 staged new file", "%1 staged new files") + QStringLiteral(" will be removed");
-    if (!work.inTheWay.empty() || !work.notKept.empty())
-        parts << countedText(work.inTheWay.size() + work.notKept.size(), "1 untracked file in the way",
-                         "%1 untracked files in the way") +
+    // Ignored files are named so: the status lists neither kind, but ignored ones are build
+    // output and settings, not the user's new files.
+    const std::size_t ignoredInTheWay = work.ignoredInTheWay.size() + work.notKept.size();
+    const std::size_t untrackedInTheWay = work.inTheWay.size() - std::min(work.inTheWay.size(), work.ignoredInTheWay.size());
+    if (untrackedInTheWay > 0)
+        parts << countedText(untrackedInTheWay, "1 untracked file in the way", "%1 untracked files in the way") +
+                     QStringLiteral(" will be removed");
+    if (ignoredInTheWay > 0)
+        parts << countedText(ignoredInTheWay, "1 ignored file in the way", "%1 ignored files in the way") +
                      QStringLiteral(" will be removed");
     if (work.outsideSparse > 0)
         parts << QStringLiteral("the sparse checkout will be undone (%1)")
@@ -93,11 +99,24 @@ QString replacedWorkQuestion(const brantel::git::UncommittedWork& work, const QS
                              ReplacingStep kind, const QString& goOn)
 {
     // What the status does not show, or what the step removes, comes first: a long list is cut.
+    // A link is named with what it points at, which the step leaves alone.
     QStringList lines;
+    std::vector<std::string> linked;
+    for (const brantel::git::LinkInTheWay& link : work.links) {
+        linked.push_back(link.path);
+        lines << QStringLiteral("%1 (a link to %2) will be replaced by the tracked %3")
+                     .arg(QString::fromStdString(link.path), QString::fromStdString(link.target),
+                          link.folder ? QStringLiteral("folder") : QStringLiteral("file"));
+    }
     for (const std::string& path : work.inTheWay)
-        lines << QString::fromStdString(path) + QStringLiteral(" (in the way)");
+        if (!containsPath(linked, path))
+            lines << QString::fromStdString(path) +
+                         (containsPath(work.ignoredInTheWay, path) ? QStringLiteral(" (ignored, in the way)")
+                                                                   : QStringLiteral(" (in the way)"));
     QStringList plain;
     for (const std::string& path : work.paths) {
+        if (containsPath(linked, path))
+            continue;
         QString line = QString::fromStdString(path);
         const bool removed = kind != ReplacingStep::OnePath && containsPath(work.stagedNew, path);
         const bool marked = containsPath(work.marked, path);

@@ -1,4 +1,5 @@
 #include "Stash.h"
+#include "StashApplyRefusal.h"
 #include "ParallelStatus.h"
 
 #include <QSaveFile>
@@ -182,11 +183,17 @@ bool applyAt(git_repository* repo, int index, std::string* error)
             *error = "no stashed state at position " + std::to_string(index);
         return false;
     }
+    // The files a refused apply means are named with libgit2's reason.
+    std::vector<std::string> conflicting;
+    options.checkout_options.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
+    options.checkout_options.notify_cb = noteStashConflict;
+    options.checkout_options.notify_payload = &conflicting;
     const brantel::git::IndexWriteTurn indexTurn;
     git_error_clear();
-    if (git_stash_apply(repo, static_cast<size_t>(index), &options) != 0) {
+    if (const int code = git_stash_apply(repo, static_cast<size_t>(index), &options); code != 0) {
         if (error)
-            *error = hasLastGitError() ? lastGitErrorMessage() : "unknown libgit2 error";
+            *error = stashApplyRefusal(repo, code, hasLastGitError() ? lastGitErrorMessage() : "unknown libgit2 error",
+                                       conflicting);
         return false;
     }
     return true;

@@ -45,4 +45,22 @@ git_checkout_options makeCheckoutOptions(CheckoutMode mode, unsigned int extraFl
     return options;
 }
 
+void CheckoutWrites::watch(git_checkout_options& options)
+{
+    forwardTo = options.progress_cb;
+    forwardPayload = options.progress_payload;
+    options.progress_cb = progress;
+    options.progress_payload = this;
+}
+
+void CheckoutWrites::progress(const char* path, size_t completed, size_t total, void* payload)
+{
+    auto* writes = static_cast<CheckoutWrites*>(payload);
+    // libgit2 reports once without a path before it starts, then once for each path it writes.
+    if (path)
+        ++writes->paths;
+    if (writes->forwardTo)
+        writes->forwardTo(path, completed, total, writes->forwardPayload);
+}
+
 } // namespace brantel::git

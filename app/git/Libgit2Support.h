@@ -2,6 +2,7 @@
 
 #include <git2.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,19 @@ int lastGitErrorClass(); // GIT_ERROR_NONE when there is none
 // leaves the strategy 0, which is a dry run (GIT_CHECKOUT_NONE), not a safe checkout.
 enum class CheckoutMode { Safe, Force };
 git_checkout_options makeCheckoutOptions(CheckoutMode mode = CheckoutMode::Safe, unsigned int extraFlags = 0);
+
+// Counts the paths a checkout (a reset's too) writes or removes (checkoutInTurn). watch() takes
+// over the options' progress callback and still calls the one they had; the counter must outlive
+// the checkout.
+struct CheckoutWrites {
+    std::size_t paths = 0;
+    void watch(git_checkout_options& options);
+
+private:
+    static void progress(const char* path, size_t completed, size_t total, void* payload);
+    git_checkout_progress_cb forwardTo = nullptr;
+    void* forwardPayload = nullptr;
+};
 
 // Owning handles for libgit2 objects.
 template <typename T, void (*Free)(T*)>

@@ -790,6 +790,19 @@ int writeIndexInTurn(git_index* index)
     return git_index_write(index);
 }
 
+CheckoutOutcome checkoutInTurn(git_checkout_options options, const std::function<int(const git_checkout_options*)>& run)
+{
+    CheckoutWrites writes;
+    writes.watch(options);
+    CheckoutOutcome outcome;
+    const IndexWriteTurn turn;
+    git_error_clear();
+    outcome.code = run(&options);
+    outcome.error = lastGitErrorMessage();
+    outcome.written = writes.paths;
+    return outcome;
+}
+
 void setIndexWriteBackHook(std::function<void(IndexWriteBackStep)> hook)
 {
     std::lock_guard hold(turns().lock);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace brantel::git {
@@ -78,6 +79,16 @@ public:
 };
 // git_index_write in its turn.
 int writeIndexInTurn(git_index* index);
+
+// A checkout or a reset in the turn: run gets the options, their progress counted (their own
+// callback still called). code: libgit2's; error: its message; written: the paths it wrote or
+// removed, so that a step that failed can tell whether it touched the work tree.
+struct CheckoutOutcome {
+    int code = 0;
+    std::string error;
+    std::size_t written = 0;
+};
+CheckoutOutcome checkoutInTurn(git_checkout_options options, const std::function<int(const git_checkout_options*)>& run);
 
 // Writes the repository's index back when it is racily clean, as git does after a status:
 // libgit2 rewrites a copy of the file, which rechecks the racy entries and is stamped later than

@@ -1,6 +1,7 @@
 #include "SafetySnapshot.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +174,7 @@ bool holdsRepository(const fs::path& folder)
 // the bound on ignored files picks the same ones every time.
 struct InTheWay {
     std::set<std::string> files;
+    std::set<std::string> links; // of the files, the symbolic links where a folder goes
     std::set<std::string> folders; // the folders walked, with those below them
     std::set<std::string> repositories;
     std::string unreadable; // a folder whose files could not all be listed
@@ -207,14 +209,9 @@ void walkInTheWay(const fs::path& workdir, const std::string& folder, InTheWay& 
 
 void findInTheWay(const fs::path& workdir, const std::string& path, InTheWay& found)
 {
+    // The way to the path first: the path's own status follows a link on the way (to a folder
+    // that holds a file of that name), which the step would write through.
     std::error_code failed;
-    const fs::file_status status = fs::symlink_status(workdir / path, failed);
-    if (!failed && fs::is_directory(status)) {
-        walkInTheWay(workdir, path, found);
-        return;
-    }
-    if (!failed && fs::exists(status))
-        return;
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
         const fs::file_status on = fs::symlink_status(workdir / folder, failed);
@@ -222,9 +219,39 @@ void findInTheWay(const fs::path& workdir, const std::string& path, InTheWay& fo
             return;
         if (!fs::is_directory(on)) {
             found.files.insert(folder);
+            if (fs::is_symlink(on))
+                found.links.insert(folder);
             return;
         }
     }
+    const fs::file_status status = fs::symlink_status(workdir / path, failed);
+    if (!failed && fs::is_directory(status))
+        walkInTheWay(workdir, path, found);
+}
+
+bool isBlobMode(unsigned mode)
+{
+    return mode == GIT_FILEMODE_BLOB || mode == GIT_FILEMODE_BLOB_EXECUTABLE;
+}
+
+// The links in the way, with what each holds, in path order: those on the way to a tracked
+// path, and those at a path where the step writes a tracked file.
+std::vector<LinkInTheWay> linksInTheWay(const fs::path& workdir, const InTheWay& found,
+                                        const std::set<std::string>& atTrackedFiles)
+{
+    std::map<std::string, bool> paths;
+    for (const std::string& path : found.links)
+        paths[path] = true;
+    for (const std::string& path : atTrackedFiles)
+        paths.emplace(path, false);
+    std::vector<LinkInTheWay> links;
+    for (const auto& [path, folder] : paths) {
+        std::error_code failed;
+        const fs::path target = fs::read_symlink(workdir / path, failed);
+        if (!failed)
+            links.push_back({path, target.string(), folder});
+    }
+    return links;
 }
 
 // Ignored files, in path order, split into those kept (up to ignoredFileKeptUpTo each, until
@@ -254,9 +281,10 @@ std::uint64_t sizeOf(const fs::path& file)
 }
 
 // Of the files in the way, those the index does not track, in order: untracked ones kept,
-// ignored ones within the bound.
+// ignored ones within the bound (also in keptIgnored, when given).
 void sortInTheWay(git_repository* repo, git_index* index, const fs::path& workdir, const InTheWay& found,
-                  std::vector<std::string>& kept, std::vector<std::pair<std::string, std::uint64_t>>& notKept)
+                  std::vector<std::string>& kept, std::vector<std::pair<std::string, std::uint64_t>>& notKept,
+                  std::vector<std::string>* ignoredKept = nullptr)
 {
     std::vector<std::pair<std::string, std::uint64_t>> ignored;
     std::vector<std::string> untracked;
@@ -271,6 +299,8 @@ void sortInTheWay(git_repository* repo, git_index* index, const fs::path& workdi
     }
     std::vector<std::string> keptIgnored;
     boundIgnored(ignored, keptIgnored, notKept);
+    if (ignoredKept)
+        *ignoredKept = keptIgnored;
     kept = untracked;
     kept.insert(kept.end(), keptIgnored.begin(), keptIgnored.end());
     std::sort(kept.begin(), kept.end());
@@ -884,6 +914,13 @@ private:
             }
         }
         result.untrackedKept = bool(untrackedCommit);
+        for (const std::string& path : untracked) {
+            if (requested(path))
+                result.untrackedAtOrBelow = true;
+            else if (std::any_of(request.onlyPaths.begin(), request.onlyPaths.end(),
+                                 [&path](const std::string& only) { return isAtOrBelow(only, path); }))
+                result.untrackedAbove.push_back(path);
+        }
         for (const std::string& path : request.onlyPaths) {
             git_tree_entry* found = nullptr;
             if (git_tree_entry_bypath(&found, indexTree.get(), path.c_str()) == 0)
@@ -1040,6 +1077,7 @@ UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool
     constexpr unsigned unstaged = GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED | GIT_STATUS_WT_TYPECHANGE |
                                   GIT_STATUS_WT_RENAMED | GIT_STATUS_WT_UNREADABLE;
     InTheWay inTheWay;
+    std::set<std::string> linksAtTrackedFiles;
     std::vector<std::pair<std::string, std::uint64_t>> ignored;
     const std::size_t count = git_status_list_entrycount(list.get());
     for (std::size_t i = 0; i < count; ++i) {
@@ -1093,6 +1131,17 @@ UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool
         const unsigned written = onlyPath.empty() ? GIT_STATUS_WT_DELETED | GIT_STATUS_INDEX_DELETED : GIT_STATUS_WT_DELETED;
         if (!withUntracked && (flags & written))
             findInTheWay(workdir, path, inTheWay);
+        // A link where the step writes a tracked file (HEAD's for the whole tree, the index's for
+        // one path).
+        if (!withUntracked && (flags & (GIT_STATUS_WT_TYPECHANGE | GIT_STATUS_INDEX_TYPECHANGE))) {
+            const git_diff_delta* head = entry->head_to_index;
+            const unsigned headMode = head ? head->old_file.mode : workTree ? workTree->old_file.mode : 0;
+            const unsigned indexMode = workTree ? workTree->old_file.mode : head ? head->new_file.mode : 0;
+            std::error_code failed;
+            if (isBlobMode(onlyPath.empty() ? headMode : indexMode) &&
+                fs::is_symlink(fs::symlink_status(workdir / path, failed)))
+                linksAtTrackedFiles.insert(path);
+        }
         if (workTreeChanged) {
             ++work.unstaged;
             changed = true;
@@ -1138,7 +1187,8 @@ UncommittedWork readWork(git_repository* repo, const std::string& onlyPath, bool
             work.error = "cannot read the folder " + inTheWay.unreadable;
             return work;
         }
-        sortInTheWay(repo, index.get(), workdir, inTheWay, work.inTheWay, work.notKept);
+        sortInTheWay(repo, index.get(), workdir, inTheWay, work.inTheWay, work.notKept, &work.ignoredInTheWay);
+        work.links = linksInTheWay(workdir, inTheWay, linksAtTrackedFiles);
         work.repositories.assign(inTheWay.repositories.begin(), inTheWay.repositories.end());
         work.operation = operationUnderWay(repo);
     }
@@ -1162,6 +1212,74 @@ UncommittedWork uncommittedWorkBelow(git_repository* repo, const std::string& pa
         return work;
     }
     return readWork(repo, path, true);
+}
+
+namespace {
+
+// The snapshot's entry at the path: in its work tree's commit, else in its untracked files'.
+bool snapshotHoldsLink(git_repository* repo, const git_oid& commitId, const LinkInTheWay& link)
+{
+    git_oid holds;
+    if (git_odb_hash(&holds, link.target.data(), link.target.size(), GIT_OBJECT_BLOB) != 0)
+        return false;
+    git_commit* raw = nullptr;
+    if (git_commit_lookup(&raw, repo, &commitId) != 0)
+        return false;
+    CommitHandle work(raw);
+    std::vector<CommitHandle> commits;
+    commits.push_back(std::move(work));
+    if (git_commit_parentcount(commits.front().get()) > 2) {
+        git_commit* untracked = nullptr;
+        if (git_commit_parent(&untracked, commits.front().get(), 2) == 0)
+            commits.emplace_back(untracked);
+    }
+    for (const CommitHandle& commit : commits) {
+        git_tree* rawTree = nullptr;
+        if (git_commit_tree(&rawTree, commit.get()) != 0)
+            continue;
+        TreeHandle tree(rawTree);
+        git_tree_entry* found = nullptr;
+        if (git_tree_entry_bypath(&found, tree.get(), link.path.c_str()) != 0)
+            continue;
+        const bool same = git_tree_entry_filemode(found) == GIT_FILEMODE_LINK && git_oid_equal(git_tree_entry_id(found), &holds);
+        git_tree_entry_free(found);
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool removeLinksInTheWay(git_repository* repo, const SafetySnapshot& kept, const std::vector<LinkInTheWay>& links,
+                         std::size_t& removed, std::string& error)
+{
+    removed = 0;
+    if (links.empty())
+        return true;
+    git_oid commitId;
+    if (!repo || git_repository_is_bare(repo) || git_oid_fromstr(&commitId, kept.commitId.c_str()) != 0) {
+        error = "no snapshot holds the links in the way";
+        return false;
+    }
+    const fs::path workdir = git_repository_workdir(repo);
+    for (const LinkInTheWay& link : links) {
+        const fs::path at = workdir / link.path;
+        std::error_code failed;
+        if (!fs::is_symlink(fs::symlink_status(at, failed)))
+            continue;
+        if (fs::read_symlink(at, failed).string() != link.target || failed || !snapshotHoldsLink(repo, commitId, link)) {
+            git_error_clear();
+            error = "the safety snapshot does not hold the link " + link.path + " as it stands now";
+            return false;
+        }
+        if (::unlink(at.c_str()) != 0) {
+            error = "the link " + link.path + " cannot be removed: " + std::generic_category().message(errno);
+            return false;
+        }
+        ++removed;
+    }
+    return true;
 }
 
 namespace {
@@ -1217,7 +1335,12 @@ std::string bringBackCommand(const SafetySnapshot& kept, BringBack kind, const s
         break;
     case BringBack::WorkTreeOfPath:
         steps.push_back("git restore --source=" + ref + " --worktree -- " + spec);
-        if (kept.untrackedKept)
+        // What stood above the path (a link where a folder goes) is named itself.
+        if (!kept.untrackedAbove.empty())
+            steps.push_back("git restore --overlay --source=" + ref + "^3 --worktree --" +
+                            (kept.untrackedAtOrBelow ? " " + spec : std::string()) +
+                            joinedPaths(kept.untrackedAbove, pathspecWord));
+        else if (kept.untrackedKept)
             steps.push_back(untracked);
         break;
     case BringBack::DeletedPath:

@@ -64,6 +64,10 @@ struct SafetySnapshot {
     std::vector<std::string> assumeUnchanged;
     bool sparseCheckout = false; // core.sparseCheckout is set: its patterns give the marks back
     bool untrackedKept = false;  // the third parent holds untracked (and ignored) files
+    // Of those, for a step of onlyPaths: whether any is at or below them, and those that stand
+    // above them (a file or a link where a folder on the way to them goes).
+    bool untrackedAtOrBelow = false;
+    std::vector<std::string> untrackedAbove;
     // Whether any of the onlyPaths is in the index's tree, in the work tree's tree.
     bool pathsInIndex = false;
     bool pathsInWorkTree = false;
@@ -114,6 +118,16 @@ inline constexpr std::uint64_t ignoredKeptInAll = std::uint64_t(16) << 20;
 SafetySnapshot keepSafetySnapshot(git_repository* repo, const std::string& commitId, const std::string& step,
                                   std::time_t when = 0);
 
+// A symbolic link where a step writes a tracked file: at the file's path, or on the way to it
+// where a tracked folder goes. libgit2's forced checkout would write the tracked bytes through
+// it, into whatever it points at.
+struct LinkInTheWay {
+    std::string path;
+    std::string target; // what the link holds
+    bool folder = false; // a tracked folder goes there (else a tracked file)
+    bool operator==(const LinkInTheWay&) const = default;
+};
+
 // What a step that makes the work tree and the index match HEAD would lose.
 struct UncommittedWork {
     bool ok = false;
@@ -140,6 +154,10 @@ struct UncommittedWork {
     // files below a folder that stands where a tracked file goes, a file that stands where a
     // tracked folder goes. Those kept; ignored ones over the bound are in notKept.
     std::vector<std::string> inTheWay;
+    // Of those, the ignored ones.
+    std::vector<std::string> ignoredInTheWay;
+    // The links the step would write through (each also in paths or inTheWay), in path order.
+    std::vector<LinkInTheWay> links;
     // Ignored files below the path (uncommittedWorkBelow only), those kept.
     std::vector<std::string> ignored;
     // Ignored files, in the way or below the path, over the bound: not kept. Sizes in bytes.
@@ -153,9 +171,17 @@ struct UncommittedWork {
     bool empty() const
     {
         return paths.empty() && untracked.empty() && inTheWay.empty() && ignored.empty() && notKept.empty() &&
-               outsideSparse == 0 && repositories.empty();
+               outsideSparse == 0 && repositories.empty() && links.empty();
     }
 };
+
+// Before a step writes the tracked paths: removes each of the links (UncommittedWork::links)
+// that still stands, once the snapshot taken for the step holds it as that link (in its work
+// tree's commit or its untracked files' commit), so that the step writes the tracked bytes in
+// its place rather than through it. removed: how many went. False with error, naming the link,
+// when the snapshot does not hold one or it cannot be removed: the step must not run.
+bool removeLinksInTheWay(git_repository* repo, const SafetySnapshot& kept, const std::vector<LinkInTheWay>& links,
+                         std::size_t& removed, std::string& error);
 
 // onlyPath, when not empty, limits the answer to that path (taken literally; a folder stands for
 // everything below it).

@@ -278,7 +278,14 @@ QString GitTree::rootPathText() const {
 }
 
 QString GitTree::cacheFilePath() const {
-    return fromStr(rootPath + Str("/.gitree"));
+    const QString root = fromStr(rootPath);
+    const QString file = cachePlace.fileFor(root);
+    if (file != loggedCachePlace && !cachePlace.reason().isEmpty())
+        Log::infof("The tree leaves %s as it is (%s) and keeps its cache in %s\n",
+                   (root + QStringLiteral("/.gitree")).toUtf8().constData(),
+                   cachePlace.reason().toUtf8().constData(), file.toUtf8().constData());
+    loggedCachePlace = file;
+    return file;
 }
 
 Vantorel::XmlDocument& GitTree::cacheDocument() {

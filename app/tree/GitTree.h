@@ -13,6 +13,7 @@
 
 #include "SkellanRepo.h"
 #include "Str.h"
+#include "TreeCachePlace.h"
 #include "UpdateInfo.h"
 #include "XmlDocument.h"
 
@@ -202,6 +203,10 @@ private:
     Vantorel::Str rootPath;
     // The cache file last kept out of git's view (info/exclude), so that each save asks once.
     QString excludedCacheFile;
+    // Where the cache goes (the root's ".gitree" unless git tracks it or it is no plain file),
+    // and the place last said in the log.
+    mutable TreeCachePlace cachePlace;
+    mutable QString loggedCachePlace;
 
     mutable std::mutex settingsMutex; // guards the two names below
     Vantorel::Str primaryRemoteName{"origin"};

@@ -97,14 +97,16 @@ void GitTree::saveTreeFile() {
 
 void GitTree::saveCacheDocument() {
     const QString file = cacheFilePath();
-    if (file != excludedCacheFile) {
+    // Only the root's own ".gitree" lies in a work tree; one kept elsewhere needs no exclude.
+    if (file != excludedCacheFile && cachePlace.reason().isEmpty()) {
         QString why;
         if (excludeFromGit(file, &why))
             excludedCacheFile = file;
         else
             Log::warningf("%s\n", why.toUtf8().constData());
     }
-    treeDocument.save(toStr(file));
+    // A link put at the path since the place was chosen is replaced, never written through.
+    treeDocument.saveReplacingLink(toStr(file));
 }
 
 void GitTree::scanTree() {

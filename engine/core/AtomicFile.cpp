@@ -46,10 +46,20 @@ std::string resolveTarget(const char* path) {
 bool AtomicFile::write(const Str& path, const char* data, size_t size, bool ownerOnly) {
     if (path.isEmpty())
         return false;
-    const std::string target = resolveTarget(path.c_str());
+    return replace(resolveTarget(path.c_str()), data, size, ownerOnly, true);
+}
 
+bool AtomicFile::writeReplacingLink(const Str& path, const char* data, size_t size) {
+    if (path.isEmpty())
+        return false;
+    return replace(path.c_str(), data, size, false, false);
+}
+
+bool AtomicFile::replace(const std::string& target, const char* data, size_t size, bool ownerOnly, bool followed) {
     struct stat st;
-    const bool exists = stat(target.c_str(), &st) == 0;
+    // Unfollowed, a link is no file of ours: the rename replaces the link itself.
+    const bool exists = (followed ? stat(target.c_str(), &st) : lstat(target.c_str(), &st)) == 0 &&
+                        (followed || !S_ISLNK(st.st_mode));
     if (exists && !S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;

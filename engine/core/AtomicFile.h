@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "Str.h"
 
@@ -15,6 +16,12 @@ namespace Vantorel {
 class AtomicFile {
 public:
     static bool write(const Str& path, const char* data, size_t size, bool ownerOnly = false);
+    // The same, but a symbolic link at the path is replaced by the file, never followed: for a
+    // file whose path others may have put a link at (a cache inside a folder of theirs).
+    static bool writeReplacingLink(const Str& path, const char* data, size_t size);
+
+private:
+    static bool replace(const std::string& target, const char* data, size_t size, bool ownerOnly, bool followed);
 };
 
 } // namespace Vantorel

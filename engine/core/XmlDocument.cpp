@@ -179,6 +179,16 @@ bool XmlDocument::parseAttributes(bool upperCaseNames)
 
 bool XmlDocument::save(const Str& p)
 {
+    return write(p, true);
+}
+
+bool XmlDocument::saveReplacingLink(const Str& p)
+{
+    return write(p, false);
+}
+
+bool XmlDocument::write(const Str& p, bool followLink)
+{
     if (p.isEmpty())
         return false;
     printf("tag count %d\n", tags.getCount());
@@ -202,7 +212,8 @@ bool XmlDocument::save(const Str& p)
     }
     // Replaced in one rename, so a reader in another thread or process sees the old file or the
     // new one, never a part of it.
-    if (AtomicFile::write(p, text.data(), text.size()))
+    if (followLink ? AtomicFile::write(p, text.data(), text.size())
+                   : AtomicFile::writeReplacingLink(p, text.data(), text.size()))
         return true;
     Log::errorf("XmlDocument::save(\"%s\") : %s\n", p.c_str(), strerror(errno));
     return false;

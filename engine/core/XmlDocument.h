@@ -19,6 +19,8 @@ public:
     bool parse(FileData& file);
     bool parseAttributes(bool upperCaseNames);
     bool save(const Str& path);
+    // The same, replacing a symbolic link at the path rather than writing through it.
+    bool saveReplacingLink(const Str& path);
 
     // A bad index logs and yields the list's default tag.
     XmlTag& getTag(int index);
@@ -28,6 +30,7 @@ public:
     const Str& getError() const { return errorText; }
 
 private:
+    bool write(const Str& path, bool followLink);
     Str path;
     Str errorText;
     List<XmlTag> tags;

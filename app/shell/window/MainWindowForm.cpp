@@ -1,5 +1,6 @@
 #include "MainWindowForm.h"
 #include "ProgramEntry.h"
+#include "WrappingStatusBar.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -402,7 +403,7 @@ void MainWindowForm::setupUi(QMainWindow* window) {
     menuBlockchain = named(new QMenu(menubar), "menuBlockchain");
     menuHlp = named(new QMenu(menubar), "menuHlp");
     window->setMenuBar(menubar);
-    statusbar = named(new QStatusBar(window), "statusbar");
+    statusbar = named(new brantel::window::WrappingStatusBar(window), "statusbar");
     window->setStatusBar(statusbar);
 
     for (QMenu* menu : {menuFile, menuWindows, menuSettings, menuIntegrations, menuProjects_and_Tasks,

@@ -207,7 +207,8 @@ TEST_F(BranchesTest, CheckoutsDiscardChangesOfTrackedFiles)
     EXPECT_EQ(work->git({"status", "--porcelain"}), "?? new.txt");
     EXPECT_EQ(explorer->repoDepth, 0);
     ASSERT_EQ(prompts.shown.size(), 2);
-    EXPECT_EQ(prompts.shown[0].title, "Restore");
+    // The file menu's Checkout, then the toolbar's.
+    EXPECT_EQ(prompts.shown[0].title, "Checkout");
     EXPECT_EQ(prompts.shown[1].title, "Checkout");
 }
 

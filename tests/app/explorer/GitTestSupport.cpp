@@ -29,6 +29,17 @@ LogCapture* activeCapture = nullptr;
 
 } // namespace
 
+QTreeWidgetItem* rowsForPath(QTreeWidget* tree, const QString& path)
+{
+    tree->clear();
+    QTreeWidgetItem* row = nullptr;
+    for (const QString& part : path.split('/')) {
+        row = row ? new QTreeWidgetItem(row) : new QTreeWidgetItem(tree);
+        row->setText(0, part);
+    }
+    return row;
+}
+
 std::map<QString, QTreeWidgetItem*> itemsByPath(QTreeWidget* tree)
 {
     std::map<QString, QTreeWidgetItem*> items;

@@ -17,6 +17,10 @@ namespace brantel::explorer::test {
 // Every item of the tree by its repository path (column-0 texts of it and its ancestors joined).
 std::map<QString, QTreeWidgetItem*> itemsByPath(QTreeWidget* tree);
 
+// Replaces the tree's rows with the rows of one repository path, a row for each folder on the
+// way, as the hierarchic view makes them; returns the path's own row.
+QTreeWidgetItem* rowsForPath(QTreeWidget* tree, const QString& path);
+
 // An argument vector in the form the command functions take ("Corvane" first), owning its
 // texts; deliberately not null-terminated.
 class Argv {

@@ -275,6 +275,42 @@ TEST_F(StashTest, ExplorerUnstashSaysWhenThereIsNoStashAndRefreshesAfterAPop)
     EXPECT_TRUE(listed) << "the file list was refreshed after the pop";
 }
 
+// An Unstash libgit2 refuses names the files its reason means and what to do next; the step
+// named works.
+TEST_F(StashTest, ExplorerUnstashRefusedNamesTheFilesAndTheNextStep)
+{
+    brantel::test::ScriptedPrompts prompts;
+    Corvane explorer(nullptr, false);
+    explorer.ui->lineEditPath->setText(repo->path());
+    repo->file("a.txt", "stashed\n");
+    git({"stash", "push", "-q"});
+
+    repo->file("a.txt", "mine\n");
+    explorer.popStash();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, "Unstash");
+    EXPECT_EQ(prompts.shown[0].text.toStdString(),
+              "Failed to apply stash: 1 conflict prevents checkout (a.txt): the stash would overwrite your changes to "
+              "them. Commit or stash those changes first, then try again.\nThe stash is kept.");
+    EXPECT_EQ(readFile(repo->path() + "/a.txt"), "mine\n");
+
+    git({"checkout", "--", "a.txt"});
+    repo->file("b.txt", "staged\n").stage({"b.txt"});
+    prompts.shown.clear();
+    explorer.popStash();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text.toStdString(),
+              "Failed to apply stash: 1 uncommitted changes exist in the index (staged: b.txt). A stash applies only "
+              "where nothing is staged: commit those changes, or unstage them (git restore --staged -- 'b.txt' keeps "
+              "them in the work tree), then try again.\nThe stash is kept.");
+    EXPECT_EQ(brantel::test::runGit(repo->path(), {"restore", "--staged", "--", "b.txt"}).exitCode, 0);
+    prompts.shown.clear();
+    explorer.popStash();
+    ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
+    EXPECT_EQ(readFile(repo->path() + "/a.txt"), "stashed\n");
+    EXPECT_EQ(stashList(), QStringList());
+}
+
 TEST_F(StashTest, ExplorerStashOnAnUnbornBranchStashesNothing)
 {
     brantel::test::ScriptedPrompts prompts;

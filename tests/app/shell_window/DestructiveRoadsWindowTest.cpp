@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -174,7 +175,7 @@ const Road roads[] = {
          entry.runtime->explorer()->ui->toolButtonResetHard->click();
      },
      expectMatchesHead, replacedKept, stashApply, nullptr},
-    {"FileMenuCheckout", "Restore", "1 changed file will be replaced by the last commit:\n\n    unstaged.txt\n",
+    {"FileMenuCheckout", "Checkout", "1 changed file will be replaced by the last commit:\n\n    unstaged.txt\n",
      yesCancel, QMessageBox::Cancel,
      [](brantel::test::EntryWindow& entry, brantel::test::ScriptedPrompts& prompts, QMessageBox::StandardButton answer) {
          chooseFromFileMenu(entry.runtime->explorer(), prompts, QStringLiteral("unstaged.txt"),
@@ -363,6 +364,26 @@ INSTANTIATE_TEST_SUITE_P(Roads, DestructiveRoadsWindow, ::testing::Combine(::tes
                          roadName);
 INSTANTIATE_TEST_SUITE_P(SilentRoads, DestructiveRoadsWindow,
                          ::testing::Combine(::testing::ValuesIn(silentRoads), ::testing::Values(true)), roadName);
+
+// A window narrower than the status bar's message (the snapshot and the command that brings the
+// work back): the message wraps, and the bar grows to show all of it.
+TEST_F(WindowWithUserWork, TheStatusBarShowsTheWholeBringBackCommand)
+{
+    prompts.answer(QMessageBox::Yes);
+    entry.window->form()->toolButtonResetHard->click();
+    brantel::test::settleRefresh();
+    QStatusBar* bar = entry.window->statusBar();
+    const QString message = bar->currentMessage();
+    ASSERT_THAT(message.toStdString(), HasSubstr("brings them back)"));
+    const int oneLine = bar->fontMetrics().horizontalAdvance(message);
+    // Whatever the font: a window two thirds as wide as the message.
+    entry.window->resize(std::max(entry.window->minimumWidth(), oneLine * 2 / 3), 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() < oneLine; }, 10000))
+        << "the message fits on one line: nothing to wrap (" << oneLine << " pixels, the bar " << bar->width() << ")";
+    const int lines = (oneLine + bar->width() - 1) / bar->width();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->height() >= lines * bar->fontMetrics().lineSpacing(); }, 10000))
+        << bar->height() << " pixels for " << lines << " lines of " << bar->fontMetrics().lineSpacing();
+}
 
 // The toolbar's Stash asks nothing and resets the work tree: every change it takes is in the
 // stash, the untracked and ignored files stay where they were, and `git stash apply --index`
@@ -963,11 +984,12 @@ const char* const replacedAreKept = "the replaced changes are kept in ";
 
 const KeptRoad keptRoads[] = {
     {"ResetWhereFoldersAndFilesTradePlaces", foldersAndFilesTradePlaces, toolbarReset(), QMessageBox::Cancel,
-     {"2 changed files will be replaced by the last commit, 4 untracked files in the way will be removed:\n\n",
+     {"2 changed files will be replaced by the last commit, 3 untracked files in the way will be removed, 1 ignored "
+      "file in the way will be removed:\n\n",
       "    config/key.pem (in the way)\n", "    lib (in the way)\n"},
      QMessageBox::Cancel, replacedAreKept, {"git stash apply --index ", " && chmod 600 config/key.pem"}, {}},
     {"CheckoutWhereFoldersAndFilesTradePlaces", foldersAndFilesTradePlaces, toolbarCheckout(), QMessageBox::Cancel,
-     {"    config/notes.txt (in the way)\n", "    config/cache.o (in the way)\n"}, QMessageBox::Cancel,
+     {"    config/notes.txt (in the way)\n", "    config/cache.o (ignored, in the way)\n"}, QMessageBox::Cancel,
      replacedAreKept, {"git stash apply --index ", " && chmod 600 config/key.pem"}, {}},
     {"FileMenuCheckoutOfAFileAFolderReplaced", foldersAndFilesTradePlaces, fileMenu("config", "Checkout"),
      QMessageBox::Cancel, {"    config/key.pem (in the way)\n"}, QMessageBox::Cancel, replacedAreKept,

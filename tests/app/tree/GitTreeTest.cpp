@@ -14,7 +14,10 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 #include "Corvane.h"
+#include "CorvaneForm.h"
 #include "DicDocument.h"
 #include "GitHome.h"
 #include "GitTree.h"
@@ -64,17 +67,19 @@ QStringList rowOutline(QTreeWidget* tree, const QString& root) {
     return lines;
 }
 
-// Lines of the error channel while alive (the callback is process-wide: one capture at a time).
+// Lines of a log channel (the error channel unless told) while alive (the callback is
+// process-wide: one capture at a time).
 class ErrorLogCapture {
 public:
-    ErrorLogCapture() {
+    explicit ErrorLogCapture(int channel = Vantorel::Log::Error) : channel(channel) {
         lines = &received;
-        Vantorel::Log::registerCallback(&ErrorLogCapture::receive, Vantorel::Log::Error);
+        Vantorel::Log::registerCallback(&ErrorLogCapture::receive, channel);
     }
     ~ErrorLogCapture() {
-        Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Error);
+        Vantorel::Log::registerCallback(nullptr, channel);
         lines = nullptr;
     }
+    const QStringList& all() const { return received; }
     bool contains(const QString& text) const {
         for (const QString& line : received)
             if (line.contains(text))
@@ -88,6 +93,7 @@ private:
             lines->append(QString::fromUtf8(message.c_str()));
     }
     static inline QStringList* lines = nullptr;
+    int channel;
     QStringList received;
 };
 
@@ -511,6 +517,93 @@ TEST_F(GitTreeTest, RefreshByPathShowsTheBranchAndStateOfTheRepository) {
     tree.refreshRepoStatusByPath(path + "/");
     tree.refreshRepoStatusByPath(path.toUpper());
     EXPECT_EQ(row->text(1), "untouched");
+}
+
+// A root whose ".gitree" is not the program's to write: a link (tracked, to a file beside the
+// clone, or the user's own), a tracked file, a tracked folder. The tree writes nothing over or
+// through it, keeps its cache in the application-data folder, says so in the log and reads it
+// back from there; git sees no change, and the explorer's file list still shows a change the
+// user makes to a tracked ".gitree".
+TEST_F(GitTreeTest, ATreeFileThatIsNotTheProgramsIsNeitherWrittenNorRead) {
+    struct Case {
+        const char* name;
+        bool repository;  // the root is a repository that tracks what stands at .gitree
+        const char* link; // what a link at .gitree holds; null: a file or a folder
+        bool folder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"TrackedLinkToAFileBesideTheClone", true, "../victim.txt", false, "git tracks it"},
+        {"TrackedFile", true, nullptr, false, "git tracks it"},
+        {"TrackedFolder", true, nullptr, true, "git tracks it"},
+        {"TheUsersOwnLink", false, "../victim.txt", false, "it is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = home.folder(QString::fromLatin1(c.name));
+        writeText(base + "/victim.txt", "precious\n");
+        const QString top = base + "/root";
+        const QString cache = top + "/.gitree";
+        if (c.link) {
+            ASSERT_TRUE(QDir().mkpath(top));
+            ASSERT_EQ(::symlink(c.link, QFile::encodeName(cache).constData()), 0);
+        } else {
+            writeText(c.folder ? cache + "/inside.txt" : cache, "<Root>\n\t<Name>the repository's own</Name>\n</Root>\n");
+        }
+        RepoBuilder(top + "/alpha").file("a.txt", "a\n").commitAll("alpha");
+        if (c.repository) {
+            RepoBuilder repo(top);
+            repo.file("README", "r\n").stage().commit("tracks .gitree");
+            ASSERT_EQ(repo.git({"ls-files", ".gitree"}).isEmpty(), false);
+        }
+        const QByteArray victimBefore = readText(base + "/victim.txt").toUtf8();
+        const QString cacheBefore = c.link ? QFile::symLinkTarget(cache) : readText(c.folder ? cache + "/inside.txt" : cache);
+
+        auto explorer = makeExplorer();
+        GitTree tree;
+        tree.setExplorer(explorer.get());
+        QStringList infoLines;
+        {
+            const ErrorLogCapture info(Vantorel::Log::Info);
+            scan(tree, top);
+            infoLines = info.all();
+        }
+
+        EXPECT_EQ(readText(base + "/victim.txt").toUtf8(), victimBefore);
+        EXPECT_EQ(c.link ? QFile::symLinkTarget(cache) : readText(c.folder ? cache + "/inside.txt" : cache), cacheBefore);
+        EXPECT_EQ(QFileInfo(cache).isSymLink(), c.link != nullptr);
+        if (c.repository) {
+            EXPECT_EQ(brantel::test::runGit(top, {"status", "--porcelain"}).out, QString());
+        }
+        const QString elsewhere = tree.cacheFilePath();
+        EXPECT_NE(elsewhere, cache);
+        EXPECT_TRUE(elsewhere.startsWith(QDir(appData).canonicalPath()) || elsewhere.startsWith(appData)) << elsewhere.toStdString();
+        EXPECT_TRUE(readText(elsewhere).contains("<Path>" + top + "/alpha</Path>")) << readText(elsewhere).toStdString();
+        const QString said = "The tree leaves " + cache + " as it is (" + c.reason + ") and keeps its cache in " + elsewhere;
+        EXPECT_TRUE(infoLines.contains(said + "\n")) << infoLines.join("").toStdString();
+
+        // The cache kept elsewhere is the one read back.
+        auto otherExplorer = makeExplorer();
+        GitTree reread;
+        reread.setExplorer(otherExplorer.get());
+        QString error;
+        ASSERT_TRUE(reread.switchRoot(top, &error)) << error.toStdString();
+        EXPECT_FALSE(reread.isDeepScanRunning());
+        EXPECT_EQ(reread.repositoryPaths(), tree.repositoryPaths());
+
+        // The user's edit of a tracked .gitree is a change like any other.
+        if (c.repository && !c.link && !c.folder) {
+            writeText(cache, "edited by the user\n");
+            explorer->setLocalPath(Vantorel::Str(top.toUtf8().constData()));
+            ASSERT_TRUE(brantel::test::indexRefreshed(*explorer));
+            QStringList rows;
+            for (int i = 0; i < explorer->ui->treeWidget->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = explorer->ui->treeWidget->topLevelItem(i);
+                rows << row->text(0) + " " + row->text(6);
+            }
+            EXPECT_TRUE(rows.contains(".gitree modified")) << rows.join(", ").toStdString();
+        }
+    }
 }
 
 } // namespace

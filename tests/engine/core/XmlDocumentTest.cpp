@@ -221,6 +221,31 @@ TEST_F(XmlDocumentTest, SaveWritesClosingTagsFromTheOpeningTag)
                                "</Kept>\n");
 }
 
+// saveReplacingLink puts the file where a link stood, live or dangling, and leaves what the link
+// pointed at alone; save writes through it, as it always has.
+TEST_F(XmlDocumentTest, SaveReplacingLinkReplacesTheLinkNotItsTarget)
+{
+    doc.addTag(XmlTag("<Root>", "", 1));
+    const std::string victim = dir / "victim.txt";
+    writeBytes(victim, "precious\n");
+    for (const std::string& target : {victim, std::string(dir / "missing/gone")}) {
+        SCOPED_TRACE(target);
+        const std::string link = dir / ".gitree";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(target, link);
+        ASSERT_TRUE(doc.saveReplacingLink(link.c_str()));
+        EXPECT_FALSE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(readBytes(link), "<Root>\n");
+        EXPECT_EQ(readBytes(victim), "precious\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    }
+    const std::string link = dir / "followed";
+    std::filesystem::create_symlink(victim, link);
+    ASSERT_TRUE(doc.save(link.c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readBytes(victim), "<Root>\n");
+}
+
 TEST_F(XmlDocumentTest, SavingAReadDocumentPutsEachTagOnItsOwnLine)
 {
     parse("<Name>repo one</Name>\n");
