@@ -465,7 +465,8 @@ void addGitLoginRelay(QProcessEnvironment& environment, bool mayAsk, bool guiThr
 
 QString gitLoginRelaySocket()
 {
-    return Relay::instance().socketPath();
+    Relay& relay = Relay::instance();
+    return relay.folderForChild().isEmpty() ? QString() : relay.socketPath();
 }
 
 void removeGitLoginRelaySocket()

@@ -51,7 +51,7 @@ void setGitLoginHandlers(GitLoginHandlers handlers);
 // run.
 void addGitLoginRelay(QProcessEnvironment& environment, bool mayAsk, bool guiThreadWaits);
 
-// The relay's socket (empty until a child was given it, or when it cannot run); for tests.
+// The relay's socket, made when there is none yet (empty when the relay cannot run); for tests.
 QString gitLoginRelaySocket();
 // Takes the relay's socket and its folder away now, and makes none again: the process is about to
 // end without its static teardown (endProcess), which would leave them behind.

@@ -207,6 +207,21 @@ protected:
         return fetchHead.open(QIODevice::ReadOnly) ? QString::fromUtf8(fetchHead.readAll()).section('\t', 0, 0) : QString();
     }
 
+    // Once git's request with the login reached the server: the relay's answer is through.
+    // (Requests before `since` are earlier runs'.)
+    bool serverHeardTheLogin(qsizetype since)
+    {
+        return QTest::qWaitFor(
+            [this, since] {
+                const QList<QByteArray> all = server.authorizations();
+                for (qsizetype i = since; i < all.size(); ++i)
+                    if (!all[i].isEmpty())
+                        return true;
+                return false;
+            },
+            60000);
+    }
+
     // The driver started; relay folder and git's pid read from what it says, up to "answered".
     struct Driver {
         std::unique_ptr<QProcess> process;
@@ -271,8 +286,10 @@ TEST_F(GitLoginRelayTest, NoCredentialDaemonStartsFromAChildWhateverEndsFirst)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString head = advanceServed();
+        const qsizetype since = server.authorizations().size();
         Driver driver = startDriver(0);
         ASSERT_TRUE(driver.answered);
+        ASSERT_TRUE(serverHeardTheLogin(since));
         ASSERT_TRUE(test::processAlive(driver.gitPid)) << "the fetch ended before the program";
         if (row.signal)
             ::kill(pid_t(driver.process->processId()), row.signal);
@@ -296,8 +313,10 @@ TEST_F(GitLoginRelayTest, AnotherAccountHoldingTheRelaysNameIsToldNothing)
         GTEST_SKIP() << "no second account can be used here";
     server.pace("r.git", 256, 40);
     const QString head = advanceServed(65536);
+    const qsizetype since = server.authorizations().size();
     Driver driver = startDriver(0);
     ASSERT_TRUE(driver.answered);
+    ASSERT_TRUE(serverHeardTheLogin(since));
     ASSERT_FALSE(driver.relayFolder.isEmpty());
     EXPECT_EQ(QFileInfo(driver.relayFolder).path().toStdString(), runtime.toStdString());
     EXPECT_EQ(modeOf(driver.relayFolder).toStdString(), QStringLiteral("uid %1 mode 700").arg(::getuid()).toStdString());
