@@ -23,4 +23,9 @@ OwnIdentity repositoryOwnIdentity(git_repository* repo);
 // (as with "git --git-dir").
 OwnIdentity repositoryOwnIdentity(const std::string& folder, bool gitDirectory = false);
 
+// A key of the configuration git reads for the repository it finds from the folder (every level:
+// the system's, the user's and the repository's), or without a repository the user's and the
+// system's; empty when none sets it.
+std::string configuredValue(const std::string& folder, bool gitDirectory, const char* key);
+
 } // namespace brantel::git

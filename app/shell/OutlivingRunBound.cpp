@@ -2,6 +2,8 @@
 
 #include "AppData.h"
 #include "ChildProcess.h"
+#include "CommitIdentity.h"
+#include "RepositoryIdentity.h"
 #include "StrText.h"
 #include "UrlText.h"
 
@@ -99,7 +101,19 @@ OutlivingRunBound OutlivingRunBound::prepare(const ChildProcessRequest& request,
         environment.insert(QStringLiteral("GIT_HTTP_LOW_SPEED_TIME"), QString::number(lowSpeedSeconds));
     }
     const QString sshKey = QStringLiteral("GIT_SSH_COMMAND");
-    const QString ssh = environment.value(sshKey);
+    QString ssh = environment.value(sshKey);
+    // Without a command in the environment git takes core.sshCommand, else plain ssh (GIT_SSH
+    // names a program without options); the command git would take gets the options.
+    if (!environment.contains(sshKey) && !environment.contains(QStringLiteral("GIT_SSH"))) {
+        const ChildRepository child =
+            childRepository(request.program, request.arguments, request.workingDirectory, environment);
+        if (child.git)
+            ssh = QString::fromStdString(
+                      git::configuredValue(child.folder.toStdString(), child.gitDirectory, "core.sshCommand"))
+                      .trimmed();
+        if (child.git && ssh.isEmpty())
+            ssh = QStringLiteral("ssh");
+    }
     if (isOpenSshCommand(ssh) && !ssh.contains(QLatin1String("ServerAliveInterval")))
         environment.insert(sshKey, ssh + QStringLiteral(" -o ConnectTimeout=%1 -o ServerAliveInterval=%2 "
                                                          "-o ServerAliveCountMax=%3")

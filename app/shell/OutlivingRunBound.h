@@ -14,7 +14,8 @@ struct ChildProcessRequest;
 // The bounds of a program that goes on when the program ends first (ChildProcessRequest::
 // outlivesCaller): the caller's own limit ends nothing once the caller is gone, so the program
 // carries its own. For git's network: a transfer slower than lowSpeedBytes a second for
-// lowSpeedSeconds ends (http.lowSpeedLimit/lowSpeedTime), and OpenSSH gives up a connect after
+// lowSpeedSeconds ends (http.lowSpeedLimit/lowSpeedTime), and where git's ssh command is
+// OpenSSH's (the environment's, core.sshCommand, or plain ssh) it gives up a connect after
 // sshConnectSeconds and a silent server after ServerAlive probes. And a last limit on the whole
 // run: a watcher process started beside the program ends it once the caller has gone and the run's
 // limit has passed (the request's finish limit, else defaultLimitMs; at least graceMs after the

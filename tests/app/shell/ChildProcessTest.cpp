@@ -296,15 +296,35 @@ TEST_F(ChildProcessTest, ARunThatOutlivesItsCallerCarriesItsOwnNetworkBounds) {
         {"outliving, another ssh program", true, "plink -batch", "1000|60|plink -batch"},
         {"ending with its caller", false, "ssh -i 'key'", "||ssh -i 'key'"},
     };
+    const QByteArray show = "printf '%s|%s|%s' \"$GIT_HTTP_LOW_SPEED_LIMIT\" \"$GIT_HTTP_LOW_SPEED_TIME\" "
+                            "\"$GIT_SSH_COMMAND\"";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ChildProcessRequest request = shell(
-            "printf '%s|%s|%s' \"$GIT_HTTP_LOW_SPEED_LIMIT\" \"$GIT_HTTP_LOW_SPEED_TIME\" \"$GIT_SSH_COMMAND\"");
+        ChildProcessRequest request = shell(QString::fromUtf8(show));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("GIT_SSH_COMMAND", row.ssh);
         request.environment = environment;
         request.outlivesCaller = row.outlives;
         EXPECT_EQ(runChildProcess(request).standardOutput.toStdString(), row.seen.toStdString());
+    }
+    // A git without a command in its environment: the one git would take from its configuration
+    // (core.sshCommand, else ssh) gets the options.
+    test::RepoBuilder repo(home.folder("repo"));
+    const QByteArray options = " -o ConnectTimeout=30 -o ServerAliveInterval=15 -o ServerAliveCountMax=4";
+    for (const QByteArray& configured : {QByteArray(), QByteArray("ssh -F /dev/null")}) {
+        SCOPED_TRACE(configured.toStdString());
+        if (!configured.isEmpty())
+            repo.git({"config", "core.sshCommand", QString::fromUtf8(configured)});
+        ChildProcessRequest request;
+        request.program = QStringLiteral("git");
+        request.arguments = {"-C", repo.path(), "-c", "alias.bounds=!" + QString::fromUtf8(show), "bounds"};
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("GIT_SSH_COMMAND");
+        environment.remove("GIT_SSH");
+        request.environment = environment;
+        request.outlivesCaller = true;
+        EXPECT_EQ(runChildProcess(request).standardOutput.toStdString(),
+                  ("1000|60|" + (configured.isEmpty() ? QByteArray("ssh") : configured) + options).toStdString());
     }
 }
 
