@@ -187,7 +187,7 @@ protected:
 
     // A commit on the served main with a file of bytes that do not compress, so that its pack
     // takes a while at the paced rate.
-    QString advanceServed(int bytes = 8192)
+    QString advanceServed(int bytes = 16384)
     {
         QByteArray bulk(bytes, Qt::Uninitialized);
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bulk.data()), bytes / 4);
