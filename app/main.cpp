@@ -9,6 +9,7 @@
 #include "CredentialCallback.h"
 #include "DiscussionChatWidget.h"
 #include "GitCredentials.h"
+#include "GitLoginRelay.h"
 #include "GitMainWindow.h"
 #include "GitRuntimeContext.h"
 #include "GitWorkInProgress.h"
@@ -17,6 +18,7 @@
 #include "Libgit2Support.h"
 #include "LicenseAgreementWindow.h"
 #include "Log.h"
+#include "OutlivingRunBound.h"
 #include "ProcessEnd.h"
 #include "ProgramEntry.h"
 #include "Prompts.h"
@@ -181,6 +183,13 @@ int main(int argc, char** argv)
     Log::enableFiles(logFolder);
     Log::createQueues();
     Log::infof("log path %s\n", logFolder.c_str());
+    // What earlier runs that were killed or crashed left: their login relays' folders, and the
+    // git runs that went on after them until their own limit ended them.
+    if (const int removed = removeLeftGitLoginRelays(); removed > 0)
+        Log::infof("Removed %d login relay folder(s) that ended runs left\n", removed);
+    for (const QString& run : takeEndedOutlivingRuns())
+        Log::infof("A run that went on after the program ended was stopped at its limit, %s\n",
+                   run.toUtf8().constData());
 
     // Reading the icon's image is a window's need.
     if (!windowless)

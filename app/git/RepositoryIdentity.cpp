@@ -110,4 +110,31 @@ std::vector<std::string> identityConfigFiles(const std::string& folder)
     return files;
 }
 
+std::string configuredValue(const std::string& folder, bool gitDirectory, const char* key)
+{
+    if (!ensureLibgit2Initialized())
+        return {};
+    git_repository* raw = nullptr;
+    const unsigned int flags = gitDirectory ? GIT_REPOSITORY_OPEN_NO_SEARCH | GIT_REPOSITORY_OPEN_BARE : 0;
+    git_config* config = nullptr;
+    if (!folder.empty() && git_repository_open_ext(&raw, folder.c_str(), flags, nullptr) == 0) {
+        RepositoryHandle repo(raw);
+        if (git_repository_config_snapshot(&config, repo.get()) != 0)
+            config = nullptr;
+    } else {
+        git_error_clear();
+        git_config* levels = nullptr;
+        if (git_config_open_default(&levels) == 0) {
+            ConfigHandle owned(levels);
+            if (git_config_snapshot(&config, owned.get()) != 0)
+                config = nullptr;
+        }
+    }
+    git_error_clear();
+    if (!config)
+        return {};
+    ConfigHandle snapshot(config);
+    return valueOf(snapshot.get(), key);
+}
+
 } // namespace brantel::git

@@ -33,4 +33,9 @@ OwnIdentity userGitIdentity();
 // folder: its config (and config.worktree), the user's and the system's; existing ones only.
 std::vector<std::string> identityConfigFiles(const std::string& folder);
 
+// A key of the configuration git reads for the repository it finds from the folder (every level:
+// the system's, the user's and the repository's), or without a repository the user's and the
+// system's; empty when none sets it.
+std::string configuredValue(const std::string& folder, bool gitDirectory, const char* key);
+
 } // namespace brantel::git

@@ -3,6 +3,7 @@
 #include "ChildOutputFiles.h"
 #include "CommitIdentity.h"
 #include "GitLoginRelay.h"
+#include "OutlivingRunBound.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -127,6 +128,9 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, 
         const bool guiThreadWaits = callerWaits && application && QThread::currentThread() == application->thread();
         addGitLoginRelay(environment, request.mayAskForLogin && !guiThreadWaits, guiThreadWaits);
     }
+    // A program that goes on when the program ends first carries its own bounds.
+    const OutlivingRunBound bound =
+        request.endsWithCaller ? OutlivingRunBound() : OutlivingRunBound::prepare(request, environment);
     process.setProcessEnvironment(environment);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);
@@ -134,8 +138,8 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, 
     const bool ownSession = request.ownSession;
     const bool endsWithCaller = request.endsWithCaller;
     const bool lowPriority = request.lowPriority;
-    if (ownSession || endsWithCaller || lowPriority)
-        process.setChildProcessModifier([caller, ownSession, endsWithCaller, lowPriority] {
+    if (ownSession || endsWithCaller || lowPriority || bound.active())
+        process.setChildProcessModifier([caller, ownSession, endsWithCaller, lowPriority, bound] {
             if (lowPriority) {
                 // Nothing to do when it fails: the program runs as it would have.
                 [[maybe_unused]] const int niceness = ::nice(10);
@@ -153,6 +157,8 @@ void prepareChildProcess(QProcess& process, const ChildProcessRequest& request, 
                     }
                 }
             }
+            // In the run's session, outside its process group.
+            bound.startWatcher();
             if (endsWithCaller) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 // A caller gone before the signal was set would never send it.

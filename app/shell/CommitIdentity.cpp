@@ -119,11 +119,13 @@ RepositoryCommitIdentity commitIdentityFor(const QString& repositoryPath) {
                                                       : git::repositoryOwnIdentity(repositoryPath.toStdString()));
 }
 
-git::OwnIdentity childRepositoryOwnIdentity(const QString& program, const QStringList& arguments,
-                                            const QString& workingDirectory, const QProcessEnvironment& environment) {
+ChildRepository childRepository(const QString& program, const QStringList& arguments, const QString& workingDirectory,
+                                const QProcessEnvironment& environment) {
+    ChildRepository child;
     QString folder = workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory;
     QString gitDirectory = environment.value(QStringLiteral("GIT_DIR"));
-    if (takesGitOptions(program)) {
+    child.git = takesGitOptions(program);
+    if (child.git) {
         // git's own options come before its command; each -C is taken from the folder before it.
         for (qsizetype i = 0; i < arguments.size(); ++i) {
             const QString& argument = arguments.at(i);
@@ -145,9 +147,15 @@ git::OwnIdentity childRepositoryOwnIdentity(const QString& program, const QStrin
             }
         }
     }
-    if (!gitDirectory.isEmpty())
-        return git::repositoryOwnIdentity(QDir(folder).absoluteFilePath(gitDirectory).toStdString(), true);
-    return git::repositoryOwnIdentity(folder.toStdString());
+    child.gitDirectory = !gitDirectory.isEmpty();
+    child.folder = child.gitDirectory ? QDir(folder).absoluteFilePath(gitDirectory) : folder;
+    return child;
+}
+
+git::OwnIdentity childRepositoryOwnIdentity(const QString& program, const QStringList& arguments,
+                                            const QString& workingDirectory, const QProcessEnvironment& environment) {
+    const ChildRepository child = childRepository(program, arguments, workingDirectory, environment);
+    return git::repositoryOwnIdentity(child.folder.toStdString(), child.gitDirectory);
 }
 
 void addCommitIdentity(QProcessEnvironment& environment, const CommitIdentity& identity,

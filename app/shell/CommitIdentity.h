@@ -61,6 +61,13 @@ RepositoryCommitIdentity commitIdentityFor(const QString& repositoryPath);
 // The repository a child works in, as git finds it: its working folder (the caller's when empty)
 // moved by the -C options before the git command, or the --git-dir or GIT_DIR given to it. Only
 // a program named git takes the options; any other child is in its working folder.
+struct ChildRepository {
+    QString folder;
+    bool gitDirectory = false; // the folder is the git directory itself
+    bool git = false;          // the child is git
+};
+ChildRepository childRepository(const QString& program, const QStringList& arguments, const QString& workingDirectory,
+                                const QProcessEnvironment& environment);
 git::OwnIdentity childRepositoryOwnIdentity(const QString& program, const QStringList& arguments,
                                             const QString& workingDirectory,
                                             const QProcessEnvironment& environment);

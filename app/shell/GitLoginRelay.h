@@ -38,18 +38,26 @@ struct GitLoginHandlers {
 };
 void setGitLoginHandlers(GitLoginHandlers handlers);
 
-// Makes the program the last credential helper of a git child, after the user's own: git asks it
-// over a socket of the program (through git's own "credential-cache" client) and the answer
-// goes back the same way, so that no password is ever in an argument, the environment, a file
-// or a log. mayAsk: the user may be asked when nothing is stored (the GUI thread must be free to
-// show the question); guiThreadWaits: the GUI thread blocks until the child ends. Adds nothing
-// when the relay cannot run.
+// Makes the program's helper (brantel-git-credential, beside the program) the only credential
+// helper of a git child: the list git read is cleared before it, so that git copies no login the
+// program supplies into another of the user's stores; the helper asks the user's own helpers
+// first itself and passes git's reports of their logins back to them. It reaches the program over
+// a socket in a folder where only the user can make names ($XDG_RUNTIME_DIR, else a private
+// folder of the data folder), and answers only from a live relay of the same user: once the
+// program has ended a child's question goes unanswered, and git keeps no password anywhere. No
+// password is ever in an argument, the environment, a file or a log. mayAsk: the user may be
+// asked when nothing is stored (the GUI thread must be free to show the question);
+// guiThreadWaits: the GUI thread blocks until the child ends. Adds nothing when the relay cannot
+// run.
 void addGitLoginRelay(QProcessEnvironment& environment, bool mayAsk, bool guiThreadWaits);
 
-// The relay's socket (empty until a child was given it, or when it cannot run); for tests.
+// The relay's socket, made when there is none yet (empty when the relay cannot run); for tests.
 QString gitLoginRelaySocket();
-// Takes the relay's socket and its folder away now: the process is about to end without its
-// static teardown (endProcess), which would leave them in the temporary folder.
+// Takes the relay's socket and its folder away now, and makes none again: the process is about to
+// end without its static teardown (endProcess), which would leave them behind.
 void removeGitLoginRelaySocket();
+// At start: removes this user's relay folders whose process is gone (a kill or a crash leaves
+// them), those of earlier versions in the temporary folder too. Returns how many went.
+int removeLeftGitLoginRelays();
 
 } // namespace brantel

@@ -82,6 +82,15 @@ QPushButton* buttonWithText(const QWidget& widget, const QString& text) {
     return nullptr;
 }
 
+bool processAlive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) != "Z";
+}
+
 QString writeExecutable(const QString& path, const QByteArray& body) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);

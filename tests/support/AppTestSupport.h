@@ -97,6 +97,9 @@ private:
 // The push button among the widget's children that shows the text; null when there is none.
 QPushButton* buttonWithText(const QWidget& widget, const QString& text);
 
+// Whether the process runs (or sleeps); a zombie nobody reaped yet has ended.
+bool processAlive(qint64 pid);
+
 // Writes an executable shell script that prints its own name, or runs the body given.
 QString writeExecutable(const QString& path, const QByteArray& body = "echo \"$0\"\n");
 

@@ -200,7 +200,10 @@ TEST_F(GitProcessRunnerTest, GitSeesTheSshCommandAndNoPromptSwitch)
     const QString expectedPrompt = qEnvironmentVariableIsSet("GIT_TERMINAL_PROMPT")
                                        ? qEnvironmentVariable("GIT_TERMINAL_PROMPT")
                                        : QStringLiteral("unset");
-    EXPECT_EQ(run.stdoutText, QStringLiteral("ssh -i '/k/id_ed25519' -o IdentitiesOnly=yes|") + expectedPrompt);
+    // A run that finishes what it began when the program ends first carries OpenSSH's own bounds.
+    EXPECT_EQ(run.stdoutText, QStringLiteral("ssh -i '/k/id_ed25519' -o IdentitiesOnly=yes -o ConnectTimeout=30 -o "
+                                             "ServerAliveInterval=15 -o ServerAliveCountMax=4|") +
+                                  expectedPrompt);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "PublishTestSupport.h"
 
-#include "GitLoginRelay.h"
-
 #include "AppTestSupport.h"
 #include "HistoryLog.h"
 #include "HistoryPublishingReviewDialog.h"
@@ -48,12 +46,7 @@ std::unique_ptr<RepoBuilder> PublishFixture::repository(const QString& name) con
 }
 
 QStringList PublishFixture::leftoverTemporaryEntries() const {
-    QStringList entries = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    // The program's login relay keeps its socket there for the process's lifetime.
-    const QString relay = QFileInfo(gitLoginRelaySocket()).dir().dirName();
-    if (!gitLoginRelaySocket().isEmpty())
-        entries.removeAll(relay);
-    return entries;
+    return QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 publish::RewriteJob reviewJob(const RepoBuilder& repo, const publish::RewritePlan& plan, const QString& gitExecutable) {

@@ -50,16 +50,6 @@ protected:
         refreshCommitIdentitySnapshot();
     }
 
-    // Running or sleeping; a zombie that no one has reaped yet has ended.
-    static bool processAlive(qint64 pid) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        return close > 0 && text.mid(close + 2, 1) != "Z";
-    }
-
     test::TempHome home;
     test::OffscreenApp app;
 };
@@ -178,20 +168,25 @@ TEST_F(ChildProcessTest, RefusalOnlyWhenNeitherTheProgramNorGitHasAnIdentity) {
     EXPECT_EQ(commitIdentityRefusal("git", repo.path()), QString());
 }
 
-// The login relay's socket lives in a folder of its own in the temporary folder for the process's
-// lifetime: a process that ends as the window's Quit ends it, without its static teardown, takes
-// them away too.
+// The login relay's socket lives in a folder of its own, where only the user can make names, for
+// the process's lifetime: a process that ends as the window's Quit ends it, without its static
+// teardown, takes them away too, and leaves nothing in the temporary folder either.
 TEST_F(ChildProcessTest, TheProcessEndLeavesNoLoginRelayBehind) {
     const QString tmp = home.path() + "/tmp";
+    const QString runtime = home.path() + "/runtime";
     ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcess driver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), tmp);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     driver.setProcessEnvironment(environment);
     driver.start(brantel::test::programDir() + "/brantel_process_end_driver", QStringList());
     ASSERT_TRUE(driver.waitForFinished(60000));
     EXPECT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
-    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    for (const QString& folder : {tmp, runtime})
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 // A git child that needs a login asks the program through the relay, after git's own helpers:
@@ -284,6 +279,53 @@ ChildProcessRequest shell(const QString& script) {
     request.arguments = {QStringLiteral("-c"), script};
     request.ownSession = true;
     return request;
+}
+
+// A program that goes on when the program ends first carries its own network bounds: git's low
+// speed limit, and OpenSSH's connect and keep-alive limits where git's ssh command is OpenSSH's.
+// One that ends with its caller gets none.
+TEST_F(ChildProcessTest, ARunThatOutlivesItsCallerCarriesItsOwnNetworkBounds) {
+    const struct {
+        const char* name;
+        bool outlives;
+        QString ssh;
+        QByteArray seen;
+    } rows[] = {
+        {"outliving, OpenSSH", true, "ssh -i 'key'",
+         "1000|60|ssh -i 'key' -o ConnectTimeout=30 -o ServerAliveInterval=15 -o ServerAliveCountMax=4"},
+        {"outliving, another ssh program", true, "plink -batch", "1000|60|plink -batch"},
+        {"ending with its caller", false, "ssh -i 'key'", "||ssh -i 'key'"},
+    };
+    const QByteArray show = "printf '%s|%s|%s' \"$GIT_HTTP_LOW_SPEED_LIMIT\" \"$GIT_HTTP_LOW_SPEED_TIME\" "
+                            "\"$GIT_SSH_COMMAND\"";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChildProcessRequest request = shell(QString::fromUtf8(show));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("GIT_SSH_COMMAND", row.ssh);
+        request.environment = environment;
+        request.outlivesCaller = row.outlives;
+        EXPECT_EQ(runChildProcess(request).standardOutput.toStdString(), row.seen.toStdString());
+    }
+    // A git without a command in its environment: the one git would take from its configuration
+    // (core.sshCommand, else ssh) gets the options.
+    test::RepoBuilder repo(home.folder("repo"));
+    const QByteArray options = " -o ConnectTimeout=30 -o ServerAliveInterval=15 -o ServerAliveCountMax=4";
+    for (const QByteArray& configured : {QByteArray(), QByteArray("ssh -F /dev/null")}) {
+        SCOPED_TRACE(configured.toStdString());
+        if (!configured.isEmpty())
+            repo.git({"config", "core.sshCommand", QString::fromUtf8(configured)});
+        ChildProcessRequest request;
+        request.program = QStringLiteral("git");
+        request.arguments = {"-C", repo.path(), "-c", "alias.bounds=!" + QString::fromUtf8(show), "bounds"};
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("GIT_SSH_COMMAND");
+        environment.remove("GIT_SSH");
+        request.environment = environment;
+        request.outlivesCaller = true;
+        EXPECT_EQ(runChildProcess(request).standardOutput.toStdString(),
+                  ("1000|60|" + (configured.isEmpty() ? QByteArray("ssh") : configured) + options).toStdString());
+    }
 }
 
 TEST_F(ChildProcessTest, RunStreamsOutputAndReportsHowItEnded) {
@@ -449,16 +491,16 @@ TEST_F(ChildProcessTest, EndingARunEndsItsSessionsProcessGroup) {
         QSignalSpy finished(&run, &ChildProcessRun::finished);
         const qint64 child = startChild(run, 500);
         ASSERT_TRUE(finished.wait(30000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child); }, 10000)) << "the limit ended the sleep";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processAlive(child); }, 10000)) << "the limit ended the sleep";
     }
     qint64 child = 0;
     {
         auto* run = new ChildProcessRun;
         child = startChild(*run, 0);
-        ASSERT_TRUE(processAlive(child));
+        ASSERT_TRUE(test::processAlive(child));
         delete run;
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child); }, 10000)) << "the destructor ended the sleep";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processAlive(child); }, 10000)) << "the destructor ended the sleep";
 }
 
 // With git's repository-locating variables inherited (Brantel started from a hook or from an
