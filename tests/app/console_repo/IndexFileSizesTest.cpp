@@ -13,6 +13,8 @@
 #include "IndexFileSizes.h"
 #include "RepoBuilder.h"
 #include "RepoStatusSnapshot.h"
+#include "SeededDamage.h"
+#include "TestPaths.h"
 
 namespace brantel::console {
 namespace {
@@ -292,6 +294,56 @@ TEST(IndexFileSizes, EveryIndexFormGivesGitsSumOfSizes)
             EXPECT_EQ(read.bytes, 0u);
             EXPECT_EQ(status.total_bytes, 0);
         }
+    }
+}
+
+QByteArray corpusFile(const char* name)
+{
+    QFile file(test::sourceDir() + QStringLiteral("/tests/app/git/index-corpus/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The corpus's split index and the shared index it names, one of them damaged in each seeded
+// round, read as git reads the pair: every round ends in sizes or a reason, within the bytes.
+TEST(IndexFileSizes, ADamagedSplitIndexPairEndsInSizesOrAReason)
+{
+    const QByteArray split = corpusFile("split.index");
+    const QByteArray shared = corpusFile("shared.index");
+    ASSERT_GT(shared.size(), 20);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString index = dir.filePath(QStringLiteral("index"));
+    const QString sharedPath = dir.filePath(QStringLiteral("sharedindex.") + QString::fromLatin1(shared.right(20).toHex()));
+    writeBytes(index, split);
+    writeBytes(sharedPath, shared);
+    const IndexFileSizes whole = readIndexFileSizes(index);
+    ASSERT_TRUE(whole.read) << whole.error.toStdString();
+    EXPECT_EQ(whole.entries, 11u);
+
+    QRandomGenerator random(9);
+    for (int round = 0; round < 1500; ++round) {
+        const bool damageSplit = round % 2 == 0;
+        const QByteArray splitBytes = damageSplit ? test::damagedFields(random, split) : split;
+        const QByteArray sharedBytes = damageSplit ? shared : test::damagedFields(random, shared);
+        writeBytes(index, splitBytes);
+        writeBytes(sharedPath, sharedBytes);
+        const IndexFileSizes read = readIndexFileSizes(index);
+        if (read.read) {
+            EXPECT_TRUE(read.error.isEmpty());
+            EXPECT_LE(uint64_t(read.entries) * 64, uint64_t(splitBytes.size() + sharedBytes.size()));
+        } else {
+            EXPECT_FALSE(read.error.isEmpty());
+            EXPECT_EQ(read.bytes, 0u);
+        }
+        if (::testing::Test::HasFailure())
+            FAIL() << "round " << round;
     }
 }
 

@@ -4,11 +4,11 @@
 #include <QFile>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "IndexFile.h"
+#include "SeededDamage.h"
 #include "TestPaths.h"
 
 namespace brantel::git {
@@ -74,43 +74,6 @@ std::vector<unsigned char> corpusFileBytes(const QString& path)
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-// One damage of the kinds a file meets: a byte changed, a count or length made huge, zero or
-// random, the file cut short, or a slice of it repeated.
-void mutate(std::vector<unsigned char>& bytes, std::mt19937& random)
-{
-    if (bytes.empty())
-        return;
-    const auto at = [&](std::size_t room) { return std::size_t(random() % std::max<std::size_t>(room, 1)); };
-    switch (random() % 5) {
-    case 0:
-        bytes[at(bytes.size())] ^= std::uint8_t(1 + random() % 255);
-        break;
-    case 1: {
-        if (bytes.size() < 4)
-            break;
-        static constexpr std::uint32_t values[] = {0xffffffffu, 0, 0x7fffffffu, 0x80000000u, 1};
-        const std::uint32_t value = random() % 2 ? values[random() % 5] : std::uint32_t(random());
-        const std::size_t where = at(bytes.size() - 3);
-        for (int i = 0; i < 4; ++i)
-            bytes[where + i] = std::uint8_t(value >> (24 - 8 * i));
-        break;
-    }
-    case 2:
-        bytes.resize(at(bytes.size()));
-        break;
-    case 3: {
-        const std::size_t from = at(bytes.size());
-        const std::size_t length = at(std::min<std::size_t>(bytes.size() - from, 64));
-        const std::vector<unsigned char> slice(bytes.begin() + from, bytes.begin() + from + length);
-        bytes.insert(bytes.begin() + at(bytes.size()), slice.begin(), slice.end());
-        break;
-    }
-    default:
-        bytes[at(bytes.size())] = std::uint8_t(random());
-        break;
-    }
-}
-
 // The checked-in corpus (indexes git wrote, and the two damaged ones that once made the console
 // grow without bound) read whole, then each under a fixed number of seeded damages.
 TEST(IndexFile, EveryDamagedFileEndsInAReasonNeverPastItsBytes)
@@ -118,18 +81,17 @@ TEST(IndexFile, EveryDamagedFileEndsInAReasonNeverPastItsBytes)
     const QDir corpus(test::sourceDir() + QStringLiteral("/tests/app/git/index-corpus"));
     const QStringList names = corpus.entryList({QStringLiteral("*.index")}, QDir::Files, QDir::Name);
     ASSERT_GE(names.size(), 7) << corpus.path().toStdString();
-    std::mt19937 random(101);
+    QRandomGenerator random(101);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        const std::vector<unsigned char> original = corpusFileBytes(corpus.filePath(name));
-        ASSERT_FALSE(original.empty());
-        readEverything(original);
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        ASSERT_FALSE(original.isEmpty());
+        readEverything(std::vector<unsigned char>(original.begin(), original.end()));
         for (int round = 0; round < 3000; ++round) {
-            std::vector<unsigned char> bytes = original;
-            const int damages = 1 + int(random() % 4);
-            for (int i = 0; i < damages; ++i)
-                mutate(bytes, random);
-            readEverything(bytes);
+            const QByteArray bytes = test::damagedFields(random, original);
+            readEverything(std::vector<unsigned char>(bytes.begin(), bytes.end()));
             if (::testing::Test::HasFailure())
                 return;
         }
