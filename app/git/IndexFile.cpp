@@ -13,20 +13,11 @@ namespace brantel::git {
 
 namespace {
 
-constexpr std::size_t oidSize = 20;
+using indexfile::oidSize;
 constexpr std::size_t headerSize = 12;
-// ctime and mtime (8 bytes each), dev, ino, mode, uid, gid and size (4 each), the object id and
-// the flags; the extended flags follow when the flags say so.
-constexpr std::size_t entryFixedSize = 40 + oidSize + 2;
-constexpr std::size_t entryModeOffset = 24;
-constexpr std::size_t entrySizeOffset = 36;
 // The fixed fields and at least one more byte padded to eight (versions 2 and 3), or a one-byte
 // prefix length and the name's NUL (version 4): no entry takes fewer bytes.
 constexpr std::size_t smallestEntrySize = 64;
-constexpr std::uint16_t extendedEntryFlag = 0x4000;
-constexpr std::uint16_t entryNameMask = 0x0fff;
-// skip-worktree and intent-to-add: git refuses an entry with any other extended flag.
-constexpr std::uint16_t knownExtendedFlags = 0x6000;
 constexpr std::uint64_t positionLimit = std::uint64_t(1) << 62;
 
 std::string hex32(std::uint32_t value)
@@ -34,23 +25,6 @@ std::string hex32(std::uint32_t value)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", value);
     return text;
-}
-
-// git's varint of the version 4 name field: 7 bits a byte, each continuation adding one.
-bool readVarint(const unsigned char*& p, const unsigned char* end, std::uint64_t& value)
-{
-    if (p >= end)
-        return false;
-    unsigned char c = *p++;
-    value = c & 127;
-    while (c & 128) {
-        value += 1;
-        if (value == 0 || (value >> 57) != 0 || p >= end)
-            return false;
-        c = *p++;
-        value = (value << 7) + (c & 127);
-    }
-    return true;
 }
 
 } // namespace
@@ -118,73 +92,20 @@ bool IndexFileReader::readHeader()
     return true;
 }
 
-bool IndexFileReader::nextEntry(IndexFileEntry& entry)
+bool IndexFileReader::entryPastEnd()
 {
-    if (failed() || !headerRead_ || read_ >= count_)
-        return false;
-    const auto index = [this] { return std::to_string(read_); };
-    const auto pastEnd = [&] { return fail("index entry " + index() + " runs past the end of the file"); };
-    const unsigned char* p = at_;
-    if (std::size_t(end_ - p) < entryFixedSize)
-        return pastEnd();
-    const std::uint16_t flags = bigEndian16(p + entryFixedSize - 2);
-    const unsigned char* name = p + entryFixedSize;
-    if (flags & extendedEntryFlag) {
-        if (end_ - name < 2)
-            return pastEnd();
-        const std::uint16_t extended = bigEndian16(name);
-        if (extended & ~knownExtendedFlags)
-            return fail("unknown index entry format " + hex32(std::uint32_t(extended) << 16));
-        name += 2;
-    }
-    std::size_t length = flags & entryNameMask;
-    const unsigned char* next = nullptr;
-    if (version_ == 4) {
-        std::uint64_t strip = 0;
-        if (!readVarint(name, end_, strip))
-            return fail("malformed name field in index entry " + index());
-        if (strip > previous_.size())
-            return fail("malformed name field in the index, near path '" + previous_ + "'");
-        const std::size_t kept = previous_.size() - std::size_t(strip);
-        std::size_t tail = 0;
-        if (length == entryNameMask) {
-            const void* nul = std::memchr(name, 0, std::size_t(end_ - name));
-            if (!nul)
-                return pastEnd();
-            tail = std::size_t(static_cast<const unsigned char*>(nul) - name);
-        } else {
-            if (length < kept)
-                return fail("malformed name field in index entry " + index());
-            tail = length - kept;
-        }
-        if (std::size_t(end_ - name) < tail + 1)
-            return pastEnd();
-        previous_.resize(kept);
-        previous_.append(reinterpret_cast<const char*>(name), tail);
-        entry.name = previous_;
-        next = name + tail + 1;
-    } else {
-        if (length == entryNameMask) {
-            const void* nul = std::memchr(name, 0, std::size_t(end_ - name));
-            if (!nul)
-                return pastEnd();
-            length = std::size_t(static_cast<const unsigned char*>(nul) - name);
-        }
-        // Padded with one to eight NULs to a multiple of eight bytes.
-        const std::size_t offset = std::size_t(name - p);
-        const std::size_t entryLength = (offset + length + 8) & ~std::size_t(7);
-        if (std::size_t(end_ - p) < entryLength)
-            return pastEnd();
-        entry.name = std::string_view(reinterpret_cast<const char*>(name), length);
-        next = p + entryLength;
-    }
-    entry.mode = bigEndian32(p + entryModeOffset);
-    entry.size = bigEndian32(p + entrySizeOffset);
-    entry.stage = (flags >> 12) & 3;
-    entry.oid = p + 40;
-    at_ = next;
-    ++read_;
-    return true;
+    return fail("index entry " + std::to_string(read_) + " runs past the end of the file");
+}
+
+bool IndexFileReader::unknownEntryFormat(std::uint16_t extendedFlags)
+{
+    return fail("unknown index entry format " + hex32(std::uint32_t(extendedFlags) << 16));
+}
+
+bool IndexFileReader::malformedName(bool nearPreviousPath)
+{
+    return fail(nearPreviousPath ? "malformed name field in the index, near path '" + previous_ + "'"
+                                 : "malformed name field in index entry " + std::to_string(read_));
 }
 
 bool IndexFileReader::nextExtension(IndexFileExtension& extension)

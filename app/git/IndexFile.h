@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,39 @@ inline std::uint64_t bigEndian64(const unsigned char* p)
     return std::uint64_t(bigEndian32(p)) << 32 | bigEndian32(p + 4);
 }
 
+namespace indexfile {
+
+constexpr std::size_t oidSize = 20;
+// ctime and mtime (8 bytes each), dev, ino, mode, uid, gid and size (4 each), the object id and
+// the flags; the extended flags follow when the flags say so.
+constexpr std::size_t entryFixedSize = 40 + oidSize + 2;
+constexpr std::size_t entryModeOffset = 24;
+constexpr std::size_t entrySizeOffset = 36;
+constexpr std::size_t entryOidOffset = 40;
+constexpr std::uint16_t extendedEntryFlag = 0x4000;
+constexpr std::uint16_t entryNameMask = 0x0fff;
+// skip-worktree and intent-to-add: git refuses an entry with any other extended flag.
+constexpr std::uint16_t knownExtendedFlags = 0x6000;
+
+// git's varint of the version 4 name field: 7 bits a byte, each continuation adding one.
+inline bool readVarint(const unsigned char*& p, const unsigned char* end, std::uint64_t& value)
+{
+    if (p >= end)
+        return false;
+    unsigned char c = *p++;
+    value = c & 127;
+    while (c & 128) {
+        value += 1;
+        if (value == 0 || (value >> 57) != 0 || p >= end)
+            return false;
+        c = *p++;
+        value = (value << 7) + (c & 127);
+    }
+    return true;
+}
+
+} // namespace indexfile
+
 // One entry as the file holds it. name views the mapping (versions 2 and 3) or the reader's own
 // copy (version 4, whose names continue the one before): valid until the next entry is read.
 struct IndexFileEntry {
@@ -69,7 +103,8 @@ public:
     std::uint32_t entryCount() const { return count_; }
     const unsigned char* checksum() const { return end_; }
 
-    // The next entry; false after the last one or when the entry is damaged (failed()).
+    // The next entry; false after the last one or when the entry is damaged (failed()). Inline:
+    // it runs once for each of the 100,000s of entries a large repository's index holds.
     bool nextEntry(IndexFileEntry& entry);
     // The next extension, once every entry is read; false after the last or when damaged.
     bool nextExtension(IndexFileExtension& extension);
@@ -79,6 +114,9 @@ public:
 
 private:
     bool fail(std::string why);
+    bool entryPastEnd();
+    bool unknownEntryFormat(std::uint16_t extendedFlags);
+    bool malformedName(bool nearPreviousPath);
 
     const unsigned char* data_;
     const unsigned char* end_; // the trailing checksum's start
@@ -90,6 +128,73 @@ private:
     std::string previous_; // version 4: the last name, which the next continues
     std::string error_;
 };
+
+[[gnu::always_inline]] inline bool IndexFileReader::nextEntry(IndexFileEntry& entry)
+{
+    using namespace indexfile;
+    if (read_ >= count_ || !headerRead_ || failed())
+        return false;
+    const unsigned char* p = at_;
+    if (std::size_t(end_ - p) < entryFixedSize)
+        return entryPastEnd();
+    const std::uint16_t flags = bigEndian16(p + entryFixedSize - 2);
+    const unsigned char* name = p + entryFixedSize;
+    if (flags & extendedEntryFlag) {
+        if (end_ - name < 2)
+            return entryPastEnd();
+        const std::uint16_t extended = bigEndian16(name);
+        if (extended & ~knownExtendedFlags)
+            return unknownEntryFormat(extended);
+        name += 2;
+    }
+    std::size_t length = flags & entryNameMask;
+    const unsigned char* next = nullptr;
+    if (version_ == 4) {
+        std::uint64_t strip = 0;
+        if (!readVarint(name, end_, strip))
+            return malformedName(false);
+        if (strip > previous_.size())
+            return malformedName(true);
+        const std::size_t kept = previous_.size() - std::size_t(strip);
+        std::size_t tail = 0;
+        if (length == entryNameMask) {
+            const void* nul = std::memchr(name, 0, std::size_t(end_ - name));
+            if (!nul)
+                return entryPastEnd();
+            tail = std::size_t(static_cast<const unsigned char*>(nul) - name);
+        } else {
+            if (length < kept)
+                return malformedName(false);
+            tail = length - kept;
+        }
+        if (std::size_t(end_ - name) < tail + 1)
+            return entryPastEnd();
+        previous_.resize(kept);
+        previous_.append(reinterpret_cast<const char*>(name), tail);
+        entry.name = previous_;
+        next = name + tail + 1;
+    } else {
+        if (length == entryNameMask) {
+            const void* nul = std::memchr(name, 0, std::size_t(end_ - name));
+            if (!nul)
+                return entryPastEnd();
+            length = std::size_t(static_cast<const unsigned char*>(nul) - name);
+        }
+        // Padded with one to eight NULs to a multiple of eight bytes.
+        const std::size_t entryLength = (std::size_t(name - p) + length + 8) & ~std::size_t(7);
+        if (std::size_t(end_ - p) < entryLength)
+            return entryPastEnd();
+        entry.name = std::string_view(reinterpret_cast<const char*>(name), length);
+        next = p + entryLength;
+    }
+    entry.mode = bigEndian32(p + entryModeOffset);
+    entry.size = bigEndian32(p + entrySizeOffset);
+    entry.stage = (flags >> 12) & 3;
+    entry.oid = p + entryOidOffset;
+    at_ = next;
+    ++read_;
+    return true;
+}
 
 // Whether git reads an index holding the extension: those it knows, and any whose name starts
 // with a capital letter (optional to a reader); git refuses the file for any other.
