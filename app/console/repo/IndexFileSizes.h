@@ -14,11 +14,15 @@ struct IndexFileSizes {
     uint32_t entries = 0; // entries of every stage, sparse directories included
 };
 
-// Reads the index file at indexPath in one pass as git reads it: versions 2, 3 and 4, a split
-// index merged with the shared index beside it, a sparse index's directory entries as they
-// stand. Fails where git refuses the file (a bad signature, version, checksum or entry, an
-// extension git does not know and may not ignore, a missing shared index); a missing index
-// file is an empty index. SHA-1 repositories only. Any thread; changes nothing.
+// Reads the index file at indexPath in one pass as git reads it (git::IndexFileReader):
+// versions 2, 3 and 4, a split index merged with the shared index beside it, a sparse index's
+// directory entries as they stand. Fails with git's reason where git refuses the file: a bad
+// signature or version, an entry count or length the file's bytes cannot hold, an extension git
+// does not know and may not ignore, a damaged link extension or a position in it past the shared
+// index, a missing shared index or one whose trailing hash is not the one the link names. The
+// files' own checksums are not verified, as git's reads do not verify them (only `git fsck`
+// does). A missing index file is an empty index. SHA-1 repositories only. Any thread; changes
+// nothing.
 IndexFileSizes readIndexFileSizes(const QString& indexPath);
 
 } // namespace brantel::console

@@ -9,9 +9,12 @@
 #include <functional>
 #include <optional>
 
+#include "ConsoleCommandFixture.h"
 #include "IndexFileSizes.h"
 #include "RepoBuilder.h"
 #include "RepoStatusSnapshot.h"
+#include "SeededDamage.h"
+#include "TestPaths.h"
 
 namespace brantel::console {
 namespace {
@@ -112,6 +115,45 @@ void conflicted(RepoBuilder& repo)
     ASSERT_NE(merge.exitCode, 0) << "the merge was to stop on a conflict";
 }
 
+void putBigEndian32(QByteArray& bytes, qsizetype at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+// The split index's delete bitmap made one run of 2^32-1 words of ones, its other words zero so
+// that the file keeps its length. git reads no checksum: only the damage counts.
+void deleteBitmapOfOneHugeRun(const RepoBuilder& repo)
+{
+    rewriteIndex(repo, [](QByteArray& bytes) {
+        const qsizetype bitmap = bytes.indexOf("link") + 8 + 20;
+        ASSERT_GT(bitmap, 28);
+        const uint32_t words = uint32_t(uchar(bytes[bitmap + 4])) << 24 | uint32_t(uchar(bytes[bitmap + 5])) << 16 |
+                               uint32_t(uchar(bytes[bitmap + 6])) << 8 | uchar(bytes[bitmap + 7]);
+        ASSERT_GE(words, 1u) << "the split index deletes an entry";
+        for (uint32_t i = 0; i < words; ++i) {
+            putBigEndian32(bytes, bitmap + 8 + 8 * i, i == 0 ? 1 : 0);
+            putBigEndian32(bytes, bitmap + 12 + 8 * i, i == 0 ? 0xffffffffu : 0);
+        }
+    });
+}
+
+// Every shared index beside the split one says it holds 0xffffffff entries.
+void sharedIndexCountingAllOnes(const RepoBuilder& repo)
+{
+    const QString git = repo.path() + QStringLiteral("/.git/");
+    const QStringList shared = QDir(git).entryList({QStringLiteral("sharedindex.*")});
+    ASSERT_FALSE(shared.isEmpty());
+    for (const QString& name : shared) {
+        QFile file(git + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        putBigEndian32(bytes, 8, 0xffffffffu);
+        ASSERT_TRUE(file.seek(0));
+        file.write(bytes);
+    }
+}
+
 struct IndexForm {
     const char* name;
     std::function<void(RepoBuilder&)> make;
@@ -193,6 +235,18 @@ TEST(IndexFileSizes, EveryIndexFormGivesGitsSumOfSizes)
              QDir().mkpath(repo.path() + "/.git/index");
          },
          0, nullptr, false},
+        {"a split index whose delete bitmap is one run of 2^32-1 words",
+         [](RepoBuilder& repo) {
+             splitWithChanges(repo);
+             deleteBitmapOfOneHugeRun(repo);
+         },
+         2, "link", false},
+        {"a split index whose shared index counts 0xffffffff entries",
+         [](RepoBuilder& repo) {
+             splitWithChanges(repo);
+             sharedIndexCountingAllOnes(repo);
+         },
+         2, "link", false},
         {"a split index without its shared index",
          [](RepoBuilder& repo) {
              splitWithChanges(repo);
@@ -240,6 +294,98 @@ TEST(IndexFileSizes, EveryIndexFormGivesGitsSumOfSizes)
             EXPECT_EQ(read.bytes, 0u);
             EXPECT_EQ(status.total_bytes, 0);
         }
+    }
+}
+
+QByteArray corpusFile(const char* name)
+{
+    QFile file(test::sourceDir() + QStringLiteral("/tests/app/git/index-corpus/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The corpus's split index and the shared index it names, one of them damaged in each seeded
+// round, read as git reads the pair: every round ends in sizes or a reason, within the bytes.
+TEST(IndexFileSizes, ADamagedSplitIndexPairEndsInSizesOrAReason)
+{
+    const QByteArray split = corpusFile("split.index");
+    const QByteArray shared = corpusFile("shared.index");
+    ASSERT_GT(shared.size(), 20);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString index = dir.filePath(QStringLiteral("index"));
+    const QString sharedPath = dir.filePath(QStringLiteral("sharedindex.") + QString::fromLatin1(shared.right(20).toHex()));
+    writeBytes(index, split);
+    writeBytes(sharedPath, shared);
+    const IndexFileSizes whole = readIndexFileSizes(index);
+    ASSERT_TRUE(whole.read) << whole.error.toStdString();
+    EXPECT_EQ(whole.entries, 11u);
+
+    QRandomGenerator random(9);
+    for (int round = 0; round < 1500; ++round) {
+        const bool damageSplit = round % 2 == 0;
+        const QByteArray splitBytes = damageSplit ? test::damagedFields(random, split) : split;
+        const QByteArray sharedBytes = damageSplit ? shared : test::damagedFields(random, shared);
+        writeBytes(index, splitBytes);
+        writeBytes(sharedPath, sharedBytes);
+        const IndexFileSizes read = readIndexFileSizes(index);
+        if (read.read) {
+            EXPECT_TRUE(read.error.isEmpty());
+            EXPECT_LE(uint64_t(read.entries) * 64, uint64_t(splitBytes.size() + sharedBytes.size()));
+        } else {
+            EXPECT_FALSE(read.error.isEmpty());
+            EXPECT_EQ(read.bytes, 0u);
+        }
+        if (::testing::Test::HasFailure())
+            FAIL() << "round " << round;
+    }
+}
+
+class DamagedIndex : public test::ConsoleCommandFixture {};
+
+// `repo status` on a split index git made and then damaged refuses at once, as git's status
+// does, with the reason git gives; the reader's own reason names the damage without following it.
+TEST_F(DamagedIndex, RepoStatusRefusesItAsGitStatusDoes)
+{
+    struct Damage {
+        const char* name;
+        std::function<void(const RepoBuilder&)> make;
+        const char* readerSays;
+    };
+    const std::vector<Damage> damages = {
+        {"a delete bitmap of one run of 2^32-1 words", deleteBitmapOfOneHugeRun,
+         "position for delete 49 exceeds base index size 49"},
+        {"a shared index counting 0xffffffff entries", sharedIndexCountingAllOnes,
+         "index file corrupt: 4294967295 entries cannot fit in its"},
+    };
+    for (size_t row = 0; row < damages.size(); ++row) {
+        const Damage& damage = damages[row];
+        SCOPED_TRACE(damage.name);
+        RepoBuilder repo(path(QStringLiteral("damaged%1").arg(row)));
+        filesOfManySizes(repo);
+        splitWithChanges(repo);
+        damage.make(repo);
+
+        const test::GitOutput git = test::runGit(repo.path(), {"--no-optional-locks", "status", "--porcelain=v2"});
+        ASSERT_EQ(git.exitCode, 128) << git.out.toStdString();
+        const QString gitSays = git.err.trimmed();
+        ASSERT_TRUE(gitSays.startsWith(QLatin1String("fatal: "))) << gitSays.toStdString();
+
+        const IndexFileSizes read = readIndexFileSizes(repo.path() + QStringLiteral("/.git/index"));
+        EXPECT_FALSE(read.read);
+        EXPECT_TRUE(read.error.contains(QLatin1String(damage.readerSays))) << read.error.toStdString();
+
+        const QJsonObject result = envelope(QStringLiteral("repo status --repo ") + repo.path());
+        EXPECT_FALSE(result.value("ok").toBool());
+        const QString errors = texts(result.value("errors")).join(QLatin1Char('\n'));
+        EXPECT_TRUE(errors.contains(gitSays.mid(7))) << "git says: " << gitSays.toStdString()
+                                                     << "\nrepo status says: " << errors.toStdString();
     }
 }
 
