@@ -140,25 +140,70 @@ TEST_F(KanbanExportTest, ThePdfPagesFollowTheTasksAndAFailedQueryLeavesNoFile) {
     one.close();
     QFile::remove(exported("pdf"));
 
-    // 300 one-line rows of 20 pixels: 37 on the first page (from 140), 41 on each further page.
+    // 300 one-line rows, all of the height the writer's font gives a line (at least 20 pixels):
+    // the rows follow the column's header at 140 on the first page and at 60 on each further page,
+    // and a page ends after the row whose bottom passes 100 pixels above the page's end (971).
     for (int i = 2; i <= 300; ++i)
         board.addTask(column, QStringLiteral("task %1").arg(i));
-    int pages = 1;
-    for (int row = 0, bottom = 140; row < 300; ++row) {
-        bottom += 20;
-        if (bottom > 971 - 100) {
-            ++pages;
-            bottom = 60;
-        }
-    }
     runMenu(view, "Export to PDF");
     QPdfDocument full;
     ASSERT_EQ(full.load(exported("pdf")), QPdfDocument::Error::None);
-    EXPECT_EQ(full.pageCount(), pages);
-    for (int page = 1; page < full.pageCount(); ++page)
-        // Qt PDF gives the text a character a line.
-        EXPECT_TRUE(full.getAllText(page).text().remove(QRegularExpression("\\s")).startsWith("Backlog")) << page;
-    EXPECT_TRUE(full.getAllText(full.pageCount() - 1).text().remove(QRegularExpression("\\s")).contains("task300"));
+    struct Row {
+        int task;
+        int page;
+        qreal top; // of the row's "t", in points
+    };
+    QList<Row> rows;
+    for (int page = 0; page < full.pageCount(); ++page) {
+        // Qt PDF may give the text a character a line: find the rows in the text without spaces.
+        const QString text = full.getAllText(page).text();
+        QString stripped;
+        QList<int> at;
+        for (int i = 0; i < text.size(); ++i)
+            if (!text[i].isSpace()) {
+                stripped += text[i];
+                at << i;
+            }
+        if (page > 0) {
+            EXPECT_TRUE(stripped.startsWith("BacklogTaskDescriptionPriority")) << page << stripped.left(60).toStdString();
+        }
+        EXPECT_EQ(stripped.count("onlyone"), page == 0 ? 1 : 0) << page;
+        static const QRegularExpression task(QStringLiteral("task(\\d+)Medium"));
+        for (auto match = task.globalMatch(stripped); match.hasNext();) {
+            const auto found = match.next();
+            const QRectF t = full.getSelectionAtIndex(page, at[found.capturedStart()], 1).boundingRectangle();
+            rows.append({found.captured(1).toInt(), page, t.top()});
+        }
+    }
+    ASSERT_EQ(rows.size(), 299);
+    for (int i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i].task, i + 2) << "every task once, in order";
+    // The writer's row height, in pixels of 96 to the inch: the step from one row to the next.
+    const qreal step = (rows[1].top - rows[0].top) * 96 / 72;
+    const int height = qRound(step);
+    EXPECT_NEAR(step, height, 0.05);
+    EXPECT_GE(height, 20);
+    for (int i = 1; i < rows.size(); ++i)
+        if (rows[i].page == rows[i - 1].page) {
+            EXPECT_NEAR((rows[i].top - rows[i - 1].top) * 96 / 72, height, 0.05) << rows[i].task;
+        }
+    // "only one" is the first row; task n is the n-th. The writer starts a page after each row
+    // that passes the mark, the column's last row too: then the last page holds the header alone
+    // (with 300 rows of 20 to 39 pixels it never does).
+    int page = 0, lastTaskPage = 0;
+    for (int task = 1, bottom = 140; task <= 300; ++task) {
+        bottom += height;
+        if (task >= 2) {
+            EXPECT_EQ(rows[task - 2].page, page) << "task " << task << " with rows of " << height << " pixels";
+        }
+        lastTaskPage = page;
+        if (bottom > 971 - 100) {
+            ++page;
+            bottom = 60;
+        }
+    }
+    EXPECT_EQ(full.pageCount(), page + 1);
+    EXPECT_EQ(rows.last().page, lastTaskPage);
     full.close();
     QFile::remove(exported("pdf"));
 
