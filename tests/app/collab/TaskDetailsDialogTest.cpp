@@ -114,7 +114,9 @@ TEST_F(TaskDetailsDialogTest, NoDateStaysApartFromEveryRealDateAndTheCalendarOpe
         EXPECT_TRUE(updated.last()[5].toDate().isNull());
     }
     // A step from "None" gives a real date next to today; Delete over the whole text is "None" again.
+    // The day is stepped whatever section the locale's date format puts first (en_US: the month).
     dialog.setFields("t", "d", "Low", "To Do", QDate(), QDate());
+    start->setCurrentSection(QDateTimeEdit::DaySection);
     start->stepBy(1);
     EXPECT_EQ(start->optionalDate(), QDate::currentDate().addDays(1));
     EXPECT_NE(start->text(), "None");
