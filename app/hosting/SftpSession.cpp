@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "Log.h"
+#include "NumberLocale.h"
 #include "SSHExec.h"
 #include "SshLibrary.h"
 #include "SshLoginKeys.h"
@@ -117,6 +118,7 @@ std::string SftpSession::formatSize(std::uint64_t bytes)
         ++unit;
     }
     char text[50];
+    const Vantorel::CNumberScope numbers; // "1.50 KB" under any locale, as the other sizes
     std::snprintf(text, sizeof text, "%.2f %s", value, units[unit]);
     return text;
 }
@@ -359,6 +361,7 @@ bool SftpSession::download(const std::string& remote, const std::string& local, 
         done += std::uint64_t(read);
         sinceLine += std::uint64_t(read);
         if (blockNumber % 10 == 0) {
+            const Vantorel::CNumberScope numbers;
             std::printf("Downloading %s: %.2f%% | Latest: %s | Total: %s\n", remote.c_str(),
                         size ? double(float(done) / float(size) * 100.0f) : 100.0, formatSize(sinceLine).c_str(),
                         formatSize(done).c_str());

@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 #include "DroppingPort.h"
+#include "LocaleScope.h"
 #include "ScriptedPrompts.h"
 #include "SshServer.h"
 #include "TcpRelay.h"
@@ -285,8 +286,13 @@ TEST(SftpSizeText, UnitsUpToTerabytes)
         {1536, "1.50 KB"},     {1048576, "1.00 MB"},          {1073741824, "1.00 GB"},
         {1ULL << 40, "1.00 TB"}, {(1ULL << 40) * 2048, "2048.00 TB"},
     };
-    for (const auto& [bytes, text] : cases) {
-        EXPECT_EQ(SftpSession::formatSize(bytes), text) << bytes;
+    // Also where Qt has set a decimal-comma locale from the environment.
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        const test::LocaleScope scope(locale);
+        ASSERT_TRUE(scope.isSet()) << "run scripts/setup for de_DE.UTF-8";
+        for (const auto& [bytes, text] : cases) {
+            EXPECT_EQ(SftpSession::formatSize(bytes), text) << bytes << " in " << locale;
+        }
     }
 }
 
