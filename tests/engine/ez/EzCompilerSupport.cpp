@@ -9,6 +9,7 @@
 #include "EzSymbolTable.h"
 #include "EzVM.h"
 #include "EzValue.h"
+#include "NumberLocale.h"
 #include "VM.h"
 #include "Str.h"
 
@@ -76,7 +77,7 @@ eztest::RunResult compileAndRun(const std::string& name, const std::string& text
             if (machine.memory.size() <= cell)
                 machine.memory.resize(cell + 1);
             machine.memory[cell] = value.type == realType || value.type == doubleType
-                ? EzValue::ofReal(std::stof(value.text))
+                ? EzValue::ofReal(static_cast<float>(Vantorel::parseNumber(value.text.c_str())))
                 : EzValue::ofInt(std::stoi(value.text));
         }
         const EzLabel* start = vm.findLabel(Str(entry.c_str()));
