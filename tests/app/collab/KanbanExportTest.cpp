@@ -187,23 +187,22 @@ TEST_F(KanbanExportTest, ThePdfPagesFollowTheTasksAndAFailedQueryLeavesNoFile) {
         if (rows[i].page == rows[i - 1].page) {
             EXPECT_NEAR((rows[i].top - rows[i - 1].top) * 96 / 72, height, 0.05) << rows[i].task;
         }
-    // "only one" is the first row; task n is the n-th. The writer starts a page after each row
-    // that passes the mark, the column's last row too: then the last page holds the header alone
-    // (with 300 rows of 20 to 39 pixels it never does).
-    int page = 0, lastTaskPage = 0;
+    // "only one" is the first row; task n is the n-th. (The writer starts a page after any row
+    // that passes the mark, the column's last too, but with 300 rows of 20 to 39 pixels the last
+    // row never does.)
+    int page = 0;
     for (int task = 1, bottom = 140; task <= 300; ++task) {
         bottom += height;
         if (task >= 2) {
             EXPECT_EQ(rows[task - 2].page, page) << "task " << task << " with rows of " << height << " pixels";
         }
-        lastTaskPage = page;
         if (bottom > 971 - 100) {
             ++page;
             bottom = 60;
         }
     }
     EXPECT_EQ(full.pageCount(), page + 1);
-    EXPECT_EQ(rows.last().page, lastTaskPage);
+    EXPECT_EQ(rows.last().page, full.pageCount() - 1) << "the last page holds the last task";
     full.close();
     QFile::remove(exported("pdf"));
 
