@@ -230,13 +230,13 @@ TEST_F(SshRefusals, AWildcardEntryWithAPortHoldsTheHost)
     trust(pattern, false);
     open();
     const QString moved = advanceServed();
-    form()->toolButtonFetch->click();
+    clickFetch();
     EXPECT_EQ(boxes(), QStringList());
     EXPECT_EQ(work->git({"rev-parse", "origin/main"}), moved);
 
     trust(pattern, true);
     advanceServed();
-    form()->toolButtonFetch->click();
+    clickFetch();
     const QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_THAT(shown[0].toStdString(), HasSubstr(("Fetching origin failed: The SSH host key of " + name() + " has changed").toStdString()));
@@ -255,7 +255,7 @@ TEST_F(SshRefusals, PullSaysAChangedHostKeyAsFetchDoes)
                                .toUtf8());
     open();
     const QString moved = advanceServed();
-    form()->toolButtonFetch->click();
+    clickFetch();
     const QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 1);
     const QString text = shown[0];

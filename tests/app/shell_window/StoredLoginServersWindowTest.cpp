@@ -94,6 +94,13 @@ protected:
         prompts.shown.clear();
     }
     brantel::MainWindowForm* form() const { return entry.window->form(); }
+    // Fetch runs on a worker: clicks it and waits until its end has been shown.
+    void clickFetch()
+    {
+        form()->toolButtonFetch->click();
+        Corvane* explorer = entry.runtime->explorer();
+        ASSERT_TRUE(QTest::qWaitFor([explorer] { return !explorer->isFetchRunning(); }, 60000)) << "the fetch did not end";
+    }
     QString advanceServed()
     {
         other->file("o.txt", QByteArray::number(++moves) + "\n").commitAll("from other");
@@ -230,7 +237,7 @@ TEST_P(AskingRoads, AskBeforeTheStoredLoginGoesToAnotherServer)
     switch (GetParam().road) {
     case LoginRoad::Fetch:
         prompts.answer(no.first());
-        form()->toolButtonFetch->click();
+        clickFetch();
         break;
     case LoginRoad::Pull:
         pull({no.first(), QString()});
@@ -322,7 +329,7 @@ TEST_F(StoredLoginServers, YesBindsTheLoginToThatServerForLaterRuns)
     open();
     const QString first = advanceServed();
     prompts.answer(int(QMessageBox::Yes));
-    form()->toolButtonFetch->click();
+    clickFetch();
     EXPECT_EQ(work->git({"rev-parse", "origin/main"}), first);
     EXPECT_EQ(questions().size(), 1);
     EXPECT_EQ(textPrompts(), QStringList());
@@ -378,7 +385,7 @@ TEST_F(StoredLoginServers, AnAccessRefusalNamesTheUser)
     ASSERT_TRUE(brantel::test::updated(*entry.runtime->explorer()));
     EXPECT_EQ(remoteHeaders(), QStringList{"Remote origin (access refused)"});
 
-    form()->toolButtonFetch->click();
+    clickFetch();
     const QStringList boxes = prompts.takeMessages();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_THAT(boxes[0].toStdString(),
