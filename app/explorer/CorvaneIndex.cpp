@@ -240,7 +240,8 @@ bool Corvane::refreshIndex(std::function<void()> then) {
     if (!openThreadRepo())
         return false;
 
-    if (!repositoryHasHead(threadRepository)) {
+    // An unborn branch has files to commit too: its first commit takes what the index holds.
+    if (git_repository_head_unborn(threadRepository) != 1 && !repositoryHasHead(threadRepository)) {
         releaseThreadRepository(threadRepository);
         return false;
     }
