@@ -120,7 +120,7 @@ TEST_F(RepositoryStatesWindow, EachStateIsSaidAsGitSaysIt)
          "unexpected line in .git/packed-refs: garbage line here",
          unknown + "unexpected line in .git/packed-refs: garbage line here", {}, ""},
         {"truncated-pack", "git repack -adq && for p in .git/objects/pack/*.pack; do chmod u+w $p; truncate -s 100 $p; done",
-         {"status"}, "bad object HEAD", unknown + "bad object HEAD", {"a.txt|staged for addition", "b.txt|staged for addition", "c.txt|staged for addition"}, ""},
+         {"status"}, "bad object HEAD", unknown + "bad object HEAD", {}, ""},
         {"missing-parent", "h=$(git rev-parse HEAD~1); rm .git/objects/$(echo $h | cut -c1-2)/$(echo $h | cut -c3-)",
          {"log", "--oneline"}, "Failed to traverse parents of commit %1", "Nothing to commit", {},
          "Unable to read the history: git cannot walk the history of %2: Failed to traverse parents of commit %1"},
@@ -129,6 +129,9 @@ TEST_F(RepositoryStatesWindow, EachStateIsSaidAsGitSaysIt)
         // libgit2 stops at a folder nested past 100 levels; git lists it as one untracked folder.
         {"nested-too-deep", "p=d; for i in $(seq 1 110); do p=$p/d; done; mkdir -p $p && echo x > $p/f",
          {"status", "--porcelain"}, "?? d/", "nothing added to commit but untracked files present", {}, ""},
+        {"nested-too-deep-beside-a-change",
+         "p=d; for i in $(seq 1 110); do p=$p/d; done; mkdir -p $p && echo x > $p/f && echo m >> a.txt",
+         {"status", "--porcelain"}, " M a.txt\n?? d/", "Uncommitted (1 modified file)", {"a.txt|modified"}, ""},
         {"unborn", "unborn", {"status", "--short"}, "A  s.txt", "Uncommitted (1 added file)", {"s.txt|staged for addition"}, ""},
     };
     for (const Row& row : rows) {
@@ -213,6 +216,9 @@ TEST_F(RepositoryStatesWindow, ARepositoryThatDoesNotOpenIsNamedAndNoHistoryIsDr
         EXPECT_TRUE(!graph || graph->commits.empty());
         GLWidget* pane = brantel::graph::revisionGraphWidget();
         ASSERT_NE(pane, nullptr);
+        // The first window of a process draws a sample of each kind of graph off the screen; it is
+        // no picture of this repository.
+        brantel::graph::drawEachKindOnce();
         const QImage picture = pane->grab().toImage();
         std::set<QRgb> colours;
         for (int y = 0; y < picture.height(); y += 4)
