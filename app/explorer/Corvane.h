@@ -491,6 +491,14 @@ public:
     void nameKillLeftovers(const QString& path);
     // The repository whose leftovers are named once its opening's refresh has ended.
     QString leftoversToName;
+    // Why git cannot walk the history, as the last status refresh found it ("path\nreason"), and
+    // the last one told in a box: each is told once.
+    QString historyProblemFound;
+    QString historyProblemTold;
+    // The open repository's folder, deleted or moved away while it is shown: says so in a box
+    // (asked by the step named, for the refresh once until the folder is back) and returns true.
+    bool sayFolderGone(const QString& step);
+    QString goneFolderTold;
     bool automaticRemoteAccess = true;
     bool registerWithServer = true;
     bool isRemoteMode = false;

@@ -116,6 +116,14 @@ void pathParts(QByteArrayView path, std::vector<QByteArrayView>& parts) {
     }
 }
 
+bool headCommitLoads(git_repository* repository) {
+    git_object* commit = nullptr;
+    if (git_revparse_single(&commit, repository, "HEAD^{commit}") != 0)
+        return false;
+    git_object_free(commit);
+    return true;
+}
+
 void releaseThreadRepository(git_repository*& repository) {
     if (repository)
         git_repository_free(repository);
@@ -240,7 +248,11 @@ bool Corvane::refreshIndex(std::function<void()> then) {
     if (!openThreadRepo())
         return false;
 
-    if (!repositoryHasHead(threadRepository)) {
+    // An unborn branch has files to commit too: its first commit takes what the index holds. A
+    // HEAD whose commit is not there lists no rows: libgit2 would call every file staged for
+    // addition, where git refuses the status.
+    if (git_repository_head_unborn(threadRepository) != 1 &&
+        (!repositoryHasHead(threadRepository) || !headCommitLoads(threadRepository))) {
         releaseThreadRepository(threadRepository);
         return false;
     }

@@ -212,6 +212,8 @@ void Corvane::push(Str remote)
         return;
     }
 
+    if (sayFolderGone(QStringLiteral("Push")))
+        return;
     // Before the transfer: a lock left by a killed git would refuse the tracking branch's update.
     if (!brantel::settleGitLocks(this, ui->lineEditPath->text(), QStringLiteral("Push"))) {
         showStatus(mainWindow, QStringLiteral("Push stopped: lock files left behind"));

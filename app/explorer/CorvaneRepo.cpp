@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -251,6 +252,26 @@ void Corvane::nameKillLeftovers(const QString& path)
     brantel::prompts().information(this, QStringLiteral("Left by a stopped run"), left.join(QStringLiteral("\n\n")));
 }
 
+bool Corvane::sayFolderGone(const QString& step)
+{
+    const QString path = isRemoteMode ? QString() : QString::fromUtf8(repoPath().c_str());
+    if (path.isEmpty() || path == QLatin1String("(null)") || QFileInfo::exists(path)) {
+        goneFolderTold.clear();
+        return false;
+    }
+    const QString text = QStringLiteral("The repository folder %1 is gone: it was deleted or moved away while "
+                                        "it was open. Open it where it is now, or clone it again.")
+                             .arg(path);
+    Log::errorf("%s\n", text.toUtf8().constData());
+    // The refresh runs on its own too (after a commit, on a timer): it says it once.
+    // Posted: the step may run under a button's click, which no box should hold open.
+    if (step != QLatin1String("Refresh") || goneFolderTold != path)
+        QTimer::singleShot(0, this, [this, step, text] { brantel::prompts().warning(this, step, text); });
+    if (step == QLatin1String("Refresh"))
+        goneFolderTold = path;
+    return true;
+}
+
 namespace {
 
 // A step that follows a long one waits this long, so that the event loop serves the user's
@@ -276,6 +297,8 @@ bool Corvane::update()
         updateInProgress = false;
         return false;
     }
+    if (sayFolderGone(QStringLiteral("Refresh")))
+        ui->treeWidget->clear();
 
     // Once per repository opened: lock files a killed git left stop the next commit, stash,
     // pull or push, so the user hears of them now. What else a stopped run left is named once
@@ -360,6 +383,14 @@ void Corvane::endUpdate(Clock::time_point total)
     // Another repository opened meanwhile names its own at its refresh's end.
     if (const QString path = std::exchange(leftoversToName, QString()); path == lockCheckedPath && !path.isEmpty())
         nameKillLeftovers(path);
+    // The graph of a history git cannot walk is empty; the box says why, once.
+    if (!historyProblemFound.isEmpty() && historyProblemFound != historyProblemTold) {
+        historyProblemTold = historyProblemFound;
+        brantel::prompts().warning(this, QStringLiteral("Unable to read the history"),
+                                   QStringLiteral("git cannot walk the history of %1: %2")
+                                       .arg(historyProblemFound.section(QLatin1Char('\n'), 0, 0),
+                                            historyProblemFound.section(QLatin1Char('\n'), 1)));
+    }
     emit updateFinished();
     if (updateAgain && !updateInProgress) {
         updateAgain = false;

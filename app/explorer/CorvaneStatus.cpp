@@ -22,6 +22,7 @@
 #include "CorvaneForm.h"
 #include "Folder.h"
 #include "GitCommands.h"
+#include "GitRefusals.h"
 #include "HistoryWalk.h"
 #include "Libgit2Support.h"
 #include "LoadingScreen.h"
@@ -65,8 +66,9 @@ struct StatusListing {
     std::atomic<bool> summarized{false};
     std::atomic<bool> listed{false};
     Str statusText;
-    Str problem; // libgit2's reason when the status could not be read: the counts are not known
-    int32_t deleted = 0, modified = 0, added = 0, renamed = 0;
+    Str problem; // why the status could not be read (git's words where git refuses): the counts are not known
+    QString historyProblem; // why git cannot walk the history from HEAD; empty when it can
+    int32_t deleted = 0, modified = 0, added = 0, renamed = 0, untracked = 0;
     int64_t indexBytes = 0;
     int conflictCount = -1; // -1: the index has no conflicts
 
@@ -131,20 +133,47 @@ void showSummaryProgress(const StatusSummaryProgress& progress, int& shown, bool
 void summarizeAndList(StatusListing& listing)
 {
     const char* argv[] = {"Corvane", "--git-dir", listing.path.c_str()};
-    int32_t untracked = 0, changed = 0, stagedModified = 0, stagedDeleted = 0;
+    int32_t changed = 0, stagedModified = 0, stagedDeleted = 0;
     // The conflicts come from the index the status list loaded.
     listing.statusText = brantel::explorer::runStatusSummary(
-        3, argv, true, &untracked, &changed, &listing.deleted, &listing.modified, &listing.added, &listing.renamed,
+        3, argv, true, &listing.untracked, &changed, &listing.deleted, &listing.modified, &listing.added, &listing.renamed,
         &listing.indexBytes, statusSummaryProgress, &listing.progress, &stagedModified, &stagedDeleted,
         &listing.conflictCount, true, &listing.problem);
+    // A tree libgit2 cannot read (a folder nested past its limit) is read as git reads it; where
+    // git cannot read it either, its reason stands.
+    if (!listing.problem.isEmpty()) {
+        brantel::explorer::GitStatusCounts counts;
+        QString refusal;
+        if (brantel::explorer::readGitStatusCounts(QString::fromUtf8(listing.path.c_str()), counts, refusal)) {
+            Log::warningf("Corvane::status: libgit2 could not read the status (%s); git's status is shown\n",
+                          listing.problem.c_str());
+            listing.problem = Str("");
+            listing.untracked = counts.untracked;
+            listing.deleted = counts.deleted;
+            listing.modified = counts.modified;
+            listing.added = counts.added;
+            listing.renamed = counts.renamed;
+            listing.conflictCount = counts.conflicts;
+            stagedModified = counts.stagedModified;
+            stagedDeleted = counts.stagedDeleted;
+        } else {
+            listing.problem = Str(refusal.toUtf8().constData());
+        }
+    }
     // Changes waiting in the index (as a killed commit leaves them) are uncommitted too.
     listing.modified += stagedModified;
     listing.deleted += stagedDeleted;
+    brantel::git::RepositoryHandle repository(brantel::explorer::openRepository(listing.path));
+    const QString path = QString::fromUtf8(listing.path.c_str());
+    // Where git refuses to report the working tree, the counts libgit2 read are not the status.
+    if (listing.problem.isEmpty())
+        if (const QString refusal = brantel::explorer::gitStatusRefusal(repository.get(), path); !refusal.isEmpty())
+            listing.problem = Str(refusal.toUtf8().constData());
     listing.summarized.store(true);
 
-    brantel::git::RepositoryHandle repository(brantel::explorer::openRepository(listing.path));
     listing.opened = repository != nullptr;
     if (repository) {
+        listing.historyProblem = brantel::explorer::gitHistoryRefusal(repository.get(), path);
         // Only a remote the repository has is listed: an empty or stale name would only report
         // a failure, and a repository without remotes has nothing to list. Nobody is asked for
         // credentials here: a prompt would outlast the connect that the cache gives up on.
@@ -301,6 +330,9 @@ void Corvane::followStatusRefresh()
                                                           listing.renamed);
             std::printf("summary = %s\n", summary.c_str());
         }
+        // As git says it: untracked files alone are nothing to commit, but not a clean tree.
+        if (listing.problem.isEmpty() && summary.empty() && listing.untracked > 0)
+            summary = brantel::graph::untrackedOnlyText;
         run->listingSince = Clock::now();
     }
     if (!listing.listed.load()) {
@@ -346,6 +378,11 @@ void Corvane::endStatusRefresh()
     lastStatusSummaryPath = path;
     Str statusText = listing.statusText;
 
+    historyProblemFound = listing.problem.isEmpty() && !listing.historyProblem.isEmpty()
+                              ? QString::fromUtf8(path.c_str()) + QLatin1Char('\n') + listing.historyProblem
+                              : QString();
+    if (!historyProblemFound.isEmpty())
+        Log::errorf("git cannot walk the history of %s: %s\n", path.c_str(), listing.historyProblem.toUtf8().constData());
     if (!listing.opened || !openRepo()) {
         brantel::graph::revisionGUI(nullptr, nullptr, Str(""), localReferences, remoteReferences, false, targetRemote,
                                     Str(""), true, nullptr);

@@ -279,7 +279,7 @@ void renderMessageLabel(GUIGraph& graph, GUIRevNode& node, const CommitRecord& r
     if (record.hash == "00000000") {
         // The status summary says "Uncommitted (" where an older one said "Pending changes".
         if (record.message.find("Pending changes") != std::string::npos ||
-            record.message.find("Uncommitted (") != std::string::npos)
+            record.message.find("Uncommitted (") != std::string::npos || record.message == untrackedOnlyText)
             label->setTextColor(Color(0.937f, 0.447f, 0.05f, 0.75f));
         else if (record.message.find("merge state") != std::string::npos)
             label->setTextColor(Color(0.913f, 0.25f, 0.25f, 0.75f));

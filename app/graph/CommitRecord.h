@@ -30,6 +30,8 @@ struct CommitRecord {
 // How a working tree whose status could not be read is named (the pending node's message starts
 // with it, followed by ": " and the reason; the repository tree's row says it too).
 inline constexpr const char* unknownStatusText = "Status unknown";
+// A working tree whose only changes are untracked files, as git says it.
+inline constexpr const char* untrackedOnlyText = "nothing added to commit but untracked files present";
 
 } // namespace brantel::graph
 

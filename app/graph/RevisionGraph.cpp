@@ -520,11 +520,18 @@ void buildScene(GUIGraph& graph, Generation& generation, const float background[
 
 // What a graph's commits become: the pending node with its message, the lanes and positions,
 // the background scene and the widgets that draw them.
+// An open repository whose walk gave no commit (an unborn branch, a history that cannot be walked)
+// has its pending node alone (pendingAlone), which says what its working tree holds.
 void drawGraph(GUIGraph& graph, Generation& generation, const char* pendingText, const Str& branch,
-               const Str& remoteText, bool remoteUnavailable, float factor)
+               const Str& remoteText, bool remoteUnavailable, float factor, bool pendingAlone = false)
 {
     std::vector<CommitRecord>& commits = graph.commits;
-    if (!commits.empty()) {
+    if (commits.empty() && pendingAlone) {
+        CommitRecord pending;
+        pending.hash = "00000000";
+        pending.message = pendingText;
+        commits.push_back(pending);
+    } else if (!commits.empty()) {
         CommitRecord pending;
         pending.hash = "00000000";
         pending.message = pendingText;
@@ -612,6 +619,9 @@ void drawEachKindOnce()
     }
     widget.setMultisampled(multisampled);
     widget.setGUI(shown);
+    // The samples' last frame is no picture of anything: the next paint draws what is shown (the
+    // background alone where no repository opened).
+    widget.update();
 }
 
 void revisionGUI(git_repository* repo, const char* workingTree, const Str& branch,
@@ -709,7 +719,7 @@ void revisionGUI(git_repository* repo, const char* workingTree, const Str& branc
     }
     graph.remoteWhy = remoteUnavailable ? why : RemoteUnavailable::Offline;
     drawGraph(graph, *generation, pendingMessage(skellan ? nullptr : repo, summary), branch, remoteText,
-              remoteUnavailable, zoom * autoscale);
+              remoteUnavailable, zoom * autoscale, repo && !skellan);
 }
 
 void setCurrentExplorer(QObject* object)

@@ -9,6 +9,7 @@
 
 #include "GitCommands.h"
 #include "GitProcessRunner.h"
+#include "GitRefusals.h"
 #include "IndexFileSizes.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -253,11 +254,8 @@ git::RepositoryHandle openConsoleRepository(const QString& path, QStringList& er
     if (code == 0)
         return git::RepositoryHandle(raw);
     const QString reason = QString::fromUtf8(git::lastGitErrorMessage()).trimmed();
-    // libgit2 1.5 reports the ownership check by the config lookup that followed it.
-    if (code == GIT_EOWNER || reason.contains(QLatin1String("safe.directory"))) {
-        error += QStringLiteral(" The repository is owned by another user. If you trust it, run: git config "
-                                "--global --add safe.directory %1")
-                     .arg(path);
+    if (const QString refusal = explorer::repositoryOpenRefusal(code, reason, path); !refusal.isEmpty()) {
+        error += QLatin1Char(' ') + refusal;
     } else if (info.isDir() && !(info.isReadable() && info.isExecutable())) {
         error += QStringLiteral(" Permission denied: the folder cannot be read.");
     } else if (!reason.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "CommitInspectorWidget.h"
 #include "ConsoleDialog.h"
 #include "Corvane.h"
+#include "GitRefusals.h"
 #include "GitSolution.h"
 #include "GitTree.h"
 #include "Libgit2Support.h"
@@ -156,8 +157,12 @@ bool GitRuntimeContext::validateProjectRoot(const QString& path, QString* error)
     git::ensureLibgit2Initialized();
     git_repository* repository = nullptr;
     const QByteArray encoded = QFile::encodeName(normalized);
-    if (git_repository_open_ext(&repository, encoded.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+    if (const int code = git_repository_open_ext(&repository, encoded.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
+        code != 0) {
         QString reason = QString::fromUtf8(git::lastGitErrorMessage());
+        // As the console says it: the repository is one, git names why it is not read.
+        if (const QString refusal = explorer::repositoryOpenRefusal(code, reason, normalized); !refusal.isEmpty())
+            return fail(QStringLiteral("Could not open repository `%1`. %2").arg(normalized, refusal));
         if (reason.isEmpty())
             reason = QStringLiteral("libgit2 did not recognize the directory as a repository");
         return fail(QStringLiteral("Project root is not a Git repository: %1 (%2)").arg(normalized, reason));

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 
 #include "AppTestSupport.h"
 #include "BackgroundThreads.h"
+#include "CommitRecord.h"
 #include "Corvane.h"
 #include "ConnectionManager.h"
 #include "CorvaneForm.h"
@@ -98,13 +100,21 @@ std::string summaryFromGit(const RepoBuilder& repo)
     // Untrimmed: the first line may start with a blank index column.
     const brantel::test::GitOutput status =
         brantel::test::runGit(repo.path(), {"status", "--porcelain=v1", "--untracked-files=all"});
-    EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
+    // A status git refuses is unknown, for git's reason.
+    if (status.exitCode != 0) {
+        QStringList fatal;
+        for (const QString& line : status.err.split('\n', Qt::SkipEmptyParts))
+            if (line.startsWith("fatal: "))
+                fatal << line.mid(7).trimmed();
+        return std::string(brantel::graph::unknownStatusText) + ": " + fatal.join("; ").toStdString();
+    }
     const QString porcelain = status.out;
     static const QSet<QString> unmerged = {"DD", "AU", "UD", "UA", "DU", "AA", "UU"};
-    int modified = 0, deleted = 0, added = 0, renamed = 0;
+    int modified = 0, deleted = 0, added = 0, renamed = 0, untracked = 0;
     QSet<QString> conflicted;
     for (const QString& line : porcelain.split('\n', Qt::SkipEmptyParts)) {
         const QString xy = line.left(2);
+        untracked += xy == "??";
         if (unmerged.contains(xy)) {
             conflicted.insert(line.mid(3));
             continue;
@@ -135,6 +145,8 @@ std::string summaryFromGit(const RepoBuilder& repo)
             summary += std::to_string(renamed) + " renamed ";
         summary += modified + deleted + added + renamed == 1 ? "file)" : "files)";
     }
+    if (summary.empty() && untracked)
+        summary = "nothing added to commit but untracked files present";
     return summary;
 }
 
@@ -314,6 +326,49 @@ const std::vector<SummaryCase> summaryCases = {
          commitBase(repo);
          repo.file("u.txt", "u\n");
      },
+     "nothing added to commit but untracked files present"},
+    // libgit2 stops at a folder nested past 100 levels; git reads it.
+    {"NestedTooDeep",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.file(QString("d/").repeated(110) + "f.txt", "f\n");
+     },
+     "nothing added to commit but untracked files present"},
+    {"Bare",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.git({"config", "--bool", "core.bare", "true"});
+     },
+     "Status unknown: this operation must be run in a work tree"},
+    // libgit2 finds single references in a sorted packed-refs without reading the damaged line.
+    {"PackedRefsGarbage",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.git({"pack-refs", "--all"});
+         QFile packed(repo.path() + "/.git/packed-refs");
+         ASSERT_TRUE(packed.open(QIODevice::Append));
+         packed.write("garbage line here\n");
+     },
+     "Status unknown: unexpected line in .git/packed-refs: garbage line here"},
+    {"TruncatedPack",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.git({"repack", "-adq"});
+         for (const QFileInfo& pack : QDir(repo.path() + "/.git/objects/pack").entryInfoList({"*.pack"})) {
+             QFile file(pack.filePath());
+             file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+             ASSERT_TRUE(file.resize(100));
+         }
+     },
+     "Status unknown: bad object HEAD"},
+    // The status is clean; only the history cannot be walked (the window says so in a box).
+    {"MissingParent",
+     [](RepoBuilder& repo, const QString&) {
+         commitBase(repo);
+         repo.file("keep.txt", "k2\n").commitAll("second");
+         const QString parent = repo.git({"rev-parse", "HEAD~1"});
+         ASSERT_TRUE(QFile::remove(repo.path() + "/.git/objects/" + parent.left(2) + "/" + parent.mid(2)));
+     },
      ""},
     {"DetachedHeadWithEdit",
      [](RepoBuilder& repo, const QString&) {
@@ -353,10 +408,10 @@ TEST_P(StatusSummaryTest, SummaryMatchesGit)
     explorer.automaticRemoteAccess = false;
     statusIntoGraph(explorer);
 
-    // Without commits the graph has no pending row; in a merge the row says so instead.
+    // Without commits (an unborn branch, a history that cannot be walked) the pending row stands
+    // alone; in a merge the row says so instead.
     const bool merging = QFileInfo::exists(repo.path() + "/.git/MERGE_HEAD");
-    const bool unborn = brantel::test::runGit(repo.path(), {"rev-parse", "--verify", "-q", "HEAD"}).exitCode != 0;
-    const std::string shown = unborn ? "<no rows>" : merging ? "The repository is in a merge state."
+    const std::string shown = merging ? "The repository is in a merge state."
                               : *c.expected == 0 ? std::string("Nothing to commit") : std::string(c.expected);
     EXPECT_EQ(pendingRow(), shown);
     EXPECT_EQ(explorer.repoDepth, 0);

@@ -534,13 +534,22 @@ TEST_F(CorvaneIndexTest, RowsHoldTheSameRolesInEveryMode) {
     EXPECT_EQ(shown, expected);
 }
 
-TEST_F(CorvaneIndexTest, RefusesUnbornAndEmptyWorkingFolders) {
+TEST_F(CorvaneIndexTest, RefusesEmptyWorkingFoldersAndListsAnUnbornBranch) {
+    // An unborn branch lists what its first commit takes.
     RepoBuilder unborn(folder("unborn"));
     unborn.file("a.txt", "a\n").stage();
+    {
+        Corvane explorer(nullptr, false);
+        explorer.setLocalPath(str(unborn.path()));
+        ASSERT_TRUE(brantel::test::indexRefreshed(explorer));
+        ASSERT_EQ(explorer.ui->treeWidget->topLevelItemCount(), 1);
+        EXPECT_EQ(explorer.ui->treeWidget->topLevelItem(0)->text(0), "a.txt");
+        EXPECT_EQ(explorer.ui->treeWidget->topLevelItem(0)->text(6), "staged for addition");
+    }
     RepoBuilder onlyGitree(folder("gitree"));
     onlyGitree.file(".gitree", "x\n").commitAll("first");
 
-    for (const QString& path : {unborn.path(), onlyGitree.path()}) {
+    for (const QString& path : {onlyGitree.path()}) {
         SCOPED_TRACE(path.toStdString());
         Corvane explorer(nullptr, false);
         auto* kept = new QTreeWidgetItem(QStringList{"kept"});
