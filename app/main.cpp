@@ -37,6 +37,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
+#include <chrono>
 #include <unistd.h>
 
 #include <cstdint>
@@ -303,7 +304,8 @@ int main(int argc, char** argv)
     // is still unfinished now (an index.lock held, a half-copied import) is undone.
     for (const std::string& name : git::UnfinishedWrites::running())
         Log::warningf("The %s was unfinished at quit and is undone.\n", name.c_str());
-    git::UnfinishedWrites::undoAll();
+    // A write-back in its last two renames is waited for a moment.
+    git::UnfinishedWrites::undoAll(std::chrono::steady_clock::now() + std::chrono::seconds(1));
     // An agent question still under way is asked to stop and waited for; one that outlives the
     // wait would read what the exit frees, so the process ends without it. An approved action's
     // git work is waited for to its end (it records its decision itself), and the wait is said.

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
+#include "BackgroundThreads.h"
 #include "CloneDialog.h"
 #include "CloneProgress.h"
 #include "CorvaneForm.h"
@@ -94,19 +94,22 @@ void Corvane::startPlainClone(const QString& remote, const QString& destination)
             Qt::QueuedConnection);
     };
     const QPointer<Corvane> self(this);
-    std::thread([job, report, self, shown] {
+    const auto finished = [job, self, shown] {
+        if (shown)
+            shown->deleteLater();
+        job->work.reset();
+        if (self)
+            self->finishPlainClone(job);
+    };
+    // Nobody joins the worker: it is one of the background threads the program's end waits for.
+    const bool started = Vantorel::BackgroundThreads::startDetached([job, report, finished] {
         job->outcome = brantel::remote::cloneRepository(job->remote, job->destination, report, &job->abort);
-        QMetaObject::invokeMethod(
-            qApp,
-            [job, self, shown] {
-                if (shown)
-                    shown->deleteLater();
-                job->work.reset();
-                if (self)
-                    self->finishPlainClone(job);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+        QMetaObject::invokeMethod(qApp, finished, Qt::QueuedConnection);
+    });
+    if (!started) {
+        job->outcome.error = QStringLiteral("The clone could not start: no thread could be made for it.");
+        finished();
+    }
 }
 
 void Corvane::finishPlainClone(const std::shared_ptr<CloneJob>& job)

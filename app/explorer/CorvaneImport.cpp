@@ -159,8 +159,12 @@ void Corvane::startSftpImport(const QString& host, const QString& user, const QS
                                  progress));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, progress);
     layout->addWidget(buttons);
+    // cancel ends the worker's waits (the user's Cancel, Quit's stop); cancelled says that the
+    // user gave the import up, so that even a copy that was whole by then goes.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    const auto stop = [progress, cancel] {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    const auto stop = [progress, cancel, cancelled] {
+        cancelled->store(true);
         cancel->store(true);
         progress->hide();
         progress->deleteLater();
@@ -173,23 +177,31 @@ void Corvane::startSftpImport(const QString& host, const QString& user, const QS
     });
     const QPointer<Corvane> self(this);
     const QPointer<QDialog> shown(progress);
-    // Quit stops the import and waits for it; past the wait a half-copied folder goes (a copy
-    // that was whole before the stop stays).
+    // Quit stops the import and waits for it; past the wait a half-copied folder goes. A copy
+    // that was whole when the worker ended stays, whenever Quit came.
     const brantel::git::UnfinishedWrites::Id write = brantel::git::UnfinishedWrites::begin(
         {"SFTP import", [cancel] { cancel->store(true); },
-         [cancel, result, made, destination] {
-             const bool whole = result->load() == 0 && !cancel->load();
+         [cancel, cancelled, result, made, destination](brantel::git::UnfinishedWrites::Deadline) {
+             const bool whole = result->load() == 0 && !cancelled->load();
              cancel->store(true);
              if (made && !whole)
                  QDir(destination).removeRecursively();
          }});
+    if (!write) {
+        // The program is ending: nothing is copied.
+        progress->deleteLater();
+        delete worker;
+        if (made)
+            QDir(destination).removeRecursively();
+        return;
+    }
     brantel::hosting::startDetachedSshWorker(
         worker, [cancel] { cancel->store(true); },
-        [self, shown, cancel, result, claim, made, destination, host, write]() mutable {
+        [self, shown, cancel, cancelled, result, claim, made, destination, host, write]() mutable {
             brantel::git::UnfinishedWrites::end(write);
             if (shown)
                 shown->deleteLater();
-            const bool imported = result->load() == 0 && !cancel->load();
+            const bool imported = result->load() == 0 && !cancelled->load();
             // A refused login, an unreadable folder or a cancel leaves no empty repository behind.
             if (!imported && made)
                 QDir(destination).removeRecursively();

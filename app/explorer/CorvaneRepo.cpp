@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "CommitInspectorWidget.h"
@@ -27,6 +28,7 @@
 #include "Leftovers.h"
 #include "Libgit2Support.h"
 #include "Log.h"
+#include "ParallelStatus.h"
 #include "Prompts.h"
 #include "RepoHandles.h"
 #include "GLWidget.h"
@@ -305,6 +307,8 @@ bool Corvane::update()
     // the refresh has ended: its check reads the whole index, which the refresh reads and keeps.
     if (!isRemoteMode && lockCheckedPath != QString::fromUtf8(path.c_str())) {
         lockCheckedPath = QString::fromUtf8(path.c_str());
+        // Copies of the index that a killed refresh left are no lock: they go without a word.
+        brantel::git::removeStaleIndexCopies(std::string(path.c_str()));
         brantel::settleGitLocks(this, lockCheckedPath, QString());
         offerToFinishInterruptedClone(lockCheckedPath);
         leftoversToName = lockCheckedPath;

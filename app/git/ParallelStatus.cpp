@@ -9,6 +9,8 @@
 #include <git2/sys/repository.h>
 
 #include <dirent.h>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -437,6 +440,56 @@ std::vector<git_status_entry> mergedEntries(git_status_list* headToIndex, const 
 
 } // namespace
 
+int removeStaleIndexCopies(const std::string& workTree)
+{
+    ensureLibgit2Initialized();
+    git_repository* opened = nullptr;
+    git_index* raw = nullptr;
+    if (git_repository_open_ext(&opened, workTree.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0 ||
+        git_repository_is_bare(opened) || git_repository_index(&raw, opened) != 0) {
+        git_error_clear();
+        git_repository_free(opened);
+        return 0;
+    }
+    const RepositoryHandle repo(opened);
+    const IndexHandle index(raw);
+    const char* path = git_index_path(index.get());
+    const char* slash = path ? std::strrchr(path, '/') : nullptr;
+    if (!slash)
+        return 0;
+    const std::string folder(path, std::size_t(slash + 1 - path));
+    const std::string prefix = std::string(slash + 1) + ".refresh-";
+    int removed = 0;
+    DIR* listing = opendir(folder.c_str());
+    if (!listing)
+        return 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.substr(0, prefix.size()) != prefix)
+            continue;
+        // "<pid>-<n>", or "<pid>-<n>.lock": only a whole name of that form is a copy.
+        std::string_view rest = name.substr(prefix.size());
+        if (rest.size() > 5 && rest.substr(rest.size() - 5) == ".lock")
+            rest.remove_suffix(5);
+        const std::size_t dash = rest.find('-');
+        const auto digits = [](std::string_view text) {
+            return !text.empty() && text.size() <= 18 &&
+                   std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+            continue;
+        const long long pid = std::stoll(std::string(rest.substr(0, dash)));
+        // A process of that number that runs may be the writer (or one that reused the number):
+        // its copy stays.
+        if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (::unlink((folder + entry->d_name).c_str()) == 0)
+            ++removed;
+    }
+    closedir(listing);
+    return removed;
+}
+
 const char* statusSortPath(const git_status_entry& entry)
 {
     const git_diff_delta* delta = entry.index_to_workdir ? entry.index_to_workdir : entry.head_to_index;
@@ -739,23 +792,50 @@ bool rewriteCopy(git_repository* repo, const std::string& copy)
     return written;
 }
 
-// One write-back from the moment it holds index.lock: its commit and the undo of a quit that
-// would not wait for it exclude each other, so that neither touches the lock once the other did.
+// One write-back from its copy's creation to its end. Its steps and the undo of a quit that
+// would not wait for it exclude each other, so that neither touches the copy or the lock once the
+// other did; a quit's stop makes it give up at its next step.
 struct HeldWriteBack {
-    std::mutex lock;
-    std::string lockPath;
+    std::timed_mutex lock;
     std::string copyPath;
+    std::string lockPath;
+    std::atomic<bool> stopped{false};
+    bool lockMade = false; // index.lock is this write's
     bool finished = false; // committed, given up or undone
 };
 
-void undoWriteBack(const std::shared_ptr<HeldWriteBack>& held)
+// What the write left: its copy, libgit2's lock of the copy while it rewrites it, and index.lock
+// when this write made it. Under held.lock.
+void removeWhatWasLeft(HeldWriteBack& held)
 {
-    std::lock_guard hold(held->lock);
-    if (held->finished)
+    held.finished = true;
+    ::unlink(held.copyPath.c_str());
+    ::unlink((held.copyPath + ".lock").c_str());
+    if (held.lockMade)
+        ::unlink(held.lockPath.c_str());
+}
+
+// A write whose two renames are under way past the deadline is left to them: they end with the
+// index replaced or kept and the lock gone, and the quit keeps the bound it told.
+void undoWriteBack(const std::shared_ptr<HeldWriteBack>& held, UnfinishedWrites::Deadline deadline)
+{
+    std::unique_lock hold(held->lock, std::defer_lock);
+    if (!hold.try_lock_until(deadline) || held->finished)
         return;
-    held->finished = true;
-    ::unlink(held->copyPath.c_str());
-    ::unlink(held->lockPath.c_str());
+    removeWhatWasLeft(*held);
+}
+
+// Under held.lock: false when the write was undone (which removed what it left; a lock of that
+// name now is another's) or stopped (what it left is removed now).
+bool goesOn(HeldWriteBack& held)
+{
+    if (held.finished)
+        return false;
+    if (held.stopped.load()) {
+        removeWhatWasLeft(held);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -836,64 +916,94 @@ bool refreshRacilyCleanIndex(git_repository* repo)
         return false;
 
     // The rewrite rehashes files and reads their attributes: it runs on a copy, holding nothing.
+    // The write counts as unfinished from the copy's creation, so that a quit removes the copy.
     static std::atomic<unsigned> copies{0};
     const std::string indexPath = path;
     auto held = std::make_shared<HeldWriteBack>();
     held->lockPath = indexPath + ".lock";
     held->copyPath = indexPath + ".refresh-" + std::to_string(::getpid()) + "-" + std::to_string(++copies);
-    if (!copyIndexFile(indexPath, held->copyPath, git_index_checksum(index.get())))
+    const UnfinishedWrites::Id registered = UnfinishedWrites::begin(
+        {"index write-back", [held] { held->stopped.store(true); },
+         [held](UnfinishedWrites::Deadline deadline) { undoWriteBack(held, deadline); }});
+    // The process has decided to end: nothing begins.
+    if (!registered)
         return false;
-    if (!rewriteCopy(repo, held->copyPath)) {
-        ::unlink(held->copyPath.c_str());
-        return false;
+    struct Registered {
+        UnfinishedWrites::Id id;
+        ~Registered() { UnfinishedWrites::end(id); }
+    } const unregister{registered};
+    {
+        std::lock_guard hold(held->lock);
+        if (!goesOn(*held))
+            return false;
+        if (!copyIndexFile(indexPath, held->copyPath, git_index_checksum(index.get()))) {
+            held->finished = true;
+            return false;
+        }
+    }
+    atStep(IndexWriteBackStep::CopyMade);
+    const bool rewritten = rewriteCopy(repo, held->copyPath);
+    {
+        std::lock_guard hold(held->lock);
+        // An undo during the rewrite may have come before libgit2 wrote the copy again.
+        if (!rewritten || !goesOn(*held)) {
+            removeWhatWasLeft(*held);
+            return false;
+        }
     }
     atStep(IndexWriteBackStep::BeforeLock);
 
     TurnState& state = turns();
+    bool busy = false;
     {
         std::lock_guard hold(state.lock);
-        if (state.writers > 0 || state.writeBack) {
-            ::unlink(held->copyPath.c_str());
-            return false;
-        }
-        state.writeBack = true;
+        busy = state.writers > 0 || state.writeBack;
+        state.writeBack = state.writeBack || !busy;
     }
-    const auto endTurn = [&state] {
-        {
-            std::lock_guard hold(state.lock);
-            state.writeBack = false;
-        }
-        state.changed.notify_all();
-    };
-    // Another process's lock: it is writing the index.
-    const int lockFile = ::open(held->lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (lockFile < 0) {
-        ::unlink(held->copyPath.c_str());
-        endTurn();
+    if (busy) {
+        std::lock_guard hold(held->lock);
+        removeWhatWasLeft(*held);
         return false;
     }
-    ::close(lockFile);
-    const UnfinishedWrites::Id registered =
-        UnfinishedWrites::begin({"index write-back", {}, [held] { undoWriteBack(held); }});
-    atStep(IndexWriteBackStep::LockHeld);
-
-    bool written = false;
+    struct Turn {
+        TurnState& state;
+        ~Turn()
+        {
+            {
+                std::lock_guard hold(state.lock);
+                state.writeBack = false;
+            }
+            state.changed.notify_all();
+        }
+    } const turn{state};
     {
         std::lock_guard hold(held->lock);
-        if (!held->finished) {
-            held->finished = true;
-            // With the lock held nobody else writes: only the index the handle read is replaced.
-            if (indexMatchesItsFile(index.get()) && ::rename(held->copyPath.c_str(), held->lockPath.c_str()) == 0 &&
-                ::rename(held->lockPath.c_str(), indexPath.c_str()) == 0) {
-                written = true;
-            } else {
-                ::unlink(held->copyPath.c_str());
-                ::unlink(held->lockPath.c_str());
-            }
+        if (!goesOn(*held))
+            return false;
+        // Another process's lock: it is writing the index.
+        const int lockFile = ::open(held->lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (lockFile < 0) {
+            removeWhatWasLeft(*held);
+            return false;
         }
+        held->lockMade = true;
+        ::close(lockFile);
     }
-    UnfinishedWrites::end(registered);
-    endTurn();
+    atStep(IndexWriteBackStep::LockHeld);
+
+    std::lock_guard hold(held->lock);
+    if (!goesOn(*held))
+        return false;
+    // With the lock held nobody else writes: only the index the handle read is replaced.
+    bool written = false;
+    if (indexMatchesItsFile(index.get()) && ::rename(held->copyPath.c_str(), held->lockPath.c_str()) == 0) {
+        atStep(IndexWriteBackStep::Renaming);
+        written = ::rename(held->lockPath.c_str(), indexPath.c_str()) == 0;
+    }
+    if (written)
+        held->finished = true;
+    else
+        removeWhatWasLeft(*held);
     return written;
 }
 

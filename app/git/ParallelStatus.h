@@ -95,13 +95,21 @@ CheckoutOutcome checkoutInTurn(git_checkout_options options, const std::function
 // all of them, and the copy replaces the index under index.lock once the file is seen, with the
 // lock held, to be still the one the handle read. Nothing happens when the index is not racy,
 // when another process holds index.lock or a write of this one its turn, or when the file
-// changed. True when it was written.
+// changed, or once the process has decided to end (UnfinishedWrites). From its copy's creation the
+// write is an unfinished write: a quit stops it at its next step or undoes it. True when it was
+// written.
 bool refreshRacilyCleanIndex(git_repository* repo);
 
-// The steps of a write-back, for tests that race a write against it or hold it: before it takes
-// index.lock, once it holds it (both on the write-back's thread), and a write's turn starting
-// to wait for its commit (on the writer's thread).
-enum class IndexWriteBackStep { BeforeLock, LockHeld, WriteWaits };
+// Removes the copies of the index ("index.refresh-<pid>-<n>", and libgit2's lock of one) that a
+// write-back of a process now gone left beside the repository's index (a kill, a power cut); the
+// number removed. workTree: the repository's work tree.
+int removeStaleIndexCopies(const std::string& workTree);
+
+// The steps of a write-back, for tests that race a write against it or hold it: its copy made,
+// rewritten and about to take index.lock, the lock taken, between its two renames (called with
+// the write's own lock held, which an undo waits for; all on the write-back's thread), and a
+// write's turn starting to wait for its commit (on the writer's thread).
+enum class IndexWriteBackStep { CopyMade, BeforeLock, LockHeld, Renaming, WriteWaits };
 // Called at each step; empty for none.
 void setIndexWriteBackHook(std::function<void(IndexWriteBackStep)> hook);
 

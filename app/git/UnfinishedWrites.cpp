@@ -11,6 +11,7 @@ struct Registry {
     std::mutex lock;
     UnfinishedWrites::Id next = 1;
     std::map<UnfinishedWrites::Id, UnfinishedWrites::Write> writes;
+    bool closed = false;
 };
 
 // Never destroyed: a worker may end its write while the process exits.
@@ -26,6 +27,8 @@ UnfinishedWrites::Id UnfinishedWrites::begin(Write write)
 {
     Registry& r = registry();
     std::lock_guard hold(r.lock);
+    if (r.closed)
+        return 0;
     const Id id = r.next++;
     r.writes.emplace(id, std::move(write));
     return id;
@@ -63,17 +66,35 @@ void UnfinishedWrites::stopAll()
         stop();
 }
 
-void UnfinishedWrites::undoAll()
+void UnfinishedWrites::undoAll(Deadline deadline)
 {
     std::map<Id, Write> undone;
     {
         Registry& r = registry();
         std::lock_guard hold(r.lock);
+        r.closed = true;
         undone.swap(r.writes);
     }
     for (const auto& [id, write] : undone)
         if (write.undo)
-            write.undo();
+            write.undo(deadline);
+}
+
+bool UnfinishedWrites::closeWhenNoneRunning()
+{
+    Registry& r = registry();
+    std::lock_guard hold(r.lock);
+    if (!r.writes.empty())
+        return false;
+    r.closed = true;
+    return true;
+}
+
+void UnfinishedWrites::reopen()
+{
+    Registry& r = registry();
+    std::lock_guard hold(r.lock);
+    r.closed = false;
 }
 
 } // namespace brantel::git

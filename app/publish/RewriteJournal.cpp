@@ -1,9 +1,10 @@
 #include "RewriteJournal.h"
 
+#include "GitLockFiles.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -210,19 +211,15 @@ bool isJournalOwnerAlive(const RewriteJournal& journal) {
 }
 
 QStringList leftoverGitLockFiles(const QString& gitDir) {
-    QStringList locks;
-    const QDir dir(gitDir);
-    for (const char* name : {"index.lock", "HEAD.lock", "ORIG_HEAD.lock", "packed-refs.lock", "config.lock", "shallow.lock"}) {
-        const QString path = dir.filePath(QLatin1String(name));
-        if (QFileInfo::exists(path))
-            locks << QDir::cleanPath(path);
+    // A linked work tree's git folder names the shared one in its "commondir" file.
+    QString commonDir = gitDir;
+    QFile link(QDir(gitDir).filePath(QStringLiteral("commondir")));
+    if (link.open(QIODevice::ReadOnly)) {
+        const QString named = QString::fromUtf8(link.readAll()).trimmed();
+        if (!named.isEmpty())
+            commonDir = QDir(gitDir).absoluteFilePath(named);
     }
-    QDirIterator refs(dir.filePath(QStringLiteral("refs")), {QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden,
-                      QDirIterator::Subdirectories);
-    while (refs.hasNext())
-        locks << QDir::cleanPath(refs.next());
-    locks.sort();
-    return locks;
+    return gitLockFilesIn(gitDir, commonDir);
 }
 
 void beginRewriteActivity(const QString& gitDir) {

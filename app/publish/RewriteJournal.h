@@ -56,8 +56,9 @@ bool isJournalOwnerAlive(const RewriteJournal& journal);
 // synced to disk before the rename.
 bool writeFileAtomically(const QString& path, const QByteArray& data, int mode, QString* error);
 
-// Lock files that a killed git leaves in a git directory (the index, HEAD, packed refs, the
-// configuration and any reference), absolute paths in sorted order.
+// Lock files that a killed git leaves in a git directory and, for a linked work tree, in the
+// shared one (gitLockFilesIn): every one at their top and under refs/ and logs/, absolute paths in
+// sorted order.
 QStringList leftoverGitLockFiles(const QString& gitDir);
 
 // The rewrites and restores that run in this process, by git directory. The main window refuses

@@ -217,6 +217,7 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
         attempt->callbacks = *callbacks;
     int code = 0;
     bool ending = false;
+    bool accessRefused = false;
     {
         // The connect may take seconds and its credential callback asks the GUI thread, which
         // takes the lock to drop a connection: the lock is not held meanwhile.
@@ -257,9 +258,8 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
                 // The worker has only its return left.
                 worker.waitFor(std::chrono::seconds(5));
                 code = attempt->result;
-                // The server answered, and wants a login nobody gave: not offline.
-                lastFailureNeedsLogin = code == GIT_EAUTH;
-                lastFailureAccessRefused = code != 0 && isHttpAccessRefusal(QString::fromStdString(attempt->error));
+                // Read while the worker is known to have ended; recorded below, under the lock.
+                accessRefused = code != 0 && isHttpAccessRefusal(QString::fromStdString(attempt->error));
                 if (code != 0) {
                     // The cause on the same line: the tree lists the failures of many repositories.
                     Log::errorf("Failed to connect to remote '%s' of %s with error code %d: %s\n", shownName.c_str(),
@@ -281,6 +281,10 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
             }
         }
     }
+    // The server answered, and wants a login nobody gave (or refused the one given): not offline.
+    // Set with the cache's lock held again, under which they are read.
+    lastFailureNeedsLogin = code == GIT_EAUTH;
+    lastFailureAccessRefused = accessRefused;
     if (code == -3) {
         lastAttemptFailed = true;
         return nullptr;

@@ -129,26 +129,40 @@ QString lockUserText(const GitLockCheck& check, const QString& operation)
     return who.left(1).toUpper() + who.mid(1) + QLatin1Char('.');
 }
 
+QStringList gitLockFilesIn(const QString& gitDir, const QString& commonDir)
+{
+    QStringList locks;
+    QStringList folders{QDir::cleanPath(gitDir)};
+    if (QDir::cleanPath(commonDir) != folders.first())
+        folders << QDir::cleanPath(commonDir);
+    for (const QString& folder : folders) {
+        // git locks any file it replaces there as "<name>.lock" (a rebase's stop writes
+        // REBASE_HEAD so): whatever the name, the next git that writes it stops. The copies of the
+        // index that a refresh rewrites ("index.refresh-<pid>-<n>.lock") are the program's own:
+        // they are not git's to stop at, and go when their process is gone.
+        const QDir top(folder);
+        for (const QString& name : top.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden | QDir::System))
+            if (!name.startsWith(QLatin1String("index.refresh-")))
+                locks << top.filePath(name);
+        // A linked work tree keeps its own references (bisect, worktree refs) beside the shared
+        // ones. A reference's reflog is locked beside it (logs/refs/stash.lock stops every stash
+        // drop).
+        locks << referenceLocks(folder + QStringLiteral("/refs"));
+        locks << referenceLocks(folder + QStringLiteral("/logs"));
+    }
+    for (QString& lock : locks)
+        lock = QDir::cleanPath(lock);
+    locks.sort();
+    return locks;
+}
+
 GitLockCheck checkGitLocks(const QString& workTree)
 {
     GitLockCheck check;
     QString gitDir, commonDir;
     if (workTree.isEmpty() || !gitFolders(workTree, gitDir, commonDir))
         return check;
-    QStringList candidates{gitDir + QStringLiteral("/index.lock"), gitDir + QStringLiteral("/HEAD.lock")};
-    for (const QString& lock : candidates)
-        if (QFileInfo::exists(lock))
-            check.locks << lock;
-    // A linked work tree keeps its own references (bisect, worktree refs) beside the shared ones.
-    // A reference's reflog is locked beside it (logs/refs/stash.lock stops every stash drop).
-    check.locks << referenceLocks(commonDir + QStringLiteral("/refs"));
-    check.locks << referenceLocks(commonDir + QStringLiteral("/logs"));
-    if (gitDir != commonDir) {
-        check.locks << referenceLocks(gitDir + QStringLiteral("/refs"));
-        check.locks << referenceLocks(gitDir + QStringLiteral("/logs"));
-    }
-    if (QFileInfo::exists(commonDir + QStringLiteral("/packed-refs.lock")))
-        check.locks << commonDir + QStringLiteral("/packed-refs.lock");
+    check.locks = gitLockFilesIn(gitDir, commonDir);
     if (!check.locks.isEmpty())
         findLockUser(check, {QFileInfo(workTree).canonicalFilePath(), QFileInfo(gitDir).canonicalFilePath(),
                              QFileInfo(commonDir).canonicalFilePath()});

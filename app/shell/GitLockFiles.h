@@ -18,6 +18,11 @@ struct GitLockCheck {
     bool holdsLock = false; // it holds one of the locks open (else: a git program in the repository)
 };
 GitLockCheck checkGitLocks(const QString& workTree);
+// The lock files a killed git may have left in a repository's git folders (gitDir: its own,
+// commonDir: the shared one; the same for a main work tree): every "<name>.lock" at their top
+// (index, HEAD, ORIG_HEAD, REBASE_HEAD, MERGE_HEAD, packed-refs, config ...) and every one under
+// refs/ and logs/. Absolute paths, sorted.
+QStringList gitLockFilesIn(const QString& gitDir, const QString& commonDir);
 // A git program working in the folder (a bare origin's, say) now; 0 when none.
 qint64 gitProcessWorkingIn(const QString& folder);
 

@@ -16,7 +16,6 @@ struct Registry {
     std::mutex lock;
     std::condition_variable changed;
     int running = 0;
-    int exitHandlers = 0;
     std::atomic<bool> ending{false};
     std::atomic<int (*)()> exitStatus{nullptr};
 };
@@ -34,31 +33,29 @@ bool waitForNone(std::chrono::milliseconds bound)
     return r.changed.wait_for(hold, bound, [&r] { return r.running == 0; });
 }
 
-void endAtExit()
+// status: what the process passed to exit (or returned from main).
+void endAtExit(int status, void*)
 {
     if (BackgroundThreads::endAll(BackgroundThreads::exitBound))
         return;
-    // The objects a thread still uses are destroyed after this handler: the process ends here.
+    // The objects a thread still uses are destroyed after this handler: the process ends here,
+    // with the status it was ending with (a test program's result when it was ending well).
     std::fprintf(stderr, "%d background thread(s) still running at exit; ending without the teardown\n",
                  BackgroundThreads::running());
     std::fflush(nullptr);
-    int (*status)() = registry().exitStatus.load();
-    std::_Exit(status ? status() : 0);
+    int (*given)() = registry().exitStatus.load();
+    std::_Exit(status != 0 ? status : given ? given() : 0);
 }
 
 // An exit handler runs before the objects whose construction completed before it was
 // registered are destroyed, and after those made later: each start registers it again, so that
-// what a thread made first (a cache it fills) is still there while it is waited for.
+// what was made before a thread started (a cache it fills) is still there while it is waited
+// for. After the first, a handler that runs finds nothing left and returns at once; each
+// registration costs the C library a few words.
 void registerExitHandler()
 {
-    Registry& r = registry();
-    {
-        std::lock_guard hold(r.lock);
-        if (r.exitHandlers >= 1024)
-            return;
-        ++r.exitHandlers;
-    }
-    std::atexit(endAtExit);
+    if (::on_exit(endAtExit, nullptr) != 0)
+        std::fprintf(stderr, "could not register the background threads' exit handler\n");
 }
 
 } // namespace

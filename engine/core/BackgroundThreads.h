@@ -54,8 +54,9 @@ public:
     // Waits up to bound for every counted thread without saying that the process ends (tests).
     static bool waitForAll(std::chrono::milliseconds bound);
 
-    // What a process that the exit handlers end early returns (a test program's result); 0
-    // without one.
+    // What a process that the exit handlers end early returns when it was ending with status 0
+    // (a test program's result); 0 without one. A status other than 0 that it was ending with
+    // stays.
     static void setExitStatus(int (*status)());
 
     // The bound the exit handlers and main wait for.

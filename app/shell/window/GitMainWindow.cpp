@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
 #include <QMenu>
@@ -14,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 
 #include "ConsoleExecutor.h"
 #include "DicDocument.h"
@@ -442,6 +442,8 @@ void GitMainWindow::quit()
         return;
     settleBeforeProcessEnd();
     brantel::endProcess(0);
+    // Only a test's end returns: the process goes on, and writes may begin again.
+    brantel::git::UnfinishedWrites::reopen();
 }
 
 void GitMainWindow::closeEvent(QCloseEvent* event)
@@ -452,6 +454,7 @@ void GitMainWindow::closeEvent(QCloseEvent* event)
     }
     settleBeforeProcessEnd();
     brantel::endProcess(0);
+    brantel::git::UnfinishedWrites::reopen();
     event->accept();
 }
 
@@ -521,13 +524,19 @@ void GitMainWindow::quitAfterSaying(const QStringList& failures)
 }
 
 // Ending the process in the middle of a write leaves index.lock behind (git then refuses every
-// command) or a half-copied folder: each write is asked to stop and waited for, within a bound
-// the user is told of, and what is still unfinished then is undone before the process ends.
+// command) or a half-copied folder: each write is asked to stop and waited for, and what is still
+// unfinished then is undone before the process ends, all within the bound the user is told of.
+// Once the process is to end, no write begins.
 bool GitMainWindow::waitForUnfinishedWritesBeforeQuit()
 {
     if (quitWhenWritesEnd)
         return true;
-    const std::vector<std::string> running = brantel::git::UnfinishedWrites::running();
+    std::vector<std::string> running;
+    while (!brantel::git::UnfinishedWrites::closeWhenNoneRunning()) {
+        running = brantel::git::UnfinishedWrites::running();
+        if (!running.empty())
+            break;
+    }
     if (running.empty())
         return false;
     quitWhenWritesEnd = true;
@@ -549,14 +558,16 @@ bool GitMainWindow::waitForUnfinishedWritesBeforeQuit()
             .arg(seconds));
     auto* poll = new QTimer(this);
     poll->setInterval(20);
-    QElapsedTimer waited;
-    waited.start();
-    connect(poll, &QTimer::timeout, this, [this, poll, notice, waited] {
-        if (!brantel::git::UnfinishedWrites::running().empty() && waited.elapsed() < intervals.unfinishedWritesWait)
+    const std::chrono::milliseconds bound(intervals.unfinishedWritesWait);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    // The undo has the last tenth of the bound: it may wait for a write's last step (two renames).
+    const auto undoFrom = deadline - bound / 10;
+    connect(poll, &QTimer::timeout, this, [this, poll, notice, deadline, undoFrom] {
+        if (!brantel::git::UnfinishedWrites::running().empty() && std::chrono::steady_clock::now() < undoFrom)
             return;
         poll->stop();
         poll->deleteLater();
-        brantel::git::UnfinishedWrites::undoAll();
+        brantel::git::UnfinishedWrites::undoAll(deadline);
         if (notice)
             notice->close();
         quitWhenWritesEnd = false;

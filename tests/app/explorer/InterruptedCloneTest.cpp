@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <memory>
+
+#include "BackgroundThreads.h"
 #include "CloneDialog.h"
 #include "CloneProgress.h"
 #include "Corvane.h"
@@ -18,6 +22,7 @@
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStores.h"
+#include "TcpRelay.h"
 #include "TempHome.h"
 
 namespace {
@@ -329,6 +334,24 @@ TEST_F(InterruptedCloneTest, AMarkThatCannotBeWrittenFailsTheClone)
     EXPECT_THAT(reason, ::testing::HasSubstr("cannot write the clone's mark " +
                                              brantel::remote::cloneMarkPath(destination).toStdString()));
     EXPECT_THAT(reason, ::testing::HasSubstr("Is a directory"));
+}
+
+// The plain clone's worker, which nobody joins, is one of the background threads the program's
+// end waits for: counted while it waits for a server that never answers, no longer once the
+// server has hung up and the clone has failed.
+TEST_F(InterruptedCloneTest, ThePlainClonesWorkerIsCountedAmongTheBackgroundThreads)
+{
+    ASSERT_TRUE(Vantorel::BackgroundThreads::waitForAll(std::chrono::seconds(30)));
+    auto silent = std::make_unique<brantel::test::TcpRelay>();
+    ASSERT_TRUE(silent->start(0));
+    Corvane explorer(nullptr, false);
+    explorer.automaticRemoteAccess = false;
+    explorer.startPlainClone(QStringLiteral("git://127.0.0.1:%1/project.git").arg(silent->port()),
+                             home.path() + "/silent");
+    EXPECT_EQ(Vantorel::BackgroundThreads::running(), 1);
+    silent.reset();
+    ASSERT_TRUE(brantel::test::cloneEnded(explorer));
+    EXPECT_TRUE(Vantorel::BackgroundThreads::waitForAll(std::chrono::seconds(30)));
 }
 
 } // namespace

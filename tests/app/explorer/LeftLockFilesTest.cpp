@@ -10,6 +10,7 @@
 
 #include <git2.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <optional>
 
 #include "AppTestSupport.h"
+#include "ExplorerRefresh.h"
 #include "Corvane.h"
 #include "GitTestSupport.h"
 #include "ParallelStatus.h"
@@ -126,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                      return git(t, {"log", "-1", "--format=%s"}) == "after the kill" &&
                             git(t, {"diff", "--cached", "--name-only"}).isEmpty();
                  }},
+        // A rebase that stops writes REBASE_HEAD through its lock: a kill there leaves it.
+        LockCase{"RebaseHeadLockBeforeCommit", "REBASE_HEAD.lock", "Commit",
+                 [](RepoBuilder& r) { r.file("a.txt", "changed\n"); },
+                 [](Corvane& e) { e.commitMessage("after the kill", "A U Thor", "author@example.com"); },
+                 [](LeftLockFilesTest& t) { return git(t, {"log", "-1", "--format=%s"}) == "after the kill"; }},
         LockCase{"IndexLockBeforeStash", "index.lock", "Stash", [](RepoBuilder& r) { r.file("a.txt", "stashed\n"); },
                  [](Corvane& e) { e.stash(); },
                  [](LeftLockFilesTest& t) { return !git(t, {"stash", "list"}).isEmpty(); }},
@@ -278,6 +285,40 @@ TEST_F(LeftLockFilesTest, LockThatARunningProgramHoldsIsNotRemoved)
         EXPECT_EQ(repo->git({"log", "-1", "--format=%s"}), "first");
         prompts.onMessage = nullptr;
     }
+}
+
+// Opening the repository names every lock a killed git left at the top of its git folder, not
+// only those of a list, and offers to remove them; the copies of the index that a killed refresh
+// left go without a word, while one of a process that still runs stays.
+TEST_F(LeftLockFilesTest, OpeningNamesEveryLockAtTheTopAndRemovesTheCopiesOfAGoneRefresh)
+{
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    for (const char* name : {"REBASE_HEAD.lock", "MERGE_HEAD.lock", "AUTO_MERGE.lock"})
+        lock(name);
+    const QString goneCopy = QStringLiteral("index.refresh-%1-1").arg(gone);
+    const QString liveCopy = QStringLiteral("index.refresh-%1-1").arg(::getpid());
+    lock(goneCopy);
+    lock(goneCopy + ".lock");
+    lock(liveCopy);
+
+    prompts.answer(QMessageBox::Yes);
+    ASSERT_TRUE(brantel::test::updated(explorer));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    const auto& asked = prompts.shown.first();
+    EXPECT_EQ(asked.title, "Git lock files left behind");
+    EXPECT_THAT(asked.text.toStdString(), HasSubstr("A stopped Git program left these lock files in this repository:"));
+    const QString git = repo->path() + "/.git/";
+    for (const char* name : {"REBASE_HEAD.lock", "MERGE_HEAD.lock", "AUTO_MERGE.lock"}) {
+        EXPECT_THAT(asked.text.toStdString(), HasSubstr((git + name).toStdString()));
+        EXPECT_FALSE(QFile::exists(git + name)) << name;
+    }
+    EXPECT_THAT(asked.text.toStdString(), ::testing::Not(HasSubstr("index.refresh-")));
+    EXPECT_EQ(QDir(git).entryList({"index.refresh-*"}, QDir::Files), QStringList{liveCopy});
+    QFile::remove(git + liveCopy);
 }
 
 } // namespace

@@ -5,13 +5,17 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <condition_variable>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -24,6 +28,8 @@
 #include "Libgit2Support.h"
 #include "ParallelStatus.h"
 #include "RepoBuilder.h"
+#include "TestPaths.h"
+#include "UnfinishedWrites.h"
 
 namespace brantel::git {
 namespace {
@@ -511,6 +517,181 @@ TEST(ParallelStatus, AWriteRacingTheWriteBackKeepsItsStage)
         EXPECT_EQ(test::runGit(checkout.path, {"ls-files", "--", "empty.txt"}).out.trimmed(), QStringLiteral("empty.txt"));
         EXPECT_FALSE(QFileInfo::exists(checkout.index + ".lock"));
         EXPECT_EQ(QDir(checkout.path + "/.git").entryList({"index.refresh-*"}, QDir::Files), QStringList());
+    }
+}
+
+QByteArray indexFileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a write-back may leave beside the index: its copy, libgit2's lock of the copy, index.lock.
+std::string writeBackFiles(const RacyCheckout& checkout)
+{
+    return QDir(checkout.path + "/.git")
+        .entryList({"index.refresh-*", "index.lock"}, QDir::Files | QDir::Hidden)
+        .join(' ')
+        .toStdString();
+}
+
+// A quit that undoes the write-back while it stands at one of its steps (as past the quit's wait)
+// finds it unfinished from its copy's creation on, and leaves neither the copy nor index.lock; the
+// write-back, going on afterwards, writes nothing.
+TEST(ParallelStatus, AWriteBackIsUnfinishedFromItsCopyAndItsUndoLeavesNothing)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    const struct {
+        const char* name;
+        IndexWriteBackStep step;
+    } steps[] = {{"copy made", IndexWriteBackStep::CopyMade},
+                 {"before the lock", IndexWriteBackStep::BeforeLock},
+                 {"lock held", IndexWriteBackStep::LockHeld}};
+    for (const auto& at : steps) {
+        SCOPED_TRACE(at.name);
+        RacyCheckout checkout;
+        const QByteArray original = indexFileBytes(checkout.index);
+        bool reached = false;
+        std::vector<std::string> running;
+        std::string leftAtTheEnd = "not reached";
+        setIndexWriteBackHook([&](IndexWriteBackStep step) {
+            if (step != at.step)
+                return;
+            reached = true;
+            running = UnfinishedWrites::running();
+            UnfinishedWrites::undoAll(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+            leftAtTheEnd = writeBackFiles(checkout);
+            UnfinishedWrites::reopen();
+        });
+        RepositoryHandle repo = openRepository(checkout.path);
+        EXPECT_FALSE(refreshRacilyCleanIndex(repo.get()));
+        setIndexWriteBackHook({});
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(running, std::vector<std::string>{"index write-back"});
+        EXPECT_EQ(leftAtTheEnd, "");
+        EXPECT_EQ(writeBackFiles(checkout), "");
+        EXPECT_EQ(indexFileBytes(checkout.index), original);
+    }
+}
+
+// Quit's stop reaches a write-back that rewrites its copy: it gives up at its next step, before
+// it takes index.lock, and leaves nothing.
+TEST(ParallelStatus, AStoppedWriteBackGivesUpBeforeItsLock)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    RacyCheckout checkout;
+    const QByteArray original = indexFileBytes(checkout.index);
+    std::vector<IndexWriteBackStep> reached;
+    setIndexWriteBackHook([&](IndexWriteBackStep step) {
+        reached.push_back(step);
+        if (step == IndexWriteBackStep::CopyMade)
+            UnfinishedWrites::stopAll();
+    });
+    RepositoryHandle repo = openRepository(checkout.path);
+    EXPECT_FALSE(refreshRacilyCleanIndex(repo.get()));
+    setIndexWriteBackHook({});
+    EXPECT_EQ(reached, std::vector<IndexWriteBackStep>{IndexWriteBackStep::CopyMade});
+    EXPECT_EQ(writeBackFiles(checkout), "");
+    EXPECT_EQ(indexFileBytes(checkout.index), original);
+    EXPECT_TRUE(UnfinishedWrites::running().empty());
+}
+
+// Once the quit has found no write under way, none begins before the end.
+TEST(ParallelStatus, NoWriteBackBeginsOnceTheProcessIsToEnd)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    RacyCheckout checkout;
+    const QByteArray original = indexFileBytes(checkout.index);
+    ASSERT_TRUE(UnfinishedWrites::closeWhenNoneRunning());
+    {
+        RepositoryHandle repo = openRepository(checkout.path);
+        EXPECT_FALSE(refreshRacilyCleanIndex(repo.get()));
+    }
+    EXPECT_EQ(writeBackFiles(checkout), "");
+    EXPECT_EQ(indexFileBytes(checkout.index), original);
+    UnfinishedWrites::reopen();
+    RepositoryHandle repo = openRepository(checkout.path);
+    EXPECT_TRUE(refreshRacilyCleanIndex(repo.get()));
+}
+
+// A write-back whose renames are slow holds the undo only until the deadline it was given; the
+// renames then end by themselves, with the index replaced and the lock gone.
+TEST(ParallelStatus, AnUndoWaitsForSlowRenamesOnlyUntilItsDeadline)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    RacyCheckout checkout;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool renaming = false;
+    bool released = false;
+    setIndexWriteBackHook([&](IndexWriteBackStep step) {
+        if (step != IndexWriteBackStep::Renaming)
+            return;
+        std::unique_lock hold(lock);
+        renaming = true;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(60), [&] { return released; });
+    });
+    bool written = false;
+    std::thread writeBack([&] {
+        RepositoryHandle repo = openRepository(checkout.path);
+        written = refreshRacilyCleanIndex(repo.get());
+    });
+    {
+        std::unique_lock hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return renaming; }));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    UnfinishedWrites::undoAll(start + std::chrono::milliseconds(200));
+    const auto took = std::chrono::steady_clock::now() - start;
+    {
+        std::lock_guard hold(lock);
+        released = true;
+    }
+    changed.notify_all();
+    writeBack.join();
+    setIndexWriteBackHook({});
+    UnfinishedWrites::reopen();
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the undo waited for the renames";
+    EXPECT_TRUE(written);
+    EXPECT_EQ(writeBackFiles(checkout), "");
+    EXPECT_EQ(test::runGit(checkout.path, {"status", "--porcelain"}).out.trimmed(), QString());
+}
+
+// A write-back killed at its copy (SIGTERM) or holding index.lock (SIGKILL) leaves its copy; the
+// next look at the repository removes the copies of processes that are gone and keeps those of
+// one that runs. The lock stays for the lock box to name.
+TEST(ParallelStatus, ACopyThatAKilledWriteBackLeftIsRemovedOnceItsProcessIsGone)
+{
+    ASSERT_TRUE(ensureLibgit2Initialized());
+    const struct {
+        const char* step;
+        int signal;
+        bool lockLeft;
+    } kills[] = {{"copy-made", SIGTERM, false}, {"lock-held", SIGKILL, true}};
+    for (const auto& kill : kills) {
+        SCOPED_TRACE(kill.step);
+        RacyCheckout checkout;
+        QProcess driver;
+        driver.start(test::programDir() + "/brantel_index_write_back_driver", {checkout.path, kill.step});
+        ASSERT_TRUE(driver.waitForStarted(10000));
+        QByteArray said;
+        for (int i = 0; i < 600 && !said.contains("held\n") && driver.state() == QProcess::Running; ++i)
+            if (driver.waitForReadyRead(100))
+                said += driver.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("held\n")) << driver.readAllStandardError().toStdString();
+        const qint64 pid = driver.processId();
+        ASSERT_EQ(::kill(pid_t(pid), kill.signal), 0);
+        ASSERT_TRUE(driver.waitForFinished(10000));
+        const QString copy = QStringLiteral("index.refresh-%1-1").arg(pid);
+        EXPECT_EQ(QDir(checkout.path + "/.git").entryList({"index.refresh-*"}, QDir::Files), QStringList{copy});
+        EXPECT_EQ(QFileInfo::exists(checkout.index + ".lock"), kill.lockLeft);
+
+        const QString live = QStringLiteral("index.refresh-%1-7").arg(::getpid());
+        write(checkout.path + "/.git/" + live, "");
+        EXPECT_EQ(removeStaleIndexCopies(checkout.path.toStdString()), 1);
+        EXPECT_EQ(QDir(checkout.path + "/.git").entryList({"index.refresh-*"}, QDir::Files), QStringList{live});
+        EXPECT_EQ(QFileInfo::exists(checkout.index + ".lock"), kill.lockLeft);
     }
 }
 

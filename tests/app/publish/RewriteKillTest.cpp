@@ -46,13 +46,16 @@ TEST(RewriteKill, StopAndRestoreRecoversFromEveryPoint) {
         const char* name;
         QString pattern;
         bool after; // block once the real git has run
-        bool plantLock;
+        // A lock the kill left under .git, as git's own write of it cut short leaves it; null for none.
+        const char* plantLock;
     } rows[] = {
-        {"after the backup exists", "*\"rebase --interactive\"*", false, true},
-        {"after a file edit is staged", "*\" add -- \"*", true, false},
-        {"after an amend", "*\"commit --amend\"*", true, false},
-        {"while rebase --continue runs", "*\"rebase --continue\"*", true, false},
-        {"after the rebase, before the audit record", "*\"merge-base --is-ancestor\"*", false, false},
+        {"after the backup exists", "*\"rebase --interactive\"*", false, "index.lock"},
+        {"after a file edit is staged", "*\" add -- \"*", true, nullptr},
+        {"after an amend", "*\"commit --amend\"*", true, nullptr},
+        {"while rebase --continue runs", "*\"rebase --continue\"*", true, nullptr},
+        // The rebase's stop writes REBASE_HEAD through its lock: empty when the kill came first.
+        {"while the rebase stops at an edit", "*\"rebase --interactive\"*", true, "REBASE_HEAD.lock"},
+        {"after the rebase, before the audit record", "*\"merge-base --is-ancestor\"*", false, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -88,8 +91,9 @@ TEST(RewriteKill, StopAndRestoreRecoversFromEveryPoint) {
         ASSERT_TRUE(waitForBlocked(fixture.path("wrapper"))) << driver.readAllStandardError().toStdString();
         ASSERT_EQ(::kill(-static_cast<pid_t>(driver.processId()), SIGKILL), 0);
         ASSERT_TRUE(driver.waitForFinished(10000));
+        const QString plantedLock = row.plantLock ? gitDir + "/" + row.plantLock : QString();
         if (row.plantLock) {
-            QFile lock(gitDir + "/index.lock");
+            QFile lock(plantedLock);
             ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
         }
 
@@ -111,14 +115,15 @@ TEST(RewriteKill, StopAndRestoreRecoversFromEveryPoint) {
         EXPECT_TRUE(stopAndRestore->isVisible());
         ASSERT_TRUE(stopAndRestore->isEnabled());
         if (row.plantLock) {
-            EXPECT_TRUE(dialog->rewriteReadiness().blockers.contains("A stopped Git program left lock files behind: index.lock."));
+            EXPECT_TRUE(dialog->rewriteReadiness().blockers.contains(QString("A stopped Git program left lock files behind: %1.").arg(row.plantLock)))
+                << dialog->rewriteReadiness().blockers.join('\n').toStdString();
             prompts.answer(QMessageBox::Cancel);
             stopAndRestore->click();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown.isEmpty(); }, 30000));
             EXPECT_FALSE(dialog->isRewriteRunning());
-            EXPECT_TRUE(QFileInfo::exists(gitDir + "/index.lock")) << "kept until the user confirms";
+            EXPECT_TRUE(QFileInfo::exists(plantedLock)) << "kept until the user confirms";
             EXPECT_EQ(prompts.shown.last().title, "Git lock files left behind");
-            EXPECT_TRUE(prompts.shown.last().text.contains(QDir::toNativeSeparators(gitDir + "/index.lock")));
+            EXPECT_TRUE(prompts.shown.last().text.contains(QDir::toNativeSeparators(plantedLock)));
             prompts.answer(QMessageBox::Yes);
         }
         prompts.shown.clear();
@@ -127,6 +132,9 @@ TEST(RewriteKill, StopAndRestoreRecoversFromEveryPoint) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !dialog->isRewriteRunning() && prompts.shown.size() > (row.plantLock ? 1 : 0); }, 120000));
         EXPECT_FALSE(QFileInfo::exists(gitDir + "/index.lock"));
+        if (row.plantLock) {
+            EXPECT_FALSE(QFileInfo::exists(plantedLock));
+        }
         QStringList titles;
         for (const ScriptedPrompts::Shown& shown : prompts.shown)
             titles << shown.title + ": " + shown.text;

@@ -1,23 +1,33 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QThread>
 
 #include <git2.h>
 
+#include <condition_variable>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConnectionManager.h"
 #include "FakeConnectionClock.h"
+#include "AppTestSupport.h"
 #include "GitDaemon.h"
+#include "GitHttpsServer.h"
 #include "Log.h"
+#include "RemoteRefs.h"
+#include "RemoteTrust.h"
 #include "RepoBuilder.h"
 #include "TempHome.h"
+#include "TestCa.h"
 
 namespace {
 
@@ -210,6 +220,80 @@ TEST_F(ConnectionManagerTest, SilentServerTimesOutAfterSixSeconds)
     while (ConnectionManager::runningConnectWorkers() > 0 && !deadline.hasExpired())
         QThread::msleep(20);
     EXPECT_EQ(ConnectionManager::runningConnectWorkers(), 0);
+}
+
+// A connect that a server refuses for want of a login says so with the cache's lock held again,
+// under which the flag is read: while another thread holds the lock, the connect has logged its
+// failure but not yet changed the flag.
+TEST(ConnectionManagerLogin, TheWantOfALoginIsRecordedUnderTheCachesLock)
+{
+    std::unique_ptr<QCoreApplication> app;
+    static int argc = 1;
+    static char name[] = "brantel_app_remote_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    brantel::test::TempHome home;
+    RepoBuilder seed(home.folder("seed"));
+    seed.file("a.txt", "a\n").commitAll("first");
+    const QString served = home.folder("served");
+    brantel::test::runGit(served, {"clone", "-q", "--bare", seed.path(), served + "/r.git"});
+    brantel::test::TestCa ca{home.folder("ca")};
+    ASSERT_TRUE(ca.valid()) << ca.error().toStdString();
+    brantel::test::EnvGuard caInfo{"GIT_SSL_CAINFO", ca.caFile().toUtf8()};
+    auto server = std::make_unique<brantel::test::GitHttpsServer>(served, ca, "alice", "right-Pw-1");
+    ASSERT_TRUE(server->listening());
+    RepoBuilder work(home.folder("work"));
+    work.remote("origin", server->url("r.git"));
+    git_repository* repo = nullptr;
+    ASSERT_EQ(git_repository_open(&repo, work.path().toUtf8().constData()), 0);
+
+    std::mutex lock;
+    std::condition_variable changed;
+    static std::function<void(Vantorel::Str)> heard;
+    bool failureLogged = false;
+    heard = [&](Vantorel::Str message) {
+        if (!message.c_str() || !std::strstr(message.c_str(), "Failed to connect to remote 'origin'"))
+            return;
+        std::lock_guard hold(lock);
+        failureLogged = true;
+        changed.notify_all();
+    };
+    Vantorel::Log::registerCallback([](Vantorel::Str message) { heard(message); }, Vantorel::Log::Error);
+    RemoteManager& cache = RemoteManager::instance();
+    // The program's certificate check (the test's authority), and no way to give a login.
+    git_remote_callbacks none = GIT_REMOTE_CALLBACKS_INIT;
+    none.certificate_check = brantel::remote::certificateCheckCallback;
+    git_remote* connected = reinterpret_cast<git_remote*>(1);
+    // The workers an earlier test gave up end first: the one counted next is this connect's.
+    QDeadlineTimer drained(30000);
+    while (ConnectionManager::runningConnectWorkers() > 0 && !drained.hasExpired())
+        QThread::msleep(5);
+    ASSERT_EQ(ConnectionManager::runningConnectWorkers(), 0);
+    std::thread connecting([&] { connected = cache.getRemote(repo, "origin", &none, true); });
+    // The connect runs with the cache's lock let go; this thread takes it meanwhile.
+    QDeadlineTimer deadline(30000);
+    while (ConnectionManager::runningConnectWorkers() == 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+    bool neededLoginUnderTheLock = true;
+    {
+        std::unique_lock held(cache.mutex());
+        {
+            std::unique_lock hold(lock);
+            EXPECT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return failureLogged; }));
+        }
+        neededLoginUnderTheLock = brantel::remote::lastRemoteNeedsLogin(repo, "origin");
+    }
+    connecting.join();
+    Vantorel::Log::registerCallback(nullptr, Vantorel::Log::Error);
+    heard = nullptr;
+    EXPECT_FALSE(neededLoginUnderTheLock) << "the flag changed while another thread held the lock";
+    EXPECT_EQ(connected, nullptr);
+    EXPECT_TRUE(brantel::remote::lastRemoteNeedsLogin(repo, "origin"));
+    EXPECT_GE(server->refusals(), 1);
+    cache.clear();
+    git_repository_free(repo);
+    server.reset();
 }
 
 } // namespace

@@ -15,17 +15,21 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <git2.h>
+
 #include <fcntl.h>
 #include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -459,13 +463,16 @@ TEST_F(BackgroundTest, ClosingTheWindowLeavesAStuckIndexWorkerBehindWithinASecon
 
 namespace {
 
-// Holds the first index write-back of the process once it holds index.lock, until released.
+// Holds the first index write-back of the process at a step (once it holds index.lock unless
+// told otherwise), until released.
 class HeldWriteBack {
 public:
-    HeldWriteBack()
+    explicit HeldWriteBack(brantel::git::IndexWriteBackStep at = brantel::git::IndexWriteBackStep::LockHeld)
     {
-        brantel::git::setIndexWriteBackHook([this](brantel::git::IndexWriteBackStep step) {
-            if (step != brantel::git::IndexWriteBackStep::LockHeld)
+        brantel::git::setIndexWriteBackHook([this, at](brantel::git::IndexWriteBackStep step) {
+            if (step == brantel::git::IndexWriteBackStep::LockHeld && endedBeforeLock && endedBeforeLock->load())
+                lockedAfterTheEnd = true;
+            if (step != at)
                 return;
             std::unique_lock hold(lock);
             if (reached)
@@ -494,6 +501,11 @@ public:
         changed.notify_all();
     }
 
+    // Set to the test's flag of the process's end: a write-back that takes index.lock once it is
+    // set says so in lockedAfterTheEnd.
+    const std::atomic<bool>* endedBeforeLock = nullptr;
+    std::atomic<bool> lockedAfterTheEnd{false};
+
 private:
     std::mutex lock;
     std::condition_variable changed;
@@ -503,16 +515,28 @@ private:
 
 } // namespace
 
-// File > Quit while the index refresh writes a racily clean index back and holds index.lock:
-// the process ends only once the lock is gone, either because the write-back ended within the
-// bound the window names, or because Quit undid it past that bound.
+// File > Quit while the index refresh writes a racily clean index back, held at one of its steps
+// (rewriting its copy, about to lock, holding index.lock, between its two renames): the process
+// ends only once neither the copy nor a lock of the write is left, either because the write-back
+// ended within the bound the window names or because Quit undid it past that bound; it ends
+// within that bound even while the renames are slow, and no write-back begins after it.
 TEST_F(BackgroundTest, QuitDuringAHeldIndexWriteBackLeavesNoIndexLock)
 {
+    using Step = brantel::git::IndexWriteBackStep;
     struct Case {
         const char* name;
+        Step step;
         bool releasedDuringTheWait;
     };
-    for (const Case& c : {Case{"write-back ends", true}, Case{"write-back undone", false}}) {
+    const Case cases[] = {
+        {"write-back ends", Step::LockHeld, true},
+        {"write-back undone", Step::LockHeld, false},
+        {"rewriting its copy ends", Step::CopyMade, true},
+        {"rewriting its copy undone", Step::CopyMade, false},
+        {"before its lock undone", Step::BeforeLock, false},
+        {"between its renames", Step::Renaming, false},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RepoBuilder repo(dir.filePath(QString::fromLatin1(c.name).replace(' ', '-')));
         repo.file("a.txt", "one\n").commitAll("first");
@@ -525,40 +549,59 @@ TEST_F(BackgroundTest, QuitDuringAHeldIndexWriteBackLeavesNoIndexLock)
         const timespec times[2] = {file.st_mtim, file.st_mtim};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(repo.path() + "/a.txt").constData(), times, 0), 0);
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(indexPath).constData(), times, 0), 0);
+        const auto copies = [&repo] { return QDir(repo.path() + "/.git").entryList({"index.refresh-*"}, QDir::Files); };
 
-        HeldWriteBack held;
+        HeldWriteBack held(c.step);
         GitMainWindow::Intervals intervals;
         intervals.deferredConfiguration = 3600 * 1000;
         intervals.unfinishedWritesWait = 1500;
         brantel::test::prepareEntryWindow();
         GitMainWindow::setIntervalsForTesting(intervals);
-        bool ended = false;
+        std::atomic<bool> ended{false};
         bool lockAtEnd = true;
+        QStringList copiesAtEnd{"not ended"};
+        bool writeBackAtEnd = true;
+        QElapsedTimer sinceQuit;
+        qint64 endedAfter = -1;
+        held.endedBeforeLock = &ended;
         brantel::setProcessEndHook([&](int) {
             ended = true;
+            endedAfter = sinceQuit.elapsed();
             lockAtEnd = QFile::exists(indexPath + ".lock");
+            copiesAtEnd = copies();
+            // A refresh that would write back now, between the quit's decision and the end.
+            git_repository* opened = nullptr;
+            ASSERT_EQ(git_repository_open(&opened, repo.path().toUtf8().constData()), 0);
+            writeBackAtEnd = brantel::git::refreshRacilyCleanIndex(opened);
+            git_repository_free(opened);
         });
         brantel::test::EntryWindow entry = brantel::test::showEntryWindow(QSize(1000, 700));
         Corvane* explorer = entry.runtime->explorer();
         explorer->setLocalPath(Vantorel::Str(repo.path().toUtf8().constData()));
         ASSERT_TRUE(explorer->updateIndex());
         ASSERT_TRUE(held.waitHeld(60000));
-        ASSERT_TRUE(QFile::exists(indexPath + ".lock"));
+        EXPECT_EQ(QFile::exists(indexPath + ".lock"), c.step == Step::LockHeld || c.step == Step::Renaming);
 
         auto* quit = entry.window->findChild<QAction*>(QStringLiteral("actionQuit"));
         ASSERT_NE(quit, nullptr);
+        sinceQuit.start();
         quit->trigger();
-        EXPECT_FALSE(ended) << "the process waits for the write";
+        EXPECT_FALSE(ended.load()) << "the process waits for the write";
         EXPECT_TRUE(entry.window->statusBar()->currentMessage().contains(QLatin1String("in at most 2 seconds")))
             << entry.window->statusBar()->currentMessage().toStdString();
         if (c.releasedDuringTheWait)
             held.release();
-        EXPECT_TRUE(waitFor([&] { return ended; }, 30000));
-        EXPECT_FALSE(lockAtEnd);
+        // Within the bound, with room: the held step itself would last a minute.
+        EXPECT_TRUE(waitFor([&] { return ended.load(); }, 30000));
+        std::cout << "[ figure ] " << c.name << ": Quit ended the process after " << endedAfter << " ms" << std::endl;
+        EXPECT_EQ(lockAtEnd, c.step == Step::Renaming) << "only a rename under way may still hold it";
+        EXPECT_EQ(copiesAtEnd, QStringList());
+        EXPECT_FALSE(writeBackAtEnd);
         held.release();
         EXPECT_TRUE(brantel::test::refreshesEnded(*explorer));
+        EXPECT_FALSE(held.lockedAfterTheEnd.load());
         EXPECT_FALSE(QFile::exists(indexPath + ".lock"));
-        EXPECT_EQ(QDir(repo.path() + "/.git").entryList({"index.refresh-*"}, QDir::Files), QStringList());
+        EXPECT_EQ(copies(), QStringList());
         EXPECT_EQ(repo.git({"status", "--porcelain"}).trimmed(), QStringLiteral("M  a.txt"));
         delete entry.window;
         delete entry.runtime;

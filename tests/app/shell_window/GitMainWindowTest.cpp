@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <iostream>
 #include <map>
 #include <ostream>
@@ -719,6 +720,27 @@ void PrintTo(ImportHost host, std::ostream* out)
     *out << (host == ImportHost::Dropping ? "Dropping" : "Silent");
 }
 
+// File -> SFTP of the window, the import dialog filled as a user would, for this user at the
+// loopback host.
+void startSftpImport(ScriptedPrompts& prompts, GitMainWindow& window, const QString& password, const QString& remotePath,
+                     const QString& localPath)
+{
+    prompts.onExec = [password, remotePath, localPath](QDialog* dialog) {
+        if (dialog->objectName() != QLatin1String("sftpImportDialog"))
+            return;
+        const auto set = [dialog](const char* name, const QString& value) {
+            dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(value);
+        };
+        set("lineEditHost", QStringLiteral("127.0.0.1"));
+        set("lineEditUser", brantel::test::currentUserName());
+        set("lineEditPassword", password);
+        set("lineEditRemotePath", remotePath);
+        set("lineEditLocalPath", localPath);
+    };
+    prompts.answer(int(QDialog::Accepted));
+    window.addFromFTP();
+}
+
 class SftpImportStalls : public AttachedWindowTest, public ::testing::WithParamInterface<ImportHost> {
 protected:
     void TearDown() override
@@ -726,24 +748,7 @@ protected:
         brantel::hosting::setSshStallLimit(std::chrono::seconds(30));
         AttachedWindowTest::TearDown();
     }
-    // File -> SFTP of the window, the import dialog filled as a user would.
-    void startImport()
-    {
-        prompts.onExec = [this](QDialog* dialog) {
-            if (dialog->objectName() != QLatin1String("sftpImportDialog"))
-                return;
-            const auto set = [dialog](const char* name, const QString& value) {
-                dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(value);
-            };
-            set("lineEditHost", QStringLiteral("127.0.0.1"));
-            set("lineEditUser", brantel::test::currentUserName());
-            set("lineEditPassword", QStringLiteral("pw"));
-            set("lineEditRemotePath", QStringLiteral("/srv/export"));
-            set("lineEditLocalPath", imports);
-        };
-        prompts.answer(int(QDialog::Accepted));
-        window->addFromFTP();
-    }
+    void startImport() { startSftpImport(prompts, *window, QStringLiteral("pw"), QStringLiteral("/srv/export"), imports); }
     QDialog* importWindow() const { return explorer->findChild<QDialog*>(QStringLiteral("sftpImportProgress")); }
     // Starts the host of the case and points the import at it; 0 when it could not start.
     int startHost()
@@ -843,6 +848,62 @@ TEST_P(SftpImportStalls, QuitStopsTheImportAndEndsWithoutItsFolder)
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(QLatin1String("in at most 10 seconds")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.empty(); }, 60000));
     EXPECT_FALSE(folderAtEnd);
+}
+
+// File -> SFTP against a real sshd that takes the user's key, known to the user, serving one file.
+class SftpImportOnSshd : public AttachedWindowTest {
+protected:
+    void SetUp() override
+    {
+        AttachedWindowTest::SetUp();
+        brantel::credentialsDocument.getVar("Credentials")->get("ssh_key")->setString("");
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/.ssh"));
+        ASSERT_TRUE(brantel::test::sshKeygen(QStringLiteral("ed25519"), home.path() + "/.ssh/id_ed25519"));
+        ASSERT_TRUE(server.start(home.folder("server"), brantel::test::readWholeFile(home.path() + "/.ssh/id_ed25519.pub")))
+            << server.errors().constData();
+        ASSERT_TRUE(brantel::test::writeWholeFile(home.path() + "/.ssh/known_hosts", server.knownHostsLine() + '\n'));
+        ASSERT_TRUE(brantel::test::writeWholeFile(exported + "/a.txt", "a\n"));
+        ASSERT_TRUE(QDir().mkpath(imports));
+        brantel::settingsDocument.getVar("sftp_import")->get("port")->setString(QByteArray::number(server.port()).constData());
+    }
+    void startImport() { startSftpImport(prompts, *window, QString(), exported, imports); }
+
+    brantel::test::TempHome home;
+    brantel::test::SshServer server;
+    QString exported = home.folder("export");
+    QString imports = dir.filePath(QStringLiteral("imports"));
+};
+
+// File > Quit once the import has copied its last file, before the window has heard that its
+// worker ended: Quit's stop reaches a worker with nothing left to stop, and the whole copy stays,
+// made a repository.
+TEST_F(SftpImportOnSshd, QuitAfterTheCopyIsWholeKeepsTheImport)
+{
+    const QString destination = imports + QStringLiteral("/export");
+    bool fileAtEnd = false;
+    bool repositoryAtEnd = false;
+    brantel::setProcessEndHook([&](int status) {
+        ended.push_back(status);
+        fileAtEnd = QFileInfo::exists(destination + "/a.txt");
+        repositoryAtEnd = QFileInfo::exists(destination + "/.git");
+    });
+    startImport();
+    ASSERT_NE(explorer->findChild<QDialog*>(QStringLiteral("sftpImportProgress")), nullptr);
+    // The GUI thread serves no event meanwhile: the worker's end waits in its queue when Quit comes.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(destination + "/a.txt") && waited.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(QFileInfo::exists(destination + "/a.txt"));
+
+    window->findChild<QAction*>(QStringLiteral("actionQuit"))->trigger();
+    EXPECT_TRUE(ended.empty()) << "the process waits for the import's end";
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QLatin1String("SFTP import")))
+        << window->statusBar()->currentMessage().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.empty(); }, 60000));
+    EXPECT_TRUE(fileAtEnd);
+    EXPECT_TRUE(repositoryAtEnd);
+    EXPECT_EQ(brantel::test::readWholeFile(destination + "/a.txt"), QByteArray("a\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(File, SftpImportStalls, ::testing::Values(ImportHost::Dropping, ImportHost::Silent),
