@@ -79,7 +79,7 @@ void Corvane::fetch()
         }
         return;
     }
-    setTargetRemote(toStr(remote));
+    setTargetRemote(brantel::toStr(remote));
     fetchOnWorker(remote, [this, remote](const brantel::remote::NetworkStepRun::Outcome& outcome) {
         fetchEnded(outcome, remote);
     });
