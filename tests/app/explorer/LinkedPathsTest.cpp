@@ -178,6 +178,8 @@ TEST_P(LinkedPaths, TheLinkIsReplacedNeverWrittenThroughAndComesBack)
             command = named.captured(1);
     }
     ASSERT_FALSE(command.isEmpty()) << "no bring-back command in the log";
+    // The refresh after the step may write the index back: the command waits for it to end.
+    ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
     QProcess shell;
     shell.setWorkingDirectory(repo.path());
     shell.start("sh", {"-c", command});

@@ -293,6 +293,8 @@ TEST_F(StashTest, ExplorerUnstashRefusedNamesTheFilesAndTheNextStep)
               "Failed to apply stash: 1 conflict prevents checkout (a.txt): the stash would overwrite your changes to "
               "them. Commit or stash those changes first, then try again.\nThe stash is kept.");
     EXPECT_EQ(readFile(repo->path() + "/a.txt"), "mine\n");
+    // The refresh that follows a step may write the index back: git waits for it to end.
+    ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
 
     git({"checkout", "--", "a.txt"});
     repo->file("b.txt", "staged\n").stage({"b.txt"});
@@ -303,6 +305,7 @@ TEST_F(StashTest, ExplorerUnstashRefusedNamesTheFilesAndTheNextStep)
               "Failed to apply stash: 1 uncommitted changes exist in the index (staged: b.txt). A stash applies only "
               "where nothing is staged: commit those changes, or unstage them (git restore --staged -- 'b.txt' keeps "
               "them in the work tree), then try again.\nThe stash is kept.");
+    ASSERT_TRUE(brantel::test::refreshesEnded(explorer));
     EXPECT_EQ(brantel::test::runGit(repo->path(), {"restore", "--staged", "--", "b.txt"}).exitCode, 0);
     prompts.shown.clear();
     explorer.popStash();
