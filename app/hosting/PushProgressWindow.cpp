@@ -184,7 +184,7 @@ bool PushProgressWindow::isCancelRequested() const
 
 void PushProgressWindow::cancelledByUser()
 {
-    cancelRequested.store(true);
+    cancelRequested->store(true);
     apply([this] {
         cancel->hide();
         close->show();
