@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ChildProcess.h"
@@ -114,9 +115,13 @@ int fetch_local_refs(git_repository* repo, const char*, RefList& refs)
     return result;
 }
 
-int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive)
+namespace {
+
+// The heads the remote advertises, each given to take, listed live through the connection
+// cache (see fetch_remote_refs).
+int listRemoteHeads(git_repository* repo, const char* remoteName, bool interactive,
+                    const std::function<void(const git_remote_head&)>& take)
 {
-    refs.clear();
     git_strarray remotes{};
     if (git_remote_list(&remotes, repo) != 0) {
         Log::infof("Error listing remotes: %s\n",
@@ -148,7 +153,6 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     if (!remote)
         return -1;
 
-    refs.clear();
     const git_remote_head** heads = nullptr;
     size_t headCount = 0;
     if (const int error = git_remote_ls(&heads, &headCount, remote); error != 0) {
@@ -157,8 +161,28 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
         return error;
     }
     for (size_t i = 0; i < headCount; ++i)
-        refs.append(Vantorel::StrPair{oidText(&heads[i]->oid), Str(heads[i]->name)});
+        take(*heads[i]);
     return 0;
+}
+
+} // namespace
+
+int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive)
+{
+    refs.clear();
+    return listRemoteHeads(repo, remoteName, interactive, [&refs](const git_remote_head& head) {
+        refs.append(Vantorel::StrPair{oidText(&head.oid), Str(head.name)});
+    });
+}
+
+int fetch_remote_ref(git_repository* repo, const char* remoteName, const char* ref, Str& id)
+{
+    id = Str("");
+    // Only the one head is copied: a remote may advertise thousands.
+    return listRemoteHeads(repo, remoteName, false, [&id, ref](const git_remote_head& head) {
+        if (id.isEmpty() && std::strcmp(head.name, ref) == 0)
+            id = oidText(&head.oid);
+    });
 }
 
 namespace {
