@@ -12,6 +12,7 @@
 #include "ChildProcess.h"
 #include "ConnectionManager.h"
 #include "RemoteTrust.h"
+#include "RemoteUrls.h"
 #include "FetchCallbacks.h"
 #include "GitExecutable.h"
 #include "Libgit2Support.h"
@@ -175,9 +176,41 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     });
 }
 
+namespace {
+
+// The repository on this machine that remoteName's URL names, opened as git reaches it (a
+// relative path from the repository's folder); empty for any other URL or one that does not open.
+git::RepositoryHandle localRemoteRepository(git_repository* repo, const char* remoteName)
+{
+    git_remote* raw = nullptr;
+    if (git_remote_lookup(&raw, repo, remoteName) != 0)
+        return {};
+    const git::RemoteHandle remote(raw);
+    const char* url = git_remote_url(remote.get());
+    const QString folder = localFolderOfUrl(resolvedRemoteUrl(repo, QString::fromUtf8(url ? url : "")));
+    git_repository* opened = nullptr;
+    if (folder.isEmpty() ||
+        git_repository_open_ext(&opened, folder.toUtf8().constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+        return {};
+    return git::RepositoryHandle(opened);
+}
+
+} // namespace
+
 int fetch_remote_ref(git_repository* repo, const char* remoteName, const char* ref, Str& id)
 {
     id = Str("");
+    // A remote on this machine is asked for the one reference: a connect to it reads and peels
+    // every reference it holds, thousands on a clone of a busy project. One that does not open
+    // takes the connect's road, which records its failure.
+    if (remoteName && !remoteOfflineMode()) {
+        if (const git::RepositoryHandle local = localRemoteRepository(repo, remoteName)) {
+            git_oid target;
+            if (git_reference_name_to_id(&target, local.get(), ref) == 0)
+                id = oidText(&target);
+            return 0;
+        }
+    }
     // Only the one head is copied: a remote may advertise thousands.
     return listRemoteHeads(repo, remoteName, false, [&id, ref](const git_remote_head& head) {
         if (id.isEmpty() && std::strcmp(head.name, ref) == 0)
