@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <thread>
 
@@ -31,17 +32,10 @@ ConnectionManager::TimePoint now()
     return clock.now ? clock.now() : std::chrono::steady_clock::now();
 }
 
-void sleepFor(std::chrono::nanoseconds duration)
+std::function<void(std::chrono::nanoseconds)> clockSleeper()
 {
-    std::function<void(std::chrono::nanoseconds)> sleeper;
-    {
-        std::lock_guard guard(clockLock);
-        sleeper = clock.sleep;
-    }
-    if (sleeper)
-        sleeper(duration);
-    else
-        std::this_thread::sleep_for(duration);
+    std::lock_guard guard(clockLock);
+    return clock.sleep;
 }
 
 std::int64_t wholeSecondsSince(ConnectionManager::TimePoint then, ConnectionManager::TimePoint at)
@@ -64,7 +58,25 @@ struct ConnectAttempt {
     std::string error; // libgit2's message, which lives on the worker's thread
     bool done = false;
     bool cancel = false;
+    std::condition_variable ended; // done was set
 };
+
+// How often a caller waiting for its connect looks whether the program ends; the worker's end
+// wakes it at once.
+constexpr std::chrono::milliseconds endingCheck{100};
+
+// Waits, the attempt's lock held, up to duration for the worker to be done. A test's clock
+// takes the wait as a sleep of its own, so that its time moves by it.
+void waitForWorker(ConnectAttempt& attempt, std::unique_lock<std::mutex>& held, std::chrono::nanoseconds duration)
+{
+    if (const auto sleeper = clockSleeper()) {
+        held.unlock();
+        sleeper(duration);
+        held.lock();
+        return;
+    }
+    attempt.ended.wait_for(held, duration, [&attempt] { return attempt.done; });
+}
 
 void connectWorker(const std::shared_ptr<ConnectAttempt>& attempt)
 {
@@ -103,6 +115,7 @@ void connectWorker(const std::shared_ptr<ConnectAttempt>& attempt)
         git_remote_free(attempt->remote);
         attempt->remote = nullptr;
     }
+    attempt->ended.notify_all();
 }
 
 // Lets the caller's hold of the cache's lock go for work that touches no manager.
@@ -240,20 +253,21 @@ git_remote* ConnectionManager::connect_to_remote(git_repository* repository, con
         if (worker.started()) {
             const TimePoint started = now();
             bool finished = false;
+            std::unique_lock guard(attempt->lock);
             for (;;) {
-                {
-                    std::lock_guard guard(attempt->lock);
-                    finished = attempt->done;
-                    ending = !finished && Vantorel::BackgroundThreads::ending();
-                    if (!finished && (ending || now() - started >= connectTimeout)) {
-                        attempt->cancel = true;
-                        break;
-                    }
+                finished = attempt->done;
+                ending = !finished && Vantorel::BackgroundThreads::ending();
+                const auto waited = now() - started;
+                if (!finished && (ending || waited >= connectTimeout)) {
+                    attempt->cancel = true;
+                    break;
                 }
                 if (finished)
                     break;
-                sleepFor(std::chrono::milliseconds(100));
+                waitForWorker(*attempt, guard,
+                              std::min<std::chrono::nanoseconds>(connectTimeout - waited, endingCheck));
             }
+            guard.unlock();
             if (finished) {
                 // The worker has only its return left.
                 worker.waitFor(std::chrono::seconds(5));

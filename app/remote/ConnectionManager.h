@@ -16,7 +16,7 @@
 namespace brantel::remote {
 
 // The clock the connection managers wait by; tests replace it. Empty members use the real
-// monotonic clock and a real sleep.
+// monotonic clock, and a caller waiting for its connect is woken by the connect's end.
 struct ConnectionClock {
     std::function<std::chrono::steady_clock::time_point()> now;
     std::function<void(std::chrono::nanoseconds)> sleep;

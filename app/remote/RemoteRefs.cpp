@@ -6,11 +6,13 @@
 #include <cstring>
 #include <mutex>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ChildProcess.h"
 #include "ConnectionManager.h"
 #include "RemoteTrust.h"
+#include "RemoteUrls.h"
 #include "FetchCallbacks.h"
 #include "GitExecutable.h"
 #include "Libgit2Support.h"
@@ -114,9 +116,13 @@ int fetch_local_refs(git_repository* repo, const char*, RefList& refs)
     return result;
 }
 
-int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive)
+namespace {
+
+// The heads the remote advertises, each given to take, listed live through the connection
+// cache (see fetch_remote_refs).
+int listRemoteHeads(git_repository* repo, const char* remoteName, bool interactive,
+                    const std::function<void(const git_remote_head&)>& take)
 {
-    refs.clear();
     git_strarray remotes{};
     if (git_remote_list(&remotes, repo) != 0) {
         Log::infof("Error listing remotes: %s\n",
@@ -148,7 +154,6 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
     if (!remote)
         return -1;
 
-    refs.clear();
     const git_remote_head** heads = nullptr;
     size_t headCount = 0;
     if (const int error = git_remote_ls(&heads, &headCount, remote); error != 0) {
@@ -157,8 +162,60 @@ int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& ref
         return error;
     }
     for (size_t i = 0; i < headCount; ++i)
-        refs.append(Vantorel::StrPair{oidText(&heads[i]->oid), Str(heads[i]->name)});
+        take(*heads[i]);
     return 0;
+}
+
+} // namespace
+
+int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive)
+{
+    refs.clear();
+    return listRemoteHeads(repo, remoteName, interactive, [&refs](const git_remote_head& head) {
+        refs.append(Vantorel::StrPair{oidText(&head.oid), Str(head.name)});
+    });
+}
+
+namespace {
+
+// The repository on this machine that remoteName's URL names, opened as git reaches it (a
+// relative path from the repository's folder); empty for any other URL or one that does not open.
+git::RepositoryHandle localRemoteRepository(git_repository* repo, const char* remoteName)
+{
+    git_remote* raw = nullptr;
+    if (git_remote_lookup(&raw, repo, remoteName) != 0)
+        return {};
+    const git::RemoteHandle remote(raw);
+    const char* url = git_remote_url(remote.get());
+    const QString folder = localFolderOfUrl(resolvedRemoteUrl(repo, QString::fromUtf8(url ? url : "")));
+    git_repository* opened = nullptr;
+    if (folder.isEmpty() ||
+        git_repository_open_ext(&opened, folder.toUtf8().constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+        return {};
+    return git::RepositoryHandle(opened);
+}
+
+} // namespace
+
+int fetch_remote_ref(git_repository* repo, const char* remoteName, const char* ref, Str& id)
+{
+    id = Str("");
+    // A remote on this machine is asked for the one reference: a connect to it reads and peels
+    // every reference it holds, thousands on a clone of a busy project. One that does not open
+    // takes the connect's road, which records its failure.
+    if (remoteName && !remoteOfflineMode()) {
+        if (const git::RepositoryHandle local = localRemoteRepository(repo, remoteName)) {
+            git_oid target;
+            if (git_reference_name_to_id(&target, local.get(), ref) == 0)
+                id = oidText(&target);
+            return 0;
+        }
+    }
+    // Only the one head is copied: a remote may advertise thousands.
+    return listRemoteHeads(repo, remoteName, false, [&id, ref](const git_remote_head& head) {
+        if (id.isEmpty() && std::strcmp(head.name, ref) == 0)
+            id = oidText(&head.oid);
+    });
 }
 
 namespace {

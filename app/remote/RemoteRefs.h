@@ -25,6 +25,11 @@ int fetch_local_refs(git_repository* repo, const char* path, RefList& refs);
 // default, only the credentials store answers.
 int fetch_remote_refs(git_repository* repo, const char* remoteName, RefList& refs, bool interactive = false);
 
+// The id the remote advertises for ref (a full name: refs/heads/main), listed live as
+// fetch_remote_refs lists, never prompting (a repository on this machine is read for that one
+// reference): its code, and on 0 the id, empty when the remote does not advertise ref.
+int fetch_remote_ref(git_repository* repo, const char* remoteName, const char* ref, Vantorel::Str& id);
+
 // The id of refs/remotes/<remote>/<branch> (remoteTracking) or refs/heads/<branch> in refs;
 // empty for an empty branch or when no entry has that exact name.
 Vantorel::Str find_ref_target(const RefList& refs, const char* remoteName, const char* branch, bool remoteTracking);

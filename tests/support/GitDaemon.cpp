@@ -4,15 +4,17 @@
 
 namespace brantel::test {
 
-bool GitDaemon::start(const QString& baseFolder)
+bool GitDaemon::start(const QString& baseFolder, const QStringList& options)
 {
     listenPort = freeLoopbackPort();
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("git"), {QStringLiteral("daemon"), QStringLiteral("--reuseaddr"),
-                                          QStringLiteral("--export-all"), QStringLiteral("--enable=receive-pack"),
-                                          QStringLiteral("--listen=127.0.0.1"),
-                                          QStringLiteral("--port=%1").arg(listenPort),
-                                          QStringLiteral("--base-path=%1").arg(baseFolder), baseFolder});
+    process.start(QStringLiteral("git"), QStringList{QStringLiteral("daemon"), QStringLiteral("--reuseaddr"),
+                                                     QStringLiteral("--export-all"),
+                                                     QStringLiteral("--enable=receive-pack"),
+                                                     QStringLiteral("--listen=127.0.0.1"),
+                                                     QStringLiteral("--port=%1").arg(listenPort),
+                                                     QStringLiteral("--base-path=%1").arg(baseFolder)} +
+                                             options + QStringList{baseFolder});
     return waitForLoopbackListener(process, listenPort);
 }
 

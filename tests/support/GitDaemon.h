@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace brantel::test {
 
@@ -14,7 +15,8 @@ public:
     GitDaemon& operator=(const GitDaemon&) = delete;
     ~GitDaemon();
 
-    bool start(const QString& baseFolder);
+    // options go to the daemon before its folders (an --access-hook, say).
+    bool start(const QString& baseFolder, const QStringList& options = {});
     int port() const { return listenPort; }
     QString url(const QString& repository) const;
 

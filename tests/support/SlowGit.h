@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -16,20 +17,12 @@
 
 namespace brantel::test {
 
-// A git that hangs on the commands named, as on a remote that never answers: the script starts a
-// waiting child, writes the child's and its own process id to a file and waits; every other
-// command goes to the real git. It is the settings' "Custom" git while it lives. Header-only,
-// for test programs that link the shell.
-class SlowGit {
+// A shell script that stands as the settings' "Custom" git while it lives. Header-only, for
+// test programs that link the shell.
+class CustomGit {
 public:
-    SlowGit(const QString& folder, const QStringList& slowCommands, int seconds = 30)
-        : script(folder + QStringLiteral("/slow-git")), pidFile(folder + QStringLiteral("/slow-git.pids")) {
-        QDir().mkpath(folder);
-        const QString real = QStandardPaths::findExecutable(QStringLiteral("git"));
-        QByteArray text = "#!/bin/sh\nfor argument in \"$@\"; do\n  case \"$argument\" in\n    " +
-                          slowCommands.join(QLatin1Char('|')).toUtf8() + ")\n      sleep " + QByteArray::number(seconds) +
-                          " </dev/null >/dev/null 2>&1 &\n      echo \"$! $$\" >> '" + pidFile.toUtf8() +
-                          "'\n      wait\n      exit 1;;\n  esac\ndone\nexec '" + real.toUtf8() + "' \"$@\"\n";
+    CustomGit(const QString& script, const QByteArray& text) : script(script) {
+        QDir().mkpath(QFileInfo(script).absolutePath());
         QFile file(script);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(text);
@@ -42,15 +35,38 @@ public:
         settingsDocument.setString("custom_git_path", Vantorel::Str(script.toUtf8().constData()));
         refreshGitSettingsSnapshot();
     }
-    ~SlowGit() {
+    ~CustomGit() {
         settingsDocument.setString("git_select", previousSelect);
         settingsDocument.setString("custom_git_path", previousCustom);
         refreshGitSettingsSnapshot();
     }
-    SlowGit(const SlowGit&) = delete;
-    SlowGit& operator=(const SlowGit&) = delete;
+    CustomGit(const CustomGit&) = delete;
+    CustomGit& operator=(const CustomGit&) = delete;
 
     QString path() const { return script; }
+    // The real git, for a script to end in.
+    static QByteArray realGit() { return QStandardPaths::findExecutable(QStringLiteral("git")).toUtf8(); }
+
+private:
+    QString script;
+    Vantorel::Str previousSelect;
+    Vantorel::Str previousCustom;
+};
+
+// A git that hangs on the commands named, as on a remote that never answers: the script starts a
+// waiting child, writes the child's and its own process id to a file and waits; every other
+// command goes to the real git.
+class SlowGit {
+public:
+    SlowGit(const QString& folder, const QStringList& slowCommands, int seconds = 30)
+        : pidFile(folder + QStringLiteral("/slow-git.pids")),
+          git(folder + QStringLiteral("/slow-git"),
+              "#!/bin/sh\nfor argument in \"$@\"; do\n  case \"$argument\" in\n    " +
+                  slowCommands.join(QLatin1Char('|')).toUtf8() + ")\n      sleep " + QByteArray::number(seconds) +
+                  " </dev/null >/dev/null 2>&1 &\n      echo \"$! $$\" >> '" + pidFile.toUtf8() +
+                  "'\n      wait\n      exit 1;;\n  esac\ndone\nexec '" + CustomGit::realGit() + "' \"$@\"\n") {}
+
+    QString path() const { return git.path(); }
 
     // The ids of every hanging script and its child so far.
     QList<qint64> processIds() const {
@@ -80,10 +96,8 @@ public:
     }
 
 private:
-    QString script;
     QString pidFile;
-    Vantorel::Str previousSelect;
-    Vantorel::Str previousCustom;
+    CustomGit git;
 };
 
 } // namespace brantel::test

@@ -158,19 +158,27 @@ QString trackingRefId(git_repository* repo, const QByteArray& trackingRef)
     return id.isEmpty() || !hasObject(repo, id) ? QString() : id;
 }
 
-// The commit id of ref in the remote's live listing, else of the local tracking ref. live tells
-// whether the listing succeeded.
-QString remoteBranchHead(git_repository* repo, const QString& remote, const QByteArray& ref,
-                         const QByteArray& trackingRef, bool& live)
+// The head of one branch in the remote's live listing: listed tells whether the listing
+// succeeded, id is empty when the remote has no such branch.
+struct LiveHead {
+    bool listed = false;
+    QString id;
+};
+
+// Lists ref's head at the remote on a thread and a repository handle of its own, so that the
+// network work runs beside the status read.
+std::future<LiveHead> startLiveHeadListing(const QString& repoPath, const QString& remote, const QByteArray& ref)
 {
-    remote::RefList heads;
-    live = remote::fetch_remote_refs(repo, remote.toUtf8().constData(), heads) == 0;
-    if (live) {
-        for (const Vantorel::StrPair& head : heads)
-            if (head.second == ref.constData())
-                return toQString(head.first);
-    }
-    return trackingRef.isEmpty() ? QString() : referenceId(repo, trackingRef);
+    return std::async(std::launch::async, [repoPath, remote, ref] {
+        LiveHead head;
+        QStringList unused;
+        const git::RepositoryHandle repo = openConsoleRepository(repoPath, unused);
+        Str id;
+        head.listed = repo && remote::fetch_remote_ref(repo.get(), remote.toUtf8().constData(), ref.constData(), id) == 0;
+        if (head.listed)
+            head.id = toQString(id);
+        return head;
+    });
 }
 
 // Sum of the file sizes the index records; 0 when it cannot be read. The index file is read
@@ -365,26 +373,6 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
                         : toQString(explorer::currentBranchNameOf(repo.get(), pathStr)).trimmed();
     out.head = toQString(explorer::headShaOfRepository(repo.get())).trimmed();
 
-    const int64_t indexTotal = indexBytes(repo.get());
-    if (bare) {
-        out.status_error = QStringLiteral("no work tree");
-    } else {
-        const WorkingTreeStatus status = statusRead.get();
-        // libgit2 opened what git refuses every command in (its object folder or its
-        // configuration unreadable, say): git is right, and no answer of this repository holds.
-        const QString refusal = status.read ? QString() : gitRefusalReason(out.repo_path, gitRefusalTimeoutSec);
-        if (!refusal.isEmpty()) {
-            errors.append(QStringLiteral("Could not open repository `%1`. %2").arg(out.repo_path, refusal));
-            const QString path = out.repo_path;
-            out = RepoStatusSnapshot();
-            out.repo_path = path;
-            out.repo_name = consolePathName(path);
-            return false;
-        }
-        applyWorkingTreeStatus(status, out, warnings);
-    }
-    out.total_bytes = indexTotal;
-
     const bool namedBranch = isNamedBranch(out.branch);
     const QByteArray branch = namedBranch ? headBranch(repo.get()) : QByteArray();
     BranchUpstream upstream = namedBranch ? configuredUpstream(repo.get(), branch) : BranchUpstream();
@@ -407,6 +395,32 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     if (upstream.remote.isEmpty() && out.remote_configured && namedBranch)
         trackingRef = trackingRefName(repo.get(), out.remote_name, remoteRef);
     out.tracking_ref = QString::fromUtf8(trackingRef);
+    // The remote's answer takes the network's time, git's status the disk's: both run at once.
+    const bool listsLive = out.remote_configured && out.remote_name != QLatin1String(".") && namedBranch;
+    std::future<LiveHead> liveHead;
+    if (listsLive)
+        liveHead = startLiveHeadListing(out.repo_path, out.remote_name, remoteRef);
+
+    const int64_t indexTotal = indexBytes(repo.get());
+    if (bare) {
+        out.status_error = QStringLiteral("no work tree");
+    } else {
+        const WorkingTreeStatus status = statusRead.get();
+        // libgit2 opened what git refuses every command in (its object folder or its
+        // configuration unreadable, say): git is right, and no answer of this repository holds.
+        const QString refusal = status.read ? QString() : gitRefusalReason(out.repo_path, gitRefusalTimeoutSec);
+        if (!refusal.isEmpty()) {
+            errors.append(QStringLiteral("Could not open repository `%1`. %2").arg(out.repo_path, refusal));
+            const QString path = out.repo_path;
+            out = RepoStatusSnapshot();
+            out.repo_path = path;
+            out.repo_name = consolePathName(path);
+            return false;
+        }
+        applyWorkingTreeStatus(status, out, warnings);
+    }
+    out.total_bytes = indexTotal;
+
     // Nothing counted is no count: null, never 0/0 that reads as up to date.
     out.ahead = -1;
     out.behind = -1;
@@ -417,9 +431,11 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
         out.live_remote_accessible = true;
     } else if (out.remote_configured) {
         out.remote_url = toQString(explorer::remoteUrlOf(repo.get(), toStr(out.remote_name))).trimmed();
-        if (namedBranch) {
-            out.remote_head =
-                remoteBranchHead(repo.get(), out.remote_name, remoteRef, trackingRef, out.live_remote_accessible);
+        if (listsLive) {
+            // The live head, else the local tracking ref's.
+            const LiveHead live = liveHead.get();
+            out.live_remote_accessible = live.listed;
+            out.remote_head = !live.id.isEmpty() || trackingRef.isEmpty() ? live.id : referenceId(repo.get(), trackingRef);
             out.remote_head_available = !out.remote_head.isEmpty();
             out.remote_answer_reused = !out.live_remote_accessible &&
                                        remote::lastRemoteAnswerReused(repo.get(), out.remote_name.toUtf8().constData());

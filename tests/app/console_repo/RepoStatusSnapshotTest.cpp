@@ -10,9 +10,12 @@
 #include <optional>
 
 #include "FakeConnectionClock.h"
+#include "FileContents.h"
+#include "GitDaemon.h"
 #include "RepoBuilder.h"
 #include "RepoStatusSnapshot.h"
 #include "RescueState.h"
+#include "SlowGit.h"
 
 namespace brantel::console {
 namespace {
@@ -209,6 +212,47 @@ TEST_F(RepoFixture, StatusRightAfterAFailedLookupReusesItsAnswerWithoutWaiting)
     connectionClock.advance(6s);
     EXPECT_EQ(detailNow(), fallback) << "tried again once the spacing has passed";
     EXPECT_EQ(connectionClock.spacingWaits(), 0s);
+}
+
+// The live listing of the origin's heads runs while git's status does. Each side marks its start
+// in one log and waits (up to 20 s) for the other's start before it goes on: git's status, held
+// until the listing has begun, ends after it; the listing, held until the status has begun,
+// ends after that. Listed one after the other, the status would end before the listing began.
+TEST_F(RepoFixture, StatusReadsTheTreeWhileTheOriginIsListed)
+{
+    published();
+    const QString events = at(QStringLiteral("events.log"));
+    const auto waitingFor = [&events](const QByteArray& mine, const QByteArray& theirs) {
+        return "echo '" + mine + "' >> '" + events.toUtf8() + "'\ni=0\nwhile ! grep -qx '" + theirs + "' '" +
+               events.toUtf8() + "' 2>/dev/null && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n";
+    };
+    const QString hook = at(QStringLiteral("access-hook"));
+    ASSERT_TRUE(test::writeWholeFile(hook, "#!/bin/sh\n" + waitingFor("listing begins", "status begins") + "exit 0\n"));
+    QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::GitDaemon daemon;
+    ASSERT_TRUE(daemon.start(root, {QStringLiteral("--access-hook=") + hook}));
+    work().git({"remote", "set-url", "origin", daemon.url(QStringLiteral("origin.git")).toUtf8().constData()});
+    const test::CustomGit git(
+        at(QStringLiteral("git/git")),
+        "#!/bin/sh\nfor argument in \"$@\"; do\n  if [ \"$argument\" = status ]; then\n" +
+            waitingFor("status begins", "listing begins") + "echo 'status ends' >> '" + events.toUtf8() +
+            "'\n    break\n  fi\ndone\nexec '" + test::CustomGit::realGit() + "' \"$@\"\n");
+    work().file(QStringLiteral("a.txt"), "changed\n");
+
+    RepoStatusSnapshot s;
+    QStringList warnings, errors;
+    ASSERT_TRUE(collectRepositoryStatus(work().path(), s, warnings, errors)) << errors.join('\n').toStdString();
+    EXPECT_TRUE(s.live_remote_accessible);
+    EXPECT_EQ(s.sync_state, QStringLiteral("Already up-to-date"));
+    EXPECT_EQ(s.remote_head, work().head());
+    EXPECT_EQ(s.modified, 1);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Tracked "))) << warnings.first().toStdString();
+    const QStringList order = QString::fromUtf8(test::readWholeFile(events)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_TRUE(order.contains(QStringLiteral("status begins"))) << order.join(", ").toStdString();
+    ASSERT_TRUE(order.contains(QStringLiteral("listing begins"))) << order.join(", ").toStdString();
+    EXPECT_LT(order.indexOf(QStringLiteral("listing begins")), order.indexOf(QStringLiteral("status ends")))
+        << order.join(", ").toStdString();
 }
 
 TEST_F(RepoFixture, StatusCleansThePathAndReportsWhatDoesNotOpen)
