@@ -125,6 +125,12 @@ void markSnapshotReported(const QString& keptText)
         QFile::remove(path);
 }
 
+QString stoppedTextOf(const QString& keptText)
+{
+    const auto mark = writtenMarks().constFind(keptText);
+    return mark == writtenMarks().constEnd() ? keptText : mark->stoppedText;
+}
+
 QStringList killLeftovers(const QString& workTree)
 {
     const git::RepositoryHandle repo = openWorkTree(workTree);

@@ -14,6 +14,9 @@ namespace brantel::explorer {
 void markSnapshotUnreported(git_repository* repo, const QString& refName, const QString& keptText,
                             const QString& stoppedText);
 void markSnapshotReported(const QString& keptText);
+// The stoppedText of the mark of the step that reports keptText, before it is reported;
+// keptText when there is none.
+QString stoppedTextOf(const QString& keptText);
 
 // What a kill left in the repository at workTree that the user would not find by themselves,
 // each with what brings it back or clears it, in the order found: a snapshot a step never
