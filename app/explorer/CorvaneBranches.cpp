@@ -160,7 +160,9 @@ void Corvane::reportStepEnd(const QString& step, const brantel::git::CheckoutOut
         reportKept(keptText);
         return;
     }
-    // The box says it: the mark is for a run that stops before it can.
+    // The box says it: the mark is for a run that stops before it can. Stopped half way, the step
+    // leaves what a kill would, and the command for that brings the work back.
+    const QString stoppedText = brantel::explorer::stoppedTextOf(keptText);
     brantel::explorer::markSnapshotReported(keptText);
     const QString reason =
         outcome.error.empty() ? QStringLiteral("unknown libgit2 error") : QString::fromStdString(outcome.error);
@@ -171,9 +173,8 @@ void Corvane::reportStepEnd(const QString& step, const brantel::git::CheckoutOut
         text = QStringLiteral("%1 failed: %2").arg(step, reason);
     else
         text = QStringLiteral("%1 failed: %2\n\nThe work tree may be partly replaced, while the index is as it was. "
-                              "%3. Once no other program works in this repository, git reset -q --hard first, then "
-                              "that command.")
-                   .arg(step, reason, keptText);
+                              "%3. Once no other program works in this repository, run that command.")
+                   .arg(step, reason, stoppedText);
     Log::warning(brantel::toStr(text + QLatin1Char('\n')));
     brantel::prompts().critical(this, step, text);
 }

@@ -94,11 +94,16 @@ bool Corvane::keepWorkBefore(const QString& step, const brantel::git::Uncommitte
         onePath ? brantel::git::BringBack::WorkTreeOfPath : brantel::git::BringBack::WholeTree;
     keptText = brantel::explorer::snapshotKeptText(step, QStringLiteral("the replaced changes"), taken, bringBack, path);
     // Named before the step writes: a kill in the step leaves the log and the mark saying where
-    // the work is (the next opening names a mark that was never reported).
-    brantel::explorer::markSnapshotUnreported(repository, QString::fromStdString(taken.refName), keptText);
+    // the work is (the next opening names a mark that was never reported). A kill while the
+    // whole tree is written leaves part of it written and the index as it was: the command
+    // named for that starts from HEAD.
+    const brantel::git::BringBack stopped = onePath ? bringBack : brantel::git::BringBack::WholeTreePartlyWritten;
+    brantel::explorer::markSnapshotUnreported(
+        repository, QString::fromStdString(taken.refName), keptText,
+        brantel::explorer::snapshotKeptText(step, QStringLiteral("the replaced changes"), taken, stopped, path));
     Log::info(brantel::toStr(brantel::explorer::snapshotKeptText(QStringLiteral("%1 starts").arg(step),
                                                                  QStringLiteral("the changes it replaces"), taken,
-                                                                 bringBack, path) +
+                                                                 stopped, path) +
                              QLatin1Char('\n')));
     // libgit2 writes a tracked file through a link that stands at it or on the way to it: the
     // links go first, each once the snapshot holds it, so that the step writes in their place.

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <utility>
 
 #include "AtomicFile.h"
 #include "ChildProcess.h"
@@ -20,11 +21,24 @@ namespace {
 
 const char* const markName = "brantel-unreported-snapshot";
 
+struct WrittenMark {
+    QString path;
+    QString stoppedText; // what the mark names
+};
+
 // Marks written by this run, by the text their step reports.
-QHash<QString, QString>& writtenMarks()
+QHash<QString, WrittenMark>& writtenMarks()
 {
-    static QHash<QString, QString> marks;
+    static QHash<QString, WrittenMark> marks;
     return marks;
+}
+
+bool writtenByThisRun(const QString& stoppedText)
+{
+    for (const WrittenMark& mark : std::as_const(writtenMarks()))
+        if (mark.stoppedText == stoppedText)
+            return true;
+    return false;
 }
 
 git::RepositoryHandle openWorkTree(const QString& workTree)
@@ -56,7 +70,7 @@ QString unreportedSnapshot(git_repository* repo)
     const QString ref = text.section(QLatin1Char('\n'), 0, 0).trimmed();
     const QString kept = text.section(QLatin1Char('\n'), 1).trimmed();
     // A step of this run that has not reported yet (its refresh opens the repository first).
-    if (writtenMarks().contains(kept))
+    if (writtenByThisRun(kept))
         return QString();
     QFile::remove(path);
     git_oid id;
@@ -92,22 +106,29 @@ QStringList resolutionsLeftBeside(const QString& workTree)
 
 } // namespace
 
-void markSnapshotUnreported(git_repository* repo, const QString& refName, const QString& keptText)
+void markSnapshotUnreported(git_repository* repo, const QString& refName, const QString& keptText,
+                            const QString& stoppedText)
 {
-    if (!repo || refName.isEmpty() || keptText.isEmpty())
+    if (!repo || refName.isEmpty() || keptText.isEmpty() || stoppedText.isEmpty())
         return;
     const QString path = gitFolder(repo) + QLatin1Char('/') + QLatin1String(markName);
-    const QByteArray text = (refName + QLatin1Char('\n') + keptText + QLatin1Char('\n')).toUtf8();
+    const QByteArray text = (refName + QLatin1Char('\n') + stoppedText + QLatin1Char('\n')).toUtf8();
     if (Vantorel::AtomicFile::write(Vantorel::Str(QFile::encodeName(path).constData()), text.constData(),
                                     size_t(text.size())))
-        writtenMarks().insert(keptText, path);
+        writtenMarks().insert(keptText, {path, stoppedText});
 }
 
 void markSnapshotReported(const QString& keptText)
 {
-    const QString path = writtenMarks().take(keptText);
+    const QString path = writtenMarks().take(keptText).path;
     if (!path.isEmpty())
         QFile::remove(path);
+}
+
+QString stoppedTextOf(const QString& keptText)
+{
+    const auto mark = writtenMarks().constFind(keptText);
+    return mark == writtenMarks().constEnd() ? keptText : mark->stoppedText;
 }
 
 QStringList killLeftovers(const QString& workTree)

@@ -1329,6 +1329,16 @@ std::string bringBackCommand(const SafetySnapshot& kept, BringBack kind, const s
     std::vector<std::string> steps;
     const std::string untracked = "git restore --overlay --source=" + ref + "^3 --worktree -- " + spec;
     switch (kind) {
+    case BringBack::WholeTreePartlyWritten:
+        // The apply takes a file written back as untracked and a removed staged file as deleted.
+        // git's reset leaves a marked file's edit in place, where the apply then refuses to
+        // write: the marks go first (and come back after).
+        if (!kept.sparseCheckout && !kept.skipWorktree.empty())
+            steps.push_back("git update-index --no-skip-worktree --" + joinedPaths(kept.skipWorktree, fileWord));
+        if (!kept.assumeUnchanged.empty())
+            steps.push_back("git update-index --no-assume-unchanged --" + joinedPaths(kept.assumeUnchanged, fileWord));
+        steps.push_back("git reset -q --hard");
+        [[fallthrough]];
     case BringBack::WholeTree:
     case BringBack::WholeTreeByGit:
         steps.push_back("git stash apply --index " + ref);
@@ -1357,7 +1367,7 @@ std::string bringBackCommand(const SafetySnapshot& kept, BringBack kind, const s
     }
     // The marks live in the index the step rewrote; git itself keeps them.
     if (kind != BringBack::WholeTreeByGit && kind != BringBack::StagedOfPath) {
-        if (kept.sparseCheckout && kind == BringBack::WholeTree)
+        if (kept.sparseCheckout && (kind == BringBack::WholeTree || kind == BringBack::WholeTreePartlyWritten))
             steps.push_back("git sparse-checkout reapply");
         else if (!kept.skipWorktree.empty())
             steps.push_back("git update-index --skip-worktree --" + joinedPaths(kept.skipWorktree, fileWord));

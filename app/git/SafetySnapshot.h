@@ -95,6 +95,9 @@ enum class BringBack {
     WholeTree,
     // The same by git itself, which keeps the marks.
     WholeTreeByGit,
+    // WholeTree stopped while it wrote (a kill): part of the work tree written, the index as it
+    // was or already HEAD's. git reset --hard first makes both HEAD's, from where the apply is exact.
+    WholeTreePartlyWritten,
     // The work tree of one path was written over; its index entries stayed.
     WorkTreeOfPath,
     // The path was deleted from disk and from the index.

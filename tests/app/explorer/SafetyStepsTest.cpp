@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -195,6 +197,52 @@ TEST_F(SafetyStepsTest, AStepThatFailedBeforeWritingSaysItDidNotRunAndLeavesNoMa
     }
     QFile::setPermissions(repo->path() + "/ro", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(brantel::explorer::test::readFile(repo->path() + "/ro/a.txt"), "edited\n");
+}
+
+// A Reset or Checkout that fails half way (a folder it may not write, after it removed a staged
+// new file and wrote back a removed one) names the command for a stopped step, and that command
+// gives back every file, mode, staged state and mark once the folder may be written again.
+TEST_F(SafetyStepsTest, AStepThatFailedHalfWayNamesTheCommandThatBringsEverythingBack)
+{
+    repo->file("gone.txt", "g\n").file("skip.txt", "one\n").file("zz/b.txt", "one\n").commitAll("more");
+    for (const Step& step : {steps[0], steps[1]}) {
+        SCOPED_TRACE(step.name);
+        repo->file("new.txt", "staged new\n").stage({"new.txt"});
+        repo->git({"rm", "-q", "gone.txt"});
+        repo->git({"update-index", "--skip-worktree", "skip.txt"});
+        repo->file("a.txt", "edited\n").file("skip.txt", "edited\n").file("zz/b.txt", "edited\n");
+        QFile::setPermissions(repo->path() + "/zz/b.txt", QFile::ReadOwner);
+        const auto before = brantel::test::workTreePicture(repo->path());
+        const QString index = repo->git({"ls-files", "-v", "--stage"});
+        const QString status = repo->git({"status", "--porcelain=v2", "--untracked-files=all"});
+        QFile::setPermissions(repo->path() + "/zz", QFile::ReadOwner | QFile::ExeOwner);
+        ASSERT_NO_FATAL_FAILURE(runAsAUserWithoutOverrides(step));
+        QFile::setPermissions(repo->path() + "/zz", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                        QFile::ExeOther);
+        ASSERT_EQ(prompts.shown.size(), 2u);
+        const QString said = prompts.shown[1].text;
+        EXPECT_THAT(said.toStdString(), HasSubstr(std::string(step.name) + " failed: "));
+        EXPECT_THAT(said.toStdString(), HasSubstr("The work tree may be partly replaced, while the index is as it was."));
+        EXPECT_FALSE(QFile::exists(repo->path() + "/new.txt"));
+        EXPECT_FALSE(QFile::exists(markFile()));
+        const QRegularExpressionMatch named = QRegularExpression("\\((git .*) brings them back\\)").match(said);
+        ASSERT_TRUE(named.hasMatch()) << said.toStdString();
+        EXPECT_THAT(named.captured(1).toStdString(), HasSubstr("git reset -q --hard && git stash apply --index "));
+        QProcess shell;
+        shell.setWorkingDirectory(repo->path());
+        shell.setProcessChannelMode(QProcess::MergedChannels);
+        shell.start("sh", {"-c", named.captured(1)});
+        ASSERT_TRUE(shell.waitForFinished(60000));
+        ASSERT_EQ(shell.exitCode(), 0) << shell.readAll().toStdString();
+        const auto after = brantel::test::workTreePicture(repo->path());
+        EXPECT_EQ(after, before) << brantel::test::pictureDifference(before, after).toStdString();
+        EXPECT_EQ(repo->git({"ls-files", "-v", "--stage"}), index);
+        EXPECT_EQ(repo->git({"status", "--porcelain=v2", "--untracked-files=all"}), status);
+        QFile::setPermissions(repo->path() + "/zz/b.txt", QFile::ReadOwner | QFile::WriteOwner);
+        repo->git({"update-index", "--no-skip-worktree", "skip.txt"});
+        repo->git({"reset", "-q", "--hard"});
+    }
 }
 
 // The file tree's Delete with the index taken by a program, or left locked: it writes nothing,

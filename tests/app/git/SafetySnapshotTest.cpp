@@ -594,8 +594,11 @@ void expectNamedCommandBringsBack(const RepoBuilder& repo, const std::function<v
     const QString marks = indexMarks(repo);
     const SafetySnapshot taken = takeSafetySnapshot(repo.path().toStdString(), request);
     ASSERT_TRUE(taken.ok) << taken.error;
-    step();
-    ASSERT_NE(test::workTreePicture(repo.path()), before.files) << "the step destroyed nothing";
+    // No step: one stopped before it wrote.
+    if (step) {
+        step();
+        ASSERT_NE(test::workTreePicture(repo.path()), before.files) << "the step destroyed nothing";
+    }
     const std::string command = bringBackCommand(taken, kind, path);
     const auto [exitCode, output] = runShell(repo, command);
     ASSERT_EQ(exitCode, 0) << command << "\n" << output.toStdString();
@@ -647,7 +650,6 @@ TEST(SafetySnapshot, UncommittedWorkCountsWhatTheStatusDoesNotShow)
         {"a folder where a file HEAD has and the index lacks",
          [](RepoBuilder& repo) {
              repo.file("config", "v1\n").commitAll("base");
-             repo.git({"rm", "-q", "--cached", "config"});
              repo.remove("config").file("config/notes.txt", "precious\n");
          },
          {"config"}, {"config/notes.txt"}, {}, {}, 0, {}, ""},
@@ -747,6 +749,46 @@ TEST(SafetySnapshot, FilesInTheWayComeBackWithTheirModes)
         expectNamedCommandBringsBack(
             repo, [&] { libgit2Step(repo, reset); }, BringBack::WholeTree, requestFor("Reset"), {},
             {"config/huge.o"});
+    }
+}
+
+// A whole-tree step stopped (killed) before it wrote, after libgit2 wrote the work tree but not
+// the index, and after it ended: the command for a stopped step gives back every byte, mode,
+// staged state and mark, with a staged new file, a removed one and the files in the way.
+TEST(SafetySnapshot, AWholeTreeStepStoppedAnywhereComesBack)
+{
+    const std::pair<const char*, std::function<void(const RepoBuilder&)>> stops[] = {
+        {"before it wrote", nullptr},
+        {"the work tree written, the index as it was",
+         [](const RepoBuilder& repo) {
+             git_repository* raw = nullptr;
+             ASSERT_EQ(git_repository_open(&raw, repo.path().toUtf8().constData()), 0) << lastGitErrorMessage();
+             RepositoryHandle handle(raw);
+             const git_checkout_options options = makeCheckoutOptions(CheckoutMode::Force, GIT_CHECKOUT_DONT_WRITE_INDEX);
+             ASSERT_EQ(git_checkout_head(handle.get(), &options), 0) << lastGitErrorMessage();
+         }},
+        {"ended", [](const RepoBuilder& repo) { libgit2Step(repo, true); }},
+    };
+    for (const auto& [stop, step] : stops) {
+        SCOPED_TRACE(stop);
+        QTemporaryDir dir;
+        RepoBuilder repo(dir.filePath("repo"));
+        repo.file("config", "v1\n").file("lib/a.c", "x\n").file("gone.txt", "g\n").file("skip.txt", "1\n");
+        repo.file("secret.txt", "1\n").commitAll("base");
+        repo.file("assume.txt", "1\n").commitAll("marked");
+        repo.git({"update-index", "--skip-worktree", "skip.txt"});
+        repo.git({"update-index", "--assume-unchanged", "assume.txt"});
+        repo.file("skip.txt", "edited\n").file("assume.txt", "edited\n");
+        repo.file("new.txt", "staged new\n").stage({"new.txt"});
+        repo.git({"rm", "-q", "gone.txt"});
+        repo.remove("config").file("config/key.pem", "KEY\n");
+        QDir(repo.path() + "/lib").removeRecursively();
+        repo.file("lib", "precious\n");
+        repo.file("secret.txt", "edited\n");
+        QFile::setPermissions(repo.path() + "/secret.txt", QFile::ReadOwner | QFile::WriteOwner);
+        expectNamedCommandBringsBack(
+            repo, step ? std::function<void()>([&, &step = step] { step(repo); }) : std::function<void()>(),
+            BringBack::WholeTreePartlyWritten, requestFor("Reset"));
     }
 }
 

@@ -113,7 +113,8 @@ protected:
 // Reset and Checkout from the tool bar: the log names the snapshot while the user's edit is still
 // on disk and the mark of an unreported snapshot is in the git folder; the step reports it and
 // the mark goes. A kill between the two leaves the mark: the next opening then names the
-// snapshot with the command that brings the work back, and that command does.
+// snapshot with the command that brings the work back from wherever the step stopped (HEAD's
+// files first), and that command does.
 class UnreportedSnapshot : public KillLeftoversWindow, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UnreportedSnapshot, IsNamedBeforeTheStepWritesAndAtTheNextOpening)
@@ -145,18 +146,22 @@ TEST_P(UnreportedSnapshot, IsNamedBeforeTheStepWritesAndAtTheNextOpening)
     const QString reported = entry.window->statusBar()->currentMessage();
     EXPECT_THAT(reported.toStdString(), HasSubstr(step.toStdString() + ": the replaced changes are kept in " +
                                                   ref.toStdString()));
-    EXPECT_EQ(SnapshotNaming::markThen, (ref + "\n" + reported + "\n").toUtf8());
+    // The mark names the command for a step stopped while it wrote: from HEAD's files first.
+    ASSERT_THAT(reported.toStdString(), HasSubstr("(git stash apply --index " + ref.toStdString()));
+    const QString stopped =
+        QString(reported).replace("(git stash apply", "(git reset -q --hard && git stash apply");
+    EXPECT_EQ(SnapshotNaming::markThen, (ref + "\n" + stopped + "\n").toUtf8());
     EXPECT_EQ(readWholeFile(repo.path() + "/a.txt"), "committed\n");
     EXPECT_FALSE(QFile::exists(mark)) << "a reported snapshot keeps its mark";
-    const QRegularExpressionMatch command = QRegularExpression("\\((git .*) brings them back\\)").match(reported);
-    ASSERT_TRUE(command.hasMatch()) << reported.toStdString();
+    const QRegularExpressionMatch command = QRegularExpression("\\((git .*) brings them back\\)").match(stopped);
+    ASSERT_TRUE(command.hasMatch()) << stopped.toStdString();
 
     // What a kill between the naming and the report leaves: the mark.
     writeLeftover(mark, SnapshotNaming::markThen);
     closeWindow();
     prompts.shown.clear();
     openWindow(repo.path());
-    EXPECT_EQ(leftoversBox(), reported + "\nBrantel stopped during the step, before it could say so.");
+    EXPECT_EQ(leftoversBox(), stopped + "\nBrantel stopped during the step, before it could say so.");
     EXPECT_FALSE(QFile::exists(mark)) << "named once";
     QProcess shell;
     shell.setWorkingDirectory(repo.path());
