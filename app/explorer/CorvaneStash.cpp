@@ -122,7 +122,8 @@ QString quotedPathspecs(const std::vector<std::string>& paths)
 
 // What the box says when the stash applied with conflicts: the files, that the stash stays, and
 // how to go back (the paths the apply changed were as HEAD has them, or it would have refused):
-// HEAD's paths restored from it, the others removed, the untracked files it made deleted.
+// HEAD's paths restored from it, the others removed, the untracked files it made deleted with the
+// folders it made for them.
 QString conflictText(const brantel::explorer::StashStepResult& result)
 {
     constexpr size_t shown = 10;
@@ -141,6 +142,8 @@ QString conflictText(const brantel::explorer::StashStepResult& result)
         goBack << QStringLiteral("git rm -q -f -- ") + quotedPathspecs(result.removedAgain);
     if (!result.untracked.empty())
         goBack << QStringLiteral("rm -f -- ") + quotedPaths(result.untracked);
+    if (!result.madeFolders.empty())
+        goBack << QStringLiteral("rmdir -- ") + quotedPaths(result.madeFolders);
     if (!result.error.empty())
         goBack = QStringList{QString::fromStdString(result.error)};
     return QStringLiteral("The stash was applied with conflicts in %1:\n%2\n\nThe stash is kept in the list "

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -367,6 +369,23 @@ bool readUndo(git_repository* repo, StashStepResult& result)
     return true;
 }
 
+// The folders on the way to the paths that the work tree does not have: an apply makes them.
+std::set<std::string> missingFolders(git_repository* repo, const std::vector<std::string>& paths)
+{
+    std::set<std::string> missing;
+    const char* workdir = git_repository_workdir(repo);
+    if (!workdir)
+        return missing;
+    for (const std::string& path : paths)
+        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            const std::string folder = path.substr(0, slash);
+            std::error_code failed;
+            if (!missing.count(folder) && !std::filesystem::exists(std::filesystem::symlink_status(workdir + folder, failed)))
+                missing.insert(folder);
+        }
+    return missing;
+}
+
 // The lines standard output and standard error have always had: Apply Stash and Delete Stash
 // say their own, a pop says each of its two steps.
 void say(StashStep step, bool dropping, int index, bool ok)
@@ -422,6 +441,7 @@ StashStepResult runStashStep(const Str& path, StashStep step, int index, const s
             result.error = std::string("Failed to apply stash: its changes cannot be read (") + lastGitErrorMessage() + ")";
             return result;
         }
+        const std::set<std::string> missing = missingFolders(repo.get(), result.untracked);
         // The list was read before the paths: the stash is applied where it is now.
         std::string reason;
         const int now = positionOf(repo.get(), chosen->stashId);
@@ -439,6 +459,8 @@ StashStepResult runStashStep(const Str& path, StashStep step, int index, const s
         result.conflicts = conflictedPaths(repo.get());
         if (!result.conflicts.empty() && !readUndo(repo.get(), result))
             result.error = std::string("The way back cannot be read: ") + lastGitErrorMessage();
+        if (!result.conflicts.empty())
+            result.madeFolders.assign(missing.rbegin(), missing.rend());
         if (step == StashStep::Apply || !result.conflicts.empty())
             return result;
     }

@@ -47,8 +47,8 @@ struct StashStepResult {
     std::string error;    // why the step did not run, or what failed after the apply
     Stash stash;        // the stash the step was about, as listed before it
     // After an apply: the paths left in conflict (then the stash stays), every tracked path the
-    // stash changes, which `git restore --source=HEAD --staged --worktree` puts back as they were,
-    // and the untracked files it made (an apply does not write over one that is there).
+    // stash changes, and the untracked files it made (an apply does not write over one that is
+    // there).
     std::vector<std::string> conflicts;
     std::vector<std::string> written;
     std::vector<std::string> untracked;
@@ -57,6 +57,8 @@ struct StashStepResult {
     // takes away again (with error saying why when they cannot be read).
     std::vector<std::string> restoredFromHead;
     std::vector<std::string> removedAgain;
+    // The folders the apply made for the untracked files, each below the next.
+    std::vector<std::string> madeFolders;
     // The paths the stash had staged, and the snapshot ref that keeps a dropped stash.
     std::vector<std::string> staged;
     std::string keptIn;

@@ -631,6 +631,13 @@ const UndoShape undoShapes[] = {
          repo.file("ab.txt", "mine\n").file("bc.txt", "mine too\n");
      },
      "UU a*.txt\n"},
+    {"UntrackedFilesInNewFolders",
+     [](RepoBuilder& repo) {
+         repo.file("staged.txt", "stashed\n").file("new/deep/u.txt", "untracked\n").file("docs/more/v.txt", "v\n");
+         repo.git({"stash", "push", "-q", "--include-untracked"});
+         repo.file("staged.txt", "committed\n").commitAll("staged");
+     },
+     "UU staged.txt\n"},
 };
 
 class ConflictedStashUndoWindow : public WindowAfterWork, public ::testing::WithParamInterface<UndoShape> {};
