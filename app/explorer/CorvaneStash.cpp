@@ -16,6 +16,7 @@
 #include "GitWorkInProgress.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "SafetySnapshot.h"
 #include "Stash.h"
 #include "StrText.h"
 
@@ -110,9 +111,19 @@ QString quotedPaths(const std::vector<std::string>& paths)
     return words.join(QLatin1Char(' '));
 }
 
+// The paths as git takes them after "--": literally, a "*" or "?" in a name matching no other file.
+QString quotedPathspecs(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> literal;
+    for (const std::string& path : paths)
+        literal.push_back(brantel::git::literalPathspec(path));
+    return quotedPaths(literal);
+}
+
 // What the box says when the stash applied with conflicts: the files, that the stash stays, and
-// how to go back (the files the stash writes were as HEAD has them, or the apply would have
-// refused).
+// how to go back (the paths the apply changed were as HEAD has them, or it would have refused):
+// HEAD's paths restored from it, the others removed, the untracked files it made deleted with the
+// folders it made for them.
 QString conflictText(const brantel::explorer::StashStepResult& result)
 {
     constexpr size_t shown = 10;
@@ -124,10 +135,17 @@ QString conflictText(const brantel::explorer::StashStepResult& result)
     const QString files = result.conflicts.size() == 1 ? QStringLiteral("1 file")
                                                          : QStringLiteral("%1 files").arg(result.conflicts.size());
     QStringList goBack;
-    if (!result.written.empty())
-        goBack << QStringLiteral("git restore --source=HEAD --staged --worktree -- ") + quotedPaths(result.written);
+    if (!result.restoredFromHead.empty())
+        goBack << QStringLiteral("git restore --source=HEAD --staged --worktree -- ") +
+                      quotedPathspecs(result.restoredFromHead);
+    if (!result.removedAgain.empty())
+        goBack << QStringLiteral("git rm -q -f -- ") + quotedPathspecs(result.removedAgain);
     if (!result.untracked.empty())
         goBack << QStringLiteral("rm -f -- ") + quotedPaths(result.untracked);
+    if (!result.madeFolders.empty())
+        goBack << QStringLiteral("rmdir -- ") + quotedPaths(result.madeFolders);
+    if (!result.error.empty())
+        goBack = QStringList{QString::fromStdString(result.error)};
     return QStringLiteral("The stash was applied with conflicts in %1:\n%2\n\nThe stash is kept in the list "
                           "(stash@{%3}). Resolve the conflicts and stage the files, then delete the stash once it is no "
                           "longer needed; or go back to before it was applied:\n  %4")
@@ -145,7 +163,7 @@ QString poppedText(const QString& title, const brantel::explorer::StashStepResul
         return QStringLiteral("%1: the stash was applied and is kept in %2").arg(title, ref);
     return QStringLiteral("%1: the stash was applied without its staged state and is kept in %2 (git restore --staged "
                           "--source=%2^2 -- %3 stages again what it had staged)")
-        .arg(title, ref, quotedPaths(result.staged));
+        .arg(title, ref, quotedPathspecs(result.staged));
 }
 
 } // namespace

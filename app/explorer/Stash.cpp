@@ -7,10 +7,13 @@
 #include <git2.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -170,6 +173,65 @@ bool createStash(const Str& path, const Str& message, std::string* error)
 
 namespace {
 
+// Where the stash with the id is in the list now: another program may have stashed or dropped
+// since the list was read. -1 when it is not there.
+int positionOf(git_repository* repo, const std::string& stashId)
+{
+    try {
+        for (const Stash& entry : listStashes(repo))
+            if (entry.stashId == stashId)
+                return entry.index;
+    } catch (const std::exception&) {
+    }
+    return -1;
+}
+
+// Drops the stash entry whose id is stashId, wherever it is now, as git_stash_drop drops one by
+// position: under the stash ref's lock, so that a stash pushed meanwhile is neither dropped nor
+// lost. GIT_ENOTFOUND when no entry has the id.
+int dropById(git_repository* repo, const std::string& stashId)
+{
+    git_oid wanted;
+    if (git_oid_fromstr(&wanted, stashId.c_str()) != 0)
+        return -1;
+    git_transaction* rawTransaction = nullptr;
+    int error = git_transaction_new(&rawTransaction, repo);
+    if (error != 0)
+        return error;
+    const GitHandle<git_transaction, git_transaction_free> transaction(rawTransaction);
+    if ((error = git_transaction_lock_ref(transaction.get(), "refs/stash")) != 0)
+        return error;
+    git_reflog* rawReflog = nullptr;
+    if ((error = git_reflog_read(&rawReflog, repo, "refs/stash")) != 0)
+        return error;
+    const GitHandle<git_reflog, git_reflog_free> reflog(rawReflog);
+    size_t position = 0;
+    const size_t count = git_reflog_entrycount(reflog.get());
+    while (position < count && !git_oid_equal(git_reflog_entry_id_new(git_reflog_entry_byindex(reflog.get(), position)),
+                                              &wanted))
+        ++position;
+    if (position == count) {
+        git_error_set_str(GIT_ERROR_STASH, ("the stash " + stashId + " is no longer in the list").c_str());
+        return GIT_ENOTFOUND;
+    }
+    if ((error = git_reflog_drop(reflog.get(), position, true)) != 0 ||
+        (error = git_transaction_set_reflog(transaction.get(), "refs/stash", reflog.get())) != 0)
+        return error;
+    if (git_reflog_entrycount(reflog.get()) == 0)
+        error = git_transaction_remove(transaction.get(), "refs/stash");
+    else if (position == 0)
+        error = git_transaction_set_target(transaction.get(), "refs/stash",
+                                           git_reflog_entry_id_new(git_reflog_entry_byindex(reflog.get(), 0)), nullptr,
+                                           nullptr);
+    return error != 0 ? error : git_transaction_commit(transaction.get());
+}
+
+std::function<void(StashStepPoint)>& stashStepHook()
+{
+    static std::function<void(StashStepPoint)> hook;
+    return hook;
+}
+
 bool applyAt(git_repository* repo, int index, std::string* error)
 {
     git_stash_apply_options options;
@@ -278,6 +340,59 @@ std::vector<std::string> conflictedPaths(git_repository* repo)
     return paths;
 }
 
+// After an apply with conflicts, the paths it changed and how each goes back. libgit2 applies
+// only onto an index that matches HEAD, and leaves what it applied staged or conflicted: every
+// path whose index now differs from HEAD is one it changed (a path the stash and HEAD changed
+// alike, or both deleted, it did not touch, nor the user's edits beside). HEAD's paths go back
+// with git restore; the others, new or left in conflict (a stash edit of a file HEAD deleted),
+// with git rm.
+bool readUndo(git_repository* repo, StashStepResult& result)
+{
+    git_object* rawHead = nullptr;
+    git_index* rawIndex = nullptr;
+    if (git_revparse_single(&rawHead, repo, "HEAD^{tree}") != 0)
+        return false;
+    const TreeHandle head(reinterpret_cast<git_tree*>(rawHead));
+    if (git_repository_index(&rawIndex, repo) != 0)
+        return false;
+    const IndexHandle index(rawIndex);
+    git_diff* raw = nullptr;
+    if (git_index_read(index.get(), true) != 0 || git_diff_tree_to_index(&raw, repo, head.get(), index.get(), nullptr) != 0)
+        return false;
+    const DiffHandle diff(raw);
+    std::vector<std::string> changed = result.conflicts;
+    for (size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        changed.emplace_back(delta->new_file.path ? delta->new_file.path : delta->old_file.path);
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (const std::string& path : changed) {
+        git_tree_entry* entry = nullptr;
+        const bool inHead = git_tree_entry_bypath(&entry, head.get(), path.c_str()) == 0;
+        git_tree_entry_free(entry);
+        (inHead ? result.restoredFromHead : result.removedAgain).push_back(path);
+    }
+    return true;
+}
+
+// The folders on the way to the paths that the work tree does not have: an apply makes them.
+std::set<std::string> missingFolders(git_repository* repo, const std::vector<std::string>& paths)
+{
+    std::set<std::string> missing;
+    const char* workdir = git_repository_workdir(repo);
+    if (!workdir)
+        return missing;
+    for (const std::string& path : paths)
+        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            const std::string folder = path.substr(0, slash);
+            std::error_code failed;
+            if (!missing.count(folder) && !std::filesystem::exists(std::filesystem::symlink_status(workdir + folder, failed)))
+                missing.insert(folder);
+        }
+    return missing;
+}
+
 // The lines standard output and standard error have always had: Apply Stash and Delete Stash
 // say their own, a pop says each of its two steps.
 void say(StashStep step, bool dropping, int index, bool ok)
@@ -294,6 +409,11 @@ void say(StashStep step, bool dropping, int index, bool ok)
 }
 
 } // namespace
+
+void setStashStepHook(std::function<void(StashStepPoint)> hook)
+{
+    stashStepHook() = std::move(hook);
+}
 
 StashStepResult runStashStep(const Str& path, StashStep step, int index, const std::string& expectedId,
                              const std::string& stepName)
@@ -328,8 +448,14 @@ StashStepResult runStashStep(const Str& path, StashStep step, int index, const s
             result.error = std::string("Failed to apply stash: its changes cannot be read (") + lastGitErrorMessage() + ")";
             return result;
         }
+        const std::set<std::string> missing = missingFolders(repo.get(), result.untracked);
+        // The list was read before the paths: the stash is applied where it is now.
         std::string reason;
-        result.applied = applyAt(repo.get(), index, &reason);
+        const int now = positionOf(repo.get(), chosen->stashId);
+        if (now < 0)
+            reason = "the stash " + chosen->stashId + " is no longer in the list";
+        else
+            result.applied = applyAt(repo.get(), now, &reason);
         say(step, false, index, result.applied);
         if (!result.applied) {
             result.error = "Failed to apply stash: " + reason;
@@ -338,6 +464,10 @@ StashStepResult runStashStep(const Str& path, StashStep step, int index, const s
         // libgit2 reports success after writing conflicts into the index and the files: as with
         // git stash pop, such a stash stays in the list.
         result.conflicts = conflictedPaths(repo.get());
+        if (!result.conflicts.empty() && !readUndo(repo.get(), result))
+            result.error = std::string("The way back cannot be read: ") + lastGitErrorMessage();
+        if (!result.conflicts.empty())
+            result.madeFolders.assign(missing.rbegin(), missing.rend());
         if (step == StashStep::Apply || !result.conflicts.empty())
             return result;
     }
@@ -352,8 +482,10 @@ StashStepResult runStashStep(const Str& path, StashStep step, int index, const s
         return result;
     }
     result.keptIn = kept.refName;
+    if (const auto& hook = stashStepHook())
+        hook(StashStepPoint::BeforeDrop);
     git_error_clear();
-    result.dropped = git_stash_drop(repo.get(), static_cast<size_t>(index)) == 0;
+    result.dropped = dropById(repo.get(), chosen->stashId) == 0;
     say(step, true, index, result.dropped);
     if (!result.dropped)
         result.error = "Failed to drop stash: " + (hasLastGitError() ? lastGitErrorMessage() : std::string("unknown libgit2 error"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,18 +47,33 @@ struct StashStepResult {
     std::string error;    // why the step did not run, or what failed after the apply
     Stash stash;        // the stash the step was about, as listed before it
     // After an apply: the paths left in conflict (then the stash stays), every tracked path the
-    // stash changes, which `git restore --source=HEAD --staged --worktree` puts back as they were,
-    // and the untracked files it made (an apply does not write over one that is there).
+    // stash changes, and the untracked files it made (an apply does not write over one that is
+    // there).
     std::vector<std::string> conflicts;
     std::vector<std::string> written;
     std::vector<std::string> untracked;
+    // After an apply with conflicts, the paths it changed: those HEAD has, which `git restore
+    // --source=HEAD --staged --worktree` gives back, and those it has not, which `git rm -f`
+    // takes away again (with error saying why when they cannot be read).
+    std::vector<std::string> restoredFromHead;
+    std::vector<std::string> removedAgain;
+    // The folders the apply made for the untracked files, each below the next.
+    std::vector<std::string> madeFolders;
     // The paths the stash had staged, and the snapshot ref that keeps a dropped stash.
     std::vector<std::string> staged;
     std::string keptIn;
 };
+// The stash is found by its id at each step: applied where it is when the apply starts, dropped
+// (under the stash ref's lock) only as the entry that still has its id, so that a stash pushed
+// meanwhile stays in the list.
 // step names the road in the snapshot's reflog ("Unstash", "Pop Stash", "Delete Stash").
 StashStepResult runStashStep(const Vantorel::Str& path, StashStep step, int index, const std::string& expectedId,
                              const std::string& stepName);
+
+// The points of a stash step where a test acts as another program would: once the stash is kept,
+// before it is dropped. Empty for none.
+enum class StashStepPoint { BeforeDrop };
+void setStashStepHook(std::function<void(StashStepPoint)> hook);
 
 // Replaces the message of the stash at index in the stash reflog (UTF-8; line breaks become
 // spaces). Edits the file without git's lock: it must not run while another process writes the

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -403,8 +404,8 @@ public:
         workdir = git_repository_workdir(repo);
         readConfig();
         if (!readIndex() || !readHead() || !collectWorkTree() || !collectMarked() || !collectAtRisk() ||
-            !keepInTheWay() || !collectRequested() || !writeBlobs() || !recordModes() || !writeCommits(result) ||
-            !writeRef(result)) {
+            !keepInTheWay() || !collectRequested() || !writeBlobs() || !recordModes() ||
+            !findFiltered(result) || !writeCommits(result) || !writeRef(result)) {
             result.error = error;
             return result;
         }
@@ -440,6 +441,34 @@ private:
             configuredName = text;
         if (git_config_get_string(&text, config.get(), "user.email") == 0 && text)
             configuredEmail = text;
+        git_config_iterator* rawIterator = nullptr;
+        if (git_config_iterator_glob_new(&rawIterator, config.get(), "^filter\\..*\\.(clean|smudge|process)$") != 0)
+            return;
+        const GitHandle<git_config_iterator, git_config_iterator_free> iterator(rawIterator);
+        git_config_entry* entry = nullptr;
+        while (git_config_next(&entry, iterator.get()) == 0) {
+            const std::string_view name = entry->name + std::strlen("filter.");
+            filterDrivers.emplace(name.substr(0, name.rfind('.')));
+        }
+    }
+
+    // Kept files whose attributes name a configured filter driver: libgit2 runs no driver, so their
+    // blobs hold the work-tree bytes, which a checkout by git would smudge once more.
+    bool findFiltered(SafetySnapshot& result)
+    {
+        if (filterDrivers.empty())
+            return true;
+        for (const std::string& path : pending) {
+            const char* driver = nullptr;
+            if (changes[path].mode == GIT_FILEMODE_LINK ||
+                git_attr_get(&driver, repo, GIT_ATTR_CHECK_FILE_THEN_INDEX, path.c_str(), "filter") != 0 ||
+                git_attr_value(driver) != GIT_ATTR_VALUE_STRING || !filterDrivers.count(driver))
+                continue;
+            result.keptRaw.push_back({path, untracked.count(path) > 0});
+        }
+        std::sort(result.keptRaw.begin(), result.keptRaw.end(),
+                  [](const KeptRaw& a, const KeptRaw& b) { return a.path < b.path; });
+        return true;
     }
 
     // A copy of the index of its own: what is changed here to make the trees never reaches the
@@ -913,6 +942,11 @@ private:
                 message += std::string("  ") + octal + " " + path + "\n";
             }
         }
+        if (!result.keptRaw.empty()) {
+            message += "\nKept as the work tree has them (their filter driver is not run):\n";
+            for (const KeptRaw& raw : result.keptRaw)
+                message += "  " + raw.path + "\n";
+        }
         result.untrackedKept = bool(untrackedCommit);
         for (const std::string& path : untracked) {
             if (requested(path))
@@ -954,6 +988,7 @@ private:
     InTheWay inTheWay;
     std::vector<unsigned> permissions; // of the pending files, once their blobs are written
     std::map<std::string, unsigned> modes;
+    std::set<std::string, std::less<>> filterDrivers; // configured with a clean, smudge or process command
     std::string configuredName;
     std::string configuredEmail;
     IndexHandle index;
@@ -1299,11 +1334,9 @@ std::string shellWord(const std::string& word)
     return quoted + "'";
 }
 
-// A path as git takes it literally after "--" (its glob characters and magic are no pattern).
 std::string pathspecWord(const std::string& path)
 {
-    const bool pattern = path.find_first_of("*?[\\") != std::string::npos || (!path.empty() && path[0] == ':');
-    return shellWord(pattern ? ":(literal)" + path : path);
+    return shellWord(literalPathspec(path));
 }
 
 // A path as chmod and other commands take it: never as an option.
@@ -1321,6 +1354,12 @@ std::string joinedPaths(const std::vector<std::string>& paths, std::string (*wor
 }
 
 } // namespace
+
+std::string literalPathspec(const std::string& path)
+{
+    const bool pattern = path.find_first_of("*?[\\") != std::string::npos || (!path.empty() && path[0] == ':');
+    return pattern ? ":(literal)" + path : path;
+}
 
 std::string bringBackCommand(const SafetySnapshot& kept, BringBack kind, const std::string& path)
 {
@@ -1365,6 +1404,12 @@ std::string bringBackCommand(const SafetySnapshot& kept, BringBack kind, const s
         steps.push_back("git restore --staged --source=" + ref + "^2 -- " + spec);
         break;
     }
+    // A filtered file's kept bytes are the work tree's, which the checkout above smudged once
+    // more: they are written back as they are.
+    if (kind != BringBack::StagedOfPath)
+        for (const KeptRaw& raw : kept.keptRaw)
+            steps.push_back("git cat-file blob " + shellWord(kept.refName + (raw.untracked ? "^3:" : ":") + raw.path) +
+                            " > " + fileWord(raw.path));
     // The marks live in the index the step rewrote; git itself keeps them.
     if (kind != BringBack::WholeTreeByGit && kind != BringBack::StagedOfPath) {
         if (kept.sparseCheckout && (kind == BringBack::WholeTree || kind == BringBack::WholeTreePartlyWritten))

@@ -50,6 +50,14 @@ struct KeptMode {
     bool operator==(const KeptMode&) const = default;
 };
 
+// A kept file whose blob holds its work-tree bytes as they are: a filter driver (which libgit2
+// does not run) would have cleaned them, and git's checkout smudges them again.
+struct KeptRaw {
+    std::string path;
+    bool untracked = false; // in the untracked files' commit
+    bool operator==(const KeptRaw&) const = default;
+};
+
 struct SafetySnapshot {
     bool ok = false;
     std::string refName;  // refs/brantel/safety/yyyyMMdd-HHmmss, with "-2", "-3"... when taken
@@ -62,6 +70,9 @@ struct SafetySnapshot {
     // marks live only in the index, which a reset or a forced checkout rewrites without them.
     std::vector<std::string> skipWorktree;
     std::vector<std::string> assumeUnchanged;
+    // Kept files with a filter driver, in path order: the bring-back writes their bytes back after
+    // the checkout (git cat-file blob).
+    std::vector<KeptRaw> keptRaw;
     bool sparseCheckout = false; // core.sparseCheckout is set: its patterns give the marks back
     bool untrackedKept = false;  // the third parent holds untracked (and ignored) files
     // Of those, for a step of onlyPaths: whether any is at or below them, and those that stand
@@ -110,6 +121,10 @@ enum class BringBack {
 // once the step ran: the files, staged and unstaged, then the marks and the modes git does not
 // give back (chmod). path: the path of a one-path step (quoted as the shell needs it).
 std::string bringBackCommand(const SafetySnapshot& kept, BringBack kind, const std::string& path = std::string());
+
+// A path as git takes it literally after "--": with ":(literal)" when its glob characters or
+// magic would make it a pattern that matches other files.
+std::string literalPathspec(const std::string& path);
 
 // Ignored files are kept up to this size each, and until those kept make the total: secrets and
 // settings files, not build output. Larger ones are named instead (UncommittedWork::notKept).

@@ -33,6 +33,7 @@
 #include "MainWindowForm.h"
 #include "RepoBuilder.h"
 #include "ScriptedPrompts.h"
+#include "Stash.h"
 #include "WorkTreePicture.h"
 
 namespace {
@@ -594,6 +595,140 @@ TEST_P(StashThatConflictsWindow, KeepsTheStashAndNamesTheConflicts)
 
 INSTANTIATE_TEST_SUITE_P(Roads, StashThatConflictsWindow, ::testing::ValuesIn(applyingRoads), stashRoadName);
 
+// The whole state a command must give back: bytes and modes, the index with its stages, the refs.
+struct RepositoryState {
+    Picture files;
+    QString index;
+    QString refs;
+    bool operator==(const RepositoryState&) const = default;
+};
+
+RepositoryState stateOf(const QString& root)
+{
+    return {pictureOf(root), runGit(root, {"ls-files", "-s"}).out,
+            runGit(root, {"for-each-ref", "--format=%(objectname) %(refname)"}).out + runGit(root, {"rev-parse", "HEAD"}).out};
+}
+
+// A conflicted stash in the shapes where restoring every path the stash wrote from HEAD fails or
+// takes more: its edit of a file a later commit deleted (left in conflict, in a folder HEAD no
+// longer has), a file the stash and a later commit both deleted, names with "*" and "?" beside
+// files they would match as patterns, which hold the user's edits. The command the box gives,
+// run as it stands, gives back the state before the Unstash.
+struct UndoShape {
+    const char* name;
+    std::function<void(RepoBuilder&)> make; // stashes, commits; then the user's edits
+    const char* conflict;                   // its status line after the apply
+};
+
+void PrintTo(const UndoShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
+const UndoShape undoShapes[] = {
+    {"StashEditOfAFileHeadDeleted",
+     [](RepoBuilder& repo) {
+         repo.file("docs/guide.txt", "stashed edit\n").file("unstaged.txt", "stashed too\n");
+         repo.git({"stash", "push", "-q"});
+         repo.git({"rm", "-q", "docs/guide.txt"});
+         repo.commit("guide gone");
+         repo.file("tool.sh", "echo mine\n");
+     },
+     "DU docs/guide.txt\n"},
+    {"FileTheStashAndHeadDeleted",
+     [](RepoBuilder& repo) {
+         repo.remove("unstaged.txt").file("staged.txt", "stashed\n");
+         repo.git({"stash", "push", "-q"});
+         repo.remove("unstaged.txt").file("staged.txt", "committed\n").commitAll("unstaged gone");
+     },
+     "UU staged.txt\n"},
+    {"NamesThatArePatterns",
+     [](RepoBuilder& repo) {
+         repo.file("a*.txt", "1\n").file("ab.txt", "1\n").file("b?.txt", "1\n").file("bc.txt", "1\n").commitAll("names");
+         repo.file("a*.txt", "stashed\n").remove("b?.txt");
+         repo.git({"stash", "push", "-q"});
+         repo.file("a*.txt", "committed\n").remove("b?.txt").commitAll("star");
+         // A name no file has any longer is a pattern to git: "b?.txt" would match bc.txt.
+         repo.file("ab.txt", "mine\n").file("bc.txt", "mine too\n");
+     },
+     "UU a*.txt\n"},
+    {"UntrackedFilesInNewFolders",
+     [](RepoBuilder& repo) {
+         repo.file("staged.txt", "stashed\n").file("new/deep/u.txt", "untracked\n").file("docs/more/v.txt", "v\n");
+         repo.git({"stash", "push", "-q", "--include-untracked"});
+         repo.file("staged.txt", "committed\n").commitAll("staged");
+     },
+     "UU staged.txt\n"},
+};
+
+class ConflictedStashUndoWindow : public WindowAfterWork, public ::testing::WithParamInterface<UndoShape> {};
+
+TEST_P(ConflictedStashUndoWindow, TheBoxsCommandGivesBackTheStateBefore)
+{
+    const UndoShape& shape = GetParam();
+    shape.make(*repo);
+    refresh();
+    const RepositoryState before = stateOf(root());
+    const QString statusBefore = statusOf(root());
+
+    applyingRoads[0].run(entry);
+
+    ASSERT_EQ(prompts.shown.size(), 1);
+    const QString text = prompts.shown[0].text;
+    ASSERT_THAT(text.toStdString(), StartsWith("The stash was applied with conflicts"));
+    EXPECT_THAT(statusOf(root()).toStdString(), HasSubstr(shape.conflict));
+    ASSERT_TRUE(brantel::test::everyRefreshEnded());
+    const QString command = commandIn(text);
+    const auto [exitCode, output] = runShell(root(), command);
+    ASSERT_EQ(exitCode, 0) << command.toStdString() << "\n" << output.toStdString();
+    const RepositoryState back = stateOf(root());
+    EXPECT_EQ(back.files, before.files) << command.toStdString() << "\n"
+                                        << brantel::test::pictureDifference(before.files, back.files).toStdString();
+    EXPECT_EQ(back.index, before.index) << command.toStdString();
+    EXPECT_EQ(back.refs, before.refs);
+    EXPECT_EQ(statusOf(root()), statusBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ConflictedStashUndoWindow, ::testing::ValuesIn(undoShapes),
+                         [](const ::testing::TestParamInfo<UndoShape>& info) { return std::string(info.param.name); });
+
+// A stash pushed elsewhere while a step applies or keeps the chosen one (a long apply): the step
+// drops the chosen stash by its id, and the new one stays in the list.
+const StashRoad droppingRoads[] = {
+    applyingRoads[0], applyingRoads[1],
+    {"SidePanelDelete", "Delete Stash",
+     [](brantel::test::EntryWindow& entry) { chooseForStash(entry, 0, "Delete Stash"); }},
+};
+
+class StashPushedMeanwhileWindow : public WindowAfterWork, public ::testing::WithParamInterface<StashRoad> {};
+
+TEST_P(StashPushedMeanwhileWindow, OnlyTheChosenStashIsDropped)
+{
+    const StashRoad& road = GetParam();
+    repo->file("staged.txt", "chosen\n");
+    repo->git({"stash", "push", "-q", "-m", "chosen"});
+    refresh();
+    const QString chosen = repo->git({"rev-parse", "refs/stash"});
+    QString pushed;
+    brantel::explorer::setStashStepHook([&](brantel::explorer::StashStepPoint) {
+        repo->file("unstaged.txt", "made elsewhere\n");
+        repo->git({"stash", "push", "-q", "-m", "elsewhere", "--", "unstaged.txt"});
+        pushed = repo->git({"rev-parse", "refs/stash"});
+    });
+    road.run(entry);
+    brantel::explorer::setStashStepHook({});
+
+    ASSERT_FALSE(pushed.isEmpty()) << "the step did not reach its drop";
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.value(0).text.toStdString();
+    EXPECT_EQ(stashIds(), pushed + "\n");
+    const QString ref = runGit(root(), {"for-each-ref", "--format=%(refname)", "refs/brantel/safety/"}).out.trimmed();
+    ASSERT_FALSE(ref.isEmpty());
+    EXPECT_EQ(runGit(root(), {"rev-parse", ref}).out.trimmed(), chosen);
+    EXPECT_EQ(runGit(root(), {"stash", "list", "--format=%gs"}).out, "On main: elsewhere\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, StashPushedMeanwhileWindow, ::testing::ValuesIn(droppingRoads), stashRoadName);
+
 class PopOfAStagedVersionWindow : public WindowAfterWork, public ::testing::WithParamInterface<StashRoad> {};
 
 // A pop applies the stash without its index and drops it: a version the stash had staged and
@@ -1014,6 +1149,18 @@ const KeptRoad keptRoads[] = {
      {"1 changed file will be replaced by the last commit, the sparse checkout will be undone (2 files it leaves "
       "out will be written)"},
      QMessageBox::Cancel, replacedAreKept, {" && git sparse-checkout reapply"}, {}},
+    // A clean/smudge driver: git keeps "two" for the work tree's "PRE:two" and writes "PRE:" before
+    // what it checks out; libgit2 runs neither.
+    {"ResetOfAFileWithAFilterDriver",
+     [](RepoBuilder& repo) {
+         repo.git({"config", "filter.pre.clean", "sed -e s/^PRE://"});
+         repo.git({"config", "filter.pre.smudge", "sed -e s/^/PRE:/"});
+         repo.file(".gitattributes", "*.f filter=pre\n").file("one.f", "PRE:one\n").file("plain.txt", "1\n");
+         repo.commitAll("base");
+         repo.file("one.f", "PRE:two\n").file("plain.txt", "2\n");
+     },
+     toolbarReset(), QMessageBox::Cancel, {"    one.f\n"}, QMessageBox::Cancel, replacedAreKept,
+     {"git stash apply --index ", " && git cat-file blob refs/brantel/safety/", ":one.f > one.f"}, {}},
     {"DeleteAFolderWithAnIgnoredEnv",
      [](RepoBuilder& repo) {
          repo.file(".gitignore", ".env\n*.bin\n").file("app/main.c", "int main;\n").commitAll("base");
