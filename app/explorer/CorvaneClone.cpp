@@ -22,6 +22,7 @@
 #include "InterruptedClone.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "QueuedCall.h"
 #include "SessionFile.h"
 #include "SettingsStores.h"
 #include "StrText.h"
@@ -81,7 +82,7 @@ void Corvane::startPlainClone(const QString& remote, const QString& destination)
     progress->show();
     const QPointer<brantel::remote::CloneProgressDialog> shown(progress);
     const auto report = [shown](const brantel::remote::CloneProgressView& view) {
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             qApp,
             [shown, view] {
                 if (!shown || shown->isAborting())
@@ -90,13 +91,12 @@ void Corvane::startPlainClone(const QString& remote, const QString& destination)
                 shown->indexingBar->setValue(view.index);
                 shown->checkoutBar->setValue(view.checkout);
                 shown->statusLabel->setText(view.text);
-            },
-            Qt::QueuedConnection);
+            });
     };
     const QPointer<Corvane> self(this);
     std::thread([job, report, self, shown] {
         job->outcome = brantel::remote::cloneRepository(job->remote, job->destination, report, &job->abort);
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             qApp,
             [job, self, shown] {
                 if (shown)
@@ -104,8 +104,7 @@ void Corvane::startPlainClone(const QString& remote, const QString& destination)
                 job->work.reset();
                 if (self)
                     self->finishPlainClone(job);
-            },
-            Qt::QueuedConnection);
+            });
     }).detach();
 }
 
