@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "GitWorkInProgress.h"
+#include "QueuedCall.h"
 
 namespace Agentic {
 
@@ -55,13 +56,12 @@ void runAgentJob(QObject* context, Work work, Continuation continuation)
         [guard, work = std::move(work), continuation = std::move(continuation)]() mutable {
             auto result = work();
             if (!agentjobs::stopping())
-                QMetaObject::invokeMethod(
+                brantel::invokeQueued(
                     QCoreApplication::instance(),
                     [guard, continuation = std::move(continuation), result = std::move(result)]() mutable {
                         if (guard)
                             continuation(std::move(result));
-                    },
-                    Qt::QueuedConnection);
+                    });
             agentjobs::leave();
         });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -85,15 +85,14 @@ bool runAgentGitWork(QObject* context, const QString& name, Work work, Continuat
             auto result = work();
             // Always posted: the name goes on the GUI thread, after the outcome is shown. Once the
             // program quits no event is handled any more, and the call goes with the application.
-            QMetaObject::invokeMethod(
+            brantel::invokeQueued(
                 QCoreApplication::instance(),
                 [guard, named = std::move(named), continuation = std::move(continuation),
                  result = std::move(result)]() mutable {
                     if (guard && !agentjobs::stopping())
                         continuation(std::move(result));
                     named.reset();
-                },
-                Qt::QueuedConnection);
+                });
             agentjobs::leave(true);
         });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);

@@ -19,6 +19,7 @@
 #include "LlamaClient.h"
 #include "LlamaModel.h"
 #include "Log.h"
+#include "QueuedCall.h"
 #include "SharedLlamaModel.h"
 
 namespace brantel::ai {
@@ -336,7 +337,7 @@ bool AIProcessor::generateCommitMessageAsync(const QString& diff, QTextEdit* rec
     // The pieces arrive after this call has returned; those of a failed turn are dropped then.
     const auto failed = std::make_shared<std::atomic<bool>>(false);
     ModelRequest request{buildCommitMessagePrompt(diff), ModelSession::Fresh, [target, failed](const QString& piece) {
-                             QMetaObject::invokeMethod(
+                             brantel::invokeQueued(
                                  target.data(),
                                  [target, failed, piece] {
                                      if (!target || *failed)
@@ -344,8 +345,7 @@ bool AIProcessor::generateCommitMessageAsync(const QString& diff, QTextEdit* rec
                                      QTextCursor cursor = target->textCursor();
                                      cursor.movePosition(QTextCursor::End);
                                      cursor.insertText(piece);
-                                 },
-                                 Qt::QueuedConnection);
+                                 });
                          }};
     const ModelAnswer answer = ask(request);
     if (answer.status != ModelAnswer::Answered) {
@@ -362,7 +362,7 @@ bool AIProcessor::generateCommitMessageAsync(const QString& diff, QTextEdit* rec
     QStringList codes;
     for (const auto& block : blocks)
         codes.append(block.second);
-    QMetaObject::invokeMethod(
+    brantel::invokeQueued(
         target.data(),
         [target, codes] {
             if (!target)
@@ -370,8 +370,7 @@ bool AIProcessor::generateCommitMessageAsync(const QString& diff, QTextEdit* rec
             target->clear();
             for (const QString& code : codes)
                 target->append(code);
-        },
-        Qt::QueuedConnection);
+        });
     return true;
 }
 

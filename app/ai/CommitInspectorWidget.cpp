@@ -49,7 +49,9 @@
 #include "IconFont.h"
 #include "LlamaModel.h"
 #include "Log.h"
+#include "ProgramEntry.h"
 #include "Prompts.h"
+#include "QueuedCall.h"
 #include "ReviewRenderer.h"
 #include "ReviewRequest.h"
 #include "ReviewText.h"
@@ -57,7 +59,6 @@
 #include "SharedLlamaModel.h"
 #include "StoredReviews.h"
 #include "StrText.h"
-#include "ProgramEntry.h"
 
 namespace brantel::ai {
 
@@ -1241,13 +1242,12 @@ void CommitInspectorWidget::startLocalReview()
     // The turn runs on a worker under the model lock; its pieces and its end come back to the GUI
     // thread in order, and only while this review is the panel's latest.
     const auto post = [panel, generation](std::function<void(CommitInspectorWidget*)> apply) {
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             QCoreApplication::instance(),
             [panel, generation, apply = std::move(apply)] {
                 if (panel && panel->localReviewGeneration == generation)
                     apply(panel.data());
-            },
-            Qt::QueuedConnection);
+            });
     };
     QThread* worker = QThread::create([prompt, post] {
         ModelRequest request{prompt, ModelSession::Fresh, [post](const QString& piece) {

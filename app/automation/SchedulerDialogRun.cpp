@@ -14,6 +14,7 @@
 #include "GitExecutable.h"
 #include "GitPullDialog.h"
 #include "Log.h"
+#include "QueuedCall.h"
 #include "SchedulerReports.h"
 #include "SchedulerTaskLog.h"
 #include "StrText.h"
@@ -323,7 +324,7 @@ void SchedulerDialog::finishPull(PendingPull* pending) {
     if (pull)
         pull->deleteLater();
     // Deleted after this call returns: the queued completion may still name it.
-    QMetaObject::invokeMethod(this, [pending] { delete pending; }, Qt::QueuedConnection);
+    brantel::invokeQueued(this, [pending] { delete pending; });
 }
 
 bool SchedulerDialog::executeAutomationRun(const SchedulerTask& task, QString& runId) {

@@ -30,6 +30,7 @@
 #include "Log.h"
 #include "MessageDelegate.h"
 #include "MessageModel.h"
+#include "QueuedCall.h"
 #include "SettingsStores.h"
 #include "StrText.h"
 #include "TraceNetworkAccessManager.h"
@@ -356,13 +357,12 @@ void DiscussionChatWidget::startNextAnswer() {
     // and its end come back to this widget in order, only while it exists.
     const QPointer<DiscussionChatWidget> self(this);
     const auto post = [self, turn](std::function<void(DiscussionChatWidget*)> apply) {
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             QCoreApplication::instance(),
             [self, apply = std::move(apply)] {
                 if (self)
                     apply(self.data());
-            },
-            Qt::QueuedConnection);
+            });
     };
     LocalChatModel* model = &localChatModel();
     const QString prompt = current.message;

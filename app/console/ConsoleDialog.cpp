@@ -30,6 +30,7 @@
 #include "ConsoleDialogStyle.h"
 #include "Log.h"
 #include "LogHistory.h"
+#include "QueuedCall.h"
 
 namespace brantel::console {
 
@@ -402,7 +403,7 @@ void ConsoleDialog::queueMessageSlot(QString msg, QString tab) {
     // burst reaches each page as one insert.
     if (!flushQueued) {
         flushQueued = true;
-        QMetaObject::invokeMethod(this, &ConsoleDialog::flushPages, Qt::QueuedConnection);
+        brantel::invokeQueued(this, [this] { flushPages(); });
     }
     if (capturingInfo && page == ui->plainTextEdit_info)
         infoCapture.append(msg);

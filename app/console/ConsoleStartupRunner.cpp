@@ -8,6 +8,7 @@
 #include "ConsoleInput.h"
 #include "ConsoleResult.h"
 #include "GuiEvents.h"
+#include "QueuedCall.h"
 
 namespace brantel::console {
 
@@ -42,9 +43,8 @@ void runConsoleStartupCommands(const std::function<bool(const Vantorel::Str&)>& 
     // exit, not quit: a GUI application's quit first closes every window, and closing the main
     // window ends the process at once, before the entry function can finish.
     if (exitAfterCommands)
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [anyFailed] { QCoreApplication::exit(anyFailed ? 1 : 0); },
-            Qt::QueuedConnection);
+        brantel::invokeQueued(
+            QCoreApplication::instance(), [anyFailed] { QCoreApplication::exit(anyFailed ? 1 : 0); });
 }
 
 bool startupCommandsOpenNoWindow(const QStringList& commands) {

@@ -22,6 +22,7 @@
 #include "InterruptedClone.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "QueuedCall.h"
 #include "SessionFile.h"
 #include "SettingsStores.h"
 #include "StrText.h"
@@ -81,7 +82,7 @@ void Corvane::startPlainClone(const QString& remote, const QString& destination)
     progress->show();
     const QPointer<brantel::remote::CloneProgressDialog> shown(progress);
     const auto report = [shown](const brantel::remote::CloneProgressView& view) {
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             qApp,
             [shown, view] {
                 if (!shown || shown->isAborting())
@@ -90,8 +91,7 @@ void Corvane::startPlainClone(const QString& remote, const QString& destination)
                 shown->indexingBar->setValue(view.index);
                 shown->checkoutBar->setValue(view.checkout);
                 shown->statusLabel->setText(view.text);
-            },
-            Qt::QueuedConnection);
+            });
     };
     const QPointer<Corvane> self(this);
     const auto finished = [job, self, shown] {
@@ -104,7 +104,7 @@ void Corvane::startPlainClone(const QString& remote, const QString& destination)
     // Nobody joins the worker: it is one of the background threads the program's end waits for.
     const bool started = Vantorel::BackgroundThreads::startDetached([job, report, finished] {
         job->outcome = brantel::remote::cloneRepository(job->remote, job->destination, report, &job->abort);
-        QMetaObject::invokeMethod(qApp, finished, Qt::QueuedConnection);
+        brantel::invokeQueued(qApp, finished);
     });
     if (!started) {
         job->outcome.error = QStringLiteral("The clone could not start: no thread could be made for it.");

@@ -36,10 +36,11 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "QueuedCall.h"
 #include "RepoHandles.h"
+#include "StrText.h"
 #include "Themes.h"
 #include "WorkdirPatches.h"
-#include "StrText.h"
 
 using brantel::toQString;
 
@@ -399,7 +400,7 @@ void Corvane::commit()
     CommitResult* resultPointer = &result;
     // The label texts reach the dialog only through queued calls that the wait loop below runs.
     const auto post = [label](const QString& text) {
-        QMetaObject::invokeMethod(label, [label, text] { label->setLabelText(text); }, Qt::QueuedConnection);
+        brantel::invokeQueued(label, [label, text] { label->setLabelText(text); });
     };
     QThread* thread = QThread::create([post, resultPointer, repositoryPath, selection, removal, name, email, message] {
         post(QStringLiteral("Opening repository..."));

@@ -19,6 +19,7 @@
 #include "DiffWorkdir.h"
 #include "GitCommands.h"
 #include "GuiEvents.h"
+#include "QueuedCall.h"
 #include "RepoLoader.h"
 #include "Themes.h"
 
@@ -152,7 +153,7 @@ void Corvane::startDiffProcessing()
         auto result = std::make_shared<brantel::views::DiffWorkdirResult>(
             brantel::views::diffWorkdirToText(threadRepository, index, &diffProgress, &diffCancel));
         // The explorer joins this thread before it goes, so `this` is alive while the call is posted.
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             this,
             [this, guardedLoader, result, run] {
                 fileTreeState.lineCounts = std::move(result->lineCounts);
@@ -167,8 +168,7 @@ void Corvane::startDiffProcessing()
                     diffThread.reset();
                 }
                 emit diffProcessingFinished();
-            },
-            Qt::QueuedConnection);
+            });
     });
     brantel::processGuiEvents();
 }

@@ -1,5 +1,6 @@
 #include "PrivacyAnalysis.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QHash>
@@ -21,6 +22,7 @@
 #include "Libgit2Support.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "QueuedCall.h"
 #include "StrText.h"
 
 namespace brantel::explorer {
@@ -200,6 +202,7 @@ void PrivacyAnalysisWorker::run() {
             if (!written) {
                 result.databaseFailed = true;
                 emit databaseFailed();
+                const QueuedPost post(QCoreApplication::instance());
                 emit finished();
                 return;
             }
@@ -209,6 +212,8 @@ void PrivacyAnalysisWorker::run() {
         emit progress(index + 1, count);
     }
     result.cancelled = cancelled;
+    // The run reads the summary on the GUI thread.
+    const QueuedPost post(QCoreApplication::instance());
     emit finished();
 }
 
@@ -241,6 +246,7 @@ PrivacyAnalysisRun::PrivacyAnalysisRun(PrivacyAnalysisOptions options, QWidget* 
                           QStringLiteral("Failed to insert security scan data into the database."), QMessageBox::Ok);
     });
     connect(worker, &PrivacyAnalysisWorker::finished, this, [this] {
+        queuedCallBegins();
         result = worker->summary();
         thread->quit();
         thread->wait();

@@ -6,12 +6,15 @@
 
 #include <chrono>
 
+#include "QueuedCall.h"
 #include "SshLibrary.h"
 
 namespace brantel::hosting {
 
 void startDetachedSshWorker(QThread* thread, std::function<void()> cancel, std::function<void()> ended) {
+    handOnThreadEnd(thread);
     QObject::connect(thread, &QThread::finished, thread, [thread, ended = std::move(ended)] {
+        threadEndSeen(thread);
         if (ended)
             ended();
         thread->deleteLater();

@@ -16,6 +16,7 @@
 
 #include "Log.h"
 #include "Prompts.h"
+#include "QueuedCall.h"
 
 namespace brantel::hosting {
 
@@ -81,7 +82,7 @@ template <typename Change>
 void PushProgressWindow::apply(Change change)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, change, Qt::QueuedConnection);
+        brantel::invokeQueued(this, std::move(change));
         return;
     }
     change();

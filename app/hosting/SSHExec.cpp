@@ -28,6 +28,7 @@
 #include "GuiThreadCall.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "QueuedCall.h"
 #include "SshLibrary.h"
 #include "SshLoginKeys.h"
 
@@ -125,13 +126,12 @@ void onConsole(std::function<void()> call) {
         return;
     }
     if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             application,
             [call = std::move(call)] {
                 if (console::currentConsoleDialog())
                     call();
-            },
-            Qt::QueuedConnection);
+            });
 }
 
 QString knownHostsPath() {

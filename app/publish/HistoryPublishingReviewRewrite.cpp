@@ -6,6 +6,7 @@
 #include "HistoryRewriteEngine.h"
 #include "Prompts.h"
 #include "PublishingGit.h"
+#include "QueuedCall.h"
 #include "RewriteConfirmationDialog.h"
 #include "RewriteJournal.h"
 #include "RewritePlanText.h"
@@ -99,15 +100,14 @@ void HistoryPublishingReviewDialog::startRewriteThread(
     // Progress reaches the window as a call posted to the GUI thread; the guard is read there
     // only, so a message that arrives after the window has gone is dropped.
     const RewriteProgress progress = [guarded](const QString& message) {
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             QCoreApplication::instance(),
             [guarded, message] {
                 if (guarded) {
                     guarded->appendActivity(message);
                     guarded->statusLabel->setText(message);
                 }
-            },
-            Qt::QueuedConnection);
+            });
     };
     const QString activeGitDir = readiness.gitDir;
     beginRewriteActivity(activeGitDir);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "BackgroundThreads.h"
+#include "QueuedCall.h"
 
 namespace brantel::remote {
 
@@ -48,7 +49,7 @@ bool runOnGuiThread(const std::function<void()>& call, std::chrono::milliseconds
         bool abandoned = false;
     };
     auto pending = std::make_shared<Pending>();
-    QMetaObject::invokeMethod(
+    brantel::invokeQueued(
         application,
         [pending, call] {
             {
@@ -61,8 +62,7 @@ bool runOnGuiThread(const std::function<void()>& call, std::chrono::milliseconds
             std::lock_guard<std::mutex> lock(pending->mutex);
             pending->done = true;
             pending->finished.notify_all();
-        },
-        Qt::QueuedConnection);
+        });
     std::unique_lock<std::mutex> lock(pending->mutex);
     const auto end = std::chrono::steady_clock::now() + deadline;
     // The cancel flag and the process's end are looked at every 100 ms.

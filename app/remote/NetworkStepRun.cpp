@@ -5,6 +5,7 @@
 
 #include "BackgroundThreads.h"
 #include "Log.h"
+#include "QueuedCall.h"
 #include "UrlText.h"
 
 namespace brantel::remote {
@@ -134,13 +135,12 @@ bool NetworkStepRun::start(Work work)
     const QPointer<NetworkStepRun> guard(this);
     const auto report = [guard](const QString& text) {
         if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
+            brantel::invokeQueued(
                 application,
                 [guard, text] {
                     if (guard && guard->running)
                         emit guard->progress(text);
-                },
-                Qt::QueuedConnection);
+                });
     };
     const bool made = Vantorel::BackgroundThreads::startDetached([started, guard, report, work = std::move(work)] {
         QString failure;
@@ -151,13 +151,12 @@ bool NetworkStepRun::start(Work work)
         QCoreApplication* application = QCoreApplication::instance();
         if (!application || Vantorel::BackgroundThreads::ending())
             return;
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             application,
             [guard, started, failure] {
                 if (guard && guard->step == started)
                     guard->end(failure);
-            },
-            Qt::QueuedConnection);
+            });
     });
     if (!made)
         return false;

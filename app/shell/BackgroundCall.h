@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "BackgroundThreads.h"
+#include "QueuedCall.h"
 
 namespace brantel {
 
@@ -26,13 +27,12 @@ bool runInBackground(QObject* context, std::function<Result()> work, std::functi
             QCoreApplication* application = QCoreApplication::instance();
             if (!application || Vantorel::BackgroundThreads::ending())
                 return;
-            QMetaObject::invokeMethod(
+            brantel::invokeQueued(
                 application,
                 [guard, then = std::move(then), result] {
                     if (guard)
                         then(std::move(*result));
-                },
-                Qt::QueuedConnection);
+                });
         });
 }
 

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "DicVar.h"
+#include "QueuedCall.h"
 #include "SafetySnapshot.h"
 #include "SettingsStores.h"
 
@@ -58,7 +59,7 @@ CommitIdentity readIdentity() {
         announced = true;
         announcedIdentity = identity;
         if (!first && QCoreApplication::instance())
-            QMetaObject::invokeMethod(commitIdentityNotifier(), &CommitIdentityNotifier::changed, Qt::QueuedConnection);
+            invokeQueued(commitIdentityNotifier(), [notifier = commitIdentityNotifier()] { emit notifier->changed(); });
     }
     return identity;
 }

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "QueuedCall.h"
+
 namespace brantel {
 
 void processGuiEvents() {
@@ -30,7 +32,7 @@ public:
         if (!work)
             return;
         // Queued: after the expose's paint and the input already waiting.
-        QMetaObject::invokeMethod(parent(), [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+        brantel::invokeQueued(parent(), [work = std::move(work)] { work(); });
         work = nullptr;
         deleteLater();
     }

@@ -3,6 +3,7 @@
 #include "AppData.h"
 #include "Log.h"
 #include "Prompts.h"
+#include "QueuedCall.h"
 
 #include <QCoreApplication>
 #include <QAbstractButton>
@@ -72,7 +73,7 @@ void queueStartupMessageBox(const QString& title, const QString& text) {
     if (pending.scheduled)
         return;
     pending.scheduled = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &showPendingBoxes, Qt::QueuedConnection);
+    invokeQueued(QCoreApplication::instance(), [] { showPendingBoxes(); });
 }
 
 } // namespace
@@ -89,13 +90,12 @@ void installStartupMessageBoxes() {
             return;
         }
         // Widgets belong to the GUI thread; the line is in the log files already.
-        QMetaObject::invokeMethod(
+        brantel::invokeQueued(
             app,
             [boxTitle, boxText] {
                 if (Log::messageBoxesEnabled())
                     queueStartupMessageBox(boxTitle, boxText);
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

@@ -175,7 +175,7 @@ private slots:
     void onDeepScanProgress(qulonglong generation, int processedFolders, int repoCount, int bareRepoCount,
                             QString currentPath);
     void onDeepScanFinished(qulonglong generation);
-    void onItemProcessed(brantel::tree::UpdateInfo info);
+    void onItemProcessed(const brantel::tree::UpdateInfo& info);
     void onUpdateFinished();
     void updateStatusDisplay();
     void animateUpdateIcon();

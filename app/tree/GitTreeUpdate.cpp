@@ -12,6 +12,7 @@
 
 #include "GitTreeForm.h"
 #include "Log.h"
+#include "QueuedCall.h"
 #include "TreeRows.h"
 #include "UpdateWorker.h"
 
@@ -80,6 +81,7 @@ void GitTree::update() {
     updateWorker = worker;
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &UpdateWorker::process);
+    handOnThreadEnd(thread);
     // By handle: stopping must not touch a worker that may have deleted itself on its thread.
     updateConnections = {
         connect(worker, &UpdateWorker::itemProcessed, this, &GitTree::onItemProcessed),
@@ -99,7 +101,9 @@ void GitTree::update() {
     thread->start(QThread::InheritPriority);
 }
 
-void GitTree::onItemProcessed(UpdateInfo info) {
+void GitTree::onItemProcessed(const UpdateInfo& info) {
+    // By reference: the worker's copy is read only after the handoff.
+    queuedCallBegins();
     QTreeWidgetItem* row = findRowByPath(toStr(info.path), treeWidget());
     if (!row)
         return;
@@ -144,6 +148,7 @@ void GitTree::onUpdateFinished() {
     // The finish of an earlier run, delivered after the next one began, is not this run's.
     if (sender() && sender() != updateThread)
         return;
+    threadEndSeen(updateThread);
     if (iconTimer)
         iconTimer->stop();
     updateThread = nullptr;
@@ -169,6 +174,8 @@ void GitTree::stopUpdateThread() {
     thread->requestInterruption();
     thread->quit();
     thread->wait();
+    // The items it posted and nobody received are destroyed with this tree's events.
+    threadEndSeen(thread);
     updateThread = nullptr;
     updateWorker = nullptr;
 }

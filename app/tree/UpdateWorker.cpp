@@ -1,5 +1,6 @@
 #include "UpdateWorker.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
@@ -14,6 +15,7 @@
 #include "GitCommands.h"
 #include "List.h"
 #include "Log.h"
+#include "QueuedCall.h"
 #include "RemoteRefs.h"
 #include "RepoHandles.h"
 #include "StatusRules.h"
@@ -48,6 +50,8 @@ void UpdateWorker::process() {
             break;
         UpdateInfo info = record;
         computeStatus(info, preferredRemote, useRemoteReferences);
+        // Received by the tree on the GUI thread, or destroyed there with the tree's events.
+        const QueuedPost post(QCoreApplication::instance());
         emit itemProcessed(info);
     }
     emit finished();

@@ -2,7 +2,11 @@
 
 #include "GitHttpBackend.h"
 #include "HttpFake.h"
+#include "QueuedCall.h"
 #include "TestCa.h"
+
+#include <condition_variable>
+#include <mutex>
 
 namespace brantel::test {
 
@@ -34,7 +38,19 @@ GitHttpsServer::~GitHttpsServer()
 
 void GitHttpsServer::onServerThread(const std::function<void()>& call)
 {
-    QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
+    // Queued and waited for with locks the race checker sees: a blocking queued connection
+    // waits on a semaphore inside Qt.
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    invokeQueued(context, [&] {
+        call();
+        const std::lock_guard<std::mutex> held(lock);
+        done = true;
+        finished.notify_one();
+    });
+    std::unique_lock<std::mutex> held(lock);
+    finished.wait(held, [&] { return done; });
 }
 
 void GitHttpsServer::pace(const QString& repository, int chunkBytes, int delayMs)

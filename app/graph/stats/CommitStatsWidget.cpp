@@ -4,6 +4,7 @@
 #include "DeveloperContributionGraphWidget.h"
 #include "Libgit2Support.h"
 #include "Prompts.h"
+#include "QueuedCall.h"
 
 #include <git2.h>
 
@@ -164,19 +165,19 @@ CommitStatsWidget::CommitStatsWidget(const QString& repositoryPath, QWidget* par
         CollectControl control;
         control.cancel = flag.get();
         control.progress = [self](int done) {
-            QMetaObject::invokeMethod(self.data(), [self, done] {
+            brantel::invokeQueued(self.data(), [self, done] {
                 if (self)
                     self->showProgress(done);
-            }, Qt::QueuedConnection);
+            });
         };
         bool opened = false;
         auto figures = std::make_shared<CommitStatsFigures>(collectCommitStats(repositoryPath, control, &opened));
         if (flag->load())
             return;
-        QMetaObject::invokeMethod(self.data(), [self, figures] {
+        brantel::invokeQueued(self.data(), [self, figures] {
             if (self)
                 self->showFigures(*figures);
-        }, Qt::QueuedConnection);
+        });
     });
     worker->start();
 }
