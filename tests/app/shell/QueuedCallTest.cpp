@@ -5,16 +5,22 @@
 
 #include <QProcess>
 
+#include <vector>
+
 namespace {
 
 // In the race checker's build a queued call is ordered after what its poster did before the post,
 // through the suppressions that scripts/tsan gives, and a write past the post is still a race that
 // it reports: no entry of tests/tsan.supp may hide a race whose one side is a queued call.
 TEST(QueuedCallTest, TheRaceCheckerSeesTheHandoffAndARacePastIt) {
-#if !BRANTEL_RACE_CHECKER
-    GTEST_SKIP() << "only the race checker's build sees races";
+#if BRANTEL_RACE_CHECKER
+    const std::vector<bool> rows{false, true};
+#else
+    // Elsewhere the call still carries what was written before the post; only the race
+    // checker's build can see a race past it.
+    const std::vector<bool> rows{false};
 #endif
-    for (const bool race : {false, true}) {
+    for (const bool race : rows) {
         SCOPED_TRACE(race ? "written after the post" : "written before the post");
         QProcess driver;
         driver.start(brantel::test::programDir() + "/brantel_queued_handoff_driver",
