@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QList>
 #include <QPointer>
@@ -28,6 +29,14 @@ inline bool updated(Corvane& explorer, int deadlineMs = 60000)
 inline bool fetched(Corvane& explorer, int deadlineMs = 60000)
 {
     explorer.fetch();
+    return QTest::qWaitFor([&] { return !explorer.isFetchRunning(); }, deadlineMs);
+}
+
+// A button that starts a fetch (the toolbar's Fetch) clicked: waits until the fetch's end has
+// been shown.
+inline bool clickedFetch(QAbstractButton& button, Corvane& explorer, int deadlineMs = 60000)
+{
+    button.click();
     return QTest::qWaitFor([&] { return !explorer.isFetchRunning(); }, deadlineMs);
 }
 

@@ -24,6 +24,7 @@
 #include "ConsoleExecutor.h"
 #include "CredentialCallback.h"
 #include "EntryWindow.h"
+#include "ExplorerRefresh.h"
 #include "GUIGraph.h"
 #include "GUILabel.h"
 #include "GitHttpsServer.h"
@@ -97,9 +98,8 @@ protected:
     // Fetch runs on a worker: clicks it and waits until its end has been shown.
     void clickFetch()
     {
-        form()->toolButtonFetch->click();
-        Corvane* explorer = entry.runtime->explorer();
-        ASSERT_TRUE(QTest::qWaitFor([explorer] { return !explorer->isFetchRunning(); }, 60000)) << "the fetch did not end";
+        ASSERT_TRUE(brantel::test::clickedFetch(*form()->toolButtonFetch, *entry.runtime->explorer()))
+            << "the fetch did not end";
     }
     QString advanceServed()
     {
