@@ -1,4 +1,5 @@
 #include "BranchSwitch.h"
+
 #include "ParallelStatus.h"
 
 #include <QProgressBar>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "FetchCallbacks.h"
+#include "FilterDriverCheckout.h"
 #include "NetworkStepRun.h"
 #include "Libgit2Support.h"
 #include "Log.h"
@@ -18,6 +20,7 @@
 #include "RemoteAttempt.h"
 #include "RemoteTrust.h"
 #include "RemoteUrls.h"
+#include "StrText.h"
 #include "UrlText.h"
 
 namespace brantel::explorer {
@@ -266,6 +269,8 @@ bool switchToBranch(git_repository* repo, const QString& name, QString* reason, 
     checkout.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
     checkout.notify_cb = noteCheckoutConflict;
     checkout.notify_payload = &conflicts;
+    brantel::git::CheckoutWrites writes;
+    writes.watch(checkout);
     const brantel::git::IndexWriteTurn indexTurn;
     if (git_checkout_tree(repo, rawTarget, &checkout) != 0) {
         const QString files = conflictText(conflicts);
@@ -274,6 +279,9 @@ bool switchToBranch(git_repository* repo, const QString& name, QString* reason, 
     }
     if (git_repository_set_head(repo, localName.c_str()) != 0)
         return refuse(QString::fromStdString(errorText()));
+    // The switch is done either way; a driver that failed leaves its files as the blobs hold them.
+    if (const QString unfiltered = writeWithFilterDrivers(repo, writes.written); !unfiltered.isEmpty())
+        Log::warning(brantel::toStr(unfiltered + QLatin1Char('\n')));
     return true;
 }
 

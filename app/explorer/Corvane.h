@@ -309,6 +309,9 @@ public:
     bool readyToReplaceWork(const QString& step, bool ask, brantel::explorer::ReplacingStep kind, QString& keptText);
     // A failed step that wrote no path and removed no link did not run, and says so.
     void replacedWork(const QString& step, const brantel::git::CheckoutOutcome& outcome, const QString& keptText);
+    // After a step's libgit2 checkout, with the repository open: git writes again the files it
+    // wrote that name a filter driver (FilterDriverCheckout.h); a box says so when it cannot.
+    void runFilterDrivers(const QString& step, const brantel::git::CheckoutOutcome& outcome);
     // The same without the refresh (the file menu's Checkout: its menu refreshes).
     void reportStepEnd(const QString& step, const brantel::git::CheckoutOutcome& outcome, const QString& keptText);
     // The links keepWorkBefore removed before its step (each held by the snapshot).

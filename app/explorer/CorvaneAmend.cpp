@@ -118,6 +118,7 @@ void Corvane::resetHard()
         brantel::git::makeCheckoutOptions(brantel::git::CheckoutMode::Force),
         [&](const git_checkout_options* options) { return git_reset(repository, commit.get(), GIT_RESET_HARD, options); });
     checkGitError(outcome.code, "reset");
+    runFilterDrivers(QStringLiteral("Reset"), outcome);
     commit.reset();
     head.reset();
     closeRepo();

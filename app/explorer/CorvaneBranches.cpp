@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BranchSwitch.h"
+#include "FilterDriverCheckout.h"
 #include "UrlText.h"
 #include "CorvaneForm.h"
 #include "GitCommands.h"
@@ -131,6 +132,7 @@ void Corvane::checkout()
     options.progress_cb = checkoutProgress;
     const brantel::git::CheckoutOutcome outcome = brantel::git::checkoutInTurn(
         options, [this](const git_checkout_options* given) { return git_checkout_head(repository, given); });
+    runFilterDrivers(QStringLiteral("Checkout"), outcome);
     closeRepo();
     replacedWork(QStringLiteral("Checkout"), outcome, kept);
 }
@@ -152,6 +154,18 @@ void Corvane::replacedWork(const QString& step, const brantel::git::CheckoutOutc
 {
     update();
     reportStepEnd(step, outcome, keptText);
+}
+
+void Corvane::runFilterDrivers(const QString& step, const brantel::git::CheckoutOutcome& outcome)
+{
+    // A step that failed may have left the index as it was: git would write the old bytes.
+    if (outcome.code != 0)
+        return;
+    const QString failure = brantel::explorer::writeWithFilterDrivers(repository, outcome.writtenPaths);
+    if (failure.isEmpty())
+        return;
+    Log::warning(brantel::toStr(failure + QLatin1Char('\n')));
+    brantel::prompts().warning(this, step, failure);
 }
 
 void Corvane::reportStepEnd(const QString& step, const brantel::git::CheckoutOutcome& outcome, const QString& keptText)
@@ -207,6 +221,7 @@ void Corvane::checkoutFile(Str path)
     options.progress_cb = checkoutProgress;
     const brantel::git::CheckoutOutcome outcome = brantel::git::checkoutInTurn(
         options, [this](const git_checkout_options* given) { return git_checkout_index(repository, nullptr, given); });
+    runFilterDrivers(QStringLiteral("Checkout"), outcome);
     closeRepo();
     reportStepEnd(QStringLiteral("Checkout"), outcome, kept);
 }

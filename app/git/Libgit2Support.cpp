@@ -57,8 +57,10 @@ void CheckoutWrites::progress(const char* path, size_t completed, size_t total, 
 {
     auto* writes = static_cast<CheckoutWrites*>(payload);
     // libgit2 reports once without a path before it starts, then once for each path it writes.
-    if (path)
+    if (path) {
         ++writes->paths;
+        writes->written.emplace_back(path);
+    }
     if (writes->forwardTo)
         writes->forwardTo(path, completed, total, writes->forwardPayload);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brantel::git {
 
@@ -30,6 +31,7 @@ git_checkout_options makeCheckoutOptions(CheckoutMode mode = CheckoutMode::Safe,
 // the checkout.
 struct CheckoutWrites {
     std::size_t paths = 0;
+    std::vector<std::string> written; // those paths, in the order libgit2 reports them
     void watch(git_checkout_options& options);
 
 private:

@@ -880,6 +880,7 @@ CheckoutOutcome checkoutInTurn(git_checkout_options options, const std::function
     outcome.code = run(&options);
     outcome.error = lastGitErrorMessage();
     outcome.written = writes.paths;
+    outcome.writtenPaths = std::move(writes.written);
     return outcome;
 }
 

@@ -87,6 +87,7 @@ struct CheckoutOutcome {
     int code = 0;
     std::string error;
     std::size_t written = 0;
+    std::vector<std::string> writtenPaths;
 };
 CheckoutOutcome checkoutInTurn(git_checkout_options options, const std::function<int(const git_checkout_options*)>& run);
 

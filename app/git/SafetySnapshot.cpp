@@ -441,15 +441,7 @@ private:
             configuredName = text;
         if (git_config_get_string(&text, config.get(), "user.email") == 0 && text)
             configuredEmail = text;
-        git_config_iterator* rawIterator = nullptr;
-        if (git_config_iterator_glob_new(&rawIterator, config.get(), "^filter\\..*\\.(clean|smudge|process)$") != 0)
-            return;
-        const GitHandle<git_config_iterator, git_config_iterator_free> iterator(rawIterator);
-        git_config_entry* entry = nullptr;
-        while (git_config_next(&entry, iterator.get()) == 0) {
-            const std::string_view name = entry->name + std::strlen("filter.");
-            filterDrivers.emplace(name.substr(0, name.rfind('.')));
-        }
+        filterDrivers = configuredFilterDrivers(config.get());
     }
 
     // Kept files whose attributes name a configured filter driver: libgit2 runs no driver, so their
@@ -459,10 +451,7 @@ private:
         if (filterDrivers.empty())
             return true;
         for (const std::string& path : pending) {
-            const char* driver = nullptr;
-            if (changes[path].mode == GIT_FILEMODE_LINK ||
-                git_attr_get(&driver, repo, GIT_ATTR_CHECK_FILE_THEN_INDEX, path.c_str(), "filter") != 0 ||
-                git_attr_value(driver) != GIT_ATTR_VALUE_STRING || !filterDrivers.count(driver))
+            if (changes[path].mode == GIT_FILEMODE_LINK || !namesFilterDriver(repo, path, filterDrivers))
                 continue;
             result.keptRaw.push_back({path, untracked.count(path) > 0});
         }
@@ -988,7 +977,7 @@ private:
     InTheWay inTheWay;
     std::vector<unsigned> permissions; // of the pending files, once their blobs are written
     std::map<std::string, unsigned> modes;
-    std::set<std::string, std::less<>> filterDrivers; // configured with a clean, smudge or process command
+    FilterDrivers filterDrivers;
     std::string configuredName;
     std::string configuredEmail;
     IndexHandle index;
@@ -1433,6 +1422,59 @@ std::string bringBackCommand(const SafetySnapshot& kept, BringBack kind, const s
     for (const std::string& step : steps)
         command += (command.empty() ? "" : " && ") + step;
     return command;
+}
+
+FilterDrivers configuredFilterDrivers(git_config* config)
+{
+    FilterDrivers drivers;
+    git_config_iterator* rawIterator = nullptr;
+    if (git_config_iterator_glob_new(&rawIterator, config, "^filter\\..*\\.(clean|smudge|process)$") != 0) {
+        git_error_clear();
+        return drivers;
+    }
+    const GitHandle<git_config_iterator, git_config_iterator_free> iterator(rawIterator);
+    git_config_entry* entry = nullptr;
+    while (git_config_next(&entry, iterator.get()) == 0) {
+        const std::string_view name = entry->name + std::strlen("filter.");
+        drivers.emplace(name.substr(0, name.rfind('.')));
+    }
+    git_error_clear();
+    return drivers;
+}
+
+FilterDrivers configuredFilterDrivers(git_repository* repo)
+{
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) != 0) {
+        git_error_clear();
+        return {};
+    }
+    const ConfigHandle config(raw);
+    return configuredFilterDrivers(config.get());
+}
+
+bool namesFilterDriver(git_repository* repo, const std::string& path, const FilterDrivers& drivers)
+{
+    const char* driver = nullptr;
+    if (git_attr_get(&driver, repo, GIT_ATTR_CHECK_FILE_THEN_INDEX, path.c_str(), "filter") != 0) {
+        git_error_clear();
+        return false;
+    }
+    return git_attr_value(driver) == GIT_ATTR_VALUE_STRING && drivers.count(driver) > 0;
+}
+
+std::vector<std::string> pathsWithFilterDriver(git_repository* repo, const std::vector<std::string>& paths)
+{
+    std::vector<std::string> filtered;
+    if (paths.empty())
+        return filtered;
+    const FilterDrivers drivers = configuredFilterDrivers(repo);
+    if (drivers.empty())
+        return filtered;
+    for (const std::string& path : paths)
+        if (namesFilterDriver(repo, path, drivers))
+            filtered.push_back(path);
+    return filtered;
 }
 
 } // namespace brantel::git

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +51,17 @@ struct KeptMode {
     unsigned mode = 0; // the permission bits, e.g. 0600
     bool operator==(const KeptMode&) const = default;
 };
+
+// The filter drivers the configuration defines (a filter.<name>.clean, .smudge or .process), by
+// name. libgit2 runs none of them: a file whose filter attribute names one is written by a
+// libgit2 checkout with its blob's cleaned bytes, and kept by a snapshot as the work tree has it.
+using FilterDrivers = std::set<std::string, std::less<>>;
+FilterDrivers configuredFilterDrivers(git_config* config);
+FilterDrivers configuredFilterDrivers(git_repository* repo);
+// Whether the filter attribute of path (relative to the work tree) names one of drivers.
+bool namesFilterDriver(git_repository* repo, const std::string& path, const FilterDrivers& drivers);
+// Of paths a checkout wrote, those whose filter attribute names a configured driver, in order.
+std::vector<std::string> pathsWithFilterDriver(git_repository* repo, const std::vector<std::string>& paths);
 
 // A kept file whose blob holds its work-tree bytes as they are: a filter driver (which libgit2
 // does not run) would have cleaned them, and git's checkout smudges them again.

@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,6 +141,29 @@ TEST_F(BranchesTest, SwitchingRefusesToOverwriteLocalChanges)
     EXPECT_TRUE(explorer->switchBranch(QStringLiteral("feature/x")));
     EXPECT_EQ(headName(), "feature/x");
     EXPECT_EQ(readFile(work->path() + "/b.txt"), "kept\n");
+}
+
+// libgit2 runs no filter driver: the switch has git write what the driver makes of the blob.
+TEST_F(BranchesTest, SwitchingWritesAFileWithAFilterDriverAsGitDoes)
+{
+    work->git({"config", "filter.pre.clean", "sed -e s/^PRE://"});
+    work->git({"config", "filter.pre.smudge", "sed -e s/^/PRE:/"});
+    work->file(".gitattributes", "*.f filter=pre\n").file("one.f", "PRE:one\n").commitAll("filtered");
+    work->branch("other").checkout("other").file("one.f", "PRE:other\n").commitAll("other");
+    work->checkout("main");
+    ASSERT_EQ(work->git({"cat-file", "blob", "other:one.f"}), "other");
+    // libgit2 compares a file stamped in the index's own clock tick by its bytes, which it cannot
+    // clean, and would refuse the switch: the file's stamp goes back a minute, and git stamps it.
+    QFile file(work->path() + "/one.f");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    file.close();
+    work->git({"update-index", "-q", "--refresh"});
+
+    EXPECT_TRUE(explorer->switchBranch(QStringLiteral("other")));
+    EXPECT_EQ(headName(), "other");
+    EXPECT_EQ(readFile(work->path() + "/one.f"), "PRE:other\n");
+    EXPECT_EQ(work->git({"status", "--porcelain"}), "");
 }
 
 TEST_F(BranchesTest, SwitchFailuresAreReported)

@@ -1074,7 +1074,21 @@ struct KeptRoad {
     std::vector<const char*> commandHolds;
     // Files the step takes that the snapshot does not keep, by design.
     QStringList notKept;
+    // git's own command for the step: run on a copy of the repository made before it, it leaves
+    // the work tree the step leaves.
+    const char* gitDoes = nullptr;
 };
+
+// A clean/smudge driver: git keeps "two" for the work tree's "PRE:two" and writes "PRE:" before
+// what it checks out, which libgit2's checkout leaves to git.
+void filterDriverPair(RepoBuilder& repo)
+{
+    repo.git({"config", "filter.pre.clean", "sed -e s/^PRE://"});
+    repo.git({"config", "filter.pre.smudge", "sed -e s/^/PRE:/"});
+    repo.file(".gitattributes", "*.f filter=pre\n").file("one.f", "PRE:one\n").file("plain.txt", "1\n");
+    repo.commitAll("base");
+    repo.file("one.f", "PRE:two\n").file("plain.txt", "2\n");
+}
 
 void PrintTo(const KeptRoad& road, std::ostream* out)
 {
@@ -1149,18 +1163,17 @@ const KeptRoad keptRoads[] = {
      {"1 changed file will be replaced by the last commit, the sparse checkout will be undone (2 files it leaves "
       "out will be written)"},
      QMessageBox::Cancel, replacedAreKept, {" && git sparse-checkout reapply"}, {}},
-    // A clean/smudge driver: git keeps "two" for the work tree's "PRE:two" and writes "PRE:" before
-    // what it checks out; libgit2 runs neither.
-    {"ResetOfAFileWithAFilterDriver",
-     [](RepoBuilder& repo) {
-         repo.git({"config", "filter.pre.clean", "sed -e s/^PRE://"});
-         repo.git({"config", "filter.pre.smudge", "sed -e s/^/PRE:/"});
-         repo.file(".gitattributes", "*.f filter=pre\n").file("one.f", "PRE:one\n").file("plain.txt", "1\n");
-         repo.commitAll("base");
-         repo.file("one.f", "PRE:two\n").file("plain.txt", "2\n");
-     },
+    {"ResetOfAFileWithAFilterDriver", filterDriverPair,
      toolbarReset(), QMessageBox::Cancel, {"    one.f\n"}, QMessageBox::Cancel, replacedAreKept,
-     {"git stash apply --index ", " && git cat-file blob refs/brantel/safety/", ":one.f > one.f"}, {}},
+     {"git stash apply --index ", " && git cat-file blob refs/brantel/safety/", ":one.f > one.f"}, {},
+     "git reset -q --hard"},
+    {"CheckoutOfAFileWithAFilterDriver", filterDriverPair, toolbarCheckout(), QMessageBox::Cancel, {"    one.f\n"},
+     QMessageBox::Cancel, replacedAreKept,
+     {"git stash apply --index ", " && git cat-file blob refs/brantel/safety/", ":one.f > one.f"}, {},
+     "git checkout -q -f"},
+    {"FileMenuCheckoutOfAFileWithAFilterDriver", filterDriverPair, fileMenu("one.f", "Checkout"),
+     QMessageBox::Cancel, {"    one.f\n"}, QMessageBox::Cancel, replacedAreKept, {"git restore --source="}, {},
+     "git checkout -q -- one.f"},
     {"DeleteAFolderWithAnIgnoredEnv",
      [](RepoBuilder& repo) {
          repo.file(".gitignore", ".env\n*.bin\n").file("app/main.c", "int main;\n").commitAll("base");
@@ -1197,6 +1210,14 @@ TEST_P(KeptRoadWindow, TheNamedCommandBringsBackEveryByteModeAndMark)
     const Picture before = pictureOf(root);
     const QString statusBefore = statusOf(root);
     const QString marksBefore = marksOf(root);
+    QTemporaryDir byGit;
+    if (road.gitDoes && yes) {
+        ASSERT_TRUE(byGit.isValid());
+        const auto [copied, copyOutput] = runShell(root, QStringLiteral("cp -a . '%1'").arg(byGit.path()));
+        ASSERT_EQ(copied, 0) << copyOutput.toStdString();
+        const auto [ran, gitOutput] = runShell(byGit.path(), QString::fromUtf8(road.gitDoes));
+        ASSERT_EQ(ran, 0) << gitOutput.toStdString();
+    }
 
     road.take(entry, prompts, yes ? QMessageBox::Yes : road.no);
 
@@ -1217,6 +1238,12 @@ TEST_P(KeptRoadWindow, TheNamedCommandBringsBackEveryByteModeAndMark)
     ASSERT_FALSE(refs.isEmpty());
     ASSERT_FALSE(refs.contains('\n')) << refs.toStdString();
     ASSERT_NE(pictureOf(root), before) << "the step destroyed nothing";
+    if (road.gitDoes) {
+        const Picture leftByGit = pictureOf(byGit.path());
+        const Picture left = pictureOf(root);
+        EXPECT_EQ(left, leftByGit) << road.gitDoes << "\n"
+                                   << brantel::test::pictureDifference(leftByGit, left).toStdString();
+    }
     const QString said = entry.window->statusBar()->currentMessage();
     const QString lead = QString::fromUtf8(road.kept) + refs + QStringLiteral(" (");
     const qsizetype from = said.indexOf(lead);
