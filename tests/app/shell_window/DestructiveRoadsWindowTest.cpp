@@ -85,6 +85,7 @@ QString statusOf(const QString& root)
     return runGit(root, {"status", "--porcelain=v1", "-uall", "--ignored"}).out;
 }
 
+
 // Right-clicks the row and chooses the entry of its menu, then answers the question with answer.
 void rightClickRow(QTreeWidget* tree, QTreeWidgetItem* row, brantel::test::ScriptedPrompts& prompts,
                    const QString& entry, QMessageBox::StandardButton answer)
@@ -1256,6 +1257,15 @@ TEST_P(KeptRoadWindow, TheNamedCommandBringsBackEveryByteModeAndMark)
     // The window's refresh after the step may write a racily clean index back under index.lock,
     // where git's own commands would stop at it: the command runs once the refresh has ended.
     ASSERT_TRUE(brantel::test::everyRefreshEnded());
+    // The window lists a file a filter driver wrote as git reads it: libgit2 compares a file
+    // stamped in the index's own clock tick by its bytes, which it cannot clean.
+    if (road.gitDoes) {
+        QStringList listed;
+        for (QTreeWidgetItemIterator it(entry.runtime->explorer()->ui->treeWidget); *it; ++it)
+            if ((*it)->text(6) == QLatin1String("modified"))
+                listed << (*it)->text(0);
+        EXPECT_EQ(listed, runGit(root, {"diff", "--name-only"}).out.split('\n', Qt::SkipEmptyParts));
+    }
     const auto [exitCode, output] = runShell(root, command);
     ASSERT_EQ(exitCode, 0) << command.toStdString() << "\n" << output.toStdString();
     Picture expected = before;
