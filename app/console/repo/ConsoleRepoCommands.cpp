@@ -310,6 +310,22 @@ bool runSyncFetch(const ConsoleCommandCall& call, const ConsoleRepositoryContext
 
 } // namespace
 
+void beginStartupRepositoryReads(const QStringList& commands) {
+    for (const QString& command : commands) {
+        if (command.trimmed().isEmpty())
+            continue;
+        // Only the first command's: nothing the start runs has touched its repository before it.
+        const ConsoleInvocation invocation = parseConsoleInput(command.trimmed());
+        const bool report = invocation.matched && (invocation.commandName == QLatin1String("repo status") ||
+                                                   invocation.commandName == QLatin1String("sync status"));
+        const QString repo = cleanConsolePath(invocation.optionValue(QStringLiteral("repo"), QString()));
+        // A chosen git that is missing is said while the command runs, in its output.
+        if (report && !repo.isEmpty() && !bundledGitChosenButMissing())
+            beginStartupStatusRead(repo);
+        return;
+    }
+}
+
 void installConsoleRepositoryCommands(ConsoleExecutor& executor, const ConsoleRepositoryContext& context) {
     using Runner = bool (*)(const ConsoleCommandCall&, const ConsoleRepositoryContext&);
     const std::pair<const char*, Runner> commands[] = {
