@@ -4,6 +4,8 @@
 
 #include <git2.h>
 
+#include <sched.h>
+
 #include <exception>
 #include <vector>
 
@@ -311,6 +313,11 @@ bool runSyncFetch(const ConsoleCommandCall& call, const ConsoleRepositoryContext
 } // namespace
 
 void beginStartupRepositoryReads(const QStringList& commands) {
+    // On one core a read ahead gains nothing (git and the start share it), and the origin's
+    // live listing that follows would then wait for the network alone instead of beside git.
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
+        return;
     for (const QString& command : commands) {
         if (command.trimmed().isEmpty())
             continue;

@@ -261,8 +261,9 @@ TEST_F(ConsoleRepoHeadlessTest, RepoStatusAgreesWithGitOnUnreadableAndDamagedRep
     EXPECT_EQ(program.exitCode, 1);
 }
 
-// The status a start's first command reports is read while the program sets itself up: it
-// reads as the same command's answer later in the run, where nothing was read ahead.
+// The status a start's first command reports is read while the program sets itself up (where
+// it may use a second core): it reads as the same command's answer later in the run, where
+// nothing was read ahead.
 TEST_F(ConsoleRepoHeadlessTest, AStartsFirstStatusAnswersAsALaterOne) {
     const QString repo = fixture("first");
     shell(repo, "echo x >> a && echo n > n && git rm -q --cached b");
