@@ -4,6 +4,7 @@
 #include "ConnectionManager.h"
 #include "ConsoleDialog.h"
 #include "ConsoleExecutor.h"
+#include "ConsoleRepoCommands.h"
 #include "ConsoleStartupRunner.h"
 #include "ConsoleWindowSetup.h"
 #include "CredentialCallback.h"
@@ -229,6 +230,10 @@ int main(int argc, char** argv)
     Log::infof("Setting up tree...\n");
     Log::infof("Setting up Globals...\n");
     loadSettingsStores();
+    // A start without a window spends most of its own time building the window's objects:
+    // the status its first command reports is read meanwhile.
+    if (windowless)
+        console::beginStartupRepositoryReads(options.commands);
     Log::infof("Setting up reusable Git runtime...\n");
     auto* runtime = new GitRuntimeContext(programEntryRuntimeOptions(options.restoreSession), &app);
     tree::GitTree* tree = runtime->tree();
@@ -287,6 +292,8 @@ int main(int argc, char** argv)
     // The title-bar colour is a window-manager feature of another platform; nothing to do here.
     Log::disableMessageBoxes();
     const int exitCode = app.exec();
+    // A status read begun for a command that did not take it ends before anything else goes.
+    console::dropStartupStatusRead();
     // Widgets cannot outlive the application object: the window (whose destructor stops and
     // joins its threads) and the context go while it still exists.
     delete window;

@@ -4,6 +4,8 @@
 
 #include <git2.h>
 
+#include <sched.h>
+
 #include <exception>
 #include <vector>
 
@@ -309,6 +311,27 @@ bool runSyncFetch(const ConsoleCommandCall& call, const ConsoleRepositoryContext
 }
 
 } // namespace
+
+void beginStartupRepositoryReads(const QStringList& commands) {
+    // On one core a read ahead gains nothing (git and the start share it), and the origin's
+    // live listing that follows would then wait for the network alone instead of beside git.
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
+        return;
+    for (const QString& command : commands) {
+        if (command.trimmed().isEmpty())
+            continue;
+        // Only the first command's: nothing the start runs has touched its repository before it.
+        const ConsoleInvocation invocation = parseConsoleInput(command.trimmed());
+        const bool report = invocation.matched && (invocation.commandName == QLatin1String("repo status") ||
+                                                   invocation.commandName == QLatin1String("sync status"));
+        const QString repo = cleanConsolePath(invocation.optionValue(QStringLiteral("repo"), QString()));
+        // A chosen git that is missing is said while the command runs, in its output.
+        if (report && !repo.isEmpty() && !bundledGitChosenButMissing())
+            beginStartupStatusRead(repo);
+        return;
+    }
+}
 
 void installConsoleRepositoryCommands(ConsoleExecutor& executor, const ConsoleRepositoryContext& context) {
     using Runner = bool (*)(const ConsoleCommandCall&, const ConsoleRepositoryContext&);

@@ -11,4 +11,10 @@ namespace brantel::console {
 // time-out.
 void installConsoleRepositoryCommands(ConsoleExecutor& executor, const ConsoleRepositoryContext& context);
 
+// For a start that runs these commands: when the first names a repository status report
+// (`repo status`, `sync status`) with `--repo`, git's status of that repository begins now, while
+// the program sets itself up, and the command takes it (beginStartupStatusRead); not where the
+// process may run on one core only. Call it on the GUI thread once the settings are loaded.
+void beginStartupRepositoryReads(const QStringList& commands);
+
 } // namespace brantel::console

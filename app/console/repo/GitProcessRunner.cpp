@@ -115,12 +115,23 @@ QString gitCommandLineText(const QString& program, const QStringList& arguments)
     return parts.join(QLatin1Char(' '));
 }
 
+GitProcessLaunch gitProcessLaunch(const QString& repoPath, const QString& remoteName)
+{
+    return {resolveGitExecutable(), gitProcessEnvironment(repoPath, remoteName)};
+}
+
 GitProcessResult runGitProcess(const QString& repoPath, const QStringList& arguments, int timeoutSec,
                                const QString& remoteName, const std::function<bool()>& stopRequested, GitRunKind kind)
 {
+    return runGitProcess(gitProcessLaunch(repoPath, remoteName), repoPath, arguments, timeoutSec, stopRequested, kind);
+}
+
+GitProcessResult runGitProcess(const GitProcessLaunch& launch, const QString& repoPath, const QStringList& arguments,
+                               int timeoutSec, const std::function<bool()>& stopRequested, GitRunKind kind)
+{
     GitProcessResult result;
     result.repoPath = repoPath;
-    result.gitExecutable = resolveGitExecutable();
+    result.gitExecutable = launch.gitExecutable;
     if (!repoPath.isEmpty())
         result.arguments << QStringLiteral("-C") << repoPath;
     result.arguments << arguments;
@@ -129,7 +140,7 @@ GitProcessResult runGitProcess(const QString& repoPath, const QStringList& argum
     ChildProcessRequest request;
     request.program = result.gitExecutable;
     request.arguments = result.arguments;
-    request.environment = gitProcessEnvironment(repoPath, remoteName);
+    request.environment = launch.environment;
     request.finishTimeoutMs = limitSeconds * 1000;
     // A fetch, a branch switch or an abort finishes what it began when the program ends first.
     request.outlivesCaller = kind == GitRunKind::Changes;

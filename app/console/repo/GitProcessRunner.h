@@ -47,6 +47,20 @@ GitProcessResult runGitProcess(const QString& repoPath, const QStringList& argum
                                const QString& remoteName, const std::function<bool()>& stopRequested = {},
                                GitRunKind kind = GitRunKind::Changes);
 
+// The git program and the environment runGitProcess starts for a repository and remote, read
+// from the settings and the credentials documents: made on the thread that owns them, it lets
+// the run itself go on any other while that thread goes on with them.
+struct GitProcessLaunch {
+    QString gitExecutable;
+    QProcessEnvironment environment;
+};
+GitProcessLaunch gitProcessLaunch(const QString& repoPath, const QString& remoteName);
+
+// runGitProcess with its program and environment resolved beforehand; reads no settings.
+GitProcessResult runGitProcess(const GitProcessLaunch& launch, const QString& repoPath, const QStringList& arguments,
+                               int timeoutSec, const std::function<bool()>& stopRequested = {},
+                               GitRunKind kind = GitRunKind::Changes);
+
 // Display form of a command line: program as is, each argument that contains a blank wrapped
 // in double quotes, joined by single blanks. Not a shell text; nothing parses it back.
 QString gitCommandLineText(const QString& program, const QStringList& arguments);

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #include <future>
+#include <mutex>
+#include <optional>
 
 #include <git2.h>
 
@@ -239,7 +241,44 @@ QString gitObjectReason(const QString& repoPath, const QString& statusError)
     return said.isEmpty() ? QStringLiteral("the commit of HEAD is not in the repository") : said;
 }
 
+// The read beginStartupStatusRead began, for the path it names.
+struct StartupStatusRead {
+    QString path;
+    std::future<WorkingTreeStatus> read;
+};
+std::mutex startupReadMutex;
+std::optional<StartupStatusRead> startupRead;
+
+std::future<WorkingTreeStatus> takeStartupStatusRead(const QString& path)
+{
+    std::optional<StartupStatusRead> taken;
+    {
+        const std::lock_guard guard(startupReadMutex);
+        if (!startupRead || startupRead->path != path)
+            return {};
+        taken.swap(startupRead);
+    }
+    return std::move(taken->read);
+}
+
 } // namespace
+
+void beginStartupStatusRead(const QString& path)
+{
+    StartupStatusRead begun{cleanConsolePath(path), {}};
+    begun.read = startWorkingTreeStatusRead(begun.path, workingTreeStatusTimeoutSec);
+    std::optional<StartupStatusRead> earlier;
+    const std::lock_guard guard(startupReadMutex);
+    earlier.swap(startupRead);
+    startupRead = std::move(begun);
+}
+
+void dropStartupStatusRead()
+{
+    std::optional<StartupStatusRead> dropped;
+    const std::lock_guard guard(startupReadMutex);
+    dropped.swap(startupRead);
+}
 
 git::RepositoryHandle openConsoleRepository(const QString& path, QStringList& errors)
 {
@@ -348,6 +387,8 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     out.repo_path = cleanConsolePath(path);
     out.repo_name = consolePathName(out.repo_path);
     git::ensureLibgit2Initialized();
+    // A read the start began for this repository is this collect's, whether or not it opens.
+    std::future<WorkingTreeStatus> statusRead = takeStartupStatusRead(out.repo_path);
 
     const QByteArray pathBytes = out.repo_path.toUtf8();
     // One handle and one index load serve every local field: on a large repository the index
@@ -358,11 +399,8 @@ bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStri
     // git's status runs in its own process: the local reads below go on meanwhile, on another
     // core where there is one.
     const bool bare = git_repository_is_bare(repo.get());
-    std::future<WorkingTreeStatus> statusRead;
-    if (!bare)
-        statusRead = std::async(std::launch::async, [path = out.repo_path] {
-            return readWorkingTreeStatus(path, workingTreeStatusTimeoutSec);
-        });
+    if (!bare && !statusRead.valid())
+        statusRead = startWorkingTreeStatusRead(out.repo_path, workingTreeStatusTimeoutSec);
     const bool unborn = git_repository_head_unborn(repo.get()) == 1;
     out.remotes = remoteNames(repo.get());
 

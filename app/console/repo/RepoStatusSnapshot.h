@@ -84,4 +84,12 @@ inline constexpr int workingTreeStatusTimeoutSec = 120;
 bool collectRepositoryStatus(const QString& path, RepoStatusSnapshot& out, QStringList& warnings,
                              QStringList& errors);
 
+// The working-tree status of the repository a start's first command reports on, begun while
+// the program sets itself up (call it on the thread that owns the settings): the next
+// collectRepositoryStatus of that path (cleaned as it cleans it) takes it in place of a read of
+// its own. One at a time; a second call drops the first.
+void beginStartupStatusRead(const QString& path);
+// Drops a read begun for the start that no collect took, once its git has ended.
+void dropStartupStatusRead();
+
 } // namespace brantel::console

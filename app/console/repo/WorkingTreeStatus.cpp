@@ -68,16 +68,18 @@ void parsePorcelainV2Status(const QByteArray& output, WorkingTreeStatus& status)
     }
 }
 
-WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec) {
+namespace {
+
+WorkingTreeStatus readWorkingTreeStatus(const GitProcessLaunch& launch, const QString& repoPath, int timeoutSec) {
     WorkingTreeStatus status;
     // --no-optional-locks: reading the status must not rewrite the index of the repository.
     // Renames are detected as the repository's status.renames and diff.renames say (git's
     // default: on), so that the counts are those `git status` shows there.
     const GitProcessResult run = runGitProcess(
-        repoPath,
+        launch, repoPath,
         {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
          QStringLiteral("-z"), QStringLiteral("--untracked-files=all")},
-        timeoutSec, QString(), {}, GitRunKind::Reads);
+        timeoutSec, {}, GitRunKind::Reads);
     const QStringList messages = gitMessageLines(run.stderrText);
     if (!run.ok) {
         status.error = failureReason(messages, run.error);
@@ -86,6 +88,18 @@ WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec)
     status.notes = messages;
     parsePorcelainV2Status(run.stdoutText.toUtf8(), status);
     return status;
+}
+
+} // namespace
+
+WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec) {
+    return readWorkingTreeStatus(gitProcessLaunch(repoPath, QString()), repoPath, timeoutSec);
+}
+
+std::future<WorkingTreeStatus> startWorkingTreeStatusRead(const QString& repoPath, int timeoutSec) {
+    return std::async(std::launch::async, [launch = gitProcessLaunch(repoPath, QString()), repoPath, timeoutSec] {
+        return readWorkingTreeStatus(launch, repoPath, timeoutSec);
+    });
 }
 
 QString gitRefusalReason(const QString& repoPath, int timeoutSec) {

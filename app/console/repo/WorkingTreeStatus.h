@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <future>
 
 namespace brantel::console {
 
@@ -38,6 +39,10 @@ void parsePorcelainV2Status(const QByteArray& output, WorkingTreeStatus& status)
 // read false with git's message; git's warnings of a run that carried on go to notes.
 // Blocks for the run (at most timeoutSec); any thread.
 WorkingTreeStatus readWorkingTreeStatus(const QString& repoPath, int timeoutSec);
+
+// readWorkingTreeStatus on a thread of its own, with git and its environment resolved on the
+// calling thread first (the thread that owns the settings): the caller goes on meanwhile.
+std::future<WorkingTreeStatus> startWorkingTreeStatusRead(const QString& repoPath, int timeoutSec);
 
 // Why git refuses to work in the repository at all (its configuration cannot be read or
 // parsed, it finds no repository there, its packed-refs is damaged, ...), from a command that

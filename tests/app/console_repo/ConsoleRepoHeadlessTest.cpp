@@ -261,6 +261,28 @@ TEST_F(ConsoleRepoHeadlessTest, RepoStatusAgreesWithGitOnUnreadableAndDamagedRep
     EXPECT_EQ(program.exitCode, 1);
 }
 
+// The status a start's first command reports is read while the program sets itself up (where
+// it may use a second core): it reads as the same command's answer later in the run, where
+// nothing was read ahead.
+TEST_F(ConsoleRepoHeadlessTest, AStartsFirstStatusAnswersAsALaterOne) {
+    const QString repo = fixture("first");
+    shell(repo, "echo x >> a && echo n > n && git rm -q --cached b");
+    const QString status = "repo status --repo " + repo + " --json";
+    for (const QString& first : {status, "sync status --repo " + repo + " --json"}) {
+        SCOPED_TRACE(first.toStdString());
+        const ProgramRun program = run({first, "branch list --repo " + repo + " --json", first});
+        ASSERT_EQ(program.answers.size(), 3u);
+        const QJsonObject ahead = program.answers.at(0).envelope;
+        const QJsonObject later = program.answers.at(2).envelope;
+        EXPECT_TRUE(ahead.value("ok").toBool()) << program.answers.at(0).text.toStdString();
+        EXPECT_EQ(ahead.value("data"), later.value("data"));
+        EXPECT_EQ(ahead.value("warnings"), later.value("warnings"));
+        EXPECT_EQ(ahead.value("data").toObject().value("status_counts").toObject().value("untracked").toInt(), 2)
+            << program.answers.at(0).text.toStdString();
+        EXPECT_EQ(program.exitCode, 0);
+    }
+}
+
 // With the object folder unreadable git finds no repository there, and neither does the console.
 TEST_F(ConsoleRepoHeadlessTest, UnreadableObjectFolderIsNoRepository) {
     const QString repo = fixture("objects");

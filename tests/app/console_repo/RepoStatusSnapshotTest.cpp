@@ -283,6 +283,45 @@ TEST_F(RepoFixture, StatusCleansThePathAndReportsWhatDoesNotOpen)
     EXPECT_EQ(errors, QStringList{QStringLiteral("Could not open repository ``.")});
 }
 
+// The read a start begins for its first command serves the first collect of that path and no
+// other; dropped, it serves none. Each status git runs is counted by the git stand-in.
+TEST_F(RepoFixture, StartupStatusReadServesOnlyTheFirstCollectOfItsPath)
+{
+    work().file("a.txt", "a\n").commitAll("first");
+    RepoBuilder other(at(QStringLiteral("other")));
+    other.file("o.txt", "o\n").commitAll("first");
+    other.file("o.txt", "changed\n");
+    const QString runs = at(QStringLiteral("status-runs.log"));
+    const test::CustomGit git(at(QStringLiteral("git/git")),
+                              "#!/bin/sh\nfor argument in \"$@\"; do\n  if [ \"$argument\" = status ]; then\n"
+                              "    echo status >> '" + runs.toUtf8() + "'\n    break\n  fi\ndone\nexec '" +
+                                  test::CustomGit::realGit() + "' \"$@\"\n");
+    const auto statusRuns = [&runs] {
+        return QString::fromUtf8(test::readWholeFile(runs)).split('\n', Qt::SkipEmptyParts).size();
+    };
+    const auto collect = [](const QString& path) {
+        RepoStatusSnapshot s;
+        QStringList warnings, errors;
+        EXPECT_TRUE(collectRepositoryStatus(path, s, warnings, errors)) << errors.join('\n').toStdString();
+        return s;
+    };
+
+    beginStartupStatusRead(QStringLiteral(" ") + work().path() + QStringLiteral("/ "));
+    EXPECT_EQ(collect(other.path()).modified, 1);
+    EXPECT_EQ(collect(work().path()).modified, 0);
+    EXPECT_EQ(statusRuns(), 2) << "the collect of the path read again";
+    work().file("a.txt", "changed\n");
+    EXPECT_EQ(collect(work().path()).modified, 1);
+    EXPECT_EQ(statusRuns(), 3);
+
+    beginStartupStatusRead(work().path());
+    dropStartupStatusRead();
+    EXPECT_EQ(statusRuns(), 4);
+    work().file("a.txt", "a\n");
+    EXPECT_EQ(collect(work().path()).modified, 0) << "a dropped read served the collect";
+    EXPECT_EQ(statusRuns(), 5);
+}
+
 struct RescueCase {
     const char* name;
     std::function<void(RepoFixture&)> setup;
