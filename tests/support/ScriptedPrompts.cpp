@@ -6,13 +6,18 @@
 
 namespace brantel::test {
 
-QStringList ScriptedPrompts::takeMessages() {
-    QStringList messages;
+QStringList ScriptedPrompts::messages() const {
+    QStringList texts;
     for (const Shown& entry : shown)
         if (entry.kind == QLatin1String("message"))
-            messages << entry.title + QStringLiteral(": ") + entry.text;
+            texts << entry.title + QStringLiteral(": ") + entry.text;
+    return texts;
+}
+
+QStringList ScriptedPrompts::takeMessages() {
+    const QStringList texts = messages();
     shown.clear();
-    return messages;
+    return texts;
 }
 
 void ScriptedPrompts::record(const QString& kind, const QString& title, const QString& text, QMessageBox::Icon icon,

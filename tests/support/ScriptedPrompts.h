@@ -38,7 +38,9 @@ public:
     void answer(const QVariant& value) { answers.push_back(value); }
 
     QList<Shown> shown;
-    // The message boxes shown so far, each "title: text"; forgets everything shown.
+    // The message boxes shown so far, each "title: text".
+    QStringList messages() const;
+    // The same, then forgets everything shown.
     QStringList takeMessages();
     // Called by exec with the dialog, shown or not, before the scripted result answers: a test
     // looks into the dialog here (its tabs, tables, buttons, the clipboard after a click).

@@ -192,14 +192,7 @@ public:
     }
 
     // The texts of the boxes the window showed, "title: text" each.
-    QStringList boxes() const
-    {
-        QStringList texts;
-        for (const auto& shown : prompts.shown)
-            if (shown.kind == QLatin1String("message"))
-                texts << shown.title + QStringLiteral(": ") + shown.text;
-        return texts;
-    }
+    QStringList boxes() const { return prompts.messages(); }
 
     brantel::test::ScriptedPrompts prompts;
     QTemporaryDir dir;

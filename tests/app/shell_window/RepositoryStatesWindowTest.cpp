@@ -85,14 +85,7 @@ protected:
             rows << (*it)->text(0) + QLatin1Char('|') + (*it)->text(6);
         return rows;
     }
-    QStringList boxes() const
-    {
-        QStringList shown;
-        for (const auto& prompt : prompts.shown)
-            if (prompt.kind == QLatin1String("message"))
-                shown << prompt.title + QStringLiteral(": ") + prompt.text;
-        return shown;
-    }
+    QStringList boxes() const { return prompts.messages(); }
 
     brantel::test::TempHome home;
     brantel::test::ScriptedPrompts prompts;

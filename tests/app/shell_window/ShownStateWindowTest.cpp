@@ -301,13 +301,7 @@ TEST_F(ShownStateWindow, AnAutomaticRunWithoutALocalModelLogsItAndShowsNoBox)
     auto* panel = entry.window->findChild<brantel::ai::CommitInspectorWidget*>();
     ASSERT_NE(panel, nullptr);
     auto* editor = panel->findChild<QTextEdit*>(QStringLiteral("textEditMessage"));
-    const auto boxes = [&] {
-        QStringList shown;
-        for (const auto& prompt : prompts.shown)
-            if (prompt.kind == QLatin1String("message"))
-                shown << prompt.title + QStringLiteral(": ") + prompt.text;
-        return shown;
-    };
+    const auto boxes = [&] { return prompts.messages(); };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return editor->placeholderText() == notLoaded.trimmed() || !boxes().isEmpty(); }, 60000));
     EXPECT_EQ(boxes(), QStringList());
