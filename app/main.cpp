@@ -19,6 +19,7 @@
 #include "Libgit2Support.h"
 #include "LicenseAgreementWindow.h"
 #include "Log.h"
+#include "LogInfoCapture.h"
 #include "OutlivingRunBound.h"
 #include "ProcessEnd.h"
 #include "ProgramEntry.h"
@@ -44,6 +45,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <tuple>
+#include <utility>
 #include <thread>
 
 using namespace brantel;
@@ -93,20 +97,32 @@ bool ensureAgreementAccepted()
     return true;
 }
 
-// Whether the command line asks for a start that ends by itself after commands that open no
-// window. Read before the application object exists, as Qt will read the arguments.
-bool asksForWindowlessStart(int argc, char** argv)
+// What the command line asks of the start. Read before the application object exists, as Qt will
+// read the arguments.
+struct StartShape {
+    // It ends by itself after commands that open no window, so it shows none.
+    bool windowless = false;
+    // Nor does it build one: its commands report on the repositories they name.
+    bool buildsNoWindow = false;
+};
+
+StartShape readStartShape(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (readFirstRunSwitches(arguments).any())
-        return false;
+        return {};
     bool debugBox = false;
     CommandLineEffects quiet;
     quiet.showDebug = [&debugBox] { debugBox = true; };
     const StartupOptions options = readCommandLine(arguments, quiet);
-    return options.exitAfterCommands && !debugBox && console::startupCommandsOpenNoWindow(options.commands);
+    StartShape shape;
+    shape.windowless = options.exitAfterCommands && !debugBox && console::startupCommandsOpenNoWindow(options.commands);
+    // A project root is opened in the window's tree, which a command may then read.
+    shape.buildsNoWindow = shape.windowless && options.projectRoot.isEmpty() &&
+                           console::startupCommandsReportOnNamedRepositories(options.commands);
+    return shape;
 }
 
 // A start without a window: the main heap grows by one large step, backed by 2 MiB pages where
@@ -140,6 +156,86 @@ bool namesPlatform(int argc, char** argv)
     return false;
 }
 
+// A start whose commands report on the repositories they name: an executor with the
+// repository commands and a capture of what they log, and no window, tree, explorer or console,
+// which would cost more to build than most such commands take.
+class CommandsWithoutWindow {
+public:
+    explicit CommandsWithoutWindow(const QStringList& commands)
+    {
+        executor.setHeadless(true);
+        console::installConsoleRepositoryCommands(executor, console::ConsoleRepositoryContext());
+        QTimer::singleShot(0, &executor, [this, commands] {
+            console::runConsoleStartupCommands(
+                [this](const Str& line) { return executor.executeConsoleCommand(line); }, &capture, commands, true,
+                stdout, [this] { return executor.lastCommandFailed(); });
+        });
+    }
+
+private:
+    console::ConsoleExecutor executor;
+    console::LogInfoCapture capture;
+};
+
+// The window, its tree and console; the commands of the command line run once it is set up.
+std::pair<GitRuntimeContext*, GitMainWindow*> startWithWindow(QApplication& app, const StartupOptions& options,
+                                                              bool windowless)
+{
+    Log::infof("Setting up tree...\n");
+    Log::infof("Setting up Globals...\n");
+    Log::infof("Setting up reusable Git runtime...\n");
+    auto* runtime = new GitRuntimeContext(programEntryRuntimeOptions(options.restoreSession), &app);
+    tree::GitTree* tree = runtime->tree();
+
+    Log::infof("Setting up main window...\n");
+    // Closing the window ends the process; it is deleted only after the event loop has ended.
+    auto* window = new GitMainWindow();
+    if (settingsDocument.has("screen"))
+        window->moveToScreen(settingsDocument.getString("screen", Str("")).toInt());
+    window->setUnattended(options.exitAfterCommands);
+    runtime->setMainWindow(window);
+    window->attachTree(tree);
+    window->hideGitUrls();
+    installWindowConsoleCommands(window);
+    window->consoleExecutor().setHeadless(options.exitAfterCommands);
+
+    console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(window, window->consoleExecutor());
+    runtime->setConsole(consoleWindow);
+
+    resizeForDpi(window, 140);
+    if (!windowless)
+        window->showMaximized();
+
+    if (!options.projectRoot.isEmpty()) {
+        const auto openRoot = [runtime = QPointer<GitRuntimeContext>(runtime), window, root = options.projectRoot] {
+            QString error;
+            if (runtime && runtime->openProjectRoot(root, &error))
+                return;
+            if (!runtime)
+                error = QStringLiteral("Git runtime is not initialized.");
+            Log::errorf("Unable to open --project-root: %s\n", error.toUtf8().constData());
+            prompts().message(window, QMessageBox::Critical, QObject::tr("Unable to open repository"), error);
+        };
+        // Once the window has shown itself, so that its first frame and clicks do not wait for
+        // the opening's first steps; before any start-up commands, which may work on it.
+        if (options.commands.isEmpty() && !options.exitAfterCommands)
+            afterFirstFrame(window, openRoot);
+        else
+            QTimer::singleShot(0, window, openRoot);
+    }
+    // An exit request without commands quits too: there is nothing left to wait for.
+    if (!options.commands.isEmpty() || options.exitAfterCommands) {
+        QTimer::singleShot(0, window, [window, consoleWindow, options] {
+            console::runConsoleStartupCommands(
+                [window](const Str& line) { return window->executeConsoleCommand(line); }, consoleWindow,
+                options.commands, options.exitAfterCommands, stdout,
+                [window] { return window->consoleExecutor().lastCommandFailed(); });
+        });
+    }
+
+    return {runtime, window};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,7 +246,8 @@ int main(int argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // The shared contexts attribute makes Qt create an OpenGL context with the application
     // object; a start without a window does without both.
-    const bool windowless = asksForWindowlessStart(argc, argv);
+    const StartShape shape = readStartShape(argc, argv);
+    const bool windowless = shape.windowless;
     setWindowlessStart(windowless);
     if (windowless) {
         // Nor does it show any text: fontconfig gets a configuration of no fonts instead of
@@ -196,7 +293,8 @@ int main(int argc, char** argv)
     // Reading the icon's image is a window's need.
     if (!windowless)
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon_256x256.png")));
-    applyDarkXTheme();
+    if (!shape.buildsNoWindow)
+        applyDarkXTheme();
 
     const QStringList arguments = QCoreApplication::arguments();
     const FirstRunSwitches firstRun = readFirstRunSwitches(arguments);
@@ -227,67 +325,23 @@ int main(int argc, char** argv)
     const QByteArray version = QCoreApplication::applicationVersion().toUtf8();
     const QByteArray cwd = QDir::currentPath().toUtf8();
 
-    Log::infof("Setting up tree...\n");
-    Log::infof("Setting up Globals...\n");
     loadSettingsStores();
-    // A start without a window spends most of its own time building the window's objects:
-    // the status its first command reports is read meanwhile.
+    // The status the first command reports is read while the program sets itself up.
     if (windowless)
         console::beginStartupRepositoryReads(options.commands);
-    Log::infof("Setting up reusable Git runtime...\n");
-    auto* runtime = new GitRuntimeContext(programEntryRuntimeOptions(options.restoreSession), &app);
-    tree::GitTree* tree = runtime->tree();
-
-    Log::infof("Setting up main window...\n");
-    // Closing the window ends the process; it is deleted only after the event loop has ended.
-    auto* window = new GitMainWindow();
-    if (settingsDocument.has("screen"))
-        window->moveToScreen(settingsDocument.getString("screen", Str("")).toInt());
-    window->setUnattended(options.exitAfterCommands);
-    runtime->setMainWindow(window);
-    window->attachTree(tree);
-    window->hideGitUrls();
-    installWindowConsoleCommands(window);
-    window->consoleExecutor().setHeadless(options.exitAfterCommands);
-
-    console::ConsoleDialog* consoleWindow = console::setUpConsoleWindow(window, window->consoleExecutor());
-    runtime->setConsole(consoleWindow);
 
     Log::infof("app file path %s\n", filePath.constData());
     Log::infof("app dir path %s\n", dirPath.constData());
     Log::infof("app version %s\n", version.constData());
     Log::infof("cwd %s\n", cwd.constData());
 
-    resizeForDpi(window, 140);
-    if (!windowless)
-        window->showMaximized();
-
-    if (!options.projectRoot.isEmpty()) {
-        const auto openRoot = [runtime = QPointer<GitRuntimeContext>(runtime), window, root = options.projectRoot] {
-            QString error;
-            if (runtime && runtime->openProjectRoot(root, &error))
-                return;
-            if (!runtime)
-                error = QStringLiteral("Git runtime is not initialized.");
-            Log::errorf("Unable to open --project-root: %s\n", error.toUtf8().constData());
-            prompts().message(window, QMessageBox::Critical, QObject::tr("Unable to open repository"), error);
-        };
-        // Once the window has shown itself, so that its first frame and clicks do not wait for
-        // the opening's first steps; before any start-up commands, which may work on it.
-        if (options.commands.isEmpty() && !options.exitAfterCommands)
-            afterFirstFrame(window, openRoot);
-        else
-            QTimer::singleShot(0, window, openRoot);
-    }
-    // An exit request without commands quits too: there is nothing left to wait for.
-    if (!options.commands.isEmpty() || options.exitAfterCommands) {
-        QTimer::singleShot(0, window, [window, consoleWindow, options] {
-            console::runConsoleStartupCommands(
-                [window](const Str& line) { return window->executeConsoleCommand(line); }, consoleWindow,
-                options.commands, options.exitAfterCommands, stdout,
-                [window] { return window->consoleExecutor().lastCommandFailed(); });
-        });
-    }
+    GitRuntimeContext* runtime = nullptr;
+    GitMainWindow* window = nullptr;
+    std::unique_ptr<CommandsWithoutWindow> commandsWithoutWindow;
+    if (shape.buildsNoWindow)
+        commandsWithoutWindow = std::make_unique<CommandsWithoutWindow>(options.commands);
+    else
+        std::tie(runtime, window) = startWithWindow(app, options, windowless);
 
     // The title-bar colour is a window-manager feature of another platform; nothing to do here.
     Log::disableMessageBoxes();
@@ -298,6 +352,7 @@ int main(int argc, char** argv)
     // joins its threads) and the context go while it still exists.
     delete window;
     delete runtime;
+    commandsWithoutWindow.reset();
     // The threads nobody joined (a remote listing, a worker given up) end before the objects they
     // use: asked to give up, waited for within a bound; one stuck past it (a read of a FIFO)
     // leaves the process without its teardown.

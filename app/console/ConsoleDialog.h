@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ConsolePageBatch.h"
+#include "ConsoleStartupRunner.h"
 #include "Str.h"
 
 class QComboBox;
@@ -22,7 +23,7 @@ struct ConsoleDialogForm;
 // line whose submitted commands go to the console executor. One per process, created by the
 // program entry with the main window as parent; it mirrors messages on that window's status
 // bar until the SSH runner turns the mirror off.
-class ConsoleDialog : public QDialog {
+class ConsoleDialog : public QDialog, public ConsoleInfoCapture {
     Q_OBJECT
 
 public:
@@ -40,8 +41,8 @@ public:
 
     // Collects the messages the Info page receives from now on, for the start-up command
     // runner, which prints what one command logged.
-    void beginInfoCapture();
-    QString takeInfoCapture();
+    void beginInfoCapture() override;
+    QString takeInfoCapture() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Styles the dialog before it is first shown.

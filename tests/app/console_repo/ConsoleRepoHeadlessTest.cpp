@@ -87,7 +87,8 @@ protected:
         }
         result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
         result.out = QString::fromUtf8(program.readAllStandardOutput());
-        const QStringList chunks = result.out.split("\n>>> ");
+        // The first echo may open the output.
+        const QStringList chunks = ("\n" + result.out).split("\n>>> ");
         for (qsizetype i = 1; i < chunks.size(); ++i) {
             Answer answer;
             answer.text = chunks.at(i);
@@ -348,6 +349,18 @@ TEST_F(ConsoleRepoHeadlessTest, AStartWithoutAWindowNeedsNoDisplay) {
     EXPECT_EQ(xcb.exitCode, 0) << xcb.out.toStdString();
     ASSERT_EQ(xcb.answers.size(), 1u);
     EXPECT_TRUE(xcb.answers[0].envelope.value("ok").toBool()) << xcb.out.toStdString();
+}
+
+// A script that asks for reports on the repositories it names reads its answers alone: the start
+// builds no window, so nothing the window prints while it is built comes before them.
+TEST_F(ConsoleRepoHeadlessTest, ReportsOnNamedRepositoriesPrintNothingButTheirAnswers) {
+    const QString repo = fixture("clean");
+    const ProgramRun reports = run({"repo status --repo " + repo + " --json", "branch list --repo " + repo});
+    EXPECT_EQ(reports.exitCode, 0) << reports.out.toStdString();
+    EXPECT_TRUE(reports.out.startsWith(">>> repo status --repo ")) << reports.out.toStdString();
+    ASSERT_EQ(reports.answers.size(), 2u);
+    EXPECT_TRUE(reports.answers[0].envelope.value("ok").toBool()) << reports.out.toStdString();
+    EXPECT_TRUE(reports.answers[1].text.contains("* main")) << reports.out.toStdString();
 }
 
 // What a file looked like: its bytes and when they were last written.
