@@ -222,15 +222,19 @@ TEST_F(ChatLocalModelTest, TwoSendsWithinASecondGetTwoAnswersOneAfterTheOther) {
     EXPECT_TRUE(chat.messageText(2).startsWith("AI\n"));
     EXPECT_TRUE(chat.messageText(3).startsWith("AI\n"));
     // The test model ends a reply at its first token now and then: such an empty answer keeps
-    // its row's "..." and is not published. The others are published in the order of the sends,
-    // each with its own streamed text.
-    QList<QString> spoken;
+    // its row's "..." and is not published. The others are published each with its own streamed
+    // text; each publication has a connection of its own, so they may arrive in either order.
+    QStringList spoken;
     for (int row : {2, 3})
         if (chat.messageText(row) != "AI\n...")
             spoken << chat.messageText(row);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers().size() == spoken.size(); }, 5000)) << answers().size();
-    for (qsizetype i = 0; i < spoken.size(); ++i)
-        EXPECT_EQ("AI\n" + answers()[i].value("message").toString(), spoken[i]);
+    QStringList published;
+    for (const QJsonObject& answer : answers())
+        published << "AI\n" + answer.value("message").toString();
+    spoken.sort();
+    published.sort();
+    EXPECT_EQ(published, spoken);
 }
 
 enum class ChatEnd { Close, Quit };
