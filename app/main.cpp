@@ -181,8 +181,6 @@ private:
 std::pair<GitRuntimeContext*, GitMainWindow*> startWithWindow(QApplication& app, const StartupOptions& options,
                                                               bool windowless)
 {
-    Log::infof("Setting up tree...\n");
-    Log::infof("Setting up Globals...\n");
     Log::infof("Setting up reusable Git runtime...\n");
     auto* runtime = new GitRuntimeContext(programEntryRuntimeOptions(options.restoreSession), &app);
     tree::GitTree* tree = runtime->tree();
@@ -325,6 +323,8 @@ int main(int argc, char** argv)
     const QByteArray version = QCoreApplication::applicationVersion().toUtf8();
     const QByteArray cwd = QDir::currentPath().toUtf8();
 
+    Log::infof("Setting up tree...\n");
+    Log::infof("Setting up Globals...\n");
     loadSettingsStores();
     // The status the first command reports is read while the program sets itself up.
     if (windowless)

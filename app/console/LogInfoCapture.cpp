@@ -14,9 +14,10 @@ bool capturing = false;
 QString captured;
 
 void captureInfo(Vantorel::Str message) {
+    const QString text = QString::fromUtf8(message.c_str());
     const std::lock_guard<std::mutex> guard(captureLock);
     if (capturing)
-        captured.append(QString::fromUtf8(message.c_str()));
+        captured.append(text);
 }
 
 } // namespace
